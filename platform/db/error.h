@@ -1,0 +1,68 @@
+#pragma once
+// One error type for every failure of the database layer. It carries the
+// error number the rest of the program dispatches on (the numbers of the
+// Jet engine the program was designed against) and a description text.
+#include <stdexcept>
+#include <string>
+
+namespace vx::db {
+
+namespace err {
+// File and path failures (also raised by the file helpers).
+inline constexpr int FileNotFoundIo = 53;      // file not found (file operations)
+inline constexpr int FileAlreadyOpen = 55;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int PathNotFound = 76;        // the folder is missing
+inline constexpr int InvalidUseOfNull = 94;
+inline constexpr int TypeMismatch = 13;
+inline constexpr int Overflow = 6;
+// Engine failures.
+inline constexpr int TableExists = 3010;
+inline constexpr int NoCurrentRecord = 3021;
+inline constexpr int DuplicateKey = 3022;
+inline constexpr int FileNotFound = 3024;
+inline constexpr int DiskOrNetwork = 3043;
+inline constexpr int InvalidPath = 3044;
+inline constexpr int FileInUse = 3045;
+inline constexpr int TooFewParameters = 3061;  // unknown name in a query
+inline constexpr int SyntaxError = 3075;
+inline constexpr int InputTableNotFound = 3078;
+inline constexpr int UndefinedFunction = 3085;
+inline constexpr int Unsupported = 3251;       // operation not supported for this object
+inline constexpr int UpdateWithoutEdit = 3020;
+inline constexpr int NotUpdatable = 3027;
+inline constexpr int InvalidPassword = 3031;
+inline constexpr int TooManyStatements = 3142; // characters after the end of the statement
+inline constexpr int ValueTooLong = 3163;
+inline constexpr int RelatedRecordRequired = 3201;
+inline constexpr int DatabaseExists = 3204;
+inline constexpr int CurrentlyLocked = 3260;
+inline constexpr int ItemNotFound = 3265;
+inline constexpr int FieldRequired = 3314;
+inline constexpr int UnrecognizedFormat = 3343;
+inline constexpr int ExclusivelyLocked = 3356;
+inline constexpr int FieldExists = 3380;
+inline constexpr int CompactFailed = 3799;
+inline constexpr int ObjectClosed = 3420;
+inline constexpr int Generic = 3000;           // reserved error: the engine's own text follows
+}  // namespace err
+
+class DbError : public std::runtime_error {
+ public:
+  DbError(int number, std::string description)
+      : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+  int Number() const noexcept { return number_; }
+  const std::string& Description() const noexcept { return description_; }
+
+ private:
+  int number_;
+  std::string description_;
+};
+
+// Throws DbError with the number and the engine's usual text for it, with
+// `detail` (a name, a path) put into the text where the engine puts it.
+[[noreturn]] void Raise(int number, const std::string& detail = {});
+// The usual description text of an error number, `detail` filled in.
+std::string ErrorText(int number, const std::string& detail = {});
+
+}  // namespace vx::db

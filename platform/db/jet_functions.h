@@ -1,0 +1,28 @@
+#pragma once
+// The Jet functions, the Unicode case-insensitive text collation and Jet's
+// LIKE, registered on an SQLite connection.
+#include <string_view>
+
+struct sqlite3;
+
+namespace vx::db {
+
+// Name of the collation given to every text column: compares texts as Jet
+// does, ignoring case in every script (Cyrillic included).
+inline constexpr const char* kTextCollation = "JETTEXT";
+
+// Registers, on one connection:
+//  - every function named by JetFunctionSqlName ("jet_iif", "jet_format" ...)
+//    plus "jet_concat" (the '&' operator: Null counts as the empty text, the
+//    result is Null only when every operand is Null);
+//  - the collation kTextCollation;
+//  - like(pattern, text) with Jet's wildcards: '*' any run, '?' one
+//    character, '#' one digit, [abc] [a-z] [!abc] a set; case-insensitive.
+void RegisterJetFunctions(sqlite3* db);
+
+// Compare two UTF-8 texts the way the collation does: <0, 0, >0.
+int CompareText(std::string_view a, std::string_view b);
+// Jet's LIKE on UTF-8 texts.
+bool JetLike(std::string_view pattern, std::string_view text);
+
+}  // namespace vx::db

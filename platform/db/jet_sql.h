@@ -1,0 +1,47 @@
+#pragma once
+// Translation of the program's SQL (the Jet dialect) into SQLite SQL.
+//
+// The program keeps its SQL texts in the dialect of the engine it was
+// designed on, in code and in metadata rows. Each text is translated once
+// (the database caches the result) into one or more SQLite statements.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::db {
+
+struct TranslatedSql {
+  // Usually one statement. DDL that SQLite spells in several statements
+  // (a multi-column ADD COLUMN, a named index constraint) gives several;
+  // the database runs them as one unit.
+  std::vector<std::string> statements;
+  // True for a statement that returns rows (SELECT, or a saved query name).
+  bool returnsRows = false;
+};
+
+// Translates one Jet statement. Raises DbError:
+//  - 3142 when text other than white space and semicolons follows the end
+//    of the first statement (one statement per call);
+//  - 3075 for a malformed text the translator itself can see (an unclosed
+//    string, bracket, parenthesis or date literal, a bad date literal).
+// What the translator leaves alone: string literals, bracketed names, the
+// program's own placeholders ("?0102", "?Parametr061") and bare '?' markers
+// for bound parameters.
+TranslatedSql TranslateJetSql(std::string_view jet);
+
+// The SQL name under which a Jet function of that (case-insensitive) name is
+// registered: "jet_" + lower-case name, or "" when it is not a Jet function
+// of ours (aggregates such as Count, Sum, Max, Min, Avg stay SQLite's own).
+std::string JetFunctionSqlName(std::string_view name);
+
+// The SQLite declared type for a Jet column type (case-insensitive name with
+// an optional size: "Text(25)", "Long", "Counter" ...); "" when unknown.
+// Declared types keep the Jet name so that field types can be read back
+// from the schema, and pick the right SQLite affinity.
+std::string DeclaredTypeForJet(std::string_view jetType, int size);
+
+// Quotes a text as an SQL string literal: 'it''s'. The one place where the
+// program may put outside text into an SQL text.
+std::string QuoteText(std::string_view text);
+
+}  // namespace vx::db
