@@ -1,1 +1,40 @@
-// placeholder
+#include "platform/app/signals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vx::app {
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  char c = 1;
+  // Only async-signal-safe work here: wake the event loop through the pipe.
+  [[maybe_unused]] auto n = ::write(g_pipe[0], &c, 1);
+}
+
+}  // namespace
+
+void QuitOnTerminationSignals() {
+  if (g_pipe[0] != -1) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char c;
+    [[maybe_unused]] auto n = ::read(g_pipe[1], &c, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace vx::app

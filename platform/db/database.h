@@ -17,6 +17,41 @@ namespace vx::db {
 
 class Recordset;
 struct Connection;
+struct FieldInfo;
+
+// A table definition: a local table, or a link to a table of another
+// database file (the data file) that the front end reaches under `name`.
+struct TableDef {
+  std::string name;
+  std::string connect;          // "MS Access;PWD=…;DATABASE=<path>" for a link
+  std::string sourceTableName;  // the linked table's name in that file
+  long attributes = 0;
+  std::vector<FieldInfo> fields;  // column order; for a new local table, its columns
+  // A link: connect text and source name, each trimmed, both non-empty.
+  bool IsLinked() const;
+};
+
+// Referential integrity between two tables on one field.
+struct Relation {
+  std::string name;
+  std::string table;         // the primary table
+  std::string foreignTable;  // the table whose rows refer to it
+  std::string field;         // in the primary table
+  std::string foreignField;  // in the foreign table
+  long attributes = 0;       // RelationAttribute flags
+};
+
+namespace relation {
+inline constexpr long DontEnforce = 2;
+inline constexpr long UpdateCascade = 256;
+inline constexpr long DeleteCascade = 4096;
+}  // namespace relation
+
+// A saved query: a SELECT kept by name, usable as a table in other SQL.
+struct QueryDef {
+  std::string name;
+  std::string sql;
+};
 
 class Database {
  public:
@@ -25,10 +60,13 @@ class Database {
   // Opens an existing database file. `connect` is the connect text
   // (";pwd=…"). Raises DbError: 3044 empty path or a folder, 76 missing
   // folder, 3024 missing file, 70 no access, 3343 not a database (the file
-  // is left untouched), 3043 an I/O failure.
+  // is left untouched), 3043 an I/O failure, 3356 when another connection
+  // holds it exclusively or `exclusive` is asked while anyone holds it,
+  // 3031 when the database has a password and the connect text another.
   static Database Open(const std::string& path, bool exclusive = false, bool readOnly = false,
                        const std::string& connect = {});
-  // Creates a new, empty database file; 3204 when the file exists already.
+  // Creates a new, empty database file, with the connect text's pwd as its
+  // password when there is one; 3204 when the file exists already.
   static Database Create(const std::string& path, const std::string& connect = {});
 
   bool IsOpen() const;
@@ -50,6 +88,38 @@ class Database {
   void CommitTrans();
   void Rollback();
   bool InTransaction() const;
+
+  // Table definitions, local and linked, in name order (the layer's own
+  // catalogue tables are not listed).
+  std::vector<TableDef> TableDefs() const;
+  // Appends a definition: a link (IsLinked) makes the source table of the
+  // other file reachable under `name` (3011 when that file lacks it, 3024
+  // when the file is missing, 3031 for a wrong password); a local one
+  // creates the table with its fields. 3010 when the name is taken.
+  void AppendTableDef(const TableDef& def);
+  // Deletes a definition by name: a link is dropped (the source table stays),
+  // a local table is dropped with its rows. 3265 when there is none.
+  void DeleteTableDef(std::string_view name);
+  // Checks a link again against its file: 3011 when the source table is gone.
+  void RefreshLink(std::string_view name);
+
+  std::vector<Relation> Relations() const;
+  // 3012 when the name exists; 3265 for a missing table or field; 3201 when
+  // rows already in the tables break the relation. Nothing is left of a
+  // relation that fails.
+  void CreateRelation(const Relation& r);
+  void DeleteRelation(std::string_view name);  // 3265 when there is none
+
+  std::vector<QueryDef> QueryDefs() const;
+  void CreateQueryDef(const std::string& name, const std::string& sql);  // 3012 when it exists
+  void DeleteQueryDef(std::string_view name);                            // 3265 when there is none
+
+  // Compacts a closed database into a new file with the same tables, rows,
+  // relations, links, saved queries and password (the connect text's pwd
+  // becomes the copy's password). 3204 when the destination exists, 3356
+  // when the source is held open, 3799 when the copy cannot be written.
+  static void CompactDatabase(const std::string& source, const std::string& destination,
+                              const std::string& connect = {});
 
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;

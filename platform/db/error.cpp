@@ -15,6 +15,10 @@ const char* Template(int number) {
     case err::PathNotFound: return "Path not found";
     case err::InvalidUseOfNull: return "Invalid use of Null";
     case err::TableExists: return "Table '|' already exists.";
+    case err::ObjectNotFound: return "The Microsoft Jet database engine could not find the object '|'.";
+    case err::ObjectExists: return "Object '|' already exists.";
+    case err::RelatedRecordsExist:
+      return "The record cannot be deleted or changed because table '|' includes related records.";
     case err::UpdateWithoutEdit: return "Update or CancelUpdate without AddNew or Edit.";
     case err::NoCurrentRecord: return "No current record.";
     case err::DuplicateKey:
@@ -28,6 +32,8 @@ const char* Template(int number) {
     case err::FileInUse: return "Could not use '|'; file already in use.";
     case err::TooFewParameters: return "Too few parameters. |";
     case err::SyntaxError: return "Syntax error in query expression '|'.";
+    case err::InvalidStatement:
+      return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'.";
     case err::InputTableNotFound:
       return "The Microsoft Jet database engine cannot find the input table or query '|'.";
     case err::UndefinedFunction: return "Undefined function '|' in expression.";

@@ -18,6 +18,9 @@ inline constexpr int TypeMismatch = 13;
 inline constexpr int Overflow = 6;
 // Engine failures.
 inline constexpr int TableExists = 3010;
+inline constexpr int ObjectNotFound = 3011;    // a linked table's source is missing
+inline constexpr int ObjectExists = 3012;
+inline constexpr int RelatedRecordsExist = 3200;
 inline constexpr int NoCurrentRecord = 3021;
 inline constexpr int DuplicateKey = 3022;
 inline constexpr int FileNotFound = 3024;
@@ -26,6 +29,7 @@ inline constexpr int InvalidPath = 3044;
 inline constexpr int FileInUse = 3045;
 inline constexpr int TooFewParameters = 3061;  // unknown name in a query
 inline constexpr int SyntaxError = 3075;
+inline constexpr int InvalidStatement = 3129;  // not a statement the engine knows
 inline constexpr int InputTableNotFound = 3078;
 inline constexpr int UndefinedFunction = 3085;
 inline constexpr int Unsupported = 3251;       // operation not supported for this object

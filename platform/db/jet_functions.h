@@ -8,13 +8,21 @@ struct sqlite3;
 namespace vx::db {
 
 // Name of the collation given to every text column: compares texts as Jet
-// does, ignoring case in every script (Cyrillic included).
+// does, ignoring case in every script (Cyrillic included). Cyrillic sorts in
+// alphabet order with ё right after е (ё is not equal to е); other
+// characters in code point order of their case-folded form.
 inline constexpr const char* kTextCollation = "JETTEXT";
+
+// A function that fails with an engine error sets the SQLite error message
+// "vxerr:<number>:<text>", e.g. "vxerr:13:Type mismatch"; the database
+// layer turns such a message into DbError(number, text).
+inline constexpr const char* kErrorPrefix = "vxerr:";
 
 // Registers, on one connection:
 //  - every function named by JetFunctionSqlName ("jet_iif", "jet_format" ...)
 //    plus "jet_concat" (the '&' operator: Null counts as the empty text, the
 //    result is Null only when every operand is Null);
+//  - the aggregates jet_first and jet_last;
 //  - the collation kTextCollation;
 //  - like(pattern, text) with Jet's wildcards: '*' any run, '?' one
 //    character, '#' one digit, [abc] [a-z] [!abc] a set; case-insensitive.

@@ -17,6 +17,11 @@ struct TranslatedSql {
   std::vector<std::string> statements;
   // True for a statement that returns rows (SELECT, or a saved query name).
   bool returnsRows = false;
+  // For a SELECT over exactly one table (no join, grouping, DISTINCT, union
+  // or aggregate): the table's name, and the same SELECT with the row's key
+  // as an extra first column named "__vx_rowid". Empty otherwise.
+  std::string singleTable;
+  std::string rowidSelect;
 };
 
 // Translates one Jet statement. Raises DbError:
@@ -39,6 +44,13 @@ std::string JetFunctionSqlName(std::string_view name);
 // Declared types keep the Jet name so that field types can be read back
 // from the schema, and pick the right SQLite affinity.
 std::string DeclaredTypeForJet(std::string_view jetType, int size);
+
+// The whole column definition after the column name, as CREATE TABLE and
+// ALTER TABLE ... ADD COLUMN give it: the declared type plus the constraints
+// that go with the Jet type ("INTEGER PRIMARY KEY AUTOINCREMENT",
+// "BIT INTEGER DEFAULT 0", "TEXT(25) COLLATE JETTEXT CHECK(length(\"Name\")<=25)").
+// `column` is the column name without brackets. "" when the type is unknown.
+std::string JetColumnDefinition(std::string_view column, std::string_view jetType, int size);
 
 // Quotes a text as an SQL string literal: 'it''s'. The one place where the
 // program may put outside text into an SQL text.

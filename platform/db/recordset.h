@@ -82,9 +82,11 @@ class Recordset {
   void CancelUpdate();
   void Delete();   // deletes the current row; it stays current but deleted
 
+ public:
+  struct Impl;
+
  private:
   friend class Database;
-  struct Impl;
   std::unique_ptr<Impl> d_;
 };
 

@@ -1,0 +1,89 @@
+#pragma once
+// The shared state of one open database connection (private to the layer).
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/jet_sql.h"
+#include "platform/db/lock_file.h"
+#include "platform/db/value.h"
+
+namespace vx::db {
+
+struct Connection {
+  sqlite3* db = nullptr;
+  std::string path;
+  std::string connect;
+  bool exclusive = false;
+  bool readOnly = false;
+  int transactionDepth = 0;
+  long recordsAffected = 0;
+  DatabaseLock lock;
+
+  // Links: each linked file is attached once under its own schema name; a
+  // table of an attached file is reachable only when a link names it.
+  struct Attached {
+    std::string schema;  // "vxlink1", …
+    std::string path;
+    std::vector<std::string> tables;  // source tables that links name
+  };
+  std::vector<Attached> attached;
+  int nextSchema = 1;
+
+  // Re-reads the link catalogue: attaches the files it names and sets the
+  // reachable tables. Broken links stay unreachable, they do not fail.
+  void LoadLinks();
+  // Re-creates the saved queries as views of this connection.
+  void LoadQueries();
+  // Drops every cached statement (after the reachable tables changed).
+  void ForgetStatements();
+  void Exec(const std::string& sql);
+
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  void Close();
+  void RequireOpen() const;
+
+  // The translation of a Jet text, cached by text.
+  std::shared_ptr<const TranslatedSql> Translate(std::string_view jet);
+  // A prepared statement for an SQLite text, cached; reset and unbound.
+  // Returns nullptr and leaves the error on the handle when `quiet`.
+  sqlite3_stmt* Prepare(const std::string& sql, bool quiet = false);
+  // Binds `params` to the statement's '?' markers; 3061 when the statement
+  // asks for more values than given (such as an unexpanded placeholder).
+  void Bind(sqlite3_stmt* stmt, const std::vector<Value>& params);
+  // Runs a prepared action statement to its end.
+  void Step(sqlite3_stmt* stmt);
+  // Raises the DbError for the handle's last failure.
+  [[noreturn]] void Fail(int rc, std::string_view sql = {});
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<const TranslatedSql>> translations_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+// Reads one column of a stepped statement as a Value; REAL values of a date
+// column come back as dates.
+Value ColumnValue(sqlite3_stmt* stmt, int column, bool isDate);
+// Binds one value to a statement parameter (1-based).
+void BindValue(sqlite3_stmt* stmt, int index, const Value& v);
+// Maps an SQLite failure (code and message) to the engine's error.
+[[noreturn]] void RaiseSqlite(int rc, const std::string& message, std::string_view sql = {});
+// Double-quotes an identifier for SQLite.
+std::string QuoteName(std::string_view name);
+// Checks the database's password against the connect text's pwd (3031).
+void CheckPassword(sqlite3* db, const std::string& schema, const std::string& connect);
+// Stores a password check for `password` in the database ("" removes it).
+void SetPassword(sqlite3* db, const std::string& password);
+// Installs the authorizer that keeps unlinked tables of linked files away.
+void InstallAuthorizer(Connection& c);
+
+}  // namespace vx::db

@@ -1,0 +1,217 @@
+#include "platform/db/lock_file.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "platform/db/error.h"
+
+namespace vx::db {
+
+namespace {
+
+long g_nextToken = 1;
+
+// Holds the POSIX write lock on the whole file while its text is rewritten,
+// so that two programs never rewrite it at once.
+class TextGuard {
+ public:
+  explicit TextGuard(int fd) : fd_(fd) { Set(F_WRLCK); }
+  ~TextGuard() { Set(F_UNLCK); }
+
+ private:
+  void Set(short type) {
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    while (fcntl(fd_, F_SETLKW, &fl) == -1 && errno == EINTR) {
+    }
+  }
+  int fd_;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buf[4096];
+  off_t at = 0;
+  ssize_t n;
+  while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+    text.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+struct Entry {
+  LockHolder holder;
+  long token = 0;
+};
+
+std::vector<Entry> Parse(const std::string& text) {
+  std::istringstream in(text);
+  std::string first;
+  std::getline(in, first);
+  std::vector<Entry> entries;
+  std::istringstream words(first);
+  std::string machine, user;
+  while (words >> machine) {
+    Entry e;
+    e.holder.machine = machine;
+    if (words >> user) e.holder.user = user;
+    entries.push_back(std::move(e));
+  }
+  std::string line;
+  for (std::size_t i = 0; i < entries.size() && std::getline(in, line); ++i) {
+    std::istringstream l(line);
+    long pid = 0, token = 0;
+    std::string mode;
+    if (l >> pid >> mode >> token) {
+      entries[i].holder.pid = pid;
+      entries[i].holder.exclusive = mode == "X";
+      entries[i].token = token;
+    }
+  }
+  return entries;
+}
+
+std::string Format(const std::vector<Entry>& entries) {
+  std::string first, rest;
+  for (const Entry& e : entries) {
+    if (!first.empty()) first += ' ';
+    first += e.holder.machine + ' ' + e.holder.user;
+    rest += std::to_string(e.holder.pid) + (e.holder.exclusive ? " X " : " S ") + std::to_string(e.token) + '\n';
+  }
+  return first + '\n' + rest;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  if (ftruncate(fd, 0) != 0) return;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool Alive(const LockHolder& h, const std::string& machine) {
+  if (h.pid <= 0) return false;  // nothing to check it by: not one of ours
+  if (h.machine != machine) return true;
+  return kill(static_cast<pid_t>(h.pid), 0) == 0 || errno == EPERM;
+}
+
+// Keeps the entries of holders that can still be running; with `onlyUs`
+// (an exclusive hold was granted) nobody else can be.
+void Prune(std::vector<Entry>& entries, bool onlyUs) {
+  const std::string machine = MachineName();
+  std::vector<Entry> kept;
+  for (Entry& e : entries) {
+    bool ours = e.holder.machine == machine && e.holder.pid == getpid();
+    if (onlyUs ? ours : (ours || Alive(e.holder, machine))) kept.push_back(std::move(e));
+  }
+  entries = std::move(kept);
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat a {}, b {};
+  return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+}  // namespace
+
+std::string LockFilePath(const std::string& databasePath) {
+  if (databasePath.size() < 3) return databasePath + "ldb";
+  return databasePath.substr(0, databasePath.size() - 3) + "ldb";
+}
+
+std::string MachineName() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0 || buf[0] == 0) return "localhost";
+  std::string s = buf;
+  for (char& c : s)
+    if (c == ' ') c = '_';
+  return s;
+}
+
+std::string UserName() {
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+  return "Admin";
+}
+
+std::vector<LockHolder> ReadLockFile(const std::string& lockPath) {
+  std::ifstream in(lockPath, std::ios::binary);
+  if (!in) return {};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::vector<LockHolder> out;
+  for (Entry& e : Parse(ss.str())) out.push_back(std::move(e.holder));
+  return out;
+}
+
+void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
+  Release();
+  const std::string path = LockFilePath(databasePath);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      // A read-only folder: the database can still be used, but not held.
+      if (errno == EACCES || errno == EROFS) Raise(err::PermissionDenied, path);
+      Raise(err::DiskOrNetwork, path);
+    }
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      close(fd);
+      Raise(err::ExclusivelyLocked, databasePath);
+    }
+    // The last holder may have removed the file between our open and flock.
+    if (!SameFile(fd, path)) {
+      close(fd);
+      continue;
+    }
+    {
+      TextGuard guard(fd);
+      auto entries = Parse(ReadAll(fd));
+      Prune(entries, exclusive);
+      Entry self;
+      self.holder = {MachineName(), UserName(), static_cast<long>(getpid()), exclusive};
+      self.token = g_nextToken++;
+      entries.push_back(self);
+      WriteAll(fd, Format(entries));
+      token_ = self.token;
+    }
+    fd_ = fd;
+    path_ = path;
+    return;
+  }
+  Raise(err::DiskOrNetwork, path);
+}
+
+void DatabaseLock::Release() {
+  if (fd_ < 0) return;
+  {
+    TextGuard guard(fd_);
+    auto entries = Parse(ReadAll(fd_));
+    const std::string machine = MachineName();
+    std::vector<Entry> kept;
+    for (Entry& e : entries)
+      if (!(e.holder.machine == machine && e.holder.pid == getpid() && e.token == token_)) kept.push_back(std::move(e));
+    // Nobody else holds it when an exclusive flock can be had: remove the file.
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (SameFile(fd_, path_)) unlink(path_.c_str());
+    } else {
+      Prune(kept, false);
+      WriteAll(fd_, Format(kept));
+    }
+  }
+  close(fd_);
+  fd_ = -1;
+  token_ = 0;
+}
+
+}  // namespace vx::db

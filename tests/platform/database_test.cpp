@@ -1,0 +1,180 @@
+// The connection: opening and creating files, running statements, binding
+// values, transactions.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+
+#include "db_fixture.h"
+#include "platform/db/jet_sql.h"
+
+namespace vx::db {
+namespace {
+
+using testing::TempDatabase;
+
+class DatabaseTest : public TempDatabase {
+ protected:
+  void SetUp() override {
+    TempDatabase::SetUp();
+    db_.Execute("CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(25), "
+                "Constraint КОД_ОБЪЕКТА Primary key (КОД_ОБЪЕКТА))");
+    db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Склад')");
+    db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Офис')");
+  }
+  long Count(const std::string& table) {
+    auto rs = db_.OpenRecordset("SELECT Count(*) AS N FROM " + table);
+    return rs["N"].ToLong();
+  }
+};
+
+TEST_F(DatabaseTest, OpenFailuresCarryTheEngineNumbers) {
+  std::filesystem::create_directory(Path("folder"));
+  struct Case {
+    const char* what;
+    std::string path;
+    int number;
+  } cases[] = {
+      {"missing file", Path("absent.qdx"), err::FileNotFound},
+      {"missing folder", Path("nofolder/Integrity.qdx"), err::PathNotFound},
+      {"empty path", "", err::InvalidPath},
+      {"a folder", Path("folder"), err::InvalidPath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ErrorOf([&] { Database::Open(c.path); }), c.number);
+  }
+  EXPECT_EQ(ErrorOf([&] { Database::Create(path_); }), err::DatabaseExists);
+  EXPECT_EQ(ErrorOf([&] { Database::Create(Path("nofolder/x.qdx")); }), err::PathNotFound);
+}
+
+TEST_F(DatabaseTest, AFileThatIsNotADatabaseIsRefusedAndLeftAsItWas) {
+  for (std::string content : {std::string("plain text, not a database\n"), std::string()}) {
+    const std::string p = Path("notes.qdx");
+    { std::ofstream(p, std::ios::binary) << content; }
+    EXPECT_EQ(ErrorOf([&] { Database::Open(p); }), err::UnrecognizedFormat);
+    std::ifstream in(p, std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(after, content);
+    EXPECT_FALSE(std::filesystem::exists(p + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(p + "-shm"));
+  }
+}
+
+TEST_F(DatabaseTest, ReopensWhatItWroteAndKeepsTheConnectText) {
+  db_.Close();
+  EXPECT_FALSE(db_.IsOpen());
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("DELETE * FROM ОБЪЕКТ"); }), err::ObjectClosed);
+  db_ = Database::Open(path_, false, false, ";pwd=secret");
+  EXPECT_EQ(db_.Connect(), ";pwd=secret");
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
+  EXPECT_EQ(ConnectValue("MS Access;PWD=x1;DATABASE=/p/Integrity.qdx", "database"), "/p/Integrity.qdx");
+  EXPECT_EQ(ConnectValue(";pwd=secret", "PWD"), "secret");
+  EXPECT_EQ(ConnectValue(";pwd=secret", "database"), "");
+}
+
+TEST_F(DatabaseTest, ReadOnlyConnectionRefusesWrites) {
+  db_.Close();
+  db_ = Database::Open(path_, false, true);
+  EXPECT_TRUE(db_.ReadOnly());
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("DELETE FROM ОБЪЕКТ"); }), err::NotUpdatable);
+}
+
+TEST_F(DatabaseTest, ExecuteRunsExactlyOneStatement) {
+  db_.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ = 'Цех' WHERE КОД_ОБЪЕКТА = 1;  \n");
+  EXPECT_EQ(db_.RecordsAffected(), 1);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("DELETE FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА = 1; DELETE FROM ОБЪЕКТ"); }),
+            err::TooManyStatements);
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("SELECT * FROM ОБЪЕКТ"); }), err::Generic);
+}
+
+TEST_F(DatabaseTest, OutsideTextIsStoredAsTypedAndRunsNothing) {
+  const std::string evil = "x'); DELETE FROM ОБЪЕКТ; --";  // 27 characters
+  db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN ИМЯ Text(50)");
+  db_.Execute("INSERT INTO ОБЪЕКТ (ИМЯ) VALUES (?)", {Value(evil)});
+  db_.Execute("INSERT INTO ОБЪЕКТ (ИМЯ) VALUES (" + QuoteText(evil) + ")");
+  EXPECT_EQ(Count("ОБЪЕКТ"), 4);
+  auto rs = db_.OpenRecordset("SELECT ИМЯ FROM ОБЪЕКТ WHERE ИМЯ = ?", {Value(evil)});
+  EXPECT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs[0].ToText(), evil);
+}
+
+TEST_F(DatabaseTest, MissingValuesForMarkersOrPlaceholdersAreRefused) {
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("DELETE FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА = ?"); }), err::TooFewParameters);
+  // A context placeholder left unexpanded must not run as if it were a value.
+  EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset("SELECT * FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА = ?0102"); }),
+            err::TooFewParameters);
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
+}
+
+TEST_F(DatabaseTest, TransactionsRollBackAndNest) {
+  db_.BeginTrans();
+  db_.Execute("DELETE * FROM ОБЪЕКТ");
+  EXPECT_EQ(Count("ОБЪЕКТ"), 0);
+  db_.Rollback();
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
+
+  db_.BeginTrans();
+  db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Гараж')");
+  db_.BeginTrans();
+  db_.Execute("DELETE FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ = 'Склад'");
+  db_.Rollback();
+  db_.CommitTrans();
+  EXPECT_FALSE(db_.InTransaction());
+  EXPECT_EQ(Count("ОБЪЕКТ"), 3);
+  EXPECT_EQ(ErrorOf([&] { db_.CommitTrans(); }), err::Generic);
+}
+
+TEST_F(DatabaseTest, ConstraintFailuresMapToEngineNumbers) {
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 'x')"); }),
+            err::DuplicateKey);
+  const std::string t25(25, 'z');
+  // Twenty-five Cyrillic letters are 50 bytes: the limit counts characters.
+  std::string cyr;
+  for (int i = 0; i < 25; ++i) cyr += "Ж";
+  db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(t25)});
+  db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(cyr)});
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(t25 + "z")}); }),
+            err::ValueTooLong);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ = ? WHERE КОД_ОБЪЕКТА = 1", {Value(cyr + "Ж")}); }),
+            err::ValueTooLong);
+}
+
+TEST_F(DatabaseTest, BadSqlGivesNumberedErrors) {
+  struct Case {
+    const char* sql;
+    int number;
+  } cases[] = {
+      {"SELEKT * FROM ОБЪЕКТ", err::InvalidStatement},
+      {"SELECT * FROM НЕТ_ТАКОЙ", err::InputTableNotFound},
+      {"SELECT НЕТ_ПОЛЯ FROM ОБЪЕКТ", err::TooFewParameters},
+      {"SELECT Foo(1) FROM ОБЪЕКТ", err::UndefinedFunction},
+      {"SELECT * FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ = 'open", err::SyntaxError},
+      {"SELECT * FROM (ОБЪЕКТ", err::SyntaxError},
+      {"", err::SyntaxError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset(c.sql); }), c.number);
+  }
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("SELEKT * FROM ОБЪЕКТ"); }), err::SyntaxError);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("CREATE TABLE ОБЪЕКТ (A Long)"); }), err::TableExists);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN НАИМЕНОВАНИЕ Long"); }), err::FieldExists);
+}
+
+TEST_F(DatabaseTest, MultiColumnAddColumnIsAllOrNothing) {
+  db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN AllowedDirection BYTE, RunCollector BYTE ");
+  auto rs = db_.OpenRecordset("SELECT AllowedDirection, RunCollector FROM ОБЪЕКТ");
+  EXPECT_EQ(rs.FieldCount(), 2);
+  EXPECT_EQ(rs.Fields()[0].type, FieldType::Byte);
+  // The second column exists already: the first must not be left behind.
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN Extra LONG, RunCollector BYTE"); }),
+            err::FieldExists);
+  EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset("SELECT Extra FROM ОБЪЕКТ"); }), err::TooFewParameters);
+}
+
+}  // namespace
+}  // namespace vx::db
