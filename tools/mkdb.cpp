@@ -1,4 +1,5 @@
-// Builds a database file from SQL scripts: mkdb <out.qdx> <script.sql>...
+// Builds a database file from SQL scripts:
+//   vx_mkdb [--password <word>] <out.qdx> <script.sql>...
 // An existing output file is replaced.
 #include <cstdio>
 #include <filesystem>
@@ -8,16 +9,22 @@
 #include "platform/db/script.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <out.qdx> <script.sql>...\n", argv[0]);
+  int first = 1;
+  std::string connect;
+  if (argc > 2 && std::string(argv[1]) == "--password") {
+    connect = ";pwd=" + std::string(argv[2]);
+    first = 3;
+  }
+  if (argc - first < 2) {
+    std::fprintf(stderr, "usage: %s [--password <word>] <out.qdx> <script.sql>...\n", argv[0]);
     return 2;
   }
-  const std::string out = argv[1];
+  const std::string out = argv[first];
   const std::string tmp = out + ".new";
   try {
     std::filesystem::remove(tmp);
-    auto db = vx::db::Database::Create(tmp);
-    for (int i = 2; i < argc; ++i) vx::db::RunSqlScriptFile(db, argv[i]);
+    auto db = vx::db::Database::Create(tmp, connect);
+    for (int i = first + 1; i < argc; ++i) vx::db::RunSqlScriptFile(db, argv[i]);
     db.Close();
     std::filesystem::rename(tmp, out);
   } catch (const vx::db::DbError& e) {

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -957,7 +956,7 @@ FormatKind Classify(std::string_view sec) {
       digits = true;
     } else if (c == '@' || c == '&' || c == '<' || c == '>' || c == '!') {
       text = true;
-    } else if (std::strchr("dmyhnswqc", c) != nullptr && c != '\0') {
+    } else if (std::string_view("dmyhnswqc").find(c) != std::string_view::npos) {
       date = true;
     } else if (c == 't' && StartsNoCase(sec, i, "ttttt")) {
       date = true;
@@ -1946,7 +1945,7 @@ void FnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (IsNull(argv[1]) || IsNull(argv[2])) return sqlite3_result_null(ctx);
   const double a = DateOf(argv[1]), b = DateOf(argv[2]);
   const int firstDay = FirstDayArg(argc, argv, 3);
-  FirstWeekArg(argc, argv, 4);
+  FirstWeekArg(argc, argv, 4);  // checked only: whole weeks do not depend on it
   const DateParts pa = FromOleDate(a), pb = FromOleDate(b);
   const std::int64_t sa = OleToSeconds(a), sb = OleToSeconds(b);
   const std::int64_t da = FloorDiv(sa, kDaySeconds), db = FloorDiv(sb, kDaySeconds);

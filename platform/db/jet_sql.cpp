@@ -280,11 +280,12 @@ class Translator {
     // A bare table or query name.
     if (sig_.size() == 1 && (f.k == K::Bracket || (f.k == K::Word && !IsBoundaryKeyword(Src(f))))) {
       std::string_view name = Src(f);
+      std::string written = f.k == K::Word && IsSqliteKeyword(name) ? "[" + std::string(name) + "]" : std::string(name);
       TranslatedSql r;
-      r.statements.push_back("SELECT * FROM " + std::string(name));
+      r.statements.push_back("SELECT * FROM " + written);
       r.returnsRows = true;
       r.singleTable = std::string(Unbracket(name));
-      r.rowidSelect = "SELECT " + QuoteIdent(Unbracket(name)) + ".rowid AS \"__vx_rowid\", * FROM " + std::string(name);
+      r.rowidSelect = "SELECT " + QuoteIdent(Unbracket(name)) + ".rowid AS \"__vx_rowid\", * FROM " + written;
       return r;
     }
     if (f.k == K::Word) {
@@ -306,6 +307,7 @@ class Translator {
 
  private:
   static constexpr size_t npos = static_cast<size_t>(-1);
+  static constexpr size_t kMaxDepth = 256;  // parentheses nested deeper are refused
 
   [[noreturn]] void Fail() const { Raise(err::SyntaxError, std::string(s_)); }
 
@@ -347,7 +349,6 @@ class Translator {
     toks_.reserve(n / 3 + 4);
     std::vector<size_t> stack;
     size_t i = 0;
-    bool ended = false;
     while (i < n) {
       unsigned char c = static_cast<unsigned char>(s_[i]);
       const int depth = static_cast<int>(stack.size());
@@ -419,6 +420,7 @@ class Translator {
       } else if (IsIdentStart(c)) {
         size_t j = i + 1;
         while (j < n && IsIdentChar(static_cast<unsigned char>(s_[j]))) ++j;
+        if (j < n && s_[j] == '$') ++j;  // Left$, Mid$, Trim$ ...
         Push(K::Word, i, j, depth);
         i = j;
       } else if (c == '?') {
@@ -427,6 +429,7 @@ class Translator {
         Push(K::Param, i, j, depth);
         i = j;
       } else if (c == '(') {
+        if (stack.size() >= kMaxDepth) Fail();
         stack.push_back(toks_.size());
         Push(K::LParen, i, i + 1, depth);
         ++i;
@@ -450,7 +453,6 @@ class Translator {
           unsigned char d = static_cast<unsigned char>(s_[j]);
           if (!IsSpace(d) && d != ';') Raise(err::TooManyStatements);
         }
-        ended = true;
         break;
       } else {
         size_t j = i + 1;
@@ -462,7 +464,6 @@ class Translator {
         i = j;
       }
     }
-    (void)ended;
     if (!stack.empty()) Fail();
   }
 
@@ -606,10 +607,10 @@ class Translator {
     if (IsWord(n, "AS")) {
       size_t a = NextSig(n);
       if (a == npos || (toks_[a].k != K::Word && toks_[a].k != K::Bracket)) return {};
-      alias = std::string(Src(toks_[a]));
+      alias = AliasText(a);
       after = NextSig(a);
     } else if (n != npos && (toks_[n].k == K::Word || toks_[n].k == K::Bracket) && !isClause(n)) {
-      alias = std::string(Src(toks_[n]));
+      alias = AliasText(n);
       after = NextSig(n);
     }
     // Nothing but WHERE / ORDER BY may follow at the top level.
@@ -628,6 +629,12 @@ class Translator {
     }
     if (after != npos && !(IsWord(after, "WHERE") || IsWord(after, "ORDER"))) return {};
     return std::string(Unbracket(Src(toks_[t])));
+  }
+
+  std::string AliasText(size_t i) const {
+    std::string_view w = Src(toks_[i]);
+    if (toks_[i].k == K::Word && !IsJetGrammarWord(w) && IsSqliteKeyword(w)) return "[" + std::string(w) + "]";
+    return std::string(w);
   }
 
   // Writes the tokens [b, e) of one parenthesis level.
@@ -770,7 +777,7 @@ class Translator {
       bool tableName = prev != npos && (IsWord(prev, "INTO") || IsWord(prev, "FROM") || IsWord(prev, "JOIN") ||
                                         IsWord(prev, "UPDATE") || IsWord(prev, "TABLE"));
       if (!tableName) {
-        std::string fnName = JetFunctionSqlName(w);
+        std::string fnName = JetFunctionSqlName(w.back() == '$' ? w.substr(0, w.size() - 1) : w);
         if (!fnName.empty()) {
           it.owned = true;
           it.own = std::move(fnName);
@@ -940,15 +947,17 @@ class Translator {
       return {std::move(r), 3};
     }
     Node Unary() {
-      char op = PeekOp();
-      if (op == '-' || op == '+') {
+      std::string signs;
+      for (char op = PeekOp(); op == '-' || op == '+'; op = PeekOp()) {
+        signs.push_back(op);
         ++pos;
-        Node x = Unary();
-        std::string r(1, op);
-        Append(r, Paren(x, x.prec < 3));
-        return {std::move(r), 3};
       }
-      return Pow();
+      if (signs.empty()) return Pow();
+      Node x = Pow();
+      std::string r;
+      for (char c : signs) Append(r, std::string_view(&c, 1));
+      Append(r, Paren(x, x.prec < 3));
+      return {std::move(r), 3};
     }
     Node Pow() {
       Node l = Primary();
