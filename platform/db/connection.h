@@ -83,6 +83,8 @@ std::string QuoteName(std::string_view name);
 void CheckPassword(sqlite3* db, const std::string& schema, const std::string& connect);
 // Stores a password check for `password` in the database ("" removes it).
 void SetPassword(sqlite3* db, const std::string& password);
+// Changes a column's declaration in place (ALTER TABLE … ALTER COLUMN).
+void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change);
 // Installs the authorizer that keeps unlinked tables of linked files away.
 void InstallAuthorizer(Connection& c);
 

@@ -123,7 +123,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     throw;
   }
   if (create) {
-    SetPassword(c->db, ConnectValue(connect, "pwd"));
+    if (!ConnectValue(connect, "pwd").empty()) SetPassword(c->db, ConnectValue(connect, "pwd"));
   } else {
     CheckPassword(c->db, "main", connect);
   }
@@ -354,6 +354,12 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
   Connection& c = Conn();
   auto tr = c.Translate(sql);
   if (tr->returnsRows) Raise(err::Generic, "Cannot execute a select query.");
+  if (tr->alterColumn) {
+    if (!params.empty()) Raise(err::Generic, "Values cannot be bound to this statement.");
+    AlterColumnInPlace(c, *tr->alterColumn);
+    c.recordsAffected = 0;
+    return;
+  }
   if (tr->statements.size() == 1) {
     sqlite3_stmt* stmt = c.Prepare(tr->statements.front());
     c.Bind(stmt, params);

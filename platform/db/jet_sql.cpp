@@ -1471,7 +1471,18 @@ class Translator {
       }
       return r;
     }
-    if (IsWord(action, "ALTER")) Raise(err::Unsupported);
+    if (IsWord(action, "ALTER")) {
+      size_t p = NextSig(action);
+      if (IsWord(p, "COLUMN")) p = NextSig(p);
+      if (p == npos) Fail();
+      auto parts = SplitList(p, end, 0);
+      if (parts.size() != 1) Fail();
+      bool hasCounter = false;
+      Column c = ParseColumn(parts[0].first, parts[0].second, hasCounter);
+      if (c.type == JT::Counter) Raise(err::Unsupported);
+      r.alterColumn = TranslatedSql::AlterColumn{table, c.name, WriteColumn(c, false, false)};
+      return r;
+    }
     Fail();
   }
 
@@ -1494,7 +1505,9 @@ std::string JetFunctionSqlName(std::string_view name) {
       "NOW",      "DATE",       "TIME",       "DATEDIFF", "DATEADD",  "DATEPART",  "DATESERIAL",
       "TIMESERIAL", "YEAR",     "MONTH",      "DAY",     "HOUR",      "MINUTE",    "SECOND", "WEEKDAY",
       "INT",      "FIX",        "SGN",        "CHR",     "ASC",       "SPACE",     "REPLACE", "STRING",
-      "STRCOMP",  "HEX",        "ROUND",      "ISNUMERIC", "FIRST",   "LAST"};
+      "STRCOMP",  "HEX",        "ROUND",      "ISNUMERIC", "FIRST",   "LAST",      "CSNG",   "CCUR",
+      "CVDATE",   "ISDATE",     "DATEVALUE",  "TIMEVALUE", "MONTHNAME", "WEEKDAYNAME", "OCT", "CHRW",
+      "ASCW"};
   for (auto k : kNames) {
     if (Is(name, k)) {
       std::string r = "jet_";

@@ -4,6 +4,7 @@
 // The program keeps its SQL texts in the dialect of the engine it was
 // designed on, in code and in metadata rows. Each text is translated once
 // (the database caches the result) into one or more SQLite statements.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ struct TranslatedSql {
   // as an extra first column named "__vx_rowid". Empty otherwise.
   std::string singleTable;
   std::string rowidSelect;
+  // ALTER TABLE t ALTER COLUMN c <type>: SQLite has no such statement; the
+  // database changes the column's definition in place (statements is empty).
+  struct AlterColumn {
+    std::string table;       // without brackets
+    std::string column;      // without brackets
+    std::string definition;  // the column's new SQLite definition, name included
+  };
+  std::optional<AlterColumn> alterColumn;
 };
 
 // Translates one Jet statement. Raises DbError:

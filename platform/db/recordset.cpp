@@ -153,6 +153,10 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   rs.d_ = std::make_unique<Recordset::Impl>();
   Recordset::Impl& d = *rs.d_;
   d.conn = conn_;
+  // Step once before reading the columns' metadata: a statement prepared
+  // against a schema that has changed since is prepared anew by its first
+  // step, and only then tells the new declared types.
+  int rc = sqlite3_step(stmt);
   const int columns = sqlite3_column_count(stmt);
   const int first = withRowid ? 1 : 0;
   std::vector<bool> isDate;
@@ -178,8 +182,7 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   }
   d.updatable = sameTable && !d.table.empty();
 
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
     std::vector<Value> row;
     row.reserve(d.fields.size());
     for (int i = first; i < columns; ++i) row.push_back(ColumnValue(stmt, i, isDate[static_cast<std::size_t>(i - first)]));

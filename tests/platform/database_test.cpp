@@ -178,3 +178,62 @@ TEST_F(DatabaseTest, MultiColumnAddColumnIsAllOrNothing) {
 
 }  // namespace
 }  // namespace vx::db
+
+namespace vx::db {
+namespace {
+
+class AlterColumnTest : public testing::TempDatabase {
+ protected:
+  void SetUp() override {
+    TempDatabase::SetUp();
+    db_.Execute("Create table ТИП_СОСТОЯНИЯ (КОД_ТИПА_СОСТОЯНИЯ Counter, НАИМЕНОВАНИЕ Text(25), КОМАНДА Text(25), "
+                "СТАТУС Byte, Constraint КОД_ТИПА_СОСТОЯНИЯ Primary key (КОД_ТИПА_СОСТОЯНИЯ))");
+    db_.Execute("INSERT INTO ТИП_СОСТОЯНИЯ (НАИМЕНОВАНИЕ, КОМАНДА, СТАТУС) VALUES ('Открыт', 'Открыть', 1)");
+  }
+};
+
+TEST_F(AlterColumnTest, WideningATextColumnKeepsRowsAndTakesLongerTexts) {
+  const std::string longCommand = "Перевести в режим охраны всех";  // 29 characters
+  EXPECT_EQ(ErrorOf([&] {
+              db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = ?", {Value(longCommand)});
+            }),
+            err::ValueTooLong);
+  db_.Execute("ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(50)");
+  db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = ?", {Value(longCommand)});
+  db_.Execute("INSERT INTO ТИП_СОСТОЯНИЯ (НАИМЕНОВАНИЕ, КОМАНДА) VALUES ('б', 'в')");
+  auto rs = db_.OpenRecordset("SELECT * FROM ТИП_СОСТОЯНИЯ WHERE КОМАНДА = 'ПЕРЕВЕСТИ В РЕЖИМ ОХРАНЫ ВСЕХ'");
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs["НАИМЕНОВАНИЕ"].ToText(), "Открыт");
+  EXPECT_EQ(rs.Fields()[2].size, 50);
+  EXPECT_EQ(rs["КОД_ТИПА_СОСТОЯНИЯ"].ToLong(), 1);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = ?", {Value(std::string(51, 'x'))}); }),
+            err::ValueTooLong);
+  // The change survives reopening the file.
+  db_.Close();
+  db_ = Database::Open(path_);
+  EXPECT_EQ(db_.OpenRecordset("ТИП_СОСТОЯНИЯ").Fields()[2].size, 50);
+}
+
+TEST_F(AlterColumnTest, ChangesThatWouldLoseDataOrStorageAreRefused) {
+  db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = 'Снять с охраны'");
+  struct Case {
+    const char* sql;
+    int number;
+  } cases[] = {
+      {"ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(5)", err::ValueTooLong},
+      {"ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Long", err::Unsupported},
+      {"ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОД_ТИПА_СОСТОЯНИЯ Long", err::Unsupported},
+      {"ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN НЕТ Text(5)", err::ItemNotFound},
+      {"ALTER TABLE НЕТ ALTER COLUMN КОМАНДА Text(50)", err::InputTableNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ErrorOf([&] { db_.Execute(c.sql); }), c.number);
+  }
+  EXPECT_EQ(db_.OpenRecordset("SELECT КОМАНДА FROM ТИП_СОСТОЯНИЯ")[0].ToText(), "Снять с охраны");
+  db_.Execute("ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN СТАТУС Long");  // same storage: allowed
+  EXPECT_EQ(db_.OpenRecordset("ТИП_СОСТОЯНИЯ").Fields()[3].type, FieldType::Long);
+}
+
+}  // namespace
+}  // namespace vx::db

@@ -655,7 +655,7 @@ TEST(JetSqlDdl, AlterTable) {
   EXPECT_EQ(One("ALTER TABLE t ADD CONSTRAINT pk PRIMARY KEY (a)"), "CREATE UNIQUE INDEX \"t.pk\" ON t (a)");
   EXPECT_EQ(One("ALTER TABLE t DROP CONSTRAINT u1"), "DROP INDEX \"t.u1\"");
   EXPECT_TRUE(TranslateJetSql("ALTER TABLE t ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (b)").statements.empty());
-  EXPECT_EQ(ErrorOf("ALTER TABLE t ALTER COLUMN a Text(50)"), err::Unsupported);
+  EXPECT_EQ(ErrorOf("ALTER TABLE t ALTER COLUMN a Counter"), err::Unsupported);
   EXPECT_EQ(ErrorOf("ALTER TABLE t ADD COLUMN a Whatever"), err::SyntaxError);
   Db db;
   ASSERT_EQ(db.Run("CREATE TABLE t (a Long)"), "");

@@ -1,0 +1,224 @@
+// ALTER TABLE … ALTER COLUMN: SQLite has no such statement. A change that
+// keeps how the column's values are stored (Text(25) to Text(50), Long to
+// Byte) only changes the table's declaration, so the declaration text is
+// rewritten in place; a change of storage class is refused.
+#include <sqlite3.h>
+
+#include <cctype>
+
+#include "platform/db/connection.h"
+#include "platform/db/error.h"
+#include "platform/db/jet_functions.h"
+#include "platform/db/recordset.h"
+
+namespace vx::db {
+
+namespace {
+
+// The parts of a CREATE TABLE text between its outer parentheses, split at
+// top-level commas, as offsets into the text.
+std::vector<std::pair<std::size_t, std::size_t>> DefinitionParts(const std::string& sql) {
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
+  std::size_t open = std::string::npos;
+  int depth = 0;
+  char quote = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char ch = sql[i];
+    if (quote) {
+      if (ch == quote) quote = 0;
+      continue;
+    }
+    if (ch == '\'' || ch == '"' || ch == '`') {
+      quote = ch;
+    } else if (ch == '[') {
+      quote = ']';
+    } else if (ch == '(') {
+      if (depth++ == 0) open = i, start = i + 1;
+    } else if (ch == ')') {
+      if (--depth == 0) {
+        parts.emplace_back(start, i);
+        break;
+      }
+    } else if (ch == ',' && depth == 1) {
+      parts.emplace_back(start, i);
+      start = i + 1;
+    }
+  }
+  if (open == std::string::npos) parts.clear();
+  return parts;
+}
+
+// The first word of a definition part, without its quotes or brackets.
+std::string FirstName(std::string_view part) {
+  std::size_t i = 0;
+  while (i < part.size() && std::isspace(static_cast<unsigned char>(part[i]))) ++i;
+  if (i == part.size()) return {};
+  char q = part[i];
+  if (q == '"' || q == '[' || q == '`') {
+    char close = q == '[' ? ']' : q;
+    std::string name;
+    for (++i; i < part.size(); ++i) {
+      if (part[i] == close) {
+        if (close != ']' && i + 1 < part.size() && part[i + 1] == close) {
+          name += close;
+          ++i;
+          continue;
+        }
+        break;
+      }
+      name += part[i];
+    }
+    return name;
+  }
+  std::size_t b = i;
+  while (i < part.size() && !std::isspace(static_cast<unsigned char>(part[i]))) ++i;
+  return std::string(part.substr(b, i - b));
+}
+
+// The declared type of a definition part: the words after the name up to
+// the first constraint keyword.
+std::string DeclaredType(std::string_view part) {
+  std::string name = FirstName(part);
+  std::size_t at = part.find(name);
+  std::size_t i = at == std::string_view::npos ? 0 : at + name.size();
+  if (i < part.size() && (part[i] == '"' || part[i] == ']' || part[i] == '`')) ++i;
+  std::string out;
+  std::string word;
+  auto flush = [&]() -> bool {
+    std::string up;
+    for (char ch : word) up += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const char* stop : {"COLLATE", "CHECK", "DEFAULT", "NOT", "NULL", "PRIMARY", "UNIQUE", "CONSTRAINT",
+                             "REFERENCES", "GENERATED", "AS"})
+      if (up == stop) return false;
+    if (!word.empty()) out += (out.empty() ? "" : " ") + word;
+    word.clear();
+    return true;
+  };
+  int depth = 0;
+  for (; i < part.size(); ++i) {
+    char ch = part[i];
+    if (ch == '(') ++depth;
+    if (ch == ')') --depth;
+    if (depth == 0 && std::isspace(static_cast<unsigned char>(ch))) {
+      if (!flush()) return out;
+    } else {
+      word += ch;
+    }
+  }
+  flush();
+  return out;
+}
+
+enum class Storage { Integer, Real, Text, Blob };
+
+Storage StorageOf(FieldType t) {
+  switch (t) {
+    case FieldType::Boolean:
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: return Storage::Integer;
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Date: return Storage::Real;
+    case FieldType::Text:
+    case FieldType::Memo: return Storage::Text;
+    default: return Storage::Blob;
+  }
+}
+
+}  // namespace
+
+void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change) {
+  std::string table, sql;
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(c.db, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'table'", -1, &q, nullptr);
+    while (q && sqlite3_step(q) == SQLITE_ROW) {
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      if (CompareText(name, change.table) == 0) {
+        table = name;
+        sql = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+      }
+    }
+    sqlite3_finalize(q);
+  }
+  if (table.empty()) Raise(err::InputTableNotFound, change.table);
+
+  std::string newSql;
+  std::string column;
+  for (auto [b, e] : DefinitionParts(sql)) {
+    std::string_view part(sql.data() + b, e - b);
+    if (CompareText(FirstName(part), change.column) != 0) continue;
+    column = FirstName(part);
+    const std::string oldType = DeclaredType(part);
+    const std::string newType = DeclaredType(change.definition);
+    FieldInfo oldField = FieldInfoFromDeclared(column, oldType);
+    FieldInfo newField = FieldInfoFromDeclared(column, newType);
+    std::string upper;
+    for (char ch : std::string(part)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // A counter is the row's key itself: it cannot change in place.
+    if (upper.find("PRIMARY KEY") != std::string::npos || StorageOf(oldField.type) != StorageOf(newField.type))
+      Raise(err::Unsupported, change.column);
+    if (newField.type == FieldType::Text && newField.size > 0) {
+      sqlite3_stmt* q = nullptr;
+      std::string check = "SELECT 1 FROM main." + QuoteName(table) + " WHERE length(" + QuoteName(column) +
+                          ") > " + std::to_string(newField.size) + " LIMIT 1";
+      sqlite3_prepare_v2(c.db, check.c_str(), -1, &q, nullptr);
+      bool tooLong = q && sqlite3_step(q) == SQLITE_ROW;
+      sqlite3_finalize(q);
+      if (tooLong) Raise(err::ValueTooLong, column);
+    }
+    newSql = sql.substr(0, b) + " " + change.definition + sql.substr(e);
+    break;
+  }
+  if (column.empty()) Raise(err::ItemNotFound, change.column);
+
+  // The declaration is rewritten through a second connection, so that this
+  // one sees the schema change as any other change from outside and reads
+  // the new declaration; that cannot wait inside a transaction.
+  if (c.transactionDepth > 0) Raise(err::Unsupported, change.column);
+  c.ForgetStatements();
+  sqlite3* w = nullptr;
+  if (sqlite3_open_v2(c.path.c_str(), &w, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string m = w ? sqlite3_errmsg(w) : "";
+    sqlite3_close(w);
+    Raise(err::DiskOrNetwork, m);
+  }
+  sqlite3_busy_timeout(w, 2000);
+  auto exec = [&](const std::string& sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(w, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+      std::string m = msg ? msg : "";
+      sqlite3_free(msg);
+      sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(w);
+      Raise(err::Generic, m);
+    }
+  };
+  exec("BEGIN IMMEDIATE");
+  int version = 0;
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(w, "PRAGMA main.schema_version", -1, &q, nullptr);
+    if (q && sqlite3_step(q) == SQLITE_ROW) version = sqlite3_column_int(q, 0);
+    sqlite3_finalize(q);
+  }
+  exec("PRAGMA writable_schema = ON");
+  {
+    sqlite3_stmt* u = nullptr;
+    sqlite3_prepare_v2(w, "UPDATE main.sqlite_schema SET sql = ? WHERE type = 'table' AND name = ?", -1, &u, nullptr);
+    BindValue(u, 1, Value(newSql));
+    BindValue(u, 2, Value(table));
+    int rc = u ? sqlite3_step(u) : SQLITE_ERROR;
+    sqlite3_finalize(u);
+    if (rc != SQLITE_DONE) exec("SELECT RAISE(ABORT, 'the declaration could not be written')");
+  }
+  exec("PRAGMA main.schema_version = " + std::to_string(version + 1));
+  exec("PRAGMA writable_schema = OFF");
+  exec("COMMIT");
+  sqlite3_close(w);
+}
+
+}  // namespace vx::db
