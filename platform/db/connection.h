@@ -11,6 +11,7 @@
 
 #include "platform/db/jet_sql.h"
 #include "platform/db/lock_file.h"
+#include "platform/db/recordset.h"
 #include "platform/db/value.h"
 
 namespace vx::db {
@@ -43,6 +44,20 @@ struct Connection {
   // Drops every cached statement (after the reachable tables changed).
   void ForgetStatements();
   void Exec(const std::string& sql);
+  // Whether a table column is a counter; asked of SQLite once per column
+  // until the statements are forgotten.
+  bool IsAutoIncrement(const char* schema, const char* table, const char* column);
+
+  // What a row set needs to know of a prepared statement's columns.
+  struct Columns {
+    std::vector<FieldInfo> fields;
+    std::vector<bool> isDate;
+    std::vector<bool> typedByValue;  // expressions: typed from their values
+    std::string schema, table;       // the table written to
+    bool updatable = false;
+  };
+  std::shared_ptr<const Columns> ColumnsOf(sqlite3_stmt* stmt) const;
+  void RememberColumns(sqlite3_stmt* stmt, std::shared_ptr<const Columns> columns);
 
   Connection() = default;
   Connection(const Connection&) = delete;
@@ -68,6 +83,8 @@ struct Connection {
  private:
   std::unordered_map<std::string, std::shared_ptr<const TranslatedSql>> translations_;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, bool> autoIncrement_;
+  std::unordered_map<sqlite3_stmt*, std::shared_ptr<const Columns>> columns_;
 };
 
 // Reads one column of a stepped statement as a Value; REAL values of a date
@@ -83,6 +100,10 @@ std::string QuoteName(std::string_view name);
 void CheckPassword(sqlite3* db, const std::string& schema, const std::string& connect);
 // Stores a password check for `password` in the database ("" removes it).
 void SetPassword(sqlite3* db, const std::string& password);
+// The SQLite text with every non-ASCII name that the schema spells in
+// another case written as the schema spells it (aliases after AS and
+// function names are left alone).
+std::string ResolveNames(Connection& c, const std::string& sql);
 // Changes a column's declaration in place (ALTER TABLE … ALTER COLUMN).
 void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change);
 // Installs the authorizer that keeps unlinked tables of linked files away.

@@ -205,6 +205,27 @@ void Connection::Close() {
 void Connection::ForgetStatements() {
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   statements_.clear();
+  autoIncrement_.clear();
+  columns_.clear();
+}
+
+std::shared_ptr<const Connection::Columns> Connection::ColumnsOf(sqlite3_stmt* stmt) const {
+  auto it = columns_.find(stmt);
+  return it == columns_.end() ? nullptr : it->second;
+}
+
+void Connection::RememberColumns(sqlite3_stmt* stmt, std::shared_ptr<const Columns> columns) {
+  columns_[stmt] = std::move(columns);
+}
+
+bool Connection::IsAutoIncrement(const char* schema, const char* table, const char* column) {
+  std::string key = std::string(schema) + '\x1f' + table + '\x1f' + column;
+  auto it = autoIncrement_.find(key);
+  if (it != autoIncrement_.end()) return it->second;
+  int notNull = 0, primary = 0, autoinc = 0;
+  sqlite3_table_column_metadata(db, schema, table, column, nullptr, nullptr, &notNull, &primary, &autoinc);
+  autoIncrement_.emplace(std::move(key), autoinc != 0);
+  return autoinc != 0;
 }
 
 void Connection::RequireOpen() const {
@@ -231,12 +252,27 @@ sqlite3_stmt* Connection::Prepare(const std::string& sql, bool quiet) {
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+  auto prepare = [&](const std::string& text) {
+    if (stmt) sqlite3_finalize(stmt), stmt = nullptr;
+    return sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                               &tail);
+  };
+  int rc = prepare(sql);
+  if (rc != SQLITE_OK) {
+    // Names are case-insensitive in every script, SQLite's only in ASCII:
+    // a Cyrillic name spelled in another case is looked up in the schema.
+    const std::string msg = sqlite3_errmsg(db);
+    if (StartsWith(msg, "no such column") || StartsWith(msg, "no such table")) {
+      std::string resolved = ResolveNames(*this, sql);
+      if (resolved != sql && prepare(resolved) == SQLITE_OK) rc = SQLITE_OK;
+    }
+  }
   if (rc != SQLITE_OK || stmt == nullptr) {
     if (stmt) sqlite3_finalize(stmt);
     if (quiet) return nullptr;
     if (rc == SQLITE_OK) Raise(err::SyntaxError, sql);  // an empty text
+    prepare(sql);  // the error of the text as written
+    if (stmt) sqlite3_finalize(stmt);
     RaiseSqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql);
   }
   // The translator guarantees one statement; refuse anything after it anyway.

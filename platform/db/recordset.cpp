@@ -90,7 +90,8 @@ FieldInfo FieldInfoFromDeclared(std::string_view name, std::string_view declared
 
 struct Recordset::Impl {
   std::shared_ptr<Connection> conn;
-  std::vector<FieldInfo> fields;
+  std::shared_ptr<const std::vector<FieldInfo>> fieldList;
+  const std::vector<FieldInfo>& fields() const { return *fieldList; }
   std::vector<std::vector<Value>> rows;
   std::vector<std::int64_t> rowids;  // parallel to rows when updatable
   long pos = 0;                      // current row; -1 before the start, rows.size() past the end
@@ -109,15 +110,15 @@ struct Recordset::Impl {
   }
 
   int Index(std::string_view name) const {
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      if (fields[i].name == name) return static_cast<int>(i);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      if (SameName(fields[i].name, name)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < fields().size(); ++i)
+      if (fields()[i].name == name) return static_cast<int>(i);
+    for (std::size_t i = 0; i < fields().size(); ++i)
+      if (SameName(fields()[i].name, name)) return static_cast<int>(i);
     return -1;
   }
 
   int Checked(int i) const {
-    if (i < 0 || i >= static_cast<int>(fields.size())) Raise(err::ItemNotFound, std::to_string(i));
+    if (i < 0 || i >= static_cast<int>(fields().size())) Raise(err::ItemNotFound, std::to_string(i));
     return i;
   }
 
@@ -159,32 +160,41 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   int rc = sqlite3_step(stmt);
   const int columns = sqlite3_column_count(stmt);
   const int first = withRowid ? 1 : 0;
-  std::vector<bool> isDate;
-  bool sameTable = withRowid;
-  for (int i = first; i < columns; ++i) {
-    const char* decl = sqlite3_column_decltype(stmt, i);
-    FieldInfo f = FieldInfoFromDeclared(sqlite3_column_name(stmt, i), decl ? decl : "");
-    if (!decl) f.type = FieldType::Text;  // an expression: typed from its first value below
-    const char* origin = sqlite3_column_origin_name(stmt, i);
-    if (origin) {
-      f.originSchema = sqlite3_column_database_name(stmt, i);
-      f.originTable = sqlite3_column_table_name(stmt, i);
-      f.originColumn = origin;
-      int notNull = 0, primary = 0, autoinc = 0;
-      sqlite3_table_column_metadata(c.db, f.originSchema.c_str(), f.originTable.c_str(), origin, nullptr, nullptr,
-                                    &notNull, &primary, &autoinc);
-      f.autoIncrement = autoinc != 0;
-      if (!SameName(f.originTable, tr->singleTable)) sameTable = false;
-      if (d.schema.empty()) d.schema = f.originSchema, d.table = f.originTable;
+  // The columns' description is made once per prepared statement.
+  std::shared_ptr<const Connection::Columns> cols = c.ColumnsOf(stmt);
+  if (!cols) {
+    auto made = std::make_shared<Connection::Columns>();
+    bool sameTable = withRowid;
+    for (int i = first; i < columns; ++i) {
+      const char* decl = sqlite3_column_decltype(stmt, i);
+      FieldInfo f = FieldInfoFromDeclared(sqlite3_column_name(stmt, i), decl ? decl : "");
+      if (!decl) f.type = FieldType::Text;  // an expression: typed from its first value below
+      const char* origin = sqlite3_column_origin_name(stmt, i);
+      if (origin) {
+        f.originSchema = sqlite3_column_database_name(stmt, i);
+        f.originTable = sqlite3_column_table_name(stmt, i);
+        f.originColumn = origin;
+        f.autoIncrement = c.IsAutoIncrement(f.originSchema.c_str(), f.originTable.c_str(), origin);
+        if (!SameName(f.originTable, tr->singleTable)) sameTable = false;
+        if (made->schema.empty()) made->schema = f.originSchema, made->table = f.originTable;
+      }
+      made->isDate.push_back(f.type == FieldType::Date);
+      made->typedByValue.push_back(!decl && !origin);
+      made->fields.push_back(std::move(f));
     }
-    isDate.push_back(f.type == FieldType::Date);
-    d.fields.push_back(std::move(f));
+    made->updatable = sameTable && !made->table.empty();
+    cols = made;
+    c.RememberColumns(stmt, cols);
   }
-  d.updatable = sameTable && !d.table.empty();
+  d.fieldList = std::shared_ptr<const std::vector<FieldInfo>>(cols, &cols->fields);
+  d.schema = cols->schema;
+  d.table = cols->table;
+  d.updatable = cols->updatable;
+  const std::vector<bool>& isDate = cols->isDate;
 
   for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
     std::vector<Value> row;
-    row.reserve(d.fields.size());
+    row.reserve(d.fields().size());
     for (int i = first; i < columns; ++i) row.push_back(ColumnValue(stmt, i, isDate[static_cast<std::size_t>(i - first)]));
     if (withRowid) d.rowids.push_back(sqlite3_column_int64(stmt, 0));
     d.rows.push_back(std::move(row));
@@ -197,14 +207,17 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   }
   sqlite3_reset(stmt);
   // Expressions take the type of their first non-Null value.
-  for (std::size_t i = 0; i < d.fields.size(); ++i) {
-    if (!d.fields[i].originColumn.empty() || sqlite3_column_decltype(stmt, static_cast<int>(i) + first)) continue;
+  std::shared_ptr<std::vector<FieldInfo>> typed;
+  for (std::size_t i = 0; i < cols->fields.size(); ++i) {
+    if (!cols->typedByValue[i]) continue;
     for (const auto& row : d.rows)
       if (!row[i].IsNull()) {
-        d.fields[i].type = TypeOfValue(row[i]);
+        if (!typed) typed = std::make_shared<std::vector<FieldInfo>>(cols->fields);
+        (*typed)[i].type = TypeOfValue(row[i]);
         break;
       }
   }
+  if (typed) d.fieldList = typed;
   d.Place(0);
   return rs;
 }
@@ -263,12 +276,12 @@ void Recordset::MovePrevious() {
 
 int Recordset::FieldCount() const {
   VX_OPEN();
-  return static_cast<int>(d_->fields.size());
+  return static_cast<int>(d_->fields().size());
 }
 
 const std::vector<FieldInfo>& Recordset::Fields() const {
   VX_OPEN();
-  return d_->fields;
+  return d_->fields();
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
@@ -300,8 +313,8 @@ void Recordset::AddNew() {
   VX_OPEN();
   if (!d_->updatable) Raise(err::NotUpdatable);
   d_->mode = Impl::Mode::Adding;
-  d_->buffer.assign(d_->fields.size(), Value());
-  d_->dirty.assign(d_->fields.size(), false);
+  d_->buffer.assign(d_->fields().size(), Value());
+  d_->dirty.assign(d_->fields().size(), false);
 }
 
 void Recordset::Edit() {
@@ -311,7 +324,7 @@ void Recordset::Edit() {
   d_->RequireCurrent();
   d_->mode = Impl::Mode::Editing;
   d_->buffer = d_->rows[static_cast<std::size_t>(d_->pos)];
-  d_->dirty.assign(d_->fields.size(), false);
+  d_->dirty.assign(d_->fields().size(), false);
 }
 
 void Recordset::Set(std::string_view name, Value v) {
@@ -325,8 +338,8 @@ void Recordset::Set(int index, Value v) {
   VX_OPEN();
   std::size_t i = static_cast<std::size_t>(d_->Checked(index));
   if (d_->mode == Impl::Mode::None) Raise(err::UpdateWithoutEdit);
-  if (d_->fields[i].originColumn.empty()) Raise(err::NotUpdatable);
-  if (d_->fields[i].type == FieldType::Boolean && v.kind() != Value::Kind::Null) v = Value(v.ToBool());
+  if (d_->fields()[i].originColumn.empty()) Raise(err::NotUpdatable);
+  if (d_->fields()[i].type == FieldType::Boolean && v.kind() != Value::Kind::Null) v = Value(v.ToBool());
   d_->buffer[i] = std::move(v);
   d_->dirty[i] = true;
 }
@@ -348,10 +361,10 @@ void Recordset::Update() {
   std::string sql;
   if (d.mode == Impl::Mode::Adding) {
     std::string cols, marks;
-    for (std::size_t i = 0; i < d.fields.size(); ++i) {
+    for (std::size_t i = 0; i < d.fields().size(); ++i) {
       if (!d.dirty[i]) continue;
       if (!cols.empty()) cols += ", ", marks += ", ";
-      cols += QuoteName(d.fields[i].originColumn);
+      cols += QuoteName(d.fields()[i].originColumn);
       marks += "?";
       params.push_back(d.buffer[i]);
     }
@@ -359,10 +372,10 @@ void Recordset::Update() {
                        : "INSERT INTO " + target + " (" + cols + ") VALUES (" + marks + ")";
   } else {
     std::string sets;
-    for (std::size_t i = 0; i < d.fields.size(); ++i) {
+    for (std::size_t i = 0; i < d.fields().size(); ++i) {
       if (!d.dirty[i]) continue;
       if (!sets.empty()) sets += ", ";
-      sets += QuoteName(d.fields[i].originColumn) + " = ?";
+      sets += QuoteName(d.fields()[i].originColumn) + " = ?";
       params.push_back(d.buffer[i]);
     }
     if (sets.empty()) {
@@ -382,13 +395,13 @@ void Recordset::Update() {
     // Read the new row back: counters and defaults are filled in by now.
     std::int64_t rowid = sqlite3_last_insert_rowid(c.db);
     std::string cols;
-    for (const FieldInfo& f : d.fields) cols += (cols.empty() ? "" : ", ") + QuoteName(f.originColumn);
+    for (const FieldInfo& f : d.fields()) cols += (cols.empty() ? "" : ", ") + QuoteName(f.originColumn);
     sqlite3_stmt* back = c.Prepare("SELECT " + cols + " FROM " + target + " WHERE rowid = ?");
     BindValue(back, 1, Value(static_cast<long long>(rowid)));
     std::vector<Value> row;
     if (sqlite3_step(back) == SQLITE_ROW)
-      for (std::size_t i = 0; i < d.fields.size(); ++i)
-        row.push_back(ColumnValue(back, static_cast<int>(i), d.fields[i].type == FieldType::Date));
+      for (std::size_t i = 0; i < d.fields().size(); ++i)
+        row.push_back(ColumnValue(back, static_cast<int>(i), d.fields()[i].type == FieldType::Date));
     else
       row = d.buffer;
     sqlite3_reset(back);

@@ -727,7 +727,7 @@ const char* const kSchema201[] = {
     "CREATE TABLE Users (Login TEXT(50))",
 };
 
-// Part 1.104, U01 to U41 in the order of the sequence for versions 201 and
+// The upgrade chain, U01 to U41 in the order of the sequence for versions 201 and
 // 202 (the steps that are not one statement left out).
 const char* const kUpgrade[] = {
     "ALTER TABLE ПРИБОР ADD COLUMN ЗАДЕРЖКА_ОПОВЕЩЕНИЯ LONG",
@@ -776,7 +776,7 @@ const char* const kUpgrade[] = {
     "UPDATE КЛЮЧИ SET AllowedDirection=0, RunCollector=0",
 };
 
-// Part 1.105: the reference-schema sync, its DDL and a sample of its rows.
+// The reference-schema sync, its DDL and a sample of its rows.
 const char* const kSync[] = {
     "Create table ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА Long, КОД_ТИПА_РАЗДЕЛА Long)",
     "Create table ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА Counter, ТАЙМАУТ Long, НАИМЕНОВАНИЕ Text(25), ЛИМИТ Long, "
