@@ -178,6 +178,8 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
   if (StartsWith(message, "no such column: ")) Raise(err::TooFewParameters, "Expected 1.");
   if (StartsWith(message, "no such function: ")) Raise(err::UndefinedFunction, After(message, "no such function: "));
   if (StartsWith(message, "no such index: ")) Raise(err::ItemNotFound, After(message, "no such index: "));
+  if (message.find(" has no column named ") != std::string::npos)
+    Raise(err::UnknownField, message.substr(message.find(" has no column named ") + 21));
   if (StartsWith(message, "duplicate column name: ")) Raise(err::FieldExists, After(message, "duplicate column name: "));
   if (message.find("already exists") != std::string::npos && StartsWith(message, "table "))
     Raise(err::TableExists, After(message, "table "));
@@ -390,6 +392,14 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
   Connection& c = Conn();
   auto tr = c.Translate(sql);
   if (tr->returnsRows) Raise(err::Generic, "Cannot execute a select query.");
+  if (tr->foreignKey) {
+    if (!params.empty()) Raise(err::Generic, "Values cannot be bound to this statement.");
+    const auto& fk = *tr->foreignKey;
+    CreateRelation({fk.name, fk.table, fk.foreignTable, fk.field, fk.foreignField,
+                    (fk.deleteCascade ? relation::DeleteCascade : 0) | (fk.updateCascade ? relation::UpdateCascade : 0)});
+    c.recordsAffected = 0;
+    return;
+  }
   if (tr->alterColumn) {
     if (!params.empty()) Raise(err::Generic, "Values cannot be bound to this statement.");
     AlterColumnInPlace(c, *tr->alterColumn);

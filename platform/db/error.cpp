@@ -32,6 +32,7 @@ const char* Template(int number) {
     case err::FileInUse: return "Could not use '|'; file already in use.";
     case err::TooFewParameters: return "Too few parameters. |";
     case err::SyntaxError: return "Syntax error in query expression '|'.";
+    case err::UnknownField: return "The INSERT INTO statement contains the following unknown field name: '|'.";
     case err::InvalidStatement:
       return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'.";
     case err::InputTableNotFound:

@@ -29,6 +29,7 @@ inline constexpr int InvalidPath = 3044;
 inline constexpr int FileInUse = 3045;
 inline constexpr int TooFewParameters = 3061;  // unknown name in a query
 inline constexpr int SyntaxError = 3075;
+inline constexpr int UnknownField = 3127;      // INSERT INTO names a field the table lacks
 inline constexpr int InvalidStatement = 3129;  // not a statement the engine knows
 inline constexpr int InputTableNotFound = 3078;
 inline constexpr int UndefinedFunction = 3085;

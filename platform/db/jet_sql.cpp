@@ -68,6 +68,22 @@ std::string QuoteIdent(std::string_view name) {
   return r;
 }
 
+// A Yes/No column holds -1 or 0 only, as the engine stores it: any other
+// value written into it is made -1 (non-zero) or 0 (zero or Null) by two
+// triggers that fire only for such values.
+std::string BitTriggerName(std::string_view table, std::string_view column, char kind) {
+  return QuoteIdent("vx_bit_" + std::string(table) + "_" + std::string(column) + "_" + kind);
+}
+
+std::vector<std::string> BitTriggers(std::string_view table, std::string_view column) {
+  const std::string t = QuoteIdent(table), c = QuoteIdent(column);
+  const std::string when = " WHEN NEW." + c + " IS NULL OR NEW." + c + " NOT IN (0, -1) BEGIN UPDATE " + t +
+                           " SET " + c + " = CASE WHEN NEW." + c + " IS NULL OR NEW." + c +
+                           " = 0 THEN 0 ELSE -1 END WHERE rowid = NEW.rowid; END";
+  return {"CREATE TRIGGER " + BitTriggerName(table, column, 'i') + " AFTER INSERT ON " + t + when,
+          "CREATE TRIGGER " + BitTriggerName(table, column, 'u') + " AFTER UPDATE OF " + c + " ON " + t + when};
+}
+
 std::string_view Unbracket(std::string_view name) {
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);
   return name;
@@ -1172,8 +1188,10 @@ class Translator {
         if (!pendingConstraint.empty()) c.tail += " CONSTRAINT " + QuoteIdent(pendingConstraint);
         c.tail += " UNIQUE";
         q = NextSig(q, end);
-      } else if (Is(w, "REFERENCES")) {  // relations are made elsewhere
-        q = SkipReferences(q, end);
+      } else if (Is(w, "REFERENCES")) {
+        // A relation is made with ALTER TABLE … ADD CONSTRAINT; a column's
+        // REFERENCES is refused rather than dropped silently.
+        Raise(err::Unsupported, c.name);
       } else if (Is(w, "WITH")) {  // WITH COMPRESSION
         size_t n = NextSig(q, end);
         if (!IsWord(n, "COMPRESSION") && !IsWord(n, "COMP")) Fail();
@@ -1293,6 +1311,9 @@ class Translator {
         size_t refs = NextSig(static_cast<size_t>(toks_[g].match), b);
         if (!IsWord(refs, "REFERENCES")) Fail();
         if (SkipReferences(refs, b) != npos) Fail();
+        // A relation is made with ALTER TABLE … ADD CONSTRAINT once both
+        // tables exist; never dropped silently.
+        Raise(err::Unsupported, cname);
       } else if (IsWord(p, "CHECK")) {
         size_t g = NextSig(p, b);
         if (g == npos || toks_[g].k != K::LParen) Fail();
@@ -1351,6 +1372,9 @@ class Translator {
     sql += ')';
     r.statements.push_back(std::move(sql));
     for (auto& x : extra) r.statements.push_back(std::move(x));
+    for (const auto& c : cols)
+      if (c.type == JT::Bit)
+        for (auto& trigger : BitTriggers(table, c.name)) r.statements.push_back(std::move(trigger));
     return r;
   }
 
@@ -1424,12 +1448,32 @@ class Translator {
           cname = NameUnquoted(n);
           p = NextSig(n);
         }
-        if (IsWord(p, "FOREIGN")) {  // relations are made elsewhere: nothing to run
+        if (IsWord(p, "FOREIGN")) {  // a relation, made by the database
           size_t k = NextSig(p);
           size_t g = NextSig(k);
           if (!IsWord(k, "KEY") || g == npos || toks_[g].k != K::LParen) Fail();
           size_t refs = NextSig(static_cast<size_t>(toks_[g].match));
           if (!IsWord(refs, "REFERENCES") || SkipReferences(refs, end) != npos) Fail();
+          size_t primaryTok = NextSig(refs);
+          size_t keyList = NextSig(primaryTok);
+          std::vector<std::string> fields = ColumnNames(g);
+          std::vector<std::string> keys =
+              (keyList != npos && toks_[keyList].k == K::LParen) ? ColumnNames(keyList) : fields;
+          if (fields.size() != 1 || keys.size() != 1 || cname.empty()) Raise(err::Unsupported, cname);
+          TranslatedSql::ForeignKey fk;
+          fk.name = cname;
+          fk.table = NameUnquoted(primaryTok);
+          fk.foreignTable = table;
+          fk.field = keys[0];
+          fk.foreignField = fields[0];
+          for (size_t q = refs; q != npos; q = NextSig(q)) {
+            if (!IsWord(q, "ON")) continue;
+            size_t what = NextSig(q), how = NextSig(what);
+            if (!IsWord(how, "CASCADE")) continue;
+            if (IsWord(what, "DELETE")) fk.deleteCascade = true;
+            if (IsWord(what, "UPDATE")) fk.updateCascade = true;
+          }
+          r.foreignKey = fk;
           return r;
         }
         bool primary = IsWord(p, "PRIMARY");
@@ -1452,6 +1496,8 @@ class Translator {
       for (auto [a, b] : SplitList(p, end, 0)) {
         Column c = ParseColumn(a, b, hasCounter);
         r.statements.push_back("ALTER TABLE " + tableWritten + " ADD COLUMN " + WriteColumn(c, true, false));
+        if (c.type == JT::Bit)
+          for (auto& trigger : BitTriggers(table, c.name)) r.statements.push_back(std::move(trigger));
       }
       return r;
     }
@@ -1467,6 +1513,8 @@ class Translator {
       if (p == npos) Fail();
       for (auto [a, b] : SplitList(p, end, 0)) {
         if (!IsName(a) || NextSig(a, b) != npos) Fail();
+        for (char kind : {'i', 'u'})
+          r.statements.push_back("DROP TRIGGER IF EXISTS " + BitTriggerName(table, NameUnquoted(a), kind));
         r.statements.push_back("ALTER TABLE " + tableWritten + " DROP COLUMN " + NameDdl(a));
       }
       return r;

@@ -31,6 +31,16 @@ struct TranslatedSql {
     std::string definition;  // the column's new SQLite definition, name included
   };
   std::optional<AlterColumn> alterColumn;
+  // ALTER TABLE t ADD CONSTRAINT n FOREIGN KEY (c) REFERENCES p (k): the
+  // database makes the relation n (statements is empty).
+  struct ForeignKey {
+    std::string name;
+    std::string table;         // the referenced (primary) table
+    std::string foreignTable;  // the table the constraint is added to
+    std::string field, foreignField;
+    bool deleteCascade = false, updateCascade = false;
+  };
+  std::optional<ForeignKey> foreignKey;
 };
 
 // Translates one Jet statement. Raises DbError:

@@ -373,3 +373,20 @@ TEST_F(TwoFiles, CorruptFilesGiveClearErrorsAndStayAsTheyWere) {
 
 }  // namespace
 }  // namespace vx::db
+
+namespace vx::db {
+namespace {
+
+TEST_F(Relations, AForeignKeyConstraintMakesARelation) {
+  db_.Execute("ALTER TABLE ФУНКЦИЯ ADD CONSTRAINT УСТРОЙСТВОФУНКЦИЯ FOREIGN KEY (КОД_УСТРОЙСТВА) "
+              "REFERENCES УСТРОЙСТВО (КОД_УСТРОЙСТВА) ON DELETE CASCADE");
+  ASSERT_EQ(db_.Relations().size(), 1u);
+  EXPECT_EQ(db_.Relations()[0].attributes, relation::DeleteCascade);
+  db_.Execute("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА) VALUES (5)");
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА) VALUES (6)"); }), err::RelatedRecordRequired);
+  db_.Execute("DELETE FROM УСТРОЙСТВО");
+  EXPECT_EQ(Count("ФУНКЦИЯ"), 0);
+}
+
+}  // namespace
+}  // namespace vx::db

@@ -161,6 +161,7 @@ TEST_F(DatabaseTest, BadSqlGivesNumberedErrors) {
     EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset(c.sql); }), c.number);
   }
   EXPECT_EQ(ErrorOf([&] { db_.Execute("SELEKT * FROM ОБЪЕКТ"); }), err::SyntaxError);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ОБЪЕКТ (НЕТ_ПОЛЯ) VALUES (1)"); }), err::UnknownField);
   EXPECT_EQ(ErrorOf([&] { db_.Execute("CREATE TABLE ОБЪЕКТ (A Long)"); }), err::TableExists);
   EXPECT_EQ(ErrorOf([&] { db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN НАИМЕНОВАНИЕ Long"); }), err::FieldExists);
 }
@@ -233,6 +234,34 @@ TEST_F(AlterColumnTest, ChangesThatWouldLoseDataOrStorageAreRefused) {
   EXPECT_EQ(db_.OpenRecordset("SELECT КОМАНДА FROM ТИП_СОСТОЯНИЯ")[0].ToText(), "Снять с охраны");
   db_.Execute("ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN СТАТУС Long");  // same storage: allowed
   EXPECT_EQ(db_.OpenRecordset("ТИП_СОСТОЯНИЯ").Fields()[3].type, FieldType::Long);
+}
+
+}  // namespace
+}  // namespace vx::db
+
+namespace vx::db {
+namespace {
+
+TEST_F(DatabaseTest, YesNoColumnsHoldOnlyTrueOrFalse) {
+  db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN БЛОКИРОВКА Bit");
+  db_.Execute("CREATE TABLE КЛЮЧИ (КОД_КЛЮЧА Counter, ЗАБЛОКИРОВАН YesNo)");
+  struct Case {
+    const char* write;
+    long stored;
+  } cases[] = {{"1", -1}, {"-1", -1}, {"5", -1}, {"0", 0}, {"True", -1}, {"False", 0}, {"Null", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write);
+    db_.Execute(std::string("UPDATE ОБЪЕКТ SET БЛОКИРОВКА = ") + c.write);
+    EXPECT_EQ(Count("ОБЪЕКТ WHERE БЛОКИРОВКА = " + std::to_string(c.stored)), 2);
+    db_.Execute(std::string("INSERT INTO КЛЮЧИ (ЗАБЛОКИРОВАН) VALUES (") + c.write + ")");
+    EXPECT_EQ(db_.OpenRecordset("SELECT ЗАБЛОКИРОВАН FROM КЛЮЧИ ORDER BY КОД_КЛЮЧА DESC")[0].ToLong(), c.stored);
+  }
+  // A blocked key is found by "= True" whatever number set it.
+  db_.Execute("UPDATE ОБЪЕКТ SET БЛОКИРОВКА = 1 WHERE КОД_ОБЪЕКТА = 1");
+  EXPECT_EQ(Count("ОБЪЕКТ WHERE БЛОКИРОВКА = True"), 1);
+  // The column can still be dropped.
+  db_.Execute("ALTER TABLE ОБЪЕКТ DROP COLUMN БЛОКИРОВКА");
+  EXPECT_EQ(ErrorOf([&] { db_.OpenRecordset("SELECT БЛОКИРОВКА FROM ОБЪЕКТ"); }), err::TooFewParameters);
 }
 
 }  // namespace

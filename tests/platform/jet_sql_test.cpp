@@ -25,6 +25,16 @@ std::string One(std::string_view jet) {
   return t.statements.empty() ? std::string() : t.statements[0];
 }
 
+// The main statement of a translation that also keeps Yes/No columns to
+// -1 and 0: the CREATE or ALTER itself, without its trigger statements.
+std::string Main(std::string_view jet) {
+  TranslatedSql t = TranslateJetSql(jet);
+  for (const auto& s : t.statements)
+    if (s.rfind("CREATE TRIGGER", 0) != 0 && s.rfind("DROP TRIGGER", 0) != 0) return s;
+  ADD_FAILURE() << jet;
+  return {};
+}
+
 int ErrorOf(std::string_view jet) {
   try {
     TranslateJetSql(jet);
@@ -554,24 +564,28 @@ TEST(JetSqlDdl, CreateTable) {
             "CREATE TABLE [Р-К] (КОД_РАЗДЕЛА LONG INTEGER, КОД_КЛЮЧА LONG INTEGER)");
   EXPECT_EQ(One("CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG)"),
             "CREATE TABLE ПОРОГ (IDThreshold INTEGER PRIMARY KEY AUTOINCREMENT, IDZone LONG INTEGER, Num LONG INTEGER)");
-  EXPECT_EQ(One("CREATE TABLE t (a Bit, b YesNo NOT NULL, c Memo, d Datetime, e Double, f Single, g Currency, "
+  EXPECT_EQ(Main("CREATE TABLE t (a Bit, b YesNo NOT NULL, c Memo, d Datetime, e Double, f Single, g Currency, "
                 "h LongBinary, i Binary(4), j GUID, k Byte, l Short, m TEXT, n Text (20))"),
             "CREATE TABLE t (a BIT INTEGER DEFAULT 0, b BIT INTEGER DEFAULT 0 NOT NULL, c MEMO TEXT COLLATE JETTEXT, "
             "d DATETIME REAL, e DOUBLE, f SINGLE REAL, g CURRENCY REAL, h LONGBINARY BLOB, i BINARY(4) BLOB, "
             "j GUID BLOB, k BYTE INTEGER, l SHORT INTEGER, m TEXT(255) COLLATE JETTEXT CHECK(length(\"m\")<=255), "
             "n TEXT(20) COLLATE JETTEXT CHECK(length(\"n\")<=20))");
   // Modifiers that stay, and a key on a column that is not a counter.
-  EXPECT_EQ(One("CREATE TABLE t (a Long NOT NULL DEFAULT 5, b Text(5) DEFAULT \"x\", c Bit DEFAULT True, "
+  EXPECT_EQ(Main("CREATE TABLE t (a Long NOT NULL DEFAULT 5, b Text(5) DEFAULT \"x\", c Bit DEFAULT True, "
                 "CONSTRAINT pk PRIMARY KEY (a, b))"),
             "CREATE TABLE t (a LONG INTEGER NOT NULL DEFAULT 5, "
             "b TEXT(5) COLLATE JETTEXT CHECK(length(\"b\")<=5) NOT NULL DEFAULT 'x', c BIT INTEGER DEFAULT -1, "
             "CONSTRAINT \"pk\" PRIMARY KEY (a, b))");
   EXPECT_EQ(One("CREATE TABLE t (a Long CONSTRAINT pk PRIMARY KEY, b Long UNIQUE)"),
             "CREATE TABLE t (a LONG INTEGER NOT NULL CONSTRAINT \"pk\" PRIMARY KEY, b LONG INTEGER UNIQUE)");
-  // Foreign keys are dropped; unique constraints become indexes named per table.
+  // Unique constraints become indexes named per table; a foreign key inside
+  // CREATE TABLE is refused, never dropped silently.
+  EXPECT_EQ(ErrorOf("CREATE TABLE t (id COUNTER, p Long REFERENCES u (x))"), err::Unsupported);
+  EXPECT_EQ(ErrorOf("CREATE TABLE t (p Long, CONSTRAINT fk FOREIGN KEY (p) REFERENCES u (x) ON DELETE CASCADE)"),
+            err::Unsupported);
   t = TranslateJetSql(
-      "CREATE TABLE t (id COUNTER, code Long, p Long REFERENCES u (x), CONSTRAINT pk PRIMARY KEY (code), "
-      "CONSTRAINT uq UNIQUE (p, code), CONSTRAINT fk FOREIGN KEY (p) REFERENCES u (x) ON DELETE CASCADE)");
+      "CREATE TABLE t (id COUNTER, code Long, p Long, CONSTRAINT pk PRIMARY KEY (code), "
+      "CONSTRAINT uq UNIQUE (p, code))");
   ASSERT_EQ(t.statements.size(), 3u);
   EXPECT_EQ(t.statements[0],
             "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, code LONG INTEGER, p LONG INTEGER)");
@@ -649,12 +663,23 @@ TEST(JetSqlDdl, AlterTable) {
   EXPECT_EQ(t.statements[1],
             "ALTER TABLE ТИП_РАЗДЕЛА ADD COLUMN НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ TEXT(20) COLLATE JETTEXT "
             "CHECK(length(\"НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ\")<=20)");
-  EXPECT_EQ(One("ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ"), "ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ");
-  EXPECT_EQ(One("ALTER TABLE t DROP x"), "ALTER TABLE t DROP COLUMN x");
+  EXPECT_EQ(Main("ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ"), "ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ");
+  EXPECT_EQ(Main("ALTER TABLE t DROP x"), "ALTER TABLE t DROP COLUMN x");
   EXPECT_EQ(One("ALTER TABLE t ADD CONSTRAINT u1 UNIQUE (a, b)"), "CREATE UNIQUE INDEX \"t.u1\" ON t (a, b)");
   EXPECT_EQ(One("ALTER TABLE t ADD CONSTRAINT pk PRIMARY KEY (a)"), "CREATE UNIQUE INDEX \"t.pk\" ON t (a)");
   EXPECT_EQ(One("ALTER TABLE t DROP CONSTRAINT u1"), "DROP INDEX \"t.u1\"");
-  EXPECT_TRUE(TranslateJetSql("ALTER TABLE t ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (b)").statements.empty());
+  {
+    auto fk = TranslateJetSql("ALTER TABLE t ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES [u] (b) ON DELETE CASCADE");
+    EXPECT_TRUE(fk.statements.empty());
+    ASSERT_TRUE(fk.foreignKey.has_value());
+    EXPECT_EQ(fk.foreignKey->name, "fk");
+    EXPECT_EQ(fk.foreignKey->table, "u");
+    EXPECT_EQ(fk.foreignKey->foreignTable, "t");
+    EXPECT_EQ(fk.foreignKey->field, "b");
+    EXPECT_EQ(fk.foreignKey->foreignField, "a");
+    EXPECT_TRUE(fk.foreignKey->deleteCascade);
+    EXPECT_FALSE(fk.foreignKey->updateCascade);
+  }
   EXPECT_EQ(ErrorOf("ALTER TABLE t ALTER COLUMN a Counter"), err::Unsupported);
   EXPECT_EQ(ErrorOf("ALTER TABLE t ADD COLUMN a Whatever"), err::SyntaxError);
   Db db;

@@ -21,6 +21,12 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideTextsBracketsAndComments) {
   EXPECT_EQ(parts[0], "CREATE TABLE [Р-К;] (A Long)");
   EXPECT_EQ(parts[1], "INSERT INTO T VALUES ('a;b', \"c;d\", 'it''s; fine')");
   EXPECT_EQ(parts[2].rfind("UPDATE T SET A = 1", 0), 0u);
+  // Each statement knows the line it begins on, for error reports.
+  auto lines = SplitSqlScriptLines(script);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].line, 2);
+  EXPECT_EQ(lines[1].line, 4);
+  EXPECT_EQ(lines[2].line, 7);
 }
 
 TEST(ValueConversion, WholeNumbersRoundHalfToEvenAndCheckTheirRange) {
