@@ -1,0 +1,72 @@
+#pragma once
+// The folder dialog: the tree of the computer's folders under a prompt
+// text, with "Создать папку", "ОК" and "Отмена"; returns the chosen
+// folder's path, or "" when the user cancels.
+//
+// Tests script the answers with FolderDialogScript: while one lives no
+// dialog is shown; each call takes the next queued answer and is recorded.
+#include <QDialog>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QFileSystemModel;
+class QTreeView;
+class QWidget;
+
+namespace vx::ui {
+
+// Shows the dialog modally over `owner` (the active window when nullptr),
+// with `startFolder` (the home folder when "") selected.
+QString BrowseForFolder(const QString& prompt, const QString& startFolder = {}, QWidget* owner = nullptr);
+
+// The dialog BrowseForFolder shows.
+class FolderDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  FolderDialog(const QString& prompt, const QString& startFolder, QWidget* owner = nullptr);
+  // The folder selected in the tree, or "" when none is.
+  QString SelectedFolder() const;
+  void SelectFolder(const QString& path);
+  QTreeView* Tree() const { return tree_; }
+
+ private:
+  void MakeFolder();
+
+  QFileSystemModel* model_;
+  QTreeView* tree_;
+};
+
+// One dialog as shown.
+struct ShownFolderDialog {
+  QString prompt;
+  QString startFolder;
+  QString answer;         // what it returned
+  bool scripted = false;  // false when nothing was queued (it was cancelled)
+};
+
+class FolderDialogScript {
+ public:
+  FolderDialogScript();
+  ~FolderDialogScript();
+  FolderDialogScript(const FolderDialogScript&) = delete;
+  FolderDialogScript& operator=(const FolderDialogScript&) = delete;
+
+  // The next dialog returns `path`.
+  void Choose(const QString& path);
+  // The next dialog is cancelled. A dialog with nothing queued is cancelled
+  // too.
+  void Cancel();
+  const std::vector<ShownFolderDialog>& Shown() const { return shown_; }
+  size_t Pending() const { return answers_.size() - next_; }
+
+ private:
+  friend QString BrowseForFolder(const QString&, const QString&, QWidget*);
+  std::vector<std::optional<QString>> answers_;
+  size_t next_ = 0;
+  std::vector<ShownFolderDialog> shown_;
+  FolderDialogScript* previous_;
+};
+
+}  // namespace vx::ui

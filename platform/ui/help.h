@@ -1,0 +1,110 @@
+#pragma once
+// Help: F1 opens a page of the program's compiled help file
+// ("Help/Help.chm" or "Help/HelpFile.chm" under the program folder, page
+// such as "outline_10.htm") in a help window of our own. The window reads
+// the file's pages, pictures and style sheets straight out of the compiled
+// file (with libchm) and follows the links between pages.
+//
+// A missing or unreadable help file is reported in a message box; a page
+// the file does not hold is reported in the help window itself.
+//
+// Tests record the requests with HelpScript: while one lives, ShowHelp opens
+// no window. The window itself works on a HelpArchive, which tests may fake.
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextBrowser;
+class QToolButton;
+
+namespace vx::ui {
+
+// The files inside one compiled help file.
+class HelpArchive {
+ public:
+  virtual ~HelpArchive() = default;
+  // The bytes of the file at `path` (from the archive's root: "/outline_10.htm";
+  // letter case does not matter), or nothing when there is no such file.
+  virtual std::optional<QByteArray> Read(const QString& path) const = 0;
+  // The page the help file opens at when none is named ("" when it names
+  // none), and its title ("" when none).
+  virtual QString DefaultPage() const = 0;
+  virtual QString Title() const = 0;
+};
+
+// Opens a compiled HTML help file; nullptr when it cannot be read as one.
+std::unique_ptr<HelpArchive> OpenChmArchive(const QString& path);
+
+// The text of a help page or style sheet: the character set its HTML names,
+// else UTF-8 when it reads as UTF-8, else the Windows Cyrillic code page.
+QString DecodeHelpText(const QByteArray& bytes);
+
+// The archive path of a topic as the program names it ("outline_10.htm",
+// "\dir\page.htm#part" …): "/outline_10.htm", "/dir/page.htm".
+QString HelpPagePath(const QString& topic);
+
+class HelpWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `fileName` is the help file's path, for the window's messages.
+  HelpWindow(std::unique_ptr<HelpArchive> archive, const QString& fileName, QWidget* parent = nullptr);
+  ~HelpWindow() override;
+
+  // Shows a page ("" the file's default page). False when the file has no
+  // such page: the window then says so in place of the page.
+  bool ShowPage(const QString& topic);
+  // The archive path of the page shown ("" when the page was missing).
+  QString CurrentPage() const;
+  const QString& FileName() const { return fileName_; }
+  const HelpArchive& Archive() const { return *archive_; }
+  QTextBrowser* Browser() const { return browser_; }
+
+  // The text shown in place of a page the file lacks.
+  static QString MissingPageText(const QString& page, const QString& fileName);
+
+ private:
+  std::unique_ptr<HelpArchive> archive_;
+  QString fileName_;
+  QTextBrowser* browser_;
+  QToolButton* back_;
+  QToolButton* forward_;
+};
+
+// F1: opens `helpFile` under the program folder ("Help/Help.chm"; written
+// with "\" as the program writes it, it is read the same) at `topic`, in
+// the help window owned by `owner`'s window.
+void ShowHelp(QWidget* owner, const QString& helpFile, const QString& topic);
+// The same for a help file given by its full path. Returns the help window,
+// or nullptr when the file could not be opened (the message box has told
+// the user so) or while a HelpScript lives.
+HelpWindow* ShowHelpFile(QWidget* owner, const QString& path, const QString& topic);
+
+// The help window now open, or nullptr.
+HelpWindow* CurrentHelpWindow();
+
+// One request for help.
+struct ShownHelp {
+  QString file;  // as asked: "Help/Help.chm", or the full path of ShowHelpFile
+  QString topic;
+};
+
+class HelpScript {
+ public:
+  HelpScript();
+  ~HelpScript();
+  HelpScript(const HelpScript&) = delete;
+  HelpScript& operator=(const HelpScript&) = delete;
+  const std::vector<ShownHelp>& Shown() const { return shown_; }
+
+ private:
+  friend HelpWindow* OpenHelp(QWidget*, const QString&, const QString&, const QString&);
+  std::vector<ShownHelp> shown_;
+  HelpScript* previous_;
+};
+
+}  // namespace vx::ui

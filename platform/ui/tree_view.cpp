@@ -1,0 +1,343 @@
+#include "platform/ui/tree_view.h"
+
+#include <QCollator>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+
+namespace vx::ui {
+
+void RaiseUiError(int number) {
+  switch (number) {
+    case err::ElementNotFound: throw UiError(number, "Element not found");
+    case err::KeyNotUnique: throw UiError(number, "Key is not unique in collection");
+    default: throw UiError(number, "Application-defined or object-defined error");
+  }
+}
+
+namespace {
+
+const QCollator& Collator() {
+  static const QCollator collator = [] {
+    QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  return collator;
+}
+
+TreeNode* AsNode(QTreeWidgetItem* item) { return static_cast<TreeNode*>(item); }
+
+bool IsInSubtree(const QTreeWidgetItem* item, const QTreeWidgetItem* top) {
+  for (; item; item = item->parent())
+    if (item == top) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- TreeNode ----------------------------------------------------------
+
+TreeNode::TreeNode(QString key, const QString& text)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), key_(std::move(key)) {
+  setText(0, text);
+}
+
+KeyedTreeView* TreeNode::Tree() const { return static_cast<KeyedTreeView*>(treeWidget()); }
+
+void TreeNode::SetText(const QString& text) { setText(0, text); }
+
+QColor TreeNode::ForeColor() const {
+  const QVariant v = data(0, Qt::ForegroundRole);
+  return v.isValid() ? v.value<QBrush>().color() : QColor();
+}
+
+void TreeNode::SetForeColor(const QColor& color) {
+  if (color.isValid())
+    setForeground(0, QBrush(color));
+  else
+    setData(0, Qt::ForegroundRole, QVariant());
+}
+
+void TreeNode::SetBold(bool bold) {
+  QFont f = font(0);
+  if (f.bold() == bold) return;
+  f.setBold(bold);
+  setFont(0, f);
+}
+
+void TreeNode::SetExpanded(bool expanded) { setExpanded(expanded); }
+
+void TreeNode::SetSorted(bool sorted) {
+  sorted_ = sorted;
+  if (sorted && Tree()) Tree()->SortChildren(this);
+}
+
+bool TreeNode::Selected() const { return Tree() && Tree()->SelectedNode() == this; }
+
+void TreeNode::SetSelected(bool selected) {
+  KeyedTreeView* tree = Tree();
+  if (!tree) return;
+  if (selected)
+    tree->SetSelectedNode(this);
+  else if (tree->SelectedNode() == this)
+    tree->SetSelectedNode(nullptr);
+}
+
+TreeNode* TreeNode::Child() const { return childCount() ? AsNode(child(0)) : nullptr; }
+
+TreeNode* TreeNode::ChildAt(int index) const { return AsNode(child(index)); }
+
+TreeNode* TreeNode::Next() const {
+  const QTreeWidgetItem* p = parent() ? parent() : (treeWidget() ? treeWidget()->invisibleRootItem() : nullptr);
+  if (!p) return nullptr;
+  const int i = p->indexOfChild(const_cast<TreeNode*>(this));
+  return i + 1 < p->childCount() ? AsNode(p->child(i + 1)) : nullptr;
+}
+
+TreeNode* TreeNode::Previous() const {
+  const QTreeWidgetItem* p = parent() ? parent() : (treeWidget() ? treeWidget()->invisibleRootItem() : nullptr);
+  if (!p) return nullptr;
+  const int i = p->indexOfChild(const_cast<TreeNode*>(this));
+  return i > 0 ? AsNode(p->child(i - 1)) : nullptr;
+}
+
+TreeNode* TreeNode::Parent() const { return AsNode(parent()); }
+
+std::vector<TreeNode*> TreeNode::ChildNodes() const {
+  std::vector<TreeNode*> out;
+  out.reserve(childCount());
+  for (int i = 0; i < childCount(); ++i) out.push_back(AsNode(child(i)));
+  return out;
+}
+
+void TreeNode::EnsureVisible() {
+  KeyedTreeView* tree = Tree();
+  if (!tree) return;
+  for (QTreeWidgetItem* p = parent(); p; p = p->parent())
+    if (!p->isExpanded()) p->setExpanded(true);
+  tree->scrollToItem(this);
+}
+
+// ---- KeyedTreeView -----------------------------------------------------
+
+KeyedTreeView::KeyedTreeView(QWidget* parent) : QTreeWidget(parent) {
+  setColumnCount(1);
+  setHeaderHidden(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformRowHeights(true);
+  setTextElideMode(Qt::ElideNone);
+  // Long texts widen the column and bring a horizontal scroll bar, as the
+  // program's trees do, rather than being cut.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { emit Expand(AsNode(item)); });
+  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { emit Collapse(AsNode(item)); });
+}
+
+KeyedTreeView::~KeyedTreeView() = default;
+
+int KeyedTreeView::CompareText(const QString& a, const QString& b) { return Collator().compare(a, b); }
+
+TreeNode* KeyedTreeView::Find(const QString& key) const {
+  if (key.isEmpty()) return nullptr;
+  return byKey_.value(Folded(key), nullptr);
+}
+
+TreeNode* KeyedTreeView::Node(const QString& key) const {
+  TreeNode* node = Find(key);
+  if (!node) RaiseUiError(err::ElementNotFound);
+  return node;
+}
+
+int KeyedTreeView::SortedPosition(QTreeWidgetItem* parent, const QString& text) const {
+  int lo = 0, hi = parent->childCount();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (CompareText(text, parent->child(mid)->text(0)) < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, const QString& key,
+                             const QString& text) {
+  TreeNode* relative = nullptr;
+  if (!relativeKey.isEmpty()) {
+    relative = Find(relativeKey);
+    if (!relative) RaiseUiError(err::ElementNotFound);
+  }
+  if (!key.isEmpty() && byKey_.contains(Folded(key))) RaiseUiError(err::KeyNotUnique);
+
+  QTreeWidgetItem* parent = invisibleRootItem();
+  int index = 0;
+  if (!relative) {
+    index = relation == Relation::First ? 0 : parent->childCount();
+  } else if (relation == Relation::Child) {
+    parent = relative;
+    index = parent->childCount();
+  } else {
+    parent = relative->parent() ? relative->parent() : invisibleRootItem();
+    const int at = parent->indexOfChild(relative);
+    switch (relation) {
+      case Relation::First: index = 0; break;
+      case Relation::Last: index = parent->childCount(); break;
+      case Relation::Next: index = at + 1; break;
+      case Relation::Previous: index = at; break;
+      case Relation::Child: break;
+    }
+  }
+  const bool sorted = parent == invisibleRootItem() ? rootSorted_ : AsNode(parent)->sorted_;
+  if (sorted) index = SortedPosition(parent, text);
+
+  auto* node = new TreeNode(key, text);
+  parent->insertChild(index, node);
+  if (!key.isEmpty()) byKey_.insert(Folded(key), node);
+  return node;
+}
+
+void KeyedTreeView::Unregister(QTreeWidgetItem* item) {
+  auto* node = AsNode(item);
+  if (!node->key_.isEmpty()) byKey_.remove(Folded(node->key_));
+  for (int i = 0; i < item->childCount(); ++i) Unregister(item->child(i));
+}
+
+void KeyedTreeView::Remove(const QString& key) { Remove(Node(key)); }
+
+void KeyedTreeView::Remove(TreeNode* node) {
+  if (!node || node->treeWidget() != this) return;
+  const bool hadSelected = IsInSubtree(currentItem(), node);
+  Unregister(node);
+  delete node;
+  RestoreSelectionAfterRemoval(hadSelected);
+}
+
+void KeyedTreeView::RestoreSelectionAfterRemoval(bool hadSelected) {
+  // The view moves its current item to a neighbour of the removed one; that
+  // neighbour becomes the selected node.
+  if (hadSelected && currentItem()) currentItem()->setSelected(true);
+}
+
+void KeyedTreeView::Clear() {
+  byKey_.clear();
+  clear();
+}
+
+int KeyedTreeView::Count() const {
+  int n = 0;
+  for (QTreeWidgetItemIterator it(const_cast<KeyedTreeView*>(this)); *it; ++it) ++n;
+  return n;
+}
+
+std::vector<TreeNode*> KeyedTreeView::RootNodes() const {
+  std::vector<TreeNode*> out;
+  out.reserve(topLevelItemCount());
+  for (int i = 0; i < topLevelItemCount(); ++i) out.push_back(AsNode(topLevelItem(i)));
+  return out;
+}
+
+TreeNode* KeyedTreeView::SelectedNode() const {
+  QTreeWidgetItem* item = currentItem();
+  return item && item->isSelected() ? AsNode(item) : nullptr;
+}
+
+void KeyedTreeView::SetSelectedNode(TreeNode* node) {
+  if (!node) {
+    clearSelection();
+    setCurrentItem(nullptr);
+    return;
+  }
+  if (node->treeWidget() != this) return;
+  setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+}
+
+void KeyedTreeView::SetSorted(bool sorted) {
+  rootSorted_ = sorted;
+  if (sorted) SortChildren(invisibleRootItem());
+}
+
+void KeyedTreeView::SortChildren(QTreeWidgetItem* parent) {
+  const int n = parent->childCount();
+  if (n < 2) return;
+  QList<QTreeWidgetItem*> children;
+  children.reserve(n);
+  for (int i = 0; i < n; ++i) children.append(parent->child(i));
+  QList<QTreeWidgetItem*> ordered = children;
+  std::stable_sort(ordered.begin(), ordered.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return CompareText(a->text(0), b->text(0)) < 0;
+  });
+  if (ordered == children) return;
+
+  // Taking the children out forgets their view state; keep it across.
+  QList<QTreeWidgetItem*> expanded;
+  QList<QTreeWidgetItem*> selected;
+  for (QTreeWidgetItem* child : children) {
+    for (QTreeWidgetItemIterator it(child); *it && IsInSubtree(*it, child); ++it) {
+      if ((*it)->isExpanded()) expanded.append(*it);
+      if ((*it)->isSelected()) selected.append(*it);
+    }
+  }
+  QTreeWidgetItem* current = currentItem();
+  const bool currentMoves = current && current != parent && IsInSubtree(current, parent);
+
+  const bool wasBlocked = blockSignals(true);
+  parent->takeChildren();
+  parent->addChildren(ordered);
+  for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
+  if (currentMoves) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  for (QTreeWidgetItem* item : selected) item->setSelected(true);
+  blockSignals(wasBlocked);
+}
+
+TreeNode* KeyedTreeView::HitTest(const QPoint& viewportPoint) const {
+  QTreeWidgetItem* item = itemAt(viewportPoint);
+  if (!item) return nullptr;
+  const QRect cell = visualItemRect(item);
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const QFont itemFont = item->font(0).resolve(font());
+  int width = QFontMetrics(itemFont).horizontalAdvance(item->text(0)) + 2 * margin;
+  if (!item->icon(0).isNull()) width += iconSize().width() + margin;
+  if (viewportPoint.x() < cell.left() || viewportPoint.x() >= cell.left() + width) return nullptr;
+  return AsNode(item);
+}
+
+TreeNode* KeyedTreeView::NodeOnRow(const QPoint& viewportPoint) const {
+  QTreeWidgetItem* item = itemAt(viewportPoint);
+  // A click on the expand sign or the indentation is no click on the node.
+  return item && viewportPoint.x() >= visualItemRect(item).left() ? AsNode(item) : nullptr;
+}
+
+void KeyedTreeView::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::RightButton && !rightClickSelects_) {
+    // The selection stays where it was; only the event is reported.
+    event->accept();
+    emit MouseDown(event->button(), event->modifiers(), p);
+    return;
+  }
+  QTreeWidget::mousePressEvent(event);
+  emit MouseDown(event->button(), event->modifiers(), p);
+  if (event->button() != Qt::LeftButton) return;
+  if (TreeNode* node = NodeOnRow(p)) emit NodeClick(node);
+}
+
+void KeyedTreeView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  QTreeWidget::mouseReleaseEvent(event);
+  emit MouseUp(event->button(), event->modifiers(), p);
+  if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+  if (TreeNode* node = NodeOnRow(p)) emit NodeMouseClick(node, event->button());
+}
+
+void KeyedTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  QTreeWidget::mouseDoubleClickEvent(event);
+  emit DblClick(AsNode(itemAt(p)));
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,187 @@
+#pragma once
+// The keyed tree view: a tree of nodes found by unique text keys, with the
+// node properties the program's trees use (text, tag, colour, bold,
+// expanded, per-node sorting of the children) and the mouse events and hit
+// test its handlers work with. Built on QTreeWidget; a key → node hash makes
+// every lookup by key O(1).
+//
+// Failures that callers tell apart carry the number of the tree control the
+// program was designed against: 35601 when a key names no node, 35602 when a
+// new node's key is taken already.
+#include <QColor>
+#include <QHash>
+#include <QPoint>
+#include <QString>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vx::ui {
+
+namespace err {
+inline constexpr int ElementNotFound = 35601;  // "Element not found"
+inline constexpr int KeyNotUnique = 35602;     // "Key is not unique in collection"
+}  // namespace err
+
+// A failure of the shared widgets: the control's error number and its text.
+class UiError : public std::runtime_error {
+ public:
+  UiError(int number, std::string description)
+      : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+  int Number() const noexcept { return number_; }
+  const std::string& Description() const noexcept { return description_; }
+
+ private:
+  int number_;
+  std::string description_;
+};
+
+// Throws UiError with the number and the control's text for it.
+[[noreturn]] void RaiseUiError(int number);
+
+class KeyedTreeView;
+
+// One node. A pointer to a node stays valid until the node (or an ancestor)
+// is removed or the tree is cleared.
+class TreeNode : public QTreeWidgetItem {
+ public:
+  const QString& Key() const { return key_; }
+
+  QString Text() const { return text(0); }
+  void SetText(const QString& text);  // does not move the node in a sorted parent
+
+  const QString& Tag() const { return tag_; }
+  void SetTag(const QString& tag) { tag_ = tag; }
+
+  // The text colour; an invalid colour is the tree's own text colour.
+  QColor ForeColor() const;
+  void SetForeColor(const QColor& color);
+
+  bool Bold() const { return font(0).bold(); }
+  void SetBold(bool bold);
+
+  bool Expanded() const { return isExpanded(); }
+  void SetExpanded(bool expanded);  // raises the tree's Expand / Collapse
+
+  // Setting True sorts the children by text at once and keeps every child
+  // added later in that order; setting False leaves the order as it is.
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool sorted);
+
+  bool Selected() const;
+  void SetSelected(bool selected);  // True makes it the tree's selected node
+
+  int Children() const { return childCount(); }
+  TreeNode* Child() const;     // the first child, or nullptr
+  TreeNode* Next() const;      // the next sibling, or nullptr
+  TreeNode* Previous() const;  // the previous sibling, or nullptr
+  TreeNode* Parent() const;    // nullptr for a root node
+  TreeNode* ChildAt(int index) const;
+  std::vector<TreeNode*> ChildNodes() const;
+
+  // Expands the ancestors and scrolls the tree so that the node shows.
+  void EnsureVisible();
+
+  KeyedTreeView* Tree() const;
+
+ private:
+  friend class KeyedTreeView;
+  TreeNode(QString key, const QString& text);
+
+  QString key_;
+  QString tag_;
+  bool sorted_ = false;
+};
+
+class KeyedTreeView : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  // Where a new node goes relative to the node named by the relative key.
+  enum class Relation { First, Last, Next, Previous, Child };
+
+  explicit KeyedTreeView(QWidget* parent = nullptr);
+  ~KeyedTreeView() override;
+
+  // Adds a node. An empty relativeKey adds a root node (the relation is then
+  // First or Last; any other counts as Last). A parent whose Sorted is set
+  // (the tree itself for root nodes) places the node by its text instead.
+  // An empty key adds a node that cannot be looked up by key.
+  // Throws UiError 35601 when relativeKey names no node, 35602 when key is
+  // taken; the tree is then unchanged.
+  TreeNode* Add(const QString& relativeKey, Relation relation, const QString& key,
+                const QString& text);
+
+  // The node of a key (keys compare case-insensitively), or nullptr.
+  TreeNode* Find(const QString& key) const;
+  // The node of a key; throws UiError 35601 when there is none.
+  TreeNode* Node(const QString& key) const;
+  bool Contains(const QString& key) const { return Find(key) != nullptr; }
+
+  // Removes the node of the key with its whole subtree; throws 35601 when
+  // there is none. When the selected node goes, the tree selects the node
+  // that takes its place.
+  void Remove(const QString& key);
+  void Remove(TreeNode* node);
+  void Clear();
+
+  int Count() const;  // every node of the tree
+  std::vector<TreeNode*> RootNodes() const;
+
+  TreeNode* SelectedNode() const;
+  void SetSelectedNode(TreeNode* node);  // nullptr clears the selection
+
+  // Sorting of the root nodes, as TreeNode::SetSorted for children.
+  bool Sorted() const { return rootSorted_; }
+  void SetSorted(bool sorted);
+
+  // The node whose text or icon lies under a point of the viewport (the
+  // coordinates of MouseDown and MouseUp); nullptr elsewhere, also on the
+  // empty part of a row, the indentation and the expand sign.
+  TreeNode* HitTest(const QPoint& viewportPoint) const;
+
+  // Whether a right click moves the selection to the clicked node. Off by
+  // default: the selected node stays, and handlers ask HitTest where the
+  // click went.
+  bool RightClickSelects() const { return rightClickSelects_; }
+  void SetRightClickSelects(bool on) { rightClickSelects_ = on; }
+
+  // Orders two texts as the sorted nodes are ordered: case-insensitively,
+  // in the Russian alphabet's order. Negative, zero or positive.
+  static int CompareText(const QString& a, const QString& b);
+
+ signals:
+  void NodeClick(vx::ui::TreeNode* node);  // a left button pressed on a node
+  // A left or right button released over a node (after MouseUp).
+  void NodeMouseClick(vx::ui::TreeNode* node, Qt::MouseButton button);
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint viewportPoint);
+  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint viewportPoint);
+  void DblClick(vx::ui::TreeNode* node);   // the node double-clicked, nullptr off the nodes
+  void Expand(vx::ui::TreeNode* node);     // also when the program expands a node
+  void Collapse(vx::ui::TreeNode* node);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  friend class TreeNode;
+  static QString Folded(const QString& key) { return key.toCaseFolded(); }
+  // The node on whose row (not its expand sign) a point lies, or nullptr.
+  TreeNode* NodeOnRow(const QPoint& viewportPoint) const;
+  void Unregister(QTreeWidgetItem* item);
+  // The position among the existing children where a new text goes under a
+  // sorted parent (after the equal ones).
+  int SortedPosition(QTreeWidgetItem* parent, const QString& text) const;
+  void SortChildren(QTreeWidgetItem* parent);
+  void RestoreSelectionAfterRemoval(bool hadSelected);
+
+  QHash<QString, TreeNode*> byKey_;
+  bool rootSorted_ = false;
+  bool rightClickSelects_ = false;
+};
+
+}  // namespace vx::ui

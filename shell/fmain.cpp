@@ -1,0 +1,202 @@
+#include "shell/fmain.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "library/window_lock.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/help.h"
+#include "platform/ui/redraw.h"
+#include "platform/ui/twips.h"
+#include "shell/exit_check.h"
+#include "shell/fabout.h"
+#include "shell/fmessage.h"
+#include "shell/fsubstrate.h"
+#include "shell/main_menu.h"
+#include "shell/program_picture.h"
+
+namespace vx::shell {
+
+FMain::FMain() {
+  setObjectName(QString::fromUtf8(kFormName));
+  setWindowTitle(QStringLiteral("Ventrix (вер. 2.1.0)"));
+  setWindowIcon(ProgramIcon());
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName(QStringLiteral("MDIClient"));
+  mdi_->setBackground(palette().color(QPalette::Dark));
+  setCentralWidget(mdi_);
+  mdi_->viewport()->installEventFilter(this);
+  ui::SetMdiArea(mdi_);
+
+  BuildMainMenu(menuBar());
+
+  TimerInPocket = new QTimer(this);
+  TimerInPocket->setObjectName(QStringLiteral("TimerInPocket"));
+  TimerInPocket->setInterval(50);
+  connect(TimerInPocket, &QTimer::timeout, this, [this] {
+    if (inPocket_)
+      inPocket_();
+    else
+      TimerInPocket->stop();
+  });
+
+  TControlTimeOut = new QTimer(this);
+  TControlTimeOut->setObjectName(QStringLiteral("TControlTimeOut"));
+  TControlTimeOut->setInterval(10000);
+  connect(TControlTimeOut, &QTimer::timeout, this, [this] {
+    if (timeOut_)
+      timeOut_();
+    else
+      TControlTimeOut->stop();
+  });
+
+  CDialog = new ui::FileDialog(this);
+  CDialog->setObjectName(QStringLiteral("CDialog"));
+
+  SetMenuCommand(QStringLiteral("MFileExit"), -1, [this] { MFileExit_Click(); });
+  SetMenuCommand(QStringLiteral("MHelpHelp"), -1, [this] { MHelpHelp_Click(); });
+  SetMenuCommand(QStringLiteral("MHelpAbout"), -1, [this] { MHelpAbout_Click(); });
+}
+
+FMain::~FMain() {
+  if (ui::MdiArea() == mdi_) ui::SetMdiArea(nullptr);
+}
+
+double FMain::ScaleWidth() const { return ui::PixelsToTwips(mdi_->viewport()->width()); }
+
+double FMain::ScaleHeight() const { return ui::PixelsToTwips(mdi_->viewport()->height()); }
+
+void FMain::SetTimerHandlers(std::function<void()> inPocket, std::function<void()> timeOut) {
+  inPocket_ = std::move(inPocket);
+  timeOut_ = std::move(timeOut);
+}
+
+void FMain::SetMSComm1(QObject* port) {
+  if (port) {
+    port->setParent(this);
+    port->setObjectName(QStringLiteral("MSComm1"));
+  }
+  comm_ = port;
+}
+
+QAction* FMain::MenuItem(const QString& name, int index) const {
+  return ui::FindControl<QAction>(menuBar(), name, index);
+}
+
+bool FMain::SetMenuCommand(const QString& name, int index, std::function<void()> command) {
+  QAction* item = MenuItem(name, index);
+  if (!item) return false;
+  disconnect(item, &QAction::triggered, nullptr, nullptr);
+  connect(item, &QAction::triggered, this, [command = std::move(command)] { command(); });
+  item->setEnabled(true);
+  return true;
+}
+
+void FMain::FormLoad() {
+  const double half = ScaleWidth() * 0.5;
+  if (auto* substrate = ui::LoadForm<FSubstrate>()) {
+    ui::WindowFrame(substrate)->show();
+    ui::MoveWindow(substrate, ui::TwipsToRect(half, 0, half, ScaleHeight()));
+    ui::SetWindowEnabled(substrate, false);
+  }
+  const QString treeName = core::Shared().TreeForm;
+  if (!treeName.isEmpty()) {
+    if (QWidget* tree = ui::LoadForm(treeName)) {
+      ui::MoveWindow(tree, ui::TwipsToRect(0, 0, half, ScaleHeight()));
+      ui::WindowFrame(tree)->show();
+    }
+  }
+}
+
+void FMain::Form_Resize() {
+  ui::RedrawLock lock(this);
+  if (windowState() == Qt::WindowNoState) setWindowState(Qt::WindowMaximized);
+  if (ui::PixelsToTwips(height()) <= 200 || ui::PixelsToTwips(width()) <= 200) return;
+  QWidget* tree = ui::FindForm(core::Shared().TreeForm);
+  QWidget* substrate = ui::FindForm(QString::fromUtf8(FSubstrate::kFormName));
+  const double half = ScaleWidth() * 0.5;
+  if (tree) ui::MoveWindow(tree, ui::TwipsToRect(0, 0, half, ScaleHeight()));
+  const double left = tree ? ui::PixelsToTwips(ui::WindowGeometry(tree).width()) : half;
+  if (substrate) ui::MoveWindow(substrate, ui::TwipsToRect(left, 0, half, ScaleHeight()));
+}
+
+void FMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  Form_Resize();
+}
+
+bool FMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mdi_->viewport() && event->type() == QEvent::Resize) Form_Resize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void FMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A window restored to its normal size goes back to maximized.
+  if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && isVisible())
+    QTimer::singleShot(0, this, [this] {
+      if (windowState() == Qt::WindowNoState) setWindowState(Qt::WindowMaximized);
+    });
+}
+
+bool FMain::FormQueryUnload(ui::UnloadMode mode) {
+  core::SharedState& s = core::Shared();
+  if ((mode != ui::UnloadMode::FormControlMenu && mode != ui::UnloadMode::FormCode) || s.IntegrityPath.empty())
+    return false;
+  QString text;
+  try {
+    text = ExitCheckText(ReadPanelsAwaitingProgramming(s.LocalBase));
+  } catch (const std::exception&) {
+    text.clear();  // the listing is a reminder: without it the program still ends
+  }
+  if (text.isEmpty()) return false;
+  auto* message = ui::LoadForm<FMessage>();
+  if (!message) return false;
+  message->FormRegime = 1;
+  message->TBMessage->setPlainText(text);
+  ui::SetTopmost(message);
+  ui::ShowModal(message);
+  if (s.UserAnswer == -1) {
+    s.UserAnswer = 0;
+    return true;
+  }
+  return false;
+}
+
+void FMain::FormUnload() {
+  core::SharedState& s = core::Shared();
+  try {
+    s.IntegrityBase.Close();
+  } catch (const std::exception&) {
+  }
+  try {
+    s.LocalBase.Close();
+  } catch (const std::exception&) {
+  }
+  QCoreApplication::quit();
+}
+
+void FMain::MFileExit_Click() {
+  library::CloseChildForms();
+  ui::UnloadForm(this, ui::UnloadMode::FormCode);
+  QCoreApplication::processEvents();
+}
+
+void FMain::MHelpHelp_Click() {
+  core::Shared().HelpTopic = "outline_0.htm";
+  ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QString::fromStdString(core::Shared().HelpTopic));
+}
+
+void FMain::MHelpAbout_Click() {
+  library::CloseChildForms();
+  if (auto* about = ui::LoadForm<FAbout>()) ui::ShowModal(about);
+}
+
+}  // namespace vx::shell

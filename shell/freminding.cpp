@@ -1,0 +1,126 @@
+#include "shell/freminding.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/shared_state.h"
+#include "platform/ui/help.h"
+#include "platform/ui/twips.h"
+#include "shell/key_preview.h"
+
+namespace vx::shell {
+
+namespace {
+FReminding::TransferHandler& Handler() {
+  static FReminding::TransferHandler handler;
+  return handler;
+}
+}  // namespace
+
+void FReminding::SetTransferHandler(TransferHandler handler) { Handler() = std::move(handler); }
+
+FReminding::FReminding()
+    : QWidget(ui::FindForm(QStringLiteral("FMain")), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QString::fromUtf8(kFormName));
+  setWindowTitle(QStringLiteral("Напоминание пользователю"));
+  setFixedSize(ui::TwipsToSize(5010, 1875));
+
+  Text1 = new QPlainTextEdit(this);
+  Text1->setObjectName(QStringLiteral("Text1"));
+  Text1->setFrameShape(QFrame::NoFrame);
+  Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette face = Text1->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  Text1->setPalette(face);
+  QFont small = Text1->font();
+  small.setPointSizeF(8);
+  Text1->setFont(small);
+  Text1->setPlainText(QStringLiteral("Настройки прибора были изменены. Необходимо произвести \n"
+                                     "его перепрограммирование.\n"
+                                     "Сделать это сейчас?               \n"));
+  Text1->setGeometry(ui::TwipsToRect(90, 60, 4830, 870));
+
+  Check1 = new QCheckBox(QStringLiteral("Не показывать больше это сообщение"), this);
+  Check1->setObjectName(QStringLiteral("Check1"));
+  Check1->setGeometry(ui::TwipsToRect(120, 960, 4770, 285));
+  connect(Check1, &QCheckBox::clicked, this, &FReminding::Check1_Click);
+
+  bOK = new QPushButton(QStringLiteral("ДА"), this);
+  bOK->setObjectName(QStringLiteral("bOK"));
+  bOK->setGeometry(ui::TwipsToRect(120, 1380, 1455, 390));
+  connect(bOK, &QPushButton::clicked, this, &FReminding::bOK_Click);
+
+  bCancel = new QPushButton(QStringLiteral("НЕТ"), this);
+  bCancel->setObjectName(QStringLiteral("bCancel"));
+  bCancel->setGeometry(ui::TwipsToRect(3435, 1380, 1455, 390));
+  connect(bCancel, &QPushButton::clicked, this, &FReminding::bCancel_Click);
+
+  Option1 = new QRadioButton(QStringLiteral("Ключ ТМ"), this);
+  Option1->setObjectName(QStringLiteral("Option1"));
+  Option1->setAutoExclusive(false);
+  Option1->setChecked(true);
+  Option1->setGeometry(ui::TwipsToRect(1695, 1380, 1620, 195));
+  Option1->hide();
+  connect(Option1, &QRadioButton::clicked, this, &FReminding::Option1_Click);
+
+  Option2 = new QRadioButton(QStringLiteral("USB-программатор"), this);
+  Option2->setObjectName(QStringLiteral("Option2"));
+  Option2->setAutoExclusive(false);
+  Option2->setGeometry(ui::TwipsToRect(1695, 1575, 1620, 195));
+  Option2->hide();
+  connect(Option2, &QRadioButton::clicked, this, &FReminding::Option2_Click);
+
+  InstallKeyUpPreview(this, [this](QKeyEvent* key) {
+    if (key->key() != Qt::Key_F1) return false;
+    ShowHelp();
+    return true;
+  });
+}
+
+void FReminding::FormLoad() {
+  const core::SharedState& s = core::Shared();
+  const int panelType = s.CurrentSelection.Contains(core::sel::Type, core::cls::Panel)
+                            ? s.CurrentSelection(core::sel::Type, core::cls::Panel)
+                            : 0;
+  if (panelType < 8) Option2->setEnabled(false);
+  Text1->setReadOnly(true);
+  bOK->setEnabled(static_cast<bool>(Handler()));
+  ui::CenterOnScreen(this);
+}
+
+void FReminding::Check1_Click() {
+  core::Shared().ReminderSetting = Check1->checkState() != Qt::Unchecked;
+}
+
+void FReminding::bOK_Click() {
+  TransferHandler handler = Handler();
+  if (!handler) return;
+  const int target = Option2->isChecked() ? 1 : 0;
+  ui::UnloadForm(this);
+  handler(target);
+}
+
+void FReminding::bCancel_Click() { ui::UnloadForm(this); }
+
+void FReminding::Option1_Click() {
+  Option1->setChecked(true);
+  Option2->setChecked(false);
+}
+
+void FReminding::Option2_Click() {
+  Option2->setChecked(true);
+  Option1->setChecked(false);
+}
+
+void FReminding::ShowHelp() {
+  core::Shared().HelpTopic = "outline_32.htm";
+  ui::ShowHelp(this, QStringLiteral("Help/HelpFile.chm"), QString::fromStdString(core::Shared().HelpTopic));
+}
+
+}  // namespace vx::shell

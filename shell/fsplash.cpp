@@ -1,0 +1,127 @@
+#include "shell/fsplash.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/shared_state.h"
+#include "library/window_lock.h"
+#include "platform/ui/twips.h"
+
+namespace vx::shell {
+
+namespace {
+
+std::int64_t SteadyMilliseconds() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return timer.elapsed();
+}
+
+QString TwoDigits(std::int32_t n) { return n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n); }
+
+}  // namespace
+
+QString ElapsedTimeText(std::int32_t seconds) {
+  return QStringLiteral("Время выполнения:   ") + TwoDigits(seconds / 60) + QStringLiteral(":") +
+         TwoDigits(seconds % 60);
+}
+
+FSplash::FSplash() : clock_(SteadyMilliseconds) {
+  setObjectName(QString::fromUtf8(kFormName));
+  setFixedSize(ui::TwipsToSize(5415, 1710));
+
+  Picture1 = new QFrame(this);
+  Picture1->setObjectName(QStringLiteral("Picture1"));
+  Picture1->setGeometry(rect());
+  Picture1->setFrameShape(QFrame::Box);
+  Picture1->setAutoFillBackground(true);
+  QPalette white = Picture1->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::WindowText, Qt::black);
+  Picture1->setPalette(white);
+
+  LInfo = new QLabel(Picture1);
+  LInfo->setObjectName(QStringLiteral("LInfo"));
+  QFont info(QStringLiteral("MS Sans Serif"));
+  info.setPointSizeF(9.75);
+  LInfo->setFont(info);
+  LInfo->setWordWrap(true);
+  LInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  LInfo->setGeometry(ui::TwipsToRect(120, 90, 5175, 480));
+
+  ProgressBar1 = new QProgressBar(Picture1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setGeometry(ui::TwipsToRect(120, 630, 5175, 255));
+
+  bCancel = new QPushButton(QStringLiteral("Отменить"), Picture1);
+  bCancel->setObjectName(QStringLiteral("bCancel"));
+  bCancel->setGeometry(ui::TwipsToRect(120, 1005, 1215, 345));
+  bCancel->hide();
+  connect(bCancel, &QPushButton::clicked, this, &FSplash::bCancel_Click);
+
+  LTime = new QLabel(Picture1);
+  LTime->setObjectName(QStringLiteral("LTime"));
+  QFont time(QStringLiteral("Arial"));
+  time.setPointSizeF(6.75);
+  LTime->setFont(time);
+  LTime->setGeometry(ui::TwipsToRect(120, 1410, 3600, 225));
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &FSplash::Timer1_Timer);
+
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void FSplash::SetClock(Clock clock) { clock_ = clock ? std::move(clock) : Clock(SteadyMilliseconds); }
+
+void FSplash::Timer1_Timer() {
+  const std::int64_t now = clock_();
+  if (!started_) {
+    // The first tick comes one interval after the caller started the timer.
+    started_ = true;
+    start_ = now - Timer1->interval();
+  }
+  const auto seconds = static_cast<std::int32_t>(std::max<std::int64_t>(0, (now - start_) / 1000));
+  elapsed_ = std::max(elapsed_, seconds);
+  LTime->setText(ElapsedTimeText(elapsed_));
+  LTime->repaint();
+  QCoreApplication::processEvents();
+}
+
+void FSplash::bCancel_Click() { core::Shared().UserAnswer = 1; }
+
+void FSplash::FormLoad() {
+  core::SharedState& s = core::Shared();
+  s.SplashForm = this;
+  s.SplashProgress = ProgressBar1;
+  s.SplashInfo = LInfo;
+  library::LockMainWindow();
+  ui::CenterInClientArea(this);
+  ui::SetTopmost(this);
+}
+
+void FSplash::FormUnload() {
+  Timer1->stop();
+  core::SharedState& s = core::Shared();
+  s.SplashForm = nullptr;
+  s.SplashProgress = nullptr;
+  s.SplashInfo = nullptr;
+  for (QWidget* w : ui::LoadedForms())
+    if (w != this) ui::SetWindowEnabled(w, true);
+  library::UnlockMainWindow();
+}
+
+}  // namespace vx::shell

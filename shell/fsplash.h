@@ -1,0 +1,64 @@
+#pragma once
+// FSplash: the progress window every long operation shows: a step text, a
+// progress bar, the elapsed time and, for operations that can stop, a
+// cancel button. The caller drives it through its controls and tests
+// UserAnswer (1 = cancel asked) between its steps.
+//
+// While it is loaded the main window is locked; its unload enables every
+// other loaded window (also those the caller disabled) and unlocks the main
+// window.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "platform/ui/window_registry.h"
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace vx::shell {
+
+class FSplash : public QWidget, public ui::FormEvents {
+  Q_OBJECT
+ public:
+  static constexpr char kFormName[] = "FSplash";
+  // Milliseconds on a steady clock.
+  using Clock = std::function<std::int64_t()>;
+
+  FSplash();
+
+  QFrame* Picture1;
+  QLabel* LInfo;
+  QProgressBar* ProgressBar1;
+  QPushButton* bCancel;
+  QLabel* LTime;
+  QTimer* Timer1;  // 1 s, off until a caller starts it
+
+  // The clock the elapsed time is read from (tests put their own).
+  void SetClock(Clock clock);
+  // Whole seconds since Timer1 first ticked, as LTime shows them.
+  std::int32_t ElapsedSeconds() const { return elapsed_; }
+
+  // Timer1's tick: the elapsed time is read from the clock (so that ticks
+  // the busy caller's thread could not take are not lost) and shown as
+  // "Время выполнения:   mm:ss".
+  void Timer1_Timer();
+  void bCancel_Click();
+
+  void FormLoad() override;
+  void FormUnload() override;
+
+ private:
+  Clock clock_;
+  bool started_ = false;
+  std::int64_t start_ = 0;
+  std::int32_t elapsed_ = 0;
+};
+
+// "Время выполнения:   " + minutes (at least two digits) + ":" + seconds.
+QString ElapsedTimeText(std::int32_t seconds);
+
+}  // namespace vx::shell

@@ -1,0 +1,62 @@
+#include "shell/fsubstrate.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPalette>
+
+#include "core/shared_state.h"
+#include "platform/ui/twips.h"
+#include "shell/program_picture.h"
+
+namespace vx::shell {
+
+FSubstrate::FSubstrate() {
+  setObjectName(QString::fromUtf8(kFormName));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Light));
+  setPalette(pal);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setScaledContents(true);
+  Image1->setEnabled(false);
+  Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Image1->setPixmap(BackgroundPicture(QSize(640, 480)));
+  Image1->setGeometry(rect());
+
+  QWidget* frame = ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {
+    if (QMdiArea* area = sub->mdiArea())
+      connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
+        // After the activation has finished, so that the card's wins.
+        if (active == sub) QMetaObject::invokeMethod(this, &FSubstrate::Form_Activate, Qt::QueuedConnection);
+      });
+  }
+}
+
+void FSubstrate::Form_Activate() {
+  QWidget* card = core::Shared().CurrentForm;
+  if (!card || ui::FormName(card).isEmpty()) return;
+  QWidget* frame = ui::WindowFrame(card);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
+    sub->mdiArea()->setActiveSubWindow(sub);
+  else {
+    frame->raise();
+    frame->activateWindow();
+  }
+}
+
+void FSubstrate::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Not while the main window is minimised.
+  QWidget* main = ui::FindForm(QStringLiteral("FMain"));
+  if (main && (main->isMinimized() || ui::PixelsToTwips(main->width()) <= 200 ||
+               ui::PixelsToTwips(main->height()) <= 200))
+    return;
+  Image1->setGeometry(rect());
+  Image1->setPixmap(BackgroundPicture(size()));
+}
+
+}  // namespace vx::shell

@@ -1,0 +1,93 @@
+// The lock of the main window and the closing of child windows, on stand-in
+// windows with the designed names.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <stdexcept>
+
+#include "library/window_lock.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::library {
+namespace {
+
+class Stubborn : public QWidget, public ui::FormEvents {
+ public:
+  bool FormQueryUnload(ui::UnloadMode) override { return true; }
+};
+
+class Failing : public QWidget, public ui::FormEvents {
+ public:
+  bool FormQueryUnload(ui::UnloadMode) override { throw std::runtime_error("broken"); }
+};
+
+const char* const kLocked[] = {"MFile", "MService", "MFindComponent", "MHelp", "MReference", "MJournalGroup"};
+
+class WindowLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::RegisterForm("FMain", [] {
+      auto* w = new QMainWindow;
+      for (const char* name : {"MFile", "MService", "MFindComponent", "MHelp", "MJournalGroup", "MEdit"}) {
+        QMenu* m = w->menuBar()->addMenu(name);
+        m->menuAction()->setObjectName(name);
+        if (QString(name) == "MService") m->addMenu("Справочники")->menuAction()->setObjectName("MReference");
+      }
+      return w;
+    });
+    for (const char* name : {"FTree", "FSubstrate", "FFind", "CFZone", "FJournal"})
+      ui::RegisterForm(name, [] { return new QWidget; });
+    ui::RegisterForm("FStubborn", [] { return new Stubborn; });
+    ui::RegisterForm("FFailing", [] { return new Failing; });
+  }
+  void TearDown() override { ui::UnloadAllForms(); }
+  static QAction* Menu(const char* name) {
+    return ui::FindControl<QAction>(ui::FindForm("FMain"), name);
+  }
+};
+
+TEST_F(WindowLockTest, LockAndUnlockSwitchTheTreeTheBackgroundAndSixMenus) {
+  ui::LoadForm("FMain");
+  QWidget* tree = ui::LoadForm("FTree");
+  QWidget* substrate = ui::LoadForm("FSubstrate");
+  QWidget* card = ui::LoadForm("CFZone");
+  LockMainWindow();
+  LockMainWindow();
+  EXPECT_FALSE(tree->isEnabled());
+  EXPECT_FALSE(substrate->isEnabled());
+  for (const char* name : kLocked) {
+    ASSERT_NE(Menu(name), nullptr) << name;
+    EXPECT_FALSE(Menu(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(Menu("MEdit")->isEnabled()) << "only the six menus are locked";
+  EXPECT_TRUE(card->isEnabled()) << "only the two windows are locked";
+  UnlockMainWindow();  // one unlock undoes any number of locks
+  EXPECT_TRUE(tree->isEnabled());
+  EXPECT_TRUE(substrate->isEnabled());
+  for (const char* name : kLocked) EXPECT_TRUE(Menu(name)->isEnabled()) << name;
+}
+
+TEST_F(WindowLockTest, LockingWithoutTheWindowsLoadedLoadsNothing) {
+  LockMainWindow();
+  UnlockMainWindow();
+  EXPECT_TRUE(ui::LoadedForms().empty());
+}
+
+TEST_F(WindowLockTest, CloseChildFormsKeepsTheFrameHidesTheSearchAndUnloadsTheRest) {
+  for (const char* name : {"FMain", "FTree", "FSubstrate", "FFind", "CFZone", "FStubborn", "FFailing", "FJournal"})
+    ui::LoadForm(name);
+  ui::FindForm("FFind")->show();
+  CloseChildForms();
+  for (const char* name : {"FMain", "FTree", "FSubstrate", "FFind"}) EXPECT_TRUE(ui::IsFormLoaded(name)) << name;
+  EXPECT_FALSE(ui::FindForm("FFind")->isVisible()) << "the search window is hidden, not unloaded";
+  EXPECT_FALSE(ui::IsFormLoaded("CFZone"));
+  EXPECT_TRUE(ui::IsFormLoaded("FStubborn")) << "a window that refuses is skipped";
+  EXPECT_TRUE(ui::IsFormLoaded("FFailing")) << "a window that fails is skipped";
+  EXPECT_FALSE(ui::IsFormLoaded("FJournal")) << "the walk goes on after them";
+}
+
+}  // namespace
+}  // namespace vx::library

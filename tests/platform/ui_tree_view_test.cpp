@@ -1,0 +1,445 @@
+#include "platform/ui/tree_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Readable QStrings in failure messages.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vx::ui {
+namespace {
+
+using Relation = KeyedTreeView::Relation;
+
+std::vector<QString> Texts(const std::vector<TreeNode*>& nodes) {
+  std::vector<QString> out;
+  for (const TreeNode* n : nodes) out.push_back(n->Text());
+  return out;
+}
+
+std::vector<QString> Keys(const std::vector<TreeNode*>& nodes) {
+  std::vector<QString> out;
+  for (const TreeNode* n : nodes) out.push_back(n->Key());
+  return out;
+}
+
+// The error number an action fails with; 0 when it does not fail.
+int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const UiError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+// A small component tree: a site with a panel group holding two panels.
+struct TreeFixture : ::testing::Test {
+  void SetUp() override {
+    tree.Add("", Relation::Child, "A1", "Объекты");
+    tree.Add("A1", Relation::Child, "A20000001", "Объект 1");
+    tree.Add("A20000001", Relation::Child, "B10000001", "Приборы");
+    tree.Add("B10000001", Relation::Child, "B20000001", "Прибор 1");
+    tree.Add("B10000001", Relation::Child, "B20000002", "Прибор 2");
+  }
+  KeyedTreeView tree;
+};
+
+TEST_F(TreeFixture, AddFailuresAreToldApartAndLeaveTheTreeAsItWas) {
+  struct Case {
+    const char* name;
+    QString relative;
+    Relation relation;
+    QString key;
+    int error;
+  };
+  const Case cases[] = {
+      {"key taken", "B10000001", Relation::Child, "B20000001", err::KeyNotUnique},
+      {"key taken, other letter case", "A1", Relation::Child, "b20000001", err::KeyNotUnique},
+      {"root key taken", "", Relation::Last, "A1", err::KeyNotUnique},
+      {"parent missing", "B10000009", Relation::Child, "B20000009", err::ElementNotFound},
+      {"sibling missing", "B20000009", Relation::Next, "B20000010", err::ElementNotFound},
+      {"parent missing and key taken", "Z1", Relation::Child, "A1", err::ElementNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf([&] { tree.Add(c.relative, c.relation, c.key, "x"); }), c.error);
+    EXPECT_EQ(tree.Count(), 5);
+  }
+}
+
+TEST_F(TreeFixture, NodesWithoutKeysMayRepeat) {
+  EXPECT_EQ(ErrorOf([&] {
+              tree.Add("A1", Relation::Child, "", "без ключа");
+              tree.Add("A1", Relation::Child, "", "без ключа");
+            }),
+            0);
+  EXPECT_EQ(tree.Node("A1")->Children(), 3);
+  EXPECT_EQ(tree.Find(""), nullptr);
+}
+
+TEST_F(TreeFixture, LookupByKeyIgnoresLetterCaseAndMissingKeyRaises35601) {
+  EXPECT_EQ(tree.Find("b20000002"), tree.Find("B20000002"));
+  EXPECT_EQ(tree.Find("B20000002")->Text(), "Прибор 2");
+  EXPECT_EQ(tree.Find("B29999999"), nullptr);
+  EXPECT_EQ(ErrorOf([&] { tree.Node("B29999999"); }), err::ElementNotFound);
+  EXPECT_EQ(ErrorOf([&] { tree.Remove("B29999999"); }), err::ElementNotFound);
+}
+
+TEST(UiErrorTest, CarriesTheControlsNumbersAndTexts) {
+  struct Case {
+    int number;
+    std::string text;
+  };
+  for (const Case& c : {Case{35601, "Element not found"}, Case{35602, "Key is not unique in collection"}}) {
+    try {
+      RaiseUiError(c.number);
+      ADD_FAILURE() << "no error raised";
+    } catch (const UiError& e) {
+      EXPECT_EQ(e.Number(), c.number);
+      EXPECT_EQ(e.Description(), c.text);
+      EXPECT_EQ(std::string(e.what()), c.text);
+    }
+  }
+}
+
+TEST_F(TreeFixture, RelationsPlaceTheNewNode) {
+  struct Case {
+    const char* name;
+    QString relative;
+    Relation relation;
+    QString parentKey;  // "" for the root level
+    std::vector<QString> order;
+  };
+  const Case cases[] = {
+      {"child goes last", "B10000001", Relation::Child, "B10000001", {"B20000001", "B20000002", "N"}},
+      {"first among the siblings", "B20000002", Relation::First, "B10000001", {"N", "B20000001", "B20000002"}},
+      {"last among the siblings", "B20000001", Relation::Last, "B10000001", {"B20000001", "B20000002", "N"}},
+      {"next after a sibling", "B20000001", Relation::Next, "B10000001", {"B20000001", "N", "B20000002"}},
+      {"before a sibling", "B20000002", Relation::Previous, "B10000001", {"B20000001", "N", "B20000002"}},
+      {"root, last", "", Relation::Last, "", {"A1", "N"}},
+      {"root, first", "", Relation::First, "", {"N", "A1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeNode* node = tree.Add(c.relative, c.relation, "N", "новый");
+    const std::vector<TreeNode*> siblings = c.parentKey.isEmpty() ? tree.RootNodes() : tree.Node(c.parentKey)->ChildNodes();
+    EXPECT_EQ(Keys(siblings), c.order);
+    EXPECT_EQ(node->Parent(), c.parentKey.isEmpty() ? nullptr : tree.Node(c.parentKey));
+    tree.Remove("N");
+  }
+}
+
+TEST(KeyedTreeSortingTest, SortedParentKeepsChildrenInAlphabeticalOrder) {
+  struct Case {
+    const char* name;
+    bool sortFirst;  // Sorted set before the children come, or after
+    std::vector<QString> added;
+    std::vector<QString> expected;
+  };
+  const Case cases[] = {
+      {"Russian, any letter case", true,
+       {"яблоко", "Арбуз", "вишня", "Банан", "груша"},
+       {"Арбуз", "Банан", "вишня", "груша", "яблоко"}},
+      {"sorted afterwards", false,
+       {"яблоко", "Арбуз", "вишня", "Банан", "груша"},
+       {"Арбуз", "Банан", "вишня", "груша", "яблоко"}},
+      {"digits compare as text", true, {"Зона 2", "Зона 10", "Зона 1"}, {"Зона 1", "Зона 10", "Зона 2"}},
+      {"ё among the е words, not after я", true, {"яма", "ёж", "дом", "жук"}, {"дом", "ёж", "жук", "яма"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyedTreeView tree;
+    TreeNode* group = tree.Add("", Relation::Last, "G", "группа");
+    if (c.sortFirst) group->SetSorted(true);
+    int n = 0;
+    for (const QString& text : c.added) tree.Add("G", Relation::Child, "K" + QString::number(n++), text);
+    if (!c.sortFirst) group->SetSorted(true);
+    EXPECT_EQ(Texts(group->ChildNodes()), c.expected);
+  }
+}
+
+TEST(KeyedTreeSortingTest, LaterInsertsFindTheirPlaceAndEqualTextsKeepTheirOrder) {
+  KeyedTreeView tree;
+  TreeNode* group = tree.Add("", Relation::Last, "G", "группа");
+  tree.Add("G", Relation::Child, "1", "Б");
+  tree.Add("G", Relation::Child, "2", "Г");
+  group->SetSorted(true);
+  // Whatever relation the caller names, a sorted parent places the node.
+  tree.Add("1", Relation::First, "3", "Д");
+  tree.Add("G", Relation::Child, "4", "а");
+  tree.Add("G", Relation::Child, "5", "б");
+  tree.Add("2", Relation::Previous, "6", "В");
+  EXPECT_EQ(Keys(group->ChildNodes()), (std::vector<QString>{"4", "1", "5", "6", "2", "3"}));
+  // An unsorted sibling group keeps the order of adding.
+  TreeNode* other = tree.Add("", Relation::Last, "H", "другая");
+  tree.Add("H", Relation::Child, "7", "Я");
+  tree.Add("H", Relation::Child, "8", "А");
+  EXPECT_EQ(Texts(other->ChildNodes()), (std::vector<QString>{"Я", "А"}));
+  // Turning sorting off keeps the order and lets nodes be appended again.
+  group->SetSorted(false);
+  tree.Add("G", Relation::Child, "9", "А");
+  EXPECT_EQ(group->ChildNodes().back()->Key(), "9");
+}
+
+TEST(KeyedTreeSortingTest, RootNodesSortWhenTheTreeIsSorted) {
+  KeyedTreeView tree;
+  tree.Add("", Relation::Last, "1", "Склад");
+  tree.Add("", Relation::Last, "2", "Офис");
+  tree.SetSorted(true);
+  tree.Add("", Relation::Last, "3", "Банк");
+  EXPECT_EQ(Texts(tree.RootNodes()), (std::vector<QString>{"Банк", "Офис", "Склад"}));
+}
+
+TEST(KeyedTreeSortingTest, SortingKeepsExpansionAndSelectionOfTheMovedNodes) {
+  KeyedTreeView tree;
+  tree.resize(300, 400);
+  tree.show();
+  TreeNode* group = tree.Add("", Relation::Last, "G", "группа");
+  TreeNode* late = tree.Add("G", Relation::Child, "Z", "Яшма");
+  tree.Add("Z", Relation::Child, "Z1", "внутри");
+  tree.Add("G", Relation::Child, "A", "Агат");
+  group->SetExpanded(true);
+  late->SetExpanded(true);
+  tree.Node("Z1")->SetSelected(true);
+  int expands = 0;
+  QObject::connect(&tree, &KeyedTreeView::Expand, [&](TreeNode*) { ++expands; });
+
+  group->SetSorted(true);
+
+  EXPECT_EQ(Keys(group->ChildNodes()), (std::vector<QString>{"A", "Z"}));
+  EXPECT_TRUE(late->Expanded());
+  EXPECT_EQ(tree.SelectedNode(), tree.Node("Z1"));
+  EXPECT_EQ(expands, 0) << "restoring the view state is no expansion by the user or the program";
+}
+
+TEST_F(TreeFixture, NavigationFollowsTheStructure) {
+  TreeNode* panels = tree.Node("B10000001");
+  EXPECT_EQ(panels->Children(), 2);
+  EXPECT_EQ(panels->Child()->Key(), "B20000001");
+  EXPECT_EQ(panels->Child()->Next()->Key(), "B20000002");
+  EXPECT_EQ(panels->Child()->Next()->Next(), nullptr);
+  EXPECT_EQ(tree.Node("B20000002")->Previous()->Key(), "B20000001");
+  EXPECT_EQ(tree.Node("B20000001")->Parent(), panels);
+  EXPECT_EQ(tree.Node("A1")->Parent(), nullptr);
+  EXPECT_EQ(tree.Node("A1")->Next(), nullptr);
+  EXPECT_EQ(tree.Node("B20000001")->Child(), nullptr);
+  EXPECT_EQ(tree.Node("B20000001")->Tree(), &tree);
+}
+
+TEST_F(TreeFixture, NodePropertiesHoldWhatWasSet) {
+  TreeNode* node = tree.Node("B10000001");
+  node->SetTag("Suspended");
+  node->SetText("Приборы (2)");
+  node->SetForeColor(QColor(200, 50, 50));
+  node->SetBold(true);
+  EXPECT_EQ(node->Tag(), "Suspended");
+  EXPECT_EQ(node->Text(), "Приборы (2)");
+  EXPECT_EQ(node->ForeColor(), QColor(200, 50, 50));
+  EXPECT_TRUE(node->Bold());
+  EXPECT_TRUE(node->font(0).bold());
+  node->SetBold(false);
+  node->SetForeColor(QColor());
+  EXPECT_FALSE(node->Bold());
+  EXPECT_FALSE(node->ForeColor().isValid());
+  EXPECT_EQ(tree.Node("B10000001"), node) << "the key does not change with the text";
+}
+
+TEST_F(TreeFixture, ExpandAndCollapseAreReportedAlsoWhenTheProgramExpands) {
+  std::vector<TreeNode*> expands, collapses;
+  QObject::connect(&tree, &KeyedTreeView::Expand, [&](TreeNode* n) { expands.push_back(n); });
+  QObject::connect(&tree, &KeyedTreeView::Collapse, [&](TreeNode* n) { collapses.push_back(n); });
+  TreeNode* node = tree.Node("A20000001");
+  node->SetExpanded(true);
+  EXPECT_TRUE(node->Expanded());
+  EXPECT_EQ(expands, std::vector<TreeNode*>{node});
+  node->SetExpanded(false);
+  EXPECT_FALSE(node->Expanded());
+  EXPECT_EQ(collapses, std::vector<TreeNode*>{node});
+}
+
+TEST_F(TreeFixture, ExpandHandlerMayAddTheChildrenItLoadsLazily) {
+  TreeNode* node = tree.Add("A1", Relation::Child, "A20000002", "Объект 2");
+  tree.Add("A20000002", Relation::Child, "dummy", "...");
+  node->SetTag("NoLoaded");
+  QObject::connect(&tree, &KeyedTreeView::Expand, [&](TreeNode* n) {
+    if (n->Tag() != "NoLoaded") return;
+    n->SetTag("");
+    tree.Remove("dummy");
+    tree.Add(n->Key(), Relation::Child, "B10000002", "Приборы");
+  });
+  node->SetExpanded(true);
+  EXPECT_EQ(Keys(node->ChildNodes()), std::vector<QString>{"B10000002"});
+  EXPECT_TRUE(node->Expanded());
+}
+
+TEST_F(TreeFixture, RemoveTakesTheSubtreeAndFreesItsKeys) {
+  tree.Remove("A20000001");
+  EXPECT_EQ(tree.Count(), 1);
+  for (const char* key : {"A20000001", "B10000001", "B20000001", "B20000002"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(tree.Find(key), nullptr);
+  }
+  EXPECT_EQ(ErrorOf([&] { tree.Add("A1", Relation::Child, "B20000001", "снова"); }), 0);
+}
+
+TEST_F(TreeFixture, RemovingTheSelectedNodeSelectsTheNodeInItsPlace) {
+  tree.Node("B20000001")->SetSelected(true);
+  tree.Remove("B20000001");
+  ASSERT_NE(tree.SelectedNode(), nullptr);
+  EXPECT_EQ(tree.SelectedNode()->Key(), "B20000002");
+  // Removing a node elsewhere leaves the selection alone.
+  tree.Add("A1", Relation::Child, "X", "другой");
+  tree.Remove("X");
+  EXPECT_EQ(tree.SelectedNode()->Key(), "B20000002");
+}
+
+TEST_F(TreeFixture, ClearEmptiesTheTreeAndItsKeys) {
+  tree.Node("B20000001")->SetSelected(true);
+  tree.Clear();
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_EQ(tree.SelectedNode(), nullptr);
+  EXPECT_EQ(tree.Find("A1"), nullptr);
+  EXPECT_EQ(ErrorOf([&] { tree.Add("", Relation::Last, "A1", "Объекты"); }), 0);
+}
+
+TEST_F(TreeFixture, SelectionIsOneNodeAndSelectingRevealsIt) {
+  EXPECT_EQ(tree.SelectedNode(), nullptr);
+  tree.show();
+  TreeNode* panel = tree.Node("B20000002");
+  panel->SetSelected(true);
+  EXPECT_TRUE(panel->Selected());
+  EXPECT_EQ(tree.SelectedNode(), panel);
+  EXPECT_TRUE(tree.Node("B10000001")->Expanded());
+  tree.Node("B20000001")->SetSelected(true);
+  EXPECT_FALSE(panel->Selected());
+  tree.Node("B20000001")->SetSelected(false);
+  EXPECT_EQ(tree.SelectedNode(), nullptr);
+}
+
+TEST_F(TreeFixture, EnsureVisibleExpandsTheAncestors) {
+  tree.show();
+  tree.Node("B20000002")->EnsureVisible();
+  for (const char* key : {"A1", "A20000001", "B10000001"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(tree.Node(key)->Expanded());
+  }
+  EXPECT_FALSE(tree.visualItemRect(tree.Node("B20000002")).isEmpty());
+}
+
+// Mouse events straight to the tree's viewport.
+void Mouse(KeyedTreeView& tree, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+  const QPointF local(at);
+  QMouseEvent event(type, local, tree.viewport()->mapToGlobal(local), button,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+  QApplication::sendEvent(tree.viewport(), &event);
+}
+
+// What the tree reported.
+struct MouseLog {
+  explicit MouseLog(KeyedTreeView& tree) {
+    QObject::connect(&tree, &KeyedTreeView::NodeClick, [this](TreeNode* n) { clicks.push_back(n); });
+    QObject::connect(&tree, &KeyedTreeView::DblClick, [this](TreeNode* n) { doubles.push_back(n); });
+    QObject::connect(&tree, &KeyedTreeView::NodeMouseClick,
+                     [this](TreeNode* n, Qt::MouseButton b) { buttonClicks.push_back({n, b}); });
+    QObject::connect(&tree, &KeyedTreeView::MouseDown,
+                     [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { downs.push_back({b, p}); });
+    QObject::connect(&tree, &KeyedTreeView::MouseUp,
+                     [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { ups.push_back({b, p}); });
+  }
+  std::vector<TreeNode*> clicks, doubles;
+  std::vector<std::pair<TreeNode*, Qt::MouseButton>> buttonClicks;
+  std::vector<std::pair<Qt::MouseButton, QPoint>> downs, ups;
+};
+
+struct ShownTree : TreeFixture {
+  void SetUp() override {
+    TreeFixture::SetUp();
+    tree.resize(400, 300);
+    tree.show();
+    tree.Node("B20000002")->EnsureVisible();
+  }
+  QPoint OnText(const QString& key) {
+    const QRect r = tree.visualItemRect(tree.Node(key));
+    return {r.left() + 4, r.center().y()};
+  }
+};
+
+TEST_F(ShownTree, HitTestFindsTheNodeOnlyUnderItsText) {
+  const QRect row = tree.visualItemRect(tree.Node("B20000001"));
+  EXPECT_EQ(tree.HitTest(OnText("B20000001")), tree.Node("B20000001"));
+  EXPECT_EQ(tree.HitTest(OnText("A1")), tree.Node("A1"));
+  EXPECT_EQ(tree.HitTest({row.left() - 3, row.center().y()}), nullptr) << "expand sign / indentation";
+  EXPECT_EQ(tree.HitTest({tree.viewport()->width() - 2, row.center().y()}), nullptr) << "empty part of the row";
+  EXPECT_EQ(tree.HitTest({5, tree.viewport()->height() - 2}), nullptr) << "below the last node";
+}
+
+TEST_F(ShownTree, HitTestMeasuresTheTextInTheTreesFont) {
+  QFont big = tree.font();
+  big.setPointSize(big.pointSize() * 2);
+  tree.setFont(big);
+  TreeNode* node = tree.Node("B20000001");
+  node->SetText("Прибор с длинным наименованием");
+  node->SetBold(true);
+  big.setBold(true);
+  const QRect cell = tree.visualItemRect(node);
+  const int textEnd = cell.left() + QFontMetrics(big).horizontalAdvance(node->Text());
+  EXPECT_EQ(tree.HitTest({textEnd - 2, cell.center().y()}), node) << "on the last letter";
+  EXPECT_EQ(tree.HitTest({textEnd + 20, cell.center().y()}), nullptr) << "past the text";
+}
+
+TEST_F(ShownTree, LeftClickSelectsAndReportsTheNode) {
+  MouseLog log(tree);
+  const QPoint at = OnText("B20000001");
+  Mouse(tree, QEvent::MouseButtonPress, Qt::LeftButton, at);
+  Mouse(tree, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+  EXPECT_EQ(tree.SelectedNode(), tree.Node("B20000001"));
+  EXPECT_EQ(log.clicks, std::vector<TreeNode*>{tree.Node("B20000001")});
+  ASSERT_EQ(log.downs.size(), 1u);
+  ASSERT_EQ(log.ups.size(), 1u);
+  EXPECT_EQ(log.ups[0].first, Qt::LeftButton);
+  EXPECT_EQ(log.ups[0].second, at);
+  ASSERT_EQ(log.buttonClicks.size(), 1u);
+  EXPECT_EQ(log.buttonClicks[0].first, tree.Node("B20000001"));
+  EXPECT_EQ(log.buttonClicks[0].second, Qt::LeftButton);
+}
+
+TEST_F(ShownTree, RightClickKeepsTheSelectionAndReportsWhereItWent) {
+  tree.Node("B20000002")->SetSelected(true);
+  MouseLog log(tree);
+  const QPoint at = OnText("B20000001");
+  Mouse(tree, QEvent::MouseButtonPress, Qt::RightButton, at);
+  Mouse(tree, QEvent::MouseButtonRelease, Qt::RightButton, at);
+  EXPECT_EQ(tree.SelectedNode(), tree.Node("B20000002"));
+  EXPECT_TRUE(log.clicks.empty());
+  ASSERT_EQ(log.downs.size(), 1u);
+  ASSERT_EQ(log.ups.size(), 1u);
+  EXPECT_EQ(log.ups[0].first, Qt::RightButton);
+  EXPECT_EQ(tree.HitTest(log.ups[0].second), tree.Node("B20000001"));
+  ASSERT_EQ(log.buttonClicks.size(), 1u);
+  EXPECT_EQ(log.buttonClicks[0].first, tree.Node("B20000001"));
+  EXPECT_EQ(log.buttonClicks[0].second, Qt::RightButton);
+
+  tree.SetRightClickSelects(true);
+  Mouse(tree, QEvent::MouseButtonPress, Qt::RightButton, at);
+  Mouse(tree, QEvent::MouseButtonRelease, Qt::RightButton, at);
+  EXPECT_EQ(tree.SelectedNode(), tree.Node("B20000001"));
+}
+
+TEST_F(ShownTree, DoubleClickReportsTheNode) {
+  MouseLog log(tree);
+  const QPoint at = OnText("B20000002");
+  Mouse(tree, QEvent::MouseButtonPress, Qt::LeftButton, at);
+  Mouse(tree, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+  Mouse(tree, QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+  Mouse(tree, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+  EXPECT_EQ(log.doubles, std::vector<TreeNode*>{tree.Node("B20000002")});
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,212 @@
+// The window registry: single instances by name, load and unload with the
+// windows' own events, refusal, control arrays, MDI children and scripted
+// modal showing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "platform/ui/window_registry.h"
+
+namespace vx::ui {
+namespace {
+
+// A window that counts its events and can be told to refuse its unload.
+struct Probe {
+  int loads = 0, queries = 0, unloads = 0;
+  UnloadMode lastMode = UnloadMode::AppWindows;
+  bool refuse = false;
+  bool unloadInLoad = false;
+  bool throwInLoad = false;
+};
+
+class ProbeForm : public QWidget, public FormEvents {
+ public:
+  explicit ProbeForm(Probe* probe) : probe_(probe) {}
+  void FormLoad() override {
+    ++probe_->loads;
+    if (probe_->throwInLoad) throw std::runtime_error("load failed");
+    if (probe_->unloadInLoad) UnloadForm(this);
+  }
+  bool FormQueryUnload(UnloadMode mode) override {
+    ++probe_->queries;
+    probe_->lastMode = mode;
+    return probe_->refuse;
+  }
+  void FormUnload() override { ++probe_->unloads; }
+
+ private:
+  Probe* probe_;
+};
+
+class PlainForm : public QWidget {
+ public:
+  static constexpr char kFormName[] = "FPlain";
+};
+
+class WindowRegistryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    UnloadAllForms();
+    SetMdiArea(nullptr);
+  }
+  void RegisterProbe(const QString& name) {
+    RegisterForm(name, [this] { return new ProbeForm(&probe_); });
+  }
+  Probe probe_;
+};
+
+TEST_F(WindowRegistryTest, LoadsOnFirstUseOnceAndFindsByName) {
+  RegisterProbe("FProbe");
+  EXPECT_EQ(FindForm("FProbe"), nullptr) << "looking does not load";
+  QWidget* first = LoadForm("FProbe");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->objectName(), "FProbe");
+  EXPECT_EQ(LoadForm("FProbe"), first);
+  EXPECT_EQ(FindForm("FProbe"), first);
+  EXPECT_EQ(FormName(first), "FProbe");
+  EXPECT_EQ(probe_.loads, 1);
+  EXPECT_EQ(LoadForm("FNobody"), nullptr) << "no factory, no window";
+}
+
+TEST_F(WindowRegistryTest, UnloadForgetsTheWindowAndTheNextLoadMakesAFreshOne) {
+  RegisterProbe("FProbe");
+  QPointer<QWidget> first = LoadForm("FProbe");
+  EXPECT_TRUE(UnloadForm("FProbe"));
+  EXPECT_EQ(probe_.unloads, 1);
+  EXPECT_EQ(probe_.lastMode, UnloadMode::FormCode);
+  EXPECT_FALSE(IsFormLoaded("FProbe"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "an unloaded window is destroyed";
+  ASSERT_NE(LoadForm("FProbe"), nullptr);
+  EXPECT_EQ(probe_.loads, 2);
+  EXPECT_TRUE(UnloadForm("FNobody")) << "unloading a window that is not loaded does nothing";
+}
+
+TEST_F(WindowRegistryTest, ARefusedUnloadKeepsTheWindow) {
+  RegisterProbe("FProbe");
+  QWidget* w = LoadForm("FProbe");
+  probe_.refuse = true;
+  EXPECT_FALSE(UnloadForm(w));
+  EXPECT_EQ(FindForm("FProbe"), w);
+  EXPECT_EQ(probe_.unloads, 0);
+  // Closing it from code asks the same question.
+  w->show();
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(probe_.queries, 2);
+  EXPECT_EQ(FindForm("FProbe"), w);
+  probe_.refuse = false;
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(IsFormLoaded("FProbe"));
+  EXPECT_EQ(probe_.unloads, 1);
+}
+
+TEST_F(WindowRegistryTest, AWindowThatUnloadsItselfDuringLoadIsNotReturned) {
+  probe_.unloadInLoad = true;
+  RegisterProbe("FProbe");
+  EXPECT_EQ(LoadForm("FProbe"), nullptr);
+  EXPECT_FALSE(IsFormLoaded("FProbe"));
+}
+
+TEST_F(WindowRegistryTest, AFailingLoadLeavesNothingLoadedAndReachesTheCaller) {
+  probe_.throwInLoad = true;
+  RegisterProbe("FProbe");
+  EXPECT_THROW(LoadForm("FProbe"), std::runtime_error);
+  EXPECT_FALSE(IsFormLoaded("FProbe"));
+  EXPECT_TRUE(LoadedForms().empty());
+}
+
+TEST_F(WindowRegistryTest, ClassesLoadByTheirDesignedName) {
+  PlainForm* w = LoadForm<PlainForm>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(FindForm<PlainForm>(), w);
+  EXPECT_EQ(LoadForm<PlainForm>(), w);
+  EXPECT_EQ(FindForm("FPlain"), w);
+}
+
+TEST_F(WindowRegistryTest, LoadedWindowsComeInLoadOrderAndDestroyedOnesDropOut) {
+  RegisterForm("FA", [] { return new QWidget; });
+  RegisterForm("FB", [] { return new QWidget; });
+  RegisterForm("FC", [] { return new QWidget; });
+  QWidget* a = LoadForm("FA");
+  QWidget* b = LoadForm("FB");
+  QWidget* c = LoadForm("FC");
+  EXPECT_EQ(LoadedForms(), (std::vector<QWidget*>{a, b, c}));
+  delete b;
+  EXPECT_EQ(LoadedForms(), (std::vector<QWidget*>{a, c}));
+  EXPECT_FALSE(IsFormLoaded("FB"));
+}
+
+TEST_F(WindowRegistryTest, ControlArraysAreFoundByNameAndIndex) {
+  QWidget w;
+  QWidget other;
+  for (int i : {3, 0, 7}) {
+    auto* b = new QPushButton(QString("TB %1").arg(i), &w);
+    b->setObjectName("TB");
+    SetControlIndex(b, i);
+  }
+  auto* single = new QPushButton("single", &w);
+  single->setObjectName("bOK");
+  EXPECT_EQ(FindControl<QPushButton>(&w, "TB", 3)->text(), "TB 3");
+  EXPECT_EQ(FindControl<QPushButton>(&w, "TB", 1), nullptr);
+  EXPECT_EQ(FindControl<QPushButton>(&w, "TB"), nullptr) << "an array element is not a lone control";
+  EXPECT_EQ(FindControl<QPushButton>(&w, "bOK"), single);
+  EXPECT_EQ(ControlIndex(single), -1);
+  QStringList order;
+  for (QObject* o : ControlArray(&w, "TB")) order << static_cast<QPushButton*>(o)->text();
+  EXPECT_EQ(order, (QStringList{"TB 0", "TB 3", "TB 7"}));
+  EXPECT_TRUE(ControlArray(&other, "TB").isEmpty());
+}
+
+TEST_F(WindowRegistryTest, MdiChildrenLiveInTheAreaAndSwitchWithTheirFrame) {
+  QMdiArea area;
+  area.resize(800, 600);
+  SetMdiArea(&area);
+  RegisterForm("CFChild", [] {
+    auto* w = new QWidget;
+    MakeMdiChild(w, Qt::FramelessWindowHint);
+    return w;
+  });
+  QWidget* child = LoadForm("CFChild");
+  QWidget* frame = WindowFrame(child);
+  ASSERT_NE(frame, child);
+  EXPECT_EQ(qobject_cast<QMdiSubWindow*>(frame)->mdiArea(), &area);
+  MoveWindow(child, QRect(10, 20, 300, 200));
+  EXPECT_EQ(WindowGeometry(child), QRect(10, 20, 300, 200));
+  SetWindowEnabled(child, false);
+  EXPECT_FALSE(frame->isEnabled());
+  EXPECT_FALSE(WindowEnabled(child));
+  SetWindowEnabled(child, true);
+  EXPECT_TRUE(WindowEnabled(child));
+  // Showing and hiding the window shows and hides its frame.
+  child->show();
+  EXPECT_FALSE(frame->isHidden());
+  child->hide();
+  EXPECT_TRUE(frame->isHidden());
+  // Closing the frame (the user's close button) unloads the window.
+  frame->show();
+  frame->close();
+  EXPECT_FALSE(IsFormLoaded("CFChild"));
+}
+
+TEST_F(WindowRegistryTest, ScriptedModalShowingNeverWaits) {
+  RegisterProbe("FProbe");
+  RegisterForm("FOther", [] { return new QWidget; });
+  ModalScript script;
+  script.Then([](QWidget* w) { UnloadForm(w); });
+  ShowModal(LoadForm("FProbe"));
+  EXPECT_FALSE(IsFormLoaded("FProbe")) << "the scripted action unloaded it";
+  QWidget* other = LoadForm("FOther");
+  ShowModal(other);  // no action left: shown and hidden again
+  EXPECT_TRUE(IsFormLoaded("FOther"));
+  EXPECT_FALSE(other->isVisible());
+  EXPECT_EQ(script.Shown(), (QStringList{"FProbe", "FOther"}));
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,221 @@
+// The shared windows: the progress window with its elapsed time and cancel
+// button, the question window, the reprogramming reminder.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "platform/ui/help.h"
+#include "shell/fmessage.h"
+#include "shell/freminding.h"
+#include "shell/fsplash.h"
+#include "shell_fixture.h"
+
+namespace vx::shell {
+namespace {
+
+using testing::ShellTest;
+
+void ReleaseKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &press);
+  QCoreApplication::sendEvent(w, &release);
+}
+
+class SplashTest : public ShellTest {};
+
+TEST_F(SplashTest, ElapsedTimeIsReadFromTheClock) {
+  FSplash* splash = ui::LoadForm<FSplash>();
+  std::int64_t now = 500000;
+  splash->SetClock([&] { return now; });
+  const std::pair<std::int64_t, const char*> table[] = {
+      {1000, "Время выполнения:   00:01"},     // the first tick, a second after the start
+      {59000, "Время выполнения:   00:59"},
+      {61000, "Время выполнения:   01:01"},
+      {61999, "Время выполнения:   01:01"},
+      {600000, "Время выполнения:   10:00"},
+      {6000000, "Время выполнения:   100:00"},  // minutes have no upper limit
+  };
+  // The caller starts Timer1; its first tick comes one interval later.
+  const std::int64_t start = now;
+  for (const auto& [elapsed, text] : table) {
+    now = start + elapsed;
+    splash->Timer1_Timer();
+    EXPECT_EQ(splash->LTime->text(), text) << elapsed;
+  }
+  EXPECT_EQ(splash->ElapsedSeconds(), 6000);
+}
+
+TEST_F(SplashTest, TicksTheBusyCallerMissedAreNotLost) {
+  FSplash* splash = ui::LoadForm<FSplash>();
+  std::int64_t now = 0;
+  splash->SetClock([&] { return now; });
+  now = 1000;
+  splash->Timer1_Timer();
+  now = 9000;  // eight seconds of work without a chance to tick
+  splash->Timer1_Timer();
+  EXPECT_EQ(splash->LTime->text(), "Время выполнения:   00:09");
+}
+
+TEST_F(SplashTest, LoadingLocksTheMainWindowAndUnloadingEnablesEveryWindow) {
+  FMain* main = LoadMain();
+  QWidget* card = ui::LoadForm("CFCard");
+  FSplash* splash = ui::LoadForm<FSplash>();
+  ui::WindowFrame(splash)->show();
+  EXPECT_FALSE(ui::WindowEnabled(ui::FindForm("FTree")));
+  EXPECT_FALSE(main->MenuItem("MFile")->isEnabled());
+  EXPECT_EQ(core::Shared().SplashForm, splash);
+  EXPECT_EQ(core::Shared().SplashProgress, splash->ProgressBar1);
+  EXPECT_EQ(core::Shared().SplashInfo, splash->LInfo);
+  // Placed in the middle of the main window's client area.
+  const QRect client = main->mdiArea()->viewport()->rect();
+  const QRect placed = ui::WindowGeometry(splash);
+  EXPECT_LE(std::abs(placed.center().x() - client.center().x()), 1);
+  EXPECT_LE(std::abs(placed.center().y() - client.center().y()), 1);
+
+  // The caller disables windows during its work.
+  ui::SetWindowEnabled(card, false);
+  ui::SetWindowEnabled(main, false);
+  ASSERT_TRUE(ui::UnloadForm(splash));
+  EXPECT_TRUE(ui::WindowEnabled(card));
+  EXPECT_TRUE(ui::WindowEnabled(main));
+  EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FTree")));
+  EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FSubstrate")));
+  EXPECT_TRUE(main->MenuItem("MFile")->isEnabled());
+  EXPECT_EQ(core::Shared().SplashInfo, nullptr);
+}
+
+TEST_F(SplashTest, CancelAsksTheOperationToStopAndLeavesTheWindowOpen) {
+  FSplash* splash = ui::LoadForm<FSplash>();
+  EXPECT_TRUE(splash->bCancel->isHidden()) << "only callers that can stop show it";
+  EXPECT_EQ(splash->bCancel->text(), "Отменить");
+  EXPECT_FALSE(splash->Timer1->isActive());
+  EXPECT_EQ(splash->Timer1->interval(), 1000);
+  splash->bCancel->show();
+  splash->bCancel->click();
+  EXPECT_EQ(core::Shared().UserAnswer, 1);
+  EXPECT_TRUE(ui::IsFormLoaded("FSplash"));
+}
+
+class MessageTest : public ShellTest {};
+
+TEST_F(MessageTest, TheRegimeChoosesTheCaptionsAndTheButtonsAnswer) {
+  struct Case {
+    std::uint8_t regime;
+    bool clickYes;
+    const char* yes;
+    const char* no;
+    int answer;
+  };
+  const Case cases[] = {{0, false, "Да", "Нет", -1}, {1, false, "ДА", "НЕТ", -1}, {1, true, "ДА", "НЕТ", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.regime);
+    core::Shared().UserAnswer = 0;
+    ui::ModalScript modal;
+    QString yes, no;
+    modal.Then([&](QWidget* w) {
+      auto* m = static_cast<FMessage*>(w);
+      yes = m->bOK->text();
+      no = m->bCancel->text();
+      (c.clickYes ? m->bOK : m->bCancel)->click();
+    });
+    FMessage* m = ui::LoadForm<FMessage>();
+    EXPECT_EQ(m->windowTitle(), "Сообщение пользователю");
+    m->FormRegime = c.regime;
+    m->TBMessage->setPlainText("Вопрос?");
+    ui::ShowModal(m);
+    EXPECT_EQ(yes, c.yes);
+    EXPECT_EQ(no, c.no);
+    EXPECT_EQ(core::Shared().UserAnswer, c.answer);
+    EXPECT_FALSE(ui::IsFormLoaded("FMessage"));
+  }
+}
+
+TEST_F(MessageTest, F1OpensItsPageOfTheSecondHelpFile) {
+  ui::HelpScript help;
+  FMessage* m = ui::LoadForm<FMessage>();
+  ReleaseKey(m->TBMessage, Qt::Key_F1);
+  ASSERT_EQ(help.Shown().size(), 1u);
+  EXPECT_EQ(help.Shown()[0].file, "Help/HelpFile.chm");
+  EXPECT_EQ(help.Shown()[0].topic, "outline_32.htm");
+  EXPECT_EQ(core::Shared().HelpTopic, "outline_32.htm");
+}
+
+class RemindingTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    FReminding::SetTransferHandler(nullptr);
+    ShellTest::TearDown();
+  }
+};
+
+TEST_F(RemindingTest, TheBoxStopsTheReminderOnlyWhileTicked) {
+  FReminding* r = ui::LoadForm<FReminding>();
+  EXPECT_EQ(r->windowTitle(), "Напоминание пользователю");
+  EXPECT_EQ(r->Text1->toPlainText(),
+            "Настройки прибора были изменены. Необходимо произвести \n"
+            "его перепрограммирование.\n"
+            "Сделать это сейчас?               \n");
+  EXPECT_TRUE(r->Text1->isReadOnly());
+  EXPECT_EQ(r->Check1->text(), "Не показывать больше это сообщение");
+  EXPECT_EQ(r->bOK->text(), "ДА");
+  EXPECT_EQ(r->bCancel->text(), "НЕТ");
+  r->Check1->click();
+  EXPECT_TRUE(core::Shared().ReminderSetting);
+  r->Check1->click();
+  EXPECT_FALSE(core::Shared().ReminderSetting);
+  r->Check1->click();
+  r->bCancel->click();
+  EXPECT_FALSE(ui::IsFormLoaded("FReminding"));
+  EXPECT_TRUE(core::Shared().ReminderSetting) << "the setting outlives the window";
+}
+
+TEST_F(RemindingTest, TheProgrammerIsOfferedFromPanelType8) {
+  const std::pair<int, bool> table[] = {{0, false}, {7, false}, {8, true}, {17, true}};
+  for (const auto& [type, enabled] : table) {
+    core::Shared().CurrentSelection(1, 2) = type;
+    FReminding* r = ui::LoadForm<FReminding>();
+    EXPECT_EQ(r->Option2->isEnabled(), enabled) << type;
+    EXPECT_TRUE(r->Option1->isChecked());
+    EXPECT_TRUE(r->Option1->isHidden() && r->Option2->isHidden());
+    ui::UnloadForm(r);
+  }
+}
+
+TEST_F(RemindingTest, YesRunsTheChosenTransferWhenOneIsAvailable) {
+  FReminding* r = ui::LoadForm<FReminding>();
+  EXPECT_FALSE(r->bOK->isEnabled()) << "no transfer to start yet";
+  ui::UnloadForm(r);
+
+  std::vector<int> targets;
+  FReminding::SetTransferHandler([&](int target) { targets.push_back(target); });
+  core::Shared().CurrentSelection(1, 2) = 10;
+  r = ui::LoadForm<FReminding>();
+  ASSERT_TRUE(r->bOK->isEnabled());
+  r->bOK->click();
+  EXPECT_FALSE(ui::IsFormLoaded("FReminding"));
+  r = ui::LoadForm<FReminding>();
+  r->Option2_Click();
+  EXPECT_FALSE(r->Option1->isChecked());
+  r->bOK->click();
+  EXPECT_EQ(targets, (std::vector<int>{0, 1}));
+}
+
+TEST_F(RemindingTest, F1OpensItsPageOfTheSecondHelpFile) {
+  ui::HelpScript help;
+  FReminding* r = ui::LoadForm<FReminding>();
+  ReleaseKey(r->Check1, Qt::Key_F1);
+  ASSERT_EQ(help.Shown().size(), 1u);
+  EXPECT_EQ(help.Shown()[0].file, "Help/HelpFile.chm");
+  EXPECT_EQ(help.Shown()[0].topic, "outline_32.htm");
+}
+
+}  // namespace
+}  // namespace vx::shell
