@@ -1,10 +1,18 @@
 // Ventrix, "АРМ Администратора": the administrator's workstation.
 #include <QApplication>
 
+#include "core/backup.h"
+#include "core/database_menu.h"
+#include "core/legacy_import.h"
+#include "core/shared_state.h"
+#include "core/startup.h"
+#include "library/window_lock.h"
+#include "platform/app/installation.h"
 #include "platform/app/signals.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "shell/fmain.h"
+#include "shell/fsplash.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,10 +20,30 @@ int main(int argc, char** argv) {
   vx::ui::SetApplicationTitle(QStringLiteral("АРМ Администратора"));
   vx::app::QuitOnTerminationSignals();
 
-  auto* main = vx::ui::LoadForm<vx::shell::FMain>();
-  main->showMaximized();
-  const int code = QApplication::exec();
+  // The start-up loads the main window and the progress window by name.
+  vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });
+  vx::ui::RegisterForm(QStringLiteral("FSplash"), [] { return new vx::shell::FSplash; });
+
+  const std::string programFolder = vx::app::ProgramFolder();
+  vx::core::SharedState& shared = vx::core::Shared();
+  vx::core::StartupHooks hooks;
+  hooks.offerLegacyImport = [&] { vx::core::OfferLegacyImport(shared, vx::app::PasswordConnect(programFolder)); };
+  hooks.silentBackup = [] { vx::core::SilentStartupBackup(); };
+  vx::core::Startup startup(shared, programFolder, hooks);
+  vx::core::SetProgramStartup(&startup);
+
+  int code = 0;
+  if (startup.Main() && !vx::app::TerminationRequested()) {
+    // The main window's database commands run the start-up again.
+    if (auto* main = vx::ui::FindForm<vx::shell::FMain>())
+      vx::core::WireDatabaseCommands(*main, {.runMain = [&startup] { startup.Main(); },
+                                             .connectDatabase = [&startup] { startup.ConnectDatabase(); },
+                                             .closeChildForms = &vx::library::CloseChildForms});
+    code = QApplication::exec();
+  }
+  if (startup.Ended()) code = startup.ExitCode();
   // The windows go without questions: the program is ending.
   vx::ui::UnloadAllForms();
+  vx::core::SetProgramStartup(nullptr);
   return code;
 }

@@ -1,6 +1,7 @@
 #include "platform/app/signals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@ namespace vx::app {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+bool g_terminating = false;
 
 void OnSignal(int) {
   char c = 1;
@@ -20,6 +22,8 @@ void OnSignal(int) {
 
 }  // namespace
 
+bool TerminationRequested() { return g_terminating; }
+
 void QuitOnTerminationSignals() {
   if (g_pipe[0] != -1) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
@@ -27,7 +31,14 @@ void QuitOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char c;
     [[maybe_unused]] auto n = ::read(g_pipe[1], &c, 1);
-    QCoreApplication::quit();
+    g_terminating = true;
+    // A modal window runs an event loop of its own: close it first, or the
+    // request to stop would wait for somebody to answer it.
+    if (auto* gui = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      for (QWidget* w : gui->topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    }
+    QCoreApplication::exit(0);
   });
   struct sigaction sa = {};
   sa.sa_handler = OnSignal;

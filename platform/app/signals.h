@@ -3,7 +3,13 @@
 // process is asked to stop with SIGTERM or SIGINT.
 namespace vx::app {
 
-// Call once, after the QCoreApplication exists.
+// Call once, after the QCoreApplication exists. A modal window open at that
+// moment is closed (its caller gets its cancel answer) and the event loop
+// ends.
 void QuitOnTerminationSignals();
+
+// True once SIGTERM or SIGINT came: code that is about to start the event
+// loop (after a start-up that showed messages) ends instead.
+bool TerminationRequested();
 
 }  // namespace vx::app

@@ -6,14 +6,30 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 class ProgramStart : public ::testing::TestWithParam<const char*> {};
 
+// Ventrix reads its databases from DL/ beside the executable: it runs from a
+// program folder of its own with fresh copies of the shipped databases.
+std::string ProgramFolderFor(const std::string& name, const QTemporaryDir& dir) {
+  if (name != "ventrix") return VX_BIN_DIR;
+  const std::string folder = dir.path().toStdString();
+  std::filesystem::copy_file(std::string(VX_BIN_DIR) + "/" + name, folder + "/" + name);
+  std::filesystem::create_directories(folder + "/DL/Reserv");
+  for (const char* db : {"LocalBase.qdx", "Integrity.qdx"})
+    std::filesystem::copy_file(std::string(VX_DATA_DIR) + "/" + db, folder + "/DL/" + db);
+  return folder;
+}
+
 TEST_P(ProgramStart, RunsUntilAskedToStopAndExitsCleanly) {
-  const char* bin = VX_BIN_DIR;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = ProgramFolderFor(GetParam(), dir);
+  const char* bin = folder.c_str();
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");

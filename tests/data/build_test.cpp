@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,25 @@ class Mkdb : public ::testing::Test {
 };
 
 TEST_F(Mkdb, BuildsOfTheSameScriptsHaveTheSameContents) {
-  for (const char* name : {"integrity.sql", "localbase.sql"}) {
+  // Each file from the scripts the build makes it of.
+  struct File {
+    const char* name;
+    const char* scripts;  // comma-separated
+  } files[] = {{"Integrity.qdx", VX_INTEGRITY_SCRIPTS}, {"LocalBase.qdx", VX_LOCALBASE_SCRIPTS}};
+  for (const File& file : files) {
+    const std::string name = file.name;
     SCOPED_TRACE(name);
-    const std::string a = Path(std::string("a-") + name + ".qdx"), b = Path(std::string("b-") + name + ".qdx");
-    auto ra = RunMkdb(a, {vx::fixtures::DataScript(name)});
-    auto rb = RunMkdb(b, {vx::fixtures::DataScript(name)});
+    const std::string a = Path("a-" + name), b = Path("b-" + name);
+    std::vector<std::string> scripts;
+    std::stringstream list(file.scripts);
+    for (std::string script; std::getline(list, script, ',');) scripts.push_back(vx::fixtures::DataScript(script));
+    auto ra = RunMkdb(a, scripts);
+    auto rb = RunMkdb(b, scripts);
     ASSERT_EQ(ra.exitCode, 0) << ra.errors;
     ASSERT_EQ(rb.exitCode, 0) << rb.errors;
     EXPECT_EQ(Contents(a), Contents(b));
     // and the same as the build's own file
-    EXPECT_EQ(Contents(a), Contents(vx::fixtures::ShippedFile(name == std::string("integrity.sql") ? "Integrity.qdx"
-                                                                                                  : "LocalBase.qdx")));
+    EXPECT_EQ(Contents(a), Contents(vx::fixtures::ShippedFile(name)));
   }
 }
 

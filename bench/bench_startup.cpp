@@ -1,0 +1,108 @@
+// The start-up's work on the data file (open exclusively, version check with
+// the reference-schema sync, relinking of every table of the front end,
+// close) on a data file of 1,000 sites, 5,000 panels, 100,000 zones and
+// 200,000 keys, against a plain copy of the same file.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/relink.h"
+#include "core/upgrade.h"
+#include "platform/app/installation.h"
+#include "platform/db/database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx::db::Database;
+
+struct Files {
+  fs::path dir;
+  std::string data, front, copy, connect, password;
+  ~Files() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+// Made once: the shipped front end and a data file filled with records.
+const Files& TheFiles() {
+  static const Files files = [] {
+    Files f;
+    f.dir = fs::temp_directory_path() / ("vx_bench_startup_" + std::to_string(::getpid()));
+    fs::create_directories(f.dir);
+    f.data = (f.dir / "Integrity.qdx").string();
+    f.front = (f.dir / "LocalBase.qdx").string();
+    f.copy = (f.dir / "Copy.qdx").string();
+    f.connect = vx::app::PasswordConnect(VX_DATA_DIR);
+    f.password = vx::app::DatabasePassword(VX_DATA_DIR);
+    fs::copy_file(std::string(VX_DATA_DIR) + "/Integrity.qdx", f.data, fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx", f.front, fs::copy_options::overwrite_existing);
+    Database db = Database::Open(f.data, true, false, f.connect);
+    db.BeginTrans();
+    for (int s = 1; s <= 1000; ++s)
+      db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?,?,?)",
+                 {s, s, "Объект " + std::to_string(s)});
+    const vx::db::Bytes image(34, 0);
+    for (int p = 1; p <= 5000; ++p)
+      db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ДАННЫЕ) VALUES (?,?,9,?,?)",
+                 {p, (p - 1) / 5 + 1, p, image});
+    for (int z = 1; z <= 100000; ++z)
+      db.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (?,?,1,?)",
+                 {z, (z - 1) / 20 + 1, (z - 1) % 20 + 1});
+    for (int k = 1; k <= 200000; ++k)
+      db.Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (?,?,?,?)",
+                 {k, (k - 1) / 40 + 1, (k - 1) % 40 + 1, std::to_string(1000000000 + k)});
+    db.CommitTrans();
+    db.Close();
+    return f;
+  }();
+  return files;
+}
+
+void BM_StartOnTheDataFile(benchmark::State& state) {
+  const Files& f = TheFiles();
+  for (auto _ : state) {
+    Database front = Database::Open(f.front, false, false, f.connect);
+    Database data = Database::Open(f.data, true, false, f.connect);
+    vx::core::DataFile file{data, f.data, f.connect};
+    const auto check = vx::core::CheckSchemaVersion(file);
+    if (check.outcome != vx::core::VersionOutcome::Synced) state.SkipWithError("not synced");
+    if (!vx::core::RelinkTables(front, f.password, f.data)) state.SkipWithError("not linked");
+    data.Close();
+    front.Close();
+  }
+}
+BENCHMARK(BM_StartOnTheDataFile)->Unit(benchmark::kMillisecond);
+
+// Its two parts on their own.
+void BM_VersionCheckAndSync(benchmark::State& state) {
+  const Files& f = TheFiles();
+  Database data = Database::Open(f.data, true, false, f.connect);
+  vx::core::DataFile file{data, f.data, f.connect};
+  for (auto _ : state) vx::core::CheckSchemaVersion(file);
+}
+BENCHMARK(BM_VersionCheckAndSync)->Unit(benchmark::kMillisecond);
+
+void BM_RelinkEveryTable(benchmark::State& state) {
+  const Files& f = TheFiles();
+  Database front = Database::Open(f.front, false, false, f.connect);
+  for (auto _ : state) vx::core::RelinkTables(front, f.password, f.data);
+}
+BENCHMARK(BM_RelinkEveryTable)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
+  const Files& f = TheFiles();
+  for (auto _ : state) {
+    fs::copy_file(f.data, f.copy, fs::copy_options::overwrite_existing);
+  }
+}
+BENCHMARK(BM_PlainCopyOfTheDataFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,267 @@
+#include "core/backup.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+#include <filesystem>
+#include <system_error>
+
+#include "core/shared_state.h"
+#include "platform/app/installation.h"
+#include "platform/db/error.h"
+#include "platform/ui/folder_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::core {
+
+namespace fs = std::filesystem;
+
+const char* const kBackupFolderTitle = "Укажите каталог, в который будет скопирован файл базы данных Ventrix";
+const char* const kBackupSameFolderText = "Нельзя скопировать файл в каталог текущей базы данных!";
+const char* const kBackupNotMadeText = "Резервная копия базы данных не создана!";
+const char* const kRollbackDoneText = "Откат изменений в базе даннных выполнен успешно!";
+const char* const kRollbackNoCopyText =
+    "Восстановление базы даннных невозможно, в виду отсутствия сохраненной копии!";
+
+namespace {
+
+int g_pause = 500;
+std::function<void()> g_closer;
+
+const QString kSplash = QStringLiteral("FSplash");
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void Pump() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void ShowWindow(const char* name, bool visible) {
+  if (QWidget* w = ui::FindForm(QString::fromUtf8(name))) ui::WindowFrame(w)->setVisible(visible);
+}
+
+void EnableMain(bool enabled) {
+  if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetWindowEnabled(main, enabled);
+}
+
+// The canonical form of a folder's path, as far as it exists.
+fs::path Canonical(const std::string& folder) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) p = fs::path(folder).lexically_normal();
+  // "DL/" and "DL" name the same folder.
+  if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+  return p;
+}
+
+// Copies `from` to `to` through a file beside `to` that is renamed over it,
+// so that `to` is either the old file or the whole new one.
+bool CopyReplacing(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::path part = to;
+  part += ".part";
+  fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(part, to, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ProgramConnect(const std::string& dataFolder) {
+  fs::path data = fs::path(dataFolder).lexically_normal();
+  if (!data.has_filename()) data = data.parent_path();  // "…/DL/"
+  return vx::app::PasswordConnect(data.parent_path().string());
+}
+
+void SetBackupPause(int milliseconds) { g_pause = milliseconds; }
+int BackupPause() { return g_pause; }
+
+void SetChildFormsCloser(std::function<void()> closer) { g_closer = std::move(closer); }
+void CloseChildWindows() {
+  if (g_closer) g_closer();
+}
+
+void ShowBusyWindows(const char* info, int maximum) {
+  EnableMain(false);
+  ShowWindow("FTree", false);
+  ShowWindow("FSubstrate", false);
+  CloseChildWindows();
+  if (ui::HasFormFactory(kSplash)) {
+    if (QWidget* splash = ui::LoadForm(kSplash)) {
+      if (auto* label = ui::FindControl<QLabel>(splash, "LInfo")) label->setText(Text(info));
+      if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1")) {
+        bar->setMaximum(maximum);
+        bar->setValue(bar->minimum());
+      }
+      ui::WindowFrame(splash)->show();
+    }
+  }
+  Pump();
+}
+
+void StepBusyWindows() {
+  if (QWidget* splash = ui::FindForm(kSplash))
+    if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1"))
+      if (bar->value() < bar->maximum()) bar->setValue(bar->value() + 1);
+}
+
+void CloseSplash() {
+  if (ui::IsFormLoaded(kSplash)) ui::UnloadForm(kSplash);
+}
+
+void RestoreBusyWindows() {
+  CloseSplash();
+  EnableMain(true);
+  ShowWindow("FTree", true);
+  ShowWindow("FSubstrate", true);
+  Pump();
+}
+
+void CloseConnections(SharedState& state) {
+  if (state.IntegrityBase.IsOpen()) state.IntegrityBase.Close();
+  if (state.LocalBase.IsOpen()) state.LocalBase.Close();
+}
+
+void ReopenConnections(SharedState& state) {
+  const std::string connect = ProgramConnect(state.DataFolder);
+  state.LocalBase = vx::db::Database::Open(state.LocalBasePath, false, false, connect);
+  state.IntegrityBase = vx::db::Database::Open(state.IntegrityPath, false, false, connect);
+}
+
+BackupResult Backup(SharedState& state, bool silent, const std::string& requested) {
+  BackupResult result;
+  // 1. No database files: nothing to copy.
+  if (state.IntegrityPath.empty() || state.LocalBasePath.empty()) return result;
+  // 2. The folder.
+  std::string folder = requested;
+  if (folder.empty()) {
+    folder = ui::BrowseForFolder(Text(kBackupFolderTitle).left(254)).toStdString();
+    if (folder.empty()) return result;
+  }
+  // 3. Not into the folder of the data file, however it is written.
+  if (Canonical(folder) == Canonical(state.DataFolder)) {
+    ui::MsgBox(Text(kBackupSameFolderText), ui::vbCritical | ui::vbOKOnly,
+               QStringLiteral("Ошибка копирования базы данных"));
+    result.outcome = BackupOutcome::Refused;
+    return result;
+  }
+  // 4 and 5. The connections closed, the windows put aside.
+  CloseConnections(state);
+  if (!silent) ShowBusyWindows("Пожалуйста подождите. Копирование базы...", 4);
+  // 6. The target.
+  const fs::path target = fs::path(folder) / "Integrity.qdx";
+  result.target = target.string();
+  if (!silent) StepBusyWindows();
+  // 7. The folder (one level); a failure shows in the copy.
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  // 8. The data file must be there and readable.
+  const bool present = fs::is_regular_file(state.IntegrityPath, ec);
+  if (!present || ::access(state.IntegrityPath.c_str(), R_OK) != 0) {
+    if (!silent) CloseSplash();
+    if (present) {  // no access (70)
+      ui::MsgBox(QStringLiteral("Нет прав для создания файлов по указанному пути. Настройте права доступа и "
+                                "повторите попытку."),
+                 ui::vbOKCancel, QStringLiteral("Ошибка копирования"));
+      result.outcome = BackupOutcome::Refused;
+    } else {
+      result.outcome = BackupOutcome::CopyFailed;
+    }
+    ReopenConnections(state);
+    if (!silent) RestoreBusyWindows();
+    return result;
+  }
+  // 9. The copy, after a question when a copy is there already.
+  bool copy = true;
+  if (!silent && fs::exists(target, ec)) {
+    const QString question = QStringLiteral("Файл '") + QString::fromStdString(target.string()) +
+                             QStringLiteral("' уже существует! Заменить существующий файл?");
+    copy = ui::MsgBox(question, ui::vbOKCancel, QStringLiteral("Ошибка копирования")) == ui::vbOK;
+  }
+  if (!copy)
+    result.outcome = BackupOutcome::Declined;
+  else
+    result.outcome = CopyReplacing(state.IntegrityPath, target) ? BackupOutcome::Copied : BackupOutcome::CopyFailed;
+  // 10 and 11. The connections again; a failure reaches the caller.
+  if (!silent) StepBusyWindows();
+  try {
+    ReopenConnections(state);
+  } catch (...) {
+    if (!silent) RestoreBusyWindows();
+    throw;
+  }
+  // 12. The windows back.
+  if (!silent) {
+    StepBusyWindows();
+    if (g_pause > 0) QThread::msleep(static_cast<unsigned long>(g_pause));
+    RestoreBusyWindows();
+  }
+  return result;
+}
+
+bool BackupDatabase(bool silent, const std::string& folder) { return Backup(Shared(), silent, folder).Copied(); }
+
+bool SilentStartupBackup() {
+  SharedState& state = Shared();
+  return Backup(state, true, state.DataFolder + "/Reserv").Copied();
+}
+
+void BackupCommand() {
+  CloseChildWindows();
+  BackupResult r;
+  try {
+    r = Backup(Shared(), false, std::string());
+  } catch (const vx::db::DbError& e) {
+    ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(e.Description()),
+               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
+    return;
+  }
+  if (r.outcome == BackupOutcome::Declined || r.outcome == BackupOutcome::CopyFailed)
+    ui::MsgBox(Text(kBackupNotMadeText), ui::vbExclamation | ui::vbOKOnly,
+               QStringLiteral("Ошибка копирования базы данных"));
+}
+
+RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain) {
+  const QString title = QStringLiteral("Откат изменений");
+  const QString warning = QStringLiteral("Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента "
+                                         "последнего запуска программы), будут утеряны!\nПродолжить выполнение?");
+  if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
+  CloseChildWindows();
+  const fs::path copy = fs::path(state.DataFolder) / "Reserv" / "Integrity.qdx";
+  const fs::path data = fs::path(state.DataFolder) / "Integrity.qdx";
+  try {
+    CloseConnections(state);
+    std::error_code ec;
+    if (!fs::is_regular_file(copy, ec)) {
+      ui::MsgBox(Text(kRollbackNoCopyText), ui::vbInformation | ui::vbOKOnly, title);
+      ReopenConnections(state);
+      return RollbackOutcome::NoCopy;
+    }
+    if (!CopyReplacing(copy, data)) {
+      ReopenConnections(state);
+      return RollbackOutcome::Failed;
+    }
+    if (runMain) runMain();
+    ui::MsgBox(Text(kRollbackDoneText), ui::vbInformation | ui::vbOKOnly, title);
+    return RollbackOutcome::Restored;
+  } catch (const std::exception&) {
+    try {
+      if (!state.LocalBase.IsOpen() || !state.IntegrityBase.IsOpen()) ReopenConnections(state);
+    } catch (const std::exception&) {
+    }
+    return RollbackOutcome::Failed;
+  }
+}
+
+}  // namespace vx::core

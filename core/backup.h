@@ -1,0 +1,84 @@
+#pragma once
+// The copy of the data file DL/Integrity.qdx into a folder, and the
+// roll-back to the copy that the start-up makes in DL/Reserv. Both close the
+// two connections of Shared() while they work on the file and open both
+// again, shared and read-write.
+#include <functional>
+#include <string>
+
+namespace vx::core {
+
+struct SharedState;
+
+// The connect text of the program's databases: the password of the
+// installation whose program folder holds `dataFolder`.
+std::string ProgramConnect(const std::string& dataFolder);
+
+// How a backup ended.
+enum class BackupOutcome {
+  Copied,        // the copy was made
+  NotAsked,      // no database files, or the folder dialog was cancelled: nothing shown
+  Refused,       // the folder of the data file itself, or no access: its message was shown
+  Declined,      // the user kept the existing copy in that folder
+  CopyFailed,    // the copy could not be made (folder or file)
+};
+
+struct BackupResult {
+  BackupOutcome outcome = BackupOutcome::NotAsked;
+  std::string target;  // the copy's path, once known
+  bool Copied() const { return outcome == BackupOutcome::Copied; }
+};
+
+// Copies the data file into `folder` as Integrity.qdx ("" asks for the
+// folder). `silent` touches no window and replaces an existing copy without
+// asking. A folder that is the data folder (compared as canonical paths) is
+// refused before anything is closed. The copy is written beside the target
+// and then renamed over it, so a failed copy leaves an earlier one whole.
+// A failure to open the connections again is raised to the caller.
+BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
+// True only when the copy was made.
+bool BackupDatabase(bool silent, const std::string& folder);
+
+// The start-up's silent copy into DataFolder/Reserv.
+bool SilentStartupBackup();
+
+// The main window's command "Резервное копирование": closes the child
+// windows and backs up interactively; when the copy was not made (declined
+// or failed) it says so.
+void BackupCommand();
+
+// Time the progress window stays at its end (ms); tests set 0.
+void SetBackupPause(int milliseconds);
+int BackupPause();
+
+// The main window's command "Откат изменений": after a Yes to its warning,
+// closes the child windows and both connections, copies
+// DataFolder/Reserv/Integrity.qdx over the data file and runs `runMain`
+// (the start-up, which opens the connections again); without a copy it says
+// so and opens both connections again itself, so the program stays usable.
+enum class RollbackOutcome { Declined, Restored, NoCopy, Failed };
+RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain);
+
+// The user-visible texts.
+extern const char* const kBackupFolderTitle;
+extern const char* const kBackupSameFolderText;
+extern const char* const kBackupNotMadeText;
+extern const char* const kRollbackDoneText;
+extern const char* const kRollbackNoCopyText;
+
+// Window handling shared with the compaction: the main window disabled,
+// the tree and background hidden, child windows closed, FSplash shown with
+// `info` and a bar of `maximum` steps; and back.
+// The child windows are closed by the closer the main window installs
+// (CloseChildForms of the library); none is installed by default.
+void SetChildFormsCloser(std::function<void()> closer);
+void CloseChildWindows();
+void ShowBusyWindows(const char* info, int maximum);
+void StepBusyWindows();
+void CloseSplash();
+void RestoreBusyWindows();
+// Opens LocalBase, then IntegrityBase, shared and read-write.
+void ReopenConnections(SharedState& state);
+void CloseConnections(SharedState& state);
+
+}  // namespace vx::core

@@ -1,0 +1,111 @@
+#include "core/compaction.h"
+
+#include <QString>
+#include <filesystem>
+#include <system_error>
+
+#include "core/backup.h"
+#include "core/shared_state.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::core {
+
+namespace fs = std::filesystem;
+
+const char* const kCompactTitle = "Ошибка сжатия базы данных";
+
+std::string CompactFailureText(int number, const std::string& source) {
+  switch (number) {
+    case vx::db::err::ExclusivelyLocked:
+      return "Не удается монопольно открыть базу данных '" + source +
+             "'!\r\nЗакройте все приложения, используюшие базу, и повторите попытку.";
+    case vx::db::err::CompactFailed:
+      return "Недостаточно места на диске!";
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+// Compacts `source` into `copy`; a passing file already there is removed
+// and the compaction run again.
+void CompactInto(const std::string& source, const std::string& copy, const std::string& connect) {
+  try {
+    vx::db::Database::CompactDatabase(source, copy, connect);
+  } catch (const vx::db::DbError& e) {
+    if (e.Number() != vx::db::err::DatabaseExists) throw;
+    fs::remove(copy);
+    vx::db::Database::CompactDatabase(source, copy, connect);
+  }
+}
+
+}  // namespace
+
+bool Compress(SharedState& state, bool silent) {
+  if (state.IntegrityPath.empty() || state.LocalBasePath.empty()) return false;
+  CloseConnections(state);
+  if (!silent) ShowBusyWindows("Пожалуйста подождите. Cжатие базы...", 7);
+  const std::string integrityCopy = (fs::path(state.DataFolder) / "CopyIntegrity.qdx").string();
+  const std::string localCopy = (fs::path(state.DataFolder) / "CopyLocal.qdx").string();
+  const std::string connect = ProgramConnect(state.DataFolder);
+  std::string source = state.IntegrityPath;
+  try {
+    if (!silent) StepBusyWindows();
+    CompactInto(state.IntegrityPath, integrityCopy, connect);
+    if (!silent) StepBusyWindows();
+    source = state.LocalBasePath;
+    CompactInto(state.LocalBasePath, localCopy, connect);
+  } catch (const vx::db::DbError& e) {
+    if (!silent) CloseSplash();
+    const std::string text = CompactFailureText(e.Number(), source);
+    if (!text.empty())
+      ui::MsgBox(QString::fromStdString(text), ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
+    if (!silent) {
+      try {
+        ReopenConnections(state);
+      } catch (...) {
+        RestoreBusyWindows();
+        throw;
+      }
+      RestoreBusyWindows();
+    }
+    return false;
+  }
+  // Each compacted copy replaces its file in one step.
+  try {
+    if (!silent) StepBusyWindows();
+    fs::rename(integrityCopy, state.IntegrityPath);
+    if (!silent) StepBusyWindows();
+    fs::rename(localCopy, state.LocalBasePath);
+    if (!silent) ReopenConnections(state);
+  } catch (...) {
+    if (!silent) RestoreBusyWindows();
+    throw;
+  }
+  if (!silent) RestoreBusyWindows();
+  return true;
+}
+
+bool CompressDatabase(bool silent) { return Compress(Shared(), silent); }
+
+void CompressCommand() {
+  CloseChildWindows();
+  SharedState& state = Shared();
+  try {
+    Compress(state, false);
+  } catch (const std::exception& e) {
+    const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
+    ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") +
+                   QString::fromStdString(db ? db->Description() : std::string(e.what())),
+               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
+    try {
+      if (!state.LocalBase.IsOpen() || !state.IntegrityBase.IsOpen()) ReopenConnections(state);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace vx::core

@@ -1,0 +1,95 @@
+#include "core/connect_failures.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "platform/db/error.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::core {
+
+namespace {
+
+namespace err = vx::db::err;
+
+const QString kSystemError = QStringLiteral("Ошибка системы");
+
+}  // namespace
+
+QString LockFileMessage(const std::string& databasePath, const std::vector<vx::db::LockHolder>& holders) {
+  constexpr size_t kMaxPairs = 10;
+  std::vector<std::string> machines;
+  for (size_t i = 0; i < holders.size() && i < kMaxPairs; ++i) {
+    const std::string& m = holders[i].machine;
+    if (!m.empty() && std::find(machines.begin(), machines.end(), m) == machines.end()) machines.push_back(m);
+  }
+  QString text = QStringLiteral("К базе данных '") + QString::fromStdString(databasePath) +
+                 QStringLiteral("' подключены программы со следующих машин: ");
+  for (const auto& m : machines) text += QString::fromStdString(m) + QStringLiteral(", ");
+  text.chop(2);
+  text += QStringLiteral(
+      ". Указанная база не может быть открыта в монопольном режиме! Закройте все программы, использующие базу и "
+      "повторите попытку.");
+  return text;
+}
+
+FailureAction ConnectFailureAction(int number, const std::string& description, const std::string& integrityPath) {
+  switch (number) {
+    case err::FileAlreadyOpen:
+    case err::PermissionDenied:
+      return {QStringLiteral("Ошибка при запуске модуля администратора! Возможные причины:\n"
+                             "- нет прав доступа к файлу базы данных;\n"
+                             "- модуль администратора уже запущен."),
+              kSystemError, FailureEnd::EndProgram};
+    case err::PathNotFound:
+      return {QStringLiteral("Неправильно указан путь к базе!"), kSystemError, FailureEnd::EndKeepPath};
+    case err::FileNotFound:
+    case err::InvalidPath:
+      return {QStringLiteral("База по указанному пути не может быть открыта! Проверьте путь к базе."), kSystemError,
+              FailureEnd::EndClearPath};
+    case err::DiskOrNetwork:
+      return {QStringLiteral("Сеть недоступна! Проверьте подключение к сети и повторите попытку."), kSystemError,
+              FailureEnd::EndClearPath};
+    case err::ExclusivelyLocked:
+      return {LockFileMessage(integrityPath, vx::db::ReadLockFile(vx::db::LockFilePath(integrityPath))),
+              kSystemError, FailureEnd::EndClearPath};
+    default:
+      return {QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(description),
+              QStringLiteral("Ошибка открытия"), FailureEnd::Retry};
+  }
+}
+
+bool FailureHandler::Run(const std::function<void()>& step) {
+  if (end_ != ConnectionEnd::None) return false;
+  for (int tries = 1;; ++tries) {
+    FailureAction action;
+    try {
+      step();
+      return true;
+    } catch (const vx::db::DbError& e) {
+      action = ConnectFailureAction(e.Number(), e.Description(), state_.IntegrityPath);
+    } catch (const std::exception& e) {
+      action = ConnectFailureAction(0, e.what(), state_.IntegrityPath);
+    }
+    ui::MsgBox(action.text, ui::vbCritical | ui::vbOKOnly, action.title);
+    // A step that keeps failing ends the connection as a missing file does.
+    if (action.end == FailureEnd::Retry && tries >= maxTries_) action.end = FailureEnd::EndClearPath;
+    switch (action.end) {
+      case FailureEnd::Retry:
+        continue;
+      case FailureEnd::EndKeepPath:
+        end_ = ConnectionEnd::ReturnFalse;
+        return false;
+      case FailureEnd::EndClearPath:
+        state_.IntegrityPath.clear();
+        end_ = ConnectionEnd::ReturnFalse;
+        return false;
+      case FailureEnd::EndProgram:
+        end_ = ConnectionEnd::EndProgram;
+        return false;
+    }
+  }
+}
+
+}  // namespace vx::core

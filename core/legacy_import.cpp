@@ -1,0 +1,408 @@
+#include "core/legacy_import.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "core/legacy_packing.h"
+#include "core/shared_state.h"
+#include "forms/parameters.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::core {
+
+using vx::db::Database;
+using vx::db::Value;
+
+const char* const kImportErrorText = "Ошибка импорта данных! Возможно данный файл не является базой данных.";
+const char* const kWrongLegacyVersionText = "Неправильная версия базы данных! Импорт невозможен!";
+const char* const kLegacyFoundQuestion = "Обнаружена база данных версии 1.0.2! Выполнить импорт данных?";
+const char* const kAlreadyConvertedQuestion =
+    "Конвертация базы данных уже была произведена. Выполнить импорт данных?";
+
+namespace {
+
+const QString kSplashForm = QStringLiteral("FSplash");
+
+void PumpEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// The first `n` characters of a text; Null stays Null.
+Value Left(const Value& v, int n) {
+  if (v.IsNull()) return v;
+  return Value(QString::fromStdString(v.ToText()).left(n).toStdString());
+}
+
+// a & " " & b, Null counting as empty.
+std::string Joined(const Value& a, const Value& b) { return a.ToText() + " " + b.ToText(); }
+
+std::int32_t ScalarLong(Database& db, const std::string& sql, const std::vector<Value>& params = {}) {
+  auto rs = db.OpenRecordset(sql, params);
+  if (rs.Eof() || rs[0].IsNull()) return 0;
+  return rs[0].ToLong();
+}
+
+using Row = std::vector<std::pair<const char*, Value>>;
+
+// Adds one row with exactly these columns and returns its new code.
+std::int32_t AddRow(Database& local, const char* table, const char* key, const Row& row) {
+  std::string sql = std::string("INSERT INTO ") + table + " (";
+  std::string marks;
+  std::vector<Value> values;
+  values.reserve(row.size());
+  for (const auto& [name, value] : row) {
+    if (!values.empty()) {
+      sql += ", ";
+      marks += ",";
+    }
+    sql += name;
+    marks += "?";
+    values.push_back(value);
+  }
+  sql += ") VALUES (" + marks + ")";
+  local.Execute(sql, values);
+  return ScalarLong(local, std::string("SELECT MAX(") + key + ") FROM " + table);
+}
+
+// One run of the import.
+class Importer {
+ public:
+  Importer(Database& legacy, Database& local) : legacy_(legacy), local_(local), packer_(legacy, local) {}
+
+  void Run(const std::function<void()>& step) {
+    step_ = step;
+    auto sites = legacy_.OpenRecordset("SELECT * FROM ОБЪЕКТ ORDER BY КОД_ОБЪЕКТА");
+    for (; !sites.Eof(); sites.MoveNext()) ImportSite(sites);
+  }
+
+ private:
+  void ImportSite(const vx::db::Recordset& old) {
+    const std::int32_t number = ScalarLong(
+        local_, "SELECT IIF(IsNull(MAX(НОМЕР_ОБЪЕКТА))=True,1,MAX(НОМЕР_ОБЪЕКТА)+1) FROM ОБЪЕКТ");
+    site_ = AddRow(local_, "ОБЪЕКТ", "КОД_ОБЪЕКТА",
+                   {{"ХАРАКТЕРИСТИКА", old["ХАРАКТЕРИСТИКА"]},
+                    {"НАИМЕНОВАНИЕ", Left(old["НАИМЕНОВАНИЕ"], 255)},
+                    {"АДРЕС", old["АДРЕС"]},
+                    {"НОМЕР_ОБЪЕКТА", number}});
+    local_.Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES(?,'Персонал')", {site_});
+    division_ = ScalarLong(local_, "SELECT MAX(КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ");
+    const Value oldSite = old["КОД_ОБЪЕКТА"];
+
+    employees_.clear();
+    auto staff = legacy_.OpenRecordset("SELECT * FROM ПЕРСОНАЛ WHERE КОД_ОБЪЕКТА=? ORDER BY КОД_ПЕРСОНАЛА", {oldSite});
+    for (; !staff.Eof(); staff.MoveNext()) {
+      Row row{{"КОД_ОБЪЕКТА", site_},
+              {"КОД_ПОДРАЗДЕЛЕНИЯ", division_},
+              {"ФАМИЛИЯ", Left(staff["ФАМИЛИЯ"], 100)},
+              {"ИМЯ", Left(staff["ИМЯ"], 50)},
+              {"ОТЧЕСТВО", Left(staff["ОТЧЕСТВО"], 50)},
+              {"ТЕЛЕФОН", Left(staff["ТЕЛЕФОН"], 50)},
+              {"АДРЕС", staff["АДРЕС"]}};
+      // An employee without a post keeps the column empty.
+      if (!staff["ДОЛЖНОСТЬ"].IsNull()) row.emplace_back("КОД_ДОЛЖНОСТИ", FindOrAddPost(local_, staff["ДОЛЖНОСТЬ"].ToText()));
+      const std::int32_t code = AddRow(local_, "ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА", row);
+      employees_.emplace_back(code, staff["КОД_ПЕРСОНАЛА"]);
+    }
+
+    auto panels = legacy_.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ТП IN(1,2,3) AND КОД_ОБЪЕКТА=?", {oldSite});
+    for (; !panels.Eof(); panels.MoveNext()) ImportPanel(panels);
+  }
+
+  void ImportPanel(const vx::db::Recordset& old) {
+    if (step_) step_();
+    const std::int32_t oldCode = old["КОД_ПРИБОРА"].ToLong();
+    panelType_ = old["КОД_ТП"].ToLong() + 7;
+    std::vector<std::uint8_t> image;
+    packer_.PackPanelSettings(image, oldCode, panelType_);
+
+    const Value oldNumber = old["НОМЕР_ПРИБОРА"];
+    Value number = oldNumber;
+    if (ScalarLong(local_, "SELECT Count(*) FROM ПРИБОР WHERE НОМЕР_ПРИБОРА=?", {oldNumber}) != 0)
+      number = ScalarLong(local_, "SELECT MAX(НОМЕР_ПРИБОРА)+1 FROM ПРИБОР");
+    panel_ = AddRow(local_, "ПРИБОР", "КОД_ПРИБОРА",
+                    {{"КОД_ОБЪЕКТА", site_},
+                     {"ХАРАКТЕРИСТИКА", old["ХАРАКТЕРИСТИКА"]},
+                     {"ВРЕМЯ_ИЗМЕНЕНИЯ", old["ВРЕМЯ_ПРОГРАММИРОВАНИЯ"]},
+                     {"ВРЕМЯ_ВЫГРУЗКИ", old["ВРЕМЯ_ПРОГРАММИРОВАНИЯ"]},
+                     {"КОД_ТП", panelType_},
+                     {"НОМЕР_ПРИБОРА", number},
+                     {"ДАННЫЕ", Value(std::move(image))}});
+
+    // Zones and keys in no partition go to the panel once, on its first
+    // block that is not a display unit.
+    unassignedDone_ = false;
+    oldPanel_ = oldCode;
+    auto blocks = legacy_.OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=?", {oldCode});
+    for (; !blocks.Eof(); blocks.MoveNext()) ImportBlock(blocks);
+  }
+
+  static Value NewBlockType(const Value& oldType) {
+    if (oldType.IsNull()) return {};
+    switch (oldType.ToLong()) {
+      case 5: return Value(6);
+      case 6: return Value(7);
+      case 2: return Value(8);
+      case 1: return Value(9);
+      default: return {};
+    }
+  }
+
+  void ImportBlock(const vx::db::Recordset& old) {
+    const Value oldType = old["КОД_ТБ"];
+    const Value oldBlock = old["КОД_БЛОКА"];
+    block_ = AddRow(local_, "БЛОК", "КОД_БЛОКА",
+                    {{"КОД_ОБЪЕКТА", site_},
+                     {"КОД_ПРИБОРА", panel_},
+                     {"КОД_ТБ", NewBlockType(oldType)},
+                     {"НОМЕР_БЛОКА", old["НОМЕР_БЛОКА"]}});
+
+    std::vector<std::uint8_t> outputImage = packer_.NewImage(cls::Output);
+    const int modeOffset = packer_.Offset(509);
+    auto outputs = legacy_.OpenRecordset("SELECT * FROM ПЦН WHERE КОД_БЛОКА=?", {oldBlock});
+    for (; !outputs.Eof(); outputs.MoveNext()) {
+      forms::WriteParametrValue(outputImage, modeOffset, forms::kind::Byte, 1, outputs["КОД_РЕЖИМА"]);
+      AddRow(local_, "ВЫХОД", "КОД_ВЫХОДА",
+             {{"КОД_ОБЪЕКТА", site_},
+              {"КОД_ПРИБОРА", panel_},
+              {"КОД_БЛОКА", block_},
+              {"КОД_РЕЖИМА", outputs["КОД_РЕЖИМА"]},
+              {"КОД_ТИПА_ВЫХОДА", 1},
+              {"НОМЕР_ВЫХОДА", outputs["НОМЕР_ПЦН"]},
+              {"ХАРАКТЕРИСТИКА", Left(Value(Joined(outputs["НАИМЕНОВАНИЕ"], outputs["ХАРАКТЕРИСТИКА"])), 255)},
+              {"ДАННЫЕ", Value(outputImage)}});
+    }
+
+    auto partitions = legacy_.OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=?", {oldBlock});
+    for (; !partitions.Eof(); partitions.MoveNext()) {
+      partition_ = AddRow(local_, "РАЗДЕЛ", "КОД_РАЗДЕЛА",
+                          {{"КОД_ОБЪЕКТА", site_},
+                           {"КОД_ПРИБОРА", panel_},
+                           {"КОД_БЛОКА", block_},
+                           {"КОД_ТИПА_РАЗДЕЛА", 1},
+                           {"НОМЕР_РАЗДЕЛА", partitions["НОМЕР_РАЗДЕЛА"]},
+                           {"НАИМЕНОВАНИЕ", Left(partitions["НАИМЕНОВАНИЕ"], 50)}});
+      const Value oldPartition = partitions["КОД_РАЗДЕЛА"];
+      auto zones = legacy_.OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=?", {oldPartition});
+      for (; !zones.Eof(); zones.MoveNext()) AddZone(zones, false);
+      auto keys = legacy_.OpenRecordset("SELECT * FROM КЛЮЧ WHERE КОД_РАЗДЕЛА=?", {oldPartition});
+      for (; !keys.Eof(); keys.MoveNext()) AddKey(keys, false);
+    }
+
+    if (!unassignedDone_ && (oldType.IsNull() || oldType.ToLong() != 1)) {
+      unassignedDone_ = true;
+      ImportUnassigned();
+    }
+  }
+
+  void ImportUnassigned() {
+    auto zones = legacy_.OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=0 AND КОД_ПРИБОРА=?", {oldPanel_});
+    auto keys = legacy_.OpenRecordset("SELECT * FROM КЛЮЧ WHERE КОД_РАЗДЕЛА=0 AND КОД_ПРИБОРА=?", {oldPanel_});
+    if (zones.Eof() && keys.Eof()) return;
+    std::int32_t number = ScalarLong(local_, "SELECT MAX(НОМЕР_РАЗДЕЛА)+1 FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?", {panel_});
+    if (number == 0) number = 1;
+    partition_ = AddRow(local_, "РАЗДЕЛ", "КОД_РАЗДЕЛА",
+                        {{"КОД_ОБЪЕКТА", site_},
+                         {"КОД_ПРИБОРА", panel_},
+                         {"КОД_БЛОКА", block_},
+                         {"КОД_ТИПА_РАЗДЕЛА", 1},
+                         {"НОМЕР_РАЗДЕЛА", number},
+                         {"НАИМЕНОВАНИЕ", ""}});
+    for (; !zones.Eof(); zones.MoveNext()) AddZone(zones, true);
+    for (; !keys.Eof(); keys.MoveNext()) AddKey(keys, true);
+  }
+
+  void AddZone(const vx::db::Recordset& old, bool unassigned) {
+    const Value oldType = old["КОД_ТЗ"];
+    std::vector<std::uint8_t> image;
+    packer_.PackZoneSettings(image, old["КОД_ЗОНЫ"].ToLong(), oldType.IsNull() ? 0 : oldType.ToLong(), panelType_);
+    AddRow(local_, "ЗОНА", "КОД_ЗОНЫ",
+           {{"КОД_ОБЪЕКТА", site_},
+            {"КОД_ПРИБОРА", panel_},
+            {"КОД_БЛОКА", block_},
+            {"КОД_РАЗДЕЛА", partition_},
+            {"КОД_ТЗ", unassigned ? Value(4) : oldType},
+            {"НОМЕР_ЗОНЫ", old["НОМЕР_ЗОНЫ"]},
+            {"ХАРАКТЕРИСТИКА", old["ХАРАКТЕРИСТИКА"]},
+            {"КРУГЛОСУТОЧНАЯ", old["КРУГЛОСУТОЧНАЯ"]},
+            {"ДАННЫЕ", Value(std::move(image))}});
+  }
+
+  void AddKey(const vx::db::Recordset& old, bool unassigned) {
+    Row row{{"КОД_ОБЪЕКТА", site_}, {"КОД_ПРИБОРА", panel_}};
+    const Value owner = old["КОД_ПЕРСОНАЛА"];
+    for (const auto& [code, oldCode] : employees_) {
+      if (!owner.IsNull() && !oldCode.IsNull() && owner.ToInt64() == oldCode.ToInt64()) {
+        row.emplace_back("КОД_ПЕРСОНАЛА", code);
+        break;
+      }
+    }
+    row.emplace_back("КОД_ТИПА_КЛЮЧА", old["КОД_ТК"]);
+    row.emplace_back("НОМЕР_КЛЮЧА", old["НОМЕР_КЛЮЧА"]);
+    row.emplace_back("ХАРАКТЕРИСТИКА", old["ХАРАКТЕРИСТИКА"]);
+    row.emplace_back("ИДЕНТИФИКАТОР", old["ИДЕНТИФИКАТОР"]);
+    if (unassigned) row.emplace_back("БЛОКИРОВКА", true);
+    row.emplace_back("ДАННЫЕ", Value(packer_.NewImage(cls::Key)));
+    const std::int32_t key = AddRow(local_, "КЛЮЧИ", "КОД_КЛЮЧА", row);
+    local_.Execute("INSERT INTO [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES(?,?)", {partition_, key});
+  }
+
+  Database& legacy_;
+  Database& local_;
+  LegacyPacker packer_;
+  std::function<void()> step_;
+  std::vector<std::pair<std::int32_t, Value>> employees_;  // (new code, old code)
+  std::int32_t site_ = 0, division_ = 0, panel_ = 0, block_ = 0, partition_ = 0;
+  std::int32_t panelType_ = 0, oldPanel_ = 0;
+  bool unassignedDone_ = false;
+};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool PcndbConverted(Database& local) {
+  auto rs = local.OpenRecordset("SELECT * FROM PCNDB");
+  return rs["Convert"].ToBool();
+}
+
+}  // namespace
+
+Database& LegacyBase() {
+  static Database base;
+  return base;
+}
+
+LegacyImportProgress SplashImportProgress() {
+  LegacyImportProgress p;
+  p.start = [](int maximum) {
+    if (!ui::HasFormFactory(kSplashForm)) return;
+    QWidget* splash = ui::LoadForm(kSplashForm);
+    if (!splash) return;
+    if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1")) {
+      bar->setMinimum(0);
+      bar->setMaximum(maximum);
+      bar->setValue(0);
+    }
+    if (auto* info = ui::FindControl<QLabel>(splash, "LInfo"))
+      info->setText(QStringLiteral("Пожалуйста, подождите. Конвертация базы данных..."));
+    ui::WindowFrame(splash)->show();
+    PumpEvents();
+  };
+  p.step = [] {
+    if (QWidget* splash = ui::FindForm(kSplashForm)) {
+      if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1"))
+        if (bar->maximum() > bar->value()) bar->setValue(bar->value() + 1);
+    }
+    PumpEvents();
+  };
+  p.finish = [] {
+    if (ui::IsFormLoaded(kSplashForm)) ui::UnloadForm(kSplashForm);
+  };
+  return p;
+}
+
+bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, const LegacyImportProgress& progress) {
+  const std::int32_t panels = ScalarLong(legacyBase, "SELECT Count(*) FROM ПРИБОР");
+  if (progress.start) progress.start(panels > 0 ? panels : 1);
+  try {
+    localBase.BeginTrans();
+    Importer(legacyBase, localBase).Run(progress.step);
+    localBase.CommitTrans();
+  } catch (...) {
+    if (localBase.InTransaction()) {
+      try {
+        localBase.Rollback();
+      } catch (...) {
+      }
+    }
+    if (progress.finish) progress.finish();
+    throw;
+  }
+  if (progress.finish) progress.finish();
+  return true;
+}
+
+bool ImportLegacyDatabase() { return ImportLegacyDatabase(LegacyBase(), Shared().LocalBase, SplashImportProgress()); }
+
+std::int32_t FindOrAddPost(Database& localBase, const std::string& name) {
+  {
+    auto rs = localBase.OpenRecordset("SELECT * FROM ДОЛЖНОСТЬ WHERE НАИМЕНОВАНИЕ=?", {name});
+    if (!rs.Eof()) return rs["КОД_ДОЛЖНОСТИ"].ToLong();
+  }
+  localBase.Execute("INSERT INTO ДОЛЖНОСТЬ (НАИМЕНОВАНИЕ) VALUES(?)", {name});
+  return ScalarLong(localBase, "SELECT MAX(КОД_ДОЛЖНОСТИ) FROM ДОЛЖНОСТЬ");
+}
+
+LegacyFormat RecognizeLegacyDatabase(Database& legacyBase) {
+  for (const auto& def : legacyBase.TableDefs()) {
+    if (def.name != "w02jkv5Q") continue;
+    auto rs = legacyBase.OpenRecordset("SELECT * FROM [w02jkv5Q]");
+    const Value ver = rs["Ver"];
+    return !ver.IsNull() && ver.ToDouble() == 102 ? LegacyFormat::Version102 : LegacyFormat::OtherVersion;
+  }
+  return LegacyFormat::Unknown;
+}
+
+bool OfferLegacyImport(SharedState& state, const std::string& connect) {
+  if (PcndbConverted(state.LocalBase)) return false;
+  const std::string path = state.DataFolder + "/Local.qdx";
+  if (!std::filesystem::exists(path)) return false;
+  try {
+    LegacyBase() = Database::Open(path, false, false, connect);
+    if (RecognizeLegacyDatabase(LegacyBase()) != LegacyFormat::Version102) return false;
+  } catch (const vx::db::DbError&) {
+    return false;  // not a database of ours: passed over like another version
+  }
+  if (ui::MsgBox(Text(kLegacyFoundQuestion), ui::vbYesNo | ui::vbInformation) != ui::vbYes) return false;
+  try {
+    if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, SplashImportProgress())) return false;
+  } catch (const vx::db::DbError&) {
+    ui::MsgBox(Text(kImportErrorText), ui::vbCritical);
+    return false;
+  }
+  state.LocalBase.Execute("UPDATE PCNDB SET Convert=True");
+  return true;
+}
+
+bool ImportDataCommand(SharedState& state, ui::FileDialog& dialog, const std::string& connect,
+                       const std::function<void()>& connectDatabase) {
+  dialog.SetDialogTitle(QStringLiteral("Путь к базе данных Ventrix версии 1.0.2"));
+  dialog.SetFileName(QString());
+  dialog.SetFilter(QStringLiteral("Файлы баз данных ЦФ|Local.qdx"));
+  dialog.ShowOpen();
+  const std::string path = dialog.FileName().trimmed().toStdString();
+  if (path.empty() || !std::filesystem::is_regular_file(path)) return false;
+  try {
+    LegacyBase() = Database::Open(path, false, false, connect);
+    switch (RecognizeLegacyDatabase(LegacyBase())) {
+      case LegacyFormat::Unknown:
+        return false;
+      case LegacyFormat::OtherVersion:
+        ui::MsgBox(Text(kWrongLegacyVersionText), ui::vbCritical);
+        return false;
+      case LegacyFormat::Version102:
+        break;
+    }
+    if (PcndbConverted(state.LocalBase) &&
+        ui::MsgBox(Text(kAlreadyConvertedQuestion), ui::vbYesNo | ui::vbInformation) != ui::vbYes)
+      return false;
+    if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, SplashImportProgress())) return false;
+    state.LocalBase.Execute("UPDATE PCNDB SET Convert=True");
+    LegacyBase().Close();
+    if (connectDatabase) connectDatabase();
+    return true;
+  } catch (const std::exception&) {
+    ui::MsgBox(Text(kImportErrorText), ui::vbCritical);
+    return false;
+  }
+}
+
+}  // namespace vx::core

@@ -1,0 +1,83 @@
+#pragma once
+// The import of a version-1.0.2 database (Local.qdx): its sites, one root
+// division "Персонал" per site, employees with their posts, the panels of
+// the old types 1, 2 and 3 (new types 8, 9, 10) with their blocks, outputs,
+// partitions, zones and keys, and the packed settings of panels and zones.
+// Everything is read from the old file and written through the front end,
+// whose linked tables reach the data file; old texts go in as bound values.
+//
+// The import runs in one transaction of the front end: when any row fails,
+// nothing of it stays in the data file.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/db/database.h"
+
+namespace vx::ui {
+class FileDialog;
+}
+
+namespace vx::core {
+
+struct SharedState;
+
+// The progress display of an import: `start` with the bar's maximum (the
+// number of old panels of every type, at least 1), `step` once per imported
+// panel, `finish` at the end, also when the import fails. Empty members are
+// skipped.
+struct LegacyImportProgress {
+  std::function<void(int maximum)> start;
+  std::function<void()> step;
+  std::function<void()> finish;
+};
+
+// The progress window FSplash ("Пожалуйста, подождите. Конвертация базы
+// данных..."), when it can be loaded; unloading it unlocks the main window.
+LegacyImportProgress SplashImportProgress();
+
+// Copies the old file into the current data. True when everything was
+// copied; a failure raises its DbError after the transaction is rolled back
+// (and the progress finished), so the data file is as it was.
+bool ImportLegacyDatabase(vx::db::Database& legacyBase, vx::db::Database& localBase,
+                          const LegacyImportProgress& progress = {});
+// The same on the open LegacyBase() and Shared().LocalBase, with FSplash.
+bool ImportLegacyDatabase();
+
+// The code of the post named `name` in ДОЛЖНОСТЬ, added when missing (the
+// name compared as the database compares texts, without regard to case).
+std::int32_t FindOrAddPost(vx::db::Database& localBase, const std::string& name);
+
+// What an opened file is.
+enum class LegacyFormat {
+  Unknown,       // no table w02jkv5Q
+  OtherVersion,  // w02jkv5Q with a Ver other than 102
+  Version102,
+};
+LegacyFormat RecognizeLegacyDatabase(vx::db::Database& legacyBase);
+
+// The connection to the old file that the import reads (the start-up's
+// offer leaves it open; the menu command closes it after an import).
+vx::db::Database& LegacyBase();
+
+// The user-visible texts.
+extern const char* const kImportErrorText;  // "Ошибка импорта данных! …"
+extern const char* const kWrongLegacyVersionText;
+extern const char* const kLegacyFoundQuestion;
+extern const char* const kAlreadyConvertedQuestion;
+
+// Start-up step: while PCNDB.Convert is False and DataFolder/Local.qdx is a
+// version-1.0.2 database, asks "Обнаружена база данных версии 1.0.2!
+// Выполнить импорт данных?"; on Yes imports it and sets Convert. A file that
+// cannot be opened or is not of that version is passed over without a
+// message; a failed import is reported with kImportErrorText and leaves the
+// data as it was, and the start-up goes on. Returns true when it imported.
+bool OfferLegacyImport(SharedState& state, const std::string& connect);
+
+// The main window's command "Импорт данных": asks for the file with
+// `dialog`, checks it, imports it, sets Convert and runs `connectDatabase`.
+// Every failure ends with kImportErrorText. Returns true when it imported.
+bool ImportDataCommand(SharedState& state, vx::ui::FileDialog& dialog, const std::string& connect,
+                       const std::function<void()>& connectDatabase);
+
+}  // namespace vx::core

@@ -1,0 +1,31 @@
+#pragma once
+// The links of the front end to the data file, made afresh at every start:
+// every linked table definition is deleted, then one link is made per row of
+// `Tables`, to the table of the same name in the data file.
+#include <functional>
+#include <string>
+
+#include "core/upgrade.h"
+#include "platform/db/database.h"
+
+namespace vx::core {
+
+// The connect text of a linked table: "MS Access;PWD=<password>;DATABASE=<file>".
+std::string LinkedTableConnect(const std::string& password, const std::string& dataFile);
+
+// What the relinking shows while it works (the progress window).
+struct RelinkProgress {
+  std::function<void(int count)> start;       // maximum = count, value 1, shown
+  std::function<void()> step;                 // one table linked
+  std::function<void()> finish;               // the window goes
+};
+
+// Relinks the front end `front` to `dataFile`. Every operation runs through
+// `guard` (deleting the old links, reading `Tables`, and for each table its
+// append and its refresh); false when the guard ended the connection. An
+// empty `Tables` fails at the move to its last row, as a missing table fails
+// at its link.
+bool RelinkTables(vx::db::Database& front, const std::string& password, const std::string& dataFile,
+                  const StepGuard& guard = RunUnguarded, const RelinkProgress& progress = {});
+
+}  // namespace vx::core

@@ -1,0 +1,215 @@
+#include "core/startup.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+#include <exception>
+#include <filesystem>
+
+#include "core/relink.h"
+#include "core/settings.h"
+#include "core/shared_state.h"
+#include "core/upgrade.h"
+#include "platform/app/installation.h"
+#include "platform/db/error.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::core {
+
+namespace {
+
+const QString kMainForm = QStringLiteral("FMain");
+const QString kSplashForm = QStringLiteral("FSplash");
+const QString kOpenTitle = QStringLiteral("Ошибка открытия базы данных");
+
+void SetMenuEnabled(QWidget* main, const char* name, bool enabled) {
+  if (auto* item = ui::FindControl<QAction>(main, QString::fromUtf8(name))) item->setEnabled(enabled);
+}
+
+QString ErrorText(const std::exception& e) {
+  if (const auto* db = dynamic_cast<const vx::db::DbError*>(&e)) return QString::fromStdString(db->Description());
+  return QString::fromUtf8(e.what());
+}
+
+// The progress window of the relinking: FSplash when it can be loaded.
+RelinkProgress SplashProgress(SharedState& state) {
+  RelinkProgress p;
+  p.start = [&state](int count) {
+    QWidget* splash = ui::LoadForm(kSplashForm);
+    if (!splash) return;
+    // The handles of this window (an earlier one may not be deleted yet).
+    state.SplashForm = splash;
+    state.SplashProgress = ui::FindControl<QProgressBar>(splash, "ProgressBar1");
+    state.SplashInfo = ui::FindControl<QLabel>(splash, "LInfo");
+    if (state.SplashProgress) {
+      state.SplashProgress->setMaximum(count);
+      state.SplashProgress->setValue(1);
+    }
+    ui::WindowFrame(splash)->show();
+    QCoreApplication::processEvents();
+  };
+  p.step = [&state] {
+    if (QProgressBar* bar = state.SplashProgress) {
+      if (bar->value() != bar->maximum()) bar->setValue(bar->value() + 1);
+    }
+    if (QLabel* info = state.SplashInfo) info->setText(QStringLiteral("Пожалуйста, подождите! Обновление связей... "));
+    QCoreApplication::processEvents();
+  };
+  p.finish = [] { ui::UnloadForm(kSplashForm); };
+  return p;
+}
+
+Startup* g_programStartup = nullptr;
+
+}  // namespace
+
+Startup* ProgramStartup() { return g_programStartup; }
+
+void SetProgramStartup(Startup* startup) { g_programStartup = startup; }
+
+void SetDataMenusEnabled(bool enabled) {
+  QWidget* main = ui::FindForm(kMainForm);
+  if (!main) return;
+  for (const char* name : {"MService", "MFindComponent", "MJournalGroup"}) SetMenuEnabled(main, name, enabled);
+}
+
+std::string DataFolderOf(const std::string& programFolder) { return programFolder + "/DL"; }
+
+Startup::Startup(SharedState& state, std::string programFolder, StartupHooks hooks)
+    : state_(state), programFolder_(std::move(programFolder)), hooks_(std::move(hooks)) {
+  lockPath_ = InstanceLockPath(programFolder_);
+}
+
+void Startup::EndProgram(int code) {
+  ended_ = true;
+  exitCode_ = code;
+  QCoreApplication::exit(code);  // ends a running event loop; nothing before it
+}
+
+bool Startup::Main() {
+  // 1. One instance.
+  if (!instance_.Acquire(lockPath_)) {
+    ui::MsgBox(QStringLiteral("Один экземпляр задачи уже запущен!"), ui::vbCritical | ui::vbOKOnly,
+               QStringLiteral("АРМ Администратора"));
+    EndProgram(1);
+    return false;
+  }
+  // 2. The paths.
+  state_.DataFolder = DataFolderOf(programFolder_);
+  state_.LocalBasePath = state_.DataFolder + "/LocalBase.qdx";
+  state_.IntegrityPath = state_.DataFolder + "/Integrity.qdx";
+  // 3. The front end, shared. Without it nothing can work: say why and end.
+  try {
+    if (state_.LocalBase.IsOpen()) state_.LocalBase.Close();
+    state_.LocalBase = vx::db::Database::Open(state_.LocalBasePath, false, false,
+                                              vx::app::PasswordConnect(programFolder_));
+  } catch (const std::exception& e) {
+    const QString text = std::filesystem::exists(state_.LocalBasePath)
+                             ? QStringLiteral("Ошибка открытия базы данных! \n") + ErrorText(e)
+                             : QStringLiteral("Не найден файл базы данных 'LocalBase.qdx'!");
+    ui::MsgBox(text, ui::vbCritical | ui::vbOKOnly, kOpenTitle);
+    EndProgram(1);
+    return false;
+  }
+  // 4. The settings, before the main window: its load places the tree window.
+  LoadSettings(state_);
+  // 5 to 7. The main window, Сервис, Поиск and Журналы disabled.
+  QWidget* main = ui::LoadForm(kMainForm);
+  SetDataMenusEnabled(false);
+  if (main) main->showMaximized();
+  // 8. The data file. An error that the connection passes on is shown here;
+  // the main window stays with its three menus disabled.
+  try {
+    ConnectDatabase();
+  } catch (const std::exception& e) {
+    SetDataMenusEnabled(false);
+    ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") + ErrorText(e), ui::vbCritical | ui::vbOKOnly,
+               QStringLiteral("Ошибка открытия"));
+  }
+  return !ended_;
+}
+
+bool Startup::ConnectDatabase() {
+  // 1. Сервис and Поиск (Журналы stays as Main left it).
+  if (QWidget* main = ui::FindForm(kMainForm)) {
+    SetMenuEnabled(main, "MService", false);
+    SetMenuEnabled(main, "MFindComponent", false);
+  }
+  if (!ConnectSteps()) return false;
+  // 8. From here on no error is handled: it reaches the caller.
+  // 9. The offer of the import of a version-1.0.2 database.
+  if (hooks_.offerLegacyImport) hooks_.offerLegacyImport();
+  // 10. The silent copy into DL/Reserv, which leaves both files shared.
+  if (hooks_.silentBackup)
+    hooks_.silentBackup();
+  else
+    ReopenShared();
+  // 11. The settings again.
+  LoadSettings(state_);
+  // 12. The component tree, built while the main window is disabled.
+  QWidget* main = ui::FindForm(kMainForm);
+  if (main) ui::SetWindowEnabled(main, false);
+  try {
+    if (hooks_.loadTree) hooks_.loadTree();
+  } catch (...) {
+    if (main) ui::SetWindowEnabled(main, true);
+    throw;
+  }
+  if (main) ui::SetWindowEnabled(main, true);
+  // 13. Every menu.
+  SetDataMenusEnabled(true);
+  return true;
+}
+
+bool Startup::ConnectSteps() {
+  FailureHandler handler(state_);
+  auto guard = [&handler](const std::function<void()>& step) { return handler.Run(step); };
+  auto ended = [&] {
+    if (handler.End() == ConnectionEnd::EndProgram) EndProgram(1);
+    return false;
+  };
+  // 3. The data file must exist.
+  if (!std::filesystem::exists(state_.IntegrityPath)) {
+    ui::MsgBox(QStringLiteral("Не найден файл базы данных 'Integrity.qdx'!"), ui::vbCritical | ui::vbOKOnly,
+               kOpenTitle);
+    return false;
+  }
+  // 4. Opened exclusively (an earlier connection of this program is closed
+  // first, so that the import command's new run can hold it).
+  const std::string connect = vx::app::PasswordConnect(programFolder_);
+  const bool opened = guard([&] {
+    if (state_.IntegrityBase.IsOpen()) state_.IntegrityBase.Close();
+    state_.IntegrityBase = vx::db::Database::Open(state_.IntegrityPath, true, false, connect);
+  });
+  if (!opened) return ended();
+  // 5 and 6. The version check, the upgrade and the reference-schema sync.
+  DataFile file{state_.IntegrityBase, state_.IntegrityPath, connect};
+  const VersionCheck check = CheckSchemaVersion(file, guard);
+  if (check.outcome == VersionOutcome::Ended) return ended();
+  if (check.outcome == VersionOutcome::WrongVersion) {
+    ui::MsgBox(QStringLiteral("Неправильная версия базы данных!"), ui::vbCritical | ui::vbOKOnly, kOpenTitle);
+    return false;
+  }
+  // 7. The links of the front end, with the progress window.
+  const bool linked = RelinkTables(state_.LocalBase, vx::app::DatabasePassword(programFolder_),
+                                   state_.DataFolder + "/Integrity.qdx", guard, SplashProgress(state_));
+  // A relinking that failed leaves no progress window over a locked main
+  // window: Файл and Помощь stay usable. Unloading the progress window
+  // unlocks the main window with every menu; the three menus of the data
+  // stay disabled until the end.
+  if (!linked) ui::UnloadForm(kSplashForm);
+  SetDataMenusEnabled(false);
+  if (!linked) return ended();
+  return true;
+}
+
+void Startup::ReopenShared() {
+  const std::string connect = vx::app::PasswordConnect(programFolder_);
+  state_.IntegrityBase.Close();
+  state_.IntegrityBase = vx::db::Database::Open(state_.IntegrityPath, false, false, connect);
+}
+
+}  // namespace vx::core

@@ -1,0 +1,259 @@
+// The copy of the data file (silent at start-up, interactive from the menu)
+// and the roll-back to the start-up copy.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backup_fixture.h"
+#include "core/backup.h"
+#include "core/database_menu.h"
+#include "core/startup.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/folder_dialog.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::core {
+namespace {
+
+namespace fs = std::filesystem;
+using vx::db::Database;
+
+class Backups : public testing::ProgramFolder {
+ protected:
+  Database OpenCopy(const std::string& path) {
+    return Database::Open(path, false, true, vx::fixtures::ShippedConnect());
+  }
+  const QString notMade = QString::fromUtf8(kBackupNotMadeText);
+};
+
+TEST_F(Backups, TheStartUpCopyGoesIntoReserveAndIsReplacedWithoutAQuestion) {
+  Connected();
+  ui::MessageBoxScript boxes;
+  AddSite("первый");
+  EXPECT_TRUE(SilentStartupBackup());
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  {
+    Database db = OpenCopy(copy);
+    EXPECT_EQ(Sites(db), 1);
+  }
+  EXPECT_TRUE(BothOpen());
+  EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
+  AddSite("второй");
+  EXPECT_TRUE(SilentStartupBackup());
+  {
+    Database db = OpenCopy(copy);
+    EXPECT_EQ(Sites(db), 2);
+  }
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+}
+
+TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {
+  Connected();
+  AddSite("первый");
+  ui::MessageBoxScript boxes;
+  ui::FolderDialogScript folders;
+  const std::string target = folder_ + "/copies";
+  folders.Choose(QString::fromStdString(target));
+  BackupCommand();
+  ASSERT_EQ(folders.Shown().size(), 1u);
+  EXPECT_EQ(folders.Shown()[0].prompt, QString::fromUtf8(kBackupFolderTitle));
+  EXPECT_TRUE(boxes.Texts().empty());
+  {
+    Database db = OpenCopy(target + "/Integrity.qdx");
+    EXPECT_EQ(Sites(db), 1);
+  }
+  EXPECT_TRUE(BothOpen());
+  EXPECT_EQ(Sites(Shared().LocalBase), 1);
+  EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+  EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FMain")));
+  EXPECT_TRUE(ui::WindowFrame(ui::FindForm("FTree"))->isVisible());
+  EXPECT_TRUE(ui::WindowFrame(ui::FindForm("FSubstrate"))->isVisible());
+}
+
+TEST_F(Backups, TheDataFolderIsRefusedHoweverItIsWritten) {
+  Connected();
+  fs::create_symlink(Dl(), folder_ + "/link");
+  const std::vector<std::string> spellings = {
+      Dl(), Dl() + "/", Dl() + "/.", Dl() + "/../DL", folder_ + "/link",
+      fs::relative(Dl(), fs::current_path()).string()};
+  for (const std::string& folder : spellings) {
+    ui::MessageBoxScript boxes;
+    const auto before = Shared().IntegrityBase.Shared();
+    const BackupResult r = Backup(Shared(), false, folder);
+    EXPECT_EQ(r.outcome, BackupOutcome::Refused) << folder;
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8(kBackupSameFolderText)}) << folder;
+    EXPECT_EQ(Shared().IntegrityBase.Shared(), before) << folder << ": nothing is closed";
+  }
+  EXPECT_FALSE(fs::exists(Dl() + "/Integrity.qdx.part"));
+}
+
+TEST_F(Backups, ACancelledFolderDialogShowsNothingAndClosesNothing) {
+  Connected();
+  ui::MessageBoxScript boxes;
+  ui::FolderDialogScript folders;
+  folders.Cancel();
+  const auto before = Shared().IntegrityBase.Shared();
+  BackupCommand();
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(Shared().IntegrityBase.Shared(), before);
+}
+
+TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOk) {
+  Connected();
+  const std::string target = folder_ + "/copies";
+  fs::create_directories(target);
+  struct Case {
+    int answer;
+    bool replaced;
+  };
+  for (const Case& c : {Case{ui::vbCancel, false}, Case{ui::vbOK, true}}) {
+    std::ofstream(target + "/Integrity.qdx") << "an older copy";
+    ui::MessageBoxScript boxes;
+    boxes.Answer(c.answer);
+    ui::FolderDialogScript folders;
+    folders.Choose(QString::fromStdString(target));
+    BackupCommand();
+    const QString question = QStringLiteral("Файл '") + QString::fromStdString(target + "/Integrity.qdx") +
+                             QStringLiteral("' уже существует! Заменить существующий файл?");
+    const std::vector<QString> expected =
+        c.replaced ? std::vector<QString>{question} : std::vector<QString>{question, notMade};
+    EXPECT_EQ(boxes.Texts(), expected) << c.answer;
+    EXPECT_EQ(Content(target + "/Integrity.qdx") == "an older copy", !c.replaced) << c.answer;
+    EXPECT_TRUE(BothOpen());
+  }
+}
+
+TEST_F(Backups, ACopyThatCannotBeMadeIsReportedAsNotMade) {
+  Connected();
+  ui::MessageBoxScript boxes;
+  ui::FolderDialogScript folders;
+  const std::string target = folder_ + "/missing/deeper";  // parent missing: one level only is made
+  folders.Choose(QString::fromStdString(target));
+  BackupCommand();
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{notMade});
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(BothOpen());
+  EXPECT_FALSE(BackupDatabase(true, target));
+}
+
+TEST_F(Backups, WithoutDatabaseFilesNothingHappens) {
+  ui::MessageBoxScript boxes;
+  ui::FolderDialogScript folders;
+  EXPECT_FALSE(BackupDatabase(false, ""));
+  EXPECT_FALSE(SilentStartupBackup());
+  EXPECT_TRUE(folders.Shown().empty());
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The roll-back on a program that has really started.
+class Rollback : public testing::ProgramFolder {
+ protected:
+  void SetUp() override {
+    ProgramFolder::SetUp();
+    vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
+    vx::fixtures::MakeDataFile(DataPath(), 210);
+    StartupHooks hooks;
+    hooks.silentBackup = [] { SilentStartupBackup(); };
+    startup_ = std::make_unique<Startup>(Shared(), folder_, hooks);
+    startup_->SetInstanceLockPath(folder_ + "/instance.lock");
+    ui::MessageBoxScript quiet;
+    ASSERT_TRUE(startup_->Main());
+    ASSERT_TRUE(quiet.Texts().empty());
+  }
+  RollbackOutcome Run(int answer, ui::MessageBoxScript& boxes) {
+    boxes.Answer(answer);
+    return RollbackCommand(Shared(), [this] { ++mains_; startup_->Main(); });
+  }
+  const QString warning = QStringLiteral(
+      "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента последнего запуска "
+      "программы), будут утеряны!\nПродолжить выполнение?");
+  std::unique_ptr<Startup> startup_;
+  int mains_ = 0;
+};
+
+TEST_F(Rollback, RestoresTheStartUpCopyAndStartsAgain) {
+  ASSERT_TRUE(fs::exists(Dl() + "/Reserv/Integrity.qdx"));
+  AddSite("после запуска");
+  ui::MessageBoxScript boxes;
+  EXPECT_EQ(Run(ui::vbYes, boxes), RollbackOutcome::Restored);
+  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{warning, QString::fromUtf8(kRollbackDoneText)}));
+  EXPECT_EQ(mains_, 1);
+  EXPECT_TRUE(BothOpen());
+  EXPECT_EQ(Sites(Shared().LocalBase), 0);
+  AddSite("снова");  // the program goes on
+  EXPECT_EQ(Sites(Shared().IntegrityBase), 1);
+}
+
+TEST_F(Rollback, WithoutACopyItSaysSoAndTheProgramStaysUsable) {
+  fs::remove(Dl() + "/Reserv/Integrity.qdx");
+  AddSite("после запуска");
+  ui::MessageBoxScript boxes;
+  EXPECT_EQ(Run(ui::vbYes, boxes), RollbackOutcome::NoCopy);
+  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{warning, QString::fromUtf8(kRollbackNoCopyText)}));
+  EXPECT_EQ(mains_, 0);
+  EXPECT_TRUE(BothOpen());
+  EXPECT_EQ(Sites(Shared().LocalBase), 1);
+  AddSite("дальше");
+  EXPECT_EQ(Sites(Shared().LocalBase), 2);
+}
+
+TEST_F(Rollback, AnswerNoChangesNothing) {
+  AddSite("после запуска");
+  ui::MessageBoxScript boxes;
+  const auto before = Shared().IntegrityBase.Shared();
+  EXPECT_EQ(Run(ui::vbNo, boxes), RollbackOutcome::Declined);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{warning});
+  EXPECT_EQ(Shared().IntegrityBase.Shared(), before);
+  EXPECT_EQ(Sites(Shared().LocalBase), 1);
+}
+
+// The four database commands of the main window, wired to a stand-in that
+// records them.
+struct MenuStandIn {
+  bool SetMenuCommand(const QString& name, int index, std::function<void()> command) {
+    EXPECT_EQ(index, -1) << name.toStdString();
+    commands[name.toStdString()] = std::move(command);
+    return true;
+  }
+  std::map<std::string, std::function<void()>> commands;
+  ui::FileDialog* CDialog = new ui::FileDialog;
+  ~MenuStandIn() { delete CDialog; }
+};
+
+TEST_F(Backups, TheFourCommandsAreWiredToTheirMenuItems) {
+  Connected();
+  MenuStandIn main;
+  int closed = 0, mains = 0, connects = 0;
+  WireDatabaseCommands(main, {.runMain = [&] { ++mains; },
+                              .connectDatabase = [&] { ++connects; },
+                              .closeChildForms = [&] { ++closed; }});
+  std::vector<std::string> names;
+  for (const auto& [name, command] : main.commands) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"MConvert", "MServiceDBCopy", "MServiceDBPress", "MServiceDBRestore"}));
+  ui::MessageBoxScript boxes;
+  ui::FolderDialogScript folders;
+  ui::FileDialogScript files;
+  folders.Cancel();
+  main.commands["MServiceDBCopy"]();  // cancelled: nothing shown
+  files.Cancel();
+  main.commands["MConvert"]();  // cancelled: nothing shown
+  boxes.Answer(ui::vbNo);
+  main.commands["MServiceDBRestore"]();  // the warning, declined
+  main.commands["MServiceDBPress"]();
+  EXPECT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_GE(closed, 2);
+  EXPECT_EQ(mains + connects, 0);
+  EXPECT_TRUE(BothOpen());
+  SetChildFormsCloser(nullptr);
+}
+
+}  // namespace
+}  // namespace vx::core

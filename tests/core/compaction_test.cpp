@@ -1,0 +1,163 @@
+// The compaction of both database files through passing files in DL: what
+// comes through it, a stale passing file, and files another program holds.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QString>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backup_fixture.h"
+#include "core/compaction.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::core {
+namespace {
+
+namespace fs = std::filesystem;
+using vx::db::Database;
+
+// What must come through a compaction: tables and their row counts,
+// relations, links and saved queries.
+struct Contents {
+  std::map<std::string, long> rows;
+  std::vector<std::string> relations, links, queries;
+  bool operator==(const Contents&) const = default;
+};
+
+Contents Read(Database& db) {
+  Contents c;
+  for (const auto& t : db.TableDefs()) {
+    if (t.IsLinked()) {
+      c.links.push_back(t.name + "→" + t.sourceTableName);
+      continue;
+    }
+    c.rows[t.name] = db.OpenRecordset("SELECT Count(*) FROM [" + t.name + "]")[0].ToLong();
+  }
+  for (const auto& r : db.Relations()) c.relations.push_back(r.name);
+  for (const auto& q : db.QueryDefs()) c.queries.push_back(q.name + ":" + q.sql);
+  return c;
+}
+
+class Compaction : public testing::ProgramFolder {
+ protected:
+  // Many rows added and most of them deleted again, in both files.
+  void Bloat() {
+    Database& front = Shared().LocalBase;
+    front.BeginTrans();
+    const std::string filler(200, 'x');
+    for (int i = 0; i < 3000; ++i) {
+      front.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ, ХАРАКТЕРИСТИКА) VALUES (?, ?)", {std::to_string(i), filler});
+      front.Execute("INSERT INTO Parametr (ParametrID, ClassID, Name) VALUES (?, 99, ?)", {100000 + i, filler.substr(0, 90)});
+    }
+    front.CommitTrans();
+    front.Execute("DELETE FROM ОБЪЕКТ WHERE Val(НАИМЕНОВАНИЕ) >= 10");
+    front.Execute("DELETE FROM Parametr WHERE ClassID = 99");
+  }
+  Contents DataContents() {
+    Database db = Database::Open(DataPath(), false, true, vx::fixtures::ShippedConnect());
+    return Read(db);
+  }
+  Contents FrontContents() {
+    Database db = Database::Open(FrontPath(), false, true, vx::fixtures::ShippedConnect());
+    return Read(db);
+  }
+};
+
+TEST_F(Compaction, MakesBothFilesSmallerWithTheSameContentsAndPassword) {
+  Connected();
+  Bloat();
+  CloseConnections(Shared());
+  const auto dataSize = fs::file_size(DataPath()), frontSize = fs::file_size(FrontPath());
+  const Contents data = DataContents(), front = FrontContents();
+  ReopenConnections(Shared());
+  ui::MessageBoxScript boxes;
+  EXPECT_TRUE(CompressDatabase(false));
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(Shared().LocalBase.IsOpen() && Shared().IntegrityBase.IsOpen());
+  EXPECT_EQ(Shared().LocalBase.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 10);
+  CloseConnections(Shared());
+  EXPECT_LT(fs::file_size(DataPath()), dataSize);
+  EXPECT_LT(fs::file_size(FrontPath()), frontSize);
+  EXPECT_EQ(DataContents(), data);
+  EXPECT_EQ(FrontContents(), front);
+  EXPECT_THROW(Database::Open(DataPath(), false, true, ";pwd=другой"), vx::db::DbError);
+  EXPECT_FALSE(fs::exists(Dl() + "/CopyIntegrity.qdx"));
+  EXPECT_FALSE(fs::exists(Dl() + "/CopyLocal.qdx"));
+  EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+  EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FMain")));
+}
+
+TEST_F(Compaction, AStalePassingFileIsRemovedWithoutAMessage) {
+  Connected();
+  std::ofstream(Dl() + "/CopyIntegrity.qdx") << "left by an earlier attempt";
+  std::ofstream(Dl() + "/CopyLocal.qdx") << "left by an earlier attempt";
+  ui::MessageBoxScript boxes;
+  EXPECT_TRUE(CompressDatabase(false));
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(Shared().IntegrityBase.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
+}
+
+TEST_F(Compaction, SilentCompactionOpensNeitherConnectionAgain) {
+  Connected();
+  EXPECT_TRUE(CompressDatabase(true));
+  EXPECT_FALSE(Shared().LocalBase.IsOpen());
+  EXPECT_FALSE(Shared().IntegrityBase.IsOpen());
+  EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+}
+
+// A file held open by another program: its message, both files unchanged.
+TEST_F(Compaction, AFileHeldByAnotherProgramStaysAsItWas) {
+  Connected();
+  for (const std::string& held : {DataPath(), FrontPath()}) {
+    CloseConnections(Shared());
+    const std::string data = Content(DataPath()), front = Content(FrontPath());
+    ReopenConnections(Shared());
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Database db = Database::Open(held, false, true, vx::fixtures::ShippedConnect());
+      char c = 1;
+      (void)!write(ready[1], &c, 1);
+      (void)!read(release[0], &c, 1);
+      db.Close();
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ui::MessageBoxScript boxes;
+    EXPECT_FALSE(CompressDatabase(false)) << held;
+    (void)!write(release[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << held;
+    EXPECT_EQ(boxes.Shown()[0].text.toStdString(),
+              "Не удается монопольно открыть базу данных '" + held +
+                  "'!\r\nЗакройте все приложения, используюшие базу, и повторите попытку.");
+    EXPECT_EQ(boxes.Shown()[0].title, QString::fromUtf8(kCompactTitle));
+    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
+    EXPECT_TRUE(Shared().LocalBase.IsOpen() && Shared().IntegrityBase.IsOpen()) << held;
+    EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+    CloseConnections(Shared());
+    EXPECT_TRUE(Content(DataPath()) == data) << held;
+    EXPECT_TRUE(Content(FrontPath()) == front) << held;
+    ReopenConnections(Shared());
+  }
+}
+
+TEST(CompactFailureText, HasTheMessagesOfItsTwoNumbers) {
+  EXPECT_EQ(CompactFailureText(3799, "/x"), "Недостаточно места на диске!");
+  EXPECT_EQ(CompactFailureText(3043, "/x"), "");
+}
+
+}  // namespace
+}  // namespace vx::core

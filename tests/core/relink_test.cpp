@@ -1,0 +1,106 @@
+// The relinking of the front end: old links go (also those that Tables no
+// longer lists), local tables stay, every row of Tables becomes a link to the
+// data file, with one progress step per table.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <set>
+#include <string>
+
+#include "core/relink.h"
+#include "fixtures/data_files.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+
+namespace vx::core {
+namespace {
+
+using vx::db::Database;
+
+class Relink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    data_ = dir_.filePath("Integrity.qdx").toStdString();
+    old_ = dir_.filePath("Old.qdx").toStdString();
+    vx::fixtures::MakeDataFile(data_, 210);
+    vx::fixtures::MakeDataFile(old_, 210);
+    const std::string front = dir_.filePath("LocalBase.qdx").toStdString();
+    vx::fixtures::CopyShipped("LocalBase.qdx", front);
+    front_ = Database::Open(front, false, false, vx::fixtures::ShippedConnect());
+    password_ = vx::db::ConnectValue(vx::fixtures::ShippedConnect(), "pwd");
+  }
+  std::set<std::string> Links() {
+    std::set<std::string> out;
+    for (const auto& t : front_.TableDefs())
+      if (t.IsLinked()) out.insert(t.name + " -> " + t.sourceTableName + " @ " + t.connect);
+    return out;
+  }
+  std::set<std::string> Locals() {
+    std::set<std::string> out;
+    for (const auto& t : front_.TableDefs())
+      if (!t.IsLinked()) out.insert(t.name);
+    return out;
+  }
+  std::set<std::string> Listed() {
+    std::set<std::string> out;
+    for (auto rs = front_.OpenRecordset("SELECT TableName FROM Tables"); !rs.Eof(); rs.MoveNext())
+      out.insert(rs[0].ToText());
+    return out;
+  }
+  QTemporaryDir dir_;
+  std::string data_, old_, password_;
+  Database front_;
+};
+
+TEST_F(Relink, LinksEveryListedTableToTheDataFileAndOnlyThose) {
+  // Links of an earlier start to another file, one of them to a table that
+  // the list no longer names.
+  vx::fixtures::LinkDataTables(front_, old_);
+  front_.Execute("DELETE * FROM Tables WHERE TableName='ПОРОГ'");
+  ASSERT_EQ(Listed().count("ПОРОГ"), 0u);
+  const auto locals = Locals();
+  int started = -1, steps = 0, finished = 0;
+  RelinkProgress progress{[&](int n) { started = n; }, [&] { ++steps; }, [&] { ++finished; }};
+  ASSERT_TRUE(RelinkTables(front_, password_, data_, RunUnguarded, progress));
+  std::set<std::string> expected;
+  for (const auto& name : Listed()) expected.insert(name + " -> " + name + " @ " + LinkedTableConnect(password_, data_));
+  EXPECT_EQ(Links(), expected);
+  EXPECT_EQ(Locals(), locals) << "a local table was touched";
+  EXPECT_EQ(started, static_cast<int>(expected.size()));
+  EXPECT_EQ(steps, started);
+  EXPECT_EQ(finished, 1);
+  // The data reach the front end through the links.
+  EXPECT_EQ(front_.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
+}
+
+TEST_F(Relink, AListThatCannotBeLinkedFails) {
+  struct Case {
+    const char* name;
+    const char* prepare;
+    int error;
+  };
+  const Case cases[] = {
+      {"a table the data file lacks", "INSERT INTO Tables (TableName) VALUES ('НЕТ_ТАКОЙ')",
+       vx::db::err::ObjectNotFound},
+      {"an empty list", "DELETE * FROM Tables", vx::db::err::NoCurrentRecord},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    front_.BeginTrans();
+    front_.Execute(c.prepare);
+    int error = 0;
+    int finished = 0;
+    try {
+      RelinkTables(front_, password_, data_, RunUnguarded, {nullptr, nullptr, [&] { ++finished; }});
+    } catch (const vx::db::DbError& e) {
+      error = e.Number();
+    }
+    front_.Rollback();
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(finished, 0) << "the progress window stays as it was";
+  }
+}
+
+}  // namespace
+}  // namespace vx::core
