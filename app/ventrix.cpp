@@ -13,6 +13,9 @@
 #include "platform/ui/window_registry.h"
 #include "shell/fmain.h"
 #include "shell/fsplash.h"
+#include "tree/context_menu.h"
+#include "tree/ffind.h"
+#include "tree/ftree.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,22 +26,29 @@ int main(int argc, char** argv) {
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });
   vx::ui::RegisterForm(QStringLiteral("FSplash"), [] { return new vx::shell::FSplash; });
+  vx::tree::RegisterTreeForm();
 
   const std::string programFolder = vx::app::ProgramFolder();
   vx::core::SharedState& shared = vx::core::Shared();
   vx::core::StartupHooks hooks;
   hooks.offerLegacyImport = [&] { vx::core::OfferLegacyImport(shared, vx::app::PasswordConnect(programFolder)); };
   hooks.silentBackup = [] { vx::core::SilentStartupBackup(); };
+  hooks.loadTree = [] { vx::tree::LoadComponentTree(); };
   vx::core::Startup startup(shared, programFolder, hooks);
   vx::core::SetProgramStartup(&startup);
 
   int code = 0;
   if (startup.Main() && !vx::app::TerminationRequested()) {
     // The main window's database commands run the start-up again.
-    if (auto* main = vx::ui::FindForm<vx::shell::FMain>())
+    if (auto* main = vx::ui::FindForm<vx::shell::FMain>()) {
+      // The context menu first: its placeholders give way to the commands
+      // wired after it.
+      vx::tree::WireContextMenu(*main);
+      vx::tree::WireSearchCommands(*main);
       vx::core::WireDatabaseCommands(*main, {.runMain = [&startup] { startup.Main(); },
                                              .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                              .closeChildForms = &vx::library::CloseChildForms});
+    }
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();

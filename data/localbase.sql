@@ -242,3 +242,100 @@ CREATE TABLE TMPJK (ID COUNTER, DT DATETIME, Ev TEXT, Block TEXT, Part TEXT, Inp
 
 -- The key rows of a printed panel card; nothing in the program creates it.
 CREATE TABLE TmpR (Ключ Text(255), ПРИБОР Text(255), Раздел Text(255), Владелец Text(255));
+
+-- ======================================================== component tree rows
+-- The rows of the component tree: the classes, their parent links and the
+-- class nodes of tree 1 (the main window's tree). Letters that other windows
+-- build keys with are fixed: A site, B panel, C partition, J key of a panel,
+-- N executive device, P division, Q employee, K operator command, Y reaction
+-- zone, M block; E, F and G are the keys under a partition, the access
+-- points and their keys that the key-copy window reads; Z is the row above
+-- the top class nodes.
+
+-- Classes. TableType and TableNumber name the columns of the record's type
+-- and number (CurrentSelection slots 1 and 2). Rang orders the classes from
+-- the top of the hierarchy down. View is the display template of a record.
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (0, 'Компоненты', 'PCNDB', 'dbver', NULL, NULL, '0', 0, 'Компоненты');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (1, 'Объект', 'ОБЪЕКТ', 'КОД_ОБЪЕКТА', 'КОД_ТИПА_ОБЪЕКТА', 'НОМЕР_ОБЪЕКТА', '0', 1, '[НАИМЕНОВАНИЕ]%[АДРЕС]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (2, 'Прибор', 'ПРИБОР', 'КОД_ПРИБОРА', 'КОД_ТП', 'НОМЕР_ПРИБОРА', '0', 2, '[НОМЕР_ПРИБОРА]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=[КОД_ТП]}');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (3, 'Раздел', 'РАЗДЕЛ', 'КОД_РАЗДЕЛА', 'КОД_ТИПА_РАЗДЕЛА', 'НОМЕР_РАЗДЕЛА', '0', 4, '[НОМЕР_РАЗДЕЛА]%[НАИМЕНОВАНИЕ]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (4, 'Зона', 'ЗОНА', 'КОД_ЗОНЫ', 'КОД_ТЗ', 'НОМЕР_ЗОНЫ', '0', 5, '[НОМЕР_ЗОНЫ]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=[КОД_ТЗ]}');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (5, 'Выход', 'ВЫХОД', 'КОД_ВЫХОДА', 'КОД_ТИПА_ВЫХОДА', 'НОМЕР_ВЫХОДА', '0', 5, '[НОМЕР_ВЫХОДА]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_ВЫХОДА WHERE КОД_ТИПА_ВЫХОДА=[КОД_ТИПА_ВЫХОДА]}');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (6, 'Модем', 'МОДЕМ', 'КОД_МОДЕМА', 'КОД_ТИПА_МОДЕМА', 'ПРИОРИТЕТ', '0', 3, '[ПРИОРИТЕТ]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (7, 'Ключ', 'КЛЮЧИ', 'КОД_КЛЮЧА', 'КОД_ТИПА_КЛЮЧА', 'НОМЕР_КЛЮЧА', '0', 5, '[НОМЕР_КЛЮЧА]%[ИДЕНТИФИКАТОР]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (9, 'Сотрудник', 'ПЕРСОНАЛ', 'КОД_ПЕРСОНАЛА', 'КОД_ДОЛЖНОСТИ', NULL, '0', 3, '[ФАМИЛИЯ]%[ИМЯ]%[ОТЧЕСТВО]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (18, 'Подразделение', 'ПОДРАЗДЕЛЕНИЕ', 'КОД_ПОДРАЗДЕЛЕНИЯ', NULL, NULL, 'КОД_РОДИТЕЛЯ', 2, '[НАИМЕНОВАНИЕ]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (19, 'Блок', 'БЛОК', 'КОД_БЛОКА', 'КОД_ТБ', 'НОМЕР_БЛОКА', '0', 3, '[НОМЕР_БЛОКА]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_БЛОКА WHERE КОД_ТБ=[КОД_ТБ]}');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (20, 'Точка доступа', 'РАЗДЕЛ', 'КОД_РАЗДЕЛА', 'КОД_ТИПА_РАЗДЕЛА', 'НОМЕР_РАЗДЕЛА', '0', 4, '[НОМЕР_РАЗДЕЛА]%[НАИМЕНОВАНИЕ]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (21, 'Идентификатор', 'КЛЮЧИ', 'КОД_КЛЮЧА', 'КОД_ТИПА_КЛЮЧА', 'НОМЕР_КЛЮЧА', '0', 5, '[ИДЕНТИФИКАТОР]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (23, 'Зона реакции', 'РАЗДЕЛ', 'КОД_РАЗДЕЛА', 'КОД_ТИПА_РАЗДЕЛА', 'НОМЕР_РАЗДЕЛА', '0', 4, '[НОМЕР_РАЗДЕЛА]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_РАЗДЕЛА WHERE КОД_ТИПА_РАЗДЕЛА=[КОД_ТИПА_РАЗДЕЛА]}');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (24, 'Устройство', 'УСТРОЙСТВО', 'КОД_УСТРОЙСТВА', 'КОД_ТИПА_УСТРОЙСТВА', 'НОМЕР_УСТРОЙСТВА', '0', 4, '[НОМЕР_УСТРОЙСТВА]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_УСТРОЙСТВА WHERE КОД_ТИПА_УСТРОЙСТВА=[КОД_ТИПА_УСТРОЙСТВА]}');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (26, 'Тип сценария', 'ТИП_РАЗДЕЛА', 'КОД_ТИПА_РАЗДЕЛА', NULL, NULL, '0', 3, '[НАИМЕНОВАНИЕ]');
+INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang, View) VALUES (27, 'Команда оператора', 'СИТУАЦИЯ', 'КОД_СИТУАЦИИ', 'КОД_ТИПА_РАЗДЕЛА', 'НОМЕР_СИТУАЦИИ', '0', 5, '[НОМЕР_СИТУАЦИИ]%[НАИМЕНОВАНИЕ]');
+
+-- Parent links, in the order the selection context walks them: the first
+-- Type 0 link of a class is its main parent. The child table holds the
+-- parent's code under the parent's key column name.
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (2, 1, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (19, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (3, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (3, 19, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (4, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (4, 19, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (4, 3, 1);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (5, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (5, 19, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (6, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (7, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (7, 9, 1);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (18, 1, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (9, 1, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (9, 18, 2);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (20, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (20, 19, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (23, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (23, 26, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (24, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (24, 19, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (27, 2, 0);
+INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (27, 26, 0);
+
+-- Class nodes of tree 1. Level 1: the sites under the top node "A1"; under
+-- a site its panels and its divisions (nested by КОД_РОДИТЕЛЯ) with their
+-- employees; under a panel its blocks (executive devices under relay
+-- blocks), partitions (keys linked to them), zones, outputs, access points
+-- (their keys), keys, modems and, on a panel with a display-and-control
+-- unit, the scenario types with their reaction zones and operator commands.
+-- Keys groups are suspended: their records are read when they are opened.
+-- Colours: a panel changed and not yet programmed is red, a blocked key
+-- grey, a 24-hour zone blue.
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'Z', 0, 0, NULL, 'Компоненты', '0', '0', NULL, NULL, False, '0', '''000000000''', False, False, 0);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'A', 1, 1, 'Z', 'Объекты', '0', '0', 'Alphabetical', 'Nz(НАИМЕНОВАНИЕ,'''')', True, '0', '''000000000''', False, False, 1);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'B', 10, 2, 'A', 'Приборы', '0', '0', 'НОМЕР_ПРИБОРА', 'Format(НОМЕР_ПРИБОРА,''0000'') & '' '' & Nz((SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE ТИП_ПРИБОРА.КОД_ТП=ПРИБОР.КОД_ТП),'''')', True, '0', 'IIf(ЗАПИСЬ=1,''192000000'',''000000000'')', False, False, 2);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'M', 20, 3, 'B', 'Блоки', '0', 'УДАЛЕН=False', 'НОМЕР_БЛОКА', 'Format(НОМЕР_БЛОКА,''00'') & '' '' & Nz((SELECT НАИМЕНОВАНИЕ FROM ТИП_БЛОКА WHERE ТИП_БЛОКА.КОД_ТБ=БЛОК.КОД_ТБ),'''')', True, '0', '''000000000''', False, False, 19);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'N', 21, 4, 'M', 'Устройства', 'SELECT IIf(КОД_ТБ=12,1,0) FROM БЛОК WHERE КОД_БЛОКА=?1900', '0', 'НОМЕР_УСТРОЙСТВА', 'Format(НОМЕР_УСТРОЙСТВА,''000'') & '' '' & Nz((SELECT НАИМЕНОВАНИЕ FROM ТИП_УСТРОЙСТВА WHERE ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА=УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА),'''') & IIf(Nz(НАИМЕНОВАНИЕ,'''')='''','''','' '' & НАИМЕНОВАНИЕ)', True, '0', '''000000000''', False, False, 24);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'C', 30, 3, 'B', 'Разделы', '0', 'КОД_ТИПА_РАЗДЕЛА=1', 'НОМЕР_РАЗДЕЛА', '''Раздел '' & НОМЕР_РАЗДЕЛА & IIf(Nz(НАИМЕНОВАНИЕ,'''')='''','''','' '' & НАИМЕНОВАНИЕ)', True, '0', '''000000000''', False, False, 3);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'E', 31, 4, 'C', 'Ключи', '0', '#КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К] WHERE КОД_РАЗДЕЛА=?0300)', 'НОМЕР_КЛЮЧА', '''Ключ '' & НОМЕР_КЛЮЧА & IIf(Nz(ХАРАКТЕРИСТИКА,'''')='''','''','' '' & ХАРАКТЕРИСТИКА)', True, '{SELECT ''Ключи ('' & Count(*) & '')'' FROM [Р-К] WHERE КОД_РАЗДЕЛА=?0300}', 'IIf(БЛОКИРОВКА,''128128128'',''000000000'')', False, True, 7);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'D', 40, 3, 'B', 'Зоны', '0', '0', 'НОМЕР_ЗОНЫ', '''Зона '' & НОМЕР_ЗОНЫ & IIf(Nz(ХАРАКТЕРИСТИКА,'''')='''','''','' '' & ХАРАКТЕРИСТИКА)', True, '0', 'IIf(КРУГЛОСУТОЧНАЯ,''000000160'',''000000000'')', False, False, 4);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'O', 50, 3, 'B', 'Выходы', '0', '0', 'НОМЕР_ВЫХОДА', '''Выход '' & НОМЕР_ВЫХОДА & IIf(Nz(ХАРАКТЕРИСТИКА,'''')='''','''','' '' & ХАРАКТЕРИСТИКА)', True, '0', '''000000000''', False, False, 5);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'F', 60, 3, 'B', 'Точки доступа', '0', 'КОД_ТИПА_РАЗДЕЛА=2', 'НОМЕР_РАЗДЕЛА', '''Точка доступа '' & НОМЕР_РАЗДЕЛА & IIf(Nz(НАИМЕНОВАНИЕ,'''')='''','''','' '' & НАИМЕНОВАНИЕ)', True, '0', '''000000000''', False, False, 20);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'G', 61, 4, 'F', 'Ключи', '0', '#КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К] WHERE КОД_РАЗДЕЛА=?2000)', 'НОМЕР_КЛЮЧА', '''Ключ '' & НОМЕР_КЛЮЧА & IIf(Nz(ХАРАКТЕРИСТИКА,'''')='''','''','' '' & ХАРАКТЕРИСТИКА)', True, '{SELECT ''Ключи ('' & Count(*) & '')'' FROM [Р-К] WHERE КОД_РАЗДЕЛА=?2000}', 'IIf(БЛОКИРОВКА,''128128128'',''000000000'')', False, True, 7);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'J', 70, 3, 'B', 'Ключи', '0', '0', 'НОМЕР_КЛЮЧА', '''Ключ '' & НОМЕР_КЛЮЧА & IIf(Nz(ХАРАКТЕРИСТИКА,'''')='''','''','' '' & ХАРАКТЕРИСТИКА)', True, '{SELECT ''Ключи ('' & Count(*) & '')'' FROM КЛЮЧИ WHERE КОД_ПРИБОРА=?0200}', 'IIf(БЛОКИРОВКА,''128128128'',''000000000'')', False, True, 7);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'H', 80, 3, 'B', 'Модемы', '0', '0', 'ПРИОРИТЕТ', '''Модем '' & ПРИОРИТЕТ', True, '0', '''000000000''', False, False, 6);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'S', 90, 3, 'B', 'Сценарии', 'SELECT IIf(Count(*)>0,1,0) FROM БЛОК WHERE КОД_ТБ=9 AND КОД_ПРИБОРА=?0200', '#КОД_ТИПА_РАЗДЕЛА>=3', 'КОД_ТИПА_РАЗДЕЛА', 'Nz(НАИМЕНОВАНИЕ,'''')', True, '0', '''000000000''', False, False, 26);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'Y', 91, 4, 'S', 'Зоны реакции', '0', ' КОД_ПРИБОРА=?0200', 'НОМЕР_РАЗДЕЛА', '''Зона реакции '' & НОМЕР_РАЗДЕЛА & IIf(Nz(НАИМЕНОВАНИЕ,'''')='''','''','' '' & НАИМЕНОВАНИЕ)', True, '0', '''000000000''', False, False, 23);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'K', 92, 4, 'S', 'Команды оператора', 'SELECT IIf(УПРАВЛЕНИЕ=1,1,0) FROM ТИП_РАЗДЕЛА WHERE КОД_ТИПА_РАЗДЕЛА=?2600', ' КОД_РАЗДЕЛА=0 AND КОД_ПРИБОРА=?0200', 'НОМЕР_СИТУАЦИИ', 'Format(НОМЕР_СИТУАЦИИ,''000'') & '' '' & Nz(НАИМЕНОВАНИЕ,'''')', True, '0', '''000000000''', False, False, 27);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'P', 100, 2, 'A', 'Подразделения', '0', '0', 'КОД_ПОДРАЗДЕЛЕНИЯ', 'Nz(НАИМЕНОВАНИЕ,'''')', False, '0', '''000000160''', False, False, 18);
+INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition, Condition, Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended, ClassID) VALUES (1, 'Q', 101, 3, 'P', 'Сотрудники', '0', '0', 'ФАМИЛИЯ, ИМЯ', 'Trim(ФАМИЛИЯ & '' '' & ИМЯ & '' '' & ОТЧЕСТВО)', False, '0', '''000000000''', False, False, 9);
+
+-- ========================================================= cascade delete
+-- What deleting a record of a class clears besides the rows that depend on
+-- it through ClassDependences: Delete names the tables whose rows of the
+-- record go too, Formal the condition that keeps a division's top row.
+UPDATE Class SET Formal = '0', [Delete] = '0', [Update] = '0';
+UPDATE Class SET [Delete] = 'ОБЪЕКТ%БЛОК%РАЗДЕЛ%ЗОНА%ВЫХОД%КЛЮЧИ%МОДЕМ' WHERE ClassID = 1;
+UPDATE Class SET [Delete] = 'ПРИБОР' WHERE ClassID = 2;
+UPDATE Class SET [Delete] = 'РАЗДЕЛ' WHERE ClassID = 3;
+UPDATE Class SET [Delete] = 'КЛЮЧИ' WHERE ClassID = 7;
+UPDATE Class SET [Delete] = 'ПЕРСОНАЛ' WHERE ClassID = 9;
+UPDATE Class SET [Delete] = 'ПОДРАЗДЕЛЕНИЕ', Formal = 'КОД_РОДИТЕЛЯ=0' WHERE ClassID = 18;

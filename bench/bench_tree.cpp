@@ -1,0 +1,207 @@
+// The component tree on a data file of 1,000 sites, 5,000 panels, 100,000
+// zones and 200,000 keys (panel 1 holds 2,000 of them): the start-up shell,
+// opening a site, and opening a panel's group of 2,000 keys, each beside the
+// bare SQL that the same nodes need. The process's peak memory after the
+// runs is reported as the counter "peak_rss_kb".
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/shared_state.h"
+#include "platform/app/installation.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
+#include "tree/ftree.h"
+#include "tree/tree_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx::db::Database;
+
+constexpr int kBigPanel = 1;
+
+struct Files {
+  fs::path dir;
+  std::string data, front, connect;
+  ~Files() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+const Files& TheFiles() {
+  static const Files files = [] {
+    Files f;
+    f.dir = fs::temp_directory_path() / ("vx_bench_tree_" + std::to_string(::getpid()));
+    fs::create_directories(f.dir);
+    f.data = (f.dir / "Integrity.qdx").string();
+    f.front = (f.dir / "LocalBase.qdx").string();
+    f.connect = vx::app::PasswordConnect(VX_DATA_DIR);
+    fs::copy_file(std::string(VX_DATA_DIR) + "/Integrity.qdx", f.data, fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx", f.front, fs::copy_options::overwrite_existing);
+    Database db = Database::Open(f.data, true, false, f.connect);
+    db.BeginTrans();
+    for (int s = 1; s <= 1000; ++s)
+      db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?,?,?)",
+                 {s, s, "Объект " + std::to_string(s)});
+    for (int p = 1; p <= 5000; ++p)
+      db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (?,?,9,?)",
+                 {p, (p - 1) / 5 + 1, p});
+    for (int z = 1; z <= 100000; ++z)
+      db.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (?,?,?,1,?)",
+                 {z, ((z - 1) / 20) / 5 + 1, (z - 1) / 20 + 1, (z - 1) % 20 + 1});
+    // 2,000 keys on panel 1, the other 198,000 spread over panels 2 to 5,000.
+    for (int k = 1; k <= 200000; ++k) {
+      const int panel = k <= 2000 ? kBigPanel : 2 + (k - 2001) % 4999;
+      db.Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
+                 "(?,?,?,1,?)",
+                 {k, (panel - 1) / 5 + 1, panel, k});
+    }
+    db.CommitTrans();
+    db.Close();
+    Database front = Database::Open(f.front, false, false, f.connect);
+    std::vector<std::string> names;
+    for (auto rs = front.OpenRecordset("SELECT TableName FROM Tables"); !rs.Eof(); rs.MoveNext())
+      names.push_back(rs[0].ToText());
+    for (const auto& name : names) {
+      vx::db::TableDef def;
+      def.name = def.sourceTableName = name;
+      def.connect = "MS Access;PWD=" + vx::db::ConnectValue(f.connect, "pwd") + ";DATABASE=" + f.data;
+      front.AppendTableDef(def);
+    }
+    front.Close();
+    return f;
+  }();
+  return files;
+}
+
+// The program's state: the front end open and the tree window loaded.
+vx::tree::FTree* TheWindow() {
+  static vx::tree::FTree* window = [] {
+    auto& s = vx::core::Shared();
+    s.LocalBase = Database::Open(TheFiles().front, false, false, TheFiles().connect);
+    s.IntegrityPath = TheFiles().data;
+    vx::tree::RegisterTreeForm();
+    auto* w = vx::ui::LoadForm<vx::tree::FTree>();
+    w->resize(500, 900);
+    w->LoadTreeArray();  // makes Tree1
+    return w;
+  }();
+  return window;
+}
+
+void Shell() {
+  vx::tree::State().InitialTreeLoad = true;
+  vx::tree::RefreshTree(1, 0, 0, 1, 0, false);
+  vx::tree::State().InitialTreeLoad = false;
+}
+
+void OpenSite(int site) {
+  auto* tree = TheWindow()->MainTree(1);
+  tree->Node(QString::fromStdString("A2" + vx::tree::FormatNodeCode(site)))->SetExpanded(true);
+}
+
+void PeakMemory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+}
+
+// The start-up shell: 1,000 site nodes, each with its panels' group node.
+void BM_TreeShell(benchmark::State& state) {
+  TheWindow();
+  for (auto _ : state) Shell();
+  state.counters["nodes"] = TheWindow()->MainTree(1)->Count();
+  PeakMemory(state);
+}
+BENCHMARK(BM_TreeShell)->Unit(benchmark::kMillisecond);
+
+// What the shell needs from the database: the sites with their texts.
+void BM_TreeShellBareSql(benchmark::State& state) {
+  TheWindow();
+  auto& db = vx::core::Shared().LocalBase;
+  for (auto _ : state) {
+    long n = 0;
+    for (auto rs = db.OpenRecordset("SELECT '0', КОД_ОБЪЕКТА, Nz(НАИМЕНОВАНИЕ,''), '000000000' FROM ОБЪЕКТ"); !rs.Eof();
+         rs.MoveNext())
+      n += rs[1].ToLong();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_TreeShellBareSql)->Unit(benchmark::kMillisecond);
+
+// Opening the site of the big panel: its five panels with their blocks,
+// partitions, zones and (suspended) key groups.
+void BM_TreeOpenSite(benchmark::State& state) {
+  TheWindow();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Shell();
+    state.ResumeTiming();
+    OpenSite(1);
+  }
+  PeakMemory(state);
+}
+BENCHMARK(BM_TreeOpenSite)->Unit(benchmark::kMillisecond);
+
+// Opening the big panel's key group: 2,000 key nodes read on expansion.
+void BM_TreeOpenPanelKeys(benchmark::State& state) {
+  TheWindow();
+  Shell();
+  OpenSite(1);
+  auto* tree = TheWindow()->MainTree(1);
+  const QString group = QStringLiteral("J100000010000001");
+  for (auto _ : state) {
+    state.PauseTiming();
+    vx::ui::TreeNode* node = tree->Node(group);
+    node->SetExpanded(false);
+    while (node->Children() > 1) tree->Remove(node->ChildAt(node->Children() - 1));
+    node->SetTag(vx::tree::kTagSuspended);
+    state.ResumeTiming();
+    node->SetExpanded(true);
+  }
+  state.counters["keys"] = tree->Node(group)->Children();
+  PeakMemory(state);
+}
+BENCHMARK(BM_TreeOpenPanelKeys)->Unit(benchmark::kMillisecond);
+
+// What that group needs from the database: the panel's keys with their
+// texts and colours.
+void BM_TreeOpenPanelKeysBareSql(benchmark::State& state) {
+  TheWindow();
+  auto& db = vx::core::Shared().LocalBase;
+  const std::string sql =
+      "SELECT 0, КОД_КЛЮЧА,'Ключ ' & НОМЕР_КЛЮЧА & IIf(Nz(ХАРАКТЕРИСТИКА,'')='','',' ' & ХАРАКТЕРИСТИКА),"
+      "IIf(БЛОКИРОВКА,'128128128','000000000') FROM КЛЮЧИ WHERE КОД_ПРИБОРА=" +
+      std::to_string(kBigPanel);
+  for (auto _ : state) {
+    long n = 0;
+    for (auto rs = db.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) n += static_cast<long>(rs[2].ToText().size());
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_TreeOpenPanelKeysBareSql)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  vx::ui::UnloadAllForms();
+  vx::core::Shared().LocalBase.Close();
+  return 0;
+}

@@ -1,0 +1,101 @@
+-- Context-menu items of the component tree (tree 1), per class and node kind
+-- (NodeType 1 a group node, 2 a record node). Index is the item of the main
+-- window's menu MContext, that is the command it runs; Value decides whether
+-- the item can be chosen and Visible whether it shows: "1" always, or a query
+-- over the selection context whose first column is 1 or 0. Modems, scenario
+-- types and the identifier just read offer no menu.
+
+-- Sites: the group of all sites and a site.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 1, 1, 1, 'Добавить объект', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 1, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 1, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 1, 2, 15, 'Печать карточки объекта', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 1, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Panels. Programming by the panel's type (the submenu under item 10 is set by the
+-- program); the event log is read over the COM port from panels of types 11 and
+-- 17 and cleared on type 11; schedules belong to the panels with access
+-- schedules (types 10 and 22); read-back through the programmer is offered
+-- where the panel is programmed through it.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 1, 1, 'Добавить прибор', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 5, 'Копировать прибор', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 10, 'Программировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 15, 'Печать карточки прибора', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 16, 'Журнал администратора', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 21, 'Расписание доступа', '1', 'SELECT IIf(КОД_ТП IN (10,22),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 23, 'Журнал событий', '1', 'SELECT IIf(КОД_ТП IN (11,17),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 24, 'Очистить журнал событий', '1', 'SELECT IIf(КОД_ТП IN (11),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 25, 'Считать из программатора', '1', 'SELECT IIf(КОД_ТП IN (8,9,10,13,14,15,16,22),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
+
+-- Blocks; a relay block carries executive devices.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 1, 1, 'Добавить блок', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 2, 'Добавить устройство', '1', 'SELECT IIf(КОД_ТБ=12,1,0) FROM БЛОК WHERE КОД_БЛОКА=?1900');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Executive devices (added from their relay block).
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 24, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 24, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 24, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Partitions.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 1, 1, 'Добавить раздел', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Zones: a loop or a temperature sensor; a zone's settings can be copied to
+-- other zones.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 1, 1, 'Добавить зону', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 1, 2, 'Добавить температурный датчик', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 16, 'Журнал администратора', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 26, 'Копировать настройки зоны', '1', '1');
+
+-- Outputs.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 1, 1, 'Добавить выход', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Keys (under a panel, a partition or an access point).
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 1, 1, 'Добавить ключ', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 1, 5, 'Копировать ключи', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 8, 'Блокировать', 'SELECT IIf(Nz(БЛОКИРОВКА,0)=0,1,0) FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?0700', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 9, 'Разблокировать', 'SELECT IIf(Nz(БЛОКИРОВКА,0)<>0,1,0) FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?0700', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Access points.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 1, 1, 'Добавить точку доступа', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Divisions: a new division goes under the one clicked (or to the top of the
+-- site on the group); an employee is added to a division.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 1, 1, 'Добавить подразделение', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 1, 'Добавить подразделение', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 2, 'Добавить сотрудника', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 3, 'Переименовать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Employees: their keys are blocked and unblocked together.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 9, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 9, 2, 8, 'Блокировать ключи', 'SELECT IIf(Count(*)>0,1,0) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=?0900', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 9, 2, 9, 'Разблокировать ключи', 'SELECT IIf(Count(*)>0,1,0) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=?0900', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 9, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 9, 2, 16, 'Журнал администратора', '1', '1');
+
+-- Reaction zones and operator commands of a scenario type.
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 1, 1, 'Добавить зону реакции', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 2, 16, 'Журнал администратора', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 1, 1, 'Добавить команду', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 2, 16, 'Журнал администратора', '1', '1');

@@ -1,0 +1,198 @@
+// The tree window offscreen: the start-up build, the lazy loading on
+// expansion, and the mouse.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "core/shared_state.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
+#include "tree/ftree.h"
+#include "tree/tree_engine.h"
+#include "tree_fixture.h"
+
+namespace vx::tree {
+namespace {
+
+using testing::Dump;
+using testing::TreeDbTest;
+
+class FTreeTest : public TreeDbTest {
+ protected:
+  void SetUp() override {
+    TreeDbTest::SetUp();
+    RegisterTreeForm();
+    // A progress window with the controls the build reaches by name; it
+    // records the steps shown.
+    ui::RegisterForm("FSplash", [this] {
+      auto* w = new QWidget;
+      auto* bar = new QProgressBar(w);
+      bar->setObjectName("ProgressBar1");
+      auto* info = new QLabel(w);
+      info->setObjectName("LInfo");
+      (new QTimer(w))->setObjectName("Timer1");
+      QObject::connect(bar, &QProgressBar::valueChanged, [this, bar, info](int v) {
+        progressMaximum_ = bar->maximum();
+        if (v > 0) progressSteps_ << info->text();
+      });
+      return w;
+    });
+    db().DeleteQueryDef(kTree1Name);  // LoadTreeArray makes it
+    State().TreeQueries[1].clear();
+    window_ = ui::LoadForm<FTree>();
+    ASSERT_NE(window_, nullptr);
+    window_->resize(500, 900);
+    window_->show();
+    Hooks() = {};
+  }
+  void TearDown() override {
+    Hooks() = {};
+    TreeDbTest::TearDown();
+    // The recording window is this fixture's: later tests find none.
+    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
+  }
+  ui::KeyedTreeView& main() { return *window_->MainTree(1); }
+  // A mouse button released over the middle of a node's row text.
+  void ClickOn(const char* key, Qt::MouseButton button) {
+    ui::TreeNode* node = main().Node(QString::fromUtf8(key));
+    node->EnsureVisible();
+    main().SetSelectedNode(node);
+    QApplication::processEvents();
+    const QRect r = main().visualItemRect(node);
+    window_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
+  }
+
+  FTree* window_ = nullptr;
+  int progressMaximum_ = 0;
+  QStringList progressSteps_;
+  ui::MessageBoxScript noBoxWaits_;
+};
+
+TEST_F(FTreeTest, LoadTreeArrayShowsTheSitesAndSelectsTheTopNode) {
+  LoadComponentTree();  // what the start-up calls
+  EXPECT_EQ(Dump(main()), (std::vector<std::string>{
+                              "A1 Объекты *",
+                              "  A20000002 Администрация [NoLoaded]",
+                              "    B10000002 Приборы",
+                              "  A20000001 Склад [NoLoaded]",
+                              "    B10000001 Приборы",
+                          }));
+  EXPECT_EQ(main().SelectedNode()->Key(), QStringLiteral("A1"));
+  EXPECT_FALSE(State().InitialTreeLoad);
+  EXPECT_EQ(State().TreeQueries[1], "Tree1");
+  ASSERT_EQ(db().QueryDefs().size(), 1u);
+  EXPECT_EQ(db().QueryDefs()[0].sql, kTree1Sql);
+  // A second start makes the query anew.
+  window_->LoadTreeArray();
+  EXPECT_EQ(main().Count(), 5);
+}
+
+TEST_F(FTreeTest, TheStartUpBuildCountsTheSitesOnTheProgressWindow) {
+  window_->LoadTreeArray();
+  EXPECT_EQ(progressMaximum_, 2);  // one step per site
+  ASSERT_EQ(progressSteps_.size(), 2);
+  EXPECT_EQ(progressSteps_[0],
+            QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... Объекты : Склад"));
+  EXPECT_FALSE(ui::IsFormLoaded("FSplash"));  // unloaded at the end of the build
+}
+
+TEST_F(FTreeTest, ExpandingASiteLoadsItAndExpandingASuspendedGroupReadsItsKeys) {
+  window_->LoadTreeArray();
+  main().Node("A20000001")->SetExpanded(true);
+  EXPECT_EQ(main().Node("A20000001")->Tag(), QString());
+  EXPECT_EQ(main().SelectedNode()->Key(), QStringLiteral("A20000001"));
+  ui::TreeNode* keys = main().Node("J100000010000001");
+  EXPECT_EQ(keys->Tag(), kTagSuspended);
+  EXPECT_EQ(keys->Children(), 1);
+  keys->SetExpanded(true);
+  EXPECT_EQ(keys->Tag(), QString());
+  ASSERT_EQ(keys->Children(), 2);
+  EXPECT_EQ(keys->ChildAt(1)->Key(), QStringLiteral("J2000000100000010000002"));
+  EXPECT_EQ(keys->ChildAt(1)->Text(), QStringLiteral("Ключ 2"));
+  EXPECT_EQ(keys->ChildAt(1)->ForeColor(), QColor(128, 128, 128));
+  // Keys under a partition: the "#" condition through [Р-К].
+  ui::TreeNode* linked = main().Node("E1000000100000010000001");
+  linked->SetExpanded(true);
+  EXPECT_EQ(linked->Children(), 1);
+  EXPECT_EQ(linked->Tag(), QString());
+}
+
+TEST_F(FTreeTest, NothingIsLoadedWhileTheStartUpBuildRuns) {
+  window_->LoadTreeArray();
+  State().InitialTreeLoad = true;
+  main().Node("A20000001")->SetExpanded(true);
+  State().InitialTreeLoad = false;
+  EXPECT_EQ(main().Node("A20000001")->Tag(), kTagNoLoaded);
+  EXPECT_EQ(main().Node("A20000001")->Children(), 1);
+}
+
+TEST_F(FTreeTest, ALeftClickOnARecordSetsTheContextAndOpensItsCard) {
+  window_->LoadTreeArray();
+  main().Node("A20000001")->SetExpanded(true);
+  int chosenClass = 0;
+  QWidget* card = new QWidget;
+  Hooks().SelectCardForm = [&] {
+    chosenClass = core::Shared().CurrentClassId;
+    core::Shared().CurrentForm = card;
+    return true;
+  };
+  core::Shared().EditState = core::EditStateKind::StateEdit;
+  ClickOn("D2000000100000010000002", Qt::LeftButton);
+  auto& s = core::Shared();
+  EXPECT_EQ(chosenClass, core::cls::Zone);
+  EXPECT_EQ(s.CurrentClassId, core::cls::Zone);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Zone), 2);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Panel), 1);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Site), 1);
+  EXPECT_EQ(s.EditState, core::EditStateKind::StateView);
+  EXPECT_EQ(s.HelpTopic, "outline_19.htm");
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_TRUE(window_->isEnabled());
+  delete card;
+}
+
+TEST_F(FTreeTest, ALeftClickOnAGroupOpensNoCardAndARightClickOnAGroupAsksForTheMenu) {
+  window_->LoadTreeArray();
+  main().Node("A20000001")->SetExpanded(true);
+  int cards = 0, menus = 0;
+  Hooks().SelectCardForm = [&] { return ++cards, false; };
+  Hooks().ContextMenu = [&](const QPoint&) { ++menus; };
+  core::Shared().HelpTopic = "outline_0.htm";
+  ClickOn("D100000010000001", Qt::LeftButton);
+  EXPECT_EQ(cards, 0);
+  EXPECT_EQ(core::Shared().HelpTopic, "outline_0.htm");
+  // A reaction zones' group carries site, panel and scenario type.
+  ClickOn("Y1000000100000020000003", Qt::RightButton);
+  EXPECT_EQ(menus, 1);
+  auto& s = core::Shared();
+  EXPECT_EQ(s.CurrentClassId, core::cls::ReactionZone);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Site), 1);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Panel), 2);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::ScenarioType), 3);
+  EXPECT_EQ(s.CurrentSelection(1, core::cls::ReactionZone), 3);
+}
+
+TEST_F(FTreeTest, AClickOffTheNodesOrWithoutTheDataFileChangesNoContext) {
+  window_->LoadTreeArray();
+  auto& s = core::Shared();
+  s.CurrentSelection(0, core::cls::Zone) = 5;
+  s.EditState = core::EditStateKind::StateEdit;
+  window_->MainTree_MouseUp(1, Qt::LeftButton, QPoint(5, 880));
+  EXPECT_EQ(s.EditState, core::EditStateKind::StateView);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Zone), 5);
+  EXPECT_TRUE(window_->isEnabled());
+
+  s.IntegrityPath.clear();
+  s.EditState = core::EditStateKind::StateEdit;
+  ClickOn("A20000001", Qt::LeftButton);
+  EXPECT_EQ(s.EditState, core::EditStateKind::StateEdit);
+  EXPECT_EQ(s.CurrentSelection(0, core::cls::Zone), 5);
+}
+
+}  // namespace
+}  // namespace vx::tree

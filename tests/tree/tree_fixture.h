@@ -1,0 +1,175 @@
+#pragma once
+// A front end built from data/localbase.sql (with the shipped tree rows),
+// linked to a data file built from data/integrity.sql, holding a small
+// configuration: two sites, panels of three types with their parts, and a
+// division with an employee. The component tree is filled into a keyed tree
+// view registered as tree 1.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/shared_state.h"
+#include "fixtures/data_files.h"
+#include "platform/db/database.h"
+#include "platform/db/script.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
+#include "tree/tree_engine.h"
+
+namespace vx::tree::testing {
+
+// One line per node, depth first, indented by two blanks per level: key,
+// text and, when set, the tag, a "*" for bold and a colour other than black.
+inline std::vector<std::string> Dump(const ui::KeyedTreeView& tree) {
+  std::vector<std::string> out;
+  std::function<void(ui::TreeNode*, int)> walk = [&](ui::TreeNode* n, int depth) {
+    std::string line = std::string(static_cast<size_t>(depth) * 2, ' ') + n->Key().toStdString() + " " +
+                       n->Text().toStdString();
+    if (!n->Tag().isEmpty()) line += " [" + n->Tag().toStdString() + "]";
+    if (n->Bold()) line += " *";
+    const QColor c = n->ForeColor();
+    if (c.isValid() && c != QColor(0, 0, 0)) line += " " + c.name().toStdString();
+    out.push_back(line);
+    for (ui::TreeNode* child : n->ChildNodes()) walk(child, depth + 1);
+  };
+  for (ui::TreeNode* r : tree.RootNodes()) walk(r, 0);
+  return out;
+}
+
+// The scripts the build makes a shipped database from, in order, as
+// data/CMakeLists.txt names them ("vx_database(<name> <scripts>…)").
+inline std::vector<std::string> ShippedScripts(const std::string& name) {
+  std::ifstream in(fixtures::DataScript("CMakeLists.txt"));
+  std::string line;
+  const std::string head = "vx_database(" + name + " ";
+  while (std::getline(in, line)) {
+    if (line.rfind(head, 0) != 0) continue;
+    std::istringstream words(line.substr(head.size(), line.find(')') - head.size()));
+    std::vector<std::string> scripts;
+    for (std::string w; words >> w;) scripts.push_back(fixtures::DataScript(w));
+    return scripts;
+  }
+  return {};
+}
+
+inline void RunShippedScripts(db::Database& db, const std::string& name) {
+  const auto scripts = ShippedScripts(name);
+  ASSERT_FALSE(scripts.empty()) << name;
+  for (const auto& s : scripts) db::RunSqlScriptFile(db, s);
+}
+
+inline std::vector<std::string> Keys(const ui::KeyedTreeView& tree) {
+  std::vector<std::string> out;
+  for (const std::string& line : Dump(tree)) {
+    const size_t b = line.find_first_not_of(' ');
+    out.push_back(line.substr(b, line.find(' ', b) - b));
+  }
+  return out;
+}
+
+class TreeDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    core::Shared().Reset();
+    ResetState();
+    const std::string connect = fixtures::ShippedConnect();
+    dataPath_ = dir_.filePath("Integrity.qdx").toStdString();
+    {
+      db::Database data = db::Database::Create(dataPath_, connect);
+      RunShippedScripts(data, "Integrity.qdx");
+      data.Close();
+    }
+    db::Database front = db::Database::Create(dir_.filePath("LocalBase.qdx").toStdString(), connect);
+    RunShippedScripts(front, "LocalBase.qdx");
+    fixtures::LinkDataTables(front, dataPath_);
+    core::Shared().LocalBase = front;
+    core::Shared().IntegrityPath = dataPath_;
+    front.CreateQueryDef(kTree1Name, kTree1Sql);
+    State().TreeQueries[1] = kTree1Name;
+    tree_ = std::make_unique<ui::KeyedTreeView>();
+    tree_->resize(600, 2000);
+    RegisterTreeControl(1, tree_.get());
+    core::Shared().CurrentTreeIndex = 1;
+    FillConfiguration();
+  }
+
+  void TearDown() override {
+    RegisterTreeControl(1, nullptr);
+    ResetState();
+    ui::UnloadAllForms();
+    tree_.reset();
+    core::Shared().LocalBase.Close();
+    core::Shared().Reset();
+  }
+
+  db::Database& db() { return core::Shared().LocalBase; }
+  void Exec(const std::string& sql) { db().Execute(sql); }
+  ui::KeyedTreeView& tree() { return *tree_; }
+
+  // Site 1 "Склад" and site 2 "Администрация".
+  // Panel 1 (site 1): type 8, number 1, partition 1 with key 1 linked,
+  //   zones 1 and 2 (2 round the clock), keys 1 and 2 (2 blocked), block 1.
+  // Panel 2 (site 1): type 10, number 2, blocks 2 (ЦБ), 3 (БИУ), 4 (БР)
+  //   with device 1 on the relay block; partition 2; access point 3 with
+  //   key 3; reaction zone 4 of scenario type 3; operator command 1.
+  // Panel 3 (site 2): type 11, number 5, changed (red), modem 1.
+  // Division 1 "Охрана" of site 1 and its division 2 "Смена А" with
+  // employee 1.
+  void FillConfiguration() {
+    Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 1, 10, 'Склад')");
+    Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (2, 1, 20, "
+         "'Администрация')");
+    Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (1, 1, 8, 1)");
+    Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (2, 1, 10, 2)");
+    Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (3, 2, 11, 5, 1)");
+    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 1, 1, 6, 1)");
+    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (2, 1, 2, 8, 1)");
+    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (3, 1, 2, 9, 2)");
+    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (4, 1, 2, 12, 3)");
+    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
+         "НАИМЕНОВАНИЕ) VALUES (1, 1, 1, 1, 1, 1, 'Периметр')");
+    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+         "VALUES (2, 1, 2, 2, 1, 1)");
+    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
+         "НАИМЕНОВАНИЕ) VALUES (3, 1, 2, 2, 2, 1, 'Проходная')");
+    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+         "VALUES (4, 1, 2, 2, 3, 1)");
+    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
+         "VALUES (1, 1, 1, 1, 1, 1, 1)");
+    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
+         "КРУГЛОСУТОЧНАЯ, ХАРАКТЕРИСТИКА) VALUES (2, 1, 1, 1, 1, 2, 2, True, 'Склад ГСМ')");
+    Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
+         "VALUES (1, 1, 2, 4, 9, 1)");
+    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (1, 1, 1, 2, 1)");
+    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, БЛОКИРОВКА) "
+         "VALUES (2, 1, 1, 2, 2, True)");
+    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (3, 1, 2, 3, 1)");
+    Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1, 1)");
+    Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (3, 3)");
+    Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
+         "КОД_ПРИБОРА) VALUES (1, 4, 'Сирена', 1, 1, 2)");
+    Exec("INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
+         "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (1, 0, 0, 2, 'Пуск', 2, 3, 1)");
+    Exec("INSERT INTO МОДЕМ (КОД_МОДЕМА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_МОДЕМА, ПРИОРИТЕТ) VALUES (1, 2, 3, 1, 1)");
+    Exec("INSERT INTO ПОДРАЗДЕЛЕНИЕ (КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES (1, 1, 0, "
+         "'Охрана')");
+    Exec("INSERT INTO ПОДРАЗДЕЛЕНИЕ (КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES (2, 1, 1, "
+         "'Смена А')");
+    Exec("INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО) VALUES (1, 1, "
+         "2, 'Иванов', 'Иван', 'Иванович')");
+  }
+
+  QTemporaryDir dir_;
+  std::string dataPath_;
+  std::unique_ptr<ui::KeyedTreeView> tree_;
+};
+
+}  // namespace vx::tree::testing

@@ -1,0 +1,204 @@
+#include "tree/context_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <string>
+
+#include "core/shared_state.h"
+#include "forms/card_registry.h"
+#include "library/selection_context.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/message_box.h"
+#include "tree/ftree.h"
+#include "tree/tree_engine.h"
+
+namespace vx::tree {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw vx::db::DbError(vx::db::err::ItemNotFound, what); }
+
+QAction* Need(const MenuItemFn& menuItem, const QString& name, int index = -1) {
+  QAction* item = menuItem(name, index);
+  if (!item) Fail("No menu item " + name.toStdString());
+  return item;
+}
+
+// A rule that is "1…" or Null holds always.
+bool Always(const vx::db::Value& rule) {
+  if (rule.IsNull()) return true;
+  const std::string text = rule.ToText();
+  return !text.empty() && text[0] == '1';
+}
+
+// Opens a rule's query after expanding its placeholders.
+vx::db::Recordset OpenRule(const vx::db::Value& rule) {
+  const std::string text = ExpandContextPlaceholders(rule.ToText());
+  if (text.empty()) Fail("Empty rule");
+  return core::Shared().LocalBase.OpenRecordset(text);
+}
+
+bool NonZero(const vx::db::Value& v) { return !v.IsNull() && v.ToDouble() != 0; }
+
+std::int64_t Count(const std::string& sql) {
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToInt64();
+}
+
+// The export submenu of a panel by its type.
+void SetExportItems(const MenuItemFn& menuItem) {
+  const core::SharedState& s = core::Shared();
+  const int type = s.CurrentSelection(core::sel::Type, core::cls::Panel);
+  const std::string panel = std::to_string(s.CurrentSelection(core::sel::Code, core::cls::Panel));
+  QAction* key = Need(menuItem, QStringLiteral("MExportKey"));
+  QAction* usb = Need(menuItem, QStringLiteral("MExportUSB"));
+  QAction* port = Need(menuItem, QStringLiteral("MexportPort"));
+  QAction* file = Need(menuItem, QStringLiteral("MExportFL"));
+  switch (type) {
+    case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 22: {
+      key->setVisible(true);
+      key->setEnabled(true);
+      usb->setVisible(true);
+      usb->setEnabled(true);
+      port->setVisible(false);
+      file->setVisible(false);
+      if (type == 10) {
+        vx::db::Recordset v = core::Shared().LocalBase.OpenRecordset(
+            "SELECT IIF(ВЕРСИЯ>=3,True,False) FROM ПРИБОР WHERE КОД_ПРИБОРА=" + panel);
+        if (v.Eof()) Fail("No panel row");
+        file->setVisible(NonZero(v[0]));
+      } else if (type == 22) {
+        file->setVisible(true);
+      }
+      if (type == 10 || type == 22) {
+        bool blocked = Count("SELECT Count(*) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА>255 AND КОД_ПРИБОРА=" + panel) > 0;
+        if (type == 10) blocked = blocked || Count("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА=" + panel) > 0;
+        if (blocked) {
+          key->setEnabled(false);
+          usb->setEnabled(false);
+        }
+      }
+      break;
+    }
+    case 11:
+      port->setVisible(true);
+      key->setVisible(false);
+      usb->setVisible(false);
+      file->setVisible(false);
+      break;
+    case 17:
+      port->setVisible(true);
+      usb->setVisible(true);
+      key->setVisible(false);
+      usb->setEnabled(true);
+      file->setVisible(false);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool BuildContextMenu(const MenuItemFn& menuItem) {
+  try {
+    core::SharedState& s = core::Shared();
+    Need(menuItem, QStringLiteral("MContext"), 30)->setVisible(true);
+    for (int index : kContextIndices)
+      if (QAction* item = menuItem(QStringLiteral("MContext"), index)) item->setVisible(index == 30);
+
+    int counter = 0;
+    vx::db::Recordset rows = s.LocalBase.OpenRecordset(
+        "SELECT * FROM ClassesMenu WHERE ClassesMenu.TreeID=" + std::to_string(s.CurrentTreeIndex) +
+        " AND ClassesMenu.ClassID=" + std::to_string(s.CurrentClassId) +
+        " AND ClassesMenu.NodeType=" + std::to_string(State().CurrentNodeKind));
+    for (; !rows.Eof(); rows.MoveNext()) {
+      const int index = rows["Index"].ToLong();
+      QAction* item = Need(menuItem, QStringLiteral("MContext"), index);
+      const vx::db::Value& caption = rows["Caption"];
+      auto setCaption = [&] {
+        if (caption.IsNull()) throw vx::db::DbError(vx::db::err::InvalidUseOfNull, "Invalid use of Null");
+        item->setText(QString::fromStdString(caption.ToText()));
+      };
+      // Enabling rule.
+      const vx::db::Value& value = rows["Value"];
+      if (Always(value)) {
+        item->setVisible(true);
+        setCaption();
+        ++counter;
+        item->setEnabled(true);
+      } else {
+        vx::db::Recordset rule = OpenRule(value);
+        if (!rule.Eof()) {
+          setCaption();
+          item->setVisible(true);
+          ++counter;
+          item->setEnabled(NonZero(rule[0]));
+        }
+      }
+      // Visibility rule.
+      const vx::db::Value& visible = rows["Visible"];
+      if (Always(visible)) {
+        item->setVisible(true);
+      } else {
+        vx::db::Recordset rule = OpenRule(visible);
+        if (!rule.Eof()) {
+          if (NonZero(rule[0])) {
+            item->setVisible(true);
+          } else {
+            item->setVisible(false);
+            --counter;
+          }
+        }
+      }
+      // The COM item of a type-11 panel: "через USB" from version 3.
+      if (index == 10 && s.CurrentSelection(core::sel::Type, core::cls::Panel) == 11) {
+        const std::int32_t version = library::QueryLongValue(
+            "Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" +
+            std::to_string(s.CurrentSelection(core::sel::Code, core::cls::Panel)));
+        const QString text = version >= 3 ? QStringLiteral("через USB") : QStringLiteral("через COM-порт");
+        Need(menuItem, QStringLiteral("MexportPort"))->setText(text);
+        if (QAction* olmin = menuItem(QStringLiteral("MExportOlminCom"), -1)) olmin->setText(text);
+      }
+    }
+    if (s.CurrentClassId == core::cls::Panel) SetExportItems(menuItem);
+    if (counter <= 0) return false;
+    Need(menuItem, QStringLiteral("MContext"), 30)->setVisible(false);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool PopUpContextMenu(const MenuItemFn& menuItem, const QPoint& globalPos) {
+  if (!BuildContextMenu(menuItem)) return false;
+  QAction* edit = menuItem(QStringLiteral("MEdit"), -1);
+  if (!edit || !edit->menu()) return false;
+  edit->menu()->popup(globalPos);
+  return true;
+}
+
+QString CommandNotAvailableText(const QString& caption) {
+  return QStringLiteral("Команда \"") + caption + QStringLiteral("\" пока недоступна в этой версии программы.");
+}
+
+void WireContextMenu(const MenuItemFn& menuItem, const SetMenuCommandFn& setMenuCommand) {
+  auto placeholder = [menuItem](QString name, int index) {
+    return [menuItem, name, index] {
+      QAction* item = menuItem(name, index);
+      ui::MsgBox(CommandNotAvailableText(item ? item->text() : QString()), ui::vbInformation);
+    };
+  };
+  for (int index : kContextIndices) {
+    if (index == 10 || index == 21 || index == 30) continue;  // 10 and 21 open submenus; 30 is empty
+    setMenuCommand(QStringLiteral("MContext"), index, placeholder(QStringLiteral("MContext"), index));
+  }
+  for (const char* name : {"MExportKey", "MExportUSB", "MexportPort", "MExportFL", "MSheduleDate", "MSheduleHolyday",
+                           "MSheduleWeek"})
+    setMenuCommand(QString::fromUtf8(name), -1, placeholder(QString::fromUtf8(name), -1));
+  Hooks().ContextMenu = [menuItem](const QPoint& globalPos) { PopUpContextMenu(menuItem, globalPos); };
+  Hooks().SelectCardForm = [] { return forms::SelectCardForm(); };
+}
+
+}  // namespace vx::tree
