@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/legacy_fixture.h"
 #include "core/legacy_import.h"
 #include "fixtures/data_files.h"
 #include "platform/db/database.h"
@@ -41,29 +42,9 @@ std::string LegacyFile() {
   static const std::string path = [] {
     const std::string p = (Dir() / "Local.qdx").string();
     Database db = Database::Create(p, vx::fixtures::ShippedConnect());
-    for (const char* sql : {
-             "CREATE TABLE w02jkv5Q (Ver Long)",
-             "CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Long, ХАРАКТЕРИСТИКА Memo, НАИМЕНОВАНИЕ Memo, АДРЕС Memo)",
-             "CREATE TABLE ПЕРСОНАЛ (КОД_ПЕРСОНАЛА Long, КОД_ОБЪЕКТА Long, ФАМИЛИЯ Memo, ИМЯ Memo, ОТЧЕСТВО Memo, "
-             "АДРЕС Memo, ТЕЛЕФОН Memo, ДОЛЖНОСТЬ Memo)",
-             "CREATE TABLE ПРИБОР (КОД_ПРИБОРА Long, КОД_ОБЪЕКТА Long, КОД_ТП Long, ХАРАКТЕРИСТИКА Memo, "
-             "ВРЕМЯ_ПРОГРАММИРОВАНИЯ Datetime, НОМЕР_ПРИБОРА Long)",
-             "CREATE TABLE БЛОК (КОД_БЛОКА Long, КОД_ПРИБОРА Long, КОД_ТБ Long, НОМЕР_БЛОКА Long)",
-             "CREATE TABLE ПЦН (КОД_ПЦН Long, КОД_БЛОКА Long, КОД_РЕЖИМА Long, НОМЕР_ПЦН Long, НАИМЕНОВАНИЕ Memo, "
-             "ХАРАКТЕРИСТИКА Memo)",
-             "CREATE TABLE РАЗДЕЛ (КОД_РАЗДЕЛА Long, КОД_БЛОКА Long, НОМЕР_РАЗДЕЛА Long, НАИМЕНОВАНИЕ Memo)",
-             "CREATE TABLE ЗОНА (КОД_ЗОНЫ Long, КОД_РАЗДЕЛА Long, КОД_ПРИБОРА Long, КОД_ТЗ Long, НОМЕР_ЗОНЫ Long, "
-             "ХАРАКТЕРИСТИКА Memo, КРУГЛОСУТОЧНАЯ Bit, КОД_ПЦН Long)",
-             "CREATE TABLE КЛЮЧ (КОД_КЛЮЧА Long, КОД_РАЗДЕЛА Long, КОД_ПРИБОРА Long, КОД_ПЕРСОНАЛА Long, КОД_ТК Long, "
-             "НОМЕР_КЛЮЧА Long, ХАРАКТЕРИСТИКА Memo, ИДЕНТИФИКАТОР Memo)",
-             "CREATE TABLE ПРИБОР_ВЕЛОРИТ16 (КОД_ПРИБОРА Long, ОПВ_ПЦН4 Long, НЕИСП_ПЦН4 Long, СИРЕНА_ВЫКЛ Long, "
-             "ЗВУК_СИРЕНА Long, АВТОВОЗВРАТ Long, ВНИМАНИЕ Long, ЗВУК_ПОСТ_СНЯТ Long)",
-             "CREATE TABLE ЗОНА_ВЕЛОРИТ16 (КОД_ЗОНЫ Long, ТИП_ШС Long, ТАКТИКА Long, ТИХ_ТРЕВОГА Long, ЗАДЕРЖКА Long)",
-             "CREATE INDEX i1 ON ЗОНА (КОД_РАЗДЕЛА)", "CREATE INDEX i2 ON ЗОНА (КОД_ЗОНЫ)",
-             "CREATE INDEX i3 ON КЛЮЧ (КОД_РАЗДЕЛА)", "CREATE INDEX i4 ON ЗОНА_ВЕЛОРИТ16 (КОД_ЗОНЫ)",
-             "CREATE INDEX i5 ON ПЦН (КОД_ПЦН)", "CREATE INDEX i6 ON БЛОК (КОД_ПРИБОРА)",
-             "INSERT INTO w02jkv5Q (Ver) VALUES (102)",
-             "INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 'Объект')"})
+    vx::core::testing::MakeLegacyTables(db);
+    for (const char* sql : {"CREATE INDEX БЛОК_ПРИБОР ON БЛОК (КОД_ПРИБОРА)",
+                            "INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 'Объект')"})
       db.Execute(sql);
     db.BeginTrans();
     int zone = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/large_data_file.h"
 #include "core/relink.h"
 #include "core/upgrade.h"
 #include "platform/app/installation.h"
@@ -42,23 +43,7 @@ const Files& TheFiles() {
     f.password = vx::app::DatabasePassword(VX_DATA_DIR);
     fs::copy_file(std::string(VX_DATA_DIR) + "/Integrity.qdx", f.data, fs::copy_options::overwrite_existing);
     fs::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx", f.front, fs::copy_options::overwrite_existing);
-    Database db = Database::Open(f.data, true, false, f.connect);
-    db.BeginTrans();
-    for (int s = 1; s <= 1000; ++s)
-      db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?,?,?)",
-                 {s, s, "Объект " + std::to_string(s)});
-    const vx::db::Bytes image(34, 0);
-    for (int p = 1; p <= 5000; ++p)
-      db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ДАННЫЕ) VALUES (?,?,9,?,?)",
-                 {p, (p - 1) / 5 + 1, p, image});
-    for (int z = 1; z <= 100000; ++z)
-      db.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (?,?,1,?)",
-                 {z, (z - 1) / 20 + 1, (z - 1) % 20 + 1});
-    for (int k = 1; k <= 200000; ++k)
-      db.Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (?,?,?,?)",
-                 {k, (k - 1) / 40 + 1, (k - 1) % 40 + 1, std::to_string(1000000000 + k)});
-    db.CommitTrans();
-    db.Close();
+    vx::bench::FillLargeDataFile(f.data, f.connect);
     return f;
   }();
   return files;

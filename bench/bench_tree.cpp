@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/large_data_file.h"
 #include "core/shared_state.h"
 #include "platform/app/installation.h"
 #include "platform/db/database.h"
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using vx::db::Database;
 
-constexpr int kBigPanel = 1;
+using vx::bench::kBigPanel;
 
 struct Files {
   fs::path dir;
@@ -49,26 +50,7 @@ const Files& TheFiles() {
     f.connect = vx::app::PasswordConnect(VX_DATA_DIR);
     fs::copy_file(std::string(VX_DATA_DIR) + "/Integrity.qdx", f.data, fs::copy_options::overwrite_existing);
     fs::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx", f.front, fs::copy_options::overwrite_existing);
-    Database db = Database::Open(f.data, true, false, f.connect);
-    db.BeginTrans();
-    for (int s = 1; s <= 1000; ++s)
-      db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?,?,?)",
-                 {s, s, "Объект " + std::to_string(s)});
-    for (int p = 1; p <= 5000; ++p)
-      db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (?,?,9,?)",
-                 {p, (p - 1) / 5 + 1, p});
-    for (int z = 1; z <= 100000; ++z)
-      db.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (?,?,?,1,?)",
-                 {z, ((z - 1) / 20) / 5 + 1, (z - 1) / 20 + 1, (z - 1) % 20 + 1});
-    // 2,000 keys on panel 1, the other 198,000 spread over panels 2 to 5,000.
-    for (int k = 1; k <= 200000; ++k) {
-      const int panel = k <= 2000 ? kBigPanel : 2 + (k - 2001) % 4999;
-      db.Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
-                 "(?,?,?,1,?)",
-                 {k, (panel - 1) / 5 + 1, panel, k});
-    }
-    db.CommitTrans();
-    db.Close();
+    vx::bench::FillLargeDataFile(f.data, f.connect);
     Database front = Database::Open(f.front, false, false, f.connect);
     std::vector<std::string> names;
     for (auto rs = front.OpenRecordset("SELECT TableName FROM Tables"); !rs.Eof(); rs.MoveNext())

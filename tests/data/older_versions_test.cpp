@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/upgrade.h"
 #include "fixtures/data_files.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -19,100 +20,17 @@ namespace {
 
 using vx::db::Database;
 
-// The statements of the upgrade chain, by their ids; "U08", "U12", "U30" and
-// "U31" are the chain's procedures (see Apply).
-const std::map<std::string, std::string> kChain = {
-    {"U01", "ALTER TABLE ПРИБОР ADD COLUMN ЗАДЕРЖКА_ОПОВЕЩЕНИЯ LONG"},
-    {"U02", "UPDATE ТИП_БЛОКА SET НАИМЕНОВАНИЕ='БР' WHERE КОД_ТБ=12;"},
-    {"U03", "INSERT INTO ТИП_ВЫХОДА (КОД_ТИПА_ВЫХОДА,НАИМЕНОВАНИЕ) VALUES(9,'Реле')"},
-    {"U04", "CREATE TABLE [Р-К] (КОД_РАЗДЕЛА LONG, КОД_КЛЮЧА LONG)"},
-    {"U05", "ALTER TABLE БЛОК ADD COLUMN ХАРАКТЕРИСТИКА TEXT(255)"},
-    {"U06", "ALTER TABLE ВЫХОД ADD COLUMN КОД_РАЗДЕЛА LONG"},
-    {"U07", "UPDATE ВЫХОД SET КОД_РАЗДЕЛА=0"},
-    {"U09", "UPDATE КЛЮЧИ SET КОД_РАЗДЕЛА=0"},
-    {"U10", "UPDATE РАЗДЕЛ SET РОДИТЕЛЬ=0"},
-    {"U11", "DELETE * FROM РАЗДЕЛ WHERE НОМЕР_РАЗДЕЛА = 0 And КОД_ТИПА_РАЗДЕЛА = 2"},
-    {"U13", "ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ"},
-    {"U14", "DROP INDEX КОД_РАЗДЕЛА ON КЛЮЧИ"},
-    {"U15", "ALTER TABLE КЛЮЧИ DROP COLUMN КОД_РАЗДЕЛА"},
-    {"U16",
-     "CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG, Val LONG, RelayUp LONG, EventUp LONG, RelayDown "
-     "LONG, EventDown LONG)"},
-    {"U17", "ALTER TABLE ПРИБОР ADD COLUMN ВЕРСИЯ LONG"},
-    {"U18", "ALTER TABLE ВЫХОД ADD COLUMN ХАРАКТЕРИСТИКА_ЛК TEXT(25)"},
-    {"U19", "ALTER TABLE ВЫХОД ADD COLUMN КОД_УСТРОЙСТВА LONG"},
-    {"U20", "ALTER TABLE ВЫХОД ADD COLUMN ЛОКАЛЬНЫЙ_НОМЕР LONG"},
-    {"U21", "UPDATE ПРИБОР SET ВЕРСИЯ=0"},
-    {"U22", "UPDATE ПРИБОР SET ВЕРСИЯ=1 where КОД_ТП=11"},
-    {"U23", "UPDATE ПРИБОР SET ВЕРСИЯ=3, РЕЖИМ=0 where КОД_ТП=10 and РЕЖИМ=3"},
-    {"U24", "UPDATE ПРИБОР SET ВЕРСИЯ=2, РЕЖИМ=0 where КОД_ТП=10 and РЕЖИМ<>3"},
-    {"U25", "ALTER TABLE БЛОК ADD COLUMN ВЕРСИЯ LONG"},
-    {"U26", "UPDATE БЛОК SET ВЕРСИЯ=0"},
-    {"U27",
-     "UPDATE БЛОК SET ВЕРСИЯ=0 WHERE КОД_ТБ=9 and КОД_ПРИБОРА in(Select КОД_ПРИБОРА from ПРИБОР where ВЕРСИЯ=2)"},
-    {"U28",
-     "UPDATE БЛОК SET ВЕРСИЯ=1 WHERE КОД_ТБ=9 and КОД_ПРИБОРА in(Select КОД_ПРИБОРА from ПРИБОР where ВЕРСИЯ=3)"},
-    {"U29", "UPDATE ПРИБОР SET ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0"},
-    {"U32",
-     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-     "values(70,5,'Включение реле',False,0,72,48,0)"},
-    {"U33",
-     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-     "values(71,5,'Выключение реле',False,0,73,49,0)"},
-    {"U34",
-     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-     "values(72,5,'Критическое значение параметра',True,0,0,23,0)"},
-    {"U35",
-     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-     "values(73,5,'Параметр норма',False,0,0,23,0)"},
-    {"U36",
-     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-     "values(48,2,'Неизвестный ключ',False,0,0,76,0)"},
-    {"U37", "UPDATE PcnDB SET dbVer = 210"},
-    {"U38", "ALTER TABLE РАЗДЕЛ ADD COLUMN CardCollector BYTE "},
-    {"U39", "UPDATE РАЗДЕЛ SET CardCollector=0"},
-    {"U40", "ALTER TABLE КЛЮЧИ ADD COLUMN AllowedDirection BYTE, RunCollector BYTE "},
-    {"U41", "UPDATE КЛЮЧИ SET AllowedDirection=0, RunCollector=0"},
-};
-
-std::vector<std::string> Ids(int from, int to) {
-  std::vector<std::string> ids;
-  for (int i = from; i <= to; ++i) ids.push_back((i < 10 ? "U0" : "U") + std::to_string(i));
-  return ids;
-}
-
-// The sequence of each starting version, its common tail included; a file
-// at 210 only gets the reference-schema sync.
-std::vector<std::string> Sequence(int version) {
-  if (version == 210) return {"U31"};
-  std::vector<std::string> s;
-  if (version <= 202) s = Ids(1, 37);
-  else if (version == 203)
-    s = {"U16", "U17", "U01", "U18", "U19", "U20", "U21", "U22", "U23", "U24", "U25", "U26",
-         "U27", "U28", "U30", "U32", "U33", "U34", "U35", "U36", "U29", "U31", "U37"};
-  else if (version == 204)
-    s = {"U18", "U19", "U20", "U25", "U26", "U27", "U28", "U01", "U29", "U36", "U31", "U37"};
-  else if (version <= 207) s = {"U36", "U31", "U37"};
-  else s = {"U31", "U37"};
-  for (const auto& id : Ids(38, 41)) s.push_back(id);
-  return s;
-}
-
-// Runs the sequence of `version` on a data file that holds no configuration
-// records: the moves of keys and panel images (U08, U30) then have no row to
-// move, and the reference-schema sync (U31) finds its tables, relations and
-// factory rows in place.
+// Runs the upgrade chain's sequence of `version` on a data file that holds
+// no configuration records: the moves of keys and panel images (U08, U30)
+// then have no row to move, and the reference-schema sync (U31) finds its
+// tables, relations and factory rows in place, so the chain's own statements
+// alone must bring the file to the shipped schema.
 void Upgrade(Database& db, const std::string& path, int version) {
-  for (const auto& id : Sequence(version)) {
+  vx::core::DataFile file{db, path, vx::fixtures::ShippedConnect()};
+  for (const auto& id : vx::core::UpgradeSequence(version)) {
     SCOPED_TRACE(id);
     if (id == "U08" || id == "U30" || id == "U31") continue;
-    if (id == "U12") {
-      db.DeleteRelation("РАЗДЕЛКЛЮЧИ");
-      db.Close();
-      db = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
-      continue;
-    }
-    db.Execute(kChain.at(id));
+    vx::core::RunUpgradeStep(file, id);
   }
 }
 

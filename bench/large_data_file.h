@@ -1,0 +1,42 @@
+#pragma once
+// The large data file the benchmarks measure on: 1,000 sites, 5 panels each
+// (5,000, with their 34-byte images), 20 zones per panel (100,000), and
+// 200,000 keys: 2,000 on panel 1, the others spread over panels 2 to 5,000.
+#include <string>
+
+#include "platform/db/database.h"
+
+namespace vx::bench {
+
+inline constexpr int kSites = 1000;
+inline constexpr int kPanels = 5000;
+inline constexpr int kZones = 100000;
+inline constexpr int kKeys = 200000;
+inline constexpr int kBigPanel = 1;       // the panel with many keys
+inline constexpr int kBigPanelKeys = 2000;
+
+// Fills a copy of the shipped data file, in one transaction.
+inline void FillLargeDataFile(const std::string& path, const std::string& connect) {
+  vx::db::Database db = vx::db::Database::Open(path, true, false, connect);
+  db.BeginTrans();
+  for (int s = 1; s <= kSites; ++s)
+    db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?,?,?)",
+               {s, s, "Объект " + std::to_string(s)});
+  const vx::db::Bytes image(34, 0);
+  for (int p = 1; p <= kPanels; ++p)
+    db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ДАННЫЕ) VALUES (?,?,9,?,?)",
+               {p, (p - 1) / 5 + 1, p, image});
+  for (int z = 1; z <= kZones; ++z)
+    db.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (?,?,?,1,?)",
+               {z, ((z - 1) / 20) / 5 + 1, (z - 1) / 20 + 1, (z - 1) % 20 + 1});
+  for (int k = 1; k <= kKeys; ++k) {
+    const int panel = k <= kBigPanelKeys ? kBigPanel : 2 + (k - kBigPanelKeys - 1) % (kPanels - 1);
+    db.Execute(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+        "VALUES (?,?,?,1,?,?)",
+        {k, (panel - 1) / 5 + 1, panel, k, std::to_string(1000000000 + k)});
+  }
+  db.CommitTrans();
+}
+
+}  // namespace vx::bench
