@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/reference_sync.h"
-#include "data_snapshot.h"
+#include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
 #include "platform/db/error.h"
 #include "platform/db/script.h"

@@ -21,7 +21,7 @@
 #include "core/shared_state.h"
 #include "core/startup.h"
 #include "core/upgrade.h"
-#include "data_snapshot.h"
+#include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"

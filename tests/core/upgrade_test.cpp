@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "core/upgrade.h"
-#include "data_snapshot.h"
+#include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
 #include "platform/db/error.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -12,12 +13,16 @@
 
 #include "core/upgrade.h"
 #include "fixtures/data_files.h"
+#include "fixtures/data_snapshot.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
 namespace {
 
+using vx::core::testing::Relations;
+using vx::core::testing::Rows;
+using vx::core::testing::Schema;
 using vx::db::Database;
 
 // Runs the upgrade chain's sequence of `version` on a data file that holds
@@ -32,34 +37,6 @@ void Upgrade(Database& db, const std::string& path, int version) {
     if (id == "U08" || id == "U30" || id == "U31") continue;
     vx::core::RunUpgradeStep(file, id);
   }
-}
-
-// Tables with their columns (name, type, width), in name order.
-std::map<std::string, std::set<std::string>> Schema(const Database& db) {
-  std::map<std::string, std::set<std::string>> out;
-  for (const auto& t : db.TableDefs()) {
-    auto& cols = out[t.name];
-    for (const auto& f : t.fields)
-      cols.insert(f.name + " " + std::to_string(static_cast<int>(f.type)) + " " + std::to_string(f.size) +
-                  (f.autoIncrement ? " counter" : ""));
-  }
-  return out;
-}
-
-std::vector<std::string> Rows(Database& db, const std::string& sql) {
-  std::vector<std::string> out;
-  for (auto rs = db.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
-    std::string row;
-    for (int i = 0; i < rs.FieldCount(); ++i) row += (rs[i].IsNull() ? std::string("Null") : rs[i].ToText()) + "|";
-    out.push_back(row);
-  }
-  return out;
-}
-
-std::set<std::string> RelationNames(const Database& db) {
-  std::set<std::string> out;
-  for (const auto& r : db.Relations()) out.insert(r.name);
-  return out;
 }
 
 const char* kReferenceQueries[] = {
@@ -92,7 +69,7 @@ TEST_P(OlderDataFiles, CarryTheirVersionAndTheChainBringsThemToTheShippedFile) {
   }
   Upgrade(db, path, version);
   EXPECT_EQ(Schema(db), Schema(shipped));
-  EXPECT_EQ(RelationNames(db), RelationNames(shipped));
+  EXPECT_EQ(Relations(db), Relations(shipped));
   for (const char* sql : kReferenceQueries) EXPECT_EQ(Rows(db, sql), Rows(shipped, sql)) << sql;
 }
 
@@ -103,7 +80,10 @@ TEST(OlderDataFile, OfVersion201HasTheKeysPartitionColumnItsIndexAndRelation) {
   const std::string path = dir.filePath("Integrity.qdx").toStdString();
   vx::fixtures::MakeDataFile(path, 201);
   Database db = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
-  ASSERT_EQ(RelationNames(db).count("РАЗДЕЛКЛЮЧИ"), 1u);
+  const auto relations = db.Relations();
+  EXPECT_EQ(std::count_if(relations.begin(), relations.end(),
+                          [](const vx::db::Relation& r) { return r.name == "РАЗДЕЛКЛЮЧИ"; }),
+            1);
   // A key may name a group partition, a partition that is gone, or none.
   db.Execute("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, РОДИТЕЛЬ) VALUES (5, 0, 2, 0)");
   db.Execute("INSERT INTO КЛЮЧИ (КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА) VALUES (5, 1)");
