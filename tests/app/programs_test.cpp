@@ -48,3 +48,31 @@ TEST_P(ProgramStart, RunsUntilAskedToStopAndExitsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart, ::testing::Values("ventrix", "torvel", "merkanupd"));
 
 }  // namespace
+
+namespace {
+
+// A program waiting on a message box still ends when asked to stop: Ventrix
+// started without its data file shows its opening error and waits for an
+// answer that never comes; after it the program would go on running.
+TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string program = dir.path().toStdString() + "/ventrix";
+  std::filesystem::copy_file(std::string(VX_BIN_DIR) + "/ventrix", program);
+  std::filesystem::create_directories(dir.path().toStdString() + "/DL");
+  std::filesystem::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx",
+                             dir.path().toStdString() + "/DL/LocalBase.qdx");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(QString::fromStdString(program), {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  EXPECT_FALSE(p.waitForFinished(1500));  // the message is up
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+}
+
+}  // namespace
