@@ -260,12 +260,14 @@ sqlite3_stmt* Connection::Prepare(const std::string& sql, bool quiet) {
                               &tail);
   };
   int rc = prepare(sql);
+  // The text the statement was prepared from; `tail` points into it.
+  std::string resolved;
   if (rc != SQLITE_OK) {
     // Names are case-insensitive in every script, SQLite's only in ASCII:
     // a Cyrillic name spelled in another case is looked up in the schema.
     const std::string msg = sqlite3_errmsg(db);
     if (StartsWith(msg, "no such column") || StartsWith(msg, "no such table")) {
-      std::string resolved = ResolveNames(*this, sql);
+      resolved = ResolveNames(*this, sql);
       if (resolved != sql && prepare(resolved) == SQLITE_OK) rc = SQLITE_OK;
     }
   }
