@@ -21,31 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 using vx::db::Database;
 
-struct Files {
-  fs::path dir;
-  std::string data, front, copy, connect, password;
-  ~Files() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
+// Made once: the shipped front end and a data file filled with records, and
+// the path of the plain copy measured against the start.
+struct Files : vx::bench::LargeFiles {
+  Files() : LargeFiles("vx_bench_startup", VX_DATA_DIR), copy((dir / "Copy.qdx").string()) {}
+  std::string copy;
 };
 
-// Made once: the shipped front end and a data file filled with records.
 const Files& TheFiles() {
-  static const Files files = [] {
-    Files f;
-    f.dir = fs::temp_directory_path() / ("vx_bench_startup_" + std::to_string(::getpid()));
-    fs::create_directories(f.dir);
-    f.data = (f.dir / "Integrity.qdx").string();
-    f.front = (f.dir / "LocalBase.qdx").string();
-    f.copy = (f.dir / "Copy.qdx").string();
-    f.connect = vx::app::PasswordConnect(VX_DATA_DIR);
-    f.password = vx::app::DatabasePassword(VX_DATA_DIR);
-    fs::copy_file(std::string(VX_DATA_DIR) + "/Integrity.qdx", f.data, fs::copy_options::overwrite_existing);
-    fs::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx", f.front, fs::copy_options::overwrite_existing);
-    vx::bench::FillLargeDataFile(f.data, f.connect);
-    return f;
-  }();
+  static const Files files;
   return files;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/large_data_file.h"
+#include "core/relink.h"
 #include "core/shared_state.h"
 #include "platform/app/installation.h"
 #include "platform/db/database.h"
@@ -31,39 +32,16 @@ using vx::db::Database;
 
 using vx::bench::kBigPanel;
 
-struct Files {
-  fs::path dir;
-  std::string data, front, connect;
-  ~Files() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
+// Made once: the shipped front end linked to a data file filled with records.
+struct Files : vx::bench::LargeFiles {
+  Files() : LargeFiles("vx_bench_tree", VX_DATA_DIR) {
+    Database linked = Database::Open(front, false, false, connect);
+    vx::core::RelinkTables(linked, password, data);
   }
 };
 
 const Files& TheFiles() {
-  static const Files files = [] {
-    Files f;
-    f.dir = fs::temp_directory_path() / ("vx_bench_tree_" + std::to_string(::getpid()));
-    fs::create_directories(f.dir);
-    f.data = (f.dir / "Integrity.qdx").string();
-    f.front = (f.dir / "LocalBase.qdx").string();
-    f.connect = vx::app::PasswordConnect(VX_DATA_DIR);
-    fs::copy_file(std::string(VX_DATA_DIR) + "/Integrity.qdx", f.data, fs::copy_options::overwrite_existing);
-    fs::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx", f.front, fs::copy_options::overwrite_existing);
-    vx::bench::FillLargeDataFile(f.data, f.connect);
-    Database front = Database::Open(f.front, false, false, f.connect);
-    std::vector<std::string> names;
-    for (auto rs = front.OpenRecordset("SELECT TableName FROM Tables"); !rs.Eof(); rs.MoveNext())
-      names.push_back(rs[0].ToText());
-    for (const auto& name : names) {
-      vx::db::TableDef def;
-      def.name = def.sourceTableName = name;
-      def.connect = "MS Access;PWD=" + vx::db::ConnectValue(f.connect, "pwd") + ";DATABASE=" + f.data;
-      front.AppendTableDef(def);
-    }
-    front.Close();
-    return f;
-  }();
+  static const Files files;
   return files;
 }
 

@@ -2,8 +2,12 @@
 // The large data file the benchmarks measure on: 1,000 sites, 5 panels each
 // (5,000, with their 34-byte images), 20 zones per panel (100,000), and
 // 200,000 keys: 2,000 on panel 1, the others spread over panels 2 to 5,000.
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
+#include "platform/app/installation.h"
 #include "platform/db/database.h"
 
 namespace vx::bench {
@@ -38,5 +42,31 @@ inline void FillLargeDataFile(const std::string& path, const std::string& connec
   }
   db.CommitTrans();
 }
+
+// Copies of the shipped front end and data file in a folder of their own,
+// the data file filled as above; the folder goes with the object.
+struct LargeFiles {
+  std::filesystem::path dir;
+  std::string data, front, connect, password;
+
+  LargeFiles(const std::string& name, const std::string& shippedDir) {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    data = (dir / "Integrity.qdx").string();
+    front = (dir / "LocalBase.qdx").string();
+    connect = vx::app::PasswordConnect(shippedDir);
+    password = vx::app::DatabasePassword(shippedDir);
+    fs::copy_file(shippedDir + "/Integrity.qdx", data, fs::copy_options::overwrite_existing);
+    fs::copy_file(shippedDir + "/LocalBase.qdx", front, fs::copy_options::overwrite_existing);
+    FillLargeDataFile(data, connect);
+  }
+  LargeFiles(const LargeFiles&) = delete;
+  LargeFiles& operator=(const LargeFiles&) = delete;
+  ~LargeFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
 
 }  // namespace vx::bench
