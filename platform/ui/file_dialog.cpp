@@ -14,7 +14,6 @@ namespace vx::ui {
 
 namespace {
 
-FileDialogScript* g_script = nullptr;
 
 }  // namespace
 
@@ -68,16 +67,14 @@ std::unique_ptr<QFileDialog> FileDialog::MakeDialog(Kind kind) const {
 }
 
 bool FileDialog::Show(Kind kind) {
-  if (FileDialogScript* script = g_script) {
+  if (FileDialogScript* script = FileDialogScript::Current()) {
     ShownFileDialog shown{kind, title_, filter_, filterIndex_, fileName_, initDir_, false};
-    if (script->next_ < script->answers_.size()) {
-      if (const auto& answer = script->answers_[script->next_++]) {
-        fileName_ = answer->path;
-        if (answer->filterIndex > 0) filterIndex_ = answer->filterIndex;
-        shown.chosen = true;
-      }
+    if (const auto* answer = script->Next(); answer && answer->has_value()) {
+      fileName_ = (*answer)->path;
+      if ((*answer)->filterIndex > 0) filterIndex_ = (*answer)->filterIndex;
+      shown.chosen = true;
     }
-    script->shown_.push_back(shown);
+    script->Record(shown);
     return shown.chosen;
   }
   // Nobody could answer a dialog on the offscreen platform (the tests').
@@ -91,12 +88,5 @@ bool FileDialog::Show(Kind kind) {
   return true;
 }
 
-FileDialogScript::FileDialogScript() : previous_(g_script) { g_script = this; }
-
-FileDialogScript::~FileDialogScript() { g_script = previous_; }
-
-void FileDialogScript::Choose(const QString& path, int filterIndex) { answers_.emplace_back(Answer{path, filterIndex}); }
-
-void FileDialogScript::Cancel() { answers_.emplace_back(std::nullopt); }
 
 }  // namespace vx::ui

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/answer_script.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -90,32 +92,20 @@ struct ShownFileDialog {
   bool chosen = false;  // false: cancelled (or nothing was queued)
 };
 
-class FileDialogScript {
- public:
-  FileDialogScript();
-  ~FileDialogScript();
-  FileDialogScript(const FileDialogScript&) = delete;
-  FileDialogScript& operator=(const FileDialogScript&) = delete;
+// A file chosen in a scripted dialog.
+struct ScriptedFile {
+  QString path;
+  int filterIndex = 0;  // 0 leaves FilterIndex as it is
+};
 
+class FileDialogScript : public AnswerScript<FileDialogScript, std::optional<ScriptedFile>, ShownFileDialog> {
+ public:
   // The next dialog returns `path`, with the filter entry `filterIndex`
   // selected (0 leaves FilterIndex as it is).
-  void Choose(const QString& path, int filterIndex = 0);
+  void Choose(const QString& path, int filterIndex = 0) { Queue(ScriptedFile{path, filterIndex}); }
   // The next dialog is cancelled. A dialog with nothing queued is cancelled
   // too.
-  void Cancel();
-  const std::vector<ShownFileDialog>& Shown() const { return shown_; }
-  size_t Pending() const { return answers_.size() - next_; }
-
- private:
-  friend class FileDialog;
-  struct Answer {
-    QString path;
-    int filterIndex = 0;
-  };
-  std::vector<std::optional<Answer>> answers_;
-  size_t next_ = 0;
-  std::vector<ShownFileDialog> shown_;
-  FileDialogScript* previous_;
+  void Cancel() { Queue(std::nullopt); }
 };
 
 }  // namespace vx::ui

@@ -19,7 +19,6 @@ namespace vx::ui {
 
 namespace {
 
-FolderDialogScript* g_script = nullptr;
 
 }  // namespace
 
@@ -91,13 +90,13 @@ void FolderDialog::MakeFolder() {
 }
 
 QString BrowseForFolder(const QString& prompt, const QString& startFolder, QWidget* owner) {
-  if (FolderDialogScript* script = g_script) {
+  if (FolderDialogScript* script = FolderDialogScript::Current()) {
     ShownFolderDialog shown{prompt, startFolder, QString(), false};
-    if (script->next_ < script->answers_.size()) {
-      shown.answer = script->answers_[script->next_++].value_or(QString());
+    if (const auto* answer = script->Next()) {
+      shown.answer = answer->value_or(QString());
       shown.scripted = true;
     }
-    script->shown_.push_back(shown);
+    script->Record(shown);
     return shown.answer;
   }
   // Nobody could answer a dialog on the offscreen platform (the tests').
@@ -107,12 +106,5 @@ QString BrowseForFolder(const QString& prompt, const QString& startFolder, QWidg
   return dialog.exec() == QDialog::Accepted ? dialog.SelectedFolder() : QString();
 }
 
-FolderDialogScript::FolderDialogScript() : previous_(g_script) { g_script = this; }
-
-FolderDialogScript::~FolderDialogScript() { g_script = previous_; }
-
-void FolderDialogScript::Choose(const QString& path) { answers_.emplace_back(path); }
-
-void FolderDialogScript::Cancel() { answers_.emplace_back(std::nullopt); }
 
 }  // namespace vx::ui

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/answer_script.h"
+
 class QFileSystemModel;
 class QTreeView;
 class QWidget;
@@ -46,27 +48,13 @@ struct ShownFolderDialog {
   bool scripted = false;  // false when nothing was queued (it was cancelled)
 };
 
-class FolderDialogScript {
+class FolderDialogScript : public AnswerScript<FolderDialogScript, std::optional<QString>, ShownFolderDialog> {
  public:
-  FolderDialogScript();
-  ~FolderDialogScript();
-  FolderDialogScript(const FolderDialogScript&) = delete;
-  FolderDialogScript& operator=(const FolderDialogScript&) = delete;
-
   // The next dialog returns `path`.
-  void Choose(const QString& path);
+  void Choose(const QString& path) { Queue(path); }
   // The next dialog is cancelled. A dialog with nothing queued is cancelled
   // too.
-  void Cancel();
-  const std::vector<ShownFolderDialog>& Shown() const { return shown_; }
-  size_t Pending() const { return answers_.size() - next_; }
-
- private:
-  friend QString BrowseForFolder(const QString&, const QString&, QWidget*);
-  std::vector<std::optional<QString>> answers_;
-  size_t next_ = 0;
-  std::vector<ShownFolderDialog> shown_;
-  FolderDialogScript* previous_;
+  void Cancel() { Queue(std::nullopt); }
 };
 
 }  // namespace vx::ui

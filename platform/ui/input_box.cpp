@@ -11,7 +11,6 @@ namespace vx::ui {
 
 namespace {
 
-InputBoxScript* g_script = nullptr;
 
 }  // namespace
 
@@ -29,13 +28,13 @@ std::unique_ptr<QInputDialog> MakeInputBoxDialog(const QString& prompt, const QS
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, QWidget* owner) {
-  if (InputBoxScript* script = g_script) {
+  if (InputBoxScript* script = InputBoxScript::Current()) {
     ShownInputBox shown{prompt, title.isEmpty() ? ApplicationTitle() : title, defaultText, QString(), false};
-    if (script->next_ < script->answers_.size()) {
-      shown.answer = script->answers_[script->next_++].value_or(QString());
+    if (const auto* answer = script->Next()) {
+      shown.answer = answer->value_or(QString());
       shown.scripted = true;
     }
-    script->shown_.push_back(shown);
+    script->Record(shown);
     return shown.answer;
   }
   // Nobody could answer a box on the offscreen platform (the tests').
@@ -45,12 +44,5 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
   return dialog->exec() == QDialog::Accepted ? dialog->textValue() : QString();
 }
 
-InputBoxScript::InputBoxScript() : previous_(g_script) { g_script = this; }
-
-InputBoxScript::~InputBoxScript() { g_script = previous_; }
-
-void InputBoxScript::Answer(const QString& text) { answers_.emplace_back(text); }
-
-void InputBoxScript::Cancel() { answers_.emplace_back(std::nullopt); }
 
 }  // namespace vx::ui

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/answer_script.h"
+
 class QInputDialog;
 class QWidget;
 
@@ -32,26 +34,12 @@ struct ShownInputBox {
   bool scripted = false;  // false when nothing was queued (it was cancelled)
 };
 
-class InputBoxScript {
+class InputBoxScript : public AnswerScript<InputBoxScript, std::optional<QString>, ShownInputBox> {
  public:
-  InputBoxScript();
-  ~InputBoxScript();
-  InputBoxScript(const InputBoxScript&) = delete;
-  InputBoxScript& operator=(const InputBoxScript&) = delete;
-
   // The next box gets `text` typed over its default and OK pressed.
-  void Answer(const QString& text);
+  void Answer(const QString& text) { Queue(text); }
   // The next box is cancelled. A box with nothing queued is cancelled too.
-  void Cancel();
-  const std::vector<ShownInputBox>& Shown() const { return shown_; }
-  size_t Pending() const { return answers_.size() - next_; }
-
- private:
-  friend QString InputBox(const QString&, const QString&, const QString&, QWidget*);
-  std::vector<std::optional<QString>> answers_;
-  size_t next_ = 0;
-  std::vector<ShownInputBox> shown_;
-  InputBoxScript* previous_;
+  void Cancel() { Queue(std::nullopt); }
 };
 
 }  // namespace vx::ui

@@ -23,7 +23,6 @@ QString& TitleStore() {
   return title;
 }
 
-MessageBoxScript* g_script = nullptr;
 
 // The box itself: icon and text (scrolling when it would not fit the
 // screen), the buttons centred under them.
@@ -187,13 +186,13 @@ QString MsgBoxButtonText(int answer) {
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
   const QString shownTitle = title.isEmpty() ? ApplicationTitle() : title;
-  if (MessageBoxScript* script = g_script) {
+  if (MessageBoxScript* script = MessageBoxScript::Current()) {
     ShownMessage m{prompt, shownTitle, MsgBoxButtons(style), MsgBoxIcon(style), MsgBoxDefault(style), false};
-    if (script->next_ < script->answers_.size()) {
-      m.answer = script->answers_[script->next_++];
+    if (const int* answer = script->Next()) {
+      m.answer = *answer;
       m.scripted = true;
     }
-    script->shown_.push_back(m);
+    script->Record(m);
     return m.answer;
   }
   MessageDialog box(prompt, style, shownTitle, QApplication::activeWindow());
@@ -205,15 +204,10 @@ std::unique_ptr<QDialog> MakeMsgBoxDialog(const QString& prompt, int style, cons
   return std::make_unique<MessageDialog>(prompt, style, title.isEmpty() ? ApplicationTitle() : title, parent);
 }
 
-MessageBoxScript::MessageBoxScript() : previous_(g_script) { g_script = this; }
-
-MessageBoxScript::~MessageBoxScript() { g_script = previous_; }
-
-void MessageBoxScript::Answer(int answer) { answers_.push_back(answer); }
 
 std::vector<QString> MessageBoxScript::Texts() const {
   std::vector<QString> out;
-  for (const auto& m : shown_) out.push_back(m.text);
+  for (const auto& m : Shown()) out.push_back(m.text);
   return out;
 }
 

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/answer_script.h"
+
 class QDialog;
 class QWidget;
 
@@ -79,28 +81,13 @@ struct ShownMessage {
   bool scripted = false;  // false when no answer was queued (the default button answered)
 };
 
-class MessageBoxScript {
+class MessageBoxScript : public AnswerScript<MessageBoxScript, int, ShownMessage> {
  public:
-  MessageBoxScript();
-  ~MessageBoxScript();
-  MessageBoxScript(const MessageBoxScript&) = delete;
-  MessageBoxScript& operator=(const MessageBoxScript&) = delete;
-
   // Queues the answer of the next box. A box with nothing queued answers
   // with its default button.
-  void Answer(int answer);
-  const std::vector<ShownMessage>& Shown() const { return shown_; }
+  void Answer(int answer) { Queue(answer); }
   // The texts shown, in order.
   std::vector<QString> Texts() const;
-  // Answers queued but not used yet.
-  size_t Pending() const { return answers_.size() - next_; }
-
- private:
-  friend int MsgBox(const QString&, int, const QString&);
-  std::vector<int> answers_;
-  size_t next_ = 0;
-  std::vector<ShownMessage> shown_;
-  MessageBoxScript* previous_;
 };
 
 }  // namespace vx::ui
