@@ -1,0 +1,35 @@
+#pragma once
+// LoaderConsole: the console window of the firmware loader. The loader is a
+// console program; here its output (standard output and error together)
+// appears in this window of ours, titled with the loader's command line as
+// a console window is. It opens when a loader starts and stays open after
+// the loader has ended, so that what the loader said can still be read; the
+// next start clears it.
+#include <QStringDecoder>
+#include <QWidget>
+
+class QByteArray;
+class QPlainTextEdit;
+
+namespace vx::fwupdate {
+
+class LoaderConsole : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LoaderConsole(QWidget* parent = nullptr);
+
+  // Empties the window for a new loader run titled `commandLine`.
+  void Begin(const QString& commandLine);
+  // Appends bytes the loader printed (UTF-8; a character split between two
+  // pieces is joined).
+  void Append(const QByteArray& bytes);
+
+  // Everything shown so far.
+  QString Text() const;
+
+ private:
+  QPlainTextEdit* output_;
+  QStringDecoder decoder_{QStringDecoder::Utf8};
+};
+
+}  // namespace vx::fwupdate
