@@ -15,7 +15,7 @@ namespace vx::fwupdate::testing {
 
 // The stand-in loader: records its arguments NUL-separated in "args" beside
 // itself, prints a line with the firmware file, waits until the file "go"
-// appears there and ends with the exit code 3.
+// appears there, makes the file "ended" and ends with the exit code 3.
 inline constexpr char kStandInLoader[] =
     "#!/bin/sh\n"
     "dir=$(dirname \"$0\")\n"
@@ -25,6 +25,7 @@ inline constexpr char kStandInLoader[] =
     "echo \"Загрузка $1\"\n"
     "while [ ! -e \"$dir/go\" ]; do sleep 0.02; done\n"
     "echo done\n"
+    ": > \"$dir/ended\"\n"
     "exit 3\n";
 
 class ProgramFolder : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
+#include <thread>
 
 #include "fwupdate/loader_console.h"
 #include "fwupdate_fixture.h"
@@ -93,6 +94,18 @@ TEST_F(LoaderRun, TakesNoInputAndPutsOffClosingUntilTheLoaderEnds) {
   QTest::keyClick(portField, Qt::Key_End);
   QTest::keyClicks(portField, "2");
   EXPECT_EQ(w->Combo1->currentText(), "Com12");
+}
+
+TEST_F(LoaderRun, IsNeverCutOffWhenTheWindowGoesAway) {
+  WriteLoader();
+  auto w = OpenWithFile(folder_ + "/new.qfw");
+  w->Command2_Click();
+  ASSERT_TRUE(WaitForArguments());
+  // The program ends (SIGTERM ends the event loop) while the loader writes.
+  std::thread release([this] { ReleaseLoader(); });
+  w.reset();
+  release.join();
+  EXPECT_TRUE(QFile::exists(Path("ended")));
 }
 
 TEST_F(LoaderRun, StartsTheWindowsNamedLoaderWhenOnlyItIsThere) {
