@@ -1,0 +1,179 @@
+// The level walk's step machine (level_walk.h). Each step is one function
+// that returns the next.
+#include "tree/level_walk.h"
+
+#include <array>
+
+#include "platform/ui/tree_view.h"
+#include "tree/tree_engine.h"
+
+namespace vx::tree {
+
+namespace {
+
+using vx::db::Recordset;
+
+enum class Step { ClassNode, Records, Record, NextRecord, ClassDone, LevelDone, Finish };
+
+class LevelWalk {
+ public:
+  LevelWalk(LevelVisitor& visitor, std::int32_t recordId)
+      : visitor_(visitor), t_(State()), recordId_(recordId), parents_(LettersWithChildClassNodes()) {}
+
+  void Run() {
+    // The start class node gets no group node and no applicability test.
+    for (Step step = Step::Records; step != Step::Finish;) step = Take(step);
+  }
+
+ private:
+  Step Take(Step step) {
+    switch (step) {
+      case Step::ClassNode: return ClassNode();
+      case Step::Records: return Records();
+      case Step::Record: return Record();
+      case Step::NextRecord: return NextRecord();
+      case Step::ClassDone: return ClassDone();
+      case Step::LevelDone: return LevelDone();
+      case Step::Finish: break;
+    }
+    return Step::Finish;
+  }
+
+  int Level() const { return t_.CurrentLevel; }
+
+  // A class node in error under the record one level up: reported once,
+  // and the walk goes on at `next`.
+  Step Fail(const std::exception& e, Step next) {
+    report_.Report(e, LetterOf(Level()), ParentCodeOf(Level()));
+    return next;
+  }
+
+  // The current class node of the level: passed by when it does not apply,
+  // its group node when it has one, then its records.
+  Step ClassNode() {
+    const int level = Level();
+    Recordset& row = LevelClass(level);
+    if (row.Eof()) return Step::LevelDone;
+    try {
+      if (!ClassApplies(row)) {
+        visitor_.ClassNotApplicable(row, level);
+        return Step::ClassDone;
+      }
+      if (HasGroupNode(row) && visitor_.GroupNode(row, level) == AfterGroup::LeaveLevel) {
+        t_.CurrentLevel = level - 1;
+        return Step::NextRecord;
+      }
+    } catch (const std::exception& e) {
+      return Fail(e, Step::ClassDone);
+    }
+    return Step::Records;
+  }
+
+  // The level query of the class node and the class of its records.
+  Step Records() {
+    const int level = Level();
+    try {
+      t_.LevelQuerySql = BuildLevelQuery(t_.FirstLevelQuery, level, t_.StartLevel, recordId_);
+      t_.FirstLevelQuery = false;
+      LevelRecord(level) = OpenSql(t_.LevelQuerySql);
+      classIds_.at(static_cast<size_t>(level)) =
+          ClassOfClassNode(Text(LevelClass(level), "ID"), visitor_.ClassSource());
+    } catch (const std::exception& e) {
+      t_.FirstLevelQuery = false;
+      return Fail(e, Step::ClassDone);
+    }
+    return Step::Record;
+  }
+
+  // The node of the current record, its colour, and the walk below it.
+  Step Record() {
+    const int level = Level();
+    Recordset& records = LevelRecord(level);
+    if (records.Eof()) return Step::ClassDone;
+    Recordset& row = LevelClass(level);
+    ui::TreeNode* node = nullptr;
+    try {
+      SetRecordContext(classIds_.at(static_cast<size_t>(level)), row, records[1]);
+      node = visitor_.RecordNode(row, records, level);
+    } catch (const std::exception& e) {
+      return Fail(e, Step::NextRecord);
+    }
+    try {
+      node->SetForeColor(ParseNodeColor(records[3].ToText()));
+    } catch (const std::exception& e) {
+      report_.Report(e, Text(row, "ID"), ParentCodeOf(level));  // the node keeps the tree's colour
+    }
+    if (visitor_.PassesRestBy(*node)) {
+      records.MoveLast();
+      return Step::ClassDone;
+    }
+    return Descend(row, records);
+  }
+
+  // Down to the class nodes under the current record; a class node without
+  // child class nodes, and the deepest level, have nothing below.
+  Step Descend(Recordset& row, Recordset& records) {
+    const int level = Level();
+    const std::string letter = Text(row, "ID");
+    if (level >= t_.BuildMaxLevel || !parents_.count(letter)) return Step::NextRecord;
+    try {
+      LevelClass(level + 1) = OpenChildClassNodes(letter, visitor_.ChildClassOrder());
+    } catch (const std::exception& e) {
+      report_.Report(e, letter, records[1].ToText());  // the record is the parent here
+      return Step::NextRecord;
+    }
+    t_.CurrentLevel = level + 1;
+    return Step::ClassNode;
+  }
+
+  Step NextRecord() {
+    LevelRecord(Level()).MoveNext();
+    return Step::Record;
+  }
+
+  // The group's alphabetical sort, then the next class node of the level.
+  Step ClassDone() {
+    const int level = Level();
+    Recordset& row = LevelClass(level);
+    SortGroup(row);
+    // An insert or refresh, and a full build that started below level 1,
+    // end with the start class node.
+    if (t_.StartLevel > 1 && level == t_.StartLevel) return Step::Finish;
+    if (!row.Eof()) row.MoveNext();
+    return Step::ClassNode;
+  }
+
+  void SortGroup(const Recordset& row) {
+    if (!Positioned(row) || Text(row, "Sorted") != "Alphabetical") return;
+    try {
+      t_.KeyKind = kGroupNode;
+      BuildNodeKey();
+      if (ui::TreeNode* group = t_.CurrentTree->Find(QString::fromStdString(t_.BuiltNodeKey)))
+        if (group->Children() > 1) group->SetSorted(true);
+    } catch (const std::exception&) {
+      // a sort that fails is passed by
+    }
+  }
+
+  // Back to the next record one level up. A refresh of a level-0 class node
+  // starts at level 1 and ends there too.
+  Step LevelDone() {
+    const int level = Level();
+    if (level == t_.StartLevel || level <= 1) return Step::Finish;
+    t_.CurrentLevel = level - 1;
+    return Step::NextRecord;
+  }
+
+  LevelVisitor& visitor_;
+  TreeState& t_;
+  const std::int32_t recordId_;
+  const std::set<std::string> parents_;  // the letters with class nodes below them
+  std::array<int, kMaxLevel + 1> classIds_{};  // the class of each level's records
+  FailureReport report_;
+};
+
+}  // namespace
+
+void WalkLevels(LevelVisitor& visitor, std::int32_t recordId) { LevelWalk(visitor, recordId).Run(); }
+
+}  // namespace vx::tree
