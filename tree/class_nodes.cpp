@@ -93,7 +93,8 @@ void SetRecordContext(int classId, const vx::db::Recordset& classRow, const vx::
   for (int slot = 1; slot <= 2; ++slot) {
     const vx::db::Value& column = classRow[columns[slot - 1]];
     if (column.IsNull()) continue;
-    vx::db::Recordset rs = OpenSql("SELECT " + column.ToText() + " FROM " + table + " WHERE " + id + "=" + code.ToText());
+    vx::db::Recordset rs =
+        OpenSql("SELECT " + column.ToText() + " FROM " + table + " WHERE " + id + "=" + code.ToText());
     if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
     if (!rs[0].IsNull()) s.CurrentSelection(slot, classId) = rs[0].ToLong();
   }

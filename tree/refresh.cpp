@@ -217,8 +217,8 @@ struct ClassNodeRow {
 
 // A record that holds an ancestor's code in column 1, as the walk reads it.
 Recordset CodeRecord(const std::string& parentCode, int classId) {
-  return OpenSql("SELECT " + parentCode + "," + std::to_string(core::Shared().CurrentSelection(core::sel::Code, classId)) +
-                 " FROM PCNdb");
+  const std::int32_t code = core::Shared().CurrentSelection(core::sel::Code, classId);
+  return OpenSql("SELECT " + parentCode + "," + std::to_string(code) + " FROM PCNdb");
 }
 
 // The level slots of a class node and of every level above it, each holding
@@ -229,7 +229,8 @@ bool PositionAncestors(const ClassNodeRow& node, const std::string& filter) {
   core::SharedState& s = core::Shared();
   TreeState& t = State();
   if (node.level < 0 || node.level > kMaxLevel) throw vx::db::DbError(9, "Subscript out of range");
-  LevelClass(node.level) = OpenSql("SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter + " AND ID='" + node.id + "'");
+  LevelClass(node.level) =
+      OpenSql("SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter + " AND ID='" + node.id + "'");
   LevelRecord(node.level) = CodeRecord("0", node.classId);
   Recordset parent = OpenClassNode(node.kin);
   if (parent.Eof()) return false;

@@ -320,5 +320,72 @@ TEST_F(BuildTest, ACodeOfEightDigitsNamesNoOtherRecordsNode) {
   EXPECT_EQ(Dump(tree()), kFullTree);
 }
 
+// ------------------------------------------------------------------------
+// Where the build and the refresh walk the metadata differently: each of
+// these pins one difference that the shared level walk keeps on purpose.
+
+// Tree 1's query with one change of its text.
+std::string Tree1With(const std::string& from, const std::string& to) {
+  std::string sql = kTree1Sql;
+  sql.replace(sql.find(from), from.size(), to);
+  return sql;
+}
+
+TEST_F(BuildTest, TheBuildTakesAClassFromClassesTreeAndTheRefreshFromTheTreeQuery) {
+  // A tree query whose rows say tree 2: ClassesTree still knows them as
+  // tree 1's.
+  db().CreateQueryDef("TreeElsewhere", Tree1With("Class.*,TreeID,", "Class.*,2 AS TreeID,"));
+  State().TreeQueries[1] = "TreeElsewhere";
+  ui::MessageBoxScript boxes;
+  FullBuild();
+  EXPECT_EQ(Dump(tree()), kFullTree);
+  EXPECT_TRUE(boxes.Texts().empty());
+
+  RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_TRUE(boxes.Texts()[0].endsWith(QStringLiteral("\r\nB  1"))) << boxes.Texts()[0].toStdString();
+  EXPECT_EQ(Dump(tree()), kFullTree);
+}
+
+TEST_F(BuildTest, TheBuildOrdersClassNodesByNumberAndTheRefreshTakesTheTreeQuerysOrder) {
+  db().CreateQueryDef("TreeBackwards", Tree1With("ORDER BY Number", "ORDER BY Number DESC"));
+  struct Case {
+    const char* query;
+    std::vector<std::string> panelGroups;  // after the refresh gives back the first three
+  };
+  const Case cases[] = {
+      {kTree1Name, {"O1", "F1", "J1", "H1", "M1", "C1", "D1"}},
+      {"TreeBackwards", {"O1", "F1", "J1", "H1", "D1", "C1", "M1"}},
+  };
+  for (const Case& c : cases) {
+    State().TreeQueries[1] = c.query;
+    FullBuild();
+    EXPECT_EQ(Dump(tree()), kFullTree) << c.query;
+    State().CurrentTree = &tree();
+    for (const char* key : {"M100000010000001", "C100000010000001", "D100000010000001"}) RemoveTreeNode(key);
+    RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+    std::vector<std::string> groups;
+    for (ui::TreeNode* n : tree().Node("B200000010000001")->ChildNodes())
+      groups.push_back(n->Key().toStdString().substr(0, 2));
+    EXPECT_EQ(groups, c.panelGroups) << c.query;
+  }
+}
+
+TEST_F(BuildTest, ARecordWhoseTextIsNullIsLeftOutByTheBuildAndKeepsItsNodeInARefresh) {
+  FullBuild();
+  Exec("UPDATE ClassesTree SET Description='Null' WHERE ID='D'");
+  ui::MessageBoxScript boxes;
+  RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+  // The zones' nodes stand as they were.
+  EXPECT_EQ(tree().Node("D2000000100000010000001")->Text(), QStringLiteral("Зона 1"));
+  EXPECT_EQ(tree().Node("D2000000100000010000002")->Text(), QStringLiteral("Зона 2 Склад ГСМ"));
+  FullBuild();
+  EXPECT_EQ(tree().Node("D100000010000001")->Children(), 0);
+  EXPECT_TRUE(tree().Contains("J2000000100000010000002"));
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  for (const QString& text : boxes.Texts())
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nD  1"))) << text.toStdString();
+}
+
 }  // namespace
 }  // namespace vx::tree
