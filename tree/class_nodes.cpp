@@ -29,8 +29,18 @@ int ClassNodeLevel(const std::string& letter) {
   return FirstValue("SELECT CLevel FROM " + Query() + " WHERE ID='" + letter + "'").ToLong();
 }
 
-vx::db::Recordset OpenClassNode(const std::string& letter) {
-  return OpenSql("SELECT  *  FROM " + Query() + " WHERE ID='" + letter + "'");
+const std::string& QueryOfCurrentTree() {
+  return State().TreeQueries[static_cast<size_t>(core::Shared().CurrentTreeIndex)];
+}
+
+vx::db::Recordset OpenClassNode(const std::string& letter, const std::string& query) {
+  return OpenSql("SELECT  *  FROM " + query + " WHERE ID='" + letter + "'");
+}
+
+vx::db::Recordset OpenClassNode(const std::string& letter) { return OpenClassNode(letter, Query()); }
+
+vx::db::Recordset OpenClassNodeOfClass(int classId, const std::string& letter, const std::string& query) {
+  return OpenSql("SELECT * FROM " + query + " WHERE ClassID=" + std::to_string(classId) + " AND ID='" + letter + "'");
 }
 
 vx::db::Recordset OpenChildClassNodes(const std::string& letter, ChildOrder order) {

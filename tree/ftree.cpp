@@ -17,6 +17,7 @@
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
 #include "tree/tree_engine.h"
+#include "tree/walk.h"
 
 namespace vx::tree {
 
@@ -223,15 +224,13 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
   try {
     node->Tree()->SetSelectedNode(node);
     SetCurrentContext(0, 0);
-    const std::string query = t.TreeQueries[static_cast<size_t>(s.CurrentTreeIndex)];
+    const std::string query = QueryOfCurrentTree();
     // The group's own class node (by its letter): a class may stand at
     // several places of the tree, keys under partitions, access points and
     // panels.
-    vx::db::Recordset c = s.LocalBase.OpenRecordset("SELECT * FROM " + query + " WHERE ClassId=" +
-                                                    std::to_string(s.CurrentClassId) + " AND ID='" +
-                                                    node->Key().left(1).toStdString() + "'");
+    vx::db::Recordset c = OpenClassNodeOfClass(s.CurrentClassId, node->Key().left(1).toStdString(), query);
     if (c.Eof()) return;
-    vx::db::Recordset p = s.LocalBase.OpenRecordset("SELECT * FROM " + query + " WHERE ID='" + c["Kin"].ToText() + "'");
+    vx::db::Recordset p = OpenClassNode(c["Kin"].ToText(), query);
     if (p.Eof()) return;
     const std::string v = std::to_string(s.CurrentSelection(core::sel::Code, p[0].ToLong()));
     const std::string select = "SELECT 0, " + c["TableId"].ToText() + "," + c["Description"].ToText() + "," +

@@ -225,12 +225,11 @@ Recordset CodeRecord(const std::string& parentCode, int classId) {
 // the class node of the Kin chain and a record with the ancestor's code (the
 // current selection). False when the place is not in the tree: no parent
 // class node, or no parent record for a class below level 1.
-bool PositionAncestors(const ClassNodeRow& node, const std::string& filter) {
+bool PositionAncestors(const ClassNodeRow& node, std::int32_t classId) {
   core::SharedState& s = core::Shared();
   TreeState& t = State();
   if (node.level < 0 || node.level > kMaxLevel) throw vx::db::DbError(9, "Subscript out of range");
-  LevelClass(node.level) =
-      OpenSql("SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter + " AND ID='" + node.id + "'");
+  LevelClass(node.level) = OpenClassNodeOfClass(classId, node.id, t.CurrentTreeQuery);
   LevelRecord(node.level) = CodeRecord("0", node.classId);
   Recordset parent = OpenClassNode(node.kin);
   if (parent.Eof()) return false;
@@ -282,7 +281,7 @@ void RefreshRecordPlaces(std::int32_t execute, std::int32_t classId, std::int32_
     rows.push_back({Text(rs, "ID"), Text(rs, "Kin"), rs["CLevel"].ToLong(), rs[0].ToLong()});
   for (const ClassNodeRow& node : rows) {
     if (execute == 2) SetCurrentContext(classId, recordId);
-    if (!PositionAncestors(node, filter) || !UnderLoadedTopNode(node.level)) continue;
+    if (!PositionAncestors(node, classId) || !UnderLoadedTopNode(node.level)) continue;
     if (execute == 1) {
       BuildTreeNodes(node.id, recordId, false, {}, 0);
     } else if (execute == 2) {

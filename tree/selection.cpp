@@ -26,6 +26,14 @@ Recordset OpenRow(const std::string& sql) {
   return rs;
 }
 
+// The row of a class node of a tree query; "no current record" when there
+// is none.
+Recordset ClassNodeRow(const std::string& letter, const std::string& query) {
+  Recordset rs = OpenClassNode(letter, query);
+  if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
+  return rs;
+}
+
 std::int32_t LastSevenOf(const std::string& key) {
   if (key.size() < 9) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
   const std::string digits = key.substr(key.size() - 7);
@@ -109,8 +117,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
     if (key.size() < 2) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
     t.CurrentNodeLetter = key.substr(0, 1);
     t.CurrentNodeKind = key[1] - '0';
-    row = OpenRow("SELECT * FROM " + t.TreeQueries[static_cast<size_t>(s.CurrentTreeIndex)] +
-                  " WHERE ID='" + t.CurrentNodeLetter + "'");
+    row = ClassNodeRow(t.CurrentNodeLetter, QueryOfCurrentTree());
     s.CurrentClassId = row[0].ToLong();
   }
 
@@ -122,8 +129,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
     SetRecordContext(s.CurrentClassId, row, vx::db::Value(recordId));
     FillParentContext(s.CurrentClassId);
   } else if (t.CurrentNodeKind == kGroupNode) {
-    Recordset parent = OpenRow("SELECT * FROM " + t.TreeQueries[static_cast<size_t>(s.CurrentTreeIndex)] +
-                               " WHERE  ID='" + Text(row, "Kin") + "'");
+    Recordset parent = ClassNodeRow(Text(row, "Kin"), QueryOfCurrentTree());
     const std::int32_t p = parent[0].ToLong();
     if (parent["CLevel"].ToLong() != 0) {
       const std::int32_t code = LastSevenOf(selected->Key().toStdString());
@@ -137,12 +143,12 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
 void SelectCurrentNode() {
   core::SharedState& s = core::Shared();
   TreeState& t = State();
-  const std::string query = t.TreeQueries[static_cast<size_t>(s.CurrentTreeIndex)];
-  Recordset row = OpenRow("SELECT * FROM " + query + " WHERE ID='" + t.CurrentNodeLetter + "'");
+  const std::string query = QueryOfCurrentTree();
+  Recordset row = ClassNodeRow(t.CurrentNodeLetter, query);
   std::string path;
   int guard = 0;
   while (row["CLevel"].ToLong() != 1 && ++guard <= kMaxLevel) {
-    row = OpenRow("SELECT * FROM " + query + " WHERE ID='" + Text(row, "Kin") + "'");
+    row = ClassNodeRow(Text(row, "Kin"), query);
     path = FormatNodeCode(s.CurrentSelection(core::sel::Code, row[0].ToLong())) + path;
   }
   const std::int32_t code = s.CurrentSelection(core::sel::Code, s.CurrentClassId);

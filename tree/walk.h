@@ -24,8 +24,16 @@ vx::db::Recordset OpenSql(const std::string& sql);
 // The CLevel of a class node; DbError 3021 when the tree query has no such
 // class node.
 int ClassNodeLevel(const std::string& letter);
-// The row of a class node (Eof when there is none).
+// The row of a class node (Eof when there is none), in CurrentTreeQuery or
+// in the given tree query.
 vx::db::Recordset OpenClassNode(const std::string& letter);
+vx::db::Recordset OpenClassNode(const std::string& letter, const std::string& query);
+// The row of the class node of a letter that bears the class (Eof when
+// there is none).
+vx::db::Recordset OpenClassNodeOfClass(int classId, const std::string& letter, const std::string& query);
+// The saved query of the tree in use (TreeQueries of CurrentTreeIndex), as
+// the selection context and the tree window read it.
+const std::string& QueryOfCurrentTree();
 // How the class nodes under a class node come: in Number order, or in the
 // order the tree query gives them.
 enum class ChildOrder { ByNumber, AsTreeQuery };
