@@ -136,8 +136,8 @@ class LevelWalk {
     const int level = Level();
     Recordset& row = LevelClass(level);
     SortGroup(row);
-    // An insert or refresh, and a full build that started below level 1,
-    // end with the start class node.
+    // A run whose start class node stands below level 1 ends with it (an
+    // insert, a refresh, a full build of a lower class node).
     if (t_.StartLevel > 1 && level == t_.StartLevel) return Step::Finish;
     if (!row.Eof()) row.MoveNext();
     return Step::ClassNode;
