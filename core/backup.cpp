@@ -3,14 +3,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QProgressBar>
 #include <QString>
 #include <QThread>
 #include <QWidget>
 #include <filesystem>
 #include <system_error>
 
+#include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "platform/app/installation.h"
 #include "platform/db/error.h"
@@ -34,7 +33,6 @@ namespace {
 int g_pause = 500;
 std::function<void()> g_closer;
 
-const QString kSplash = QStringLiteral("FSplash");
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -92,36 +90,21 @@ void CloseChildWindows() {
   if (g_closer) g_closer();
 }
 
-void ShowBusyWindows(const char* info, int maximum) {
+void ShowBusyWindows(model::Progress& progress, const char* info, int maximum) {
   EnableMain(false);
   ShowWindow("FTree", false);
   ShowWindow("FSubstrate", false);
   CloseChildWindows();
-  if (ui::HasFormFactory(kSplash)) {
-    if (QWidget* splash = ui::LoadForm(kSplash)) {
-      if (auto* label = ui::FindControl<QLabel>(splash, "LInfo")) label->setText(Text(info));
-      if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1")) {
-        bar->setMaximum(maximum);
-        bar->setValue(bar->minimum());
-      }
-      ui::WindowFrame(splash)->show();
-    }
-  }
+  progress.Start(maximum, info, 0);
   Pump();
 }
 
-void StepBusyWindows() {
-  if (QWidget* splash = ui::FindForm(kSplash))
-    if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1"))
-      if (bar->value() < bar->maximum()) bar->setValue(bar->value() + 1);
-}
+void StepBusyWindows(model::Progress& progress) { progress.Step(); }
 
-void CloseSplash() {
-  if (ui::IsFormLoaded(kSplash)) ui::UnloadForm(kSplash);
-}
+void CloseSplash(model::Progress& progress) { progress.Finish(); }
 
-void RestoreBusyWindows() {
-  CloseSplash();
+void RestoreBusyWindows(model::Progress& progress) {
+  CloseSplash(progress);
   EnableMain(true);
   ShowWindow("FTree", true);
   ShowWindow("FSubstrate", true);
@@ -158,18 +141,19 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
   }
   // 4 and 5. The connections closed, the windows put aside.
   CloseConnections(state);
-  if (!silent) ShowBusyWindows("Пожалуйста подождите. Копирование базы...", 4);
+  ProgressWindow progress;
+  if (!silent) ShowBusyWindows(progress, "Пожалуйста подождите. Копирование базы...", 4);
   // 6. The target.
   const fs::path target = fs::path(folder) / "Integrity.qdx";
   result.target = target.string();
-  if (!silent) StepBusyWindows();
+  if (!silent) StepBusyWindows(progress);
   // 7. The folder (one level); a failure shows in the copy.
   std::error_code ec;
   fs::create_directory(folder, ec);
   // 8. The data file must be there and readable.
   const bool present = fs::is_regular_file(state.IntegrityPath, ec);
   if (!present || ::access(state.IntegrityPath.c_str(), R_OK) != 0) {
-    if (!silent) CloseSplash();
+    if (!silent) CloseSplash(progress);
     if (present) {  // no access (70)
       ui::MsgBox(QStringLiteral("Нет прав для создания файлов по указанному пути. Настройте права доступа и "
                                 "повторите попытку."),
@@ -179,7 +163,7 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
       result.outcome = BackupOutcome::CopyFailed;
     }
     ReopenConnections(state);
-    if (!silent) RestoreBusyWindows();
+    if (!silent) RestoreBusyWindows(progress);
     return result;
   }
   // 9. The copy, after a question when a copy is there already.
@@ -194,18 +178,18 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
   else
     result.outcome = CopyReplacing(state.IntegrityPath, target) ? BackupOutcome::Copied : BackupOutcome::CopyFailed;
   // 10 and 11. The connections again; a failure reaches the caller.
-  if (!silent) StepBusyWindows();
+  if (!silent) StepBusyWindows(progress);
   try {
     ReopenConnections(state);
   } catch (...) {
-    if (!silent) RestoreBusyWindows();
+    if (!silent) RestoreBusyWindows(progress);
     throw;
   }
   // 12. The windows back.
   if (!silent) {
-    StepBusyWindows();
+    StepBusyWindows(progress);
     if (g_pause > 0) QThread::msleep(static_cast<unsigned long>(g_pause));
-    RestoreBusyWindows();
+    RestoreBusyWindows(progress);
   }
   return result;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "model/progress.h"
+
 namespace vx::core {
 
 struct SharedState;
@@ -67,16 +69,16 @@ extern const char* const kRollbackDoneText;
 extern const char* const kRollbackNoCopyText;
 
 // Window handling shared with the compaction: the main window disabled,
-// the tree and background hidden, child windows closed, FSplash shown with
-// `info` and a bar of `maximum` steps; and back.
+// the tree and background hidden, child windows closed, `progress` started
+// with `info` and a bar of `maximum` steps; and back.
 // The child windows are closed by the closer the main window installs
 // (CloseChildForms of the library); none is installed by default.
 void SetChildFormsCloser(std::function<void()> closer);
 void CloseChildWindows();
-void ShowBusyWindows(const char* info, int maximum);
-void StepBusyWindows();
-void CloseSplash();
-void RestoreBusyWindows();
+void ShowBusyWindows(model::Progress& progress, const char* info, int maximum);
+void StepBusyWindows(model::Progress& progress);
+void CloseSplash(model::Progress& progress);
+void RestoreBusyWindows(model::Progress& progress);
 // Opens LocalBase, then IntegrityBase, shared and read-write.
 void ReopenConnections(SharedState& state);
 void CloseConnections(SharedState& state);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/backup.h"
+#include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -47,19 +48,20 @@ void CompactInto(const std::string& source, const std::string& copy, const std::
 bool Compress(SharedState& state, bool silent) {
   if (state.IntegrityPath.empty() || state.LocalBasePath.empty()) return false;
   CloseConnections(state);
-  if (!silent) ShowBusyWindows("Пожалуйста подождите. Cжатие базы...", 7);
+  ProgressWindow progress;
+  if (!silent) ShowBusyWindows(progress, "Пожалуйста подождите. Cжатие базы...", 7);
   const std::string integrityCopy = (fs::path(state.DataFolder) / "CopyIntegrity.qdx").string();
   const std::string localCopy = (fs::path(state.DataFolder) / "CopyLocal.qdx").string();
   const std::string connect = ProgramConnect(state.DataFolder);
   std::string source = state.IntegrityPath;
   try {
-    if (!silent) StepBusyWindows();
+    if (!silent) StepBusyWindows(progress);
     CompactInto(state.IntegrityPath, integrityCopy, connect);
-    if (!silent) StepBusyWindows();
+    if (!silent) StepBusyWindows(progress);
     source = state.LocalBasePath;
     CompactInto(state.LocalBasePath, localCopy, connect);
   } catch (const vx::db::DbError& e) {
-    if (!silent) CloseSplash();
+    if (!silent) CloseSplash(progress);
     const std::string text = CompactFailureText(e.Number(), source);
     if (!text.empty())
       ui::MsgBox(QString::fromStdString(text), ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
@@ -67,25 +69,25 @@ bool Compress(SharedState& state, bool silent) {
       try {
         ReopenConnections(state);
       } catch (...) {
-        RestoreBusyWindows();
+        RestoreBusyWindows(progress);
         throw;
       }
-      RestoreBusyWindows();
+      RestoreBusyWindows(progress);
     }
     return false;
   }
   // Each compacted copy replaces its file in one step.
   try {
-    if (!silent) StepBusyWindows();
+    if (!silent) StepBusyWindows(progress);
     fs::rename(integrityCopy, state.IntegrityPath);
-    if (!silent) StepBusyWindows();
+    if (!silent) StepBusyWindows(progress);
     fs::rename(localCopy, state.LocalBasePath);
     if (!silent) ReopenConnections(state);
   } catch (...) {
-    if (!silent) RestoreBusyWindows();
+    if (!silent) RestoreBusyWindows(progress);
     throw;
   }
-  if (!silent) RestoreBusyWindows();
+  if (!silent) RestoreBusyWindows(progress);
   return true;
 }
 

@@ -1,8 +1,6 @@
 #include "core/legacy_import.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QProgressBar>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -10,8 +8,9 @@
 #include <vector>
 
 #include "core/legacy_packing.h"
+#include "core/progress_window.h"
 #include "core/shared_state.h"
-#include "forms/parameters.h"
+#include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/file_dialog.h"
@@ -30,12 +29,6 @@ const char* const kAlreadyConvertedQuestion =
     "Конвертация базы данных уже была произведена. Выполнить импорт данных?";
 
 namespace {
-
-const QString kSplashForm = QStringLiteral("FSplash");
-
-void PumpEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
 
 // The first `n` characters of a text; Null stays Null.
 Value Left(const Value& v, int n) {
@@ -166,11 +159,11 @@ class Importer {
                      {"КОД_ТБ", NewBlockType(oldType)},
                      {"НОМЕР_БЛОКА", old["НОМЕР_БЛОКА"]}});
 
-    std::vector<std::uint8_t> outputImage = packer_.NewImage(cls::Output);
+    std::vector<std::uint8_t> outputImage = packer_.NewImage(model::cls::Output);
     const int modeOffset = packer_.Offset(509);
     auto outputs = legacy_.OpenRecordset("SELECT * FROM ПЦН WHERE КОД_БЛОКА=?", {oldBlock});
     for (; !outputs.Eof(); outputs.MoveNext()) {
-      forms::WriteParametrValue(outputImage, modeOffset, forms::kind::Byte, 1, outputs["КОД_РЕЖИМА"]);
+      model::WriteParametrValue(outputImage, modeOffset, model::kind::Byte, 1, outputs["КОД_РЕЖИМА"]);
       AddRow(local_, "ВЫХОД", "КОД_ВЫХОДА",
              {{"КОД_ОБЪЕКТА", site_},
               {"КОД_ПРИБОРА", panel_},
@@ -251,7 +244,7 @@ class Importer {
     row.emplace_back("ХАРАКТЕРИСТИКА", old["ХАРАКТЕРИСТИКА"]);
     row.emplace_back("ИДЕНТИФИКАТОР", old["ИДЕНТИФИКАТОР"]);
     if (unassigned) row.emplace_back("БЛОКИРОВКА", true);
-    row.emplace_back("ДАННЫЕ", Value(packer_.NewImage(cls::Key)));
+    row.emplace_back("ДАННЫЕ", Value(packer_.NewImage(model::cls::Key)));
     const std::int32_t key = AddRow(local_, "КЛЮЧИ", "КОД_КЛЮЧА", row);
     local_.Execute("INSERT INTO [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES(?,?)", {partition_, key});
   }
@@ -280,41 +273,12 @@ Database& LegacyBase() {
   return base;
 }
 
-LegacyImportProgress SplashImportProgress() {
-  LegacyImportProgress p;
-  p.start = [](int maximum) {
-    if (!ui::HasFormFactory(kSplashForm)) return;
-    QWidget* splash = ui::LoadForm(kSplashForm);
-    if (!splash) return;
-    if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1")) {
-      bar->setMinimum(0);
-      bar->setMaximum(maximum);
-      bar->setValue(0);
-    }
-    if (auto* info = ui::FindControl<QLabel>(splash, "LInfo"))
-      info->setText(QStringLiteral("Пожалуйста, подождите. Конвертация базы данных..."));
-    ui::WindowFrame(splash)->show();
-    PumpEvents();
-  };
-  p.step = [] {
-    if (QWidget* splash = ui::FindForm(kSplashForm)) {
-      if (auto* bar = ui::FindControl<QProgressBar>(splash, "ProgressBar1"))
-        if (bar->maximum() > bar->value()) bar->setValue(bar->value() + 1);
-    }
-    PumpEvents();
-  };
-  p.finish = [] {
-    if (ui::IsFormLoaded(kSplashForm)) ui::UnloadForm(kSplashForm);
-  };
-  return p;
-}
-
-bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, const LegacyImportProgress& progress) {
+bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, model::Progress& progress) {
   const std::int32_t panels = ScalarLong(legacyBase, "SELECT Count(*) FROM ПРИБОР");
-  if (progress.start) progress.start(panels > 0 ? panels : 1);
+  progress.Start(panels > 0 ? panels : 1, kImportProgressText, 0);
   try {
     localBase.BeginTrans();
-    Importer(legacyBase, localBase).Run(progress.step);
+    Importer(legacyBase, localBase).Run([&progress] { progress.Step(); });
     localBase.CommitTrans();
   } catch (...) {
     if (localBase.InTransaction()) {
@@ -323,14 +287,17 @@ bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, const Legac
       } catch (...) {
       }
     }
-    if (progress.finish) progress.finish();
+    progress.Finish();
     throw;
   }
-  if (progress.finish) progress.finish();
+  progress.Finish();
   return true;
 }
 
-bool ImportLegacyDatabase() { return ImportLegacyDatabase(LegacyBase(), Shared().LocalBase, SplashImportProgress()); }
+bool ImportLegacyDatabase() {
+  ProgressWindow progress;
+  return ImportLegacyDatabase(LegacyBase(), Shared().LocalBase, progress);
+}
 
 std::int32_t FindOrAddPost(Database& localBase, const std::string& name) {
   {
@@ -363,7 +330,8 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect) {
   }
   if (ui::MsgBox(Text(kLegacyFoundQuestion), ui::vbYesNo | ui::vbInformation) != ui::vbYes) return false;
   try {
-    if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, SplashImportProgress())) return false;
+    ProgressWindow progress;
+    if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, progress)) return false;
   } catch (const vx::db::DbError&) {
     ui::MsgBox(Text(kImportErrorText), ui::vbCritical);
     return false;
@@ -394,7 +362,8 @@ bool ImportDataCommand(SharedState& state, ui::FileDialog& dialog, const std::st
     if (PcndbConverted(state.LocalBase) &&
         ui::MsgBox(Text(kAlreadyConvertedQuestion), ui::vbYesNo | ui::vbInformation) != ui::vbYes)
       return false;
-    if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, SplashImportProgress())) return false;
+    ProgressWindow progress;
+    if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, progress)) return false;
     state.LocalBase.Execute("UPDATE PCNDB SET Convert=True");
     LegacyBase().Close();
     if (connectDatabase) connectDatabase();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "model/progress.h"
 #include "platform/db/database.h"
 
 namespace vx::ui {
@@ -22,26 +23,19 @@ namespace vx::core {
 
 struct SharedState;
 
-// The progress display of an import: `start` with the bar's maximum (the
-// number of old panels of every type, at least 1), `step` once per imported
-// panel, `finish` at the end, also when the import fails. Empty members are
-// skipped.
-struct LegacyImportProgress {
-  std::function<void(int maximum)> start;
-  std::function<void()> step;
-  std::function<void()> finish;
-};
-
-// The progress window FSplash ("Пожалуйста, подождите. Конвертация базы
-// данных..."), when it can be loaded; unloading it unlocks the main window.
-LegacyImportProgress SplashImportProgress();
+// The text the progress shows during an import.
+inline constexpr char kImportProgressText[] = "Пожалуйста, подождите. Конвертация базы данных...";
 
 // Copies the old file into the current data. True when everything was
 // copied; a failure raises its DbError after the transaction is rolled back
-// (and the progress finished), so the data file is as it was.
+// (and the progress finished), so the data file is as it was. `progress`
+// starts with a bar of the number of old panels of every type (at least 1)
+// and kImportProgressText, steps once per imported panel and finishes at
+// the end, also when the import fails.
 bool ImportLegacyDatabase(vx::db::Database& legacyBase, vx::db::Database& localBase,
-                          const LegacyImportProgress& progress = {});
-// The same on the open LegacyBase() and Shared().LocalBase, with FSplash.
+                          model::Progress& progress = model::NoProgress());
+// The same on the open LegacyBase() and Shared().LocalBase, with the
+// progress window.
 bool ImportLegacyDatabase();
 
 // The code of the post named `name` in ДОЛЖНОСТЬ, added when missing (the

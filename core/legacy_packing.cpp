@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/shared_state.h"
-#include "forms/parameters.h"
+#include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
@@ -48,22 +48,22 @@ std::string LegacyZoneFamilyTable(std::int32_t newPanelType) {
 
 std::vector<std::uint8_t> LegacyPacker::NewImage(std::int32_t classId) {
   auto it = sizes_.find(classId);
-  if (it == sizes_.end()) it = sizes_.emplace(classId, forms::ClassImageSize(local_, classId)).first;
+  if (it == sizes_.end()) it = sizes_.emplace(classId, model::ClassImageSize(local_, classId)).first;
   return std::vector<std::uint8_t>(static_cast<std::size_t>(it->second > 0 ? it->second : 0), 0);
 }
 
 int LegacyPacker::Offset(std::int32_t parametrId) {
   auto it = offsets_.find(parametrId);
-  if (it == offsets_.end()) it = offsets_.emplace(parametrId, forms::GetParametrOffset(local_, parametrId)).first;
+  if (it == offsets_.end()) it = offsets_.emplace(parametrId, model::GetParametrOffset(local_, parametrId)).first;
   return it->second;
 }
 
 void LegacyPacker::PackPanelSettings(std::vector<std::uint8_t>& image, std::int32_t oldPanelCode,
                                      std::int32_t newPanelType) {
-  std::vector<std::uint8_t> made = NewImage(cls::Panel);
+  std::vector<std::uint8_t> made = NewImage(model::cls::Panel);
   auto row = FamilyRow(legacy_, LegacyPanelFamilyTable(newPanelType), "КОД_ПРИБОРА", oldPanelCode);
   auto put = [&](std::int32_t id, const vx::db::Value& v) {
-    forms::WriteParametrValue(made, Offset(id), forms::kind::Byte, 1, v);
+    model::WriteParametrValue(made, Offset(id), model::kind::Byte, 1, v);
   };
   if (newPanelType == 8 || newPanelType == 9) put(8, row["ОПВ_ПЦН4"]);
   put(9, row["НЕИСП_ПЦН4"]);
@@ -77,10 +77,10 @@ void LegacyPacker::PackPanelSettings(std::vector<std::uint8_t>& image, std::int3
 
 void LegacyPacker::PackZoneSettings(std::vector<std::uint8_t>& image, std::int32_t oldZoneCode,
                                     std::int32_t oldZoneType, std::int32_t newPanelType) {
-  std::vector<std::uint8_t> made = NewImage(cls::Zone);
+  std::vector<std::uint8_t> made = NewImage(model::cls::Zone);
   auto row = FamilyRow(legacy_, LegacyZoneFamilyTable(newPanelType), "КОД_ЗОНЫ", oldZoneCode);
   auto put = [&](std::int32_t id, const vx::db::Value& v) {
-    forms::WriteParametrValue(made, Offset(id), forms::kind::Byte, 1, v);
+    model::WriteParametrValue(made, Offset(id), model::kind::Byte, 1, v);
   };
   if (oldZoneType == 1) {
     put(400, newPanelType == 10 ? row["ТИП_ШС"] : vx::db::Value(3));

@@ -1,7 +1,7 @@
 #pragma once
 // The settings of a panel and of a zone that a version-1.0.2 database keeps
 // as columns of its per-family tables, packed into the ДАННЫЕ image of the
-// new record (the layout of forms/parameters.h). Each setting is one byte at
+// new record (the layout of model/parameter_image.h). Each setting is one byte at
 // its parameter's offset; every other byte of the image is 0.
 //
 // The family tables by new panel type (old КОД_ТП + 7):

@@ -29,7 +29,7 @@ void DeleteLinks(vx::db::Database& front) {
 }  // namespace
 
 bool RelinkTables(vx::db::Database& front, const std::string& password, const std::string& dataFile,
-                  const StepGuard& guard, const RelinkProgress& progress) {
+                  const StepGuard& guard, model::Progress& progress) {
   if (!guard([&] { DeleteLinks(front); })) return false;
   std::vector<std::string> names;
   long count = 0;
@@ -42,7 +42,7 @@ bool RelinkTables(vx::db::Database& front, const std::string& password, const st
     for (; !rs.Eof(); rs.MoveNext()) names.push_back(rs["TableName"].ToText());
   });
   if (!listed) return false;
-  if (progress.start) progress.start(static_cast<int>(count));
+  progress.Start(static_cast<int>(count), std::string(), 1);
   const std::string connect = LinkedTableConnect(password, dataFile);
   for (const std::string& name : names) {
     vx::db::TableDef def;
@@ -52,9 +52,9 @@ bool RelinkTables(vx::db::Database& front, const std::string& password, const st
     def.connect = connect;
     if (!guard([&] { front.AppendTableDef(def); })) return false;
     if (!guard([&] { front.RefreshLink(name); })) return false;
-    if (progress.step) progress.step();
+    progress.Step(kRelinkStepText);
   }
-  if (progress.finish) progress.finish();
+  progress.Finish();
   return true;
 }
 

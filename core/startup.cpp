@@ -2,12 +2,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QProgressBar>
 #include <QWidget>
 #include <exception>
 #include <filesystem>
 
+#include "core/progress_window.h"
 #include "core/relink.h"
 #include "core/settings.h"
 #include "core/shared_state.h"
@@ -22,7 +21,6 @@ namespace vx::core {
 namespace {
 
 const QString kMainForm = QStringLiteral("FMain");
-const QString kSplashForm = QStringLiteral("FSplash");
 const QString kOpenTitle = QStringLiteral("Ошибка открытия базы данных");
 
 void SetMenuEnabled(QWidget* main, const char* name, bool enabled) {
@@ -32,34 +30,6 @@ void SetMenuEnabled(QWidget* main, const char* name, bool enabled) {
 QString ErrorText(const std::exception& e) {
   if (const auto* db = dynamic_cast<const vx::db::DbError*>(&e)) return QString::fromStdString(db->Description());
   return QString::fromUtf8(e.what());
-}
-
-// The progress window of the relinking: FSplash when it can be loaded.
-RelinkProgress SplashProgress(SharedState& state) {
-  RelinkProgress p;
-  p.start = [&state](int count) {
-    QWidget* splash = ui::LoadForm(kSplashForm);
-    if (!splash) return;
-    // The handles of this window (an earlier one may not be deleted yet).
-    state.SplashForm = splash;
-    state.SplashProgress = ui::FindControl<QProgressBar>(splash, "ProgressBar1");
-    state.SplashInfo = ui::FindControl<QLabel>(splash, "LInfo");
-    if (state.SplashProgress) {
-      state.SplashProgress->setMaximum(count);
-      state.SplashProgress->setValue(1);
-    }
-    ui::WindowFrame(splash)->show();
-    QCoreApplication::processEvents();
-  };
-  p.step = [&state] {
-    if (QProgressBar* bar = state.SplashProgress) {
-      if (bar->value() != bar->maximum()) bar->setValue(bar->value() + 1);
-    }
-    if (QLabel* info = state.SplashInfo) info->setText(QStringLiteral("Пожалуйста, подождите! Обновление связей... "));
-    QCoreApplication::processEvents();
-  };
-  p.finish = [] { ui::UnloadForm(kSplashForm); };
-  return p;
 }
 
 Startup* g_programStartup = nullptr;
@@ -194,13 +164,14 @@ bool Startup::ConnectSteps() {
     return false;
   }
   // 7. The links of the front end, with the progress window.
+  ProgressWindow progress;
   const bool linked = RelinkTables(state_.LocalBase, vx::app::DatabasePassword(programFolder_),
-                                   state_.DataFolder + "/Integrity.qdx", guard, SplashProgress(state_));
+                                   state_.DataFolder + "/Integrity.qdx", guard, progress);
   // A relinking that failed leaves no progress window over a locked main
   // window: Файл and Помощь stay usable. Unloading the progress window
   // unlocks the main window with every menu; the three menus of the data
   // stay disabled until the end.
-  if (!linked) ui::UnloadForm(kSplashForm);
+  if (!linked) progress.Finish();
   SetDataMenusEnabled(false);
   if (!linked) return ended();
   return true;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/shared_state.h"
+#include "forms/current_form.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::forms {
@@ -42,24 +43,24 @@ QWidget* Instance(const QString& name) {
 
 }  // namespace
 
-QString CardFormName(int classId, const core::SelectionArray& selection) {
-  namespace cls = core::cls;
+QString CardFormName(int classId, const model::SelectionArray& selection) {
+  namespace cls = model::cls;
   switch (classId) {
-    case cls::Site: return QStringLiteral("CFObject");
-    case cls::Panel:
-      return selection.Contains(core::sel::Type, cls::Panel) && selection(core::sel::Type, cls::Panel) != 0
+    case model::cls::Site: return QStringLiteral("CFObject");
+    case model::cls::Panel:
+      return selection.Contains(model::sel::Type, model::cls::Panel) && selection(model::sel::Type, model::cls::Panel) != 0
                  ? QStringLiteral("CFDevice")
                  : QStringLiteral("FChoiseType");
-    case cls::Partition: return QStringLiteral("CFPartition");
-    case cls::Zone: return QStringLiteral("CFZone");
-    case cls::Output: return QStringLiteral("CFPCN");
-    case cls::Key: return QStringLiteral("CFKey");
-    case cls::Employee: return QStringLiteral("CFPersonal");
-    case cls::Block: return QStringLiteral("CFBlok");
-    case cls::AccessPoint: return QStringLiteral("CFGangway");
-    case cls::ReactionZone: return QStringLiteral("CFReaction");
-    case cls::ExecutiveDevice: return QStringLiteral("CFAppliance");
-    case cls::OperatorCommand: return QStringLiteral("CFScript");
+    case model::cls::Partition: return QStringLiteral("CFPartition");
+    case model::cls::Zone: return QStringLiteral("CFZone");
+    case model::cls::Output: return QStringLiteral("CFPCN");
+    case model::cls::Key: return QStringLiteral("CFKey");
+    case model::cls::Employee: return QStringLiteral("CFPersonal");
+    case model::cls::Block: return QStringLiteral("CFBlok");
+    case model::cls::AccessPoint: return QStringLiteral("CFGangway");
+    case model::cls::ReactionZone: return QStringLiteral("CFReaction");
+    case model::cls::ExecutiveDevice: return QStringLiteral("CFAppliance");
+    case model::cls::OperatorCommand: return QStringLiteral("CFScript");
     default: return {};
   }
 }
@@ -86,7 +87,7 @@ void ClearCardForms() {
 
 bool SelectCardForm() {
   core::SharedState& s = core::Shared();
-  s.CurrentForm = nullptr;
+  SetCurrentForm(nullptr);
   Selected().clear();
   const QString name = CardFormName(s.CurrentClassId, s.CurrentSelection);
   if (name.isEmpty() || !IsCardFormRegistered(name)) return false;
@@ -97,8 +98,8 @@ bool SelectCardForm() {
     window = card.pending;
   }
   if (!window) return false;
-  s.CurrentForm = window;
-  if (name != QLatin1String("FChoiseType")) s.CurrentFormId = s.CurrentClassId;
+  SetCurrentForm(window);
+  if (name != QLatin1String("FChoiseType")) SetCurrentFormId(s.CurrentClassId);
   Selected() = name;
   return true;
 }
@@ -109,7 +110,7 @@ QWidget* LoadSelectedCard() {
   const QString name = Selected();
   if (name.isEmpty()) return nullptr;
   QWidget* window = ui::LoadForm(name);
-  core::Shared().CurrentForm = window;
+  SetCurrentForm(window);
   return window;
 }
 

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace vx::core {
+namespace vx::model {
 class SelectionArray;
 }
 
@@ -20,7 +20,7 @@ namespace vx::forms {
 // 4 "CFZone", 5 "CFPCN", 7 "CFKey", 9 "CFPersonal", 19 "CFBlok",
 // 20 "CFGangway", 23 "CFReaction", 24 "CFAppliance", 27 "CFScript"; "" for
 // every other class.
-QString CardFormName(int classId, const core::SelectionArray& selection);
+QString CardFormName(int classId, const model::SelectionArray& selection);
 
 // Makes a card (or the type dialog) loadable by its name. A later
 // registration replaces an earlier one.

@@ -7,7 +7,7 @@
 
 namespace vx::library {
 
-bool CopySelectionState(const core::SelectionArray& source, core::SelectionArray& destination, bool restore) {
+bool CopySelectionState(const model::SelectionArray& source, model::SelectionArray& destination, bool restore) {
   core::SharedState& s = core::Shared();
   vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT Max(ClassId) FROM Class");
   if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
@@ -15,17 +15,17 @@ bool CopySelectionState(const core::SelectionArray& source, core::SelectionArray
   if (maxClassId < 0 || source.Columns() < maxClassId + 1) throw vx::db::DbError(9, "Subscript out of range");
   s.MaxClassId = maxClassId;
 
-  core::SelectionArray copy(maxClassId);
-  for (int row = 0; row < core::SelectionArray::kRows; ++row)
+  model::SelectionArray copy(maxClassId);
+  for (int row = 0; row < model::SelectionArray::kRows; ++row)
     for (int column = 1; column <= maxClassId; ++column) copy(row, column) = source(row, column);
 
   if (!restore) {
     s.SavedClassId = s.CurrentClassId;
-    copy(core::sel::Code, 0) = s.CurrentTreeIndex;
-    copy(core::sel::Type, 0) = s.CurrentClassId;
+    copy(model::sel::Code, 0) = s.CurrentTreeIndex;
+    copy(model::sel::Type, 0) = s.CurrentClassId;
   } else {
-    s.CurrentTreeIndex = source(core::sel::Code, 0);
-    s.CurrentClassId = source(core::sel::Type, 0);
+    s.CurrentTreeIndex = source(model::sel::Code, 0);
+    s.CurrentClassId = source(model::sel::Type, 0);
   }
   destination = std::move(copy);
   return true;

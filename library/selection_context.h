@@ -19,7 +19,7 @@ namespace vx::library {
 //
 // A missing or empty Class table (DbError), or a source with fewer columns
 // than MaxClassId + 1 (DbError 9), fails before anything is changed.
-bool CopySelectionState(const core::SelectionArray& source, core::SelectionArray& destination, bool restore);
+bool CopySelectionState(const model::SelectionArray& source, model::SelectionArray& destination, bool restore);
 
 // The first field of the first row of an SQL query on LocalBase as a 32-bit
 // integer; 0 when the query fails, returns no row, gives Null or a value

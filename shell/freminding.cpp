@@ -85,8 +85,8 @@ FReminding::FReminding()
 
 void FReminding::FormLoad() {
   const core::SharedState& s = core::Shared();
-  const int panelType = s.CurrentSelection.Contains(core::sel::Type, core::cls::Panel)
-                            ? s.CurrentSelection(core::sel::Type, core::cls::Panel)
+  const int panelType = s.CurrentSelection.Contains(model::sel::Type, model::cls::Panel)
+                            ? s.CurrentSelection(model::sel::Type, model::cls::Panel)
                             : 0;
   if (panelType < 8) Option2->setEnabled(false);
   Text1->setReadOnly(true);

@@ -101,13 +101,26 @@ void FSplash::Timer1_Timer() {
   QCoreApplication::processEvents();
 }
 
-void FSplash::bCancel_Click() { core::Shared().UserAnswer = 1; }
+void FSplash::bCancel_Click() {
+  cancelled_ = true;
+  core::Shared().UserAnswer = 1;
+}
+
+void FSplash::Start(int maximum, const std::string& text, int value) {
+  cancelled_ = false;
+  ProgressBar1->setMaximum(maximum);
+  ProgressBar1->setValue(value);
+  LInfo->setText(QString::fromStdString(text));
+}
+
+void FSplash::Step(const std::string& text) {
+  if (ProgressBar1->value() < ProgressBar1->maximum()) ProgressBar1->setValue(ProgressBar1->value() + 1);
+  if (!text.empty()) LInfo->setText(QString::fromStdString(text));
+}
+
+void FSplash::Finish() { ui::UnloadForm(this); }
 
 void FSplash::FormLoad() {
-  core::SharedState& s = core::Shared();
-  s.SplashForm = this;
-  s.SplashProgress = ProgressBar1;
-  s.SplashInfo = LInfo;
   library::LockMainWindow();
   ui::CenterInClientArea(this);
   ui::SetTopmost(this);
@@ -115,10 +128,6 @@ void FSplash::FormLoad() {
 
 void FSplash::FormUnload() {
   Timer1->stop();
-  core::SharedState& s = core::Shared();
-  s.SplashForm = nullptr;
-  s.SplashProgress = nullptr;
-  s.SplashInfo = nullptr;
   for (QWidget* w : ui::LoadedForms())
     if (w != this) ui::SetWindowEnabled(w, true);
   library::UnlockMainWindow();

@@ -1,8 +1,9 @@
 #pragma once
 // FSplash: the progress window every long operation shows: a step text, a
 // progress bar, the elapsed time and, for operations that can stop, a
-// cancel button. The caller drives it through its controls and tests
-// UserAnswer (1 = cancel asked) between its steps.
+// cancel button. Operations drive it through model::Progress (reached as
+// core::ProgressWindow, by its registry name) and ask Cancelled() between
+// their steps; the cancel button also sets UserAnswer to 1.
 //
 // While it is loaded the main window is locked; its unload enables every
 // other loaded window (also those the caller disabled) and unlocks the main
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/progress.h"
 #include "platform/ui/window_registry.h"
 
 class QFrame;
@@ -21,7 +23,7 @@ class QTimer;
 
 namespace vx::shell {
 
-class FSplash : public QWidget, public ui::FormEvents {
+class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "FSplash";
@@ -51,11 +53,19 @@ class FSplash : public QWidget, public ui::FormEvents {
   void FormLoad() override;
   void FormUnload() override;
 
+  // The progress: the text in LInfo, the bar ProgressBar1; Finish unloads
+  // the window; Cancelled is true once bCancel was pressed after Start.
+  void Start(int maximum, const std::string& text, int value = 0) override;
+  void Step(const std::string& text = {}) override;
+  void Finish() override;
+  bool Cancelled() const override { return cancelled_; }
+
  private:
   Clock clock_;
   bool started_ = false;
   std::int64_t start_ = 0;
   std::int32_t elapsed_ = 0;
+  bool cancelled_ = false;
 };
 
 // "Время выполнения:   " + minutes (at least two digits) + ":" + seconds.

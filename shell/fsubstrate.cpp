@@ -5,7 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPalette>
 
-#include "core/shared_state.h"
+#include "forms/current_form.h"
 #include "platform/ui/twips.h"
 #include "shell/program_picture.h"
 
@@ -37,7 +37,7 @@ FSubstrate::FSubstrate() {
 }
 
 void FSubstrate::Form_Activate() {
-  QWidget* card = core::Shared().CurrentForm;
+  QWidget* card = forms::CurrentForm();
   if (!card || ui::FormName(card).isEmpty()) return;
   QWidget* frame = ui::WindowFrame(card);
   if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())

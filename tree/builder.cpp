@@ -3,8 +3,6 @@
 // level walk (level_walk.h) that adds every node it meets.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QProgressBar>
 
 #include "core/shared_state.h"
 #include "platform/db/error.h"
@@ -26,14 +24,12 @@ ui::TreeNode* AddChild(const std::string& parentKey, const std::string& key) {
 }
 
 void Progress(const Recordset& row, const Recordset& records) {
-  core::SharedState& s = core::Shared();
-  if (s.SplashInfo) {
+  if (model::Progress* progress = State().BuildProgress) {
     const QString text = QString::fromStdString(records[2].ToText()).left(50);
-    s.SplashInfo->setText(QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... ") +
-                          QString::fromStdString(Text(row, "Name")) + QStringLiteral(" : ") + text);
+    progress->Step((QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... ") +
+                    QString::fromStdString(Text(row, "Name")) + QStringLiteral(" : ") + text)
+                       .toStdString());
   }
-  if (s.SplashProgress && s.SplashProgress->maximum() > s.SplashProgress->value())
-    s.SplashProgress->setValue(s.SplashProgress->value() + 1);
   // Pending window events run so that the windows stay painted; a few times
   // a second is enough for that, and a long build does not pay per record.
   static QElapsedTimer sinceEvents;

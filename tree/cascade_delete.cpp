@@ -78,8 +78,8 @@ std::string ReplacementCode(vx::db::Database& db, const ClassRow& deleted, std::
   const std::int32_t m = main["Kin"].ToLong();
   const ClassRow parent = ReadClass(db, m);
   const core::SharedState& s = core::Shared();
-  if (!s.CurrentSelection.Contains(core::sel::Code, m)) throw vx::db::DbError(9, "Subscript out of range");
-  const std::int32_t owner = s.CurrentSelection(core::sel::Code, m);
+  if (!s.CurrentSelection.Contains(model::sel::Code, m)) throw vx::db::DbError(9, "Subscript out of range");
+  const std::int32_t owner = s.CurrentSelection(model::sel::Code, m);
   vx::db::Recordset r = db.OpenRecordset("SELECT " + deleted.tableId + " FROM " + deleted.table + " WHERE " +
                                          deleted.formal + " AND " + parent.tableId + "=" + std::to_string(owner));
   if (r.Eof() || r[0].IsNull()) Fail("No replacement record");

@@ -96,7 +96,7 @@ bool ClassApplies(const vx::db::Recordset& row) {
 
 void SetRecordContext(int classId, const vx::db::Recordset& classRow, const vx::db::Value& code) {
   core::SharedState& s = core::Shared();
-  s.CurrentSelection(core::sel::Code, classId) = code.ToLong();
+  s.CurrentSelection(model::sel::Code, classId) = code.ToLong();
   const std::string table = Text(classRow, "Table");
   const std::string id = Text(classRow, "TableId");
   const char* columns[2] = {"TableType", "TableNumber"};

@@ -109,7 +109,7 @@ std::string BuildLevelQuery(bool firstLevel, int level, int startLevel, std::int
     sql += filter;
   } else if (first == '#') {
     const int parentClass = LevelClass(L - 1)[0].ToLong();
-    sql = "SELECT " + std::to_string(core::Shared().CurrentSelection(core::sel::Code, parentClass)) +
+    sql = "SELECT " + std::to_string(core::Shared().CurrentSelection(model::sel::Code, parentClass)) +
           sql.substr(sql.find(',')) + " WHERE " + cond;
   } else if (!filter.empty()) {
     sql += filter + " AND " + " " + cond;
@@ -123,7 +123,7 @@ std::string BuildLevelQuery(bool firstLevel, int level, int startLevel, std::int
 }
 
 std::string ExpandContextPlaceholders(const std::string& text) {
-  const core::SelectionArray& selection = core::Shared().CurrentSelection;
+  const model::SelectionArray& selection = core::Shared().CurrentSelection;
   std::string out;
   out.reserve(text.size());
   size_t i = 0;

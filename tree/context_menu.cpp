@@ -49,8 +49,8 @@ std::int64_t Count(const std::string& sql) {
 // The export submenu of a panel by its type.
 void SetExportItems(const MenuItemFn& menuItem) {
   const core::SharedState& s = core::Shared();
-  const int type = s.CurrentSelection(core::sel::Type, core::cls::Panel);
-  const std::string panel = std::to_string(s.CurrentSelection(core::sel::Code, core::cls::Panel));
+  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  const std::string panel = std::to_string(s.CurrentSelection(model::sel::Code, model::cls::Panel));
   QAction* key = Need(menuItem, QStringLiteral("MExportKey"));
   QAction* usb = Need(menuItem, QStringLiteral("MExportUSB"));
   QAction* port = Need(menuItem, QStringLiteral("MexportPort"));
@@ -153,16 +153,16 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
         }
       }
       // The COM item of a type-11 panel: "через USB" from version 3.
-      if (index == 10 && s.CurrentSelection(core::sel::Type, core::cls::Panel) == 11) {
+      if (index == 10 && s.CurrentSelection(model::sel::Type, model::cls::Panel) == 11) {
         const std::int32_t version = library::QueryLongValue(
             "Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" +
-            std::to_string(s.CurrentSelection(core::sel::Code, core::cls::Panel)));
+            std::to_string(s.CurrentSelection(model::sel::Code, model::cls::Panel)));
         const QString text = version >= 3 ? QStringLiteral("через USB") : QStringLiteral("через COM-порт");
         Need(menuItem, QStringLiteral("MexportPort"))->setText(text);
         if (QAction* olmin = menuItem(QStringLiteral("MExportOlminCom"), -1)) olmin->setText(text);
       }
     }
-    if (s.CurrentClassId == core::cls::Panel) SetExportItems(menuItem);
+    if (s.CurrentClassId == model::cls::Panel) SetExportItems(menuItem);
     if (counter <= 0) return false;
     Need(menuItem, QStringLiteral("MContext"), 30)->setVisible(false);
     return true;

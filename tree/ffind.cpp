@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include "core/shared_state.h"
+#include "forms/current_form.h"
 #include "library/window_lock.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -81,7 +82,7 @@ void FFind::FormLoad() {
 
 void FFind::Fill(int sortColumn) {
   core::SharedState& s = core::Shared();
-  s.CurrentForm = this;
+  forms::SetCurrentForm(this);
   SortColumn = sortColumn;
   FillListFromQuery(*LV, BuildSearchQuery(SearchClass, sortColumn));
 }

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "forms/current_form.h"
 #include "library/window_lock.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -152,7 +153,7 @@ void FTree::MainTree_MouseUp(int index, Qt::MouseButton button, const QPoint& vi
   core::SharedState& s = core::Shared();
   if (s.IntegrityPath.empty()) return;
   s.CurrentTreeIndex = index;
-  s.EditState = core::EditStateKind::StateView;
+  s.EditState = model::EditStateKind::StateView;
   library::LockMainWindow();
   try {
     ui::KeyedTreeView* tree = MainTree(index);
@@ -161,17 +162,17 @@ void FTree::MainTree_MouseUp(int index, Qt::MouseButton button, const QPoint& vi
       // Group nodes of reaction zones and operator commands carry the site,
       // the panel and the scenario type in their key.
       if (State().CurrentNodeKind == kGroupNode &&
-          (s.CurrentClassId == core::cls::ReactionZone || s.CurrentClassId == core::cls::OperatorCommand)) {
+          (s.CurrentClassId == model::cls::ReactionZone || s.CurrentClassId == model::cls::OperatorCommand)) {
         const std::string key = tree->SelectedNode()->Key().toStdString();
-        s.CurrentSelection(core::sel::Code, core::cls::Site) = Slice(key, 2);
-        s.CurrentSelection(core::sel::Code, core::cls::Panel) = Slice(key, 9);
-        s.CurrentSelection(core::sel::Code, core::cls::ScenarioType) = Slice(key, 16);
-        if (s.CurrentClassId == core::cls::ReactionZone)
-          s.CurrentSelection(core::sel::Type, core::cls::ReactionZone) = Slice(key, 16);
+        s.CurrentSelection(model::sel::Code, model::cls::Site) = Slice(key, 2);
+        s.CurrentSelection(model::sel::Code, model::cls::Panel) = Slice(key, 9);
+        s.CurrentSelection(model::sel::Code, model::cls::ScenarioType) = Slice(key, 16);
+        if (s.CurrentClassId == model::cls::ReactionZone)
+          s.CurrentSelection(model::sel::Type, model::cls::ReactionZone) = Slice(key, 16);
       }
-      if (s.CurrentSelection(core::sel::Code, s.CurrentClassId) != 0 || button == Qt::RightButton) {
-        s.CurrentFormId = 0;
-        s.CurrentForm = nullptr;
+      if (s.CurrentSelection(model::sel::Code, s.CurrentClassId) != 0 || button == Qt::RightButton) {
+        forms::SetCurrentFormId(0);
+        forms::SetCurrentForm(nullptr);
         if (Hooks().SelectCardForm) Hooks().SelectCardForm();
         SetClassHelpTopic();
         if (button == Qt::LeftButton) {
@@ -180,13 +181,13 @@ void FTree::MainTree_MouseUp(int index, Qt::MouseButton button, const QPoint& vi
             if (name == QLatin1String("FFind")) {
               ui::WindowFrame(w)->setVisible(State().CurrentNodeKind == kGroupNode);
             } else if (name != QLatin1String("FMain") && name != QLatin1String("FTree") &&
-                       name != QLatin1String("FSubstrate") && w != s.CurrentForm.data()) {
+                       name != QLatin1String("FSubstrate") && w != forms::CurrentForm()) {
               ui::UnloadForm(w);
               ui::SetWindowEnabled(this, false);
             }
           }
           ui::SetWindowEnabled(this, false);
-          if (QWidget* card = s.CurrentForm) ui::WindowFrame(card)->show();
+          if (QWidget* card = forms::CurrentForm()) ui::WindowFrame(card)->show();
           ui::SetWindowEnabled(this, true);
         } else if (button == Qt::RightButton) {
           library::CloseChildForms();
@@ -210,7 +211,7 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     try {
       node->Tree()->SetSelectedNode(node);
       SetCurrentContext(0, 0);
-      RefreshTree(2, s.CurrentClassId, s.CurrentSelection(core::sel::Code, s.CurrentClassId), s.CurrentTreeIndex, 0,
+      RefreshTree(2, s.CurrentClassId, s.CurrentSelection(model::sel::Code, s.CurrentClassId), s.CurrentTreeIndex, 0,
                   false);
       if (ui::TreeNode* again = tree_->Find(key)) again->SetTag(QString());
     } catch (const std::exception& e) {
@@ -232,7 +233,7 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     if (c.Eof()) return;
     vx::db::Recordset p = OpenClassNode(c["Kin"].ToText(), query);
     if (p.Eof()) return;
-    const std::string v = std::to_string(s.CurrentSelection(core::sel::Code, p[0].ToLong()));
+    const std::string v = std::to_string(s.CurrentSelection(model::sel::Code, p[0].ToLong()));
     const std::string select = "SELECT 0, " + c["TableId"].ToText() + "," + c["Description"].ToText() + "," +
                                c["ChoiseColor"].ToText() + " FROM " + c["Table"].ToText();
     const std::string from = " WHERE " + p["TableId"].ToText() + "=" + v;

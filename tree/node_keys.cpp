@@ -1,7 +1,5 @@
 // The nodes of a tree: their keys (a class letter, the kind digit and one
 // seven-digit record code per level), their colours and their texts.
-#include <cstdio>
-
 #include "platform/db/error.h"
 #include "platform/ui/tree_view.h"
 #include "tree/tree_engine.h"
@@ -15,17 +13,6 @@ bool AllDigits(std::string_view s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
-
-std::string FormatNodeCode(std::int64_t code) {
-  if (code < 0 || code > 9999999)
-    throw vx::db::DbError(vx::db::err::Overflow,
-                          "Код записи " + std::to_string(code) + " не помещается в семь цифр ключа узла");
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%07lld", static_cast<long long>(code));
-  return buf;
-}
-
-std::string FormatNodeCode(const vx::db::Value& code) { return FormatNodeCode(code.ToInt64()); }
 
 QColor ParseNodeColor(const std::string& text) {
   if (text.size() < 9) vx::db::Raise(vx::db::err::TypeMismatch);

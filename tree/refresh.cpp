@@ -1,12 +1,11 @@
 // The refresh entry of the trees, the record-node refresh (a visitor of the
 // level walk, level_walk.h, that brings the nodes it meets into line with
 // the database) and node removal.
-#include <QLabel>
-#include <QProgressBar>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
 
+#include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "library/selection_context.h"
 #include "platform/db/error.h"
@@ -152,33 +151,27 @@ class RefreshVisitor final : public LevelVisitor {
   std::vector<std::string> stale_;
 };
 
-// The progress window and its controls, when one can be loaded.
-void BindProgressWindow() {
-  core::SharedState& s = core::Shared();
-  QWidget* splash = ui::LoadForm(QStringLiteral("FSplash"));
-  s.SplashForm = splash;
-  s.SplashProgress = splash ? ui::FindControl<QProgressBar>(splash, QStringLiteral("ProgressBar1")) : nullptr;
-  s.SplashInfo = splash ? ui::FindControl<QLabel>(splash, QStringLiteral("LInfo")) : nullptr;
-}
+// The progress the builder reports to during one run.
+class BuildProgressScope {
+ public:
+  explicit BuildProgressScope(model::Progress* progress) { State().BuildProgress = progress; }
+  ~BuildProgressScope() { State().BuildProgress = nullptr; }
+  BuildProgressScope(const BuildProgressScope&) = delete;
+  BuildProgressScope& operator=(const BuildProgressScope&) = delete;
+};
 
-// Only a shown progress run binds (and so loads) the progress window: the
-// one-record runs of the lazy load leave the main window unlocked. The bar
-// counts the records of the class nodes at `countLevel`.
-void ShowBuildProgress(int tree, int countLevel) {
-  core::SharedState& s = core::Shared();
+// Only a shown progress run loads the progress window: the one-record runs
+// of the lazy load leave the main window unlocked. The bar counts the
+// records of the class nodes at `countLevel`.
+void ShowBuildProgress(model::Progress& progress, int tree, int countLevel) {
   TreeState& t = State();
-  BindProgressWindow();
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(tree)];
   long total = 0;
   for (Recordset rows = OpenSql("SELECT Table FROM " + t.CurrentTreeQuery + " WHERE CLevel=" +
                                 std::to_string(countLevel));
        !rows.Eof(); rows.MoveNext())
     total += FirstValue("SELECT Count(*) FROM  " + std::string(" ") + rows[0].ToText()).ToLong();
-  if (s.SplashProgress) {
-    s.SplashProgress->setMaximum(static_cast<int>(std::max<long>(total, 1)));
-    s.SplashProgress->setValue(0);
-  }
-  if (s.SplashForm) ui::WindowFrame(s.SplashForm)->show();
+  progress.Start(static_cast<int>(std::max<long>(total, 1)), std::string(), 0);
 }
 
 int DepthOf(std::uint8_t given) { return given != 0 ? given : DeepestClassLevel(); }
@@ -191,7 +184,9 @@ void RebuildTree(std::int32_t classId, std::int32_t treeIndex, std::uint8_t maxL
   const int tree = treeIndex == 0 ? 1 : treeIndex;
   if (tree < 0 || tree > 27) throw vx::db::DbError(9, "Subscript out of range");
   const std::string filter = classId != 0 ? " ClassID=" + std::to_string(classId) : std::string(" CLevel=1");
-  if (showProgress) ShowBuildProgress(tree, classId != 0 ? classId : 1);
+  core::ProgressWindow progress;
+  BuildProgressScope reporting(showProgress ? &progress : nullptr);
+  if (showProgress) ShowBuildProgress(progress, tree, classId != 0 ? classId : 1);
   s.CurrentTreeIndex = tree;
   t.CurrentTree = TreeControl(tree);
   t.CurrentTree->Clear();
@@ -206,7 +201,7 @@ void RebuildTree(std::int32_t classId, std::int32_t treeIndex, std::uint8_t maxL
     LevelRecord(0) = OpenSql("SELECT '0','0' FROM PCNdb");
     BuildTreeNodes(letter, 0, true, {}, 0);
   }
-  if (showProgress && s.SplashForm) ui::UnloadForm(s.SplashForm.data());
+  if (showProgress) progress.Finish();
 }
 
 // A class node of the tree query that bears the class of a refreshed record.
@@ -217,7 +212,7 @@ struct ClassNodeRow {
 
 // A record that holds an ancestor's code in column 1, as the walk reads it.
 Recordset CodeRecord(const std::string& parentCode, int classId) {
-  const std::int32_t code = core::Shared().CurrentSelection(core::sel::Code, classId);
+  const std::int32_t code = core::Shared().CurrentSelection(model::sel::Code, classId);
   return OpenSql("SELECT " + parentCode + "," + std::to_string(code) + " FROM PCNdb");
 }
 
@@ -233,7 +228,7 @@ bool PositionAncestors(const ClassNodeRow& node, std::int32_t classId) {
   LevelRecord(node.level) = CodeRecord("0", node.classId);
   Recordset parent = OpenClassNode(node.kin);
   if (parent.Eof()) return false;
-  if (s.CurrentSelection(core::sel::Code, parent[0].ToLong()) == 0 && node.level > 1) return false;
+  if (s.CurrentSelection(model::sel::Code, parent[0].ToLong()) == 0 && node.level > 1) return false;
   if (node.level - 1 <= 0) {
     LevelClass(0) = std::move(parent);
     LevelRecord(0) = OpenSql("SELECT 0,0 FROM PCNdb");
@@ -339,7 +334,7 @@ void SetTreeAppearance() {
 void RefreshTree(std::int32_t execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                  std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
   core::SharedState& s = core::Shared();
-  core::SelectionArray saved;
+  model::SelectionArray saved;
   library::CopySelectionState(s.CurrentSelection, saved, false);
   if (execute != 1 && (classId == 0 || recordId == 0 || treeIndex == 0)) {
     ui::MsgBox(BadArgumentsText(execute, classId, recordId, treeIndex), ui::vbOKOnly);

@@ -112,7 +112,7 @@ std::string BuildSearchQuery(int searchClass, int sortColumn) {
 }
 
 std::string SearchCaption(int searchClass) {
-  return searchClass == core::cls::ExecutiveDevice ? "Поиск устройства" : "Поиск";
+  return searchClass == model::cls::ExecutiveDevice ? "Поиск устройства" : "Поиск";
 }
 
 std::optional<ListQueryParts> SplitListQuery(const std::string& listQuery) {
@@ -151,10 +151,10 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
   };
   SearchTarget t;
   switch (searchClass) {
-    case core::cls::Site:
+    case model::cls::Site:
       t.select = "A2" + code;
       return t;
-    case core::cls::Panel: {
+    case model::cls::Panel: {
       vx::db::Recordset rs = first("SELECT КОД_ОБЪЕКТА FROM ПРИБОР WHERE КОД_ПРИБОРА=?");
       if (rs.Eof()) return std::nullopt;
       const std::string site = Code(rs, "КОД_ОБЪЕКТА");
@@ -162,7 +162,7 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
       t.select = "B2" + site + code;
       return t;
     }
-    case core::cls::Partition: {
+    case model::cls::Partition: {
       vx::db::Recordset rs = first("SELECT КОД_ПРИБОРА,КОД_ОБЪЕКТА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?");
       if (rs.Eof()) return std::nullopt;
       const std::string site = Code(rs, "КОД_ОБЪЕКТА");
@@ -170,7 +170,7 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
       t.select = "C2" + site + Code(rs, "КОД_ПРИБОРА") + code;
       return t;
     }
-    case core::cls::Employee: {
+    case model::cls::Employee: {
       vx::db::Recordset rs = first("SELECT КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=?");
       if (rs.Eof()) return std::nullopt;
       const std::string site = Code(rs, "КОД_ОБЪЕКТА");
@@ -178,7 +178,7 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
       t.select = "Q2" + site + Code(rs, "КОД_ПОДРАЗДЕЛЕНИЯ") + code;
       return t;
     }
-    case core::cls::Division: {
+    case model::cls::Division: {
       vx::db::Recordset rs = first("SELECT КОД_ОБЪЕКТА FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?");
       if (rs.Eof()) return std::nullopt;
       const std::string site = Code(rs, "КОД_ОБЪЕКТА");
@@ -186,7 +186,7 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
       t.select = "P2" + site + code;
       return t;
     }
-    case core::cls::ExecutiveDevice: {
+    case model::cls::ExecutiveDevice: {
       vx::db::Recordset rs = first(
           "SELECT БЛОК.* FROM УСТРОЙСТВО LEFT JOIN БЛОК ON УСТРОЙСТВО.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE "
           "КОД_УСТРОЙСТВА=?");

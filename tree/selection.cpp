@@ -34,14 +34,6 @@ Recordset ClassNodeRow(const std::string& letter, const std::string& query) {
   return rs;
 }
 
-std::int32_t LastSevenOf(const std::string& key) {
-  if (key.size() < 9) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
-  const std::string digits = key.substr(key.size() - 7);
-  for (char c : digits)
-    if (c < '0' || c > '9') throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
-  return std::stoi(digits);
-}
-
 // Links of ClassDependences form no cycle; a broken metadata row that makes
 // one ends the walk with an error instead of running out of stack.
 constexpr int kMaxParentDepth = 64;
@@ -56,18 +48,18 @@ void FillParents(std::int32_t classId, int depth) {
        !links.Eof(); links.MoveNext())
     parents.push_back(links["Kin"].ToLong());
   for (std::int32_t p : parents) {
-    if (s.CurrentSelection(core::sel::Code, p) != 0) {
+    if (s.CurrentSelection(model::sel::Code, p) != 0) {
       FillParents(p, depth + 1);
       continue;
     }
     Recordset parentRow = OpenRow("SELECT * FROM Class WHERE ClassID=" + std::to_string(p));
     Recordset code = Open("SELECT " + Text(parentRow, "TableId") + " FROM " + Text(self, "Table") + " WHERE " +
                           Text(self, "TableId") + "=" +
-                          std::to_string(s.CurrentSelection(core::sel::Code, classId)));
+                          std::to_string(s.CurrentSelection(model::sel::Code, classId)));
     if (code.Eof()) return;
     const vx::db::Value parentCode = code[0];
     if (!parentCode.IsNull()) {
-      s.CurrentSelection(core::sel::Code, p) = parentCode.ToLong();
+      s.CurrentSelection(model::sel::Code, p) = parentCode.ToLong();
       const char* columns[2] = {"TableType", "TableNumber"};
       for (int slot = 1; slot <= 2; ++slot) {
         const vx::db::Value& column = parentRow[columns[slot - 1]];
@@ -124,7 +116,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
   if (t.CurrentNodeKind == kRecordNode) {
     if (recordId == 0) {
       if (!selected) vx::db::Raise(vx::db::err::NoCurrentRecord);
-      recordId = LastSevenOf(selected->Key().toStdString());
+      recordId = model::LastNodeCode(selected->Key().toStdString());
     }
     SetRecordContext(s.CurrentClassId, row, vx::db::Value(recordId));
     FillParentContext(s.CurrentClassId);
@@ -132,7 +124,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
     Recordset parent = ClassNodeRow(Text(row, "Kin"), QueryOfCurrentTree());
     const std::int32_t p = parent[0].ToLong();
     if (parent["CLevel"].ToLong() != 0) {
-      const std::int32_t code = LastSevenOf(selected->Key().toStdString());
+      const std::int32_t code = model::LastNodeCode(selected->Key().toStdString());
       Recordset parentClass = OpenRow("SELECT * FROM Class WHERE ClassId=" + std::to_string(p));
       SetRecordContext(p, parentClass, vx::db::Value(code));
     }
@@ -149,9 +141,9 @@ void SelectCurrentNode() {
   int guard = 0;
   while (row["CLevel"].ToLong() != 1 && ++guard <= kMaxLevel) {
     row = ClassNodeRow(Text(row, "Kin"), query);
-    path = FormatNodeCode(s.CurrentSelection(core::sel::Code, row[0].ToLong())) + path;
+    path = FormatNodeCode(s.CurrentSelection(model::sel::Code, row[0].ToLong())) + path;
   }
-  const std::int32_t code = s.CurrentSelection(core::sel::Code, s.CurrentClassId);
+  const std::int32_t code = s.CurrentSelection(model::sel::Code, s.CurrentClassId);
   const std::string key = code == 0 ? t.CurrentNodeLetter + "1" + path
                                     : t.CurrentNodeLetter + "2" + path + FormatNodeCode(code);
   try {

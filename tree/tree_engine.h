@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "model/node_key.h"
+#include "model/progress.h"
 #include "platform/db/recordset.h"
 
 namespace vx::ui {
@@ -29,9 +31,10 @@ class TreeNode;
 
 namespace vx::tree {
 
-// The digit of a node key after the class letter.
-inline constexpr int kGroupNode = 1;
-inline constexpr int kRecordNode = 2;
+// The node keys (model/node_key.h).
+using model::FormatNodeCode;
+using model::kGroupNode;
+using model::kRecordNode;
 // Levels 1 to 5 carry nodes; level 0 is the row above the top class nodes.
 inline constexpr int kMaxLevel = 5;
 // The tags of a node.
@@ -70,6 +73,9 @@ struct TreeState {
   bool HeaderBold = false;
   std::array<std::string, 11> PartListItems{};
   ui::TreeNode* AddedNode = nullptr;
+  // Where a full rebuild with progress reports each top-level record; none
+  // for the other runs.
+  model::Progress* BuildProgress = nullptr;
 };
 
 TreeState& State();
@@ -86,12 +92,6 @@ ui::KeyedTreeView* TreeControl(int treeIndex);
 ui::KeyedTreeView* FindTreeControl(int treeIndex);
 
 // ---------------------------------------------------------------- helpers
-
-// A record code as the seven digits of a node key. A code outside 0 to
-// 9,999,999 would make a longer group whose last seven digits name another
-// record: it raises DbError 6 instead.
-std::string FormatNodeCode(std::int64_t code);
-std::string FormatNodeCode(const vx::db::Value& code);
 
 // The fore colour of a NodeColorText: characters 1-3 red, 4-6 green, the
 // last three blue, each a decimal number 0..255. DbError 13 for any other

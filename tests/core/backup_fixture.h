@@ -4,9 +4,7 @@
 // and stand-ins for the windows these operations put aside.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <filesystem>
@@ -21,12 +19,8 @@
 
 namespace vx::core::testing {
 
-inline QWidget* MakeSplashStandIn() {
-  auto* w = new QWidget;
-  (new QProgressBar(w))->setObjectName("ProgressBar1");
-  (new QLabel(w))->setObjectName("LInfo");
-  return w;
-}
+// A bare progress window: the operations load it and unload it.
+inline QWidget* MakeSplashStandIn() { return new QWidget; }
 
 class ProgramFolder : public ::testing::Test {
  protected:

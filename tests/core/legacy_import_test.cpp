@@ -12,11 +12,12 @@
 
 #include "backup_fixture.h"
 #include "core/legacy_import.h"
-#include "core/startup.h"
 #include "core/shared_state.h"
+#include "core/startup.h"
 #include "fixtures/data_files.h"
-#include "forms/parameters.h"
+#include "fixtures/recording_progress.h"
 #include "legacy_fixture.h"
+#include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/file_dialog.h"
@@ -155,7 +156,7 @@ class LegacyImport : public ::testing::Test {
   int Byte(const std::string& table, const std::string& where, int parametr) {
     auto rs = front_.OpenRecordset("SELECT ДАННЫЕ FROM " + table + " WHERE " + where);
     const Bytes& b = rs[0].AsBytes();
-    return b.at(static_cast<size_t>(forms::GetParametrOffset(front_, parametr)));
+    return b.at(static_cast<size_t>(model::GetParametrOffset(front_, parametr)));
   }
 
   QTemporaryDir dir_;
@@ -244,16 +245,19 @@ TEST_F(LegacyImport, AFailurePartWayLeavesTheDataAsItWas) {
   // The last zone of the second site cannot be packed: output number 0.
   Put(legacy_, "ПЦН", "КОД_ПЦН, КОД_БЛОКА, КОД_РЕЖИМА, НОМЕР_ПЦН", {599, 21, 0, 0});
   Zone("ЗОНА_МЕРКАН", 405, 302, 2001, 1, 2, 599);
-  std::vector<std::string> calls;
-  LegacyImportProgress progress{[&](int max) { calls.push_back("start " + std::to_string(max)); },
-                                [&] { calls.push_back("step"); }, [&] { calls.push_back("finish"); }};
+  vx::fixtures::ProgressRecord shown;
+  vx::fixtures::RecordingProgress progress(shown);
   try {
     ImportLegacyDatabase(legacy_, front_, progress);
     ADD_FAILURE() << "the import went through";
   } catch (const vx::db::DbError& e) {
     EXPECT_EQ(e.Number(), vx::db::err::Overflow);
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"start 3", "step", "step", "finish"}));
+  EXPECT_EQ(shown.starts, 1);
+  EXPECT_EQ(shown.maximum, 3);
+  EXPECT_EQ(shown.text, kImportProgressText);
+  EXPECT_EQ(shown.steps.size(), 2u);
+  EXPECT_EQ(shown.finishes, 1);
   EXPECT_FALSE(front_.InTransaction());
   for (const char* t : {"ОБЪЕКТ", "ПРИБОР", "ДОЛЖНОСТЬ"}) EXPECT_EQ(Count(t), 1) << t;
   for (const char* t : {"ПОДРАЗДЕЛЕНИЕ", "ПЕРСОНАЛ", "БЛОК", "ВЫХОД", "РАЗДЕЛ", "ЗОНА", "КЛЮЧИ", "[Р-К]"})

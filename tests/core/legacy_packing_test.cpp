@@ -10,8 +10,8 @@
 
 #include "core/legacy_packing.h"
 #include "fixtures/data_files.h"
-#include "forms/parameters.h"
 #include "legacy_fixture.h"
+#include "model/parameter_image.h"
 #include "platform/db/error.h"
 
 namespace vx::core {
@@ -32,13 +32,13 @@ class LegacyPacking : public ::testing::Test {
   // The bytes of the image at the offsets of `ids`.
   std::map<int, int> Bytes(const Image& image, std::initializer_list<int> ids) {
     std::map<int, int> out;
-    for (int id : ids) out[id] = image.at(static_cast<size_t>(forms::GetParametrOffset(local_, id)));
+    for (int id : ids) out[id] = image.at(static_cast<size_t>(model::GetParametrOffset(local_, id)));
     return out;
   }
   // Every byte outside the offsets of `ids` is 0.
   void ExpectOthersZero(const Image& image, std::initializer_list<int> ids) {
     std::vector<bool> set(image.size());
-    for (int id : ids) set.at(static_cast<size_t>(forms::GetParametrOffset(local_, id))) = true;
+    for (int id : ids) set.at(static_cast<size_t>(model::GetParametrOffset(local_, id))) = true;
     for (size_t i = 0; i < image.size(); ++i) {
       if (!set[i]) {
         EXPECT_EQ(image[i], 0) << "byte " << i;
@@ -105,7 +105,7 @@ TEST_F(LegacyPacking, ZoneSettingsByZoneTypeAndPanelType) {
         {code, 7, 5, 1, 30});
     Image image;
     packer.PackZoneSettings(image, code, c.oldZoneType, c.newPanelType);
-    EXPECT_EQ(image.size(), static_cast<size_t>(forms::ClassImageSize(local_, 4)));
+    EXPECT_EQ(image.size(), static_cast<size_t>(model::ClassImageSize(local_, 4)));
     EXPECT_EQ(Bytes(image, {400, 401, 405, 406, 410}), c.expected)
         << "zone type " << c.oldZoneType << ", panel type " << c.newPanelType;
     ExpectOthersZero(image, {400, 401, 405, 406, 410});

@@ -9,6 +9,7 @@
 
 #include "core/relink.h"
 #include "fixtures/data_files.h"
+#include "fixtures/recording_progress.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
@@ -60,16 +61,18 @@ TEST_F(Relink, LinksEveryListedTableToTheDataFileAndOnlyThose) {
   front_.Execute("DELETE * FROM Tables WHERE TableName='ПОРОГ'");
   ASSERT_EQ(Listed().count("ПОРОГ"), 0u);
   const auto locals = Locals();
-  int started = -1, steps = 0, finished = 0;
-  RelinkProgress progress{[&](int n) { started = n; }, [&] { ++steps; }, [&] { ++finished; }};
+  vx::fixtures::ProgressRecord shown;
+  vx::fixtures::RecordingProgress progress(shown);
   ASSERT_TRUE(RelinkTables(front_, password_, data_, RunUnguarded, progress));
   std::set<std::string> expected;
   for (const auto& name : Listed()) expected.insert(name + " -> " + name + " @ " + LinkedTableConnect(password_, data_));
   EXPECT_EQ(Links(), expected);
   EXPECT_EQ(Locals(), locals) << "a local table was touched";
-  EXPECT_EQ(started, static_cast<int>(expected.size()));
-  EXPECT_EQ(steps, started);
-  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(shown.starts, 1);
+  EXPECT_EQ(shown.maximum, static_cast<int>(expected.size()));
+  EXPECT_EQ(static_cast<int>(shown.steps.size()), shown.maximum);
+  EXPECT_EQ(shown.text, kRelinkStepText);
+  EXPECT_EQ(shown.finishes, 1);
   // The data reach the front end through the links.
   EXPECT_EQ(front_.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
 }
@@ -90,15 +93,16 @@ TEST_F(Relink, AListThatCannotBeLinkedFails) {
     front_.BeginTrans();
     front_.Execute(c.prepare);
     int error = 0;
-    int finished = 0;
+    vx::fixtures::ProgressRecord shown;
+    vx::fixtures::RecordingProgress progress(shown);
     try {
-      RelinkTables(front_, password_, data_, RunUnguarded, {nullptr, nullptr, [&] { ++finished; }});
+      RelinkTables(front_, password_, data_, RunUnguarded, progress);
     } catch (const vx::db::DbError& e) {
       error = e.Number();
     }
     front_.Rollback();
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(finished, 0) << "the progress window stays as it was";
+    EXPECT_EQ(shown.finishes, 0) << "the progress window stays as it was";
   }
 }
 

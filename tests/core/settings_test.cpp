@@ -1,4 +1,4 @@
-// LoadSettings and the two constant tables of the panel links.
+// LoadSettings: the ports and the start values of the shared state.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -15,35 +15,6 @@ namespace {
 
 using vx::db::Database;
 
-// The CRC-8 of one byte, bit by bit: x^8 + x^5 + x^4 + 1, reflected.
-std::uint8_t Crc8OfByte(std::uint8_t b) {
-  std::uint8_t crc = b;
-  for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ 0x8C) : crc >> 1;
-  return crc;
-}
-
-TEST(Crc8Table, IsTheDallasMaximTable) {
-  SharedState s;
-  FillCrc8Table(s);
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(s.Crc8Table[i], Crc8OfByte(static_cast<std::uint8_t>(i))) << i;
-  EXPECT_EQ(s.Crc8Table[1], 94);
-  EXPECT_EQ(s.Crc8Table[2], 188);
-  EXPECT_EQ(s.Crc8Table[255], 53);
-  // A ROM code whose last byte is the CRC of the first seven checks to 0.
-  const std::uint8_t rom[8] = {0x02, 0x1C, 0xB8, 0x01, 0x00, 0x00, 0x00, 0xA2};
-  std::uint8_t crc = 0;
-  for (std::uint8_t b : rom) crc = s.Crc8Table[crc ^ b];
-  EXPECT_EQ(crc, 0);
-}
-
-TEST(ScrambleTable, IsAConstantWithNoNeutralEntry) {
-  SharedState a, b;
-  FillScrambleTable(a);
-  FillScrambleTable(b);
-  EXPECT_EQ(a.ScrambleTable, b.ScrambleTable);
-  for (int i = 0; i < 128; ++i) EXPECT_NE(a.ScrambleTable[i], 0) << "entry " << i << " would leave a byte in clear";
-}
-
 class LoadSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +25,7 @@ class LoadSettingsTest : public ::testing::Test {
   }
   QTemporaryDir dir_;
   SharedState state_;
+  PortSettings ports_;
 };
 
 TEST_F(LoadSettingsTest, ReadsThePortsAndSetsEveryStartValue) {
@@ -77,44 +49,42 @@ TEST_F(LoadSettingsTest, ReadsThePortsAndSetsEveryStartValue) {
     SCOPED_TRACE(c.name);
     state_.LocalBase.BeginTrans();
     if (c.prepare) state_.LocalBase.Execute(c.prepare);
-    state_.TouchMemoryPort = 7;
-    state_.TouchMemoryPortType = 0;
-    state_.PanelPort = 8;
-    state_.ProximityPort = 9;
+    ports_.TouchMemoryPort = 7;
+    ports_.TouchMemoryPortType = 0;
+    ports_.PanelPort = 8;
+    ports_.ProximityPort = 9;
     state_.HelpTopic = "outline_5.htm";
     state_.TreeForm.clear();
     state_.RequiredColor = QColor(0, 0, 0);
     state_.CurrentSelection.Redim(40);
     state_.CurrentSelection(0, 40) = 1;
     state_.SelectionNames.assign(3, "x");
-    state_.Crc8Table = {};
-    state_.ScrambleTable = {};
-    LoadSettings(state_);
+    LoadSettings(state_, ports_);
     state_.LocalBase.Rollback();
-    EXPECT_EQ(state_.TouchMemoryPort, c.tm.value_or(7));
-    EXPECT_EQ(state_.PanelPort, c.ip.value_or(8));
-    EXPECT_EQ(state_.ProximityPort, c.pr.value_or(9));
+    EXPECT_EQ(ports_.TouchMemoryPort, c.tm.value_or(7));
+    EXPECT_EQ(ports_.PanelPort, c.ip.value_or(8));
+    EXPECT_EQ(ports_.ProximityPort, c.pr.value_or(9));
     // Set all the same, whatever the row held.
-    EXPECT_EQ(state_.TouchMemoryPortType, 1);
+    EXPECT_EQ(ports_.TouchMemoryPortType, 1);
     EXPECT_EQ(state_.HelpTopic, "outline_0.htm");
     EXPECT_EQ(state_.TreeForm, QStringLiteral("FTree"));
     EXPECT_EQ(state_.RequiredColor, QColor(245, 255, 245));
     EXPECT_EQ(state_.ReadOnlyColor, QColor(245, 244, 238));
     EXPECT_EQ(state_.OptionalColor, QColor(253, 254, 255));
-    EXPECT_EQ(state_.CurrentSelection, SelectionArray(27));
+    EXPECT_EQ(state_.CurrentSelection, model::SelectionArray(27));
     EXPECT_EQ(state_.SelectionNames, std::vector<std::string>(28));
-    EXPECT_EQ(state_.Crc8Table[1], 94);
-    EXPECT_NE(state_.ScrambleTable, (std::array<std::uint8_t, 128>{}));
   }
 }
 
 TEST(LoadSettings, WithoutAFrontEndSetsTheRestAndKeepsThePorts) {
   SharedState s;
-  s.TouchMemoryPort = 2;
+  PortSettings ports;
+  ports.TouchMemoryPort = 2;
+  ports.TouchMemoryPortType = 0;
   s.CurrentSelection.Redim(3);
-  LoadSettings(s);
-  EXPECT_EQ(s.TouchMemoryPort, 2);
-  EXPECT_EQ(s.TouchMemoryPortType, 1);
+  LoadSettings(s, ports);
+  EXPECT_EQ(ports.TouchMemoryPort, 2);
+  EXPECT_EQ(ports.TouchMemoryPortType, 1);
   EXPECT_EQ(s.CurrentSelection.UBound(), 27);
 }
 

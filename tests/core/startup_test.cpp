@@ -6,10 +6,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "core/relink.h"
 #include "core/shared_state.h"
 #include "core/startup.h"
 #include "core/upgrade.h"
-#include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
+#include "fixtures/data_snapshot.h"
+#include "fixtures/recording_progress.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -46,15 +46,6 @@ QWidget* MakeMainWindow() {
   return w;
 }
 
-QWidget* MakeSplash() {
-  auto* w = new QWidget;
-  auto* bar = new QProgressBar(w);
-  bar->setObjectName("ProgressBar1");
-  auto* info = new QLabel(w);
-  info->setObjectName("LInfo");
-  return w;
-}
-
 bool MenuEnabled(const char* name) {
   QWidget* main = ui::FindForm("FMain");
   auto* a = main ? ui::FindControl<QAction>(main, QString::fromUtf8(name)) : nullptr;
@@ -67,7 +58,8 @@ class StartupTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     Shared().Reset();
     ui::RegisterForm("FMain", MakeMainWindow);
-    ui::RegisterForm("FSplash", MakeSplash);
+    // A progress window that records what the relinking shows.
+    ui::RegisterForm("FSplash", [this] { return new vx::fixtures::RecordingProgressWindow(progress_); });
     folder_ = dir_.path().toStdString();
     fs::create_directories(Dl());
     vx::fixtures::CopyShipped("LocalBase.qdx", Dl() + "/LocalBase.qdx");
@@ -77,6 +69,7 @@ class StartupTest : public ::testing::Test {
     Shared().LocalBase.Close();
     ui::UnloadAllForms();
     Shared().Reset();
+    ui::RegisterForm("FSplash", [] { return new QWidget; });  // the record goes with this test
   }
   std::string Dl() const { return folder_ + "/DL"; }
   std::string DataPath() const { return Dl() + "/Integrity.qdx"; }
@@ -99,6 +92,7 @@ class StartupTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::string folder_;
+  vx::fixtures::ProgressRecord progress_;
   ui::MessageBoxScript boxes_;
 };
 
@@ -137,6 +131,11 @@ TEST_F(StartupTest, AVersion201FileIsUpgradedLinkedAndTheMenusEnabled) {
     }
   EXPECT_EQ(linked, Shared().LocalBase.OpenRecordset("SELECT Count(*) FROM Tables")[0].ToLong());
   EXPECT_EQ(Shared().LocalBase.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
+  // The relinking showed one step per table on the progress window.
+  EXPECT_EQ(progress_.maximum, linked);
+  EXPECT_EQ(static_cast<long>(progress_.steps.size()), linked);
+  EXPECT_EQ(progress_.text, kRelinkStepText);
+  EXPECT_EQ(progress_.finishes, 1);
 }
 
 TEST_F(StartupTest, WithoutTheBackupTheDataFileIsReopenedShared) {

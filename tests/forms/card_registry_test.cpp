@@ -7,6 +7,7 @@
 
 #include "core/shared_state.h"
 #include "forms/card_registry.h"
+#include "forms/current_form.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::forms {
@@ -16,12 +17,14 @@ class CardRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::Shared().Reset();
+    ResetCurrentForm();
     ClearCardForms();
   }
   void TearDown() override {
     ui::UnloadAllForms();
     ClearCardForms();
     core::Shared().Reset();
+    ResetCurrentForm();
   }
   // Registers a plain window as the card `name`, counting how many are made.
   void Register(const QString& name) {
@@ -36,7 +39,7 @@ class CardRegistryTest : public ::testing::Test {
 };
 
 TEST_F(CardRegistryTest, EachClassHasItsCardAndTheOthersNone) {
-  core::SelectionArray sel(27);
+  model::SelectionArray sel(27);
   const std::pair<int, const char*> cards[] = {
       {1, "CFObject"}, {3, "CFPartition"}, {4, "CFZone"},     {5, "CFPCN"},       {7, "CFKey"},
       {9, "CFPersonal"}, {19, "CFBlok"},   {20, "CFGangway"}, {23, "CFReaction"}, {24, "CFAppliance"},
@@ -44,58 +47,58 @@ TEST_F(CardRegistryTest, EachClassHasItsCardAndTheOthersNone) {
       {26, ""},         {0, ""},           {28, ""},          {-1, ""},
   };
   for (const auto& [cls, name] : cards) EXPECT_EQ(CardFormName(cls, sel), QString::fromUtf8(name)) << cls;
-  sel(core::sel::Type, core::cls::Panel) = 8;
+  sel(model::sel::Type, model::cls::Panel) = 8;
   EXPECT_EQ(CardFormName(2, sel), QStringLiteral("CFDevice"));
 }
 
 TEST_F(CardRegistryTest, SelectingChoosesTheRegisteredCardWithoutLoadingIt) {
   Register("CFZone");
   auto& s = core::Shared();
-  s.CurrentClassId = core::cls::Zone;
-  s.CurrentFormId = 0;
+  s.CurrentClassId = model::cls::Zone;
+  SetCurrentFormId(0);
   ASSERT_TRUE(SelectCardForm());
-  ASSERT_NE(s.CurrentForm, nullptr);
-  EXPECT_EQ(s.CurrentForm->objectName(), QStringLiteral("CFZone"));
-  EXPECT_EQ(s.CurrentFormId, core::cls::Zone);
+  ASSERT_NE(CurrentForm(), nullptr);
+  EXPECT_EQ(CurrentForm()->objectName(), QStringLiteral("CFZone"));
+  EXPECT_EQ(CurrentFormId(), model::cls::Zone);
   EXPECT_FALSE(ui::IsFormLoaded("CFZone"));
   // Selecting again keeps the one instance, and loading uses it.
-  QWidget* chosen = s.CurrentForm;
+  QWidget* chosen = CurrentForm();
   ASSERT_TRUE(SelectCardForm());
-  EXPECT_EQ(s.CurrentForm.data(), chosen);
+  EXPECT_EQ(CurrentForm(), chosen);
   EXPECT_EQ(LoadSelectedCard(), chosen);
   EXPECT_TRUE(ui::IsFormLoaded("CFZone"));
   EXPECT_EQ(made_, 1);
   // Once loaded, selecting finds the loaded card.
   ASSERT_TRUE(SelectCardForm());
-  EXPECT_EQ(s.CurrentForm.data(), chosen);
+  EXPECT_EQ(CurrentForm(), chosen);
 }
 
 TEST_F(CardRegistryTest, APanelWithoutATypeGetsTheTypeDialogAndKeepsTheFormId) {
   Register("CFDevice");
   Register("FChoiseType");
   auto& s = core::Shared();
-  s.CurrentClassId = core::cls::Panel;
-  s.CurrentFormId = 5;
+  s.CurrentClassId = model::cls::Panel;
+  SetCurrentFormId(5);
   ASSERT_TRUE(SelectCardForm());
   EXPECT_EQ(SelectedCardName(), QStringLiteral("FChoiseType"));
-  EXPECT_EQ(s.CurrentFormId, 5);
-  s.CurrentSelection(core::sel::Type, core::cls::Panel) = 11;
+  EXPECT_EQ(CurrentFormId(), 5);
+  s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
   ASSERT_TRUE(SelectCardForm());
   EXPECT_EQ(SelectedCardName(), QStringLiteral("CFDevice"));
-  EXPECT_EQ(s.CurrentFormId, core::cls::Panel);
+  EXPECT_EQ(CurrentFormId(), model::cls::Panel);
 }
 
 TEST_F(CardRegistryTest, AClassWithoutACardOrWithACardNotBuiltOpensNothing) {
   Register("CFZone");
   auto& s = core::Shared();
-  s.CurrentClassId = core::cls::Zone;
+  s.CurrentClassId = model::cls::Zone;
   ASSERT_TRUE(SelectCardForm());
-  for (int cls : {core::cls::Division, core::cls::Modem, core::cls::Key}) {  // CFKey is not registered
+  for (int cls : {model::cls::Division, model::cls::Modem, model::cls::Key}) {  // CFKey is not registered
     s.CurrentClassId = cls;
-    s.CurrentFormId = 4;
+    SetCurrentFormId(4);
     EXPECT_FALSE(SelectCardForm()) << cls;
-    EXPECT_EQ(s.CurrentForm, nullptr);
-    EXPECT_EQ(s.CurrentFormId, 4);
+    EXPECT_EQ(CurrentForm(), nullptr);
+    EXPECT_EQ(CurrentFormId(), 4);
     EXPECT_EQ(SelectedCardName(), QString());
     EXPECT_EQ(LoadSelectedCard(), nullptr);
   }

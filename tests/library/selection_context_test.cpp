@@ -12,7 +12,7 @@
 namespace vx::library {
 namespace {
 
-using core::SelectionArray;
+using model::SelectionArray;
 using core::Shared;
 
 class SelectionContextTest : public ::testing::Test {
@@ -40,7 +40,7 @@ class SelectionContextTest : public ::testing::Test {
   }
 
   // Every cell of classes 1..27 distinct.
-  static void Fill(SelectionArray& a, int base) {
+  static void Fill(model::SelectionArray& a, int base) {
     for (int row = 0; row < 3; ++row)
       for (int column = 1; column <= a.UBound(); ++column) a(row, column) = base + row * 100 + column;
   }
@@ -54,7 +54,7 @@ TEST_F(SelectionContextTest, ASaveAndARestoreGiveBackTheSelection) {
   s.CurrentSelection(0, 0) = 77;  // column 0 of the current selection is nobody's
   s.CurrentTreeIndex = 12;
   s.CurrentClassId = 4;
-  const SelectionArray before = s.CurrentSelection;
+  const model::SelectionArray before = s.CurrentSelection;
 
   ASSERT_TRUE(CopySelectionState(s.CurrentSelection, s.SavedSelection, false));
   EXPECT_EQ(s.SavedClassId, 4);
@@ -81,12 +81,12 @@ TEST_F(SelectionContextTest, ASaveAndARestoreGiveBackTheSelection) {
 TEST_F(SelectionContextTest, ASaveIntoAPrivateCopyStillSetsSavedClassId) {
   auto& s = Shared();
   s.CurrentClassId = 9;
-  SelectionArray mine;
+  model::SelectionArray mine;
   CopySelectionState(s.CurrentSelection, mine, false);
   EXPECT_EQ(s.SavedClassId, 9);
   EXPECT_EQ(mine.Columns(), 28);
   EXPECT_EQ(mine(1, 0), 9);
-  EXPECT_EQ(s.SavedSelection, SelectionArray(27)) << "the shared saved copy is not touched";
+  EXPECT_EQ(s.SavedSelection, model::SelectionArray(27)) << "the shared saved copy is not touched";
 }
 
 TEST_F(SelectionContextTest, TheColumnsFollowTheLargestClassOfTheMetadata) {
@@ -94,7 +94,7 @@ TEST_F(SelectionContextTest, TheColumnsFollowTheLargestClassOfTheMetadata) {
   auto& s = Shared();
   s.CurrentSelection.Redim(30);
   s.CurrentSelection(0, 30) = 5;
-  SelectionArray copy(3);
+  model::SelectionArray copy(3);
   CopySelectionState(s.CurrentSelection, copy, false);
   EXPECT_EQ(copy.Columns(), 31);
   EXPECT_EQ(copy(0, 30), 5);
@@ -107,7 +107,7 @@ TEST_F(SelectionContextTest, AFailureComesBeforeAnythingChanges) {
   Fill(s.SavedSelection, 2000);
   s.CurrentClassId = 4;
   s.SavedClassId = 1;
-  const SelectionArray current = s.CurrentSelection, saved = s.SavedSelection;
+  const model::SelectionArray current = s.CurrentSelection, saved = s.SavedSelection;
   auto unchanged = [&] {
     EXPECT_EQ(s.CurrentSelection, current);
     EXPECT_EQ(s.SavedSelection, saved);
@@ -116,7 +116,7 @@ TEST_F(SelectionContextTest, AFailureComesBeforeAnythingChanges) {
   };
 
   // A source narrower than the metadata's classes.
-  SelectionArray narrow(10);
+  model::SelectionArray narrow(10);
   EXPECT_EQ(ErrorNumberOf([&] { CopySelectionState(narrow, s.SavedSelection, false); }), 9);
   unchanged();
   // An empty Class table: its maximum is Null.

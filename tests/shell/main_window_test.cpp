@@ -2,6 +2,7 @@
 // which wait for their windows, the lock, the two halves, the timers, help
 // and the about box.
 #include <QAction>
+#include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "forms/current_form.h"
 #include "library/window_lock.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/help.h"
@@ -300,7 +302,7 @@ TEST_F(MainWindowTest, ClickingTheBackgroundBringsTheOpenCardToTheFront) {
   QCoreApplication::processEvents();
   EXPECT_EQ(main->mdiArea()->activeSubWindow(), substrateFrame) << "no card open: nothing happens";
 
-  core::Shared().CurrentForm = card;
+  forms::SetCurrentForm(card);
   main->mdiArea()->setActiveSubWindow(cardFrame);
   main->mdiArea()->setActiveSubWindow(substrateFrame);
   QCoreApplication::processEvents();

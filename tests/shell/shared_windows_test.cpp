@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "core/progress_window.h"
 #include "platform/ui/help.h"
 #include "shell/fmessage.h"
 #include "shell/freminding.h"
@@ -71,9 +72,6 @@ TEST_F(SplashTest, LoadingLocksTheMainWindowAndUnloadingEnablesEveryWindow) {
   ui::WindowFrame(splash)->show();
   EXPECT_FALSE(ui::WindowEnabled(ui::FindForm("FTree")));
   EXPECT_FALSE(main->MenuItem("MFile")->isEnabled());
-  EXPECT_EQ(core::Shared().SplashForm, splash);
-  EXPECT_EQ(core::Shared().SplashProgress, splash->ProgressBar1);
-  EXPECT_EQ(core::Shared().SplashInfo, splash->LInfo);
   // Placed in the middle of the main window's client area.
   const QRect client = main->mdiArea()->viewport()->rect();
   const QRect placed = ui::WindowGeometry(splash);
@@ -89,7 +87,40 @@ TEST_F(SplashTest, LoadingLocksTheMainWindowAndUnloadingEnablesEveryWindow) {
   EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FTree")));
   EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FSubstrate")));
   EXPECT_TRUE(main->MenuItem("MFile")->isEnabled());
-  EXPECT_EQ(core::Shared().SplashInfo, nullptr);
+}
+
+// What an operation reports through the program's progress window reaches
+// FSplash's controls, and its end unloads the window.
+TEST_F(SplashTest, AnOperationsProgressShowsOnTheWindowAndItsFinishUnloadsIt) {
+  FMain* main = LoadMain();
+  ui::RegisterForm(FSplash::kFormName, [] { return new FSplash; });
+  core::ProgressWindow progress;
+  progress.Start(3, "Пожалуйста подождите. Копирование базы...", 0);
+  FSplash* splash = ui::FindForm<FSplash>();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(ui::WindowFrame(splash)->isVisible());
+  EXPECT_FALSE(main->MenuItem("MFile")->isEnabled()) << "the main window is locked while it works";
+  EXPECT_EQ(splash->LInfo->text(), "Пожалуйста подождите. Копирование базы...");
+  EXPECT_EQ(splash->ProgressBar1->maximum(), 3);
+  EXPECT_EQ(splash->ProgressBar1->value(), 0);
+  progress.Step();
+  progress.Step("второй шаг");
+  EXPECT_EQ(splash->ProgressBar1->value(), 2);
+  EXPECT_EQ(splash->LInfo->text(), "второй шаг");
+  progress.Step();
+  progress.Step();
+  EXPECT_EQ(splash->ProgressBar1->value(), 3) << "never past the end";
+  EXPECT_FALSE(progress.Cancelled());
+  splash->bCancel->show();
+  splash->bCancel->click();
+  EXPECT_TRUE(progress.Cancelled());
+  progress.Finish();
+  EXPECT_FALSE(ui::IsFormLoaded(FSplash::kFormName));
+  EXPECT_TRUE(main->MenuItem("MFile")->isEnabled());
+  // Without a window steps and the end do nothing.
+  progress.Step();
+  progress.Finish();
+  EXPECT_FALSE(progress.Cancelled());
 }
 
 TEST_F(SplashTest, CancelAsksTheOperationToStopAndLeavesTheWindowOpen) {

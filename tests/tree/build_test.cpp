@@ -108,7 +108,7 @@ class BuildTest : public TreeDbTest {
   }
   // What the tree window does when a "NoLoaded" site is opened.
   void OpenSite(int site) {
-    RefreshTree(2, core::cls::Site, site, 1, 0, false);
+    RefreshTree(2, model::cls::Site, site, 1, 0, false);
     tree().Node(QString::fromStdString("A2" + FormatNodeCode(site)))->SetTag(QString());
   }
   void Select(int cls, int code) { core::Shared().CurrentSelection(0, cls) = code; }
@@ -164,22 +164,22 @@ TEST_F(BuildTest, InsertRefreshAndRemoveKeepTheRestOfTheTreeItsExpansionAndSelec
   const auto before = Dump(tree());
 
   Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
-  Select(core::cls::Site, 1);
-  Select(core::cls::Panel, 1);
-  RefreshTree(1, core::cls::Zone, 3, 1, 0, false);
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1);
+  RefreshTree(1, model::cls::Zone, 3, 1, 0, false);
   std::vector<std::string> expected = before;
   expected.insert(
       std::find(expected.begin(), expected.end(), "          D2000000100000010000002 Зона 2 Склад ГСМ #0000a0") + 1,
       "          D2000000100000010000003 Зона 3");
   EXPECT_EQ(Dump(tree()), expected);
-  EXPECT_EQ(core::Shared().CurrentSelection(0, core::cls::Panel), 1);  // given back
+  EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Panel), 1);  // given back
 
   Exec("UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Ворота' WHERE КОД_ЗОНЫ=3");
-  RefreshTree(2, core::cls::Zone, 3, 1, 0, false);
+  RefreshTree(2, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(tree().Node("D2000000100000010000003")->Text(), QStringLiteral("Зона 3 Ворота"));
 
-  Select(core::cls::Zone, 3);
-  RefreshTree(3, core::cls::Zone, 3, 1, 0, false);
+  Select(model::cls::Zone, 3);
+  RefreshTree(3, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(Dump(tree()), before);
   EXPECT_TRUE(tree().Node("D100000010000001")->Expanded());
   EXPECT_EQ(tree().SelectedNode()->Key(), QStringLiteral("O2000000100000020000001"));
@@ -191,7 +191,7 @@ TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   Exec("UPDATE ЗОНА SET КОД_ПРИБОРА=2 WHERE КОД_ЗОНЫ=2");  // moved to the other panel
   Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
        "VALUES (2, 1, 1, 1, 1, 4)");
-  RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+  RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
   auto keys = Keys(tree());
   EXPECT_FALSE(Contains(keys, "J2000000100000010000002"));
   EXPECT_FALSE(Contains(keys, "D2000000100000010000002"));
@@ -199,7 +199,7 @@ TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   EXPECT_TRUE(Contains(keys, "J2000000100000010000001"));
   EXPECT_EQ(tree().Node("J100000010000001")->Text(), QStringLiteral("Ключи (1)"));  // the header is read again
   EXPECT_FALSE(Contains(keys, "D2000000100000020000002"));  // panel 2 not refreshed yet
-  RefreshTree(2, core::cls::Panel, 2, 1, 0, false);
+  RefreshTree(2, model::cls::Panel, 2, 1, 0, false);
   EXPECT_TRUE(Contains(Keys(tree()), "D2000000100000020000002"));
 }
 
@@ -207,7 +207,7 @@ TEST_F(BuildTest, AClassWhoseInitialConditionNoLongerHoldsLosesItsGroup) {
   FullBuild();
   ASSERT_TRUE(tree().Contains("N1000000100000020000004"));
   Exec("UPDATE БЛОК SET КОД_ТБ=10 WHERE КОД_БЛОКА=4");  // no longer a relay block
-  RefreshTree(2, core::cls::Panel, 2, 1, 0, false);
+  RefreshTree(2, model::cls::Panel, 2, 1, 0, false);
   EXPECT_FALSE(tree().Contains("N1000000100000020000004"));
   EXPECT_FALSE(tree().Contains("N20000001000000200000040000001"));
   EXPECT_TRUE(tree().Contains("M2000000100000020000004"));
@@ -217,17 +217,17 @@ TEST_F(BuildTest, OneRecordRunsUnderASiteNotLoadedYetChangeNothing) {
   Shell();
   const auto before = Dump(tree());
   Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
-  Select(core::cls::Site, 1);
-  Select(core::cls::Panel, 1);
-  Select(core::cls::Zone, 3);
-  for (int execute : {1, 2, 3}) RefreshTree(execute, core::cls::Zone, 3, 1, 0, false);
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1);
+  Select(model::cls::Zone, 3);
+  for (int execute : {1, 2, 3}) RefreshTree(execute, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(Dump(tree()), before);
 }
 
 TEST_F(BuildTest, ANewSiteTakesItsPlaceInTheAlphabeticalOrder) {
   FullBuild();
   Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (3, 1, 30, 'База')");
-  RefreshTree(1, core::cls::Site, 3, 1, 0, false);
+  RefreshTree(1, model::cls::Site, 3, 1, 0, false);
   std::vector<QString> sites;
   for (ui::TreeNode* n : tree().Node("A1")->ChildNodes()) sites.push_back(n->Text());
   EXPECT_EQ(sites, (std::vector<QString>{QStringLiteral("Администрация"), QStringLiteral("База"),
@@ -238,9 +238,9 @@ TEST_F(BuildTest, ANewSiteTakesItsPlaceInTheAlphabeticalOrder) {
 TEST_F(BuildTest, InsertingARecordThatHasItsNodeShowsTheKeyNotUniqueMessage) {
   FullBuild();
   ui::MessageBoxScript boxes;
-  Select(core::cls::Site, 1);
-  Select(core::cls::Panel, 1);
-  RefreshTree(1, core::cls::Zone, 1, 1, 0, false);
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1);
+  RefreshTree(1, model::cls::Zone, 1, 1, 0, false);
   ASSERT_EQ(boxes.Texts().size(), 1u);
   EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Ошибка!   Key is not unique in collection\r\nD  1"));
   EXPECT_EQ(Dump(tree()), kFullTree);
@@ -259,11 +259,11 @@ TEST_F(BuildTest, BadArgumentsAreRefusedWithTheFourNumbers) {
   };
   for (const Case& c : cases) {
     ui::MessageBoxScript boxes;
-    Select(core::cls::Zone, 42);
+    Select(model::cls::Zone, 42);
     RefreshTree(c.execute, c.cls, c.record, c.tree, 0, false);
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], QString::fromUtf8(c.text));
-    EXPECT_EQ(core::Shared().CurrentSelection(0, core::cls::Zone), 42);
+    EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Zone), 42);
   }
   EXPECT_EQ(Dump(tree()), kFullTree);
 }
@@ -341,7 +341,7 @@ TEST_F(BuildTest, TheBuildTakesAClassFromClassesTreeAndTheRefreshFromTheTreeQuer
   EXPECT_EQ(Dump(tree()), kFullTree);
   EXPECT_TRUE(boxes.Texts().empty());
 
-  RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+  RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
   ASSERT_EQ(boxes.Texts().size(), 1u);
   EXPECT_TRUE(boxes.Texts()[0].endsWith(QStringLiteral("\r\nB  1"))) << boxes.Texts()[0].toStdString();
   EXPECT_EQ(Dump(tree()), kFullTree);
@@ -363,7 +363,7 @@ TEST_F(BuildTest, TheBuildOrdersClassNodesByNumberAndTheRefreshTakesTheTreeQuery
     EXPECT_EQ(Dump(tree()), kFullTree) << c.query;
     State().CurrentTree = &tree();
     for (const char* key : {"M100000010000001", "C100000010000001", "D100000010000001"}) RemoveTreeNode(key);
-    RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+    RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
     std::vector<std::string> groups;
     for (ui::TreeNode* n : tree().Node("B200000010000001")->ChildNodes())
       groups.push_back(n->Key().toStdString().substr(0, 2));
@@ -375,7 +375,7 @@ TEST_F(BuildTest, ARecordWhoseTextIsNullIsLeftOutByTheBuildAndKeepsItsNodeInARef
   FullBuild();
   Exec("UPDATE ClassesTree SET Description='Null' WHERE ID='D'");
   ui::MessageBoxScript boxes;
-  RefreshTree(2, core::cls::Panel, 1, 1, 0, false);
+  RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
   // The zones' nodes stand as they were.
   EXPECT_EQ(tree().Node("D2000000100000010000001")->Text(), QStringLiteral("Зона 1"));
   EXPECT_EQ(tree().Node("D2000000100000010000002")->Text(), QStringLiteral("Зона 2 Склад ГСМ"));

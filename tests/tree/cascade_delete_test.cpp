@@ -81,7 +81,7 @@ class CascadeTest : public ::testing::Test {
              "CREATE TRIGGER t6 AFTER UPDATE ON ЖУРНАЛ BEGIN INSERT INTO ШАГИ (ШАГ) VALUES ('журнал'); END",
          })
       ASSERT_EQ(sqlite3_exec(db_.Handle(), trigger, nullptr, nullptr, nullptr), SQLITE_OK) << trigger;
-    core::Shared().CurrentSelection(core::sel::Code, 1) = 1;  // the site of the division
+    core::Shared().CurrentSelection(model::sel::Code, 1) = 1;  // the site of the division
   }
   void TearDown() override {
     db_.Close();
@@ -144,7 +144,7 @@ TEST_F(CascadeTest, AFailurePartWayLeavesEverythingAsItWas) {
     db_.BeginTrans();
     db_.Execute(c.sql);
     if (std::string(c.what) == "no replacement record") db_.Execute("UPDATE ОТДЕЛ SET ГЛАВНЫЙ=0");
-    core::Shared().CurrentSelection(core::sel::Code, 1) = c.site;
+    core::Shared().CurrentSelection(model::sel::Code, 1) = c.site;
     const std::vector<std::string> setUp = Everything();
     EXPECT_FALSE(DeleteRecordCascade(18, 11));
     EXPECT_EQ(Everything(), setUp);
@@ -224,7 +224,7 @@ TEST_F(ShippedCascadeTest, EachDeletedRecordTakesItsDependentsWithIt) {
     SCOPED_TRACE(c.what);
     db().BeginTrans();
     Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1 WHERE КОД_КЛЮЧА=3");
-    core::Shared().CurrentSelection(core::sel::Code, core::cls::Site) = 1;  // the context of the record
+    core::Shared().CurrentSelection(model::sel::Code, model::cls::Site) = 1;  // the context of the record
     EXPECT_TRUE(DeleteRecordCascade(c.classId, c.record));
     for (const auto& [sql, n] : c.counts) EXPECT_EQ(Count(sql), n) << sql;
     db().Rollback();

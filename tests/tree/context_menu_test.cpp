@@ -99,10 +99,10 @@ class ContextMenuTest : public TreeDbTest {
   // The selection of a panel's record node.
   void SelectPanel(int code, int type) {
     auto& s = core::Shared();
-    s.CurrentClassId = core::cls::Panel;
+    s.CurrentClassId = model::cls::Panel;
     State().CurrentNodeKind = kRecordNode;
-    s.CurrentSelection(core::sel::Code, core::cls::Panel) = code;
-    s.CurrentSelection(core::sel::Type, core::cls::Panel) = type;
+    s.CurrentSelection(model::sel::Code, model::cls::Panel) = code;
+    s.CurrentSelection(model::sel::Type, model::cls::Panel) = type;
   }
   // The export items: "" hidden, the caption when visible and enabled,
   // "(caption)" when visible and disabled.
@@ -249,7 +249,7 @@ TEST_F(ContextMenuTest, TheCounterDecidesWhetherAMenuShows) {
   auto& s = core::Shared();
   s.CurrentClassId = 6;  // no shipped rows
   State().CurrentNodeKind = kRecordNode;
-  s.CurrentSelection(core::sel::Code, 2) = 1;
+  s.CurrentSelection(model::sel::Code, 2) = 1;
   auto row = [&](int index, const char* caption, const char* value, const char* visible) {
     Exec(std::string("INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) "
                      "VALUES (1, 6, 2, ") + std::to_string(index) + ", " + caption + ", " + value + ", " + visible +

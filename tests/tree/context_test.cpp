@@ -40,7 +40,7 @@ class ContextTest : public TreeDbTest {
 
 TEST_F(ContextTest, ARecordNodeGivesItsClassAndEveryClassAboveItThroughTheParentLinks) {
   Click("D2000000100000010000002");  // zone 2: panel 1, block 1, partition 1, site 1
-  EXPECT_EQ(core::Shared().CurrentClassId, core::cls::Zone);
+  EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Zone);
   EXPECT_EQ(State().CurrentNodeKind, kRecordNode);
   EXPECT_EQ(State().CurrentNodeLetter, "D");
   const std::map<std::pair<int, int>, int> expected = {
@@ -55,14 +55,14 @@ TEST_F(ContextTest, ARecordNodeGivesItsClassAndEveryClassAboveItThroughTheParent
 
 TEST_F(ContextTest, AnEmployeeUnderANestedDivisionReachesTheSite) {
   Click("Q2000000100000020000001");
-  EXPECT_EQ(core::Shared().CurrentClassId, core::cls::Employee);
+  EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Employee);
   const std::map<std::pair<int, int>, int> expected = {{{0, 9}, 1}, {{0, 18}, 2}, {{0, 1}, 1}, {{1, 1}, 1}, {{2, 1}, 10}};
   EXPECT_EQ(NonZero(), expected);
 }
 
 TEST_F(ContextTest, AGroupNodeGivesItsClassWithoutARecordAndItsParentChain) {
   Click("D100000010000001");
-  EXPECT_EQ(core::Shared().CurrentClassId, core::cls::Zone);
+  EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Zone);
   EXPECT_EQ(State().CurrentNodeKind, kGroupNode);
   const std::map<std::pair<int, int>, int> expected = {{{0, 2}, 1}, {{1, 2}, 8}, {{2, 2}, 1},
                                                       {{0, 1}, 1}, {{1, 1}, 1}, {{2, 1}, 10}};
@@ -73,18 +73,18 @@ TEST_F(ContextTest, TheTopNodeLeavesEveryCellAtZero) {
   Click("A1");
   EXPECT_EQ(State().CurrentNodeLetter, "A");
   EXPECT_EQ(State().CurrentNodeKind, kGroupNode);
-  EXPECT_EQ(core::Shared().CurrentClassId, core::cls::Site);
+  EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Site);
   EXPECT_TRUE(NonZero().empty());
 }
 
 TEST_F(ContextTest, AGivenClassTakesTheCodeFromTheSelectedNodeWhenNoRecordIsGiven) {
   Click("D2000000100000010000002");
   tree().SetSelectedNode(tree().Node("B200000010000002"));
-  SetCurrentContext(core::cls::Panel, 0);
-  EXPECT_EQ(core::Shared().CurrentSelection(0, core::cls::Panel), 2);
-  EXPECT_EQ(core::Shared().CurrentSelection(0, core::cls::Zone), 0);
+  SetCurrentContext(model::cls::Panel, 0);
+  EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Panel), 2);
+  EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Zone), 0);
   EXPECT_EQ(State().CurrentNodeLetter, "D");  // kept from the click
-  SetCurrentContext(core::cls::ReactionZone, 4);
+  SetCurrentContext(model::cls::ReactionZone, 4);
   const std::map<std::pair<int, int>, int> expected = {
       {{0, 23}, 4}, {{1, 23}, 3}, {{2, 23}, 1}, {{0, 2}, 2}, {{1, 2}, 10}, {{2, 2}, 2},
       {{0, 1}, 1},  {{1, 1}, 1},  {{2, 1}, 10}, {{0, 26}, 3}};
@@ -99,15 +99,15 @@ TEST_F(ContextTest, SelectCurrentNodeSelectsTheRecordOrItsGroupAndReadsTheContex
     const char* key;
   };
   const Case cases[] = {
-      {"D", core::cls::Zone, 1, "D2000000100000010000001"},
-      {"D", core::cls::Zone, 0, "D100000010000001"},
-      {"A", core::cls::Site, 2, "A20000002"},
-      {"D", core::cls::Zone, 77, "A20000002"},  // no such node: the selection stays
+      {"D", model::cls::Zone, 1, "D2000000100000010000001"},
+      {"D", model::cls::Zone, 0, "D100000010000001"},
+      {"A", model::cls::Site, 2, "A20000002"},
+      {"D", model::cls::Zone, 77, "A20000002"},  // no such node: the selection stays
   };
   for (const Case& c : cases) {
     s.CurrentSelection.Redim(27);
-    s.CurrentSelection(0, core::cls::Site) = 1;
-    s.CurrentSelection(0, core::cls::Panel) = 1;
+    s.CurrentSelection(0, model::cls::Site) = 1;
+    s.CurrentSelection(0, model::cls::Panel) = 1;
     s.CurrentSelection(0, c.cls) = c.code;
     s.CurrentClassId = c.cls;
     State().CurrentNodeLetter = c.letter;

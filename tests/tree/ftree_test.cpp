@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QProgressBar>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "core/shared_state.h"
+#include "fixtures/recording_progress.h"
+#include "forms/current_form.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
@@ -27,21 +26,8 @@ class FTreeTest : public TreeDbTest {
   void SetUp() override {
     TreeDbTest::SetUp();
     RegisterTreeForm();
-    // A progress window with the controls the build reaches by name; it
-    // records the steps shown.
-    ui::RegisterForm("FSplash", [this] {
-      auto* w = new QWidget;
-      auto* bar = new QProgressBar(w);
-      bar->setObjectName("ProgressBar1");
-      auto* info = new QLabel(w);
-      info->setObjectName("LInfo");
-      (new QTimer(w))->setObjectName("Timer1");
-      QObject::connect(bar, &QProgressBar::valueChanged, [this, bar, info](int v) {
-        progressMaximum_ = bar->maximum();
-        if (v > 0) progressSteps_ << info->text();
-      });
-      return w;
-    });
+    // A progress window that records the steps shown.
+    ui::RegisterForm("FSplash", [this] { return new vx::fixtures::RecordingProgressWindow(progress_); });
     db().DeleteQueryDef(kTree1Name);  // LoadTreeArray makes it
     State().TreeQueries[1].clear();
     window_ = ui::LoadForm<FTree>();
@@ -68,8 +54,7 @@ class FTreeTest : public TreeDbTest {
   }
 
   FTree* window_ = nullptr;
-  int progressMaximum_ = 0;
-  QStringList progressSteps_;
+  vx::fixtures::ProgressRecord progress_;
   ui::MessageBoxScript noBoxWaits_;
 };
 
@@ -94,10 +79,10 @@ TEST_F(FTreeTest, LoadTreeArrayShowsTheSitesAndSelectsTheTopNode) {
 
 TEST_F(FTreeTest, TheStartUpBuildCountsTheSitesOnTheProgressWindow) {
   window_->LoadTreeArray();
-  EXPECT_EQ(progressMaximum_, 2);  // one step per site
-  ASSERT_EQ(progressSteps_.size(), 2);
-  EXPECT_EQ(progressSteps_[0],
-            QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... Объекты : Склад"));
+  EXPECT_EQ(progress_.maximum, 2);  // one step per site
+  ASSERT_EQ(progress_.steps.size(), 2u);
+  EXPECT_EQ(progress_.steps[0], "Пожалуйста, подождите. Идет построение дерева компонентов... Объекты : Склад");
+  EXPECT_EQ(progress_.finishes, 1);
   EXPECT_FALSE(ui::IsFormLoaded("FSplash"));  // unloaded at the end of the build
 }
 
@@ -138,18 +123,18 @@ TEST_F(FTreeTest, ALeftClickOnARecordSetsTheContextAndOpensItsCard) {
   QWidget* card = new QWidget;
   Hooks().SelectCardForm = [&] {
     chosenClass = core::Shared().CurrentClassId;
-    core::Shared().CurrentForm = card;
+    forms::SetCurrentForm(card);
     return true;
   };
-  core::Shared().EditState = core::EditStateKind::StateEdit;
+  core::Shared().EditState = model::EditStateKind::StateEdit;
   ClickOn("D2000000100000010000002", Qt::LeftButton);
   auto& s = core::Shared();
-  EXPECT_EQ(chosenClass, core::cls::Zone);
-  EXPECT_EQ(s.CurrentClassId, core::cls::Zone);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Zone), 2);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Panel), 1);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Site), 1);
-  EXPECT_EQ(s.EditState, core::EditStateKind::StateView);
+  EXPECT_EQ(chosenClass, model::cls::Zone);
+  EXPECT_EQ(s.CurrentClassId, model::cls::Zone);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Zone), 2);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Panel), 1);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Site), 1);
+  EXPECT_EQ(s.EditState, model::EditStateKind::StateView);
   EXPECT_EQ(s.HelpTopic, "outline_19.htm");
   EXPECT_TRUE(card->isVisible());
   EXPECT_TRUE(window_->isEnabled());
@@ -170,28 +155,28 @@ TEST_F(FTreeTest, ALeftClickOnAGroupOpensNoCardAndARightClickOnAGroupAsksForTheM
   ClickOn("Y1000000100000020000003", Qt::RightButton);
   EXPECT_EQ(menus, 1);
   auto& s = core::Shared();
-  EXPECT_EQ(s.CurrentClassId, core::cls::ReactionZone);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Site), 1);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Panel), 2);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::ScenarioType), 3);
-  EXPECT_EQ(s.CurrentSelection(1, core::cls::ReactionZone), 3);
+  EXPECT_EQ(s.CurrentClassId, model::cls::ReactionZone);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Site), 1);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Panel), 2);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::ScenarioType), 3);
+  EXPECT_EQ(s.CurrentSelection(1, model::cls::ReactionZone), 3);
 }
 
 TEST_F(FTreeTest, AClickOffTheNodesOrWithoutTheDataFileChangesNoContext) {
   window_->LoadTreeArray();
   auto& s = core::Shared();
-  s.CurrentSelection(0, core::cls::Zone) = 5;
-  s.EditState = core::EditStateKind::StateEdit;
+  s.CurrentSelection(0, model::cls::Zone) = 5;
+  s.EditState = model::EditStateKind::StateEdit;
   window_->MainTree_MouseUp(1, Qt::LeftButton, QPoint(5, 880));
-  EXPECT_EQ(s.EditState, core::EditStateKind::StateView);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Zone), 5);
+  EXPECT_EQ(s.EditState, model::EditStateKind::StateView);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Zone), 5);
   EXPECT_TRUE(window_->isEnabled());
 
   s.IntegrityPath.clear();
-  s.EditState = core::EditStateKind::StateEdit;
+  s.EditState = model::EditStateKind::StateEdit;
   ClickOn("A20000001", Qt::LeftButton);
-  EXPECT_EQ(s.EditState, core::EditStateKind::StateEdit);
-  EXPECT_EQ(s.CurrentSelection(0, core::cls::Zone), 5);
+  EXPECT_EQ(s.EditState, model::EditStateKind::StateEdit);
+  EXPECT_EQ(s.CurrentSelection(0, model::cls::Zone), 5);
 }
 
 }  // namespace

@@ -246,13 +246,7 @@ TEST_F(LanguageTest, NodeKeysCarryOneSevenDigitGroupPerLevel) {
   EXPECT_EQ(ErrorOf([] { BuildNodeKey(); }), db::err::Overflow);
 }
 
-TEST_F(LanguageTest, CodesAndColoursOfNodes) {
-  EXPECT_EQ(FormatNodeCode(0), "0000000");
-  EXPECT_EQ(FormatNodeCode(42), "0000042");
-  EXPECT_EQ(FormatNodeCode(9999999), "9999999");
-  EXPECT_EQ(ErrorOf([] { FormatNodeCode(10000000); }), db::err::Overflow);
-  EXPECT_EQ(ErrorOf([] { FormatNodeCode(-1); }), db::err::Overflow);
-
+TEST_F(LanguageTest, ColoursOfNodes) {
   struct Case {
     std::string text;
     QColor color;

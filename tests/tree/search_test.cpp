@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/shared_state.h"
+#include "forms/current_form.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
@@ -276,7 +277,7 @@ TEST_F(SearchWindowTest, TheWindowSortsByTheClickedColumnAndCloses) {
   FFind* find = Open(1);
   EXPECT_EQ(find->windowTitle(), QStringLiteral("Поиск"));
   EXPECT_EQ(find->bClose->text(), QStringLiteral("Закрыть"));
-  EXPECT_EQ(core::Shared().CurrentForm.data(), find);
+  EXPECT_EQ(forms::CurrentForm(), find);
   find->LV_ColumnClick(2);  // "Объект"
   std::vector<QString> names;
   for (ui::ListItem* item : find->LV->Items()) names.push_back(item->SubItem(2));

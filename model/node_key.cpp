@@ -1,0 +1,28 @@
+#include "model/node_key.h"
+
+#include <cstdio>
+
+#include "platform/db/error.h"
+
+namespace vx::model {
+
+std::string FormatNodeCode(std::int64_t code) {
+  if (code < 0 || code > 9999999)
+    throw vx::db::DbError(vx::db::err::Overflow,
+                          "Код записи " + std::to_string(code) + " не помещается в семь цифр ключа узла");
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%07lld", static_cast<long long>(code));
+  return buf;
+}
+
+std::string FormatNodeCode(const vx::db::Value& code) { return FormatNodeCode(code.ToInt64()); }
+
+std::int32_t LastNodeCode(const std::string& key) {
+  if (key.size() < 2 + kNodeCodeDigits) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+  const std::string digits = key.substr(key.size() - kNodeCodeDigits);
+  for (char c : digits)
+    if (c < '0' || c > '9') throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+  return std::stoi(digits);
+}
+
+}  // namespace vx::model
