@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "core/backup.h"
+#include "core/command_registry.h"
 #include "core/database_menu.h"
 #include "core/legacy_import.h"
 #include "core/shared_state.h"
@@ -37,18 +38,28 @@ int main(int argc, char** argv) {
   vx::core::Startup startup(shared, programFolder, hooks);
   vx::core::SetProgramStartup(&startup);
 
+  // Every subsystem offers its commands; the order does not matter.
+  auto mainWindow = [] { return vx::ui::FindForm<vx::shell::FMain>(); };
+  vx::core::CommandRegistry commands;
+  vx::tree::WireContextMenu(
+      [mainWindow](const QString& name, int index) {
+        vx::shell::FMain* main = mainWindow();
+        return main ? main->MenuItem(name, index) : nullptr;
+      },
+      commands);
+  vx::tree::RegisterSearchCommands(commands);
+  vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
+                                                .connectDatabase = [&startup] { startup.ConnectDatabase(); },
+                                                .closeChildForms = &vx::library::CloseChildForms,
+                                                .fileDialog = [mainWindow]() -> vx::ui::FileDialog* {
+                                                  vx::shell::FMain* main = mainWindow();
+                                                  return main ? main->CDialog : nullptr;
+                                                }});
+
   int code = 0;
   if (startup.Main() && !vx::app::TerminationRequested()) {
-    // The main window's database commands run the start-up again.
-    if (auto* main = vx::ui::FindForm<vx::shell::FMain>()) {
-      // The context menu first: its placeholders give way to the commands
-      // wired after it.
-      vx::tree::WireContextMenu(*main);
-      vx::tree::WireSearchCommands(*main);
-      vx::core::WireDatabaseCommands(*main, {.runMain = [&startup] { startup.Main(); },
-                                             .connectDatabase = [&startup] { startup.ConnectDatabase(); },
-                                             .closeChildForms = &vx::library::CloseChildForms});
-    }
+    // The menu items run their commands once the start-up is through.
+    if (vx::shell::FMain* main = mainWindow()) main->ResolveCommands(commands);
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();

@@ -1,23 +1,21 @@
 #pragma once
 // The main window's database commands: "Импорт данных" (MConvert),
 // "Резервное копирование" (MServiceDBCopy), "Сжать базу" (MServiceDBPress)
-// and "Откат изменений" (MServiceDBRestore).
+// and "Откат изменений" (MServiceDBRestore), offered through the command
+// registry:
 //
-// Header only, so that the core does not link the main window: the program
-// calls it with its FMain (anything with SetMenuCommand(name, index, fn) and
-// a CDialog file dialog will do):
-//
-//   vx::core::WireDatabaseCommands(*fmain, {
+//   vx::core::RegisterDatabaseCommands(commands, {
 //       .runMain = [&] { startup.Main(); },
 //       .connectDatabase = [&] { startup.ConnectDatabase(); },
-//       .closeChildForms = &vx::library::CloseChildForms});
+//       .closeChildForms = &vx::library::CloseChildForms,
+//       .fileDialog = [] { return the main window's CDialog; }});
 #include <functional>
-#include <string>
 
-#include "core/backup.h"
-#include "core/compaction.h"
-#include "core/legacy_import.h"
-#include "core/shared_state.h"
+#include "core/command_registry.h"
+
+namespace vx::ui {
+class FileDialog;
+}
 
 namespace vx::core {
 
@@ -25,17 +23,13 @@ struct DatabaseCommandHooks {
   std::function<void()> runMain;          // the start-up again (roll-back)
   std::function<void()> connectDatabase;  // the data file connected again (import)
   std::function<void()> closeChildForms;  // CloseChildForms of the library
+  // The main window's file dialog, which keeps its settings between uses;
+  // without one the import command does nothing.
+  std::function<ui::FileDialog*()> fileDialog;
 };
 
-template <class MainWindow>
-void WireDatabaseCommands(MainWindow& main, DatabaseCommandHooks hooks) {
-  SetChildFormsCloser(hooks.closeChildForms);
-  main.SetMenuCommand("MServiceDBCopy", -1, [] { BackupCommand(); });
-  main.SetMenuCommand("MServiceDBPress", -1, [] { CompressCommand(); });
-  main.SetMenuCommand("MServiceDBRestore", -1, [runMain = hooks.runMain] { RollbackCommand(Shared(), runMain); });
-  main.SetMenuCommand("MConvert", -1, [&main, connect = hooks.connectDatabase] {
-    if (main.CDialog) ImportDataCommand(Shared(), *main.CDialog, ProgramConnect(Shared().DataFolder), connect);
-  });
-}
+// Registers the four commands, and installs `closeChildForms` as the closer
+// of the child windows (SetChildFormsCloser).
+void RegisterDatabaseCommands(CommandRegistry& commands, DatabaseCommandHooks hooks);
 
 }  // namespace vx::core

@@ -60,9 +60,10 @@ FMain::FMain() {
   CDialog = new ui::FileDialog(this);
   CDialog->setObjectName(QStringLiteral("CDialog"));
 
-  SetMenuCommand(QStringLiteral("MFileExit"), -1, [this] { MFileExit_Click(); });
-  SetMenuCommand(QStringLiteral("MHelpHelp"), -1, [this] { MHelpHelp_Click(); });
-  SetMenuCommand(QStringLiteral("MHelpAbout"), -1, [this] { MHelpAbout_Click(); });
+  // The commands the main window carries out itself.
+  SetMenuCommand(model::command::Exit, [this] { MFileExit_Click(); });
+  SetMenuCommand(model::command::Help, [this] { MHelpHelp_Click(); });
+  SetMenuCommand(model::command::About, [this] { MHelpAbout_Click(); });
 }
 
 FMain::~FMain() {
@@ -97,6 +98,18 @@ bool FMain::SetMenuCommand(const QString& name, int index, std::function<void()>
   connect(item, &QAction::triggered, this, [command = std::move(command)] { command(); });
   item->setEnabled(true);
   return true;
+}
+
+bool FMain::SetMenuCommand(model::CommandId id, std::function<void()> command) {
+  return SetMenuCommand(QString::fromUtf8(id.name.data(), static_cast<qsizetype>(id.name.size())), id.index,
+                        std::move(command));
+}
+
+std::vector<model::CommandId> FMain::ResolveCommands(const core::CommandRegistry& commands) {
+  std::vector<model::CommandId> unresolved;
+  for (model::CommandId id : commands.Commands())
+    if (!SetMenuCommand(id, *commands.Find(id))) unresolved.push_back(id);
+  return unresolved;
 }
 
 void FMain::FormLoad() {

@@ -7,12 +7,16 @@
 // panels' serial port; the shared file dialog. Closing it ends the program
 // after the check for panels still waiting to be programmed.
 //
-// A menu item runs a command only once the command is wired to it
-// (SetMenuCommand); until then it is disabled, never a silent no-op.
+// A menu item runs a command only once the command is wired to it: the
+// subsystems register their commands in a core::CommandRegistry and the
+// program has the main window resolve it (ResolveCommands). Until then an
+// item is disabled, never a silent no-op.
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
+#include "core/command_registry.h"
 #include "platform/ui/window_registry.h"
 
 class QAction;
@@ -58,6 +62,11 @@ class FMain : public QMainWindow, public ui::FormEvents {
   // Wires a command to a menu item and enables it. Returns false when the
   // menu has no such item.
   bool SetMenuCommand(const QString& name, int index, std::function<void()> command);
+  bool SetMenuCommand(model::CommandId id, std::function<void()> command);
+  // Wires every command of the registry to its menu item (a command
+  // registered again replaces the earlier wiring). Returns the commands
+  // that name no item of the menus (none in a sound program).
+  std::vector<model::CommandId> ResolveCommands(const core::CommandRegistry& commands);
 
   // The handlers of the commands the main window carries out itself.
   void MFileExit_Click();

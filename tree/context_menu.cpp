@@ -183,20 +183,24 @@ QString CommandNotAvailableText(const QString& caption) {
   return QStringLiteral("Команда \"") + caption + QStringLiteral("\" пока недоступна в этой версии программы.");
 }
 
-void WireContextMenu(const MenuItemFn& menuItem, const SetMenuCommandFn& setMenuCommand) {
-  auto placeholder = [menuItem](QString name, int index) {
-    return [menuItem, name, index] {
-      QAction* item = menuItem(name, index);
+void WireContextMenu(const MenuItemFn& menuItem, core::CommandRegistry& commands) {
+  namespace command = model::command;
+  auto notAvailable = [menuItem](model::CommandId id) {
+    return [menuItem, id] {
+      QAction* item = menuItem(QString::fromUtf8(id.name.data(), static_cast<int>(id.name.size())), id.index);
       ui::MsgBox(CommandNotAvailableText(item ? item->text() : QString()), ui::vbInformation);
     };
   };
   for (int index : kContextIndices) {
-    if (index == 10 || index == 21 || index == 30) continue;  // 10 and 21 open submenus; 30 is empty
-    setMenuCommand(QStringLiteral("MContext"), index, placeholder(QStringLiteral("MContext"), index));
+    // 10 and 21 open submenus; 30 is empty.
+    if (index == model::cmd::Export || index == model::cmd::Schedule || index == 30) continue;
+    const model::CommandId id = command::Context(static_cast<model::CommandCode>(index));
+    commands.RegisterFallback(id, notAvailable(id));
   }
-  for (const char* name : {"MExportKey", "MExportUSB", "MexportPort", "MExportFL", "MSheduleDate", "MSheduleHolyday",
-                           "MSheduleWeek"})
-    setMenuCommand(QString::fromUtf8(name), -1, placeholder(QString::fromUtf8(name), -1));
+  for (model::CommandId id : {command::ExportToKey, command::ExportToProgrammer, command::ExportThroughPort,
+                              command::ExportToFile, command::ScheduleForDate, command::HolidaySchedule,
+                              command::WeekSchedule})
+    commands.RegisterFallback(id, notAvailable(id));
   Hooks().ContextMenu = [menuItem](const QPoint& globalPos) { PopUpContextMenu(menuItem, globalPos); };
   Hooks().SelectCardForm = [] { return forms::SelectCardForm(); };
 }

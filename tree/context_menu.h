@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+#include "core/command_registry.h"
+
 class QAction;
 
 namespace vx::tree {
@@ -16,7 +18,7 @@ namespace vx::tree {
 // (-1 for an item that is no array element); FMain::MenuItem fits.
 using MenuItemFn = std::function<QAction*(const QString& name, int index)>;
 
-// The indices of MContext.
+// The indices of MContext (command codes).
 inline constexpr int kContextIndices[] = {1, 2, 3, 5, 8, 9, 10, 14, 15, 16, 21, 23, 24, 25, 26, 27, 28, 29, 30};
 
 // Prepares the menu for the selected node (CurrentTreeIndex,
@@ -35,20 +37,17 @@ bool PopUpContextMenu(const MenuItemFn& menuItem, const QPoint& globalPos);
 QString CommandNotAvailableText(const QString& caption);
 
 // Wires the tree to the main window: the right click pops the context
-// menu up, a click chooses the card of the node's class (SelectCardForm),
-// and every context-menu command (MContext and the items of its export and
-// schedule submenus) says that it is not available yet, until the command
-// handler of the main window is wired over it.
-using SetMenuCommandFn = std::function<bool(const QString& name, int index, std::function<void()> command)>;
-void WireContextMenu(const MenuItemFn& menuItem, const SetMenuCommandFn& setMenuCommand);
-// The same on any window with FMain's MenuItem and SetMenuCommand:
-//   vx::tree::WireContextMenu(*fmain);
+// menu up and a click chooses the card of the node's class
+// (SelectCardForm); and offers, as fallbacks in `commands`, a message that
+// it is not available yet for every context-menu command (MContext and the
+// items of its export and schedule submenus), which runs until the
+// subsystem that carries the command out registers it.
+void WireContextMenu(const MenuItemFn& menuItem, core::CommandRegistry& commands);
+// The same on any window with FMain's MenuItem:
+//   vx::tree::WireContextMenu(*fmain, commands);
 template <class MainWindow>
-void WireContextMenu(MainWindow& main) {
-  WireContextMenu([&main](const QString& name, int index) { return main.MenuItem(name, index); },
-                  [&main](const QString& name, int index, std::function<void()> command) {
-                    return main.SetMenuCommand(name, index, std::move(command));
-                  });
+void WireContextMenu(MainWindow& main, core::CommandRegistry& commands) {
+  WireContextMenu([&main](const QString& name, int index) { return main.MenuItem(name, index); }, commands);
 }
 
 }  // namespace vx::tree

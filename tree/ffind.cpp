@@ -81,7 +81,6 @@ void FFind::FormLoad() {
 }
 
 void FFind::Fill(int sortColumn) {
-  core::SharedState& s = core::Shared();
   forms::SetCurrentForm(this);
   SortColumn = sortColumn;
   FillListFromQuery(*LV, BuildSearchQuery(SearchClass, sortColumn));
@@ -187,9 +186,9 @@ void OpenSearchWindow(int searchClass) {
   }
 }
 
-void WireSearchCommands(const SetMenuCommandFn& setMenuCommand) {
+void RegisterSearchCommands(core::CommandRegistry& commands) {
   for (int searchClass : kSearchClasses)
-    setMenuCommand(QStringLiteral("MFind"), searchClass, [searchClass] { OpenSearchWindow(searchClass); });
+    commands.Register(model::command::Find(searchClass), [searchClass] { OpenSearchWindow(searchClass); });
 }
 
 }  // namespace vx::tree

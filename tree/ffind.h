@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/command_registry.h"
 #include "platform/ui/window_registry.h"
 
 class QPushButton;
@@ -64,17 +65,8 @@ void GoToSearchHit(int searchClass, std::int32_t recordId);
 // loads and shows FFind. Errors are ignored.
 void OpenSearchWindow(int searchClass);
 
-// Wires the Поиск items MFind(1, 2, 3, 9, 18, 24) through a menu's
-// SetMenuCommand(name, index, command).
-using SetMenuCommandFn = std::function<bool(const QString& name, int index, std::function<void()> command)>;
-void WireSearchCommands(const SetMenuCommandFn& setMenuCommand);
-// The same on any window with FMain's SetMenuCommand:
-//   vx::tree::WireSearchCommands(*fmain);
-template <class MainWindow>
-void WireSearchCommands(MainWindow& main) {
-  WireSearchCommands([&main](const QString& name, int index, std::function<void()> command) {
-    return main.SetMenuCommand(name, index, std::move(command));
-  });
-}
+// Registers the Поиск commands MFind(1, 2, 3, 9, 18, 24), each opening the
+// search window of its class.
+void RegisterSearchCommands(core::CommandRegistry& commands);
 
 }  // namespace vx::tree

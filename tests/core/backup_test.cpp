@@ -215,39 +215,31 @@ TEST_F(Rollback, AnswerNoChangesNothing) {
   EXPECT_EQ(Sites(Shared().LocalBase), 1);
 }
 
-// The four database commands of the main window, wired to a stand-in that
-// records them.
-struct MenuStandIn {
-  bool SetMenuCommand(const QString& name, int index, std::function<void()> command) {
-    EXPECT_EQ(index, -1) << name.toStdString();
-    commands[name.toStdString()] = std::move(command);
-    return true;
-  }
-  std::map<std::string, std::function<void()>> commands;
-  ui::FileDialog* CDialog = new ui::FileDialog;
-  ~MenuStandIn() { delete CDialog; }
-};
-
-TEST_F(Backups, TheFourCommandsAreWiredToTheirMenuItems) {
+// The four database commands of the main window, offered through the
+// command registry.
+TEST_F(Backups, TheFourCommandsAreRegisteredForTheirMenuItems) {
   Connected();
-  MenuStandIn main;
+  CommandRegistry commands;
+  ui::FileDialog dialog;
   int closed = 0, mains = 0, connects = 0;
-  WireDatabaseCommands(main, {.runMain = [&] { ++mains; },
-                              .connectDatabase = [&] { ++connects; },
-                              .closeChildForms = [&] { ++closed; }});
-  std::vector<std::string> names;
-  for (const auto& [name, command] : main.commands) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"MConvert", "MServiceDBCopy", "MServiceDBPress", "MServiceDBRestore"}));
+  RegisterDatabaseCommands(commands, {.runMain = [&] { ++mains; },
+                                      .connectDatabase = [&] { ++connects; },
+                                      .closeChildForms = [&] { ++closed; },
+                                      .fileDialog = [&] { return &dialog; }});
+  namespace command = model::command;
+  EXPECT_EQ(commands.Commands(), (std::vector<model::CommandId>{command::ImportData, command::BackupDatabase,
+                                                                command::CompactDatabase, command::RollBack}));
+  auto run = [&](model::CommandId id) { (*commands.Find(id))(); };
   ui::MessageBoxScript boxes;
   ui::FolderDialogScript folders;
   ui::FileDialogScript files;
   folders.Cancel();
-  main.commands["MServiceDBCopy"]();  // cancelled: nothing shown
+  run(command::BackupDatabase);  // cancelled: nothing shown
   files.Cancel();
-  main.commands["MConvert"]();  // cancelled: nothing shown
+  run(command::ImportData);  // cancelled: nothing shown
   boxes.Answer(ui::vbNo);
-  main.commands["MServiceDBRestore"]();  // the warning, declined
-  main.commands["MServiceDBPress"]();
+  run(command::RollBack);  // the warning, declined
+  run(command::CompactDatabase);
   EXPECT_EQ(boxes.Texts().size(), 1u);
   EXPECT_GE(closed, 2);
   EXPECT_EQ(mains + connects, 0);

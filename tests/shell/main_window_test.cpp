@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "core/command_registry.h"
 #include "forms/current_form.h"
 #include "library/window_lock.h"
 #include "platform/ui/file_dialog.h"
@@ -158,6 +159,43 @@ TEST_F(MainWindowTest, OnlyExitHelpAndAboutRunUntilTheirCommandsAreWired) {
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(main->MenuItem("MFind", 7)->isEnabled()) << "its neighbours still wait";
   EXPECT_FALSE(main->SetMenuCommand("MFind", 4, [] {})) << "there is no MFind(4)";
+}
+
+TEST_F(MainWindowTest, TheRegistryWiresTheItemsOfItsCommandsAndNoOthers) {
+  namespace command = model::command;
+  FMain* main = LoadMain();
+  core::CommandRegistry commands;
+  int runs = 0;
+  commands.Register(command::Find(model::cls::Key), [&] { ++runs; });
+  commands.RegisterFallback(command::Context(model::cmd::Delete), [&] { runs += 10; });
+  commands.Register(command::Find(4), [] {});  // names no item
+  EXPECT_EQ(main->ResolveCommands(commands), std::vector<model::CommandId>{command::Find(4)});
+  main->MenuItem("MFind", 7)->trigger();
+  main->MenuItem("MContext", 14)->trigger();
+  EXPECT_EQ(runs, 11);
+  EXPECT_FALSE(main->MenuItem("MFind", 9)->isEnabled()) << "an item without a handler stays disabled";
+}
+
+// Every named command is an item of the designed menus.
+TEST_F(MainWindowTest, EveryNamedCommandIsAMenuItem) {
+  namespace command = model::command;
+  FMain* main = LoadMain();
+  std::vector<model::CommandId> ids = {
+      command::ImportData, command::PanelLogFile, command::Exit, command::Settings, command::BackupDatabase,
+      command::CompactDatabase, command::RollBack, command::PostList, command::ObjectTypeList,
+      command::DeviceList, command::IdentifyPanel, command::ReadPanelLog, command::AdminJournal, command::Help,
+      command::About, command::ExportToKey, command::ExportToProgrammer, command::ExportThroughPort,
+      command::ExportToFile, command::ScheduleForDate, command::HolidaySchedule, command::WeekSchedule,
+      command::ProgramOlminThroughPort, command::ProgramMerkanToKey, command::ProgramMerkanToProgrammer,
+      command::ProgramMerkanToFile, command::ProgramPeltanThroughPort, command::ProgramPeltanToProgrammer};
+  for (int c : {1, 2, 3, 7, 9, 18, 24}) ids.push_back(command::Find(c));
+  for (int code : {1, 2, 3, 5, 8, 9, 14, 15, 16, 23, 24, 25, 26, 27, 28, 29})
+    ids.push_back(command::Context(static_cast<model::CommandCode>(code)));
+  for (model::CommandId id : ids) {
+    QAction* item = main->MenuItem(QString::fromUtf8(id.name.data(), static_cast<qsizetype>(id.name.size())), id.index);
+    ASSERT_NE(item, nullptr) << id.name << "(" << id.index << ")";
+    EXPECT_TRUE(!item->menu() && !item->isSeparator()) << id.name << "(" << id.index << ") runs no command";
+  }
 }
 
 TEST_F(MainWindowTest, LockAndUnlockSwitchExactlySixMenusAndTwoWindows) {

@@ -184,7 +184,8 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
   tree.Node("A20000001")->SetExpanded(true);
   Exec("UPDATE ПРИБОР SET ВЕРСИЯ=3 WHERE КОД_ПРИБОРА=2");
   int popups = 0;
-  WireContextMenu(menus_.Lookup(), [](const QString&, int, std::function<void()>) { return true; });
+  core::CommandRegistry commands;
+  WireContextMenu(menus_.Lookup(), commands);
   const MenuItemFn lookup = menus_.Lookup();
   Hooks().ContextMenu = [&](const QPoint&) { popups += BuildContextMenu(lookup) ? 1 : 0; };
   using Shown = std::map<int, std::string>;
@@ -294,20 +295,26 @@ TEST_F(ContextMenuTest, TheCounterDecidesWhetherAMenuShows) {
 }
 
 TEST_F(ContextMenuTest, AChosenCommandThatIsNotBuiltYetSaysSo) {
-  std::map<std::pair<std::string, int>, std::function<void()>> commands;
+  namespace command = model::command;
+  core::CommandRegistry commands;
   Hooks() = {};
-  WireContextMenu(menus_.Lookup(), [&](const QString& name, int index, std::function<void()> command) {
-    commands[{name.toStdString(), index}] = std::move(command);
-    return true;
-  });
-  // Every item that runs a command is wired; 10 and 21 open submenus, 30 is empty.
-  EXPECT_EQ(commands.size(), 16u + 7u);
-  EXPECT_FALSE(commands.count({"MContext", 10}) || commands.count({"MContext", 21}) || commands.count({"MContext", 30}));
+  // A subsystem that carries one of the commands out may register it
+  // before the tree does: its handler wins.
+  int printed = 0;
+  commands.Register(command::Context(model::cmd::Print), [&] { ++printed; });
+  WireContextMenu(menus_.Lookup(), commands);
+  // Every item that runs a command has a handler; 10 and 21 open submenus,
+  // 30 is empty.
+  EXPECT_EQ(commands.Commands().size(), 16u + 7u);
+  EXPECT_FALSE(commands.Find(command::Context(10)) || commands.Find(command::Context(21)) ||
+               commands.Find(command::Context(30)));
   EXPECT_TRUE(Hooks().ContextMenu && Hooks().SelectCardForm);
+  (*commands.Find(command::Context(model::cmd::Print)))();
+  EXPECT_EQ(printed, 1);
   ui::MessageBoxScript boxes;
   menus_.Context(14)->setText("Удалить");
-  commands.at({"MContext", 14})();
-  commands.at({"MExportFL", -1})();
+  (*commands.Find(command::Context(model::cmd::Delete)))();
+  (*commands.Find(command::ExportToFile))();
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[0].text, CommandNotAvailableText("Удалить"));
   EXPECT_EQ(boxes.Shown()[1].text, CommandNotAvailableText("в файл"));

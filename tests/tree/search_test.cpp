@@ -207,14 +207,12 @@ class SearchWindowTest : public SearchTest {
   }
   ui::KeyedTreeView& main() { return *window_->MainTree(1); }
   FFind* Open(int searchClass) {
-    std::map<int, std::function<void()>> commands;
-    WireSearchCommands([&](const QString& name, int index, std::function<void()> command) {
-      EXPECT_EQ(name, QStringLiteral("MFind"));
-      commands[index] = std::move(command);
-      return true;
-    });
-    EXPECT_EQ(commands.size(), 6u);
-    commands.at(searchClass)();
+    core::CommandRegistry commands;
+    RegisterSearchCommands(commands);
+    std::vector<model::CommandId> expected;
+    for (int c : kSearchClasses) expected.push_back(model::command::Find(c));
+    EXPECT_EQ(commands.Commands(), expected);
+    (*commands.Find(model::command::Find(searchClass)))();
     return ui::FindForm<FFind>();
   }
   // Clicks the row whose hidden code is `code`.
