@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/shared_state.h"
 #include "core/upgrade.h"
+#include "model/commands.h"
 #include "platform/app/installation.h"
 #include "platform/db/error.h"
 #include "platform/ui/message_box.h"
@@ -43,7 +44,8 @@ void SetProgramStartup(Startup* startup) { g_programStartup = startup; }
 void SetDataMenusEnabled(bool enabled) {
   QWidget* main = ui::FindForm(kMainForm);
   if (!main) return;
-  for (const char* name : {"MService", "MFindComponent", "MJournalGroup"}) SetMenuEnabled(main, name, enabled);
+  for (const char* name : {model::menu::Service, model::menu::FindComponent, model::menu::JournalGroup})
+    SetMenuEnabled(main, name, enabled);
 }
 
 std::string DataFolderOf(const std::string& programFolder) { return programFolder + "/DL"; }
@@ -105,8 +107,8 @@ bool Startup::Main() {
 bool Startup::ConnectDatabase() {
   // 1. Сервис and Поиск (Журналы stays as Main left it).
   if (QWidget* main = ui::FindForm(kMainForm)) {
-    SetMenuEnabled(main, "MService", false);
-    SetMenuEnabled(main, "MFindComponent", false);
+    SetMenuEnabled(main, model::menu::Service, false);
+    SetMenuEnabled(main, model::menu::FindComponent, false);
   }
   if (!ConnectSteps()) return false;
   // 8. From here on no error is handled: it reaches the caller.

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <exception>
 
+#include "model/commands.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::library {
@@ -16,7 +17,9 @@ void SwitchMainWindow(bool enabled) {
     if (QWidget* w = ui::FindForm(QString::fromUtf8(name))) ui::SetWindowEnabled(w, enabled);
   QWidget* main = ui::FindForm(QStringLiteral("FMain"));
   if (!main) return;
-  for (const char* name : {"MFile", "MService", "MFindComponent", "MHelp", "MReference", "MJournalGroup"})
+  namespace menu = model::menu;
+  for (const char* name :
+       {menu::File, menu::Service, menu::FindComponent, menu::Help, menu::Reference, menu::JournalGroup})
     if (auto* item = ui::FindControl<QAction>(main, QString::fromUtf8(name))) item->setEnabled(enabled);
 }
 

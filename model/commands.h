@@ -60,4 +60,16 @@ inline constexpr CommandId ProgramPeltanThroughPort{"MExportPeltanCom"};
 inline constexpr CommandId ProgramPeltanToProgrammer{"MExportPeltanUsb"};
 }  // namespace command
 
+// The menus (of the menu bar, and submenus) that other parts of the program
+// switch on and off or pop up, by their designed names.
+namespace menu {
+inline constexpr char File[] = "MFile";
+inline constexpr char Service[] = "MService";
+inline constexpr char Reference[] = "MReference";
+inline constexpr char JournalGroup[] = "MJournalGroup";
+inline constexpr char FindComponent[] = "MFindComponent";
+inline constexpr char Help[] = "MHelp";
+inline constexpr char Edit[] = "MEdit";  // the tree's context menu
+}  // namespace menu
+
 }  // namespace vx::model

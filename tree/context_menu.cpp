@@ -19,11 +19,18 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what) { throw vx::db::DbError(vx::db::err::ItemNotFound, what); }
 
-QAction* Need(const MenuItemFn& menuItem, const QString& name, int index = -1) {
-  QAction* item = menuItem(name, index);
-  if (!item) Fail("No menu item " + name.toStdString());
+QAction* Item(const MenuItemFn& menuItem, model::CommandId id) {
+  return menuItem(QString::fromUtf8(id.name.data(), static_cast<qsizetype>(id.name.size())), id.index);
+}
+
+QAction* Need(const MenuItemFn& menuItem, model::CommandId id) {
+  QAction* item = Item(menuItem, id);
+  if (!item) Fail("No menu item " + std::string(id.name));
   return item;
 }
+
+// MContext(30): the empty item that stands in when no other is shown.
+constexpr model::CommandId kEmptyItem = model::command::Context(30);
 
 // A rule that is "1…" or Null holds always.
 bool Always(const vx::db::Value& rule) {
@@ -51,10 +58,10 @@ void SetExportItems(const MenuItemFn& menuItem) {
   const core::SharedState& s = core::Shared();
   const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
   const std::string panel = std::to_string(s.CurrentSelection(model::sel::Code, model::cls::Panel));
-  QAction* key = Need(menuItem, QStringLiteral("MExportKey"));
-  QAction* usb = Need(menuItem, QStringLiteral("MExportUSB"));
-  QAction* port = Need(menuItem, QStringLiteral("MexportPort"));
-  QAction* file = Need(menuItem, QStringLiteral("MExportFL"));
+  QAction* key = Need(menuItem, model::command::ExportToKey);
+  QAction* usb = Need(menuItem, model::command::ExportToProgrammer);
+  QAction* port = Need(menuItem, model::command::ExportThroughPort);
+  QAction* file = Need(menuItem, model::command::ExportToFile);
   switch (type) {
     case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 22: {
       key->setVisible(true);
@@ -104,9 +111,10 @@ void SetExportItems(const MenuItemFn& menuItem) {
 bool BuildContextMenu(const MenuItemFn& menuItem) {
   try {
     core::SharedState& s = core::Shared();
-    Need(menuItem, QStringLiteral("MContext"), 30)->setVisible(true);
+    Need(menuItem, kEmptyItem)->setVisible(true);
     for (int index : kContextIndices)
-      if (QAction* item = menuItem(QStringLiteral("MContext"), index)) item->setVisible(index == 30);
+      if (QAction* item = Item(menuItem, model::command::Context(static_cast<model::CommandCode>(index))))
+        item->setVisible(index == 30);
 
     int counter = 0;
     vx::db::Recordset rows = s.LocalBase.OpenRecordset(
@@ -115,7 +123,7 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
         " AND ClassesMenu.NodeType=" + std::to_string(State().CurrentNodeKind));
     for (; !rows.Eof(); rows.MoveNext()) {
       const int index = rows["Index"].ToLong();
-      QAction* item = Need(menuItem, QStringLiteral("MContext"), index);
+      QAction* item = Need(menuItem, model::command::Context(static_cast<model::CommandCode>(index)));
       const vx::db::Value& caption = rows["Caption"];
       auto setCaption = [&] {
         if (caption.IsNull()) throw vx::db::DbError(vx::db::err::InvalidUseOfNull, "Invalid use of Null");
@@ -158,13 +166,13 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
             "Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" +
             std::to_string(s.CurrentSelection(model::sel::Code, model::cls::Panel)));
         const QString text = version >= 3 ? QStringLiteral("через USB") : QStringLiteral("через COM-порт");
-        Need(menuItem, QStringLiteral("MexportPort"))->setText(text);
-        if (QAction* olmin = menuItem(QStringLiteral("MExportOlminCom"), -1)) olmin->setText(text);
+        Need(menuItem, model::command::ExportThroughPort)->setText(text);
+        if (QAction* olmin = Item(menuItem, model::command::ProgramOlminThroughPort)) olmin->setText(text);
       }
     }
     if (s.CurrentClassId == model::cls::Panel) SetExportItems(menuItem);
     if (counter <= 0) return false;
-    Need(menuItem, QStringLiteral("MContext"), 30)->setVisible(false);
+    Need(menuItem, kEmptyItem)->setVisible(false);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -173,7 +181,7 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
 
 bool PopUpContextMenu(const MenuItemFn& menuItem, const QPoint& globalPos) {
   if (!BuildContextMenu(menuItem)) return false;
-  QAction* edit = menuItem(QStringLiteral("MEdit"), -1);
+  QAction* edit = menuItem(QString::fromUtf8(model::menu::Edit), -1);
   if (!edit || !edit->menu()) return false;
   edit->menu()->popup(globalPos);
   return true;
@@ -187,7 +195,7 @@ void WireContextMenu(const MenuItemFn& menuItem, core::CommandRegistry& commands
   namespace command = model::command;
   auto notAvailable = [menuItem](model::CommandId id) {
     return [menuItem, id] {
-      QAction* item = menuItem(QString::fromUtf8(id.name.data(), static_cast<int>(id.name.size())), id.index);
+      QAction* item = Item(menuItem, id);
       ui::MsgBox(CommandNotAvailableText(item ? item->text() : QString()), ui::vbInformation);
     };
   };
