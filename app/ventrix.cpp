@@ -7,14 +7,17 @@
 #include "core/legacy_import.h"
 #include "core/shared_state.h"
 #include "core/startup.h"
+#include "editors/cfobject.h"
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "shell/context_commands.h"
 #include "shell/fmain.h"
 #include "shell/fsplash.h"
 #include "tree/context_menu.h"
+#include "tree/context_services.h"
 #include "tree/ffind.h"
 #include "tree/ftree.h"
 
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });
   vx::ui::RegisterForm(QStringLiteral("FSplash"), [] { return new vx::shell::FSplash; });
   vx::tree::RegisterTreeForm();
+  vx::tree::InstallContextServices();
+  vx::editors::RegisterEditorCards();
 
   const std::string programFolder = vx::app::ProgramFolder();
   vx::core::SharedState& shared = vx::core::Shared();
@@ -41,12 +46,12 @@ int main(int argc, char** argv) {
   // Every subsystem offers its commands; the order does not matter.
   auto mainWindow = [] { return vx::ui::FindForm<vx::shell::FMain>(); };
   vx::core::CommandRegistry commands;
-  vx::tree::WireContextMenu(
-      [mainWindow](const QString& name, int index) {
-        vx::shell::FMain* main = mainWindow();
-        return main ? main->MenuItem(name, index) : nullptr;
-      },
-      commands);
+  const vx::tree::MenuItemFn menuItem = [mainWindow](const QString& name, int index) -> QAction* {
+    vx::shell::FMain* main = mainWindow();
+    return main ? main->MenuItem(name, index) : nullptr;
+  };
+  vx::tree::WireContextMenu(menuItem, commands);
+  vx::shell::RegisterContextCommands(commands, menuItem);
   vx::tree::RegisterSearchCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "forms/card_registry.h"
 #include "forms/current_form.h"
 #include "library/window_lock.h"
 #include "platform/db/database.h"
@@ -181,13 +182,16 @@ void FTree::MainTree_MouseUp(int index, Qt::MouseButton button, const QPoint& vi
             if (name == QLatin1String("FFind")) {
               ui::WindowFrame(w)->setVisible(State().CurrentNodeKind == kGroupNode);
             } else if (name != QLatin1String("FMain") && name != QLatin1String("FTree") &&
-                       name != QLatin1String("FSubstrate") && w != forms::CurrentForm()) {
+                       name != QLatin1String("FSubstrate")) {
+              // An open card goes too: the load below reads the new record.
               ui::UnloadForm(w);
               ui::SetWindowEnabled(this, false);
             }
           }
           ui::SetWindowEnabled(this, false);
-          if (QWidget* card = forms::CurrentForm()) ui::WindowFrame(card)->show();
+          if (forms::CurrentForm() || !forms::SelectedCardName().isEmpty()) {
+            if (QWidget* card = forms::LoadSelectedCard()) ui::WindowFrame(card)->show();
+          }
           ui::SetWindowEnabled(this, true);
         } else if (button == Qt::RightButton) {
           library::CloseChildForms();

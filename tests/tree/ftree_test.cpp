@@ -8,6 +8,7 @@
 #include "core/shared_state.h"
 #include "fixtures/recording_progress.h"
 #include "forms/current_form.h"
+#include "forms/card_registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
@@ -116,15 +117,25 @@ TEST_F(FTreeTest, NothingIsLoadedWhileTheStartUpBuildRuns) {
   EXPECT_EQ(main().Node("A20000001")->Children(), 1);
 }
 
+// A card that records the zone current at each of its loads.
+class RecordingCard : public QWidget, public ui::FormEvents {
+ public:
+  explicit RecordingCard(std::vector<int>* loads) : loads_(loads) {}
+  void FormLoad() override { loads_->push_back(core::Shared().CurrentSelection(0, model::cls::Zone)); }
+
+ private:
+  std::vector<int>* loads_;
+};
+
 TEST_F(FTreeTest, ALeftClickOnARecordSetsTheContextAndOpensItsCard) {
   window_->LoadTreeArray();
   main().Node("A20000001")->SetExpanded(true);
   int chosenClass = 0;
-  QWidget* card = new QWidget;
+  std::vector<int> loads;
+  forms::RegisterCardForm("CFZone", [&loads] { return new RecordingCard(&loads); });
   Hooks().SelectCardForm = [&] {
     chosenClass = core::Shared().CurrentClassId;
-    forms::SetCurrentForm(card);
-    return true;
+    return forms::SelectCardForm();
   };
   core::Shared().EditState = model::EditStateKind::StateEdit;
   ClickOn("D2000000100000010000002", Qt::LeftButton);
@@ -136,9 +147,18 @@ TEST_F(FTreeTest, ALeftClickOnARecordSetsTheContextAndOpensItsCard) {
   EXPECT_EQ(s.CurrentSelection(0, model::cls::Site), 1);
   EXPECT_EQ(s.EditState, model::EditStateKind::StateView);
   EXPECT_EQ(s.HelpTopic, "outline_19.htm");
+  QWidget* card = ui::FindForm("CFZone");
+  ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->isVisible());
   EXPECT_TRUE(window_->isEnabled());
-  delete card;
+  // A click on another record while the card is open loads the card again
+  // on that record, not the open card with its old one.
+  ClickOn("D2000000100000010000001", Qt::LeftButton);
+  EXPECT_EQ(loads, (std::vector<int>{2, 1}));
+  ASSERT_NE(ui::FindForm("CFZone"), nullptr);
+  EXPECT_TRUE(ui::FindForm("CFZone")->isVisible());
+  ui::UnloadAllForms();
+  forms::ClearCardForms();
 }
 
 TEST_F(FTreeTest, ALeftClickOnAGroupOpensNoCardAndARightClickOnAGroupAsksForTheMenu) {

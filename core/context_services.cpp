@@ -1,0 +1,32 @@
+#include "core/context_services.h"
+
+#include "platform/db/error.h"
+
+namespace vx::core {
+
+namespace {
+
+template <class F>
+const F& Need(const F& f) {
+  if (!f) throw vx::db::DbError(91, "Object variable not set");
+  return f;
+}
+
+}  // namespace
+
+ContextServices& Services() {
+  static ContextServices services;
+  return services;
+}
+
+std::string ExpandPlaceholders(const std::string& text) { return Need(Services().ExpandContextPlaceholders)(text); }
+
+void SetRecordContext(std::int32_t classId, std::int32_t recordId) {
+  Need(Services().SetCurrentContext)(classId, recordId);
+}
+
+void LockMainWindow() { Need(Services().LockMainWindow)(); }
+
+void UnlockMainWindow() { Need(Services().UnlockMainWindow)(); }
+
+}  // namespace vx::core

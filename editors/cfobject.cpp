@@ -1,0 +1,264 @@
+#include "editors/cfobject.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "editors/site_rules.h"
+#include "forms/buttons.h"
+#include "forms/card_registry.h"
+#include "forms/load.h"
+#include "forms/save.h"
+#include "library/journal.h"
+#include "library/selection_context.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+// The length of ТИП_ОБЪЕКТА.НАИМЕНОВАНИЕ.
+constexpr int kSiteTypeLength = 50;
+
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w, double h) {
+  auto* f = new QGroupBox(title, parent);
+  f->setObjectName(QString::fromUtf8(name));
+  QFont bold = f->font();
+  bold.setBold(true);
+  bold.setPointSizeF(9.75);
+  f->setFont(bold);
+  f->setGeometry(ui::TwipsToRect(l, t, w, h));
+  return f;
+}
+
+template <class T>
+T* Control(T* w, QWidget* parent, const char* name, double l, double t, double width, double h) {
+  w->setParent(parent);
+  w->setObjectName(QString::fromUtf8(name));
+  // Its own plain font, not the bold caption font of its frame.
+  QFont plain = QApplication::font();
+  plain.setBold(false);
+  plain.setPointSizeF(plain.pointSizeF());
+  w->setFont(plain);
+  w->setGeometry(ui::TwipsToRect(l, t, width, h));
+  return w;
+}
+
+}  // namespace
+
+CFObject::CFObject() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+
+  FrCaption = Frame(this, "FrCaption", QString(), 0, 0, kWidth, 600);
+  FrCaption->setAutoFillBackground(true);
+  QPalette band = FrCaption->palette();
+  band.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+  FrCaption->setPalette(band);
+  for (QLabel** label : {&LC1, &LC2}) {
+    const bool first = label == &LC1;
+    *label = Control(new QLabel, FrCaption, first ? "LC1" : "LC2", first ? 120 : 3720, 120, 3500, 375);
+    QFont f = (*label)->font();
+    f.setBold(true);
+    f.setPointSizeF(13.5);
+    (*label)->setFont(f);
+    QPalette p = (*label)->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    (*label)->setPalette(p);
+  }
+  LC1->setText(QStringLiteral("ОБЪЕКТ №"));
+
+  FrameMain = Frame(this, "FrameMain", QString(), 60, 660, 7305, 4440);
+  FrameMain->setFlat(true);
+  FrameName = Frame(FrameMain, "FrameName", QStringLiteral("Наименование объекта"), 60, 0, 7185, 720);
+  TBName = Control(new QLineEdit, FrameName, "TBName", 120, 300, 6945, 315);
+  TBName->setMaxLength(50);
+  FrameType = Frame(FrameMain, "FrameType", QStringLiteral("Тип объекта"), 60, 760, 7185, 720);
+  CBType = Control(new QComboBox, FrameType, "CBType", 120, 300, 6945, 315);
+  CBType->setEditable(true);
+  CBType->setInsertPolicy(QComboBox::NoInsert);
+  CBType->lineEdit()->setMaxLength(kSiteTypeLength);
+  FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 60, 1520, 7185, 1420);
+  TBDescript = Control(new QPlainTextEdit, FrameDescription, "TBDescript", 120, 300, 6945, 1000);
+  TBDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FrameAddress = Frame(FrameMain, "FrameAddress", QStringLiteral("Адрес"), 60, 2980, 7185, 1420);
+  TBAdr = Control(new QPlainTextEdit, FrameAddress, "TBAdr", 120, 300, 6945, 1000);
+  TBAdr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  Frame2 = Frame(this, "Frame2", QStringLiteral("Структура объекта"), 60, 5160, 7305, 4380);
+  LVItem = Control(new ui::ListView, Frame2, "LVItem", 120, 300, 7065, 3960);
+
+  FrameStandartButton = Frame(this, "FrameStandartButton", QString(), 60, 9600, 7305, 555);
+  FrameStandartButton->setFlat(true);
+  FrameStandartButton->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
+  const QString captions[5] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить"),
+                               QStringLiteral("Редактировать"), QStringLiteral("Печать карточки объекта")};
+  const double places[5] = {4905, 0, 2452, 2452, 0};  // right, left, middle, middle, left
+  for (int i = 0; i < 5; ++i) {
+    buttons_[i] = Control(new QPushButton(captions[i]), FrameStandartButton, "StandartButton", places[i], 90, 2400, 375);
+    ui::SetControlIndex(buttons_[i], i);
+    QFont small = buttons_[i]->font();
+    small.setPointSizeF(8);  // the longest caption fits the designed width
+    buttons_[i]->setFont(small);
+    connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
+  }
+  // Printing comes with the reports: the button is there and cannot be used yet.
+  buttons_[4]->setEnabled(false);
+
+  connect(TBName, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(TBDescript, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+  connect(TBAdr, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+  connect(CBType, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(CBType, &QComboBox::editTextChanged, this, [this] { Changed(); });
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(CBType),
+                     static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(TBAdr), static_cast<QWidget*>(LVItem)})
+    w->installEventFilter(this);
+
+  // No caption and no control box: the card has no title bar, only its
+  // fixed single border.
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+QPushButton* CFObject::StandartButton(int index) const {
+  return index >= 0 && index < 5 ? buttons_[index] : nullptr;
+}
+
+void CFObject::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CFObject::Changed() {
+  if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+}
+
+void CFObject::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const bool record =
+      s.CurrentSelection(model::sel::Code, s.CurrentClassId) != 0 || s.EditState == model::EditStateKind::StateNew;
+  if (record && forms::LoadClassForm(s.CurrentClassId)) {
+    SetAppearanceForm();
+    s.FormLoading = false;
+  } else {
+    s.FormLoading = false;
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+  }
+}
+
+void CFObject::FormUnload() {
+  core::SharedState& s = core::Shared();
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFObject::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  FrameMain->setEnabled(s.EditState != model::EditStateKind::StateView);
+  LC1->setText(QStringLiteral("ОБЪЕКТ №") + QString::number(s.CurrentSelection(model::sel::Number, s.CurrentClassId)));
+  FrCaption->resize(width(), FrCaption->height());
+}
+
+bool CFObject::ToApply() {
+  core::SharedState& s = core::Shared();
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+  vx::db::Database& db = s.LocalBase;
+  db.BeginTrans();
+  std::int32_t site = 0;
+  try {
+    // A type typed rather than picked from the list.
+    const int picked = CBType->currentIndex();
+    if (picked < 0 || CBType->currentText() != CBType->itemText(picked)) {
+      const bool loading = s.FormLoading;
+      s.FormLoading = true;
+      const QString name = CBType->currentText().trimmed();
+      const SiteType type = FindOrAddSiteType(name);
+      int at = CBType->findData(QVariant::fromValue<qlonglong>(type.code));
+      if (at < 0) {
+        CBType->addItem(name, QVariant::fromValue<qlonglong>(type.code));
+        at = CBType->count() - 1;
+      }
+      CBType->setCurrentIndex(at);
+      CBType->setEditText(name);
+      s.FormLoading = loading;
+    }
+    site = forms::SaveClassForm(model::cls::Site);
+    if (site == 0) {
+      db.Rollback();
+      return false;
+    }
+    s.CurrentSelection(model::sel::Code, s.CurrentClassId) = site;
+    s.SavedSelection(model::sel::Code, s.SavedClassId) = site;
+    if (isNew) {
+      const std::int32_t number = SetUpNewSite(site);
+      s.CurrentSelection(model::sel::Number, model::cls::Site) = number;
+      s.SavedSelection(model::sel::Number, model::cls::Site) = number;
+    }
+    library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, 0, 0, std::string());
+    db.CommitTrans();
+  } catch (const std::exception& e) {
+    db.Rollback();
+    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    return false;
+  }
+  // The tree follows the saved record; a failure there leaves the save done.
+  try {
+    tree::RefreshTree(2, model::cls::Site, site, 1, isNew ? 0 : 1, false);
+  } catch (const std::exception&) {
+  }
+  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  try {
+    tree::SelectCurrentNode();
+  } catch (const std::exception&) {
+  }
+  SetAppearanceForm();
+  return true;
+}
+
+void CFObject::StandartButton_Click(int index) {
+  if (index == forms::ButtonExtra) return;  // printing comes with the reports
+  forms::ExecuteStandartButton(index);
+}
+
+bool CFObject::Form_KeyDown(int key) {
+  if (key == Qt::Key_F1) {
+    core::Shared().HelpTopic = "outline_10.htm";
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_10.htm"));
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[2]->isEnabled() && !buttons_[2]->isHidden()) {
+    StandartButton_Click(forms::ButtonApply);
+    return true;
+  }
+  return false;
+}
+
+bool CFObject::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_F1 || key == Qt::Key_Return || key == Qt::Key_Enter) && Form_KeyDown(key)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void RegisterEditorCards() {
+  forms::RegisterCardForm(QString::fromUtf8(CFObject::kFormName), [] { return new CFObject; });
+}
+
+}  // namespace vx::editors

@@ -1,0 +1,72 @@
+#pragma once
+// CFObject: the card of one protected site (class 1, table ОБЪЕКТ). Its
+// fields are bound to the record by the metadata rows of form 1; beyond the
+// engine's save it adds a typed site type to ТИП_ОБЪЕКТА, numbers a new
+// site and gives it its root division "Персонал".
+#include <QWidget>
+
+#include "forms/card_form.h"
+#include "platform/ui/window_registry.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vx::ui {
+class ListView;
+}
+
+namespace vx::editors {
+
+class CFObject : public QWidget, public ui::FormEvents, public forms::CardForm {
+  Q_OBJECT
+ public:
+  static constexpr char kFormName[] = "CFObject";
+  // The designed size in twips.
+  static constexpr double kWidth = 7425;
+  static constexpr double kHeight = 10245;
+
+  CFObject();
+
+  QGroupBox* FrCaption;
+  QLabel* LC1;
+  QLabel* LC2;
+  QGroupBox* FrameMain;
+  QGroupBox* FrameName;
+  QLineEdit* TBName;
+  QGroupBox* FrameType;
+  QComboBox* CBType;
+  QGroupBox* FrameDescription;
+  QPlainTextEdit* TBDescript;
+  QGroupBox* FrameAddress;
+  QPlainTextEdit* TBAdr;
+  QGroupBox* Frame2;
+  ui::ListView* LVItem;
+  QGroupBox* FrameStandartButton;
+  QPushButton* StandartButton(int index) const;
+
+  void SetAppearanceForm() override;
+  bool ToApply() override;
+
+  void FormLoad() override;
+  void FormUnload() override;
+  void StandartButton_Click(int index);
+  // F1 and Enter, seen before the controls see them.
+  bool Form_KeyDown(int key);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Changed();
+  QPushButton* buttons_[5];
+};
+
+// Makes the cards of the site and panel editors loadable (the card registry).
+void RegisterEditorCards();
+
+}  // namespace vx::editors

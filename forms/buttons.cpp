@@ -1,0 +1,263 @@
+#include "forms/buttons.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/context_services.h"
+#include "core/shared_state.h"
+#include "forms/current_form.h"
+#include "forms/card_form.h"
+#include "forms/controls.h"
+#include "forms/parameters.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::forms {
+
+namespace {
+
+using model::EditStateKind;
+
+void SetEnabled(QPushButton* b, bool on) {
+  if (b) b->setEnabled(on);
+}
+
+// Required by its row: a row exists and is not an optional text box.
+bool RequiredByRow(const QString& name) {
+  core::SharedState& s = core::Shared();
+  vx::db::Recordset rs = s.LocalBase.OpenRecordset(
+      "SELECT ControlType FROM FormControls WHERE FormID=" + std::to_string(forms::CurrentFormId()) + " AND Name=?",
+      {vx::db::Value(name.toStdString())});
+  return !rs.Eof() && (rs[0].IsNull() || rs[0].ToLong() != ctl::OptionalText);
+}
+
+// FMain disabled under the hourglass while a card saves; both restored
+// whatever happens.
+class SaveGuard {
+ public:
+  SaveGuard() : main_(ui::FindForm(QStringLiteral("FMain"))) {
+    if (!main_) return;
+    // A menu enables its item again whenever its window is enabled: the
+    // items keep the state they had (the lock of the main window stays).
+    for (QAction* a : main_->findChildren<QAction*>()) items_.push_back({a, a->isEnabled()});
+    ui::SetWindowEnabled(main_, false);
+    ui::SetMousePointer(main_, ui::vbHourglass);
+  }
+  ~SaveGuard() {
+    if (!main_) return;
+    ui::SetWindowEnabled(main_, true);
+    ui::SetMousePointer(main_, ui::vbDefault);
+    for (auto& [item, enabled] : items_)
+      if (item) item->setEnabled(enabled);
+  }
+
+ private:
+  QPointer<QWidget> main_;
+  std::vector<std::pair<QPointer<QAction>, bool>> items_;
+};
+
+// The card's ToApply; an error it lets through is shown and counts as no save.
+bool Apply(QWidget* form) {
+  auto* card = dynamic_cast<CardForm*>(form);
+  if (!card) return false;
+  SaveGuard guard;
+  try {
+    return card->ToApply();
+  } catch (const std::exception& e) {
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    return false;
+  }
+}
+
+void Appearance(QWidget* form) {
+  if (auto* card = dynamic_cast<CardForm*>(form)) card->SetAppearanceForm();
+}
+
+QWidget* TreeWindow() {
+  const QString name = core::Shared().TreeForm.isEmpty() ? QStringLiteral("FTree") : core::Shared().TreeForm;
+  return ui::FindForm(name);
+}
+
+void EnableTree(bool on) {
+  if (QWidget* tree = TreeWindow()) ui::SetWindowEnabled(tree, on);
+}
+
+void Unlock() {
+  try {
+    core::UnlockMainWindow();
+  } catch (const std::exception&) {
+    // no main window to unlock
+  }
+}
+
+}  // namespace
+
+QPushButton* StandartButton(const QWidget* window, int index) {
+  return ui::FindControl<QPushButton>(window, QStringLiteral("StandartButton"), index);
+}
+
+void SetStandartButtons() {
+  core::SharedState& s = core::Shared();
+  QWidget* form = forms::CurrentForm();
+  if (!form) return;
+  auto b = [form](int i) { return StandartButton(form, i); };
+  switch (s.EditState) {
+    case EditStateKind::StateView:
+      if (b(0)) b(0)->setText(QStringLiteral("Закрыть"));
+      if (b(1)) b(1)->setVisible(false);
+      if (b(2)) b(2)->setVisible(false);
+      if (b(3)) b(3)->setVisible(true);
+      if (b(4)) b(4)->setVisible(!b(4)->text().isEmpty());
+      break;
+    case EditStateKind::StateNew:
+    case EditStateKind::StateEdit:
+      if (b(0)) b(0)->setText(QStringLiteral("Закрыть"));
+      for (int i : {1, 2})
+        if (b(i)) {
+          b(i)->setVisible(true);
+          b(i)->setEnabled(false);
+        }
+      if (b(3)) b(3)->setVisible(false);
+      if (b(4)) b(4)->setVisible(false);
+      break;
+    default:
+      return;
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString CleanTypedText(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1Char('\''), QLatin1Char(' '));
+  out.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return out;
+}
+
+bool CheckRequiredFields() {
+  core::SharedState& s = core::Shared();
+  if (s.FormLoading) return true;
+  QWidget* form = forms::CurrentForm();
+  if (!form) return true;
+  auto refuse = [form] {
+    SetEnabled(StandartButton(form, 2), false);
+    SetEnabled(StandartButton(form, 1), false);
+    return false;
+  };
+  for (QWidget* w : ControlCollection(form)) {
+    if (w == form) continue;
+    const bool box = IsTextBox(w);
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (!box && !combo) continue;
+    if (!OwnVisible(w) || !OwnEnabled(w) || (box && IsLocked(w))) continue;
+    if (box) {
+      const QString text = TextOf(w);
+      if (text.trimmed().isEmpty()) {
+        try {
+          if (RequiredByRow(w->objectName())) return refuse();
+        } catch (const std::exception&) {
+          // no metadata to say so: the field may stay empty
+        }
+      } else if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char(';'))) {
+        const int caret = SelStart(w);
+        const QString clean = CleanTypedText(text);
+        SetTextOf(w, clean);
+        if (caret <= clean.size()) SetSelStart(w, caret);
+      }
+    } else if (BackColor(combo) == s.RequiredColor && combo->currentText().trimmed().isEmpty()) {
+      return refuse();
+    }
+  }
+  const ParameterSet& p = LoadedParameters();
+  for (int i = 1; i <= p.ParameterCount && i < static_cast<int>(p.Parameters.size()); ++i)
+    if (p.Parameters[static_cast<size_t>(i)].CurrentIndex == 0) {
+      if (auto* b0 = StandartButton(form, 0)) b0->setText(QStringLiteral("Закрыть"));
+      SetEnabled(StandartButton(form, 1), false);
+      SetEnabled(StandartButton(form, 2), false);
+      return true;
+    }
+  if (auto* b0 = StandartButton(form, 0)) b0->setText(QStringLiteral("Отменить"));
+  SetEnabled(StandartButton(form, 1), true);
+  SetEnabled(StandartButton(form, 2), true);
+  return true;
+}
+
+void ExecuteStandartButton(int index) {
+  core::SharedState& s = core::Shared();
+  s.FormLoading = true;
+  QPointer<QWidget> form = forms::CurrentForm();
+  switch (index) {
+    case ButtonClose: {
+      EnableTree(true);
+      for (QWidget* w : ui::LoadedForms()) {
+        const QString name = ui::FormName(w);
+        if (name == QLatin1String("FFind")) {
+          ui::WindowFrame(w)->show();
+        } else if (name != QLatin1String("FMain") && name != QLatin1String("FTree") &&
+                   name != QLatin1String("FSubstrate") && name != s.TreeForm) {
+          ui::UnloadForm(w, ui::UnloadMode::FormCode);
+        }
+      }
+      forms::SetCurrentForm(nullptr);
+      Unlock();
+      break;
+    }
+    case ButtonOK: {
+      QPushButton* apply = form ? StandartButton(form, ButtonApply) : nullptr;
+      if (apply && apply->isEnabled()) {
+        if (!Apply(form)) break;
+      }
+      Unlock();
+      if (form) ui::UnloadForm(form.data(), ui::UnloadMode::FormCode);
+      forms::SetCurrentForm(nullptr);
+      break;
+    }
+    case ButtonApply: {
+      if (!form) break;
+      SetEnabled(StandartButton(form, ButtonOK), false);
+      if (Apply(form)) {
+        s.EditState = EditStateKind::StateEdit;
+        SetStandartButtons();
+        SetEnabled(StandartButton(form, ButtonOK), true);
+        SetEnabled(StandartButton(form, ButtonApply), false);
+        s.FormLoading = true;
+        if (form) Appearance(form);
+      }
+      if (form) SetEnabled(StandartButton(form, ButtonOK), true);
+      break;
+    }
+    case ButtonEdit: {
+      try {
+        core::LockMainWindow();
+      } catch (const std::exception&) {
+        // no main window to lock
+      }
+      s.EditState = EditStateKind::StateEdit;
+      s.CurrentCommand = model::cmd::Edit;
+      SetStandartButtons();
+      EnableTree(false);
+      ColorFormControls();
+      if (form) Appearance(form);
+      break;
+    }
+    default:
+      break;
+  }
+  try {
+    ui::UnloadForm(QStringLiteral("FInput"), ui::UnloadMode::FormCode);
+  } catch (const std::exception&) {
+    // an editor that cannot close is left
+  }
+  s.FormLoading = false;
+  s.PanelChanged = false;
+}
+
+}  // namespace vx::forms

@@ -1,0 +1,81 @@
+#include "library/journal.h"
+
+#include <QString>
+
+#include "core/context_services.h"
+#include "library/display_names.h"
+#include "library/selection_context.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/ole_date.h"
+#include "platform/db/recordset.h"
+
+namespace vx::library {
+
+namespace {
+
+constexpr int kColumnLength = 255;
+
+// Trimmed and cut to its first 255 characters.
+std::string Cut(const std::string& text) {
+  const QList<uint> ucs = QString::fromStdString(text).trimmed().toUcs4();
+  const auto n = std::min<qsizetype>(ucs.size(), kColumnLength);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), n).toStdString();
+}
+
+}  // namespace
+
+std::string JournalPathPiece(std::int32_t classId, std::int32_t code) {
+  std::string c = std::to_string(classId);
+  if (c.size() < 2) c = "0" + c;
+  return "C" + c + std::to_string(code);
+}
+
+std::string JournalComponentPath(const model::SelectionArray& selection, int maxClassId) {
+  std::string path;
+  for (int c = 1; c <= maxClassId && c <= selection.UBound(); ++c) {
+    const std::int32_t code = selection(model::sel::Code, c);
+    if (code != 0) path += JournalPathPiece(c, code);
+  }
+  return path;
+}
+
+bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int32_t code) {
+  const std::string piece = JournalPathPiece(classId, code);
+  for (size_t at = path.find(piece); at != std::string::npos; at = path.find(piece, at + 1)) {
+    const size_t after = at + piece.size();
+    if (after == path.size() || path[after] < '0' || path[after] > '9') return true;
+  }
+  return false;
+}
+
+void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text) {
+  core::SharedState& s = core::Shared();
+  model::SelectionArray copy;
+  CopySelectionState(s.CurrentSelection, copy, false);
+  try {
+    if (classId == 0) classId = s.CurrentClassId;
+    if (operation == 0) operation = s.CurrentCommand;
+    if (record != 0)
+      core::SetRecordContext(classId, record);
+    else
+      record = s.CurrentSelection(model::sel::Code, classId);
+    vx::db::Recordset max = s.LocalBase.OpenRecordset("SELECT Max(ClassID) FROM Class");
+    if (max.Eof() || max[0].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
+    const std::string path = JournalComponentPath(s.CurrentSelection, max[0].ToLong());
+    if (s.SelectionNames.size() <= static_cast<size_t>(classId)) s.SelectionNames.resize(classId + 1);
+    s.SelectionNames[static_cast<size_t>(classId)] = GetRecordDescription(record, classId, false);
+    s.SelectionNames[0] = GetRecordDescription(record, classId, true);
+    s.LocalBase.Execute("INSERT INTO Journal (B, C, D, E, F, G, H, I, J) VALUES (?, ?, ?, ?, ?, ?, Null, ?, ?)",
+                        {vx::db::Value(operation), vx::db::Value(record), vx::db::Value(classId),
+                         vx::db::Value::Date(vx::db::OleNow()), vx::db::Value(path),
+                         vx::db::Value(Cut(s.SelectionNames[static_cast<size_t>(classId)])),
+                         vx::db::Value(Cut(s.SelectionNames[0])), vx::db::Value(Cut(text))});
+  } catch (...) {
+    CopySelectionState(copy, s.CurrentSelection, true);
+    throw;
+  }
+  CopySelectionState(copy, s.CurrentSelection, true);
+}
+
+}  // namespace vx::library

@@ -1,0 +1,43 @@
+#pragma once
+// The administrator journal: one row of Journal per change, written by
+// AddJournalRecord only.
+//
+// A row: B the operation (1 created, 3 changed, 8 and 9 a key blocked and
+// unblocked, 10 a panel written, 14 deleted), C the record, D its class,
+// E the local time, F its path in the component hierarchy, G its display
+// name, H no value, I the names of its parents, J the caller's text (G, I
+// and J trimmed and cut to 255 characters).
+//
+// The path (F) holds, for every class c from 1 to MaxClassId whose current
+// record code is not 0, "C", c with at least two digits and the code in
+// decimal, one after another: a site 5, its panel 12 and a partition 40 give
+// "C015C0212C0340". A code is not closed by any mark, so a reader that looks
+// for a component's piece checks that no digit follows it
+// (JournalPathHasPiece).
+#include <cstdint>
+#include <string>
+
+#include "core/shared_state.h"
+
+namespace vx::library {
+
+// The path of a selection: pieces of the classes 1 to maxClassId.
+std::string JournalComponentPath(const model::SelectionArray& selection, int maxClassId);
+
+// The piece of record `code` of class `classId`: "C" + two-digit class + code.
+std::string JournalPathPiece(std::int32_t classId, std::int32_t code);
+
+// Whether a path holds the piece of that record (not just the beginning of
+// a longer code: the piece is followed by "C" or the end).
+bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int32_t code);
+
+// Adds one journal row: operation 0 is CurrentCommand, record 0 the current
+// record of the class, class 0 CurrentClassId. A record other than 0 first
+// has its selection rebuilt (SetCurrentContext), so the path holds exactly
+// it and its parents. SelectionNames at the class and at 0 receive the
+// display name and the chain. CurrentSelection, CurrentClassId and
+// CurrentTreeIndex are as before when it returns, and also when it fails
+// (the error then reaches the caller and no row is added).
+void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text);
+
+}  // namespace vx::library

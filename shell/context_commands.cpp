@@ -1,0 +1,118 @@
+#include "shell/context_commands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "forms/card_registry.h"
+#include "library/window_lock.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+#include "forms/current_form.h"
+#include "model/commands.h"
+#include "tree/context_menu.h"
+
+namespace vx::shell {
+
+namespace {
+
+tree::MenuItemFn& MenuItems() {
+  static tree::MenuItemFn items;
+  return items;
+}
+
+void NotAvailable(int index) {
+  QAction* item = MenuItems() ? MenuItems()(QStringLiteral("MContext"), index) : nullptr;
+  ui::MsgBox(tree::CommandNotAvailableText(item ? item->text() : QString()), ui::vbInformation);
+}
+
+// The classes whose add or edit goes through a dialog of its own first.
+bool NeedsOwnDialog(int command, int classId) {
+  namespace cls = model::cls;
+  if (command == model::cmd::Add)
+    return classId == cls::Panel || classId == cls::Block || classId == cls::Key || classId == cls::Division ||
+           classId == cls::ReactionZone;
+  return classId == cls::Division;
+}
+
+void Stop() {
+  core::Shared().EditState = model::EditStateKind::StateView;
+  library::UnlockMainWindow();
+}
+
+QWidget* TreeWindow() {
+  const QString name = core::Shared().TreeForm.isEmpty() ? QStringLiteral("FTree") : core::Shared().TreeForm;
+  return ui::FindForm(name);
+}
+
+// Opens the chosen card on the state the command set; false when there is
+// none or it closed itself while loading.
+bool OpenCard() {
+  QWidget* card = forms::LoadSelectedCard();
+  if (!card) return false;
+  ui::WindowFrame(card)->show();
+  ui::WindowFrame(card)->raise();
+  return true;
+}
+
+void AddOrEdit(int command) {
+  core::SharedState& s = core::Shared();
+  if (NeedsOwnDialog(command, s.CurrentClassId) || forms::SelectedCardName().isEmpty()) {
+    NotAvailable(command);
+    return;
+  }
+  library::LockMainWindow();
+  s.EditState = command == model::cmd::Add ? model::EditStateKind::StateNew : model::EditStateKind::StateEdit;
+  if (command == model::cmd::Add) {
+    // A new record: nothing of the class is current.
+    for (int slot : {model::sel::Code, model::sel::Type, model::sel::Number})
+      if (s.CurrentSelection.Contains(slot, s.CurrentClassId))
+        s.CurrentSelection(slot, s.CurrentClassId) = 0;
+  }
+  if (!OpenCard()) {
+    if (QWidget* tree = TreeWindow()) ui::SetWindowEnabled(tree, true);
+    Stop();
+    forms::SelectCardForm();
+  }
+}
+
+}  // namespace
+
+void MContext_Click(int index) {
+  core::SharedState& s = core::Shared();
+  s.CurrentCommand = static_cast<model::CommandCode>(index);
+  try {
+    forms::SelectCardForm();
+    switch (index) {
+      case model::cmd::Add:
+      case model::cmd::Edit:
+        AddOrEdit(index);
+        break;
+      case model::cmd::Export:
+      case model::cmd::Schedule:
+      case 27: case 28: case 29: case 30:
+        break;
+      default:
+        NotAvailable(index);
+        break;
+    }
+  } catch (const std::exception&) {
+    // The command ends without a message; the windows are given back.
+    if (QWidget* splash = ui::FindForm(QStringLiteral("FSplash"))) ui::UnloadForm(splash);
+    if (QWidget* tree = TreeWindow()) ui::SetWindowEnabled(tree, true);
+    Stop();
+    QCoreApplication::processEvents();
+  }
+}
+
+void RegisterContextCommands(core::CommandRegistry& commands, tree::MenuItemFn menuItem) {
+  MenuItems() = std::move(menuItem);
+  for (int index : tree::kContextIndices) {
+    if (index == model::cmd::Export || index == model::cmd::Schedule || index == 30) continue;
+    commands.Register(model::command::Context(static_cast<model::CommandCode>(index)),
+                      [index] { MContext_Click(index); });
+  }
+}
+
+}  // namespace vx::shell
