@@ -1,16 +1,22 @@
-// Torvel: writes MAC addresses into network devices over a COM port.
+// Torvel: writes MAC addresses into network devices over a COM port, taking
+// them from the central pool of the site's PostgreSQL server (or, offline,
+// from the ranges of the workshop and the office).
 #include <QApplication>
-#include <QMainWindow>
 
+#include "macwriter/frm_conf.h"
+#include "macwriter/installation.h"
+#include "platform/app/installation.h"
 #include "platform/app/signals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Torvel"));
   vx::app::QuitOnTerminationSignals();
-  QMainWindow main;
-  main.setWindowTitle(QStringLiteral("Torvel"));
-  main.resize(640, 480);
-  main.show();
+  vx::macwriter::TorvelOptions options;
+  options.programFolder = vx::app::ProgramFolder();
+  options.portMap = vx::macwriter::InstalledPortMap(options.programFolder);
+  vx::macwriter::FrmConf frmConf(options);
+  if (!frmConf.Load()) return 0;
+  frmConf.show();
   return QApplication::exec();
 }

@@ -1,0 +1,126 @@
+// Torvel: allocations per second from the central pool with 8 workstations
+// allocating at once (a throwaway PostgreSQL server of its own), and the
+// time of one whole write sequence (read, write, echo) against an emulated
+// device that answers at once, offline and online.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "../tests/macwriter/central_server.h"
+#include "../tests/macwriter/device_emulator.h"
+#include "macwriter/central.h"
+#include "macwriter/frm_conf.h"
+#include "platform/db/database.h"
+#include "platform/db/script.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+using namespace vx;
+
+// 8 clients, each with its own connection, allocate together; items are
+// allocations.
+void BM_AllocateWithEightClients(benchmark::State& state) {
+  if (!test::TestServer()) {
+    state.SkipWithError("PostgreSQL server programs not installed");
+    return;
+  }
+  test::PoolDatabase pool;
+  constexpr int kClients = 8, kEach = 250;
+  std::int64_t total = 0;
+  for (auto _ : state) {
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+      threads.emplace_back([&, c] {
+        macwriter::CentralConnection conn;
+        if (!conn.Open(pool.ConnectString(), "", "")) return void(++failures);
+        for (int i = 0; i < kEach; ++i)
+          if (!conn.Allocate(1, "bench", "ws" + std::to_string(c)).ok) ++failures;
+      });
+    for (auto& t : threads) t.join();
+    if (failures) state.SkipWithError("allocation failed");
+    total += kClients * kEach;
+  }
+  state.SetItemsProcessed(total);
+}
+BENCHMARK(BM_AllocateWithEightClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+serial::PortMap Ports(const std::string& device) {
+  serial::PortMap map;
+  for (int n = 1; n <= macwriter::kPortCount; ++n) map[n] = "/nonexistent/tty" + std::to_string(n);
+  map[1] = device;
+  return map;
+}
+
+// One press of "Записать" to the success message, device kind by argument;
+// argument 1 online (allocation, device check and marking included).
+void BM_WriteSequence(benchmark::State& state) {
+  const auto kind = static_cast<test::EmulatedKind>(state.range(0));
+  const bool online = state.range(1) != 0;
+  std::unique_ptr<test::PoolDatabase> pool;
+  if (online) {
+    if (!test::TestServer()) {
+      state.SkipWithError("PostgreSQL server programs not installed");
+      return;
+    }
+    pool = std::make_unique<test::PoolDatabase>();
+    pool->Exec("INSERT INTO Users VALUES ('bench', 'ws')");
+  }
+  QTemporaryDir dir;
+  if (online) {
+    db::Database d = db::Database::Create(dir.path().toStdString() + "/local.mdb", ";pwd=Wxtorplanexdivuk");
+    db::RunSqlScriptFile(d, std::string(VX_SOURCE_DIR) + "/data/torvel/local.sql");
+    const char* names[] = {"Ольмин-100", "Лимвар", "IP-модем"};
+    d.Execute("INSERT INTO COM (ConnectString, Login, Password, COM, [Default]) VALUES (?, '', '', 1, ?)",
+              {pool->ConnectString(), names[state.range(0)]});
+    d.Close();
+  }
+  test::DeviceEmulator device(kind, {0, 0x11, 0x22, 0x33, 0x44, 0x55});
+  ui::MessageBoxScript boxes;
+  macwriter::TorvelOptions o;
+  o.programFolder = dir.path().toStdString();
+  o.portMap = Ports(device.DevicePath());
+  o.computerName = "ws";
+  o.userName = "bench";
+  macwriter::FrmConf w(o);
+  w.Load();
+  if (!online) {
+    auto* kinds = w.findChild<QComboBox*>("CmbTypeDevice");
+    kinds->setCurrentIndex(static_cast<int>(kind));
+    w.CmbTypeDevice_Click();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+  for (auto _ : state) {
+    const std::size_t before = boxes.Shown().size();
+    w.CmdSet_Click();
+    while (boxes.Shown().size() == before) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (boxes.Shown().back().text != QStringLiteral("Запись параметров выполнена успешно !")) {
+      state.SkipWithError("the write failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_WriteSequence)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"kind", "online"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

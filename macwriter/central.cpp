@@ -1,0 +1,172 @@
+#include "macwriter/central.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <memory>
+#include <vector>
+
+#include "macwriter/mac_address.h"
+
+namespace vx::macwriter {
+
+namespace {
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+Result Run(PGconn* conn, const char* sql, const std::vector<std::string>& params) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  return Result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+}
+
+bool Ok(const Result& r) {
+  if (!r) return false;
+  const auto s = PQresultStatus(r.get());
+  return s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK;
+}
+
+std::optional<std::int64_t> Int64(const char* text) {
+  std::int64_t v = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  auto [p, ec] = std::from_chars(text, end, v);
+  if (ec != std::errc{} || p != end) return std::nullopt;
+  return v;
+}
+
+std::string ErrorOf(PGconn* conn, const Result& r) {
+  const char* text = r ? PQresultErrorMessage(r.get()) : nullptr;
+  if (!text || !*text) text = PQerrorMessage(conn);
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The reuse of the lowest stale reservation, or a new row, in one
+// statement. A stale reservation is locked before it is taken (rows another
+// allocation holds are skipped), so two allocations never take one row; a
+// new row takes the next identity. The 60 seconds count whole seconds of
+// the server's clock, as the reservations were stamped.
+constexpr char kAllocate[] = R"sql(
+WITH reuse AS (
+  SELECT ID FROM TMAC
+   WHERE Status = 0 AND ID BETWEEN 1 AND 16777215
+     AND date_trunc('second', now()) - date_trunc('second', DateTime) > interval '60 seconds'
+   ORDER BY ID
+   LIMIT 1
+   FOR UPDATE SKIP LOCKED),
+taken AS (
+  UPDATE TMAC SET DateTime = now(), TypeDevice = $1::integer, UserID = $2, WorkStation = $3
+    FROM reuse WHERE TMAC.ID = reuse.ID
+  RETURNING TMAC.ID),
+added AS (
+  INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation)
+  SELECT $1::integer, $2, now(), $3 WHERE NOT EXISTS (SELECT 1 FROM taken)
+  RETURNING ID)
+SELECT ID FROM taken UNION ALL SELECT ID FROM added)sql";
+
+}  // namespace
+
+CentralConnection::~CentralConnection() { Close(); }
+
+bool CentralConnection::Open(const std::string& connect, const std::string& login, const std::string& password,
+                             std::string* error) {
+  Close();
+  // Earlier keywords give way to the connection string, later ones win.
+  std::vector<const char*> keys = {"connect_timeout", "application_name", "dbname"};
+  std::vector<const char*> values = {"15", "torvel", connect.c_str()};
+  if (!login.empty()) keys.push_back("user"), values.push_back(login.c_str());
+  if (!password.empty()) keys.push_back("password"), values.push_back(password.c_str());
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+  if (conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
+  if (error) *error = conn_ ? PQerrorMessage(conn_) : "out of memory";
+  Close();
+  return false;
+}
+
+bool CentralConnection::IsOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+void CentralConnection::Close() {
+  if (conn_) PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+std::optional<std::int64_t> CentralConnection::CountUsers(const std::string& login, const std::string& workstation) {
+  if (!conn_) return std::nullopt;
+  Result r = Run(conn_, "SELECT Count(*) FROM Users WHERE Login=$1 and WorkStation=$2", {login, workstation});
+  if (!Ok(r) || PQntuples(r.get()) < 1) return std::nullopt;
+  return Int64(PQgetvalue(r.get(), 0, 0));
+}
+
+Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, const std::string& workstation) {
+  Allocation a;
+  if (!conn_) {
+    a.error = "no connection";
+    return a;
+  }
+  // One transaction, so that an identifier past the pool is given back.
+  Result begin(PQexec(conn_, "BEGIN"));
+  if (!Ok(begin)) {
+    a.error = ErrorOf(conn_, begin);
+    return a;
+  }
+  Result r = Run(conn_, kAllocate, {std::to_string(typeDevice), user, workstation});
+  std::optional<std::int64_t> id;
+  if (Ok(r) && PQntuples(r.get()) == 1) id = Int64(PQgetvalue(r.get(), 0, 0));
+  if (!id || *id < 1 || *id > kPoolSize) {
+    if (Ok(r)) {
+      a.poolExhausted = id && *id > kPoolSize;
+      a.error = a.poolExhausted ? "pool exhausted" : "no identifier returned";
+    } else {
+      a.error = ErrorOf(conn_, r);
+      // The server refuses identities past the pool (check constraint).
+      const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+      a.poolExhausted = state && std::string(state) == "23514";
+    }
+    Result rollback(PQexec(conn_, "ROLLBACK"));
+    return a;
+  }
+  Result commit(PQexec(conn_, "COMMIT"));
+  if (!Ok(commit)) {
+    a.error = ErrorOf(conn_, commit);
+    return a;
+  }
+  a.id = *id;
+  a.ok = true;
+  return a;
+}
+
+std::optional<bool> CentralConnection::IsWritten(std::int64_t id) {
+  if (!conn_) return std::nullopt;
+  Result r = Run(conn_, "SELECT * FROM TMAC WHERE Status=2 and ID=$1::bigint", {std::to_string(id)});
+  if (!Ok(r)) return std::nullopt;
+  return PQntuples(r.get()) > 0;
+}
+
+bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
+                                    std::string* error) {
+  if (!conn_) {
+    if (error) *error = "no connection";
+    return false;
+  }
+  Result r = Run(conn_,
+                 "UPDATE TMAC SET DateTime=now(), Status=2 "
+                 "WHERE ID=$1::bigint and Status=0 and UserID=$2 and WorkStation=$3",
+                 {std::to_string(id), user, workstation});
+  if (!Ok(r)) {
+    if (error) *error = ErrorOf(conn_, r);
+    return false;
+  }
+  if (std::string(PQcmdTuples(r.get())) != "1") {
+    if (error) *error = "the reservation is no longer held";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vx::macwriter

@@ -1,0 +1,691 @@
+#include "macwriter/frm_conf.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "macwriter/installation.h"
+#include "platform/db/error.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::macwriter {
+
+namespace {
+
+using ui::TwipsToPixels;
+using ui::TwipsToRect;
+
+const QStringList kKinds = {QStringLiteral("Ольмин-100"), QStringLiteral("Лимвар"), QStringLiteral("IP-модем")};
+const QColor kBusy(0, 0xC0, 0);      // &HC000
+const QColor kGrey(100, 100, 100);
+const QColor kRed(255, 0, 0);        // colour value 255
+const std::array<QString, 6> kInitialOctets = {"02", "A7", "C3", "00", "00", "00"};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect rect, double points, bool opaque) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(rect);
+  l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  l->setWordWrap(true);
+  if (points > 0) {
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPointSizeF(points);
+    f.setBold(true);
+    f.setUnderline(true);
+    l->setFont(f);
+  }
+  l->setAutoFillBackground(opaque);
+  return l;
+}
+
+void SetBackground(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, c);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void SetTextColour(QLabel* l, const QColor& c) {
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, c);
+  l->setPalette(p);
+}
+
+std::string Lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+
+}  // namespace
+
+FrmConf::FrmConf(TorvelOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+  ui::SetApplicationTitle(QString::fromUtf8(kApplicationTitle));
+  setObjectName(QStringLiteral("frmConf"));
+  BuildWindow();
+  MSComm1_.SetPortMap(options_.portMap);
+  MSComm1_.OnComm = [this](int event) { OnComm(event); };
+}
+
+FrmConf::~FrmConf() {
+  MSComm1_.OnComm = nullptr;
+  Unload();
+}
+
+void FrmConf::BuildWindow() {
+  setWindowTitle(QStringLiteral("Программа записи MAC-адресов (v. 1.3)"));
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+
+  QMenu* fil = menuBar()->addMenu(QStringLiteral("Файл"));
+  fil->setObjectName(QStringLiteral("fil"));
+  QAction* ext = fil->addAction(QStringLiteral("Выход"));
+  ext->setObjectName(QStringLiteral("ext"));
+  connect(ext, &QAction::triggered, this, [this] { close(); });
+  QMenu* comNum = menuBar()->addMenu(QStringLiteral("Номер Сом порта"));
+  comNum->setObjectName(QStringLiteral("comNum"));
+  for (int n = 1; n <= kPortCount; ++n) {
+    QAction* a = comNum->addAction(QStringLiteral("COM %1").arg(n));
+    a->setObjectName(QStringLiteral("Num"));
+    ui::SetControlIndex(a, n);
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, n] { Num_Click(n); });
+    Num_[n] = a;
+  }
+
+  Frame1_ = new QFrame(this);
+  Frame1_->setObjectName(QStringLiteral("Frame1"));
+  Frame1_->setFixedSize(TwipsToRect(0, 0, 9690, 3045).size());
+  setCentralWidget(Frame1_);
+
+  CmbTypeDevice_ = new QComboBox(Frame1_);
+  CmbTypeDevice_->setObjectName(QStringLiteral("CmbTypeDevice"));
+  CmbTypeDevice_->setGeometry(TwipsToRect(240, 240, 2295, 315));
+  CmbTypeDevice_->addItems(kKinds);
+  CmbTypeDevice_->setCurrentIndex(-1);
+  connect(CmbTypeDevice_, &QComboBox::activated, this, [this] { CmbTypeDevice_Click(); });
+
+  Label1_ = MakeLabel(Frame1_, "Label1", TwipsToRect(240, 720, 2295, 855), 18, false);
+  LblMAC_ = MakeLabel(Frame1_, "LblMAC", TwipsToRect(2775, 240, 3735, 855), 18, false);
+  LblWarning_ = MakeLabel(Frame1_, "LblWarning", TwipsToRect(2760, 1320, 3735, 855), 9.75, true);
+  Label17_ = MakeLabel(Frame1_, "Label17", TwipsToRect(1680, 2475, 855, 375), 0, true);
+  Label17_->setFrameShape(QFrame::Panel);
+  Label17_->setFrameShadow(QFrame::Sunken);
+
+  CmdRead_ = new QPushButton(QStringLiteral("Прочитать"), Frame1_);
+  CmdRead_->setObjectName(QStringLiteral("CmdRead"));
+  CmdRead_->setGeometry(TwipsToRect(2880, 2450, 1665, 435));
+  connect(CmdRead_, &QPushButton::clicked, this, [this] { CmdRead_Click(); });
+  CmdSet_ = new QPushButton(QStringLiteral("Записать"), Frame1_);
+  CmdSet_->setObjectName(QStringLiteral("CmdSet"));
+  CmdSet_->setGeometry(TwipsToRect(6720, 2450, 1575, 405));
+  connect(CmdSet_, &QPushButton::clicked, this, [this] { CmdSet_Click(); });
+  CmdNew_ = new QPushButton(QStringLiteral("Новый"), Frame1_);
+  CmdNew_->setObjectName(QStringLiteral("CmdNew"));
+  CmdNew_->setGeometry(TwipsToRect(6810, 480, 1575, 405));
+  connect(CmdNew_, &QPushButton::clicked, this, [this] { CmdNew_Click(); });
+
+  Label3_ = MakeLabel(Frame1_, "Label3", TwipsToRect(7080, 1200, 2295, 255), 0, false);
+  Label3_->setText(QStringLiteral("МАС адрес коммуникатора"));
+  Label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  for (int i = 0; i < 6; ++i) {
+    auto* box = new QLineEdit(kInitialOctets[i], Frame1_);
+    box->setObjectName(QStringLiteral("TBMACwr"));
+    ui::SetControlIndex(box, i);
+    box->setGeometry(TwipsToRect(6720 + 480 * i, 1662, 375, 315));
+    box->setMaxLength(2);
+    box->setEnabled(false);
+    box->setAlignment(Qt::AlignCenter);
+    connect(box, &QLineEdit::textChanged, this, [this, i] {
+      QLineEdit* b = TBMACwr_[i];
+      if (b->text().isEmpty()) {
+        CmdSet_->setEnabled(false);
+        return;
+      }
+      const QString filtered = FilterOctetText(b->text());
+      if (filtered != b->text()) {
+        const QSignalBlocker block(b);
+        b->setText(filtered);
+        b->setCursorPosition(static_cast<int>(filtered.size()));
+      }
+      CmdSet_->setEnabled(true);
+    });
+    TBMACwr_[i] = box;
+  }
+  // The thin lines that divide the window.
+  for (QRect r : {TwipsToRect(120, 2280, 9450, 15), TwipsToRect(2640, 120, 15, 2100), TwipsToRect(6600, 120, 15, 2100),
+                  TwipsToRect(2640, 1200, 3960, 15), TwipsToRect(120, 120, 9450, 15), TwipsToRect(120, 2940, 9450, 15)}) {
+    auto* line = new QFrame(Frame1_);
+    line->setObjectName(QStringLiteral("Line"));
+    line->setGeometry(r);
+    line->setFrameShape(QFrame::Box);
+    line->setFrameShadow(QFrame::Sunken);
+  }
+
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setInterval(options_.replyTimeout);
+  connect(Timer1_, &QTimer::timeout, this, [this] { ResetExchangeView(); });
+  Timer2_ = new QTimer(this);
+  Timer2_->setObjectName(QStringLiteral("Timer2"));
+  Timer2_->setInterval(options_.greyDelay);
+  connect(Timer2_, &QTimer::timeout, this, [this] { GreyShownAddress(); });
+
+  SetBackground(Label17_, palette().color(QPalette::Button));
+  UseOfflineLayout();
+}
+
+void FrmConf::UseOfflineLayout() {
+  setFixedSize(TwipsToPixels(9720), Frame1_->height() + menuBar()->sizeHint().height());
+  CmdNew_->setVisible(true);
+  CmdRead_->setVisible(true);
+  CmdSet_->move(TwipsToPixels(6720), CmdSet_->y());
+}
+
+void FrmConf::UseOnlineLayout() {
+  setFixedSize(TwipsToPixels(6700), Frame1_->height() + menuBar()->sizeHint().height());
+  CmdNew_->setVisible(false);
+  CmdRead_->setVisible(false);
+  CmdSet_->move(TwipsToPixels(4800), CmdSet_->y());
+}
+
+// ---- Start and end ---------------------------------------------------------
+
+bool FrmConf::Load() {
+  computer_ = options_.computerName ? *options_.computerName : ComputerName();
+  user_ = options_.userName ? *options_.userName : NetUserName();
+  ProbePorts();
+
+  const std::string folder = options_.programFolder;
+  const bool haveFile = QFileInfo::exists(QString::fromStdString(folder + "/" + kLocalSettingsFile));
+  if (haveFile) {
+    try {
+      settings_ = LocalSettings::Open(
+          folder, options_.databasePassword ? *options_.databasePassword : LocalDatabasePassword(folder));
+    } catch (const db::DbError& e) {
+      // Held by a running copy, damaged, or another password: said, and the
+      // program works offline.
+      ui::MsgBox(QString::fromUtf8(e.Description().c_str()) + QStringLiteral("\nlocal.mdb"), ui::vbCritical,
+                 QStringLiteral("Ошибка открытия базы данных"));
+    }
+  }
+  if (settings_ && settings_->Row()) {
+    const ComRow& row = *settings_->Row();
+    if (!row.connectString.IsNull() && !row.login.IsNull() && !row.password.IsNull()) {
+      central_ = std::make_unique<CentralConnection>();
+      if (!central_->Open(row.connectString.ToText(), row.login.ToText(), row.password.ToText())) central_.reset();
+    }
+    if (!central_) {
+      UseOfflineLayout();
+    } else {
+      UseOnlineLayout();
+      const auto count = central_->CountUsers(Lower(user_), Lower(computer_));
+      if (!count || *count == 0) {
+        ui::MsgBox(QStringLiteral("Вам не разрешено программирование"), ui::vbCritical + ui::vbOKOnly,
+                   QString::fromUtf8(kApplicationTitle));
+        Unload();
+        return false;
+      }
+    }
+    ChoosePort(StartPortOf(row.com));
+    SelectKind(QString::fromStdString(row.defaultKind.ToText()).trimmed());
+  } else {
+    UseOfflineLayout();
+    ChoosePort(0);
+    SelectKind({});
+  }
+  if (Online()) OpenWriteLog();
+  return true;
+}
+
+void FrmConf::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  Timer1_->stop();
+  Timer2_->stop();
+  MSComm1_.Close();
+  if (central_) {
+    central_->Close();
+    log_.Close();
+  }
+  if (settings_) settings_->Close();
+  close();
+}
+
+void FrmConf::closeEvent(QCloseEvent* e) {
+  Unload();
+  e->accept();
+}
+
+void FrmConf::ProbePorts() {
+  for (int n = 1; n <= kPortCount; ++n) {
+    bool present = false;
+    try {
+      MSComm1_.SetPortNumber(n);
+      MSComm1_.Open();
+      present = true;
+    } catch (const serial::SerialError&) {
+    }
+    if (!present) Num_[n]->setVisible(false);
+    MSComm1_.Close();
+  }
+}
+
+void FrmConf::ChoosePort(int wanted) {
+  if (wanted >= 1 && wanted <= kPortCount && Num_[wanted]->isVisible()) return Num_Click(wanted);
+  for (int n = 1; n <= kPortCount; ++n)
+    if (Num_[n]->isVisible()) return Num_Click(n);
+}
+
+void FrmConf::SelectKind(const QString& text) {
+  const int index = static_cast<int>(kKinds.indexOf(text));
+  CmbTypeDevice_->setCurrentIndex(index < 0 ? 0 : index);
+  CmbTypeDevice_Click();
+}
+
+void FrmConf::OpenWriteLog() {
+  const QString name = WriteLogFileName(QDateTime::currentDateTime());
+  const std::string path = options_.programFolder + "/" + name.toStdString();
+  if (!log_.Open(path))
+    ui::MsgBox(QStringLiteral("Не удалось создать журнал записи ") + QString::fromStdString(path) +
+                   QStringLiteral(".\nАдреса записываются, но не попадают в журнал."),
+               ui::vbExclamation);
+}
+
+// ---- Window handlers -------------------------------------------------------
+
+int FrmConf::Kind() const { return CmbTypeDevice_->currentIndex(); }
+
+bool FrmConf::OfficeMarker() const {
+  return QFileInfo::exists(QString::fromStdString(options_.programFolder + "/office"));
+}
+
+MacAddress FrmConf::BoxAddress() const {
+  std::array<QString, 6> texts;
+  for (int i = 0; i < 6; ++i) texts[i] = TBMACwr_[i]->text();
+  return AddressFromOctetTexts(texts);
+}
+
+void FrmConf::CmbTypeDevice_Click() {
+  const int kind = Kind();
+  if (kind < 0) return;
+  ResetExchangeView();
+  Label1_->setText(CmbTypeDevice_->currentText());
+  if (!Online()) {
+    for (int i = 0; i < 3; ++i) TBMACwr_[i]->setText(kInitialOctets[i]);
+    const auto suffix = OfflineDefaultSuffix(OfficeMarker());
+    for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
+  }
+  if (kind == static_cast<int>(DeviceKind::Limvar)) {
+    outFrame_ = Kind1Command(kKind1Start);
+    ReDat(kKind1Length, 9600);
+    Send();
+  } else if (kind == static_cast<int>(DeviceKind::IpModem)) {
+    outFrame_ = Bytes(kKind2Length, 0);
+  }
+}
+
+void FrmConf::Num_Click(int n) {
+  for (int i = 1; i <= kPortCount; ++i) Num_[i]->setChecked(false);
+  Num_[n]->setChecked(true);
+  portNumber_ = n;
+  if (settings_ && settings_->IsOpen()) settings_->WritePort(n);
+}
+
+void FrmConf::CmdNew_Click() {
+  if (Online()) {
+    Allocate();
+    return;
+  }
+  const auto suffix = OfflineRandomSuffix(OfficeMarker(), random_);
+  for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
+}
+
+bool FrmConf::Allocate() {
+  const Allocation a = central_->Allocate(Kind() + 1, user_, computer_);
+  if (!a.ok) {
+    // Nothing is written without an address of its own.
+    if (a.poolExhausted)
+      ui::MsgBox(QStringLiteral("Адреса выделенного диапазона закончились. Запись невозможна. Сообщите об этом в ОИТ."),
+                 ui::vbCritical, QString::fromUtf8(kWriteTitle));
+    else
+      ui::MsgBox(QStringLiteral("Не удалось получить MAC-адрес с сервера. Запись не выполнена.\n") +
+                     QString::fromStdString(a.error),
+                 ui::vbCritical, QStringLiteral("Ошибка связи"));
+    return false;
+  }
+  allocatedId_ = a.id;
+  if (auto warning = PoolWarning(a.id)) {
+    SetBackground(this, kRed);
+    SetBackground(Frame1_, kRed);
+    SetTextColour(LblWarning_, kRed);
+    LblWarning_->setText(*warning);
+  }
+  const auto suffix = SuffixTexts(a.id);
+  for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
+  return true;
+}
+
+void FrmConf::SetShownAddress(const QString& caption) {
+  LblMAC_->setText(caption);
+  if (caption.isEmpty()) Timer2_->stop();
+  else Timer2_->start();
+}
+
+void FrmConf::ShowAddress(const MacAddress& mac) { SetShownAddress(ShownAddress(mac)); }
+
+void FrmConf::GreyShownAddress() {
+  Timer2_->stop();
+  if (LblMAC_->palette().color(QPalette::WindowText) == QColor(Qt::black)) SetTextColour(LblMAC_, kGrey);
+}
+
+void FrmConf::ResetExchangeView() {
+  Timer1_->stop();
+  SetBackground(Label17_, palette().color(QPalette::Button));
+  CmdRead_->setEnabled(true);
+  CmdSet_->setEnabled(true);
+}
+
+void FrmConf::StartExchangeView() {
+  SetBackground(Label17_, kBusy);
+  Timer1_->start();
+}
+
+// ---- Port ------------------------------------------------------------------
+
+void FrmConf::ReDat(int receiveLength, int speed) {
+  portReady_ = true;
+  try {
+    MSComm1_.Close();
+    MSComm1_.SetInputLen(receiveLength);
+    MSComm1_.SetRThreshold(receiveLength);
+    receiveLength_ = receiveLength;
+    MSComm1_.SetSettings(std::to_string(speed) + ",n,8,1");
+    MSComm1_.SetPortNumber(portNumber_);
+    MSComm1_.Open();
+  } catch (const serial::SerialError&) {
+    const QString number = portNumber_ < 0 ? QString::number(portNumber_) : QLatin1Char(' ') + QString::number(portNumber_);
+    ui::MsgBox(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует! Измените настройки."), ui::vbCritical,
+               QStringLiteral("Torvel Инициализация"));
+    portReady_ = false;
+  }
+}
+
+void FrmConf::Snd_Dat(const Bytes& frame) { MSComm1_.Output(frame); }
+
+void FrmConf::Send() {
+  if (!portReady_) return;
+  try {
+    Snd_Dat(outFrame_);
+  } catch (const serial::SerialError& e) {
+    ClosePortQuietly();
+    ResetExchangeView();
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка связи"));
+  }
+}
+
+void FrmConf::ClosePortQuietly() {
+  MSComm1_.SetRThreshold(0);
+  MSComm1_.Close();
+}
+
+// ---- Commands --------------------------------------------------------------
+
+void FrmConf::CmdRead_Click() {
+  CmdRead_->setEnabled(false);
+  switch (static_cast<DeviceKind>(Kind())) {
+    case DeviceKind::Olmin:
+      outFrame_ = Kind0ReadRequest();
+      ReDat(kKind0ReadReplyLength, 9600);
+      break;
+    case DeviceKind::Limvar:
+      outFrame_ = Kind1Command(kKind1Read);
+      ReDat(kKind1Length, 9600);
+      break;
+    case DeviceKind::IpModem:
+      outFrame_ = Kind2ReadRequest();
+      ReDat(kKind2Length, 9600);
+      break;
+    default:
+      return;
+  }
+  if (portReady_) {
+    StartExchangeView();
+    Send();
+  }
+}
+
+void FrmConf::CmdSet_Click() {
+  rewrites_ = 0;
+  Write();
+}
+
+void FrmConf::Write() {
+  CmdSet_->setEnabled(false);
+  const int kind = Kind();
+  if (Online()) {
+    if (!Allocate()) {
+      ResetExchangeView();
+      return;
+    }
+  }
+  SetShownAddress({});
+  SetTextColour(LblMAC_, Qt::black);
+  if (Online()) {
+    if (kind == 1 || kind == 2) writePending_ = true;
+    CmdRead_Click();
+    return;
+  }
+  switch (static_cast<DeviceKind>(kind)) {
+    case DeviceKind::Olmin:
+      outFrame_ = Kind0WriteRequest(BoxAddress());
+      ReDat(kKind0WriteReplyLength, 9600);
+      break;
+    case DeviceKind::Limvar:
+      CmdRead_->setEnabled(false);
+      CmdSet_->setEnabled(false);
+      writePending_ = true;
+      outFrame_ = Kind1CommandOn(outFrame_, kKind1Start);
+      ReDat(kKind1Length, 9600);
+      break;
+    case DeviceKind::IpModem:
+      CmdRead_->setEnabled(false);
+      writePending_ = true;
+      outFrame_ = Kind2ReadRequest();
+      ReDat(kKind2Length, 9600);
+      break;
+    default:
+      return;
+  }
+  if (portReady_) {
+    StartExchangeView();
+    Send();
+  }
+}
+
+// ---- Replies ---------------------------------------------------------------
+
+void FrmConf::OnComm(int event) {
+  if (event != serial::comEvReceive) return;
+  if (receiveLength_ == 0) return;
+  inFrame_ = MSComm1_.Input();
+  if (static_cast<int>(inFrame_.size()) < receiveLength_) return;
+  HandleReply(inFrame_);
+}
+
+void FrmConf::HandleReply(const Bytes& in) {
+  switch (static_cast<DeviceKind>(Kind())) {
+    case DeviceKind::Olmin: return HandleKind0(in);
+    case DeviceKind::Limvar: return HandleKind1(in);
+    case DeviceKind::IpModem: return HandleKind2(in);
+  }
+}
+
+bool FrmConf::DeviceMayBeWritten(const MacAddress& read) {
+  if (!Online() || PrefixText(read) != QLatin1String(kMacPrefixText)) return true;
+  const auto written = central_->IsWritten(SuffixNumber(read));
+  if (!written) {
+    // The pool cannot be asked: no write without the check.
+    ClosePortQuietly();
+    ResetExchangeView();
+    ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена."), ui::vbCritical,
+               QStringLiteral("Ошибка связи"));
+    return false;
+  }
+  if (*written) {
+    ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!"), ui::vbInformation,
+               QString::fromUtf8(kWriteTitle));
+    return false;
+  }
+  return true;
+}
+
+void FrmConf::HandleKind0(const Bytes& in) {
+  const auto reply = DecodeReply(DeviceKind::Olmin, in);
+  if (!reply) return;
+  switch (reply->code) {
+    case kKind0ReadReply:
+      if (!Online()) {
+        outFrame_ = in;
+        ShowAddress(*reply->address);
+        return;
+      }
+      SetShownAddress({});
+      outFrame_ = in;
+      if (!DeviceMayBeWritten(*reply->address)) return;
+      outFrame_ = Kind0WriteRequest(BoxAddress());
+      ReDat(kKind0WriteReplyLength, 9600);
+      Send();
+      return;
+    case kKind0Written: {
+      writePending_ = false;
+      ClosePortQuietly();
+      QString caption;
+      for (QLineEdit* box : TBMACwr_) caption += QLatin1Char(' ') + box->text();
+      SetShownAddress(caption);
+      Finish(caption.trimmed(), false);
+      return;
+    }
+    case kKind0NotWritten:
+      writePending_ = false;
+      ClosePortQuietly();
+      Refuse();
+      return;
+    default:
+      return;
+  }
+}
+
+void FrmConf::HandleKind1(const Bytes& in) {
+  const auto reply = DecodeReply(DeviceKind::Limvar, in);
+  if (!reply) return;
+  switch (reply->code) {
+    case kKind1Read + 128:
+      ResetExchangeView();
+      if (!Online()) {
+        outFrame_ = in;
+        ShowAddress(*reply->address);
+        return;
+      }
+      SetShownAddress({});
+      outFrame_ = in;
+      if (!DeviceMayBeWritten(*reply->address)) return;
+      outFrame_ = Kind1WriteAddress(outFrame_, BoxAddress());
+      ReDat(kKind1Length, 9600);
+      Send();
+      return;
+    case kKind1Start + 128:
+      if (!writePending_) return;
+      outFrame_ = Kind1WriteAddress(outFrame_, BoxAddress());
+      ReDat(kKind1Length, 9600);
+      Send();
+      return;
+    case kKind1WriteAddress + 128:
+      writePending_ = false;
+      if (!EchoMatches(DeviceKind::Limvar, in, outFrame_)) {
+        ResetExchangeView();
+        Refuse();
+        return;
+      }
+      ShowAddress(*AddressAt(in, 9));
+      Finish(LblMAC_->text(), true);
+      return;
+    case kKind1End + 128:
+      ClosePortQuietly();
+      return;
+    default:
+      return;
+  }
+}
+
+void FrmConf::HandleKind2(const Bytes& in) {
+  const auto reply = DecodeReply(DeviceKind::IpModem, in);
+  if (!reply) return;
+  if (reply->code == 1) {
+    outFrame_ = in;
+    ResetExchangeView();
+    if (!DeviceMayBeWritten(*reply->address)) return;
+    if (writePending_) {
+      outFrame_ = Kind2WriteRequest(outFrame_, BoxAddress());
+      ReDat(kKind2Length, 9600);
+      Send();
+    }
+    ShowAddress(*reply->address);
+    return;
+  }
+  ClosePortQuietly();
+  writePending_ = false;
+  // A write reply while no write request was sent cannot match.
+  if (!EchoMatches(DeviceKind::IpModem, in, outFrame_)) {
+    ResetExchangeView();
+    Refuse();
+    return;
+  }
+  ShowAddress(*AddressAt(in, 27));
+  Finish(LblMAC_->text(), false);
+}
+
+void FrmConf::Refuse() {
+  ui::MsgBox(QStringLiteral("Запись параметров не выполнена !"), ui::vbCritical, QString::fromUtf8(kWriteTitle));
+}
+
+void FrmConf::Finish(const QString& logAddress, bool sendEnd) {
+  if (Online()) {
+    std::string error;
+    if (!central_->MarkWritten(allocatedId_, user_, computer_, &error)) {
+      ClosePortQuietly();
+      if (++rewrites_ <= options_.maxRewrites) {
+        // The device is written again with a fresh address.
+        Write();
+        return;
+      }
+      ResetExchangeView();
+      ui::MsgBox(QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере. "
+                                "Устройство нельзя использовать с этим адресом: повторите запись!\n") +
+                     QString::fromStdString(error),
+                 ui::vbCritical, QString::fromUtf8(kWriteTitle));
+      return;
+    }
+    Timer2_->start();
+    const QString line = WriteLogLine(logAddress, CmbTypeDevice_->currentText(), QDateTime::currentDateTime(),
+                                      QString::fromStdString(user_), QString::fromStdString(computer_));
+    if (log_.IsOpen() && !log_.Append(line))
+      ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()),
+                 ui::vbExclamation);
+    if (sendEnd) {
+      outFrame_ = Kind1Command(kKind1End);
+      ReDat(kKind1Length, 9600);
+      Send();
+    }
+  }
+  ResetExchangeView();
+  ui::MsgBox(QStringLiteral("Запись параметров выполнена успешно !"), ui::vbInformation,
+             QString::fromUtf8(kWriteTitle));
+}
+
+}  // namespace vx::macwriter

@@ -1,0 +1,60 @@
+#include "macwriter/write_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/text/cp1251.h"
+
+namespace vx::macwriter {
+
+QString DateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy H:mm:ss")); }
+
+QString WriteLogFileName(const QDateTime& t) {
+  QString s = DateTimeText(t);
+  s.remove(QLatin1Char('.')).remove(QLatin1Char(' ')).remove(QLatin1Char(':'));
+  return s + QStringLiteral(".csv");
+}
+
+QString WriteLogLine(const QString& address, const QString& kind, const QDateTime& t, const QString& user,
+                     const QString& computer) {
+  return address + ';' + kind + ';' + DateTimeText(t) + ';' + user + ';' + computer;
+}
+
+WriteLog::~WriteLog() { Close(); }
+
+bool WriteLog::Open(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  // Held by another program: leave its file alone.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+bool WriteLog::Append(const QString& line) {
+  if (fd_ < 0) return false;
+  const std::string bytes = text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return fdatasync(fd_) == 0;
+}
+
+void WriteLog::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace vx::macwriter

@@ -1,0 +1,43 @@
+#pragma once
+// The write log: one CSV file per online run in the program folder, named
+// after the start's date and time with its separators removed
+// ("0503201190407.csv" for 05.03.2011 9:04:07), one line per address marked
+// as written: address;device kind;date and time;user;computer, CR LF, in
+// CP1251. The file is held locked against other programs while it is open.
+#include <QDateTime>
+#include <QString>
+#include <string>
+
+namespace vx::macwriter {
+
+// Date and time as the program writes them: "05.03.2011 9:04:07".
+QString DateTimeText(const QDateTime& t);
+// The file name of a run started at `t`.
+QString WriteLogFileName(const QDateTime& t);
+// One line of the log, without its CR LF, as UTF-8 text.
+QString WriteLogLine(const QString& address, const QString& kind, const QDateTime& t, const QString& user,
+                     const QString& computer);
+
+class WriteLog {
+ public:
+  WriteLog() = default;
+  ~WriteLog();
+  WriteLog(const WriteLog&) = delete;
+  WriteLog& operator=(const WriteLog&) = delete;
+
+  // Creates (or empties) the file and locks it; false when it cannot be
+  // made or another program holds it.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  // Appends one line (CR LF added, CP1251) and flushes it to the disk;
+  // false when it could not be written.
+  bool Append(const QString& line);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace vx::macwriter

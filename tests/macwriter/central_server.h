@@ -1,0 +1,43 @@
+#pragma once
+// The PostgreSQL server of the tests: the one the test run started (CTest
+// fixture, tests/support/pg_test_server), or one this process starts and
+// stops itself when it runs on its own. Each PoolDatabase is a fresh
+// database on it with the central schema of data/torvel/central.sql, so
+// tests running side by side never share rows.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vx::test {
+
+// The connection string of the server's administrator; nullopt when the
+// server programs are not installed (then `why` says so).
+std::optional<std::string> TestServer(std::string* why = nullptr);
+
+class PoolDatabase {
+ public:
+  PoolDatabase();
+  ~PoolDatabase();
+  PoolDatabase(const PoolDatabase&) = delete;
+  PoolDatabase& operator=(const PoolDatabase&) = delete;
+
+  // A connection string of this database for the program.
+  const std::string& ConnectString() const { return connect_; }
+  // Runs SQL (one or more statements); throws std::runtime_error on failure.
+  void Exec(const std::string& sql) const;
+  // The first field of the first row as text ("" for Null or no row).
+  std::string Text(const std::string& sql) const;
+  std::int64_t Number(const std::string& sql) const { return std::stoll("0" + Text(sql)); }
+
+ private:
+  std::string name_, connect_;
+};
+
+}  // namespace vx::test
+
+// Skips a test that needs the server when its programs are not installed.
+#define VX_REQUIRE_TEST_SERVER()                                          \
+  do {                                                                    \
+    std::string why_;                                                     \
+    if (!::vx::test::TestServer(&why_)) GTEST_SKIP() << why_;             \
+  } while (0)

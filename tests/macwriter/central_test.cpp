@@ -1,0 +1,171 @@
+// The central pool on a PostgreSQL server: permission check, allocation with
+// reuse after 60 seconds, the pool's end, the device check and the marking,
+// and allocation by many workstations at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "central_server.h"
+#include "macwriter/central.h"
+
+namespace vx::macwriter {
+namespace {
+
+class CentralPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VX_REQUIRE_TEST_SERVER();
+    pool = std::make_unique<test::PoolDatabase>();
+    ASSERT_TRUE(conn.Open(pool->ConnectString(), "", "", &error)) << error;
+  }
+  std::string Row(std::int64_t id) {
+    return pool->Text("SELECT TypeDevice || ';' || UserID || ';' || WorkStation || ';' || Status FROM TMAC WHERE ID=" +
+                      std::to_string(id));
+  }
+  std::unique_ptr<test::PoolDatabase> pool;
+  CentralConnection conn;
+  std::string error;
+};
+
+TEST_F(CentralPool, UsersAreCountedByBoundNames) {
+  pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07'), ('o''brien', 'ws-08')");
+  EXPECT_EQ(conn.CountUsers("ivanov", "ws-07"), 1);
+  EXPECT_EQ(conn.CountUsers("ivanov", "ws-08"), 0);
+  EXPECT_EQ(conn.CountUsers("o'brien", "ws-08"), 1);
+  // A name made to look like SQL stays a name.
+  EXPECT_EQ(conn.CountUsers("x' or '1'='1", "x' or '1'='1"), 0);
+  pool->Exec("DROP TABLE Users");
+  EXPECT_FALSE(conn.CountUsers("ivanov", "ws-07"));  // the query failing is not a permission
+}
+
+TEST_F(CentralPool, AnEmptyPoolGivesANewRowWithStatusZero) {
+  const Allocation a = conn.Allocate(2, "Ivanov", "WS-07");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.id, 1);
+  EXPECT_EQ(Row(a.id), "2;Ivanov;WS-07;0");  // names as read, not lower case
+  const Allocation b = conn.Allocate(1, "Ivanov", "WS-07");
+  EXPECT_EQ(b.id, 2);  // a fresh reservation is not reused
+}
+
+TEST_F(CentralPool, AReservationIsReusedOnlyAfterSixtyWholeSecondsLowestFirst) {
+  pool->Exec(
+      "INSERT INTO TMAC (ID, TypeDevice, UserID, DateTime, WorkStation, Status) OVERRIDING SYSTEM VALUE VALUES"
+      " (5, 1, 'a', now() - interval '60 seconds', 'w', 0),"
+      " (7, 1, 'b', now() - interval '61 seconds', 'w', 0),"
+      " (6, 1, 'c', now() - interval '10 minutes', 'w', 2),"
+      " (9, 1, 'd', now() - interval '2 hours', 'w', 0);"
+      "SELECT setval(pg_get_serial_sequence('tmac', 'id'), 9)");
+  Allocation a = conn.Allocate(3, "Petrov", "WS-09");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.id, 7);  // 5 is 60 s old, 6 is written
+  EXPECT_EQ(Row(7), "3;Petrov;WS-09;0");
+  EXPECT_EQ(pool->Text("SELECT now() - DateTime < interval '5 seconds' FROM TMAC WHERE ID=7"), "t");  // re-stamped
+  a = conn.Allocate(3, "Petrov", "WS-09");
+  EXPECT_EQ(a.id, 9);
+  a = conn.Allocate(3, "Petrov", "WS-09");
+  EXPECT_EQ(a.id, 10);  // nothing stale is left: a new row
+  EXPECT_EQ(Row(5), "1;a;w;0");
+}
+
+TEST_F(CentralPool, ThePoolsEndStopsAllocation) {
+  pool->Exec("SELECT setval(pg_get_serial_sequence('tmac', 'id'), 16777214)");
+  Allocation a = conn.Allocate(1, "u", "w");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.id, 16777215);
+  a = conn.Allocate(1, "u", "w");
+  EXPECT_FALSE(a.ok);
+  EXPECT_TRUE(a.poolExhausted) << a.error;
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE ID > 16777215"), 0);
+  // A stale reservation still serves once the new identifiers are used up.
+  pool->Exec("UPDATE TMAC SET DateTime = now() - interval '2 minutes'");
+  a = conn.Allocate(1, "u", "w");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.id, 16777215);
+}
+
+TEST_F(CentralPool, FailuresAreReportedNotTurnedIntoAnIdentifier) {
+  pool->Exec("DROP TABLE TMAC");
+  const Allocation a = conn.Allocate(1, "u", "w");
+  EXPECT_FALSE(a.ok);
+  EXPECT_FALSE(a.poolExhausted);
+  EXPECT_EQ(a.id, 0);
+  EXPECT_FALSE(a.error.empty());
+  EXPECT_FALSE(conn.IsWritten(1));
+  // The connection still works for the next statement.
+  EXPECT_EQ(conn.CountUsers("u", "w"), 0);
+}
+
+TEST_F(CentralPool, MarkingTakesOnlyTheWorkstationsOwnReservation) {
+  const Allocation a = conn.Allocate(1, "Ivanov", "WS-07");
+  ASSERT_TRUE(a.ok);
+  EXPECT_EQ(conn.IsWritten(a.id), false);
+  // Taken over by another workstation after 60 seconds: not ours to mark.
+  pool->Exec("UPDATE TMAC SET UserID='Petrov', WorkStation='WS-09' WHERE ID=" + std::to_string(a.id));
+  EXPECT_FALSE(conn.MarkWritten(a.id, "Ivanov", "WS-07"));
+  EXPECT_TRUE(conn.MarkWritten(a.id, "Petrov", "WS-09"));
+  EXPECT_EQ(conn.IsWritten(a.id), true);
+  EXPECT_FALSE(conn.MarkWritten(a.id, "Petrov", "WS-09"));  // written already
+  EXPECT_EQ(Row(a.id), "1;Petrov;WS-09;2");
+}
+
+TEST_F(CentralPool, AServerThatCannotBeReachedDoesNotOpen) {
+  CentralConnection c;
+  EXPECT_FALSE(c.Open("host=/nonexistent/socket/dir dbname=x", "u", "p", &error));
+  EXPECT_FALSE(c.IsOpen());
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(c.Open("this is not a connection string", "", "", &error));
+}
+
+// Eight workstations with their own connections take 10,000 addresses
+// together, some of them stale reservations: no identifier twice, none lost.
+TEST_F(CentralPool, EightWorkstationsNeverShareAnIdentifier) {
+  constexpr int kClients = 8, kEach = 1250, kStale = 400;
+  pool->Exec("INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'old', now() - interval '5 minutes', 'old' "
+             "FROM generate_series(1, " + std::to_string(kStale) + ")");
+  std::vector<std::vector<std::int64_t>> got(kClients);
+  std::vector<std::string> failures(kClients);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < kClients; ++c) {
+    threads.emplace_back([&, c] {
+      CentralConnection mine;
+      std::string e;
+      if (!mine.Open(pool->ConnectString(), "", "", &e)) {
+        failures[c] = e;
+        return;
+      }
+      const std::string ws = "WS-" + std::to_string(c);
+      for (int i = 0; i < kEach; ++i) {
+        const Allocation a = mine.Allocate(1 + c % 3, "user" + std::to_string(c), ws);
+        if (!a.ok) {
+          failures[c] = a.error;
+          return;
+        }
+        got[c].push_back(a.id);
+        // Every fifth address is written, as a device confirmed it.
+        if (i % 5 == 0 && !mine.MarkWritten(a.id, "user" + std::to_string(c), ws)) failures[c] = "marking";
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& f : failures) ASSERT_EQ(f, "");
+  std::set<std::int64_t> all;
+  std::size_t total = 0;
+  for (const auto& g : got) {
+    total += g.size();
+    all.insert(g.begin(), g.end());
+  }
+  EXPECT_EQ(total, 10000u);
+  EXPECT_EQ(all.size(), 10000u) << "an identifier was handed out twice";
+  // The stale reservations were used up first, and every row is one handed
+  // out: none lost, none left stale.
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC"), 10000);
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE UserID='old'"), 0);
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE Status=2"), kClients * ((kEach + 4) / 5));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), 10000);
+}
+
+}  // namespace
+}  // namespace vx::macwriter

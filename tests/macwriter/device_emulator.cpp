@@ -1,0 +1,191 @@
+#include "device_emulator.h"
+
+#include <algorithm>
+
+namespace vx::test {
+
+namespace {
+
+// 1-Wire CRC-8: x^8 + x^5 + x^4 + 1, bits taken least significant first.
+std::uint8_t OneWireCrc(const DeviceBytes& b, std::size_t n) {
+  std::uint8_t crc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t x = b[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool mix = (crc ^ x) & 1;
+      crc >>= 1;
+      if (mix) crc ^= 0x8C;
+      x >>= 1;
+    }
+  }
+  return crc;
+}
+
+// Лимвар: the byte sum of the command and data bytes, plus 2.
+std::uint8_t LimvarSum(const DeviceBytes& b) {
+  unsigned s = 2;
+  for (std::size_t i = 8; i < 31; ++i) s += b[i];
+  return static_cast<std::uint8_t>(s);
+}
+
+// IP-модем: the complement of the byte sum of all bytes before the last.
+std::uint8_t ModemCheck(const DeviceBytes& b) {
+  unsigned s = 0;
+  for (std::size_t i = 0; i + 1 < b.size(); ++i) s += b[i];
+  return static_cast<std::uint8_t>(0xFF - (s & 0xFF));
+}
+
+constexpr std::uint8_t kPreamble[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+}  // namespace
+
+DeviceEmulator::DeviceEmulator(EmulatedKind kind, DeviceAddress address) : kind_(kind), address_(address) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+DeviceEmulator::~DeviceEmulator() {
+  stop_ = true;
+  thread_.join();
+}
+
+DeviceAddress DeviceEmulator::Address() const {
+  std::lock_guard lock(mutex_);
+  return address_;
+}
+
+std::vector<DeviceBytes> DeviceEmulator::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void DeviceEmulator::Run() {
+  DeviceBytes buffer;
+  while (!stop_) {
+    DeviceBytes got = pty_.Read(std::chrono::milliseconds(20));
+    buffer.insert(buffer.end(), got.begin(), got.end());
+    while (!buffer.empty() && TakeRequest(buffer)) {
+    }
+  }
+}
+
+bool DeviceEmulator::TakeRequest(DeviceBytes& buffer) {
+  auto drop = [&](std::size_t n) { buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n)); };
+  std::size_t length = 0;
+  switch (kind_) {
+    case EmulatedKind::Olmin:
+      // Header 00, total length, 00, 02.
+      if (buffer[0] != 0) return drop(1), true;
+      if (buffer.size() < 4) return false;
+      length = buffer[1];
+      if ((length != 24 && length != 30) || buffer[2] != 0 || buffer[3] != 2) return drop(1), true;
+      break;
+    case EmulatedKind::Limvar: {
+      const std::size_t have = std::min<std::size_t>(buffer.size(), 8);
+      if (!std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(have), kPreamble))
+        return drop(1), true;
+      length = 32;
+      break;
+    }
+    case EmulatedKind::IpModem:
+      if (buffer[0] == 0x84) length = 4;
+      else if (buffer[0] == 0xCA) length = 74;
+      else return drop(1), true;
+      break;
+  }
+  if (buffer.size() < length) return false;
+  DeviceBytes request(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+  drop(length);
+  bool valid = false;
+  switch (kind_) {
+    case EmulatedKind::Olmin: valid = request.back() == OneWireCrc(request, length - 1); break;
+    case EmulatedKind::Limvar: valid = request[31] == LimvarSum(request); break;
+    case EmulatedKind::IpModem:
+      valid = request.back() == ModemCheck(request) && (length == 74 ? request[2] == 2 : request[1] == 0xFA && request[2] == 1);
+      break;
+  }
+  if (!valid) {
+    ++badRequests_;
+    return true;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+  }
+  Answer(request);
+  return true;
+}
+
+void DeviceEmulator::Answer(const DeviceBytes& request) {
+  const Misbehaviour m = misbehaviour_;
+  if (m == Misbehaviour::Silent) return;
+  const bool refuse = m == Misbehaviour::Refuse;
+  std::unique_lock lock(mutex_);
+  switch (kind_) {
+    case EmulatedKind::Olmin: {
+      const std::uint8_t command = request[22];
+      if (command == 124) {
+        DeviceBytes r(30, 0);
+        r[1] = 30, r[3] = 2, r[17] = 4, r[22] = 125;
+        std::copy(address_.begin(), address_.end(), r.begin() + 23);
+        lock.unlock();
+        return Reply(r, 29);
+      }
+      if (command == 122 && request.size() == 30) {
+        if (!refuse) std::copy(request.begin() + 23, request.begin() + 29, address_.begin()), ++writes_;
+        DeviceBytes r(24, 0);
+        r[1] = 24, r[3] = 2, r[17] = 4, r[22] = refuse ? 56 : 184;
+        lock.unlock();
+        return Reply(r, 23);
+      }
+      return;
+    }
+    case EmulatedKind::Limvar: {
+      const std::uint8_t command = request[8];
+      DeviceBytes r(32, 0);
+      std::copy(kPreamble, kPreamble + 8, r.begin());
+      r[8] = static_cast<std::uint8_t>(command | 0x80);
+      // Device data the program passes on unread: a serial number.
+      for (int i = 15; i < 25; ++i) r[i] = static_cast<std::uint8_t>(0x30 + i);
+      if (command == 3) {
+        std::copy(address_.begin(), address_.end(), r.begin() + 25);
+      } else if (command == 8) {
+        if (!refuse) std::copy(request.begin() + 9, request.begin() + 15, address_.begin()), ++writes_;
+        std::copy(address_.begin(), address_.end(), r.begin() + 9);
+      } else if (command != 1 && command != 2) {
+        return;
+      }
+      lock.unlock();
+      return Reply(r, 31);
+    }
+    case EmulatedKind::IpModem: {
+      DeviceBytes r(74, 0);
+      if (request.size() == 4) {
+        r[0] = 0x48, r[1] = 0xFA, r[2] = 1;
+        // Settings of the modem the write request must carry back unchanged.
+        for (int i = 3; i < 73; ++i) r[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        std::copy(address_.begin(), address_.end(), r.begin() + 27);
+      } else {
+        if (!refuse) std::copy(request.begin() + 27, request.begin() + 33, address_.begin()), ++writes_;
+        r = request;
+        r[0] = 0x48, r[2] = 2;
+        std::copy(address_.begin(), address_.end(), r.begin() + 27);
+      }
+      lock.unlock();
+      return Reply(r, 73);
+    }
+  }
+}
+
+void DeviceEmulator::Reply(DeviceBytes reply, std::size_t checkAt) {
+  switch (kind_) {
+    case EmulatedKind::Olmin: reply[checkAt] = OneWireCrc(reply, checkAt); break;
+    case EmulatedKind::Limvar: reply[checkAt] = LimvarSum(reply); break;
+    case EmulatedKind::IpModem: reply[checkAt] = ModemCheck(reply); break;
+  }
+  if (misbehaviour_ == Misbehaviour::BadCheck) reply[checkAt] ^= 0x5A;
+  const auto delay = delay_.load();
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  pty_.Write(reply);
+}
+
+}  // namespace vx::test
