@@ -99,6 +99,10 @@ void BM_WriteSequence(benchmark::State& state) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
   for (auto _ : state) {
+    // A device fresh from the line: an address outside the pool.
+    state.PauseTiming();
+    device.SetAddress({0, 0x11, 0x22, 0x33, 0x44, 0x55});
+    state.ResumeTiming();
     const std::size_t before = boxes.Shown().size();
     w.CmdSet_Click();
     while (boxes.Shown().size() == before) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

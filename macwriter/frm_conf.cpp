@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,16 @@ void SetTextColour(QLabel* l, const QColor& c) {
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, c);
   l->setPalette(p);
+}
+
+// The designed 18-point captions were drawn in a narrow font; where ours is
+// wider the caption shrinks until it fits its label.
+void SetFittedText(QLabel* l, const QString& text, double points) {
+  QFont f = l->font();
+  f.setPointSizeF(points);
+  while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text) > l->width() - 4) f.setPointSizeF(f.pointSizeF() - 0.5);
+  l->setFont(f);
+  l->setText(text);
 }
 
 std::string Lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
@@ -131,7 +142,8 @@ void FrmConf::BuildWindow() {
   connect(CmdNew_, &QPushButton::clicked, this, [this] { CmdNew_Click(); });
 
   Label3_ = MakeLabel(Frame1_, "Label3", TwipsToRect(7080, 1200, 2295, 255), 0, false);
-  Label3_->setText(QStringLiteral("МАС адрес коммуникатора"));
+  Label3_->setWordWrap(false);
+  SetFittedText(Label3_, QStringLiteral("МАС адрес коммуникатора"), 8);
   Label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (int i = 0; i < 6; ++i) {
     auto* box = new QLineEdit(kInitialOctets[i], Frame1_);
@@ -177,6 +189,8 @@ void FrmConf::BuildWindow() {
   connect(Timer2_, &QTimer::timeout, this, [this] { GreyShownAddress(); });
 
   SetBackground(Label17_, palette().color(QPalette::Button));
+  // Opaque: keeps its own background when the window turns red.
+  SetBackground(LblWarning_, palette().color(QPalette::Button));
   UseOfflineLayout();
 }
 
@@ -315,7 +329,7 @@ void FrmConf::CmbTypeDevice_Click() {
   const int kind = Kind();
   if (kind < 0) return;
   ResetExchangeView();
-  Label1_->setText(CmbTypeDevice_->currentText());
+  SetFittedText(Label1_, CmbTypeDevice_->currentText(), 18);
   if (!Online()) {
     for (int i = 0; i < 3; ++i) TBMACwr_[i]->setText(kInitialOctets[i]);
     const auto suffix = OfflineDefaultSuffix(OfficeMarker());
@@ -372,7 +386,7 @@ bool FrmConf::Allocate() {
 }
 
 void FrmConf::SetShownAddress(const QString& caption) {
-  LblMAC_->setText(caption);
+  SetFittedText(LblMAC_, caption, 18);
   if (caption.isEmpty()) Timer2_->stop();
   else Timer2_->start();
 }

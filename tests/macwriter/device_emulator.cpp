@@ -53,6 +53,11 @@ DeviceAddress DeviceEmulator::Address() const {
   return address_;
 }
 
+void DeviceEmulator::SetAddress(const DeviceAddress& address) {
+  std::lock_guard lock(mutex_);
+  address_ = address;
+}
+
 std::vector<DeviceBytes> DeviceEmulator::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

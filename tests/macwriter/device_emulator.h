@@ -41,6 +41,7 @@ class DeviceEmulator {
   void SetReplyDelay(std::chrono::milliseconds d) { delay_ = d; }
 
   DeviceAddress Address() const;
+  void SetAddress(const DeviceAddress& address);
   // Every well-formed request received, in order.
   std::vector<DeviceBytes> Requests() const;
   // Requests whose check byte was wrong (ignored).
