@@ -43,6 +43,33 @@ TEST_F(TorvelTest, WithoutSettingsFileItStartsOfflineOnTheFirstPresentPort) {
   EXPECT_TRUE(LogFiles().isEmpty());  // an offline run keeps no write log
 }
 
+TEST_F(TorvelTest, APortHeldByAnotherProgramIsHiddenByTheProbe) {
+  serial::PseudoTerminal free, held;
+  serial::CommPort other;
+  other.SetPortMap({{1, held.DevicePath()}});
+  other.Open();
+  auto w = Start(Options(Ports({{2, held.DevicePath()}, {4, free.DevicePath()}})));
+  EXPECT_FALSE(ui::FindControl<QAction>(w.get(), "Num", 2)->isVisible());
+  EXPECT_TRUE(ui::FindControl<QAction>(w.get(), "Num", 4)->isVisible());
+  EXPECT_EQ(w->PortNumber(), 4);
+}
+
+TEST_F(TorvelTest, OctetBoxesTakeOnlyHexDigitsAndAnEmptyBoxStopsTheWrite) {
+  auto w = Start(Options(Ports({})));
+  auto* box = Control<QLineEdit>(*w, "TBMACwr", 4);
+  auto* set = Control<QPushButton>(*w, "CmdSet");
+  const std::pair<const char*, const char*> cases[] = {{"g", "0"}, {"ab", "AB"}, {"x1", "01"}, {"fF", "FF"}};
+  for (auto [typed, kept] : cases) {
+    box->setText(QString::fromUtf8(typed));
+    EXPECT_EQ(box->text(), QString::fromUtf8(kept)) << typed;
+  }
+  box->setText("");
+  EXPECT_FALSE(set->isEnabled());  // even though the other five hold text
+  box->setText("7");
+  EXPECT_TRUE(set->isEnabled());
+  EXPECT_EQ(w->BoxAddress()[4], 7);
+}
+
 TEST_F(TorvelTest, OfflineValuesFollowTheOfficeMarker) {
   auto w = Start(Options(Ports({})));
   EXPECT_EQ(w->PortNumber(), 0);  // no port present: none chosen
@@ -85,7 +112,9 @@ struct KindCase {
 class OfflineDevice : public TorvelTest, public ::testing::WithParamInterface<KindCase> {
  protected:
   void StartWith(DeviceEmulator& device) {
-    window = Start(Options(Ports({{1, device.DevicePath()}})));
+    auto o = Options(Ports({{1, device.DevicePath()}}));
+    o.greyDelay = std::chrono::milliseconds(20);
+    window = Start(o);
     ASSERT_TRUE(loaded);
     ChooseKind(*window, static_cast<int>(GetParam().kind));
     if (GetParam().kind == EmulatedKind::Limvar) {
@@ -106,6 +135,8 @@ TEST_P(OfflineDevice, ReadsAndWritesTheAddress) {
   ASSERT_TRUE(WaitUntil([&] { return !shown->text().isEmpty(); }));
   EXPECT_EQ(shown->text(), QStringLiteral(" 00 11 22 33 44 55"));
   EXPECT_EQ(device.Requests().size(), before + 1);
+  // The shown address turns grey a while after it is shown.
+  ASSERT_TRUE(WaitUntil([&] { return shown->palette().color(QPalette::WindowText) == QColor(100, 100, 100); }));
   EXPECT_EQ(device.Writes(), 0);
 
   window->CmdSet_Click();
