@@ -96,8 +96,10 @@ void BM_WriteSequence(benchmark::State& state) {
     kinds->setCurrentIndex(static_cast<int>(kind));
     w.CmbTypeDevice_Click();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+  // The answer to the command 1 that choosing "Лимвар" sends is taken in
+  // before the measuring starts.
+  if (kind == test::EmulatedKind::Limvar)
+    while (w.InFrame().size() != 32) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   for (auto _ : state) {
     // A device fresh from the line: an address outside the pool.
     state.PauseTiming();

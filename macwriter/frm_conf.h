@@ -82,6 +82,7 @@ class FrmConf : public QMainWindow {
   int PortNumber() const { return portNumber_; }
   bool WritePending() const { return writePending_; }
   const Bytes& OutFrame() const { return outFrame_; }
+  const Bytes& InFrame() const { return inFrame_; }  // the last reply taken in
   std::int64_t AllocatedId() const { return allocatedId_; }
   const std::string& ComputerNameRead() const { return computer_; }
   const std::string& UserNameRead() const { return user_; }

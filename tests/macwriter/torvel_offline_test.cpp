@@ -119,8 +119,7 @@ class OfflineDevice : public TorvelTest, public ::testing::WithParamInterface<Ki
     ChooseKind(*window, static_cast<int>(GetParam().kind));
     if (GetParam().kind == EmulatedKind::Limvar) {
       // Choosing the kind sends command 1; its answer changes nothing.
-      ASSERT_TRUE(WaitUntil([&] { return device.Requests().size() == 1; }));
-      Settle();
+      ASSERT_TRUE(WaitUntil([&] { return window->InFrame().size() == 32 && window->InFrame()[8] == 129; }));
     }
   }
   std::unique_ptr<FrmConf> window;

@@ -33,8 +33,8 @@ class TorvelOnline : public TorvelTest {
     o.maxRewrites = maxRewrites;
     auto w = Start(o);
     if (kind == EmulatedKind::Limvar) {
-      WaitUntil([&] { return device.Requests().size() == 1; });
-      Settle();
+      // The answer to command 1 is taken in before the test goes on.
+      WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
     }
     return w;
   }
