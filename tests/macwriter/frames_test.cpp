@@ -170,5 +170,28 @@ TEST(MacFrames, EchoIsComparedOnlyOnTheBytesThatCarryTheAddress) {
   EXPECT_FALSE(EchoMatches(DeviceKind::IpModem, echo2, Kind2ReadRequest()));
 }
 
+// Replies come from outside: any bytes of any length are read without
+// reaching past their end (the sanitizer build watches this).
+TEST(MacFrames, RepliesOfAnyLengthAndContentAreReadSafely) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (int length = 0; length <= 80; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      Bytes reply(length);
+      for (auto& b : reply) b = next();
+      if (length > 22 && round % 4 == 0) reply[22] = 125;
+      if (length > 8 && round % 4 == 1) reply[8] = 131;
+      if (length > 2 && round % 4 == 2) reply[2] = 1;
+      for (DeviceKind kind : {DeviceKind::Olmin, DeviceKind::Limvar, DeviceKind::IpModem}) {
+        const auto r = DecodeReply(kind, reply);
+        if (r && r->address) {
+          EXPECT_GE(reply.size(), 15u);
+        }
+        EchoMatches(kind, reply, Bytes(length / 2, 0));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx::macwriter
