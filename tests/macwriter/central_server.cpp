@@ -1,11 +1,12 @@
 #include "central_server.h"
 
 #include <libpq-fe.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -29,12 +30,18 @@ std::string ReadFile(const std::string& path) {
 
 const std::string kScript = std::string(VX_SOURCE_DIR) + "/tests/support/pg_test_server";
 
+// Runs the script and waits for it. Plain posix_spawn, so that it also works
+// from a static destructor after the application object is gone.
 bool RunScript(const std::string& action, const std::string& state) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QStringLiteral("bash"), {QString::fromStdString(kScript), QString::fromStdString(action),
-                                    QString::fromStdString(state)});
-  return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  std::string bash = "bash", script = kScript, a = action, s = state;
+  char* argv[] = {bash.data(), script.data(), a.data(), s.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "bash", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A server of this process's own, stopped when the process ends.
