@@ -12,8 +12,8 @@
 #include <memory>
 #include <thread>
 
-#include "../tests/macwriter/central_server.h"
-#include "../tests/macwriter/device_emulator.h"
+#include "tests/macwriter/central_server.h"
+#include "tests/macwriter/device_emulator.h"
 #include "macwriter/central.h"
 #include "macwriter/frm_conf.h"
 #include "platform/db/database.h"
