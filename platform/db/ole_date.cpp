@@ -1,5 +1,6 @@
 #include "platform/db/ole_date.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -165,7 +166,10 @@ std::optional<double> ParseDate(std::string_view text, Order order) {
 }  // namespace
 
 std::int64_t OleToSeconds(double ole) {
-  if (!std::isfinite(ole)) return 0;
+  if (std::isnan(ole)) return 0;
+  // A data file can hold any number in a date column: far beyond the
+  // engine's range the line is held at its bound instead of overflowing.
+  ole = std::clamp(ole, -kOleDaysBound, kOleDaysBound);
   const double whole = std::trunc(ole);
   const std::int64_t secondsOfDay = std::llround(std::fabs(ole - whole) * kSecondsPerDay);
   return static_cast<std::int64_t>(whole) * kSecondsPerDay + secondsOfDay;

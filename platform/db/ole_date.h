@@ -26,6 +26,9 @@ int OleWeekday(double ole);
 // An OLE date as whole seconds on a straight time line (0 = 1899-12-30 0:00,
 // negative before it), rounded to the nearest second, and back. Date
 // arithmetic is done on this line, since OLE values below zero are not.
+// Numbers beyond kOleDaysBound days either way (and infinities) count as
+// that bound, NaN as 0: every double gives a defined time, far out of range.
+inline constexpr double kOleDaysBound = 1e9;
 std::int64_t OleToSeconds(double ole);
 double SecondsToOle(std::int64_t seconds);
 // Reads the text of a date literal without its '#' marks, in the US order

@@ -14,8 +14,6 @@ namespace vx::db {
 
 namespace {
 
-constexpr const char* kRowidColumn = "__vx_rowid";
-
 std::string Upper(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -84,6 +84,24 @@ TEST(OleDate, SecondsLineIsStraightAcrossZero) {
   EXPECT_DOUBLE_EQ(SecondsToOle(-3600), -1.0 - 23.0 / 24);
 }
 
+// A date column of a data file can hold any double (1e300, an infinity):
+// the conversions stay defined (no overflow of the whole-seconds line) and
+// hold such numbers at the bound of the line.
+TEST(OleDate, NumbersFarOutOfRangeAreHeldAtTheBound) {
+  const std::int64_t bound = OleToSeconds(kOleDaysBound);
+  const std::string atBound = Show(FromOleDate(kOleDaysBound));
+  const std::string atNegativeBound = Show(FromOleDate(-kOleDaysBound));
+  for (const double d : {1e300, 1e15, HUGE_VAL}) {
+    EXPECT_EQ(OleToSeconds(d), bound) << d;
+    EXPECT_EQ(Show(FromOleDate(d)), atBound) << d;
+    EXPECT_EQ(OleToSeconds(-d), -bound) << d;
+    EXPECT_EQ(Show(FromOleDate(-d)), atNegativeBound) << d;
+    EXPECT_EQ(OleWeekday(d), OleWeekday(kOleDaysBound)) << d;
+  }
+  EXPECT_EQ(Show(FromOleDate(std::nan(""))), "1899-12-30 00:00:00");
+  EXPECT_EQ(Show(FromOleDate(kMaxOleDate)), "9999-12-31 23:59:59");  // the range itself is untouched
+}
+
 TEST(OleDate, WeekdayCountsFromSunday) {
   EXPECT_EQ(OleWeekday(0), 7);         // 1899-12-30, a Saturday
   EXPECT_EQ(OleWeekday(1), 1);         // Sunday

@@ -1,0 +1,1 @@
+Create table ФУНКЦИЯ (КОД_ФУНКЦИИ Counter, КОД_УСТРОЙСТВА Long, КОД_ТИПА_ФУНКЦИИ Long, КОД_ТИПА_СОСТОЯНИЯ long, ВРЕМЯ_СОСТОЯНИЯ Datetime, Constraint КОД_ФУНКЦИИ Primary key (КОД_ФУНКЦИИ))

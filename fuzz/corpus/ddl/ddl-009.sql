@@ -1,0 +1,1 @@
+Create table РЕАКЦИЯ (КОД_РЕАКЦИИ Counter, КОД_СИТУАЦИИ Long, КОД_ФУНКЦИИ Long, КОД_ТИПА_СОСТОЯНИЯ Long, ЗАДЕРЖКА Long, Constraint КОД_РЕАКЦИИ Primary key (КОД_РЕАКЦИИ))

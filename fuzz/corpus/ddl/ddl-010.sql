@@ -1,0 +1,1 @@
+Create table [Р-З] (КОД_ЗАПИСИ Counter, КОД_ЗОНЫ Long, КОД_РАЗДЕЛА Long, Constraint КОД_ЗАПИСИ Primary key (КОД_ЗАПИСИ))

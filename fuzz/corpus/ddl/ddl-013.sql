@@ -1,0 +1,1 @@
+Alter table УСТРОЙСТВО Add column Ignor Byte 

@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_ОБЪЕКТА (КОД_ТИПА_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(50), Constraint КОД_ТИПА_ОБЪЕКТА Primary key (КОД_ТИПА_ОБЪЕКТА))

@@ -1,0 +1,1 @@
+CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НОМЕР_ОБЪЕКТА Long, НАИМЕНОВАНИЕ Text(50), КОД_ТИПА_ОБЪЕКТА Long, АДРЕС Text(100), Constraint КОД_ОБЪЕКТА Primary key (КОД_ОБЪЕКТА))

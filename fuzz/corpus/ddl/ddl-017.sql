@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_ПРИБОРА (КОД_ТП Long, НАИМЕНОВАНИЕ Text(50), КОЛИЧЕСТВО_КЛЮЧЕЙ Long, ArrayID Long, Constraint КОД_ТП Primary key (КОД_ТП))

@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_БЛОКА (КОД_ТБ Long, КОД_ТП Long, НАИМЕНОВАНИЕ Text(50), ЕМКОСТЬ_ЗОН Long, ЕМКОСТЬ_РАЗДЕЛОВ Long, ОБЯЗАТЕЛЬНЫЙ Bit, Constraint КОД_ТБ Primary key (КОД_ТБ))

@@ -1,0 +1,1 @@
+CREATE TABLE БЛОК (КОД_БЛОКА Counter, КОД_ПРИБОРА Long, КОД_ОБЪЕКТА Long, КОД_ТБ Long, НОМЕР_БЛОКА Long, ХАРАКТЕРИСТИКА Text(255), ВЕРСИЯ Long, Constraint КОД_БЛОКА Primary key (КОД_БЛОКА))

@@ -1,0 +1,1 @@
+CREATE TABLE РАЗДЕЛ (КОД_РАЗДЕЛА Counter, КОД_ПРИБОРА Long, КОД_ОБЪЕКТА Long, КОД_БЛОКА Long, НОМЕР_РАЗДЕЛА Long, КОД_ТИПА_РАЗДЕЛА Long, НАИМЕНОВАНИЕ Text(50), CardCollector Byte, Constraint КОД_РАЗДЕЛА Primary key (КОД_РАЗДЕЛА))

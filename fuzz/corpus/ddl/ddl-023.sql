@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_ЗОНЫ (КОД_ТЗ Long, НАИМЕНОВАНИЕ Text(50), Constraint КОД_ТЗ Primary key (КОД_ТЗ))

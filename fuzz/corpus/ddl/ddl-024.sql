@@ -1,0 +1,1 @@
+CREATE TABLE ЗОНА (КОД_ЗОНЫ Counter, КОД_ПРИБОРА Long, КОД_БЛОКА Long, КОД_РАЗДЕЛА Long, КОД_ТЗ Long, НОМЕР_ЗОНЫ Long, КРУГЛОСУТОЧНАЯ Bit, ХАРАКТЕРИСТИКА Text(50), ДАННЫЕ LongBinary, Constraint КОД_ЗОНЫ Primary key (КОД_ЗОНЫ))

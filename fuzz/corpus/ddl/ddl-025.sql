@@ -1,0 +1,1 @@
+CREATE TABLE ДОЛЖНОСТЬ (КОД_ДОЛЖНОСТИ Counter, НАИМЕНОВАНИЕ Text(50), Constraint КОД_ДОЛЖНОСТИ Primary key (КОД_ДОЛЖНОСТИ))

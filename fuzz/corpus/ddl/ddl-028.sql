@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_КЛЮЧА (КОД_ТИПА_КЛЮЧА Long, НАИМЕНОВАНИЕ Text(50), Constraint КОД_ТИПА_КЛЮЧА Primary key (КОД_ТИПА_КЛЮЧА))

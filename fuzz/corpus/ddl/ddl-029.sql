@@ -1,0 +1,1 @@
+CREATE TABLE КЛЮЧИ (КОД_КЛЮЧА Counter, КОД_ПРИБОРА Long, КОД_ПЕРСОНАЛА Long, КОД_ТИПА_КЛЮЧА Long, НОМЕР_КЛЮЧА Long, ИДЕНТИФИКАТОР Text(16), ДАННЫЕ LongBinary, AllowedDirection Byte, RunCollector Byte, Constraint КОД_КЛЮЧА Primary key (КОД_КЛЮЧА))

@@ -1,0 +1,1 @@
+CREATE TABLE [Р-К] (КОД_РАЗДЕЛА Long, КОД_КЛЮЧА Long)

@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_РЕЖИМА (КОД_РЕЖИМА Long, НАИМЕНОВАНИЕ Text(50), Constraint КОД_РЕЖИМА Primary key (КОД_РЕЖИМА))

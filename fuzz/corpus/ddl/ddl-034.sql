@@ -1,0 +1,1 @@
+CREATE TABLE СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ Long, ClassID Long, НАИМЕНОВАНИЕ Text(50), ТРЕВОГА Bit, ВЕЛОРИТ Long, МЕРКАН Long, ОЛЬМИН Long, ПЕЛЬТАН Long, Constraint КОД_СОБЫТИЯ Primary key (КОД_СОБЫТИЯ))

@@ -1,0 +1,1 @@
+CREATE TABLE Journal (A Counter, B Byte, C Long, D Long, E Datetime, F Memo, G Text(255), H Text(255), I Text(255), J Text(255), Constraint A Primary key (A))

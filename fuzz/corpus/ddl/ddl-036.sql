@@ -1,0 +1,1 @@
+CREATE TABLE Operation (OperationID Long, Name Text(50), Constraint OperationID Primary key (OperationID))

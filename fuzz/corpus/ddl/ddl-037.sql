@@ -1,0 +1,1 @@
+CREATE TABLE Class (ClassID Long, ClassName Text(50), TableID Text(50), Constraint ClassID Primary key (ClassID))

@@ -1,0 +1,1 @@
+CREATE TABLE Parametr (ParametrID Long, ClassID Long, Name Text(50), SizeValue Long, TypeValue Long, Dependence Memo, Constraint ParametrID Primary key (ParametrID))

@@ -1,0 +1,1 @@
+CREATE TABLE TmpR (Ключ Text(50), ПРИБОР Text(50), Раздел Text(255), Владелец Text(100))

@@ -1,0 +1,1 @@
+CREATE TABLE ГОРОД (КОД_ГОРОДА Counter, НАИМЕНОВАНИЕ Text(50), ДЛИНА_ГТС Byte, ДЛИНА_GSM Byte, Constraint КОД_ГОРОДА Primary key (КОД_ГОРОДА))

@@ -1,0 +1,1 @@
+CREATE TABLE PCNDB (dbver Long, Convert Bit)

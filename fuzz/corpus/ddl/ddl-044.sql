@@ -1,0 +1,1 @@
+CREATE TABLE ПРИБОР (КОД_ПРИБОРА Counter, КОД_ОБЪЕКТА Long, НОМЕР_ПРИБОРА Long, КОД_ТП Long, РЕЖИМ Long, ХАРАКТЕРИСТИКА Text(50), ДАННЫЕ LongBinary, Constraint КОД_ПРИБОРА Primary key (КОД_ПРИБОРА))

@@ -1,0 +1,1 @@
+CREATE TABLE [Б-В] (КОД_ТБ Long, КОД_ТИПА_ВЫХОДА Long, КОЛИЧЕСТВО Long, Constraint [Б-В] Primary key (КОД_ТБ, КОД_ТИПА_ВЫХОДА))

@@ -1,0 +1,1 @@
+CREATE TABLE ВЫХОД (КОД_ВЫХОДА Counter, КОД_ПРИБОРА Long, КОД_БЛОКА Long, КОД_ТИПА_ВЫХОДА Long, НОМЕР_ВЫХОДА Long, Constraint КОД_ВЫХОДА Primary key (КОД_ВЫХОДА))

@@ -1,0 +1,1 @@
+CREATE TABLE РАЗДЕЛ (КОД_РАЗДЕЛА Counter, КОД_ПРИБОРА Long, НОМЕР_РАЗДЕЛА Long, КОД_ТИПА_РАЗДЕЛА Long, НАИМЕНОВАНИЕ Text(50), РОДИТЕЛЬ Long, Constraint КОД_РАЗДЕЛА Primary key (КОД_РАЗДЕЛА))

@@ -1,0 +1,1 @@
+CREATE TABLE КЛЮЧИ (КОД_КЛЮЧА Counter, КОД_ПРИБОРА Long, КОД_РАЗДЕЛА Long, НОМЕР_КЛЮЧА Long, ИДЕНТИФИКАТОР Text(16), Constraint КОД_КЛЮЧА Primary key (КОД_КЛЮЧА))

@@ -1,0 +1,1 @@
+CREATE TABLE ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА Counter, НАИМЕНОВАНИЕ Text(50), Constraint КОД_ТИПА_РАЗДЕЛА Primary key (КОД_ТИПА_РАЗДЕЛА))

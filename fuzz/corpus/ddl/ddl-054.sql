@@ -1,0 +1,1 @@
+ALTER TABLE БЛОК ADD COLUMN ХАРАКТЕРИСТИКА TEXT(255)

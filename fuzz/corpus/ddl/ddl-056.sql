@@ -1,0 +1,1 @@
+ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ

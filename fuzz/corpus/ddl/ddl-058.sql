@@ -1,0 +1,1 @@
+ALTER TABLE КЛЮЧИ DROP COLUMN КОД_РАЗДЕЛА

@@ -1,0 +1,1 @@
+CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG, Val LONG, RelayUp LONG, EventUp LONG, RelayDown LONG, EventDown LONG)

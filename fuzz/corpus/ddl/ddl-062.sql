@@ -1,0 +1,1 @@
+ALTER TABLE ВЫХОД ADD COLUMN КОД_УСТРОЙСТВА LONG

@@ -1,0 +1,1 @@
+ALTER TABLE БЛОК ADD COLUMN ВЕРСИЯ LONG

@@ -1,0 +1,1 @@
+ALTER TABLE РАЗДЕЛ ADD COLUMN CardCollector BYTE 

@@ -1,0 +1,1 @@
+ALTER TABLE КЛЮЧИ ADD COLUMN AllowedDirection BYTE, RunCollector BYTE 

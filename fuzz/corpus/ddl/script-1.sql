@@ -1,0 +1,1 @@
+ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(50);

@@ -1,0 +1,1 @@
+Select Count(*) from СОБЫТИЯ_СИСТЕМЫ where КОД_СОБЫТИЯ In (3,4,24,33) and КОД_СОБЫТИЯ Not In(Select КОД_СОБЫТИЯ from СИТУАЦИЯ where КОД_РАЗДЕЛА=45)

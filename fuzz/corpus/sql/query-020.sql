@@ -1,0 +1,1 @@
+INSERT INTO TMPJK(DT,Ev,Block,Part,Inp,DKey,Pers,Obj,Comment) VALUES(#3/5/2011 9:7:5#,'Снятие','1','1','','0012','ПЕТРОВ','Отделение банка','')

@@ -1,0 +1,1 @@
+INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (62, 2, 'Номер телефона', 15, 1, '

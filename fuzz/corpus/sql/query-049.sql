@@ -1,0 +1,1 @@
+SELECT КОД_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, AllowedDirection, RunCollector FROM КЛЮЧИ ORDER BY КОД_КЛЮЧА

@@ -1,0 +1,1 @@
+Select Iif(IsNull(Max(КОД_РАЗДЕЛА))=True,0,Max(КОД_РАЗДЕЛА)) from РАЗДЕЛ WHERE КОД_ПРИБОРА=14

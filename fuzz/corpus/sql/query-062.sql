@@ -1,0 +1,1 @@
+SELECT Count(*) FROM (SELECT DISTINCT НАИМЕНОВАНИЕ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=0)

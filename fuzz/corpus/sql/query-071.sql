@@ -1,0 +1,1 @@
+SELECT IDThreshold, IDZone, Num, Val, RelayUp, EventUp, RelayDown, EventDown FROM ПОРОГ

@@ -1,0 +1,1 @@
+INSERT INTO Class (ClassID, ClassName, TableID) VALUES (1, 'Объект', 'КОД_ОБЪЕКТА')

@@ -1,0 +1,1 @@
+INSERT INTO ТИП_КЛЮЧА (КОД_ТИПА_КЛЮЧА, НАИМЕНОВАНИЕ) VALUES (1, 'Touch Memory')

@@ -1,0 +1,1 @@
+UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ='x' WHERE КОД_ОБЪЕКТА=5;DELETE FROM ПРИБОР;

@@ -1,0 +1,1 @@
+SELECT UCase(ФАМИЛИЯ), LCase(ФАМИЛИЯ) FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=3

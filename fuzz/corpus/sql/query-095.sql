@@ -1,0 +1,1 @@
+SELECT DISTINCTROW КОД_ТП FROM ПРИБОР WHERE КОД_ОБЪЕКТА=5 ORDER BY КОД_ТП

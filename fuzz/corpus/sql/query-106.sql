@@ -1,0 +1,1 @@
+INSERT INTO Operation (OperationID, Name) VALUES (3, 'Редактировать')

@@ -1,0 +1,1 @@
+SELECT IIF(?Parametr061=1,1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200

@@ -1,0 +1,1 @@
+SELECT IIF(?Parametr061=2,1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200

@@ -1,0 +1,1 @@
+SELECT Format(Now(), 'dd.mm.yyyy hh:nn'), IIf(IsNull(Null), 'да', 'нет'), Mid('Привет', 2, 3) & '!' AS t;
