@@ -128,6 +128,68 @@ Storage StorageOf(FieldType t) {
   }
 }
 
+// The length of the name a definition begins with, leading space included.
+std::size_t NameLength(std::string_view definition) {
+  std::size_t i = 0;
+  while (i < definition.size() && std::isspace(static_cast<unsigned char>(definition[i]))) ++i;
+  if (i == definition.size()) return i;
+  const char q = definition[i];
+  if (q == '"' || q == '[' || q == '`') {
+    const char close = q == '[' ? ']' : q;
+    for (++i; i < definition.size(); ++i) {
+      if (definition[i] != close) continue;
+      if (close != ']' && i + 1 < definition.size() && definition[i + 1] == close) {
+        ++i;
+        continue;
+      }
+      return i + 1;
+    }
+    return i;
+  }
+  while (i < definition.size() && !std::isspace(static_cast<unsigned char>(definition[i]))) ++i;
+  return i;
+}
+
+// The new definition with the column spelled as the schema spells it: the
+// table's indexes and relations name it so, and SQLite matches names
+// without regard to case in ASCII only.
+std::string Respelled(const std::string& definition, const std::string& written, const std::string& column) {
+  if (written == column) return definition;
+  std::string rest = definition.substr(NameLength(definition));
+  const std::string from = QuoteName(written), to = QuoteName(column);
+  for (std::size_t at = rest.find(from); at != std::string::npos; at = rest.find(from, at + to.size()))
+    rest.replace(at, from.size(), to);
+  return to + rest;
+}
+
+// Whether the file's schema, with one table's declaration replaced, still
+// reads: every statement of it is made again in an empty database in
+// memory. A rewrite that fails this would leave a file that no longer opens.
+bool SchemaStillReads(sqlite3* db, const std::string& table, const std::string& newSql) {
+  sqlite3* mem = nullptr;
+  if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    sqlite3_close(mem);
+    return false;
+  }
+  RegisterJetFunctions(mem);
+  bool sound = true;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT type, name, sql FROM main.sqlite_schema WHERE sql IS NOT NULL ORDER BY rowid", -1,
+                     &q, nullptr);
+  while (sound && q && sqlite3_step(q) == SQLITE_ROW) {
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    if (name.rfind("sqlite_", 0) == 0) continue;  // the engine's own tables
+    const std::string sql =
+        type == "table" && name == table ? newSql : reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+    sound = sqlite3_exec(mem, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  if (!q) sound = false;
+  sqlite3_finalize(q);
+  sqlite3_close(mem);
+  return sound;
+}
+
 }  // namespace
 
 void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change) {
@@ -170,10 +232,11 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
       sqlite3_finalize(q);
       if (tooLong) Raise(err::ValueTooLong, column);
     }
-    newSql = sql.substr(0, b) + " " + change.definition + sql.substr(e);
+    newSql = sql.substr(0, b) + " " + Respelled(change.definition, change.column, column) + sql.substr(e);
     break;
   }
   if (column.empty()) Raise(err::ItemNotFound, change.column);
+  if (!SchemaStillReads(c.db, table, newSql)) Raise(err::Unsupported, change.column);
 
   // The declaration is rewritten through a second connection, so that this
   // one sees the schema change as any other change from outside and reads

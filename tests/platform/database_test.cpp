@@ -215,6 +215,24 @@ TEST_F(AlterColumnTest, WideningATextColumnKeepsRowsAndTakesLongerTexts) {
   EXPECT_EQ(db_.OpenRecordset("ТИП_СОСТОЯНИЯ").Fields()[2].size, 50);
 }
 
+// The statement may spell the column in another case than the table does;
+// an index names the column in the table's spelling, so the rewritten
+// declaration must keep that spelling or the file no longer opens.
+TEST_F(AlterColumnTest, AColumnNamedInAnotherCaseKeepsTheTablesSpelling) {
+  db_.Execute("CREATE TABLE t (Имя Text(10), n Long)");
+  db_.Execute("CREATE INDEX i ON t (Имя)");
+  db_.Execute("ALTER TABLE t ALTER COLUMN иМЯ Text(20)");
+  db_.Close();
+  db_ = Database::Open(path_);
+  db_.Execute("INSERT INTO t (Имя, n) VALUES ('Двадцать знаков ровн', 1)");
+  auto rs = db_.OpenRecordset("SELECT * FROM t WHERE имя = 'двадцать знаков ровн'");
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs.Fields()[0].name, "Имя");
+  EXPECT_EQ(rs.Fields()[0].size, 20);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE t SET Имя = ?", {Value(std::string(21, 'x'))}); }),
+            err::ValueTooLong);
+}
+
 TEST_F(AlterColumnTest, ChangesThatWouldLoseDataOrStorageAreRefused) {
   db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = 'Снять с охраны'");
   struct Case {
