@@ -7,6 +7,7 @@
 #include "core/legacy_import.h"
 #include "core/shared_state.h"
 #include "core/startup.h"
+#include "devices/fappliancetype.h"
 #include "editors/cfobject.h"
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   vx::tree::WireContextMenu(menuItem, commands);
   vx::shell::RegisterContextCommands(commands, menuItem);
   vx::tree::RegisterSearchCommands(commands);
+  vx::devices::RegisterApplianceTypeCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                                 .closeChildForms = &vx::library::CloseChildForms,
