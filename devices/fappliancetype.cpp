@@ -164,7 +164,6 @@ FApplianceType::FApplianceType()
   connect(TV, &ui::KeyedTreeView::NodeClick, this, &FApplianceType::TV_NodeClick);
   connect(TV, &ui::KeyedTreeView::MouseUp, this,
           [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { TV_MouseUp(b, p); });
-  TV->installEventFilter(this);
 
   Image1 = Named(new QLabel(client_), "Image1");
   Image1->setGeometry(ui::TwipsToRect(7380, 0, 7395, 9615).intersected(QRect(QPoint(0, 0), client_->size())));
@@ -195,7 +194,8 @@ FApplianceType::FApplianceType()
   connect(MAdd, &QAction::triggered, this, &FApplianceType::MAdd_Click);
   connect(MDel, &QAction::triggered, this, &FApplianceType::MDel_Click);
 
-  // Every key reaches the window first (for the help topic and F1).
+  // Every key reaches the window first (for the help topic and F1), and the
+  // focus rules of the panes see their controls gain the focus.
   qApp->installEventFilter(this);
 }
 
@@ -325,7 +325,6 @@ void FApplianceType::BuildStatePane() {
     row->addWidget(add);
     row->addWidget(del);
     static_cast<QVBoxLayout*>(g->layout())->addLayout(row);
-    list->installEventFilter(this);
   };
 
   auto* page = new QWidget;
@@ -416,12 +415,6 @@ void FApplianceType::BuildStatePane() {
   for (QComboBox* c : {static_cast<QComboBox*>(CBStatus), static_cast<QComboBox*>(CBVerification)})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { CheckRequiredValues(); });
   connect(ChDefault, &QCheckBox::toggled, this, [this] { CheckRequiredValues(); });
-
-  // Focus rules: only the delete button of the list being worked on stays
-  // enabled.
-  for (QWidget* w : std::initializer_list<QWidget*>{TBDName, UDLimit, UDTimeout, TBCName, CBStatus, TBCommand,
-                                                    ChDefault, CBVerification})
-    w->installEventFilter(this);
 
   // The lists' own rows and their add buttons come with the value-entry
   // dialog; until then those buttons stay disabled.
@@ -970,6 +963,7 @@ bool FApplianceType::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (event->type() == QEvent::FocusIn) {
+    // Only the delete button of the list being worked on stays enabled.
     if (watched == TBDName || watched == UDLimit || watched == UDTimeout) bDelParttype->setEnabled(false);
     if (watched == TBCName || watched == CBStatus || watched == TBCommand || watched == ChDefault ||
         watched == CBVerification)

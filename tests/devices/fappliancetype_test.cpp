@@ -361,6 +361,31 @@ TEST_F(ApplianceTypeBookTest, AfterCancellingAnAddOnAGroupEditIsNotOffered) {
   EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1000"), 2);
 }
 
+TEST_F(ApplianceTypeBookTest, CancelKeepsTheTypedNameLockedAndSavesNothing) {
+  Open();
+  Click("D10000000");
+  RightClick();
+  Menu(w().MAdd);
+  Type(w().TBDName, "Клапан");
+  Button(0);
+  EXPECT_EQ(w().TBDName->text(), "Клапан");
+  EXPECT_TRUE(w().TBDName->isReadOnly());
+  EXPECT_TRUE(w().TV->isEnabled());
+  EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_УСТРОЙСТВА"), 10);
+  Click("D20000001");
+  EXPECT_EQ(w().TBDName->text(), "Дентар");
+}
+
+TEST_F(ApplianceTypeBookTest, MovingThroughTheTreeWithTheKeyboardLoadsTheNode) {
+  Open();
+  Click("D20000001");
+  w().TV->setFocus();
+  QTest::keyClick(w().TV, Qt::Key_Down);
+  EXPECT_EQ(w().TV->SelectedNode(), Node("D20000002"));
+  EXPECT_EQ(w().TBDName->text(), "ШКП");
+  EXPECT_EQ(w().IDDevice, 2);
+}
+
 TEST_F(ApplianceTypeBookTest, OkBeforeAnyValueSavesNothing) {
   Open();
   Click("D10000000");
