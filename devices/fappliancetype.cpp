@@ -882,8 +882,18 @@ void FApplianceType::LoadActionList() {
 }
 
 bool FApplianceType::SaveCurrentRecord() {
+  // The save is one transaction (a type with its ties, a state with its
+  // default tick): on a failure nothing is stored and the window keeps its
+  // ids, so a second try does not add the record twice.
+  const std::int32_t ids[3] = {IDDevice, IDFunction, IDCondition};
+  vx::db::Database& db = Db();
   try {
-    vx::db::Database& db = Db();
+    db.BeginTrans();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+    return false;
+  }
+  try {
     QString key;
     if (EditKind == QLatin1String("D")) {
       const TypeRecord r{TBDName->text(), UDTimeout->Value(), UDLimit->Value()};
@@ -913,9 +923,9 @@ bool FApplianceType::SaveCurrentRecord() {
       else
         UpdateState(db, IDCondition, r, ChDefault->isChecked());
       key = TypeNodeKey('C', 2, IDCondition);
-    } else {
-      return false;
     }
+    db.CommitTrans();
+    if (key.isEmpty()) return false;
     CreateTree();
     if (ui::TreeNode* node = TV->Find(key)) {
       TV->SetSelectedNode(node);
@@ -925,6 +935,14 @@ bool FApplianceType::SaveCurrentRecord() {
     }
     return true;
   } catch (const std::exception& e) {
+    try {
+      db.Rollback();
+    } catch (const std::exception&) {
+      // the connection is gone: nothing is left to undo
+    }
+    IDDevice = ids[0];
+    IDFunction = ids[1];
+    IDCondition = ids[2];
     ReportFailure(e);
     return false;
   }

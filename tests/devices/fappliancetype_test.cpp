@@ -319,6 +319,29 @@ TEST_F(ApplianceTypeBookTest, ADeleteTheDatabaseRefusesKeepsTheNodes) {
   EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_СОСТОЯНИЯ WHERE КОД_ТИПА_УСТРОЙСТВА=1000"), 3);
 }
 
+TEST_F(ApplianceTypeBookTest, ASaveTheDatabaseRefusesStoresNothingAndKeepsTheWindowAdding) {
+  AddUserType();
+  Open();
+  Node("D20001000")->SetExpanded(true);
+  Click("C10001001");
+  RightClick();
+  Menu(w().MAdd);
+  Type(w().TBCName, "Авария");
+  w().CBStatus->setCurrentIndex(2);
+  w().ChDefault->setChecked(true);  // the default tick writes to ТИП_ФУНКЦИИ, whose link is gone
+  db().DeleteTableDef("ТИП_ФУНКЦИИ");
+  ui::MessageBoxScript answers;
+  answers.Answer(ui::vbOK);
+  Button(2);
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].icon, ui::vbCritical);
+  EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_СОСТОЯНИЯ WHERE КОД_ТИПА_СОСТОЯНИЯ>1002"), 0) << "the insert is undone";
+  EXPECT_EQ(w().Regime, FApplianceType::StateNew);
+  EXPECT_EQ(w().IDCondition, 0);
+  EXPECT_EQ(w().IDFunction, 1001);
+  EXPECT_EQ(Node("C20001003"), nullptr);
+}
+
 TEST_F(ApplianceTypeBookTest, ATypeInUseOnAPanelCannotBeEditedOrDeleted) {
   AddUserType();
   AddDevice(1, 1000);
