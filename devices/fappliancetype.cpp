@@ -53,13 +53,16 @@ void SetBack(QWidget* w, const QColor& c) {
 
 QGroupBox* Group(const QString& caption, QWidget* parent) {
   auto* g = new QGroupBox(caption, parent);
-  new QVBoxLayout(g);
+  auto* lay = new QVBoxLayout(g);
+  lay->setContentsMargins(6, 4, 6, 4);
+  lay->setSpacing(3);
   return g;
 }
 
 QLabel* Note(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
+  l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);  // never clipped
   QFont f = l->font();
   f.setPointSizeF(f.pointSizeF() * 0.9);
   l->setFont(f);
@@ -316,19 +319,25 @@ void FApplianceType::BuildStatePane() {
 
   auto listWithButtons = [this](QGroupBox* g, ui::ListView*& list, const char* listName, QPushButton*& add,
                                 const char* addName, QPushButton*& del, const char* delName) {
+    // The list with its two buttons beside it, so that the pane keeps its
+    // height when the buttons show.
     list = Named(new ui::ListView(g), listName);
-    g->layout()->addWidget(list);
     auto* row = new QHBoxLayout;
+    row->addWidget(list, 1);
+    auto* buttons = new QVBoxLayout;
     add = Button(QString::fromUtf8(addName), QStringLiteral("Добавить"), g);
     del = Button(QString::fromUtf8(delName), QStringLiteral("Удалить"), g);
-    row->addStretch();
-    row->addWidget(add);
-    row->addWidget(del);
-    static_cast<QVBoxLayout*>(g->layout())->addLayout(row);
+    buttons->addWidget(add);
+    buttons->addWidget(del);
+    buttons->addStretch();
+    row->addLayout(buttons);
+    static_cast<QVBoxLayout*>(g->layout())->addLayout(row, 1);
   };
 
   auto* page = new QWidget;
   auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(4, 4, 4, 4);
+  lay->setSpacing(2);
   QGroupBox* name = Group(QStringLiteral("Наименование состояния"), page);
   TBCName = Named(new QLineEdit(name), "TBCName");
   name->layout()->addWidget(TBCName);
@@ -356,7 +365,7 @@ void FApplianceType::BuildStatePane() {
                           "функции."),
            lines));
   listWithButtons(lines, LVAction, "LVAction", bAddAction, "bAddAction", bDelAction, "bDelAction");
-  LVAction->setMinimumHeight(ui::TwipsToPixels(1500));
+  LVAction->setMinimumHeight(ui::TwipsToPixels(1200));
   lay->addWidget(lines, 1);
 
   QGroupBox* verification = Group(QStringLiteral("Верификация состояния"), page);
@@ -377,7 +386,8 @@ void FApplianceType::BuildStatePane() {
                      "состояния."),
       after));
   listWithButtons(after, LVAfter, "LVAfter", bAddAfter, "bAddAfter", bDelAfter, "bDelAfter");
-  lay->addWidget(after, 1);
+  LVAfter->setFixedHeight(ui::TwipsToPixels(1300));
+  lay->addWidget(after);
   FrCondition->addTab(page, QStringLiteral("Состояние"));
 
   auto* control = new QWidget;

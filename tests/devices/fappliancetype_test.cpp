@@ -437,6 +437,32 @@ TEST_F(ApplianceTypeBookTest, TypedNamesAreStoredAsTypedAndNeverPastTheirColumn)
   EXPECT_EQ(Node("D20001000")->Text(), "Д'Артаньян; --");
 }
 
+TEST_F(ApplianceTypeBookTest, AStateWithARelayActionOpensItsControlTabAndEditsItsCommand) {
+  AddUserType();  // state 1000 has a relay action and a control-line action
+  Open();
+  Node("D20001000")->SetExpanded(true);
+  Click("C20001000");
+  EXPECT_TRUE(w().FrCondition->isTabEnabled(1));
+  ASSERT_EQ(w().LVAction->Count(), 2);
+  EXPECT_EQ(w().LVAction->Item(0)->SubItem(1), "Реле");
+  EXPECT_EQ(w().LVAction->Item(0)->SubItem(3), "включено");
+  EXPECT_EQ(w().LVAction->Item(0)->SubItem(4), "нет");
+  EXPECT_EQ(w().LVAction->Item(0)->SubItem(5), "постоянно");
+  EXPECT_EQ(w().LVAction->Item(1)->SubItem(1), "Линия контроля");
+  EXPECT_EQ(w().LVAction->Item(1)->SubItem(3), "в норме");
+  Button(3);
+  EXPECT_EQ(w().Regime, FApplianceType::StateEdit);
+  EXPECT_FALSE(w().TBCName->isReadOnly());
+  EXPECT_TRUE(Shown(w().bAddAction));
+  Picture("state_edit");
+  w().FrCondition->setCurrentIndex(1);
+  Type(w().TBCommand, "Открыть; 'клапан'");
+  w().ChDefault->setChecked(true);
+  Button(1);
+  EXPECT_EQ(Text("SELECT КОМАНДА FROM ТИП_СОСТОЯНИЯ WHERE КОД_ТИПА_СОСТОЯНИЯ=1000"), "Открыть; 'клапан'");
+  EXPECT_EQ(Long("SELECT НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_ФУНКЦИИ=1000"), 1000);
+}
+
 TEST_F(ApplianceTypeBookTest, AFactoryStateListsItsLineActions) {
   Open();
   Node("D20000001")->SetExpanded(true);
