@@ -11,6 +11,7 @@
 #include "core/upgrade.h"
 #include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
+#include "fixtures/template_cache.h"
 #include "platform/db/error.h"
 
 namespace vx::core {
@@ -33,13 +34,17 @@ class DataFileTest : public ::testing::Test {
     DataFile file{db, path, vx::fixtures::ShippedConnect()};
     return CheckSchemaVersion(file);
   }
-  // A fresh file of version 210 after its own start.
+  // A fresh file of version 210 after its own start (made once per process
+  // and copied).
   Database Fresh() {
     const std::string path = Path("fresh.qdx");
-    vx::fixtures::MakeDataFile(path, 210);
-    Database db = Open(path);
-    Check(db, path);
-    return db;
+    vx::fixtures::CopyBuilt("fresh data file after its start", path, [&](const std::string& file) {
+      vx::fixtures::MakeDataFile(file, 210);
+      Database db = Open(file);
+      Check(db, file);
+      db.Close();
+    });
+    return Open(path);
   }
   QTemporaryDir dir_;
 };

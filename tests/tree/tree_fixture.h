@@ -2,11 +2,12 @@
 // A front end built from data/localbase.sql (with the shipped tree rows),
 // linked to a data file built from data/integrity.sql, holding a small
 // configuration: two sites, panels of three types with their parts, and a
-// division with an employee. The component tree is filled into a keyed tree
+// division with an employee (the two files are built once per process and
+// copied for each test). The component tree is filled into a keyed tree
 // view registered as tree 1.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "core/shared_state.h"
 #include "fixtures/data_files.h"
+#include "fixtures/template_cache.h"
 #include "platform/db/database.h"
 #include "platform/db/script.h"
 #include "platform/ui/message_box.h"
@@ -77,28 +79,57 @@ inline std::vector<std::string> Keys(const ui::KeyedTreeView& tree) {
 class TreeDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
     core::Shared().Reset();
     ResetState();
-    const std::string connect = fixtures::ShippedConnect();
-    dataPath_ = dir_.filePath("Integrity.qdx").toStdString();
-    {
-      db::Database data = db::Database::Create(dataPath_, connect);
-      RunShippedScripts(data, "Integrity.qdx");
-      data.Close();
+    // The two files are built, linked and filled once per process (the
+    // links name the data file's path, so every test of the process works
+    // on the same two paths) and copied fresh for each test.
+    const std::string folder = fixtures::ProcessFolder();
+    dataPath_ = folder + "/Integrity.qdx";
+    const std::string frontPath = folder + "/LocalBase.qdx";
+    static const std::string kept = folder + "/tree-template";
+    static bool built = false;
+    if (!built) {
+      BuildFiles(frontPath);
+      if (::testing::Test::HasFatalFailure()) return;
+      std::filesystem::create_directory(kept);
+      for (const char* name : {"/Integrity.qdx", "/LocalBase.qdx"})
+        std::filesystem::copy_file(folder + name, kept + name, std::filesystem::copy_options::overwrite_existing);
+      built = true;
+    } else {
+      for (const char* name : {"/Integrity.qdx", "/LocalBase.qdx"}) {
+        fixtures::RemoveDatabaseFiles(folder + name);
+        std::filesystem::copy_file(kept + name, folder + name);
+      }
     }
-    db::Database front = db::Database::Create(dir_.filePath("LocalBase.qdx").toStdString(), connect);
-    RunShippedScripts(front, "LocalBase.qdx");
-    fixtures::LinkDataTables(front, dataPath_);
-    core::Shared().LocalBase = front;
+    core::Shared().LocalBase = db::Database::Open(frontPath, false, false, fixtures::ShippedConnect());
     core::Shared().IntegrityPath = dataPath_;
-    front.CreateQueryDef(kTree1Name, kTree1Sql);
     State().TreeQueries[1] = kTree1Name;
     tree_ = std::make_unique<ui::KeyedTreeView>();
     tree_->resize(600, 2000);
     RegisterTreeControl(1, tree_.get());
     core::Shared().CurrentTreeIndex = 1;
+  }
+
+  // The data file from data/ with the configuration below and the front end
+  // from data/ linked to it with the query of tree 1; both closed after.
+  void BuildFiles(const std::string& frontPath) {
+    const std::string connect = fixtures::ShippedConnect();
+    fixtures::RemoveDatabaseFiles(dataPath_);
+    fixtures::RemoveDatabaseFiles(frontPath);
+    {
+      db::Database data = db::Database::Create(dataPath_, connect);
+      RunShippedScripts(data, "Integrity.qdx");
+      data.Close();
+    }
+    db::Database front = db::Database::Create(frontPath, connect);
+    RunShippedScripts(front, "LocalBase.qdx");
+    fixtures::LinkDataTables(front, dataPath_);
+    front.CreateQueryDef(kTree1Name, kTree1Sql);
+    core::Shared().LocalBase = front;
     FillConfiguration();
+    core::Shared().LocalBase.Close();
+    core::Shared().Reset();
   }
 
   void TearDown() override {
@@ -167,7 +198,6 @@ class TreeDbTest : public ::testing::Test {
          "2, 'Иванов', 'Иван', 'Иванович')");
   }
 
-  QTemporaryDir dir_;
   std::string dataPath_;
   std::unique_ptr<ui::KeyedTreeView> tree_;
 };
