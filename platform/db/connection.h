@@ -87,6 +87,12 @@ struct Connection {
   std::unordered_map<sqlite3_stmt*, std::shared_ptr<const Columns>> columns_;
 };
 
+// Opens the SQLite connection on a checked path, after the connection has
+// become a holder of the database (connection.cpp).
+std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusive, bool readOnly, bool create,
+                                           const std::string& connect);
+// Runs SQL on a handle, raising the engine's error for a failure.
+void ExecRaw(sqlite3* db, const char* sql);
 // Reads one column of a stepped statement as a Value; REAL values of a date
 // column come back as dates.
 Value ColumnValue(sqlite3_stmt* stmt, int column, bool isDate);
