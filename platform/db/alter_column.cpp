@@ -250,6 +250,7 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
     Raise(err::DiskOrNetwork, m);
   }
   sqlite3_busy_timeout(w, 2000);
+  RegisterJetFunctions(w);  // the schema's collation, for the check below
   auto exec = [&](const std::string& sql) {
     char* msg = nullptr;
     if (sqlite3_exec(w, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
@@ -280,6 +281,22 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
   }
   exec("PRAGMA main.schema_version = " + std::to_string(version + 1));
   exec("PRAGMA writable_schema = OFF");
+  // The raised schema version makes this connection read the schema again,
+  // with the file's own indexes: a declaration that needs an index the file
+  // lacks (a UNIQUE written into it) fails here, which the check in memory
+  // above cannot see, and nothing of the change is kept.
+  {
+    sqlite3_stmt* q = nullptr;
+    bool sound = sqlite3_prepare_v2(w, "PRAGMA main.quick_check", -1, &q, nullptr) == SQLITE_OK && q &&
+                 sqlite3_step(q) == SQLITE_ROW &&
+                 std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
+    sqlite3_finalize(q);
+    if (!sound) {
+      sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(w);
+      Raise(err::Unsupported, change.column);
+    }
+  }
   exec("COMMIT");
   sqlite3_close(w);
 }

@@ -233,6 +233,21 @@ TEST_F(AlterColumnTest, AColumnNamedInAnotherCaseKeepsTheTablesSpelling) {
             err::ValueTooLong);
 }
 
+TEST_F(AlterColumnTest, ADeclarationTheSchemaCannotReadIsRefusedAndTheFileStillOpens) {
+  // A UNIQUE written into the declaration needs an index the file lacks,
+  // and a default that names a column is no constant: SQLite would refuse
+  // to read either schema at the next opening.
+  for (const char* sql : {"ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN СТАТУС Long UNIQUE",
+                          "ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN СТАТУС Long DEFAULT (КОМАНДА)"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(ErrorOf([&] { db_.Execute(sql); }), err::Unsupported);
+  }
+  db_.Close();
+  db_ = Database::Open(path_);
+  EXPECT_EQ(db_.OpenRecordset("ТИП_СОСТОЯНИЯ").Fields()[3].type, FieldType::Byte);
+  EXPECT_EQ(db_.OpenRecordset("SELECT СТАТУС FROM ТИП_СОСТОЯНИЯ")[0].ToLong(), 1);
+}
+
 TEST_F(AlterColumnTest, ChangesThatWouldLoseDataOrStorageAreRefused) {
   db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = 'Снять с охраны'");
   struct Case {
