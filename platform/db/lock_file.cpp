@@ -165,13 +165,20 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
       if (errno == EACCES || errno == EROFS) Raise(err::PermissionDenied, path);
       Raise(err::DiskOrNetwork, path);
     }
-    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-      close(fd);
-      Raise(err::ExclusivelyLocked, databasePath);
+    // The hold is taken under the text's record lock, which a leaving holder
+    // keeps while it tests whether it is the last one (with a brief
+    // exclusive flock): a shared hold is never refused because of that test.
+    bool refused = false, removed = false;
+    {
+      TextGuard guard(fd);
+      refused = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0;
+      // The last holder may have removed the file between our open and flock.
+      removed = !refused && !SameFile(fd, path);
+      if (removed) flock(fd, LOCK_UN);
     }
-    // The last holder may have removed the file between our open and flock.
-    if (!SameFile(fd, path)) {
+    if (refused || removed) {
       close(fd);
+      if (refused) Raise(err::ExclusivelyLocked, databasePath);
       continue;
     }
     {
@@ -201,9 +208,12 @@ void DatabaseLock::Release() {
     std::vector<Entry> kept;
     for (Entry& e : entries)
       if (!(e.holder.machine == machine && e.holder.pid == getpid() && e.token == token_)) kept.push_back(std::move(e));
-    // Nobody else holds it when an exclusive flock can be had: remove the file.
+    // Nobody else holds it when an exclusive flock can be had: remove the
+    // file. Openers wait for the record lock held here, so none of them
+    // meets this brief exclusive flock; it is given up before they go on.
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
       if (SameFile(fd_, path_)) unlink(path_.c_str());
+      flock(fd_, LOCK_UN);
     } else {
       Prune(kept, false);
       WriteAll(fd_, Format(kept));

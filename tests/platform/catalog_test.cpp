@@ -312,6 +312,36 @@ TEST_F(Locking, AnotherProcessHoldsTheFileUntilItEnds) {
   EXPECT_EQ(ReadLockFile(LockFilePath(path_)).size(), 1u);
 }
 
+TEST_F(Locking, ASharedHoldNeverFailsBecauseAnotherSharedHolderIsLeaving) {
+  // Two programs take and give up a shared hold over and over; the one
+  // leaving last removes the lock file. Neither may ever be refused.
+  const std::string path = Path("race.qdx");
+  constexpr int kRounds = 1500;
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int refused = 0;
+      for (int i = 0; i < kRounds; ++i) {
+        DatabaseLock lock;
+        try {
+          lock.Acquire(path, false);
+        } catch (const DbError&) {
+          ++refused;
+        }
+      }
+      _exit(refused > 0 ? 1 : 0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a shared hold was refused";
+  }
+  EXPECT_FALSE(std::filesystem::exists(LockFilePath(path)));
+}
+
 TEST_F(Locking, GarbageInTheLockFileBlocksNothing) {
   db_.Close();
   { std::ofstream(LockFilePath(path_)) << "\x01\x02 garbage\n\n\xff 12 zz\n"; }
