@@ -81,6 +81,10 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     if (primary == SQLITE_CANTOPEN) Raise(errno == EACCES ? err::PermissionDenied : err::DiskOrNetwork, path);
     RaiseSqlite(rc, m);
   }
+  // A file we may not write is opened read-only by SQLite without a word;
+  // asked for read-write, it is refused before anything reads it, so that
+  // no side file (-wal, -shm) is made beside it.
+  if (!readOnly && sqlite3_db_readonly(c->db, "main") == 1) Raise(err::PermissionDenied, path);
   sqlite3_extended_result_codes(c->db, 1);
   sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
   RegisterJetFunctions(c->db);

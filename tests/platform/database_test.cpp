@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "db_fixture.h"
+#include "platform/db/lock_file.h"
 #include "platform/db/jet_sql.h"
 
 namespace vx::db {
@@ -60,6 +64,36 @@ TEST_F(DatabaseTest, AFileThatIsNotADatabaseIsRefusedAndLeftAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(p + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(p + "-shm"));
   }
+}
+
+TEST_F(DatabaseTest, AWriteProtectedFileIsRefusedAtOpeningAndLeavesNoSideFiles) {
+  db_.Close();
+  std::filesystem::permissions(dir_.path().toStdString(), std::filesystem::perms::all);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+  // Run as a user whom the permission binds (root is not bound by it).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    int number = 0;
+    try {
+      Database::Open(path_);
+    } catch (const DbError& e) {
+      number = e.Number();
+    }
+    _exit(number == err::PermissionDenied ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "cannot change to another user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the opening was not refused with 70";
+  for (const char* side : {"-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(path_ + side)) << side;
+  EXPECT_FALSE(std::filesystem::exists(LockFilePath(path_)));
+  // Asked for read-only, the same file opens.
+  db_ = Database::Open(path_, false, true);
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
 }
 
 TEST_F(DatabaseTest, ReopensWhatItWroteAndKeepsTheConnectText) {
