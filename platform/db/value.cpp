@@ -37,7 +37,10 @@ std::string Pad2(int v) {
   return b;
 }
 
+// A date outside the engine's range (such as a number a query put into a
+// date column) cannot be shown as a date: Overflow, as the date functions.
 std::string DateText(double ole) {
+  if (!(ole >= kMinOleDate && ole <= kMaxOleDate)) Raise(err::Overflow);
   DateParts p = FromOleDate(ole);
   double whole = std::trunc(ole);
   bool hasTime = std::fabs(ole - whole) > 1e-9;

@@ -96,6 +96,16 @@ TEST_F(DatabaseTest, AWriteProtectedFileIsRefusedAtOpeningAndLeavesNoSideFiles) 
   EXPECT_EQ(Count("ОБЪЕКТ"), 2);
 }
 
+TEST_F(DatabaseTest, ANumberBeyondTheDateRangeInADateColumnIsAnOverflowWhenShown) {
+  db_.Execute("CREATE TABLE ПРИБОР (ДАТА_ВВОДА DateTime)");
+  db_.Execute("INSERT INTO ПРИБОР (ДАТА_ВВОДА) VALUES (#3/5/2011#)");
+  auto rs = db_.OpenRecordset("SELECT ДАТА_ВВОДА FROM ПРИБОР UNION ALL SELECT 1e300");
+  ASSERT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs[0].ToText(), "05.03.2011");
+  rs.MoveNext();
+  EXPECT_EQ(ErrorOf([&] { rs[0].ToText(); }), err::Overflow);
+}
+
 TEST_F(DatabaseTest, ReopensWhatItWroteAndKeepsTheConnectText) {
   db_.Close();
   EXPECT_FALSE(db_.IsOpen());

@@ -1,7 +1,10 @@
 // SQL script splitting, and value conversions.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/db/error.h"
+#include "platform/db/ole_date.h"
 #include "platform/db/script.h"
 #include "platform/db/value.h"
 
@@ -66,6 +69,21 @@ TEST(ValueConversion, TextOfEachKind) {
   EXPECT_NE(Value(""), Value());
   EXPECT_NE(Value(0), Value());
   EXPECT_NE(Value(0), Value(""));
+}
+
+TEST(ValueConversion, ADateOutsideTheEnginesRangeIsAnOverflowAsText) {
+  EXPECT_EQ(Value::Date(kMinOleDate).ToText(), "01.01.100");
+  EXPECT_EQ(Value::Date(2958465.0).ToText(), "31.12.9999");
+  for (double ole : {1e300, -1e300, kMaxOleDate + 1, kMinOleDate - 1, 9.3e18,
+                     std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(ole);
+    try {
+      const std::string text = Value::Date(ole).ToText();
+      ADD_FAILURE() << "shown as " << text;
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Number(), err::Overflow);
+    }
+  }
 }
 
 }  // namespace
