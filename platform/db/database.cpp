@@ -51,6 +51,38 @@ bool HasDatabaseHeader(const std::string& path) {
   return in.gcount() == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0;
 }
 
+// The first word of an SQLite statement, after blanks and comments.
+std::string_view FirstWord(std::string_view sql) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.substr(i, 2) == "--") {
+      const std::size_t end = sql.find('\n', i);
+      i = end == std::string_view::npos ? sql.size() : end + 1;
+    } else if (sql.substr(i, 2) == "/*") {
+      const std::size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? sql.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  std::size_t e = i;
+  while (e < sql.size() && std::isalpha(static_cast<unsigned char>(sql[e]))) ++e;
+  return sql.substr(i, e - i);
+}
+
+// The program's SQL never attaches files, copies the database elsewhere or
+// changes the engine's settings: those the layer does through its own calls.
+void RefuseEngineStatement(std::string_view sql) {
+  const std::string_view word = FirstWord(sql);
+  for (std::string_view refused : {"ATTACH", "DETACH", "VACUUM", "PRAGMA"}) {
+    if (word.size() == refused.size() &&
+        std::equal(word.begin(), word.end(), refused.begin(),
+                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+      Raise(err::InvalidStatement);
+  }
+}
+
 }  // namespace
 
 // -------------------------------------------------------------- database
@@ -106,6 +138,7 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
     c.recordsAffected = 0;
     return;
   }
+  for (const std::string& s : tr->statements) RefuseEngineStatement(s);
   if (tr->statements.size() == 1) {
     sqlite3_stmt* stmt = c.Prepare(tr->statements.front());
     c.Bind(stmt, params);

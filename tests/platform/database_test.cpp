@@ -1,6 +1,7 @@
 // The connection: opening and creating files, running statements, binding
 // values, transactions.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <filesystem>
@@ -104,6 +105,37 @@ TEST_F(DatabaseTest, ANumberBeyondTheDateRangeInADateColumnIsAnOverflowWhenShown
   EXPECT_EQ(rs[0].ToText(), "05.03.2011");
   rs.MoveNext();
   EXPECT_EQ(ErrorOf([&] { rs[0].ToText(); }), err::Overflow);
+}
+
+TEST_F(DatabaseTest, ExecuteRefusesAttachVacuumAndPragmas) {
+  const std::string elsewhere = Path("elsewhere.qdx");
+  struct Case {
+    std::string sql;
+    int number;
+  } cases[] = {
+      {"ATTACH DATABASE " + QuoteText(elsewhere) + " AS x", err::InvalidStatement},
+      {"  attach " + QuoteText(elsewhere) + " as x", err::InvalidStatement},
+      {"VACUUM INTO " + QuoteText(elsewhere), err::InvalidStatement},
+      {"vacuum main INTO " + QuoteText(elsewhere), err::InvalidStatement},
+      {"DETACH DATABASE x", err::InvalidStatement},
+      {"PRAGMA writable_schema = ON", err::InvalidStatement},
+      {"PRAGMA journal_mode = DELETE", err::InvalidStatement},
+      {"pragma main.user_version = 7", err::InvalidStatement},
+      {"/* copy */ VACUUM INTO " + QuoteText(elsewhere), err::SyntaxError},  // no comments in Jet SQL
+      {"VACUUM", err::Generic},  // a bare name is a table to select from
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ErrorOf([&] { db_.Execute(c.sql); }), c.number);
+  }
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_.Handle(), "PRAGMA user_version", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 0);
+  sqlite3_finalize(q);
+  db_.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ = 'Pragma' WHERE КОД_ОБЪЕКТА = 1");  // ordinary statements run
+  EXPECT_EQ(Count("ОБЪЕКТ WHERE НАИМЕНОВАНИЕ = 'pragma'"), 1);
 }
 
 TEST_F(DatabaseTest, ReopensWhatItWroteAndKeepsTheConnectText) {
