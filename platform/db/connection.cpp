@@ -34,6 +34,17 @@ std::string After(const std::string& s, std::string_view p) {
   return rest;
 }
 
+// A name as SQLite quotes it in a message ("x", [x], `x`), without the quotes.
+std::string Unquoted(std::string name) {
+  if (name.size() >= 2) {
+    const char open = name.front(), close = name.back();
+    if ((open == '"' && close == '"') || (open == '[' && close == ']') || (open == '`' && close == '`') ||
+        (open == '\'' && close == '\''))
+      name = name.substr(1, name.size() - 2);
+  }
+  return name;
+}
+
 // The column named in a failed length check: length("НАИМЕНОВАНИЕ")<=25.
 std::string CheckedColumn(const std::string& message) {
   auto open = message.find("length(");
@@ -156,8 +167,8 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
   if (message.find(" has no column named ") != std::string::npos)
     Raise(err::UnknownField, message.substr(message.find(" has no column named ") + 21));
   if (StartsWith(message, "duplicate column name: ")) Raise(err::FieldExists, After(message, "duplicate column name: "));
-  if (message.find("already exists") != std::string::npos && StartsWith(message, "table "))
-    Raise(err::TableExists, After(message, "table "));
+  if (const auto end = message.rfind(" already exists"); end != std::string::npos && StartsWith(message, "table "))
+    Raise(err::TableExists, Unquoted(message.substr(6, end - 6)));
   if (message.find("syntax error") != std::string::npos || message.find("incomplete input") != std::string::npos ||
       message.find("wrong number of arguments") != std::string::npos || StartsWith(message, "unrecognized token"))
     Raise(err::SyntaxError, s.empty() ? message : s);

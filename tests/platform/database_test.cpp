@@ -242,6 +242,26 @@ TEST_F(DatabaseTest, BadSqlGivesNumberedErrors) {
   EXPECT_EQ(ErrorOf([&] { db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN НАИМЕНОВАНИЕ Long"); }), err::FieldExists);
 }
 
+TEST_F(DatabaseTest, ATableThatExistsIsNamedOnceInTheMessage) {
+  db_.Execute("CREATE TABLE [Тип функции] (A Long)");
+  for (const char* sql : {"CREATE TABLE ОБЪЕКТ (A Long)", "create table [ОБЪЕКТ] (A Long)"}) {
+    SCOPED_TRACE(sql);
+    try {
+      db_.Execute(sql);
+      ADD_FAILURE() << "created";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Number(), err::TableExists);
+      EXPECT_EQ(e.Description(), "Table 'ОБЪЕКТ' already exists.");
+    }
+  }
+  try {
+    db_.Execute("CREATE TABLE [Тип функции] (B Long)");
+    ADD_FAILURE() << "created";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Description(), "Table 'Тип функции' already exists.");
+  }
+}
+
 TEST_F(DatabaseTest, MultiColumnAddColumnIsAllOrNothing) {
   db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN AllowedDirection BYTE, RunCollector BYTE ");
   auto rs = db_.OpenRecordset("SELECT AllowedDirection, RunCollector FROM ОБЪЕКТ");
