@@ -61,6 +61,10 @@ bool Compress(SharedState& state, bool silent) {
     source = state.LocalBasePath;
     CompactInto(state.LocalBasePath, localCopy, connect);
   } catch (const vx::db::DbError& e) {
+    // Neither file is replaced: no compacted copy stays behind either.
+    std::error_code ignored;
+    fs::remove(integrityCopy, ignored);
+    fs::remove(localCopy, ignored);
     if (!silent) CloseSplash(progress);
     const std::string text = CompactFailureText(e.Number(), source);
     if (!text.empty())

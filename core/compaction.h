@@ -18,7 +18,8 @@ std::string CompactFailureText(int number, const std::string& source);
 // Compacts both files. `silent` touches no window and opens neither
 // connection again. A passing file left by an earlier attempt is removed.
 // On a failure of either compaction its message is shown, both database
-// files stay as they were and (interactive) both connections open again;
+// files stay as they were, no compacted copy is left in the data folder,
+// and (interactive) both connections open again;
 // false. A failure of the replacing renames or of opening the connections
 // again is raised to the caller.
 bool Compress(SharedState& state, bool silent);

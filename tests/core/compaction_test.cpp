@@ -2,10 +2,12 @@
 // comes through it, a stale passing file, and files another program holds.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QString>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -152,6 +154,57 @@ TEST_F(Compaction, AFileHeldByAnotherProgramStaysAsItWas) {
     EXPECT_TRUE(Content(FrontPath()) == front) << held;
     ReopenConnections(Shared());
   }
+}
+
+// No file of this process may grow beyond `bytes` while it lives: a disk
+// that fills up.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_ = nullptr;
+};
+
+TEST_F(Compaction, ADiskFullAtTheSecondFileLeavesNoCopyOfTheFirst) {
+  Connected();
+  // The front end made larger than the data file, so that only its copy
+  // outgrows the limit.
+  Database& front = Shared().LocalBase;
+  front.BeginTrans();
+  for (int i = 0; i < 3000; ++i)
+    front.Execute("INSERT INTO Parametr (ParametrID, ClassID, Name) VALUES (?, 99, ?)",
+                  {100000 + i, std::string(90, 'x')});
+  front.CommitTrans();
+  CloseConnections(Shared());
+  const auto dataSize = fs::file_size(DataPath()), frontSize = fs::file_size(FrontPath());
+  ASSERT_GT(frontSize, dataSize + 128 * 1024);
+  const std::string data = Content(DataPath()), frontBytes = Content(FrontPath());
+  ReopenConnections(Shared());
+  ui::MessageBoxScript boxes;
+  {
+    FileSizeLimit full(dataSize + 64 * 1024);
+    EXPECT_FALSE(CompressDatabase(false));
+  }
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0].toStdString(), "Недостаточно места на диске!");
+  EXPECT_FALSE(fs::exists(Dl() + "/CopyIntegrity.qdx"));
+  EXPECT_FALSE(fs::exists(Dl() + "/CopyLocal.qdx"));
+  EXPECT_TRUE(BothOpen());
+  CloseConnections(Shared());
+  EXPECT_TRUE(Content(DataPath()) == data);
+  EXPECT_TRUE(Content(FrontPath()) == frontBytes);
 }
 
 TEST(CompactFailureText, HasTheMessagesOfItsTwoNumbers) {
