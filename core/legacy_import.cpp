@@ -30,10 +30,16 @@ const char* const kAlreadyConvertedQuestion =
 
 namespace {
 
-// The first `n` characters of a text; Null stays Null.
+// The first `n` characters of a text, counted as the database counts them
+// (a character made of two UTF-16 units is one, and never split); Null
+// stays Null.
 Value Left(const Value& v, int n) {
   if (v.IsNull()) return v;
-  return Value(QString::fromStdString(v.ToText()).left(n).toStdString());
+  const QString text = QString::fromStdString(v.ToText());
+  qsizetype units = 0;
+  for (int chars = 0; chars < n && units < text.size(); ++chars)
+    units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+  return Value(text.left(units).toStdString());
 }
 
 // a & " " & b, Null counting as empty.

@@ -234,6 +234,19 @@ TEST_F(LegacyImport, WritesTheRowsOfBothSites) {
   EXPECT_EQ(Rows("SELECT КОД_РАЗДЕЛА, КОД_КЛЮЧА FROM [Р-К] ORDER BY КОД_КЛЮЧА"), (R{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
 }
 
+TEST_F(LegacyImport, TheCutToFiftyCharactersNeverSplitsACharacter) {
+  CurrentData();
+  // "😀" is one character made of two UTF-16 units.
+  const char* smile = "\xF0\x9F\x98\x80";
+  Put(legacy_, "ОБЪЕКТ", "КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ", {10, 78, "Склад"});
+  Put(legacy_, "ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ДОЛЖНОСТЬ",
+      {101, 10, "Петров", Repeat("И", 49) + smile + "ван", Repeat(smile, 51), "Охранник"});
+  ASSERT_TRUE(ImportLegacyDatabase(legacy_, front_));
+  auto rs = front_.OpenRecordset("SELECT ИМЯ, ОТЧЕСТВО FROM ПЕРСОНАЛ");
+  EXPECT_EQ(rs["ИМЯ"].ToText(), Repeat("И", 49) + smile);
+  EXPECT_EQ(rs["ОТЧЕСТВО"].ToText(), Repeat(smile, 50));
+}
+
 TEST_F(LegacyImport, AnEmptyOldFileCopiesNothingAndSucceeds) {
   ASSERT_TRUE(ImportLegacyDatabase(legacy_, front_));
   for (const char* t : {"ОБЪЕКТ", "ПОДРАЗДЕЛЕНИЕ", "ПРИБОР", "ЗОНА", "КЛЮЧИ"}) EXPECT_EQ(Count(t), 0) << t;
