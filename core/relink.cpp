@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "platform/db/connect_text.h"
 #include "platform/db/recordset.h"
 
 namespace vx::core {
 
 std::string LinkedTableConnect(const std::string& password, const std::string& dataFile) {
-  return "MS Access;PWD=" + password + ";DATABASE=" + dataFile;
+  return "MS Access" + vx::db::ConnectPart("PWD", password) + vx::db::ConnectPart("DATABASE", dataFile);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/db/connect_text.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/script.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   int first = 1;
   std::string connect;
   if (argc > 2 && std::string(argv[1]) == "--password") {
-    connect = ";pwd=" + std::string(argv[2]);
+    connect = vx::db::ConnectPart("pwd", argv[2]);
     first = 3;
   }
   if (argc - first < 2) {

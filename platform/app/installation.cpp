@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include "platform/db/connect_text.h"
+
 #ifndef VX_DEFAULT_DB_PASSWORD
 #error "VX_DEFAULT_DB_PASSWORD must be defined by the build"
 #endif
@@ -16,6 +18,8 @@ std::string DatabasePassword(const std::string& programFolder) {
   return ini.value("Database/Password", QStringLiteral(VX_DEFAULT_DB_PASSWORD)).toString().toStdString();
 }
 
-std::string PasswordConnect(const std::string& programFolder) { return ";pwd=" + DatabasePassword(programFolder); }
+std::string PasswordConnect(const std::string& programFolder) {
+  return vx::db::ConnectPart("pwd", DatabasePassword(programFolder));
+}
 
 }  // namespace vx::app

@@ -180,26 +180,4 @@ void Database::Rollback() {
   ExecRaw(c.db, ("ROLLBACK TO " + n + "; RELEASE " + n).c_str());
 }
 
-std::string ConnectValue(std::string_view connect, std::string_view key) {
-  std::size_t pos = 0;
-  while (pos <= connect.size()) {
-    std::size_t end = connect.find(';', pos);
-    if (end == std::string_view::npos) end = connect.size();
-    std::string_view part = connect.substr(pos, end - pos);
-    std::size_t eq = part.find('=');
-    if (eq != std::string_view::npos) {
-      std::string_view k = part.substr(0, eq);
-      while (!k.empty() && k.front() == ' ') k.remove_prefix(1);
-      while (!k.empty() && k.back() == ' ') k.remove_suffix(1);
-      if (k.size() == key.size() &&
-          std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-          }))
-        return std::string(part.substr(eq + 1));
-    }
-    pos = end + 1;
-  }
-  return {};
-}
-
 }  // namespace vx::db

@@ -3,6 +3,7 @@
 // data file, with one progress step per table.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <set>
 #include <string>
@@ -75,6 +76,20 @@ TEST_F(Relink, LinksEveryListedTableToTheDataFileAndOnlyThose) {
   EXPECT_EQ(shown.finishes, 1);
   // The data reach the front end through the links.
   EXPECT_EQ(front_.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
+}
+
+TEST_F(Relink, AFolderWithASemicolonLinksAndAPasswordCannotRedirectTheLinks) {
+  const QString folder = dir_.filePath("a;b=c");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::string data = (folder + "/Integrity.qdx").toStdString();
+  vx::fixtures::MakeDataFile(data, 210);
+  ASSERT_TRUE(RelinkTables(front_, password_, data));
+  EXPECT_EQ(front_.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
+  // A password that reads like another key stays a password.
+  const std::string hostile = "pw;DATABASE=" + old_;
+  const std::string connect = LinkedTableConnect(hostile, data);
+  EXPECT_EQ(vx::db::ConnectValue(connect, "DATABASE"), data);
+  EXPECT_EQ(vx::db::ConnectValue(connect, "PWD"), hostile);
 }
 
 TEST_F(Relink, AListThatCannotBeLinkedFails) {

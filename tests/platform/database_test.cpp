@@ -12,6 +12,7 @@
 
 #include "db_fixture.h"
 #include "platform/db/lock_file.h"
+#include "platform/db/connect_text.h"
 #include "platform/db/jet_sql.h"
 
 namespace vx::db {
@@ -148,6 +149,24 @@ TEST_F(DatabaseTest, ReopensWhatItWroteAndKeepsTheConnectText) {
   EXPECT_EQ(ConnectValue("MS Access;PWD=x1;DATABASE=/p/Integrity.qdx", "database"), "/p/Integrity.qdx");
   EXPECT_EQ(ConnectValue(";pwd=secret", "PWD"), "secret");
   EXPECT_EQ(ConnectValue(";pwd=secret", "database"), "");
+}
+
+TEST(ConnectText, AValueIsReadWholeAndCanNeverAddAKey) {
+  // Every value comes back as it went in, whatever separators it holds.
+  for (const std::string value : {"secret", "", "a;b", "pw;DATABASE=/elsewhere/x.qdx", "{x}", "}", "}}{",
+                                   " blank at both ends ", "/tmp/a;b=c/DL/Integrity.qdx", "=;=;"}) {
+    SCOPED_TRACE(value);
+    const std::string connect = "MS Access" + ConnectPart("PWD", value) + ConnectPart("DATABASE", "/real/x.qdx");
+    EXPECT_EQ(ConnectValue(connect, "pwd"), value);
+    EXPECT_EQ(ConnectValue(connect, "DATABASE"), "/real/x.qdx");
+  }
+  EXPECT_EQ(ConnectPart("pwd", "plain"), ";pwd=plain");
+  EXPECT_EQ(ConnectPart("pwd", "a;b}"), ";pwd={a;b}}}");
+  // Texts written by hand or by earlier versions read as before.
+  EXPECT_EQ(ConnectValue("MS Access;PWD=x1;DATABASE=/p/Integrity.qdx", "database"), "/p/Integrity.qdx");
+  EXPECT_EQ(ConnectValue(" ; pwd =secret", "PWD"), "secret");
+  // An unclosed brace takes the rest of the text: it adds no key either.
+  EXPECT_EQ(ConnectValue(";pwd={a;DATABASE=/x", "database"), "");
 }
 
 TEST_F(DatabaseTest, ReadOnlyConnectionRefusesWrites) {
