@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/connect_failures.h"
 #include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "platform/app/installation.h"
 #include "platform/db/error.h"
+#include "platform/db/file_copy.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -58,20 +60,10 @@ fs::path Canonical(const std::string& folder) {
   return p;
 }
 
-// Copies `from` to `to` through a file beside `to` that is renamed over it,
-// so that `to` is either the old file or the whole new one.
-bool CopyReplacing(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::path part = to;
-  part += ".part";
-  fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(part, to, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return false;
-  }
-  return true;
+// The start-up's message for a data file that others hold open.
+void ShowHeldMessage(const SharedState& state) {
+  const FailureAction action = ConnectFailureAction(vx::db::err::ExclusivelyLocked, "", state.IntegrityPath);
+  ui::MsgBox(action.text, ui::vbCritical | ui::vbOKOnly, action.title);
 }
 
 }  // namespace
@@ -173,10 +165,22 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
                              QStringLiteral("' уже существует! Заменить существующий файл?");
     copy = ui::MsgBox(question, ui::vbOKCancel, QStringLiteral("Ошибка копирования")) == ui::vbOK;
   }
-  if (!copy)
+  if (!copy) {
     result.outcome = BackupOutcome::Declined;
-  else
-    result.outcome = CopyReplacing(state.IntegrityPath, target) ? BackupOutcome::Copied : BackupOutcome::CopyFailed;
+  } else {
+    // A consistent copy, made while the data file is held exclusively.
+    try {
+      vx::db::CopyDatabaseFile(state.IntegrityPath, target.string(), ProgramConnect(state.DataFolder));
+      result.outcome = BackupOutcome::Copied;
+    } catch (const vx::db::DbError& e) {
+      result.outcome = BackupOutcome::CopyFailed;
+      if (e.Number() == vx::db::err::ExclusivelyLocked) {
+        if (!silent) CloseSplash(progress);
+        ShowHeldMessage(state);
+        result.outcome = BackupOutcome::Refused;
+      }
+    }
+  }
   // 10 and 11. The connections again; a failure reaches the caller.
   if (!silent) StepBusyWindows(progress);
   try {
@@ -232,7 +236,10 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
       ReopenConnections(state);
       return RollbackOutcome::NoCopy;
     }
-    if (!CopyReplacing(copy, data)) {
+    try {
+      vx::db::RestoreDatabaseFile(copy.string(), data.string());
+    } catch (const vx::db::DbError& e) {
+      if (e.Number() == vx::db::err::ExclusivelyLocked) ShowHeldMessage(state);
       ReopenConnections(state);
       return RollbackOutcome::Failed;
     }

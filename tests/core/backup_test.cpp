@@ -13,8 +13,10 @@
 
 #include "backup_fixture.h"
 #include "core/backup.h"
+#include "core/connect_failures.h"
 #include "core/database_menu.h"
 #include "core/startup.h"
+#include "platform/db/error.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
@@ -144,6 +146,34 @@ TEST_F(Backups, ACopyThatCannotBeMadeIsReportedAsNotMade) {
   EXPECT_FALSE(BackupDatabase(true, target));
 }
 
+// The start-up's 3356 message for the data file, as a held file shows it.
+QString HeldMessage(const std::string& dataPath) {
+  return ConnectFailureAction(vx::db::err::ExclusivelyLocked, "", dataPath).text;
+}
+
+TEST_F(Backups, AFileAnotherProgramHoldsIsNotCopiedAndWhatItCommittedIsInTheNextCopy) {
+  Connected();
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  ui::MessageBoxScript boxes;
+  {
+    // Another program holds the data file with committed rows in its log.
+    Database other = Database::Open(DataPath(), false, false, vx::fixtures::ShippedConnect());
+    other.BeginTrans();
+    for (int i = 0; i < 200; ++i) other.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {std::to_string(i)});
+    other.CommitTrans();
+    EXPECT_FALSE(SilentStartupBackup());
+    EXPECT_FALSE(fs::exists(copy));
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], HeldMessage(DataPath()));
+    EXPECT_EQ(boxes.Shown()[0].title, QStringLiteral("Ошибка системы"));
+    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
+    EXPECT_TRUE(BothOpen());
+  }
+  EXPECT_TRUE(SilentStartupBackup());
+  Database db = OpenCopy(copy);
+  EXPECT_EQ(Sites(db), 200);
+}
+
 TEST_F(Backups, WithoutDatabaseFilesNothingHappens) {
   ui::MessageBoxScript boxes;
   ui::FolderDialogScript folders;
@@ -203,6 +233,20 @@ TEST_F(Rollback, WithoutACopyItSaysSoAndTheProgramStaysUsable) {
   EXPECT_EQ(Sites(Shared().LocalBase), 1);
   AddSite("дальше");
   EXPECT_EQ(Sites(Shared().LocalBase), 2);
+}
+
+TEST_F(Rollback, AFileAnotherProgramHoldsIsNotReplaced) {
+  AddSite("после запуска");
+  Database other = Database::Open(DataPath(), false, false, vx::fixtures::ShippedConnect());
+  other.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('чужой')");
+  ui::MessageBoxScript boxes;
+  EXPECT_EQ(Run(ui::vbYes, boxes), RollbackOutcome::Failed);
+  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{warning, HeldMessage(DataPath())}));
+  EXPECT_EQ(mains_, 0);
+  EXPECT_TRUE(BothOpen());
+  EXPECT_EQ(Sites(other), 2);
+  other.Close();
+  EXPECT_EQ(Sites(Shared().IntegrityBase), 2);
 }
 
 TEST_F(Rollback, AnswerNoChangesNothing) {

@@ -1,0 +1,25 @@
+#pragma once
+// Copies of a database file, made and put back while the file is held
+// exclusively, so that no other program writes to it meanwhile and no change
+// it committed is missed or outlives the copy put back.
+#include <string>
+
+namespace vx::db {
+
+// Writes a copy of the database `source` to `destination`, replacing it only
+// when the whole copy is written (through `destination` + ".part"). The
+// source is opened exclusively with `connect`; the copy comes from SQLite's
+// backup interface, so it holds every committed change, those still in the
+// write-ahead log included, and it is one file with no side files. Raises
+// 3356 when anyone holds the source, the opening's errors, and 3043 when the
+// copy cannot be written.
+void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect);
+
+// Puts the copy `copy` in place of the database `target` while holding the
+// target exclusively: 3356 when anyone holds it. The target's write-ahead log
+// is applied first and its side files go, so that none of them can be read
+// into the copy; the target is replaced in one rename. 3024 when the copy is
+// missing, 3043 when it cannot be put in place (the target stays as it was).
+void RestoreDatabaseFile(const std::string& copy, const std::string& target);
+
+}  // namespace vx::db

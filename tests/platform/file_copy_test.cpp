@@ -1,0 +1,86 @@
+// Copying a database file out and putting a copy back: what a program that
+// died left in the write-ahead log, and a file another connection holds.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db_fixture.h"
+#include "platform/db/file_copy.h"
+
+namespace vx::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileCopy : public testing::TempDatabase {
+ protected:
+  void SetUp() override {
+    TempDatabase::SetUp();
+    db_.Execute("CREATE TABLE ОБЪЕКТ (НАИМЕНОВАНИЕ Text(25))");
+    db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('первый')");
+    db_.Close();
+  }
+  // A program that commits `rows` rows to `path` and dies without closing:
+  // its changes stay in the file's write-ahead log.
+  static void CommitAndDie(const std::string& path, int rows) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Database db = Database::Open(path);
+      for (int i = 0; i < rows; ++i) db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+      _exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+  }
+  static long Rows(const std::string& path) {
+    Database db = Database::Open(path, false, true);
+    return db.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong();
+  }
+};
+
+TEST_F(FileCopy, TheCopyHoldsWhatWasCommittedToTheLogAndIsOneFile) {
+  CommitAndDie(path_, 200);
+  const std::string copy = Path("copy.qdx");
+  CopyDatabaseFile(path_, copy, {});
+  for (const char* side : {"-wal", "-shm", ".part"}) EXPECT_FALSE(fs::exists(copy + side)) << side;
+  std::ifstream in(copy, std::ios::binary);
+  char header[20] = {};
+  in.read(header, sizeof header);
+  EXPECT_EQ(header[18], 1) << "the copy needs no log";
+  EXPECT_EQ(Rows(copy), 201);
+}
+
+TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {
+  const std::string copy = Path("copy.qdx");
+  CopyDatabaseFile(path_, copy, {});
+  Database other = Database::Open(path_);
+  other.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('второй')");
+  EXPECT_EQ(ErrorOf([&] { CopyDatabaseFile(path_, Path("second.qdx"), {}); }), err::ExclusivelyLocked);
+  EXPECT_FALSE(fs::exists(Path("second.qdx")));
+  EXPECT_EQ(ErrorOf([&] { RestoreDatabaseFile(copy, path_); }), err::ExclusivelyLocked);
+  other.Close();
+  EXPECT_EQ(Rows(path_), 2);
+}
+
+TEST_F(FileCopy, ACopyPutBackTakesNothingFromTheOldFilesLog) {
+  const std::string copy = Path("copy.qdx");
+  CopyDatabaseFile(path_, copy, {});
+  CommitAndDie(path_, 50);  // changes of a session to be rolled back, still in the log
+  RestoreDatabaseFile(copy, path_);
+  for (const char* side : {"-wal", "-shm", ".part"}) EXPECT_FALSE(fs::exists(path_ + side)) << side;
+  EXPECT_EQ(Rows(path_), 1);
+  Database db = Database::Open(path_);
+  db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('дальше')");
+  EXPECT_EQ(db.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 2);
+  EXPECT_EQ(ErrorOf([&] { RestoreDatabaseFile(Path("none.qdx"), path_); }), err::FileNotFound);
+}
+
+}  // namespace
+}  // namespace vx::db
