@@ -73,6 +73,24 @@ const std::map<std::string_view, std::string_view>& Statements() {
   return statements;
 }
 
+// The defaults the shipped file declares for the columns the chain adds
+// without one: new rows of an upgraded file get 0 there, as on a fresh file.
+constexpr std::string_view kShippedDefaults[] = {
+    "ALTER TABLE ПРИБОР ALTER COLUMN ВЕРСИЯ LONG DEFAULT 0",
+    "ALTER TABLE ПРИБОР ALTER COLUMN ЗАДЕРЖКА_ОПОВЕЩЕНИЯ LONG DEFAULT 0",
+    "ALTER TABLE БЛОК ALTER COLUMN ВЕРСИЯ LONG DEFAULT 0",
+    "ALTER TABLE ВЫХОД ALTER COLUMN КОД_РАЗДЕЛА LONG DEFAULT 0",
+    "ALTER TABLE ВЫХОД ALTER COLUMN КОД_УСТРОЙСТВА LONG DEFAULT 0",
+    "ALTER TABLE ВЫХОД ALTER COLUMN ЛОКАЛЬНЫЙ_НОМЕР LONG DEFAULT 0",
+    "ALTER TABLE РАЗДЕЛ ALTER COLUMN CardCollector BYTE DEFAULT 0",
+    "ALTER TABLE КЛЮЧИ ALTER COLUMN AllowedDirection BYTE DEFAULT 0",
+    "ALTER TABLE КЛЮЧИ ALTER COLUMN RunCollector BYTE DEFAULT 0",
+    "ALTER TABLE ПОРОГ ALTER COLUMN RelayUp LONG DEFAULT 0",
+    "ALTER TABLE ПОРОГ ALTER COLUMN EventUp LONG DEFAULT 0",
+    "ALTER TABLE ПОРОГ ALTER COLUMN RelayDown LONG DEFAULT 0",
+    "ALTER TABLE ПОРОГ ALTER COLUMN EventDown LONG DEFAULT 0",
+};
+
 std::string StepId(int n) { return (n < 10 ? "U0" : "U") + std::to_string(n); }
 
 // A whole number of a field, or nullopt for Null.
@@ -173,6 +191,10 @@ void RunUpgradeStep(DataFile& file, std::string_view id) {
   }
 }
 
+void RestoreShippedDefaults(Database& db) {
+  for (std::string_view sql : kShippedDefaults) db.Execute(sql);
+}
+
 bool HasVersionTable(const Database& db) {
   for (const auto& t : db.TableDefs())
     if (t.name == "PCNDB") return true;
@@ -209,6 +231,10 @@ VersionCheck CheckSchemaVersion(DataFile& file, const StepGuard& guard) {
       check.outcome = VersionOutcome::Ended;
       return check;
     }
+  if (!guard([&] { RestoreShippedDefaults(file.db); })) {
+    check.outcome = VersionOutcome::Ended;
+    return check;
+  }
   check.outcome = VersionOutcome::Upgraded;
   return check;
 }

@@ -48,6 +48,11 @@ void MoveKeyPartitions(vx::db::Database& db);
 // stays Null (the parameters then read as their defaults).
 void WidenPanelData(vx::db::Database& db);
 
+// After the chain: the columns it adds get the defaults the shipped file
+// declares for them (0), so that new rows of an upgraded file are as on a
+// fresh one. Columns that have them already are left as they are.
+void RestoreShippedDefaults(vx::db::Database& db);
+
 // Whether the data file has a table named exactly "PCNDB".
 bool HasVersionTable(const vx::db::Database& db);
 // dbver of the first row of PCNDB; a Null version reads as 210. Raises

@@ -14,6 +14,7 @@
 #include "core/legacy_import.h"
 #include "core/shared_state.h"
 #include "core/startup.h"
+#include "core/upgrade.h"
 #include "fixtures/data_files.h"
 #include "fixtures/recording_progress.h"
 #include "legacy_fixture.h"
@@ -245,6 +246,33 @@ TEST_F(LegacyImport, TheCutToFiftyCharactersNeverSplitsACharacter) {
   auto rs = front_.OpenRecordset("SELECT ИМЯ, ОТЧЕСТВО FROM ПЕРСОНАЛ");
   EXPECT_EQ(rs["ИМЯ"].ToText(), Repeat("И", 49) + smile);
   EXPECT_EQ(rs["ОТЧЕСТВО"].ToText(), Repeat(smile, 50));
+}
+
+TEST_F(LegacyImport, OnAnUpgradedDataFileLeavesNoDefaultedColumnNull) {
+  // The data file of version 201, brought to 210 by the start-up's chain.
+  front_.Close();
+  const std::string data = dl_ + "/Integrity.qdx";
+  vx::fixtures::MakeDataFile(data, 201);
+  {
+    Database db = Database::Open(data, true, false, vx::fixtures::ShippedConnect());
+    DataFile file{db, data, vx::fixtures::ShippedConnect()};
+    ASSERT_EQ(CheckSchemaVersion(file).outcome, VersionOutcome::Upgraded);
+  }
+  front_ = Database::Open(dl_ + "/LocalBase.qdx", false, false, vx::fixtures::ShippedConnect());
+  Shared().LocalBase = front_;
+  CurrentData();
+  OldData();
+  ASSERT_TRUE(ImportLegacyDatabase(legacy_, front_));
+  const char* checks[] = {
+      "ПРИБОР WHERE ВЕРСИЯ Is Null Or ЗАДЕРЖКА_ОПОВЕЩЕНИЯ Is Null",
+      "БЛОК WHERE ВЕРСИЯ Is Null",
+      "ВЫХОД WHERE КОД_РАЗДЕЛА Is Null Or КОД_УСТРОЙСТВА Is Null Or ЛОКАЛЬНЫЙ_НОМЕР Is Null",
+      "РАЗДЕЛ WHERE CardCollector Is Null",
+      "КЛЮЧИ WHERE AllowedDirection Is Null Or RunCollector Is Null",
+  };
+  for (const char* where : checks) EXPECT_EQ(Count(where), 0) << where;
+  EXPECT_GT(Count("ВЫХОД"), 0);
+  EXPECT_GT(Count("КЛЮЧИ"), 0);
 }
 
 TEST_F(LegacyImport, AnEmptyOldFileCopiesNothingAndSucceeds) {

@@ -18,6 +18,7 @@ namespace vx::core {
 namespace {
 
 using testing::AllRows;
+using testing::Defaults;
 using testing::ReferenceQueries;
 using testing::Relations;
 using testing::Rows;
@@ -63,6 +64,7 @@ TEST_P(EveryStartVersion, EndsAsAFreshFileOfVersion210) {
   Database fresh = Fresh();
   EXPECT_EQ(Schema(db), Schema(fresh));
   EXPECT_EQ(Relations(db), Relations(fresh));
+  EXPECT_EQ(Defaults(db), Defaults(fresh));
   EXPECT_EQ(AllRows(db), AllRows(fresh));
   // A second start changes nothing.
   const auto before = AllRows(db);
