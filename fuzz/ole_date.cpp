@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/db/error.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/value.h"
 
@@ -43,7 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= sizeof(double)) {
     double d;
     std::memcpy(&d, data, sizeof d);
-    (void)Value::Date(d).ToText();
+    // Shown as text, a date outside the engine's range is an Overflow (6);
+    // one inside it always has a text.
+    try {
+      (void)Value::Date(d).ToText();
+      if (!(d >= kMinOleDate && d <= kMaxOleDate)) Fault("a date outside the range was shown", d);
+    } catch (const DbError& e) {
+      if (e.Number() != err::Overflow || (d >= kMinOleDate && d <= kMaxOleDate)) Fault("a date was not shown", d);
+    }
     if (d >= kMinOleDate && d <= kMaxOleDate) {
       (void)FromOleDate(d);
       (void)OleWeekday(d);
