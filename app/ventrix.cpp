@@ -1,5 +1,6 @@
 // Ventrix, "АРМ Администратора": the administrator's workstation.
 #include <QApplication>
+#include <QTimer>
 
 #include "core/backup.h"
 #include "core/command_registry.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
   if (startup.Main() && !vx::app::TerminationRequested()) {
     // The menu items run their commands once the start-up is through.
     if (vx::shell::FMain* main = mainWindow()) main->ResolveCommands(commands);
+    // The start-up benchmark measures the start to a usable tree: with
+    // VX_QUIT_WHEN_READY set, the program ends as soon as its loop runs.
+    if (qEnvironmentVariableIsSet("VX_QUIT_WHEN_READY")) QTimer::singleShot(0, &app, &QCoreApplication::quit);
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();
