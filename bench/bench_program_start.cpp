@@ -57,7 +57,7 @@ void BM_VentrixToUsableTree(benchmark::State& state) {
   for (auto _ : state)
     if (!Run(ventrix, {})) state.SkipWithError("ventrix failed");
 }
-BENCHMARK(BM_VentrixToUsableTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VentrixToUsableTree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BareQtMainWindow(benchmark::State& state) {
   const Program& p = TheProgram();
@@ -65,7 +65,7 @@ void BM_BareQtMainWindow(benchmark::State& state) {
   for (auto _ : state)
     if (!Run(VX_BARE_WINDOW, args)) state.SkipWithError("bare window failed");
 }
-BENCHMARK(BM_BareQtMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQtMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
   const Program& p = TheProgram();

@@ -117,4 +117,11 @@ void SetRecordContext(int classId, const vx::db::Recordset& classRow, const vx::
     if (!rs[i].IsNull()) s.CurrentSelection(targets[i], classId) = rs[i].ToLong();
 }
 
+void SetRecordContextFromLevel(int classId, const vx::db::Recordset& records) {
+  core::SharedState& s = core::Shared();
+  s.CurrentSelection(model::sel::Code, classId) = records[1].ToLong();
+  for (int slot = 1; slot <= 2; ++slot)
+    if (!records[3 + slot].IsNull()) s.CurrentSelection(slot, classId) = records[3 + slot].ToLong();
+}
+
 }  // namespace vx::tree

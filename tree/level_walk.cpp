@@ -77,7 +77,8 @@ class LevelWalk {
     try {
       t_.LevelQuerySql = BuildLevelQuery(t_.FirstLevelQuery, level, t_.StartLevel, recordId_);
       t_.FirstLevelQuery = false;
-      LevelRecord(level) = OpenSql(t_.LevelQuerySql);
+      LevelRecord(level) = OpenSql(WithRecordContextColumns(t_.LevelQuerySql, level));
+      contextColumns_.at(static_cast<size_t>(level)) = LevelRecord(level).FieldCount() >= 6;
       classIds_.at(static_cast<size_t>(level)) = ClassOf(Text(LevelClass(level), "ID"));
     } catch (const std::exception& e) {
       t_.FirstLevelQuery = false;
@@ -94,7 +95,11 @@ class LevelWalk {
     Recordset& row = LevelClass(level);
     ui::TreeNode* node = nullptr;
     try {
-      SetRecordContext(classIds_.at(static_cast<size_t>(level)), row, records[1]);
+      const int classId = classIds_.at(static_cast<size_t>(level));
+      if (contextColumns_.at(static_cast<size_t>(level)))
+        SetRecordContextFromLevel(classId, records);
+      else
+        SetRecordContext(classId, row, records[1]);
       node = visitor_.RecordNode(row, records, level);
     } catch (const std::exception& e) {
       return Fail(e, Step::NextRecord);
@@ -186,6 +191,7 @@ class LevelWalk {
   const std::int32_t recordId_;
   const std::set<std::string> parents_;  // the letters with class nodes below them
   std::array<int, kMaxLevel + 1> classIds_{};  // the class of each level's records
+  std::array<bool, kMaxLevel + 1> contextColumns_{};  // the level query carries type and number
   std::map<std::string, Recordset> childClassNodes_;
   std::map<std::string, int> classOfLetter_;
   FailureReport report_;
