@@ -132,6 +132,13 @@ class Database {
   static void CompactDatabase(const std::string& source, const std::string& destination,
                               const std::string& connect = {});
 
+  // Writes a copy of this open database to `destination` through SQLite's
+  // backup interface, without closing the connection: written as
+  // `destination` + ".part" and renamed over it when whole, so a failed copy
+  // leaves an earlier one as it was. Raises the engine's error (3043 when the
+  // copy cannot be written).
+  void CopyTo(const std::string& destination) const;
+
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
 

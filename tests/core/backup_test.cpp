@@ -55,6 +55,20 @@ TEST_F(Backups, TheStartUpCopyGoesIntoReserveAndIsReplacedWithoutAQuestion) {
   EXPECT_FALSE(fs::exists(copy + ".part"));
 }
 
+// The start-up's copy comes from the open connections: the front end is
+// not closed, the data file is held shared afterwards, and the copy holds
+// what was committed just before.
+TEST_F(Backups, TheStartUpCopyClosesNothingButTheExclusiveHold) {
+  Connected();
+  AddSite("первый");
+  const auto front = Shared().LocalBase.Shared();
+  EXPECT_TRUE(SilentStartupBackup());
+  EXPECT_EQ(Shared().LocalBase.Shared(), front);
+  EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
+  Database db = OpenCopy(Dl() + "/Reserv/Integrity.qdx");
+  EXPECT_EQ(Sites(db), 1);
+}
+
 TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {
   Connected();
   AddSite("первый");
