@@ -93,6 +93,15 @@ void BM_RelinkEveryTable(benchmark::State& state) {
 }
 BENCHMARK(BM_RelinkEveryTable)->Unit(benchmark::kMillisecond);
 
+// The start-up's copy into DL/Reserv: taken from the open, exclusively held
+// data connection through the engine's backup interface.
+void BM_OnlineCopyOfTheDataFile(benchmark::State& state) {
+  const Files& f = TheFiles();
+  Database data = Database::Open(f.data, true, false, f.connect);
+  for (auto _ : state) data.CopyTo(f.copy);
+}
+BENCHMARK(BM_OnlineCopyOfTheDataFile)->Unit(benchmark::kMillisecond);
+
 void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
   const Files& f = TheFiles();
   for (auto _ : state) {

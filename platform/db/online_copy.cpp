@@ -25,6 +25,9 @@ void Database::CopyTo(const std::string& destination) const {
     RaiseSqlite(code, message, destination);
   };
   if (rc != SQLITE_OK) fail(rc, out ? sqlite3_errmsg(out) : sqlite3_errstr(rc));
+  // The .part file needs no journal and no flush per page: it only becomes
+  // the copy by the rename once it is whole.
+  sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   sqlite3_backup* backup = sqlite3_backup_init(out, "main", c.db, "main");
   if (!backup) fail(sqlite3_extended_errcode(out), sqlite3_errmsg(out));
   rc = sqlite3_backup_step(backup, -1);
