@@ -13,6 +13,7 @@
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
+#include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "shell/context_commands.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("АРМ Администратора"));
   vx::ui::SetApplicationTitle(QStringLiteral("АРМ Администратора"));
   vx::app::QuitOnTerminationSignals();
+  vx::app::InstallQtTranslation(app);
 
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });

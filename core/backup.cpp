@@ -240,7 +240,8 @@ void BackupCommand() {
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
     return;
   }
-  if (r.outcome == BackupOutcome::Declined || r.outcome == BackupOutcome::CopyFailed)
+  // A copy that failed is told; a replacement the user declined is not.
+  if (r.outcome == BackupOutcome::CopyFailed)
     ui::MsgBox(Text(kBackupNotMadeText), ui::vbExclamation | ui::vbOKOnly,
                QStringLiteral("Ошибка копирования базы данных"));
 }

@@ -74,6 +74,9 @@ FTree::FTree() {
   layout->addWidget(SSTab1);
   tree_ = new ui::KeyedTreeView;
   tree_->setObjectName(QStringLiteral("MainTree"));
+  // A right press selects the node under it, so that the context menu the
+  // release opens is that node's and the selection shows which node it is.
+  tree_->SetRightClickSelects(true);
   ui::SetControlIndex(tree_, 1);
   SSTab1->addTab(tree_, QStringLiteral("Компоненты"));
 

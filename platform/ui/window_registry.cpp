@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVariant>
 #include <algorithm>
+#include <stdexcept>
 
 namespace vx::ui {
 
@@ -329,6 +330,10 @@ void ShowModal(QWidget* window) {
     if (guard && WindowFrame(guard)->isVisible()) WindowFrame(guard)->hide();
     return;
   }
+  // Nobody could close a window on the offscreen platform (the tests').
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    throw std::logic_error("window " + window->objectName().toStdString() +
+                           " shown modally without a ModalScript on the offscreen platform");
   // A window's modality takes effect when it is shown.
   if (frame->isVisible()) frame->hide();
   frame->setWindowModality(Qt::ApplicationModal);

@@ -120,7 +120,7 @@ TEST_F(Backups, ACancelledFolderDialogShowsNothingAndClosesNothing) {
   EXPECT_EQ(Shared().IntegrityBase.Shared(), before);
 }
 
-TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOk) {
+TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOkAndACancelSaysNothingMore) {
   Connected();
   const std::string target = folder_ + "/copies";
   fs::create_directories(target);
@@ -137,9 +137,8 @@ TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOk) {
     BackupCommand();
     const QString question = QStringLiteral("Файл '") + QString::fromStdString(target + "/Integrity.qdx") +
                              QStringLiteral("' уже существует! Заменить существующий файл?");
-    const std::vector<QString> expected =
-        c.replaced ? std::vector<QString>{question} : std::vector<QString>{question, notMade};
-    EXPECT_EQ(boxes.Texts(), expected) << c.answer;
+    // Cancel is the user's own choice: nothing more is said after it.
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{question}) << c.answer;
     EXPECT_EQ(Content(target + "/Integrity.qdx") == "an older copy", !c.replaced) << c.answer;
     EXPECT_TRUE(BothOpen());
   }

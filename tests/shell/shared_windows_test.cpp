@@ -9,10 +9,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "core/progress_window.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
+#include "shell/fabout.h"
 #include "shell/fmessage.h"
 #include "shell/freminding.h"
 #include "shell/fsplash.h"
@@ -169,6 +174,19 @@ TEST_F(MessageTest, TheRegimeChoosesTheCaptionsAndTheButtonsAnswer) {
   }
 }
 
+// The windows designed without a control box show none and keep their size.
+TEST_F(MessageTest, TheSmallWindowsOfferNoControlBox) {
+  const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+  for (QWidget* w : std::initializer_list<QWidget*>{ui::LoadForm<FMessage>(), ui::LoadForm<FAbout>(),
+                                                     ui::LoadForm<FReminding>()}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_TRUE(ui::HasFixedFrame(w));
+    EXPECT_FALSE(w->windowFlags() & buttons);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  }
+}
+
 TEST_F(MessageTest, F1OpensItsPageOfTheSecondHelpFile) {
   ui::HelpScript help;
   FMessage* m = ui::LoadForm<FMessage>();
@@ -206,6 +224,22 @@ TEST_F(RemindingTest, TheBoxStopsTheReminderOnlyWhileTicked) {
   r->bCancel->click();
   EXPECT_FALSE(ui::IsFormLoaded("FReminding"));
   EXPECT_TRUE(core::Shared().ReminderSetting) << "the setting outlives the window";
+}
+
+// Each of the three lines stays whole on one line of the box: no word
+// ("произвести") wraps alone onto a line of its own.
+TEST_F(RemindingTest, EachLineOfTheTextFitsOnOneLine) {
+  FReminding* r = ui::LoadForm<FReminding>();
+  r->show();
+  QCoreApplication::processEvents();
+  int lines = 0;
+  for (QTextBlock b = r->Text1->document()->begin(); b.isValid(); b = b.next()) {
+    if (b.text().trimmed().isEmpty()) continue;
+    ++lines;
+    ASSERT_NE(b.layout(), nullptr);
+    EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+  }
+  EXPECT_EQ(lines, 3);
 }
 
 TEST_F(RemindingTest, TheProgrammerIsOfferedFromPanelType8) {
