@@ -80,7 +80,13 @@ bool Unload(QWidget* w, UnloadMode mode, bool viaClose) {
       R().Forget(w);
       if (!w) return;
       QWidget* frame = WindowFrame(w);
+      const bool shown = frame->isVisible();
       if (!viaClose || frame != w) frame->hide();
+      // What lay under a child window is painted again at once: a window
+      // whose redrawing is locked next (the tree during its build) would
+      // otherwise keep the unloaded window's picture.
+      if (shown && !frame->isWindow() && frame->parentWidget())
+        frame->parentWidget()->repaint(frame->geometry());
       frame->deleteLater();
     }
   } finish{guard, viaClose};

@@ -245,6 +245,47 @@ TEST_F(WindowRegistryTest, AFixedFrameOffersNoButtonsAndStaysWhereItIs) {
   }
 }
 
+// An MDI child unloaded over another child: what it covered is painted at
+// once, before the window under it may be locked against redrawing (the
+// tree build after the start-up's relinking window).
+TEST_F(WindowRegistryTest, WhatAnUnloadedChildCoveredIsPaintedAtOnce) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  SetMdiArea(&area);
+  RegisterForm("FUnder", [] {
+    auto* w = new QWidget;
+    MakeMdiChild(w, Qt::FramelessWindowHint);
+    return w;
+  });
+  RegisterForm("FOver", [] {
+    auto* w = new QWidget;
+    MakeMdiChild(w, Qt::FramelessWindowHint);
+    return w;
+  });
+  QWidget* under = LoadForm("FUnder");
+  MoveWindow(under, QRect(0, 0, 400, 600));
+  under->show();
+  QWidget* over = LoadForm("FOver");
+  MoveWindow(over, QRect(100, 100, 200, 100));
+  over->show();
+  QCoreApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return QObject::eventFilter(o, e);
+    }
+  } counter;
+  under->installEventFilter(&counter);
+  UnloadForm(over);
+  under->setUpdatesEnabled(false);  // as a redraw lock does next
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, 0);
+  under->setUpdatesEnabled(true);
+  under->removeEventFilter(&counter);
+}
+
 TEST_F(WindowRegistryTest, ScriptedModalShowingNeverWaits) {
   RegisterProbe("FProbe");
   RegisterForm("FOther", [] { return new QWidget; });

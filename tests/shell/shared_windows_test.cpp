@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -126,6 +129,47 @@ TEST_F(SplashTest, AnOperationsProgressShowsOnTheWindowAndItsFinishUnloadsIt) {
   progress.Step();
   progress.Finish();
   EXPECT_FALSE(progress.Cancelled());
+}
+
+// The tree build's step text runs to three lines in the designed face: it is
+// fitted into the two lines of LInfo, whole, and a longer one is cut at a
+// word with an ellipsis rather than in the middle of a line.
+TEST_F(SplashTest, TheStepTextFitsIntoItsTwoLines) {
+  LoadMain();
+  FSplash* splash = ui::LoadForm<FSplash>();
+  const QString build = QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... Объекты : ") +
+                        QStringLiteral("Складской комплекс северной промзоны, корпус 16826");
+  splash->Start(10, "Пожалуйста подождите. Копирование базы...");
+  const QFont designed = splash->LInfo->font();
+  for (const QString& text : {build, build + build + build}) {
+    splash->Step(text.toStdString());
+    const QRect room = splash->LInfo->contentsRect();
+    const QRect needed = QFontMetrics(splash->LInfo->font())
+                             .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
+                                           splash->LInfo->text());
+    EXPECT_LE(needed.height(), room.height()) << text.size();
+    EXPECT_GE(splash->LInfo->font().pointSizeF(), 7);
+  }
+  splash->Step(build.toStdString());
+  EXPECT_EQ(splash->LInfo->text(), build) << "the text of the build is shown whole";
+  // A new operation starts in the designed face again.
+  splash->Start(4, "Пожалуйста подождите. Cжатие базы...");
+  EXPECT_EQ(splash->LInfo->font(), designed);
+}
+
+// The window works while the main window (and so the window itself) is
+// disabled: the bar is drawn as in a working window, not greyed.
+TEST_F(SplashTest, TheBarLooksAliveWhileTheMainWindowIsDisabled) {
+  FMain* main = LoadMain();
+  FSplash* splash = ui::LoadForm<FSplash>();
+  splash->Start(10, "Пожалуйста подождите.", 4);
+  ui::WindowFrame(splash)->show();
+  QCoreApplication::processEvents();
+  const QImage working = splash->ProgressBar1->grab().toImage();
+  ui::SetWindowEnabled(main, false);
+  ASSERT_FALSE(splash->ProgressBar1->isEnabled());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(splash->ProgressBar1->grab().toImage(), working);
 }
 
 TEST_F(SplashTest, CancelAsksTheOperationToStopAndLeavesTheWindowOpen) {
