@@ -555,6 +555,56 @@ TEST_F(BookListsTest, TasksAreAddedTickedAndRefusedForDeletionWhileInUse) {
   EXPECT_EQ(w().LVApplication->Count(), 4);
 }
 
+TEST_F(BookListsTest, ADoubleClickEditsOnlyAUserTaskAndOnlyInEditMode) {
+  Exec("INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (1000, 'Зона вентиляции')");
+  Exec("INSERT INTO ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_РАЗДЕЛА) VALUES (1000, 1000)");
+  Click("D20001000");
+  auto select = [&](const char* code) {
+    for (ui::ListItem* item : w().LVApplication->Items())
+      if (item->SubItem(3) == code) w().LVApplication->SetSelectedItem(item);
+  };
+  ui::ModalScript modal;
+  select("1000");
+  w().LVApplication_DblClick();  // view mode
+  Edit("D20001000");
+  select("3");
+  w().LVApplication_DblClick();  // a factory task
+  EXPECT_TRUE(modal.Shown().isEmpty());
+  select("1000");
+  modal.Then([](QWidget* wd) {
+    auto* d = static_cast<FAddScript*>(wd);
+    EXPECT_EQ(d->TBSystemName->text(), "") << "a task name without a value shows empty";
+    EXPECT_TRUE(d->bOK->isEnabled());
+    d->TBSystemName->setText("Вентиляция");
+    d->bOK_Click();
+  });
+  w().LVApplication_DblClick();
+  EXPECT_EQ(modal.Shown(), QStringList{"FAddScript"});
+  EXPECT_EQ(Text("Select НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=1000"), "Вентиляция");
+  EXPECT_EQ(Long("Select Count(*) from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА>=1000"), 1);
+}
+
+TEST_F(BookListsTest, ARefusedStoreIsSaidAndListsNothing) {
+  Edit("C20001000");
+  ui::MessageBoxScript answers;
+  ui::ModalScript modal;
+  bool okAfterRefusal = true, shownAfterRefusal = false;
+  modal.Then([&](QWidget* wd) {
+    auto* d = static_cast<FAddScript*>(wd);
+    db().DeleteTableDef("ТИП_ЗАВИСИМОСТИ");  // the store will be refused
+    d->bOK_Click();
+    okAfterRefusal = FAddScript::Ok;
+    shownAfterRefusal = d->isVisible();
+    d->bCancel_Click();
+  });
+  w().bAddbefore_Click();
+  EXPECT_FALSE(okAfterRefusal);
+  EXPECT_TRUE(shownAfterRefusal) << "the dialog stays open after a refused store";
+  ASSERT_FALSE(answers.Shown().empty());
+  EXPECT_EQ(answers.Shown().back().icon, ui::vbCritical);
+  EXPECT_EQ(ui::FindForm("FAddScript"), nullptr);
+}
+
 TEST_F(BookListsTest, InstancesShowPanelBlockAndLines) {
   Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, НОМЕР_ПРИБОРА) VALUES (500, 12)");
   Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, НОМЕР_БЛОКА, КОД_ТБ) VALUES (600, 500, 3, 12)");
