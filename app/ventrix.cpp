@@ -18,6 +18,7 @@
 #include "platform/ui/window_registry.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
+#include "shell/freminding.h"
 #include "shell/fsplash.h"
 #include "tree/context_menu.h"
 #include "tree/context_services.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });
   vx::ui::RegisterForm(QStringLiteral("FSplash"), [] { return new vx::shell::FSplash; });
+  // The panel marks (library) show the reminder by name.
+  vx::ui::RegisterForm(QStringLiteral("FReminding"), [] { return new vx::shell::FReminding; });
   vx::tree::RegisterTreeForm();
   vx::tree::InstallContextServices();
   vx::editors::RegisterEditorCards();
