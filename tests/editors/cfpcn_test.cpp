@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMainWindow>
+#include <QApplication>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -72,8 +75,16 @@ class OutputCard : public tree::testing::TreeDbTest {
 };
 
 TEST_F(OutputCard, AChosenParameterReachesTheImageThePanelMarkAndTheJournal) {
+  // The cards and the editor live in a main window's MDI area, as in the program.
+  QMainWindow host;
+  auto* area = new QMdiArea(&host);
+  host.setCentralWidget(area);
+  host.resize(760, 520);
+  ui::SetMdiArea(area);
+  host.show();
   CFPCN* card = OpenOutput(1);  // relay output 1 of panel 2
   ASSERT_NE(card, nullptr);
+  ui::WindowFrame(card)->show();
   EXPECT_EQ(card->LC2->text(), "Реле 1");
   EXPECT_TRUE(card->FrameExtention->isVisibleTo(card));
   forms::ExecuteStandartButton(forms::ButtonEdit);
@@ -87,8 +98,18 @@ TEST_F(OutputCard, AChosenParameterReachesTheImageThePanelMarkAndTheJournal) {
   ASSERT_NE(input, nullptr);
   ASSERT_TRUE(input->CB->isVisibleTo(input));
   ASSERT_EQ(input->CB->count(), 4);
+  ui::WindowFrame(input)->show();
+  // The editor stands over the value cell of the chosen row.
+  const QPoint cell = card->lvProperty->viewport()->mapTo(&host, card->lvProperty->visualItemRect(row).topLeft());
+  const QPoint editor = ui::WindowFrame(input)->mapTo(&host, QPoint());
+  EXPECT_LE(std::abs(editor.y() - cell.y()), 3);
+  EXPECT_GT(editor.x(), cell.x() + card->lvProperty->columnWidth(0) - 5);
   input->CB->setCurrentIndex(3);
   input->CB_Click();
+  if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
+    QApplication::processEvents();
+    host.grab().save(QString::fromUtf8(dir) + "/output_card_finput.png");
+  }
   EXPECT_EQ(row->SubItem(1), "Инверсная, круглосуточная");
   EXPECT_EQ(card->LV->text(), "Инверсная, круглосуточная");
   EXPECT_TRUE(core::Shared().PanelChanged);
@@ -102,6 +123,8 @@ TEST_F(OutputCard, AChosenParameterReachesTheImageThePanelMarkAndTheJournal) {
   EXPECT_FALSE(One("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=2").IsNull());
   EXPECT_TRUE(modal.Shown().contains("FReminding"));
   EXPECT_EQ(One("SELECT Count(*) FROM Journal WHERE B=3 AND C=1 AND D=5").ToLong(), 1);
+  ui::UnloadAllForms();
+  ui::SetMdiArea(nullptr);
 }
 
 TEST_F(OutputCard, AnOutputOfADeviceAndAPpuOutputAreOnlyShown) {
