@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 #include "forms/card_parameters.h"
 #include "forms/finput.h"
+#include "forms/load.h"
 #include "forms/parameter_values.h"
 #include "platform/ui/message_box.h"
 
@@ -331,6 +332,66 @@ TEST_F(PackedParameters, EveryShippedRowLoadsAndEveryImageRoundTrips) {
         EXPECT_EQ(Stored(k.table, k.key, 100), first);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace vx::forms::testing
+
+namespace vx::forms::testing {
+namespace {
+
+// OpenParametrInput opens the editor only for a selected row of a known
+// parameter outside StateView; Enter refuses a digits-and-dots text that
+// is not one.
+TEST_F(PackedParameters, TheEditorOpensOnlyWhereItMayAndRefusesABadAddress) {
+  MakeKindsClass();
+  Exec("UPDATE Parametr SET ClassID=4 WHERE ClassID IN (4, 25) AND ParametrID>=900");
+  Exec("DELETE FROM Parametr WHERE ClassID=4 AND ParametrID<900");
+  for (model::EditStateKind state : {model::EditStateKind::StateView, model::EditStateKind::StateEdit}) {
+    Select(1, state);
+    core::Shared().CurrentSelection(1, model::cls::Zone) = 1;
+    FixtureCard* card = Open();
+    ASSERT_NE(card, nullptr);
+    LoadClassForm(4);
+    ASSERT_GT(card->PL->Count(), 0);
+    card->PL->SetSelectedItem(nullptr);
+    OpenParametrInput();
+    EXPECT_EQ(ui::FindForm<FInput>(), nullptr);  // nothing selected
+    ui::ListItem* address = nullptr;
+    for (ui::ListItem* item : card->PL->Items())
+      if (item->SubItem(3) == "904") address = item;
+    ASSERT_NE(address, nullptr);
+    card->PL->SetSelectedItem(address);
+    OpenParametrInput();
+    auto* input = ui::FindForm<FInput>();
+    if (state == model::EditStateKind::StateView) {
+      EXPECT_EQ(input, nullptr);
+      ui::UnloadAllForms();
+      continue;
+    }
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->TB->isVisibleTo(input));
+    EXPECT_EQ(input->TB->text(), "192.168");
+    input->TB->setText("10.a0");  // typing keeps what may stand, and commits
+    EXPECT_EQ(input->TB->text(), "10.0");
+    EXPECT_EQ(address->SubItem(1), "10.0");
+    EXPECT_EQ(InputContext().InputParametrId, 904);
+    ui::MessageBoxScript boxes;
+    core::Shared().FormLoading = true;  // a text put in without the typing rule
+    input->TB->setText("10,0");
+    core::Shared().FormLoading = false;
+    input->KeyEnter();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "Некорректное значение параметра!");
+    EXPECT_EQ(ui::FindForm<FInput>(), nullptr);
+    EXPECT_EQ(address->SubItem(1), "10.0");  // no further commit
+    // A row without a parameter number gets "0" and opens nothing.
+    address->SetSubItem(3, QString());
+    OpenParametrInput();
+    EXPECT_EQ(address->SubItem(3), "0");
+    EXPECT_EQ(ui::FindForm<FInput>(), nullptr);
+    ui::UnloadAllForms();
   }
 }
 
