@@ -4,11 +4,13 @@
 #include "fwupdate/merkanupd.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
+#include "platform/app/translation.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("MerkanUpd"));
   vx::app::QuitOnTerminationSignals();
+  vx::app::InstallQtTranslation(app);
   vx::fwupdate::MerkanUpd window(QString::fromStdString(vx::app::ProgramFolder()));
   window.show();
   return QApplication::exec();

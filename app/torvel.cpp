@@ -7,11 +7,13 @@
 #include "macwriter/installation.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
+#include "platform/app/translation.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Torvel"));
   vx::app::QuitOnTerminationSignals();
+  vx::app::InstallQtTranslation(app);
   vx::macwriter::TorvelOptions options;
   options.programFolder = vx::app::ProgramFolder();
   options.portMap = vx::macwriter::InstalledPortMap(options.programFolder);

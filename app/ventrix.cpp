@@ -1,5 +1,6 @@
 // Ventrix, "АРМ Администратора": the administrator's workstation.
 #include <QApplication>
+#include <QTimer>
 
 #include "core/backup.h"
 #include "core/command_registry.h"
@@ -12,10 +13,12 @@
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
+#include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
+#include "shell/freminding.h"
 #include "shell/fsplash.h"
 #include "tree/context_menu.h"
 #include "tree/context_services.h"
@@ -27,10 +30,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("АРМ Администратора"));
   vx::ui::SetApplicationTitle(QStringLiteral("АРМ Администратора"));
   vx::app::QuitOnTerminationSignals();
+  vx::app::InstallQtTranslation(app);
 
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });
   vx::ui::RegisterForm(QStringLiteral("FSplash"), [] { return new vx::shell::FSplash; });
+  // The panel marks (library) show the reminder by name.
+  vx::ui::RegisterForm(QStringLiteral("FReminding"), [] { return new vx::shell::FReminding; });
   vx::tree::RegisterTreeForm();
   vx::tree::InstallContextServices();
   vx::editors::RegisterEditorCards();
@@ -67,6 +73,9 @@ int main(int argc, char** argv) {
   if (startup.Main() && !vx::app::TerminationRequested()) {
     // The menu items run their commands once the start-up is through.
     if (vx::shell::FMain* main = mainWindow()) main->ResolveCommands(commands);
+    // The start-up benchmark measures the start to a usable tree: with
+    // VX_QUIT_WHEN_READY set, the program ends as soon as its loop runs.
+    if (qEnvironmentVariableIsSet("VX_QUIT_WHEN_READY")) QTimer::singleShot(0, &app, &QCoreApplication::quit);
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();

@@ -114,6 +114,31 @@ void ReopenConnections(SharedState& state) {
   state.IntegrityBase = vx::db::Database::Open(state.IntegrityPath, false, false, connect);
 }
 
+namespace {
+
+BackupResult CopyOpenDataFile(SharedState& state, const std::string& folder) {
+  BackupResult result;
+  const fs::path target = fs::path(folder) / "Integrity.qdx";
+  result.target = target.string();
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  try {
+    state.IntegrityBase.CopyTo(target.string());
+    result.outcome = BackupOutcome::Copied;
+  } catch (const vx::db::DbError&) {
+    result.outcome = BackupOutcome::CopyFailed;
+  }
+  // The start-up holds the data file exclusively until here.
+  if (state.IntegrityBase.Exclusive()) {
+    state.IntegrityBase.Close();
+    state.IntegrityBase =
+        vx::db::Database::Open(state.IntegrityPath, false, false, ProgramConnect(state.DataFolder));
+  }
+  return result;
+}
+
+}  // namespace
+
 BackupResult Backup(SharedState& state, bool silent, const std::string& requested) {
   BackupResult result;
   // 1. No database files: nothing to copy.
@@ -131,6 +156,10 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
     result.outcome = BackupOutcome::Refused;
     return result;
   }
+  // The start-up's copy is taken from the open data connection (which holds
+  // the file) through the engine's backup interface: nothing is closed, and
+  // the data file is then held shared, as after every backup.
+  if (silent && state.IntegrityBase.IsOpen() && state.LocalBase.IsOpen()) return CopyOpenDataFile(state, folder);
   // 4 and 5. The connections closed, the windows put aside.
   CloseConnections(state);
   ProgressWindow progress;
@@ -215,7 +244,8 @@ void BackupCommand() {
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
     return;
   }
-  if (r.outcome == BackupOutcome::Declined || r.outcome == BackupOutcome::CopyFailed)
+  // A copy that failed is told; a replacement the user declined is not.
+  if (r.outcome == BackupOutcome::CopyFailed)
     ui::MsgBox(Text(kBackupNotMadeText), ui::vbExclamation | ui::vbOKOnly,
                QStringLiteral("Ошибка копирования базы данных"));
 }

@@ -60,13 +60,17 @@ bool Compress(SharedState& state, bool silent) {
     if (!silent) StepBusyWindows(progress);
     source = state.LocalBasePath;
     CompactInto(state.LocalBasePath, localCopy, connect);
-  } catch (const vx::db::DbError& e) {
-    // Neither file is replaced: no compacted copy stays behind either.
+  } catch (const std::exception& e) {
+    // Every failure of the two compactions is handled here, also one that
+    // is not the engine's (a passing file that cannot be removed), so that
+    // the windows always come back. Neither file is replaced, and no
+    // compacted copy stays behind either.
     std::error_code ignored;
     fs::remove(integrityCopy, ignored);
     fs::remove(localCopy, ignored);
     if (!silent) CloseSplash(progress);
-    const std::string text = CompactFailureText(e.Number(), source);
+    const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
+    const std::string text = db ? CompactFailureText(db->Number(), source) : std::string();
     if (!text.empty())
       ui::MsgBox(QString::fromStdString(text), ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
     if (!silent) {
@@ -103,6 +107,9 @@ void CompressCommand() {
   try {
     Compress(state, false);
   } catch (const std::exception& e) {
+    // Whatever failed, the windows the compaction put aside come back.
+    ProgressWindow progress;
+    RestoreBusyWindows(progress);
     const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
     ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") +
                    QString::fromStdString(db ? db->Description() : std::string(e.what())),

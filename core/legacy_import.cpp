@@ -54,7 +54,7 @@ std::int32_t ScalarLong(Database& db, const std::string& sql, const std::vector<
 using Row = std::vector<std::pair<const char*, Value>>;
 
 // Adds one row with exactly these columns and returns its new code.
-std::int32_t AddRow(Database& local, const char* table, const char* key, const Row& row) {
+std::int32_t AddRow(Database& local, const char* table, const char* /*counter*/, const Row& row) {
   std::string sql = std::string("INSERT INTO ") + table + " (";
   std::string marks;
   std::vector<Value> values;
@@ -70,7 +70,8 @@ std::int32_t AddRow(Database& local, const char* table, const char* key, const R
   }
   sql += ") VALUES (" + marks + ")";
   local.Execute(sql, values);
-  return ScalarLong(local, std::string("SELECT MAX(") + key + ") FROM " + table);
+  // The new code is the table's counter: the key the insert itself gave.
+  return static_cast<std::int32_t>(local.LastInsertId());
 }
 
 // One run of the import.
@@ -94,7 +95,7 @@ class Importer {
                     {"АДРЕС", old["АДРЕС"]},
                     {"НОМЕР_ОБЪЕКТА", number}});
     local_.Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES(?,'Персонал')", {site_});
-    division_ = ScalarLong(local_, "SELECT MAX(КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ");
+    division_ = static_cast<std::int32_t>(local_.LastInsertId());
     const Value oldSite = old["КОД_ОБЪЕКТА"];
 
     employees_.clear();
@@ -282,17 +283,25 @@ Database& LegacyBase() {
 bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, model::Progress& progress) {
   const std::int32_t panels = ScalarLong(legacyBase, "SELECT Count(*) FROM ПРИБОР");
   progress.Start(panels > 0 ? panels : 1, kImportProgressText, 0);
+  // The old file is read inside one read transaction (one lock and one
+  // snapshot for the whole run); the new rows are written in one transaction.
+  auto end = [](Database& db, bool commit) {
+    if (!db.InTransaction()) return;
+    try {
+      commit ? db.CommitTrans() : db.Rollback();
+    } catch (...) {
+      if (commit) throw;
+    }
+  };
   try {
+    legacyBase.BeginTrans();
     localBase.BeginTrans();
     Importer(legacyBase, localBase).Run([&progress] { progress.Step(); });
     localBase.CommitTrans();
+    end(legacyBase, false);
   } catch (...) {
-    if (localBase.InTransaction()) {
-      try {
-        localBase.Rollback();
-      } catch (...) {
-      }
-    }
+    end(localBase, false);
+    end(legacyBase, false);
     progress.Finish();
     throw;
   }
@@ -311,7 +320,7 @@ std::int32_t FindOrAddPost(Database& localBase, const std::string& name) {
     if (!rs.Eof()) return rs["КОД_ДОЛЖНОСТИ"].ToLong();
   }
   localBase.Execute("INSERT INTO ДОЛЖНОСТЬ (НАИМЕНОВАНИЕ) VALUES(?)", {name});
-  return ScalarLong(localBase, "SELECT MAX(КОД_ДОЛЖНОСТИ) FROM ДОЛЖНОСТЬ");
+  return static_cast<std::int32_t>(localBase.LastInsertId());
 }
 
 LegacyFormat RecognizeLegacyDatabase(Database& legacyBase) {

@@ -1,8 +1,10 @@
 #include "core/reference_sync.h"
 
+#include <QCryptographicHash>
 #include <exception>
 
 #include "platform/db/jet_sql.h"
+#include "platform/db/recordset.h"
 #include "platform/db/script.h"
 
 namespace vx::core {
@@ -21,6 +23,23 @@ void CreateCascadeRelation(vx::db::Database& db, const std::string& name, const 
 
 namespace {
 
+// Executive devices whose block no longer exists; where the relations
+// exist, their functions and reactions go with them. (The build runs the
+// script on a file without УСТРОЙСТВО, so this one statement is not in it.)
+constexpr char kDeleteOrphanDevices[] =
+    "Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)";
+constexpr char kAnyOrphanDevice[] =
+    "SELECT TOP 1 КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_БЛОКА NOT IN (SELECT КОД_БЛОКА FROM БЛОК)";
+// The factory commands need 50 characters where older files have 25. (A
+// column's type cannot change inside a transaction, so this is not in the
+// script either; where the table is missing the script makes it wide.)
+constexpr char kWidenCommand[] = "ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(50)";
+constexpr int kCommandWidth = 50;
+
+// The fingerprint of the sync the file last ran, in a catalogue table of the
+// layer's own (left out of the table-definition walk).
+constexpr char kFingerprintTable[] = "vx_reference_sync";
+
 // Runs one statement of the script: a foreign-key constraint becomes a
 // cascading relation, anything else runs as it stands.
 void RunSyncStatement(vx::db::Database& db, const std::string& text) {
@@ -33,7 +52,59 @@ void RunSyncStatement(vx::db::Database& db, const std::string& text) {
   db.Execute(text);
 }
 
+// The width of ТИП_СОСТОЯНИЯ.КОМАНДА; 0 when the table is missing.
+int CommandWidth(vx::db::Database& db) {
+  try {
+    vx::db::Recordset rs = db.OpenRecordset("SELECT КОМАНДА FROM ТИП_СОСТОЯНИЯ WHERE False");
+    return rs.Fields().at(0).size;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void WriteFingerprint(vx::db::Database& db) {
+  const std::string table = kFingerprintTable;
+  try {
+    db.OpenRecordset("SELECT fingerprint FROM " + table + " WHERE False");
+  } catch (const std::exception&) {
+    db.Execute("CREATE TABLE " + table + " (fingerprint Text(64))");
+  }
+  db.Execute("DELETE * FROM " + table);
+  db.Execute("INSERT INTO " + table + " (fingerprint) VALUES (?)", {ReferenceSyncFingerprint()});
+}
+
 }  // namespace
+
+std::string ReferenceSyncFingerprint() {
+  static const std::string fingerprint = [] {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (std::string_view part : {std::string_view(kDeleteOrphanDevices), std::string_view(kWidenCommand),
+                                  ReferenceSyncScript()}) {
+      h.addData(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
+      h.addData(QByteArrayView("\n", 1));
+    }
+    return h.result().toHex().toStdString();
+  }();
+  return fingerprint;
+}
+
+std::string StoredReferenceSyncFingerprint(vx::db::Database& db) {
+  try {
+    vx::db::Recordset rs = db.OpenRecordset(std::string("SELECT fingerprint FROM ") + kFingerprintTable);
+    return rs.Eof() ? std::string() : rs[0].ToText();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool ReferenceSchemaCurrent(vx::db::Database& db) {
+  if (StoredReferenceSyncFingerprint(db) != ReferenceSyncFingerprint()) return false;
+  try {
+    return db.OpenRecordset(kAnyOrphanDevice).Eof();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 SyncReport SyncReferenceSchema(vx::db::Database& db) {
   SyncReport report;
@@ -45,17 +116,38 @@ SyncReport SyncReferenceSchema(vx::db::Database& db) {
       ++report.skipped;  // skipped without a message; the next statement runs
     }
   };
-  // Executive devices whose block no longer exists; where the relations
-  // exist, their functions and reactions go with them. (The build runs the
-  // script on a file without УСТРОЙСТВО, so this one statement is not in it.)
-  attempt("Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)");
-  // The factory commands need 50 characters where older files have 25. (A
-  // column's type cannot change inside the build's transaction, so this is
-  // not in the script either; where the table is missing the script makes it
-  // wide.)
-  attempt("ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(50)");
+  // The widening first and on its own, and only where the column is narrower
+  // (or missing: then it fails and the script makes the table wide).
+  if (CommandWidth(db) < kCommandWidth) attempt(kWidenCommand);
+  // The rest in one transaction: a failing statement undoes only itself.
+  const SyncReport before = report;
+  try {
+    db.BeginTrans();
+  } catch (const std::exception&) {
+    report.statements += 1;
+    report.skipped += 1;
+    return report;
+  }
+  attempt(kDeleteOrphanDevices);
   for (const std::string& statement : vx::db::SplitSqlScript(ReferenceSyncScript())) attempt(statement);
+  try {
+    WriteFingerprint(db);
+    db.CommitTrans();
+  } catch (const std::exception&) {
+    // Nothing of the transaction stays: every statement of it counts as skipped.
+    try {
+      if (db.InTransaction()) db.Rollback();
+    } catch (const std::exception&) {
+    }
+    report.skipped = before.skipped + (report.statements - before.statements);
+  }
   return report;
+}
+
+bool SyncReferenceSchemaWhenChanged(vx::db::Database& db) {
+  if (ReferenceSchemaCurrent(db)) return false;
+  SyncReferenceSchema(db);
+  return true;
 }
 
 }  // namespace vx::core

@@ -1,6 +1,6 @@
 #pragma once
-// The reference-schema sync: at every start whose schema version is valid,
-// the data file gets the tables of the executive-device model and of the
+// The reference-schema sync: at a start whose schema version is valid and
+// whose file has not run this program's sync yet, the data file gets the tables of the executive-device model and of the
 // scenarios where they are missing, their nine cascading relations, the
 // columns older files lack, and the factory reference rows afresh.
 #include <string>
@@ -29,10 +29,25 @@ struct SyncReport {
   int skipped = 0;
 };
 
-// Runs the sync on the data connection: first removes the executive devices
-// whose block is gone, then every statement of the script in order. A
-// statement that fails is skipped without a message and the next one runs;
-// nothing is retried or undone. Raises nothing.
+// Runs the sync on the data connection: widens ТИП_СОСТОЯНИЯ.КОМАНДА where
+// it is narrower than 50 characters (on its own: a column cannot change
+// inside a transaction), then, in one transaction, removes the executive
+// devices whose block is gone, runs every statement of the script in order
+// and records the sync's fingerprint in the file. A statement that fails is
+// skipped without a message (it undoes only itself) and the next one runs.
+// Raises nothing.
 SyncReport SyncReferenceSchema(vx::db::Database& db);
+
+// The fingerprint of this program's sync: a SHA-256 (hex) of the script and
+// of the statements that run before it.
+std::string ReferenceSyncFingerprint();
+// The fingerprint the file recorded at its last sync; "" when none.
+std::string StoredReferenceSyncFingerprint(vx::db::Database& db);
+// Whether the sync would change nothing: the file ran this program's sync
+// last and no executive device lacks its block. Reads only.
+bool ReferenceSchemaCurrent(vx::db::Database& db);
+// The start-up's sync: runs SyncReferenceSchema unless the file is current,
+// and so writes nothing to a current file. Returns whether it ran.
+bool SyncReferenceSchemaWhenChanged(vx::db::Database& db);
 
 }  // namespace vx::core

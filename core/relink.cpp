@@ -1,37 +1,38 @@
 #include "core/relink.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "core/fast_paths.h"
 #include "platform/db/connect_text.h"
 #include "platform/db/recordset.h"
 
 namespace vx::core {
 
+FastPaths& StartupFastPaths() {
+  static FastPaths paths;
+  return paths;
+}
+
 std::string LinkedTableConnect(const std::string& password, const std::string& dataFile) {
   return "MS Access" + vx::db::ConnectPart("PWD", password) + vx::db::ConnectPart("DATABASE", dataFile);
 }
 
-namespace {
-
-// Deletes every linked definition, walk after walk, until a whole walk finds
-// none. (Deleting all that one walk finds leaves what deleting them one walk
-// at a time leaves; the table definitions are read far less often.) Local
-// tables stay.
-void DeleteLinks(vx::db::Database& front) {
-  for (;;) {
-    std::vector<std::string> linked;
-    for (const auto& def : front.TableDefs())
-      if (def.IsLinked()) linked.push_back(def.name);
-    if (linked.empty()) return;
-    for (const auto& name : linked) front.DeleteTableDef(name);
+bool LinksAreCurrent(const vx::db::Database& front, const std::vector<std::string>& names,
+                     const std::string& connect) {
+  const std::vector<vx::db::TableDef> links = front.Links();
+  if (links.size() != names.size()) return false;
+  for (const std::string& name : names) {
+    const auto same = std::find_if(links.begin(), links.end(), [&](const vx::db::TableDef& d) {
+      return d.name == name && d.sourceTableName == name && d.connect == connect;
+    });
+    if (same == links.end()) return false;
   }
+  return front.LinksReachable();
 }
-
-}  // namespace
 
 bool RelinkTables(vx::db::Database& front, const std::string& password, const std::string& dataFile,
                   const StepGuard& guard, model::Progress& progress) {
-  if (!guard([&] { DeleteLinks(front); })) return false;
   std::vector<std::string> names;
   long count = 0;
   const bool listed = guard([&] {
@@ -45,16 +46,19 @@ bool RelinkTables(vx::db::Database& front, const std::string& password, const st
   if (!listed) return false;
   progress.Start(static_cast<int>(count), std::string(), 1);
   const std::string connect = LinkedTableConnect(password, dataFile);
-  for (const std::string& name : names) {
-    vx::db::TableDef def;
-    def.name = name;
-    def.attributes = 0;
-    def.sourceTableName = name;
-    def.connect = connect;
-    if (!guard([&] { front.AppendTableDef(def); })) return false;
-    if (!guard([&] { front.RefreshLink(name); })) return false;
-    progress.Step(kRelinkStepText);
+  if (!StartupFastPaths().keepCurrentLinks || !LinksAreCurrent(front, names, connect)) {
+    std::vector<vx::db::TableDef> links;
+    for (const std::string& name : names) {
+      vx::db::TableDef def;
+      def.name = name;
+      def.attributes = 0;
+      def.sourceTableName = name;
+      def.connect = connect;
+      links.push_back(std::move(def));
+    }
+    if (!guard([&] { front.ReplaceLinks(links); })) return false;
   }
+  for (std::size_t i = 0; i < names.size(); ++i) progress.Step(kRelinkStepText);
   progress.Finish();
   return true;
 }

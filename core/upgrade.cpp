@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/fast_paths.h"
 #include "core/reference_sync.h"
 #include "platform/db/recordset.h"
 
@@ -217,7 +218,10 @@ VersionCheck CheckSchemaVersion(DataFile& file, const StepGuard& guard) {
   if (!guard([&] { version = ReadSchemaVersion(file.db); })) return {VersionOutcome::Ended, {}};
   check.version = version;
   if (version == kCurrentSchemaVersion) {
-    SyncReferenceSchema(file.db);
+    if (StartupFastPaths().skipCurrentSync)
+      SyncReferenceSchemaWhenChanged(file.db);
+    else
+      SyncReferenceSchema(file.db);
     check.outcome = VersionOutcome::Synced;
     return check;
   }

@@ -2,11 +2,14 @@
 -- model and of the scenarios with their nine cascading relations, the columns
 -- that older data files lack, and the factory reference rows.
 --
--- The start-up runs this script on the data file at every start whose schema
--- version is valid (after removing the executive devices whose block is gone
--- and widening ТИП_СОСТОЯНИЯ.КОМАНДА), one statement at a time: a statement
--- that fails (a table, column or relation that exists already, a key that is
--- taken) is skipped and the next one runs. Each "ALTER TABLE … ADD CONSTRAINT … FOREIGN KEY … ON DELETE
+-- The start-up runs this script on the data file at a start whose schema
+-- version is valid and whose file has not run this very script yet (the file
+-- keeps a fingerprint of the last one it ran), after widening
+-- ТИП_СОСТОЯНИЯ.КОМАНДА where it is narrower; then, in one transaction, it
+-- removes the executive devices whose block is gone and runs the script one
+-- statement at a time: a statement that fails (a table, column, index or
+-- relation that exists already, a key that is taken) is skipped and the next
+-- one runs. Each "ALTER TABLE … ADD CONSTRAINT … FOREIGN KEY … ON DELETE
 -- CASCADE" is made as a relation with cascading deletes.
 --
 -- The build runs it after integrity.sql, where nothing exists yet and every
@@ -282,3 +285,50 @@ Insert into ТИП_ЗАВИСИМОСТИ (КОД_ТИПА_ЗАВИСИМОСТ�
 Insert into ТИП_ЗАВИСИМОСТИ (КОД_ТИПА_ЗАВИСИМОСТИ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ФУНКЦИЯ,СОСТОЯНИЕ,ТИП,УСЛОВИЕ) values (24,9,16,39,16,40,0,0);
 Insert into ТИП_ЗАВИСИМОСТИ (КОД_ТИПА_ЗАВИСИМОСТИ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ФУНКЦИЯ,СОСТОЯНИЕ,ТИП,УСЛОВИЕ) values (27,9,16,40,16,39,0,0);
 Insert into ТИП_ЗАВИСИМОСТИ (КОД_ТИПА_ЗАВИСИМОСТИ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ФУНКЦИЯ,СОСТОЯНИЕ,ТИП,УСЛОВИЕ) values (28,10,19,46,20,47,0,0);
+
+-- Indexes on the codes the tree, the cards and the cascades look rows up by:
+-- the site, panel, block, partition and owner codes of every table that has
+-- them (each index named after its column, as the data file's indexes are).
+-- Older data files get them here; on a file that has them they are skipped.
+CREATE INDEX КОД_ОБЪЕКТА ON ПРИБОР (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ОБЪЕКТА ON БЛОК (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON БЛОК (КОД_ПРИБОРА);
+CREATE INDEX КОД_ОБЪЕКТА ON ВЫХОД (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON ВЫХОД (КОД_ПРИБОРА);
+CREATE INDEX КОД_БЛОКА ON ВЫХОД (КОД_БЛОКА);
+CREATE INDEX КОД_РАЗДЕЛА ON ВЫХОД (КОД_РАЗДЕЛА);
+CREATE INDEX КОД_УСТРОЙСТВА ON ВЫХОД (КОД_УСТРОЙСТВА);
+CREATE INDEX КОД_ОБЪЕКТА ON РАЗДЕЛ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON РАЗДЕЛ (КОД_ПРИБОРА);
+CREATE INDEX КОД_БЛОКА ON РАЗДЕЛ (КОД_БЛОКА);
+CREATE INDEX КОД_ОБЪЕКТА ON ЗОНА (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON ЗОНА (КОД_ПРИБОРА);
+CREATE INDEX КОД_БЛОКА ON ЗОНА (КОД_БЛОКА);
+CREATE INDEX КОД_РАЗДЕЛА ON ЗОНА (КОД_РАЗДЕЛА);
+CREATE INDEX КОД_ОБЪЕКТА ON КЛЮЧИ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON КЛЮЧИ (КОД_ПРИБОРА);
+CREATE INDEX КОД_ПЕРСОНАЛА ON КЛЮЧИ (КОД_ПЕРСОНАЛА);
+CREATE INDEX КОД_РАЗДЕЛА ON [Р-К] (КОД_РАЗДЕЛА);
+CREATE INDEX КОД_КЛЮЧА ON [Р-К] (КОД_КЛЮЧА);
+CREATE INDEX КОД_ОБЪЕКТА ON СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON СЧИТЫВАТЕЛЬ (КОД_ПРИБОРА);
+CREATE INDEX КОД_БЛОКА ON СЧИТЫВАТЕЛЬ (КОД_БЛОКА);
+CREATE INDEX КОД_РАЗДЕЛА ON СЧИТЫВАТЕЛЬ (КОД_РАЗДЕЛА);
+CREATE INDEX КОД_ОБЪЕКТА ON ПОДРАЗДЕЛЕНИЕ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_РОДИТЕЛЯ ON ПОДРАЗДЕЛЕНИЕ (КОД_РОДИТЕЛЯ);
+CREATE INDEX КОД_ОБЪЕКТА ON ПЕРСОНАЛ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПОДРАЗДЕЛЕНИЯ ON ПЕРСОНАЛ (КОД_ПОДРАЗДЕЛЕНИЯ);
+CREATE INDEX КОД_ОБЪЕКТА ON МОДЕМ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_ПРИБОРА ON МОДЕМ (КОД_ПРИБОРА);
+CREATE INDEX КОД_МОДЕМА ON КАНАЛ (КОД_МОДЕМА);
+CREATE INDEX КОД_ПРИБОРА ON КАНАЛ (КОД_ПРИБОРА);
+CREATE INDEX КОД_ОБЪЕКТА ON СОБЫТИЯ_ОБЪЕКТОВ (КОД_ОБЪЕКТА);
+CREATE INDEX КОД_БЛОКА ON УСТРОЙСТВО (КОД_БЛОКА);
+CREATE INDEX КОД_ПРИБОРА ON УСТРОЙСТВО (КОД_ПРИБОРА);
+CREATE INDEX КОД_УСТРОЙСТВА ON ФУНКЦИЯ (КОД_УСТРОЙСТВА);
+CREATE INDEX КОД_РАЗДЕЛА ON СИТУАЦИЯ (КОД_РАЗДЕЛА);
+CREATE INDEX КОД_ПРИБОРА ON СИТУАЦИЯ (КОД_ПРИБОРА);
+CREATE INDEX КОД_СИТУАЦИИ ON РЕАКЦИЯ (КОД_СИТУАЦИИ);
+CREATE INDEX КОД_ФУНКЦИИ ON РЕАКЦИЯ (КОД_ФУНКЦИИ);
+CREATE INDEX КОД_ЗОНЫ ON [Р-З] (КОД_ЗОНЫ);
+CREATE INDEX КОД_РАЗДЕЛА ON [Р-З] (КОД_РАЗДЕЛА);

@@ -21,6 +21,7 @@
 #include "core/command_registry.h"
 #include "core/shared_state.h"
 #include "devices/type_model.h"
+#include "library/faddscript.h"
 #include "library/window_lock.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
@@ -96,6 +97,18 @@ QPixmap BackgroundPicture(const QSize& size) {
   p.setFont(f);
   p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Справочник типов устройств"));
   return pm;
+}
+
+// Aligns the cells of a row, column by column.
+void Align(ui::ListItem* item, std::initializer_list<Qt::AlignmentFlag> flags) {
+  int column = 0;
+  for (Qt::AlignmentFlag f : flags) item->setTextAlignment(column++, f | Qt::AlignVCenter);
+}
+
+// The key in a row's hidden last column.
+std::int32_t RowKey(ui::ListView* list, int column) {
+  ui::ListItem* item = list->SelectedItem();
+  return item ? item->SubItem(column).toInt() : 0;
 }
 
 }  // namespace
@@ -250,6 +263,12 @@ void FApplianceType::BuildTypePane() {
   TBTimeout->setText(QStringLiteral("Не задан"));
 
   QGroupBox* tasks = Group(QStringLiteral("Область применения"), page);
+  tasks->layout()->addWidget(
+      Note(QStringLiteral("Укажите задачи, для выполнения которых могут быть задействованы устройства данного типа. "
+                          "Все множество шлейфов сигнализации прибора может быть разделено на зоны реакции (где каждая "
+                          "задача имеет собственные зоны реагирования), по событиям которых будут формироваться "
+                          "сценарии реакции прибора"),
+           tasks));
   LVApplication = Named(new ui::ListView(tasks), "LVApplication");
   tasks->layout()->addWidget(LVApplication);
   auto* taskButtons = new QHBoxLayout;
@@ -265,8 +284,12 @@ void FApplianceType::BuildTypePane() {
 
   auto* instances = new QWidget;
   auto* il = new QVBoxLayout(instances);
-  LVExample = Named(new ui::ListView(instances), "LVExample");
-  il->addWidget(LVExample);
+  QGroupBox* examples = Group(QStringLiteral("Экземпляры устройств"), instances);
+  examples->layout()->addWidget(
+      Note(QStringLiteral("Список экземпляров устройств данного типа в существующей базе данных"), examples));
+  LVExample = Named(new ui::ListView(examples), "LVExample");
+  examples->layout()->addWidget(LVExample);
+  il->addWidget(examples);
   FrDevice->addTab(instances, QStringLiteral("Экземпляры"));
   connect(FrDevice, &QTabWidget::tabBarClicked, this, [this] { bDelParttype->setEnabled(false); });
 }
@@ -426,12 +449,28 @@ void FApplianceType::BuildStatePane() {
     connect(c, &QComboBox::currentIndexChanged, this, [this] { CheckRequiredValues(); });
   connect(ChDefault, &QCheckBox::toggled, this, [this] { CheckRequiredValues(); });
 
-  // The lists' own rows and their add buttons come with the value-entry
-  // dialog; until then those buttons stay disabled.
-  for (QPushButton* b : {bAddParttype, bAddAction, bAddAfter, bAddbefore}) {
-    b->setEnabled(false);
-    b->setToolTip(QStringLiteral("Команда пока недоступна в этой версии программы."));
-  }
+  connect(LVAction, &ui::ListView::ItemClick, this, [this] {
+    if (Regime == StateEdit) bDelAction->setEnabled(true);
+  });
+  connect(LVBefore, &ui::ListView::ItemClick, this, [this] {
+    if (Regime == StateEdit) bDelbefore->setEnabled(true);
+  });
+  connect(LVAfter, &ui::ListView::ItemClick, this, [this] {
+    if (Regime == StateEdit) bDelAfter->setEnabled(true);
+  });
+  connect(LVAction, &ui::ListView::DblClick, this, &FApplianceType::LVAction_DblClick);
+  connect(LVBefore, &ui::ListView::DblClick, this, &FApplianceType::LVBefore_DblClick);
+  connect(LVAfter, &ui::ListView::DblClick, this, &FApplianceType::LVAfter_DblClick);
+  connect(bAddAction, &QPushButton::clicked, this, &FApplianceType::bAddAction_Click);
+  connect(bAddbefore, &QPushButton::clicked, this, &FApplianceType::bAddbefore_Click);
+  connect(bAddAfter, &QPushButton::clicked, this, &FApplianceType::bAddAfter_Click);
+  connect(bDelAction, &QPushButton::clicked, this, &FApplianceType::bDelAction_Click);
+  connect(bDelbefore, &QPushButton::clicked, this, &FApplianceType::bDelbefore_Click);
+  connect(bDelAfter, &QPushButton::clicked, this, &FApplianceType::bDelAfter_Click);
+  connect(LVApplication, &ui::ListView::ItemClick, this, &FApplianceType::LVApplication_ItemClick);
+  connect(LVApplication, &ui::ListView::DblClick, this, &FApplianceType::LVApplication_DblClick);
+  connect(bAddParttype, &QPushButton::clicked, this, &FApplianceType::bAddParttype_Click);
+  connect(bDelParttype, &QPushButton::clicked, this, &FApplianceType::bDelParttype_Click);
 }
 
 void FApplianceType::FormLoad() {
@@ -657,8 +696,8 @@ void FApplianceType::TV_NodeClick(ui::TreeNode* node) {
         IDFunction = Long(rs["КОД_ТИПА_ФУНКЦИИ"]);
         IDCondition = Long(rs["КОД_ТИПА_СОСТОЯНИЯ"]);
         LoadStatePane();
-        // The conditions and automatic reactions of the state are listed by
-        // the value-entry dialog's part of the window.
+        LoadConditionList();
+        LoadReactionList();
       }
       recordLoaded_ = true;
       ApplyRegime();
@@ -777,8 +816,15 @@ void FApplianceType::StandartButton_Click(int index) {
     default:
       return;
   }
-  // The task list follows the mode (its rows come with the task editor).
   ApplyRegime();
+  // The task list follows the mode: its rows depend on it.
+  if (EditKind == QLatin1String("D")) {
+    try {
+      LoadTaskList();
+    } catch (const std::exception& e) {
+      ReportFailure(e);
+    }
+  }
 }
 
 // ---- The panes
@@ -799,6 +845,8 @@ void FApplianceType::LoadTypePane() {
     UDTimeout->SetValue(Long(rs["ТАЙМАУТ"]));
   }
   FrDevice->setCurrentIndex(0);
+  LoadTaskList();
+  LoadInstanceList();
 }
 
 void FApplianceType::LoadFunctionPane() {
@@ -860,25 +908,10 @@ void FApplianceType::LoadActionList() {
   int position = 0;
   for (; !rs.Eof(); rs.MoveNext()) {
     const std::int32_t kind = Long(rs["ТИП"]);
-    const std::int32_t state = Long(rs["СОСТОЯНИЕ"]);
-    QString line, stateText, delay = QStringLiteral("-"), duration = QStringLiteral("-");
-    if (kind == 4) {
-      relay = true;
-      line = QStringLiteral("Реле");
-      if (state == 0) stateText = QStringLiteral("выключено");
-      if (state == 1) {
-        stateText = QStringLiteral("включено");
-        const std::int32_t d = Long(rs["ЗАДЕРЖКА"]);
-        const std::int32_t t = Long(rs["ДЛИТЕЛЬНОСТЬ"]);
-        delay = d > 0 ? QString::number(d) : QStringLiteral("нет");
-        duration = t > 0 ? QString::number(t) : QStringLiteral("постоянно");
-      }
-    } else {
-      line = QStringLiteral("Линия контроля");
-      if (state == 0) stateText = QStringLiteral("в норме");
-      if (state == 1) stateText = QStringLiteral("сработала");
-      if (state == 2) stateText = QStringLiteral("неисправна");
-    }
+    if (kind == 4) relay = true;
+    const ActionRowTexts t =
+        ActionRow(kind, Long(rs["СОСТОЯНИЕ"]), Long(rs["ЗАДЕРЖКА"]), Long(rs["ДЛИТЕЛЬНОСТЬ"]));
+    const QString &line = t.line, &stateText = t.state, &delay = t.delay, &duration = t.duration;
     ui::ListItem* item = LVAction->AddItem(QString::number(++position));
     item->SetSubItem(1, line);
     item->SetSubItem(2, QString::number(Long(rs["ЛИНИЯ"])));
@@ -886,9 +919,308 @@ void FApplianceType::LoadActionList() {
     item->SetSubItem(4, delay);
     item->SetSubItem(5, duration);
     item->SetSubItem(6, QString::number(Long(rs["КОД_ТИПА_ДЕЙСТВИЯ"])));
+    Align(item, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
+                 Qt::AlignHCenter});
   }
   FrCondition->setCurrentIndex(0);
   FrCondition->setTabEnabled(1, relay);
+}
+
+void FApplianceType::LoadConditionList() {
+  LVBefore->ClearItems();
+  LVBefore->ClearColumns();
+  const double widths[5] = {8, 25, 10, 50, 0};
+  const char* headers[5] = {"№", "Функция", "", "Состояние", ""};
+  for (int i = 0; i < 5; ++i) LVBefore->AddColumn(QString::fromUtf8(headers[i]), widths[i]);
+  vx::db::Recordset rs = Db().OpenRecordset(
+      "Select ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as FName, ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ as CName, ТИП_ЗАВИСИМОСТИ.* "
+      "From (ТИП_ЗАВИСИМОСТИ Left join ТИП_ФУНКЦИИ on ТИП_ЗАВИСИМОСТИ.ФУНКЦИЯ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) "
+      "Left join ТИП_СОСТОЯНИЯ on ТИП_ЗАВИСИМОСТИ.СОСТОЯНИЕ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ "
+      "Where ТИП_ЗАВИСИМОСТИ.ТИП=0 and ТИП_ЗАВИСИМОСТИ.КОД_ТИПА_СОСТОЯНИЯ=? "
+      "Order By ТИП_ЗАВИСИМОСТИ.КОД_ТИПА_ЗАВИСИМОСТИ",
+      {IDCondition});
+  FillDependenceList(LVBefore, rs, false);
+}
+
+void FApplianceType::LoadReactionList() {
+  LVAfter->ClearItems();
+  LVAfter->ClearColumns();
+  const double widths[5] = {8, 25, 10, 50, 0};
+  const char* headers[5] = {"№", "Функция", "", "Состояние", ""};
+  for (int i = 0; i < 5; ++i) LVAfter->AddColumn(QString::fromUtf8(headers[i]), widths[i]);
+  vx::db::Recordset rs = Db().OpenRecordset(
+      "Select ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as FName, "
+      // A command without a value counts as empty: the state's name shows.
+      "iif(len(ТИП_СОСТОЯНИЯ.КОМАНДА & '')=0,ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ,ТИП_СОСТОЯНИЯ.КОМАНДА) as CName, "
+      "ТИП_ЗАВИСИМОСТИ.* "
+      "From (ТИП_ЗАВИСИМОСТИ Left join ТИП_ФУНКЦИИ on ТИП_ЗАВИСИМОСТИ.ФУНКЦИЯ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) "
+      "Left join ТИП_СОСТОЯНИЯ on ТИП_ЗАВИСИМОСТИ.СОСТОЯНИЕ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ "
+      "Where ТИП_ЗАВИСИМОСТИ.ТИП=1 and ТИП_ЗАВИСИМОСТИ.КОД_ТИПА_СОСТОЯНИЯ=? "
+      "Order By ТИП_ЗАВИСИМОСТИ.КОД_ТИПА_ЗАВИСИМОСТИ",
+      {IDCondition});
+  FillDependenceList(LVAfter, rs, true);
+}
+
+void FApplianceType::FillDependenceList(ui::ListView* list, vx::db::Recordset& rs, bool reaction) {
+  int position = 0;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    // A function or state that is gone leaves its cell empty (a reaction's
+    // state reads "Переопределить!"); the row is listed all the same.
+    const vx::db::Value cname = rs["CName"];
+    ui::ListItem* item = list->AddItem(QString::number(++position));
+    item->SetSubItem(1, Text(rs["FName"]));
+    item->SetSubItem(2, OperatorText(Long(rs["УСЛОВИЕ"])));
+    item->SetSubItem(3, DependenceStateText(reaction, cname.IsNull(), Text(cname)));
+    item->SetSubItem(4, QString::number(Long(rs["КОД_ТИПА_ЗАВИСИМОСТИ"])));
+    Align(item, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft});
+  }
+}
+
+void FApplianceType::LoadTaskList() {
+  LVApplication->ClearItems();
+  LVApplication->ClearColumns();
+  LVApplication->AddColumn(QStringLiteral("Задача"), 48);
+  LVApplication->AddColumn(QStringLiteral("Тип раздела (зоны реакции)"), 48);
+  LVApplication->AddColumn(QString(), 0);
+  LVApplication->AddColumn(QString(), 0);
+  vx::db::Recordset rs = Db().OpenRecordset("Select * From ТИП_РАЗДЕЛА Where КОД_ТИПА_РАЗДЕЛА>2 Order By НАИМЕНОВАНИЕ");
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const std::int32_t task = Long(rs["КОД_ТИПА_РАЗДЕЛА"]);
+    vx::db::Recordset n = Db().OpenRecordset(
+        "SELECT Count(*) From ПРИМЕНЯЕМОСТЬ WHERE КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА=?", {task, IDDevice});
+    const bool tied = !n.Eof() && Long(n.Get(0)) > 0;
+    if (!tied && Regime == StateView) continue;
+    ui::ListItem* item = LVApplication->AddItem(Text(rs["НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ"]));
+    item->SetSubItem(1, Text(rs["НАИМЕНОВАНИЕ"]));
+    item->SetSubItem(2, tied ? QStringLiteral("Yes") : QStringLiteral("No"));
+    item->SetSubItem(3, QString::number(task));
+    item->SetChecked(tied);
+  }
+}
+
+void FApplianceType::LoadInstanceList() {
+  LVExample->ClearItems();
+  LVExample->ClearColumns();
+  const double widths[6] = {18, 15, 15, 15, 20, 35};
+  const char* headers[6] = {"Прибор", "Номер", "Блок", "Линии", "Управление", "Наименование"};
+  for (int i = 0; i < 6; ++i) LVExample->AddColumn(QString::fromUtf8(headers[i]), widths[i]);
+  vx::db::Recordset rs = Db().OpenRecordset(
+      "Select УСТРОЙСТВО.КОД_УСТРОЙСТВА,УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА, УСТРОЙСТВО.УПРАВЛЕНИЕ, "
+      "УСТРОЙСТВО.НАИМЕНОВАНИЕ, format(НОМЕР_ПРИБОРА,'0000') & ' Меркан' as Device,  "
+      "format(НОМЕР_БЛОКА,'000') & ' ЛМТ4' as Block "
+      "From (УСТРОЙСТВО left join БЛОК on УСТРОЙСТВО.КОД_БЛОКА=БЛОК.КОД_БЛОКА) left join ПРИБОР on "
+      "ПРИБОР.КОД_ПРИБОРА=БЛОК.КОД_ПРИБОРА "
+      "Where УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА=? Order By НОМЕР_ПРИБОРА, НОМЕР_УСТРОЙСТВА",
+      {IDDevice});
+  FrDevice->setCurrentIndex(0);
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const std::int32_t device = Long(rs["КОД_УСТРОЙСТВА"]);
+    vx::db::Recordset lines = Db().OpenRecordset(
+        "SELECT Min(НОМЕР_ВЫХОДА), Max(НОМЕР_ВЫХОДА) From ВЫХОД WHERE КОД_УСТРОЙСТВА=?", {device});
+    const bool hasLines = !lines.Eof() && !lines.Get(0).IsNull();
+    ui::ListItem* item = LVExample->AddItem(Text(rs["Device"]));
+    item->SetSubItem(1, QString::number(Long(rs["НОМЕР_УСТРОЙСТВА"])));
+    item->SetSubItem(2, Text(rs["Block"]));
+    item->SetSubItem(3, InstanceLinesText(hasLines, hasLines ? Long(lines.Get(0)) : 0,
+                                          hasLines ? Long(lines.Get(1)) : 0));
+    item->SetSubItem(4, Long(rs["УПРАВЛЕНИЕ"]) == 0 ? QStringLiteral("нет") : QStringLiteral("да"));
+    item->SetSubItem(5, Text(rs["НАИМЕНОВАНИЕ"]));
+    Align(item, {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft});
+  }
+}
+
+// ---- The value-entry dialog's handlers
+
+bool FApplianceType::RunValueEntry() {
+  using library::FAddScript;
+  bool ok = false;
+  try {
+    FAddScript* dialog = ui::LoadForm<FAddScript>();
+    if (!dialog) return false;
+    ui::ShowModal(dialog);
+    ok = FAddScript::Ok;
+    ui::UnloadForm(dialog);
+  } catch (const std::exception& e) {
+    if (QWidget* d = ui::FindForm(QString::fromUtf8(FAddScript::kFormName))) ui::UnloadForm(d);
+    ReportFailure(e);
+    return false;
+  }
+  return ok;
+}
+
+void FApplianceType::EditAction(std::int32_t key) {
+  using library::FAddScript;
+  FAddScript::FRegime = 3;
+  FAddScript::IDCondition = IDCondition;
+  FAddScript::IDAction = key;
+  FAddScript::Diff = Diff;
+  if (!RunValueEntry()) return;
+  try {
+    if (key == 0) SetCompletionMark(Db(), IDCondition);
+    LoadActionList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+  CheckRequiredValues();
+}
+
+void FApplianceType::EditDependence(int kind, std::int32_t key) {
+  using library::FAddScript;
+  FAddScript::FRegime = 4;
+  FAddScript::IDCondition = IDCondition;
+  FAddScript::IDDependence = key;
+  FAddScript::IDConditionType = kind;
+  FAddScript::Diff = Diff;
+  if (!RunValueEntry()) return;
+  try {
+    if (kind == 0)
+      LoadConditionList();
+    else
+      LoadReactionList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+  CheckRequiredValues();
+}
+
+void FApplianceType::LVAction_DblClick() {
+  if (Regime == StateView || !LVAction->SelectedItem()) return;
+  EditAction(RowKey(LVAction, 6));
+}
+void FApplianceType::LVBefore_DblClick() {
+  if (Regime == StateView || !LVBefore->SelectedItem()) return;
+  EditDependence(0, RowKey(LVBefore, 4));
+}
+void FApplianceType::LVAfter_DblClick() {
+  if (Regime == StateView || !LVAfter->SelectedItem()) return;
+  EditDependence(1, RowKey(LVAfter, 4));
+}
+void FApplianceType::bAddAction_Click() { EditAction(0); }
+void FApplianceType::bAddbefore_Click() { EditDependence(0, 0); }
+void FApplianceType::bAddAfter_Click() { EditDependence(1, 0); }
+
+bool FApplianceType::DeleteSelectedRow(ui::ListView* list, const char* title, const char* text, const char* sql) {
+  ui::ListItem* item = list->SelectedItem();
+  if (!item) return false;
+  const std::int32_t key = item->SubItem(list->ColumnCount() - 1).toInt();
+  if (ui::MsgBox(QString::fromUtf8(text), ui::vbOKCancel | ui::vbQuestion, QString::fromUtf8(title)) != ui::vbOK)
+    return false;
+  try {
+    Db().Execute(sql, {key});
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+    return false;
+  }
+  return true;
+}
+
+void FApplianceType::bDelAction_Click() {
+  if (!DeleteSelectedRow(LVAction, "Удаление действия", "Вы действительно хотите удалить действие?",
+                         "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_ДЕЙСТВИЯ=?"))
+    return;
+  try {
+    SetCompletionMark(Db(), IDCondition);
+    LoadActionList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void FApplianceType::bDelbefore_Click() {
+  if (!DeleteSelectedRow(LVBefore, "Удаление условия", "Вы действительно хотите удалить условие?",
+                         "Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ЗАВИСИМОСТИ=?"))
+    return;
+  try {
+    LoadConditionList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void FApplianceType::bDelAfter_Click() {
+  if (!DeleteSelectedRow(LVAfter, "Удаление действия", "Вы действительно хотите удалить действие?",
+                         "Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ЗАВИСИМОСТИ=?"))
+    return;
+  try {
+    LoadReactionList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+// ---- Tasks
+
+void FApplianceType::LVApplication_ItemClick(ui::ListItem* item) {
+  bDelParttype->setEnabled(false);
+  if (!item) return;
+  try {
+    vx::db::Recordset rs =
+        Db().OpenRecordset("Select * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=?", {item->SubItem(3).toInt()});
+    if (!rs.Eof() && Long(rs["КОД_ТИПА_РАЗДЕЛА"]) >= 1000) bDelParttype->setEnabled(true);
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void FApplianceType::LVApplication_DblClick() {
+  using library::FAddScript;
+  ui::ListItem* item = LVApplication->SelectedItem();
+  if (Regime == StateView || !item) return;
+  const std::int32_t task = item->SubItem(3).toInt();
+  if (task < 1000) return;
+  FAddScript::IDPartType = task;
+  FAddScript::FRegime = 2;
+  if (!RunValueEntry()) return;
+  try {
+    LoadTaskList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+  CheckRequiredValues();
+}
+
+void FApplianceType::bAddParttype_Click() {
+  using library::FAddScript;
+  FAddScript::IDPartType = 0;
+  FAddScript::Diff = Diff;
+  FAddScript::FRegime = 2;
+  if (!RunValueEntry()) return;
+  try {
+    LoadTaskList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
+  CheckRequiredValues();
+}
+
+void FApplianceType::bDelParttype_Click() {
+  ui::ListItem* item = LVApplication->SelectedItem();
+  if (!item) return;
+  const std::int32_t task = item->SubItem(3).toInt();
+  const QString title = QStringLiteral("Удаление типа раздела");
+  try {
+    vx::db::Recordset zones = Db().OpenRecordset("Select Count(*) from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=?", {task});
+    if (!zones.Eof() && Long(zones.Get(0)) > 0) {
+      ui::MsgBox(QStringLiteral("В базе данных имеются разделы данного типа! Удаление невозможно!"), ui::vbCritical,
+                 title);
+      return;
+    }
+    vx::db::Recordset others = Db().OpenRecordset(
+        "Select Count(*) from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА<>?", {task, IDDevice});
+    if (!others.Eof() && Long(others.Get(0)) > 0) {
+      ui::MsgBox(
+          QStringLiteral("Данный тип раздела уже ассоциирован с другими устройствами! Удаление невозможно!"),
+          ui::vbCritical, title);
+      return;
+    }
+    if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить тип раздела?"), ui::vbOKCancel | ui::vbQuestion,
+                   title) != ui::vbOK)
+      return;
+    DeleteTask(Db(), task);
+    LoadTaskList();
+  } catch (const std::exception& e) {
+    ReportFailure(e);
+  }
 }
 
 bool FApplianceType::SaveCurrentRecord() {
@@ -914,7 +1246,7 @@ bool FApplianceType::SaveCurrentRecord() {
       key = TypeNodeKey('D', 2, IDDevice);
       std::vector<TaskTie> ties;
       for (ui::ListItem* item : LVApplication->Items())
-        ties.push_back({item->SubItem(4).toInt(), item->Checked(), item->SubItem(3) == QLatin1String("Yes")});
+        ties.push_back({item->SubItem(3).toInt(), item->Checked(), item->SubItem(2) == QLatin1String("Yes")});
       SaveTaskTies(db, IDDevice, ties);
     } else if (EditKind == QLatin1String("F")) {
       const FunctionRecord r{IDDevice, TBFName->text(), CBDefault->currentData().toInt(),

@@ -29,6 +29,10 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
+namespace vx::db {
+class Recordset;
+}  // namespace vx::db
+
 namespace vx::core {
 class CommandRegistry;
 }  // namespace vx::core
@@ -37,6 +41,7 @@ namespace vx::ui {
 class KeyedTreeView;
 class ListView;
 class TreeNode;
+class ListItem;
 }  // namespace vx::ui
 
 namespace vx::devices {
@@ -168,6 +173,10 @@ class FApplianceType : public QWidget, public ui::FormEvents {
   void FillDefaultStateCombo(std::int32_t key);
   void LoadStatePane();
   void LoadActionList();
+  void LoadConditionList();
+  void LoadReactionList();
+  void LoadTaskList();
+  void LoadInstanceList();
   // Stores the pane of EditKind: an insert in StateNew (the new key becomes
   // the window's id of that kind), an update in StateEdit; then CreateTree
   // and the saved record's node selected. False, with the failure shown,
@@ -182,6 +191,23 @@ class FApplianceType : public QWidget, public ui::FormEvents {
   void MAdd_Click();
   void MDel_Click();
   void StandartButton_Click(int index);
+  // The lists of the state pane: a click enables the list's Удалить in edit
+  // mode; a double click edits the row, Добавить adds one (both through the
+  // value-entry dialog); Удалить deletes the selected row after a question.
+  void LVAction_DblClick();
+  void LVBefore_DblClick();
+  void LVAfter_DblClick();
+  void bAddAction_Click();
+  void bAddbefore_Click();
+  void bAddAfter_Click();
+  void bDelAction_Click();
+  void bDelbefore_Click();
+  void bDelAfter_Click();
+  // The task list of the type pane.
+  void LVApplication_ItemClick(ui::ListItem* item);
+  void LVApplication_DblClick();
+  void bAddParttype_Click();
+  void bDelParttype_Click();
 
   // Whether the type IDDevice may be changed here.
   bool CurrentTypeEditable();
@@ -198,6 +224,17 @@ class FApplianceType : public QWidget, public ui::FormEvents {
   void ShowPane(QTabWidget* pane);
   void ReportFailure(const std::exception& e);
   void SetDeleteButtons(bool action, bool after, bool before);
+  // One use of the value-entry dialog with its members set: shown modally,
+  // its Ok read, unloaded. False also when it could not load (said).
+  bool RunValueEntry();
+  void FillDependenceList(ui::ListView* list, vx::db::Recordset& rs, bool reaction);
+  // A dependence row through the dialog: `kind` 0 a condition, 1 a reaction;
+  // `key` 0 adds.
+  void EditDependence(int kind, std::int32_t key);
+  void EditAction(std::int32_t key);
+  // Deletes the selected row of a list after the question; `sql` ends in
+  // the key's "=".
+  bool DeleteSelectedRow(ui::ListView* list, const char* title, const char* text, const char* sql);
 
   QWidget* client_;
   // Whether the selected node is a record node whose record is loaded: only

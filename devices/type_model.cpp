@@ -4,6 +4,7 @@
 #include <exception>
 #include <type_traits>
 
+#include "library/faddscript.h"
 #include "platform/db/recordset.h"
 
 namespace vx::devices {
@@ -67,10 +68,7 @@ UserTableNames Names(UserTable table) {
 
 std::int32_t NextUserId(Database& db, UserTable table, std::int32_t bound) {
   const UserTableNames n = Names(table);
-  const std::string key = n.key;
-  const std::string sql = "Select IIF(Isnull(Max(" + key + "))=true," + std::to_string(bound + 1) + ",Max(" + key +
-                          ")+1) from " + n.table + " where " + key + ">" + std::to_string(bound);
-  return FirstValue(db, sql).ToLong();
+  return library::NextIdAbove(db, n.table, n.key, bound);
 }
 
 bool IsTypeEditable(Database& db, std::int32_t typeId, std::int32_t bound) {
@@ -130,18 +128,50 @@ void DeleteStateCascade(Database& db, std::int32_t stateId) {
 }
 
 int TextColumnWidth(Database& db, const std::string& table, const std::string& column) {
-  // The names come from this module's own statements, never from input.
-  vx::db::Recordset rs = db.OpenRecordset("Select " + column + " from " + table + " where 1=0");
-  const auto& fields = rs.Fields();
-  if (fields.empty() || fields[0].type != vx::db::FieldType::Text) return 0;
-  return fields[0].size;
+  return library::TextColumnWidth(db, table, column);
 }
 
-QString CutToWidth(const QString& text, int width) {
-  if (width <= 0) return text;
-  const QList<uint> chars = text.toUcs4();
-  if (chars.size() <= width) return text;
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), width);
+QString CutToWidth(const QString& text, int width) { return library::CutToWidth(text, width); }
+
+void DeleteTask(Database& db, std::int32_t taskId) {
+  Transacted(db, [&] {
+    db.Execute("Delete * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=?", {taskId});
+    db.Execute("Delete * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=?", {taskId});
+  });
+}
+
+ActionRowTexts ActionRow(std::int32_t kind, std::int32_t state, std::int32_t delay, std::int32_t duration) {
+  ActionRowTexts r{{}, {}, QStringLiteral("-"), QStringLiteral("-")};
+  if (kind == 4) {
+    r.line = QStringLiteral("Реле");
+    if (state == 0) r.state = QStringLiteral("выключено");
+    if (state == 1) {
+      r.state = QStringLiteral("включено");
+      r.delay = delay > 0 ? QString::number(delay) : QStringLiteral("нет");
+      r.duration = duration > 0 ? QString::number(duration) : QStringLiteral("постоянно");
+    }
+  } else {
+    r.line = QStringLiteral("Линия контроля");
+    if (state == 0) r.state = QStringLiteral("в норме");
+    if (state == 1) r.state = QStringLiteral("сработала");
+    if (state == 2) r.state = QStringLiteral("неисправна");
+  }
+  return r;
+}
+
+QString OperatorText(std::int32_t condition) {
+  static const char* const kOperators[] = {"=", "<", ">", "<=", ">=", "<>"};
+  return condition >= 0 && condition <= 5 ? QString::fromUtf8(kOperators[condition]) : QString();
+}
+
+QString DependenceStateText(bool reaction, bool stateIsNull, const QString& stateText) {
+  if (!stateIsNull) return stateText;
+  return reaction ? QStringLiteral("Переопределить!") : QString();
+}
+
+QString InstanceLinesText(bool hasLines, std::int32_t lowest, std::int32_t highest) {
+  if (!hasLines) return {};
+  return QString::number(lowest) + QStringLiteral(" - ") + QString::number(highest);
 }
 
 std::int32_t ControlValue(bool fromBiu, bool fromPcn) { return (fromBiu ? 1 : 0) + (fromPcn ? 2 : 0); }

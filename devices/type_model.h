@@ -133,6 +133,30 @@ void ApplyDefaultTick(vx::db::Database& db, std::int32_t functionId, std::int32_
 // other row writes nothing.
 void SaveTaskTies(vx::db::Database& db, std::int32_t typeId, const std::vector<TaskTie>& ties);
 
+// ---- The texts of the state pane's and type pane's lists
+
+// The cells of a line action's row: the line kind, the line state, the delay
+// and the duration. A relay (ТИП 4) switched on shows its delay ("нет" for
+// 0) and duration ("постоянно" for 0) in bare seconds; every other row shows
+// "-" for both. Any other ТИП is a control line; a state its kind does not
+// have shows an empty text.
+struct ActionRowTexts {
+  QString line, state, delay, duration;
+};
+ActionRowTexts ActionRow(std::int32_t kind, std::int32_t state, std::int32_t delay, std::int32_t duration);
+// The comparison operator of УСЛОВИЕ 0 .. 5; empty outside.
+QString OperatorText(std::int32_t condition);
+// The state cell of a condition or automatic reaction: the state's text as
+// the query gave it; a reaction without one (0 "Переопределить!", or a state
+// that is gone) reads "Переопределить!", a condition without one is empty.
+QString DependenceStateText(bool reaction, bool stateIsNull, const QString& stateText);
+// The lines cell of an instance: "min - max", or empty without lines.
+QString InstanceLinesText(bool hasLines, std::int32_t lowest, std::int32_t highest);
+
+// Deletes a task (a ТИП_РАЗДЕЛА row) with every tie of it, in one
+// transaction.
+void DeleteTask(vx::db::Database& db, std::int32_t taskId);
+
 // ---- The reference book's tree
 
 // The key of a node of the reference book's tree: the letter of the record

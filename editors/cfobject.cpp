@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "editors/cfpcn.h"
 #include "editors/site_rules.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
@@ -259,6 +260,7 @@ bool CFObject::eventFilter(QObject* watched, QEvent* event) {
 
 void RegisterEditorCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFObject::kFormName), [] { return new CFObject; });
+  forms::RegisterCardForm(QString::fromUtf8(CFPCN::kFormName), [] { return new CFPCN; });
 }
 
 }  // namespace vx::editors

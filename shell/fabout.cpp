@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/twips.h"
 #include "shell/program_picture.h"
 
@@ -65,6 +66,7 @@ FAbout::FAbout()
   cmdOK->setDefault(true);
   cmdOK->setAutoDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, &FAbout::cmdOK_Click);
+  ui::MakeFixedFrame(this);
 }
 
 void FAbout::FormLoad() { ui::CenterInClientArea(this); }

@@ -6,6 +6,7 @@
 
 #include "core/shared_state.h"
 #include "shell/key_preview.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
 
@@ -37,6 +38,7 @@ FMessage::FMessage()
     ShowHelp();
     return true;
   });
+  ui::MakeFixedFrame(this);
 }
 
 void FMessage::showEvent(QShowEvent* event) {
@@ -48,12 +50,20 @@ void FMessage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
+void FMessage::FormUnload() {
+  // Closed by anything but its buttons (the window manager's close, which
+  // the window does not offer but cannot always prevent): the safe answer.
+  if (!answered_) core::Shared().UserAnswer = -1;
+}
+
 void FMessage::bOK_Click() {
+  answered_ = true;
   core::Shared().UserAnswer = 1;
   ui::UnloadForm(this);
 }
 
 void FMessage::bCancel_Click() {
+  answered_ = true;
   core::Shared().UserAnswer = -1;
   ui::UnloadForm(this);
 }

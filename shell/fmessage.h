@@ -2,6 +2,7 @@
 // FMessage: the yes/no question window with a long, scrollable message. The
 // opener sets FormRegime and the text of TBMessage, shows it modally and
 // reads the answer from UserAnswer (1 yes, -1 no), which it then clears.
+// A close by other means than the buttons answers "no".
 #include <QWidget>
 #include <cstdint>
 
@@ -31,8 +32,14 @@ class FMessage : public QWidget, public ui::FormEvents {
   // F1 (on key up): the page "outline_32.htm" of Help/HelpFile.chm.
   void ShowHelp();
 
+  // Unloaded without an answer of its buttons: UserAnswer -1 ("no").
+  void FormUnload() override;
+
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool answered_ = false;
 };
 
 }  // namespace vx::shell

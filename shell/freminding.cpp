@@ -2,13 +2,17 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "core/shared_state.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
 #include "shell/key_preview.h"
@@ -20,6 +24,24 @@ FReminding::TransferHandler& Handler() {
   static FReminding::TransferHandler handler;
   return handler;
 }
+
+// Each line of the text on one line of the box: the face gets smaller until
+// the longest line fits (the designed face is narrower than the ones found
+// here, and a word wrapped alone onto a line of its own looks broken).
+void FitLines(QPlainTextEdit* edit) {
+  const int room = edit->width() - 2 * edit->frameWidth() - 2 * static_cast<int>(edit->document()->documentMargin()) - 2;
+  QFont font = edit->font();
+  auto widest = [&] {
+    const QFontMetrics fm(font);
+    int w = 0;
+    for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
+      w = std::max(w, fm.horizontalAdvance(line.trimmed()));
+    return w;
+  };
+  while (widest() > room && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.25);
+  edit->setFont(font);
+}
+
 }  // namespace
 
 void FReminding::SetTransferHandler(TransferHandler handler) { Handler() = std::move(handler); }
@@ -45,6 +67,7 @@ FReminding::FReminding()
                                      "его перепрограммирование.\n"
                                      "Сделать это сейчас?               \n"));
   Text1->setGeometry(ui::TwipsToRect(90, 60, 4830, 870));
+  FitLines(Text1);
 
   Check1 = new QCheckBox(QStringLiteral("Не показывать больше это сообщение"), this);
   Check1->setObjectName(QStringLiteral("Check1"));
@@ -81,6 +104,7 @@ FReminding::FReminding()
     ShowHelp();
     return true;
   });
+  ui::MakeFixedFrame(this);
 }
 
 void FReminding::FormLoad() {

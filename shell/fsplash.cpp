@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFontMetrics>
+#include <QPalette>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -52,9 +54,9 @@ FSplash::FSplash() : clock_(SteadyMilliseconds) {
 
   LInfo = new QLabel(Picture1);
   LInfo->setObjectName(QStringLiteral("LInfo"));
-  QFont info(QStringLiteral("MS Sans Serif"));
-  info.setPointSizeF(9.75);
-  LInfo->setFont(info);
+  infoFont_ = QFont(QStringLiteral("MS Sans Serif"));
+  infoFont_.setPointSizeF(9.75);
+  LInfo->setFont(infoFont_);
   LInfo->setWordWrap(true);
   LInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   LInfo->setGeometry(ui::TwipsToRect(120, 90, 5175, 480));
@@ -76,6 +78,17 @@ FSplash::FSplash() : clock_(SteadyMilliseconds) {
   time.setPointSizeF(6.75);
   LTime->setFont(time);
   LTime->setGeometry(ui::TwipsToRect(120, 1410, 3600, 225));
+
+  // The window works while the main window and so the window itself are
+  // disabled: the bar and the texts keep the look of a working window.
+  for (QWidget* w : std::initializer_list<QWidget*>{LInfo, ProgressBar1, LTime}) {
+    QPalette p = w->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      p.setColor(QPalette::Disabled, r, p.color(QPalette::Active, r));
+    }
+    w->setPalette(p);
+  }
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -110,12 +123,36 @@ void FSplash::Start(int maximum, const std::string& text, int value) {
   cancelled_ = false;
   ProgressBar1->setMaximum(maximum);
   ProgressBar1->setValue(value);
-  LInfo->setText(QString::fromStdString(text));
+  LInfo->setFont(infoFont_);
+  ShowInfo(QString::fromStdString(text));
 }
 
 void FSplash::Step(const std::string& text) {
   if (ProgressBar1->value() < ProgressBar1->maximum()) ProgressBar1->setValue(ProgressBar1->value() + 1);
-  if (!text.empty()) LInfo->setText(QString::fromStdString(text));
+  if (!text.empty()) ShowInfo(QString::fromStdString(text));
+}
+
+bool FSplash::InfoFits(const QFont& font, const QString& text) const {
+  const QRect room = LInfo->contentsRect();
+  const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                       Qt::TextWordWrap | LInfo->alignment(), text);
+  return needed.height() <= room.height() && needed.width() <= room.width();
+}
+
+void FSplash::ShowInfo(const QString& text) {
+  // The text is fitted into the two lines of LInfo: the face gets smaller
+  // (down to 7 points) until it fits; what even then does not fit is cut
+  // at a word, with an ellipsis. One measurement when it fits already.
+  QFont font = LInfo->font();
+  while (!InfoFits(font, text) && font.pointSizeF() > kSmallestInfoPoints)
+    font.setPointSizeF(std::max(kSmallestInfoPoints, font.pointSizeF() - 0.25));
+  QString shown = text;
+  while (!InfoFits(font, shown) && shown.size() > 1) {
+    const qsizetype cut = shown.lastIndexOf(QLatin1Char(' '), shown.size() - 3);
+    shown = (cut > 0 ? shown.left(cut) : shown.left(shown.size() - 2)) + QStringLiteral("…");
+  }
+  if (font != LInfo->font()) LInfo->setFont(font);
+  LInfo->setText(shown);
 }
 
 void FSplash::Finish() { ui::UnloadForm(this); }

@@ -8,6 +8,7 @@
 // While it is loaded the main window is locked; its unload enables every
 // other loaded window (also those the caller disabled) and unlocks the main
 // window.
+#include <QFont>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,12 @@ class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   bool Cancelled() const override { return cancelled_; }
 
  private:
+  static constexpr double kSmallestInfoPoints = 7;
+  // Shows a step text in LInfo, fitted into its two lines.
+  void ShowInfo(const QString& text);
+  bool InfoFits(const QFont& font, const QString& text) const;
+
+  QFont infoFont_;  // the designed face of LInfo
   Clock clock_;
   bool started_ = false;
   std::int64_t start_ = 0;

@@ -97,17 +97,31 @@ bool ClassApplies(const vx::db::Recordset& row) {
 void SetRecordContext(int classId, const vx::db::Recordset& classRow, const vx::db::Value& code) {
   core::SharedState& s = core::Shared();
   s.CurrentSelection(model::sel::Code, classId) = code.ToLong();
-  const std::string table = Text(classRow, "Table");
-  const std::string id = Text(classRow, "TableId");
+  // The type and number of the record in one statement, the code bound, so
+  // that every record of a class runs the same prepared statement.
   const char* columns[2] = {"TableType", "TableNumber"};
+  std::string select;
+  int targets[2] = {0, 0};
+  int n = 0;
   for (int slot = 1; slot <= 2; ++slot) {
     const vx::db::Value& column = classRow[columns[slot - 1]];
     if (column.IsNull()) continue;
-    vx::db::Recordset rs =
-        OpenSql("SELECT " + column.ToText() + " FROM " + table + " WHERE " + id + "=" + code.ToText());
-    if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
-    if (!rs[0].IsNull()) s.CurrentSelection(slot, classId) = rs[0].ToLong();
+    select += (n ? ", " : "") + column.ToText();
+    targets[n++] = slot;
   }
+  if (n == 0) return;
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+      "SELECT " + select + " FROM " + Text(classRow, "Table") + " WHERE " + Text(classRow, "TableId") + "=?", {code});
+  if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
+  for (int i = 0; i < n; ++i)
+    if (!rs[i].IsNull()) s.CurrentSelection(targets[i], classId) = rs[i].ToLong();
+}
+
+void SetRecordContextFromLevel(int classId, const vx::db::Recordset& records) {
+  core::SharedState& s = core::Shared();
+  s.CurrentSelection(model::sel::Code, classId) = records[1].ToLong();
+  for (int slot = 1; slot <= 2; ++slot)
+    if (!records[3 + slot].IsNull()) s.CurrentSelection(slot, classId) = records[3 + slot].ToLong();
 }
 
 }  // namespace vx::tree

@@ -122,6 +122,21 @@ std::string BuildLevelQuery(bool firstLevel, int level, int startLevel, std::int
   return sql;
 }
 
+std::string WithRecordContextColumns(const std::string& levelSql, int level) {
+  const vx::db::Recordset& row = LevelClass(level);
+  const std::string columns = Text(row, "TableId") + "," + Text(row, "Description") + "," + Text(row, "ChoiseColor");
+  const std::size_t at = levelSql.find(columns + " FROM " + Text(row, "Table"));
+  if (at == std::string::npos) return levelSql;
+  std::string extra;
+  for (const char* name : {"TableType", "TableNumber"}) {
+    const vx::db::Value& column = row[name];
+    extra += ", " + (column.IsNull() ? std::string("Null") : column.ToText());
+  }
+  std::string sql = levelSql;
+  sql.insert(at + columns.size(), extra);
+  return sql;
+}
+
 std::string ExpandContextPlaceholders(const std::string& text) {
   const model::SelectionArray& selection = core::Shared().CurrentSelection;
   std::string out;

@@ -10,6 +10,7 @@
 #include "library/window_lock.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -63,6 +64,7 @@ FFind::FFind() {
   connect(LV, &ui::ListView::ItemClick, this, [this](ui::ListItem* item) { LV_ItemClick(item); });
   connect(bClose, &QPushButton::clicked, this, [this] { bClose_Click(); });
   ui::MakeMdiChild(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  ui::MakeFixedFrame(this);
 }
 
 void FFind::FormLoad() {

@@ -74,6 +74,9 @@ FTree::FTree() {
   layout->addWidget(SSTab1);
   tree_ = new ui::KeyedTreeView;
   tree_->setObjectName(QStringLiteral("MainTree"));
+  // A right press selects the node under it, so that the context menu the
+  // release opens is that node's and the selection shows which node it is.
+  tree_->SetRightClickSelects(true);
   ui::SetControlIndex(tree_, 1);
   SSTab1->addTab(tree_, QStringLiteral("Компоненты"));
 
@@ -114,13 +117,20 @@ void FTree::ArrangeTreeControls() {
 void FTree::LoadTreeArray() {
   core::SharedState& s = core::Shared();
   TreeState& t = State();
-  try {
-    s.LocalBase.DeleteQueryDef(kTree1Name);
-  } catch (const vx::db::DbError&) {
-    // there was none
+  // "Tree1" is made again only when the front end's differs from the
+  // program's text (or is missing): a current front end is not written.
+  bool current = false;
+  for (const vx::db::QueryDef& q : s.LocalBase.QueryDefs())
+    if (q.name == kTree1Name) current = q.sql == kTree1Sql;
+  if (!current) {
+    try {
+      s.LocalBase.DeleteQueryDef(kTree1Name);
+    } catch (const vx::db::DbError&) {
+      // there was none
+    }
+    s.LocalBase.CreateQueryDef(kTree1Name, kTree1Sql);
   }
   t.TreeQueries[1] = kTree1Name;
-  s.LocalBase.CreateQueryDef(kTree1Name, kTree1Sql);
 
   ui::RedrawLock lock(this);
   t.InitialTreeLoad = true;

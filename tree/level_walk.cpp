@@ -3,6 +3,8 @@
 #include "tree/level_walk.h"
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "platform/ui/tree_view.h"
 #include "tree/tree_engine.h"
@@ -75,9 +77,9 @@ class LevelWalk {
     try {
       t_.LevelQuerySql = BuildLevelQuery(t_.FirstLevelQuery, level, t_.StartLevel, recordId_);
       t_.FirstLevelQuery = false;
-      LevelRecord(level) = OpenSql(t_.LevelQuerySql);
-      classIds_.at(static_cast<size_t>(level)) =
-          ClassOfClassNode(Text(LevelClass(level), "ID"), visitor_.ClassSource());
+      LevelRecord(level) = OpenSql(WithRecordContextColumns(t_.LevelQuerySql, level));
+      contextColumns_.at(static_cast<size_t>(level)) = LevelRecord(level).FieldCount() >= 6;
+      classIds_.at(static_cast<size_t>(level)) = ClassOf(Text(LevelClass(level), "ID"));
     } catch (const std::exception& e) {
       t_.FirstLevelQuery = false;
       return Fail(e, Step::ClassDone);
@@ -93,7 +95,11 @@ class LevelWalk {
     Recordset& row = LevelClass(level);
     ui::TreeNode* node = nullptr;
     try {
-      SetRecordContext(classIds_.at(static_cast<size_t>(level)), row, records[1]);
+      const int classId = classIds_.at(static_cast<size_t>(level));
+      if (contextColumns_.at(static_cast<size_t>(level)))
+        SetRecordContextFromLevel(classId, records);
+      else
+        SetRecordContext(classId, row, records[1]);
       node = visitor_.RecordNode(row, records, level);
     } catch (const std::exception& e) {
       return Fail(e, Step::NextRecord);
@@ -117,7 +123,7 @@ class LevelWalk {
     const std::string letter = Text(row, "ID");
     if (level >= t_.BuildMaxLevel || !parents_.count(letter)) return Step::NextRecord;
     try {
-      LevelClass(level + 1) = OpenChildClassNodes(letter, visitor_.ChildClassOrder());
+      LevelClass(level + 1) = ChildClassNodes(letter);
     } catch (const std::exception& e) {
       report_.Report(e, letter, records[1].ToText());  // the record is the parent here
       return Step::NextRecord;
@@ -141,6 +147,22 @@ class LevelWalk {
     if (t_.StartLevel > 1 && level == t_.StartLevel) return Step::Finish;
     if (!row.Eof()) row.MoveNext();
     return Step::ClassNode;
+  }
+
+  // The class nodes under a letter and the class of a letter's records are
+  // read once per walk: the metadata does not change while a tree is built.
+  Recordset ChildClassNodes(const std::string& letter) {
+    auto it = childClassNodes_.find(letter);
+    if (it == childClassNodes_.end())
+      it = childClassNodes_.emplace(letter, OpenChildClassNodes(letter, visitor_.ChildClassOrder())).first;
+    return it->second.Copy();
+  }
+
+  int ClassOf(const std::string& letter) {
+    auto it = classOfLetter_.find(letter);
+    if (it == classOfLetter_.end())
+      it = classOfLetter_.emplace(letter, ClassOfClassNode(letter, visitor_.ClassSource())).first;
+    return it->second;
   }
 
   void SortGroup(const Recordset& row) {
@@ -169,6 +191,9 @@ class LevelWalk {
   const std::int32_t recordId_;
   const std::set<std::string> parents_;  // the letters with class nodes below them
   std::array<int, kMaxLevel + 1> classIds_{};  // the class of each level's records
+  std::array<bool, kMaxLevel + 1> contextColumns_{};  // the level query carries type and number
+  std::map<std::string, Recordset> childClassNodes_;
+  std::map<std::string, int> classOfLetter_;
   FailureReport report_;
 };
 

@@ -323,6 +323,7 @@ void RemoveTreeNode(const std::string& key) {
 void SetTreeAppearance() {
   ui::KeyedTreeView* tree = State().CurrentTree;
   if (!tree) return;
+  tree->SetLines(true);            // tree lines, plus and minus signs
   tree->setRootIsDecorated(true);  // lines and signs also at the root nodes
   tree->setIconSize(QSize(0, 0));  // text only, no pictures
   tree->setFrameShape(QFrame::Box);

@@ -127,6 +127,11 @@ std::string BuildNodeKey();
 // The level query of the class node at `level` (four columns: parent code,
 // record code, node text, NodeColorText).
 std::string BuildLevelQuery(bool firstLevel, int level, int startLevel, std::int32_t recordId);
+// The level query with the record's type and number (the class row's
+// TableType and TableNumber, Null where it has none) as columns 4 and 5, so
+// that a record's context needs no statement of its own; the text as it
+// stands when its columns cannot be found in it.
+std::string WithRecordContextColumns(const std::string& levelSql, int level);
 
 // The text with every "?CCSS" placeholder replaced by CurrentSelection(SS,
 // CC) in decimal. A "?" that starts no placeholder (fewer than four digits

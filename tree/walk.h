@@ -67,6 +67,9 @@ bool ClassApplies(const vx::db::Recordset& row);
 // CurrentSelection of a class from one record: code, and type and number
 // through the class row's TableType and TableNumber.
 void SetRecordContext(int classId, const vx::db::Recordset& classRow, const vx::db::Value& code);
+// The same from a record of a level query that carries the type and number
+// (WithRecordContextColumns): no statement runs.
+void SetRecordContextFromLevel(int classId, const vx::db::Recordset& records);
 
 // ------------------------------------------------------- nodes (node_keys.cpp)
 bool AllDigits(std::string_view s);

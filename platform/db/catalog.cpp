@@ -228,6 +228,21 @@ void InstallAuthorizer(Connection& c) { sqlite3_set_authorizer(c.db, Authorize, 
 
 void Connection::LoadLinks() {
   std::vector<Attached> next;
+  // Each file's password is checked once per password a link gives for it.
+  std::vector<std::pair<std::string, bool>> checked;  // schema + '\n' + pwd, outcome
+  auto passwordHolds = [&](const std::string& schema, const std::string& connect) {
+    const std::string key = schema + '\n' + ConnectValue(connect, "pwd");
+    for (const auto& [k, ok] : checked)
+      if (k == key) return ok;
+    bool ok = true;
+    try {
+      CheckPassword(db, schema, connect);
+    } catch (const DbError&) {
+      ok = false;
+    }
+    checked.emplace_back(key, ok);
+    return ok;
+  };
   for (const LinkRow& row : ReadLinks(db)) {
     const std::string path = LinkedPath(row.connect);
     auto same = [&](const Attached& a) { return a.path == path; };
@@ -251,11 +266,7 @@ void Connection::LoadLinks() {
       it = next.end() - 1;
     }
     // Each link carries its own password; a wrong one leaves it unreachable.
-    try {
-      CheckPassword(db, it->schema, row.connect);
-      it->tables.push_back(row.source);
-    } catch (const DbError&) {
-    }
+    if (passwordHolds(it->schema, row.connect)) it->tables.push_back(row.source);
   }
   for (const Attached& a : attached) {
     bool kept = std::any_of(next.begin(), next.end(), [&](const Attached& n) { return n.schema == a.schema; });
@@ -363,6 +374,91 @@ void Database::AppendTableDef(const TableDef& def) {
     c.LoadLinks();
     throw;
   }
+}
+
+std::vector<TableDef> Database::Links() const {
+  Connection& c = Conn();
+  std::vector<TableDef> out;
+  for (const LinkRow& row : ReadLinks(c.db)) {
+    TableDef d;
+    d.name = row.name, d.connect = row.connect, d.sourceTableName = row.source, d.attributes = row.attributes;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+bool Database::LinksReachable() const {
+  Connection& c = Conn();
+  std::size_t reachable = 0;
+  for (const auto& a : c.attached) {
+    std::vector<std::string> present;
+    Query q(c.db, "SELECT name FROM " + QuoteName(a.schema) + ".sqlite_schema WHERE type = 'table'");
+    while (q.Next()) present.push_back(q.Text(0));
+    for (const std::string& t : a.tables) {
+      if (std::none_of(present.begin(), present.end(), [&](const std::string& p) { return SameName(p, t); }))
+        return false;
+      ++reachable;
+    }
+  }
+  return reachable == ReadLinks(c.db).size();
+}
+
+void Database::ReplaceLinks(const std::vector<TableDef>& links) {
+  Connection& c = Conn();
+  // Everything that can be checked before the catalogue changes.
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const TableDef& def = links[i];
+    if (!def.IsLinked()) Raise(err::Generic, "No field defined--cannot append TableDef or Index.");
+    if (!SameName(Trim(def.sourceTableName), def.name)) Raise(err::Unsupported, def.name);
+    if (TableExists(c.db, "main", def.name) || TableExists(c.db, "temp", def.name)) Raise(err::TableExists, def.name);
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameName(links[j].name, def.name)) Raise(err::TableExists, def.name);
+  }
+  std::vector<std::string> files;
+  for (const TableDef& def : links) {
+    const std::string path = LinkedPath(def.connect);
+    if (std::find(files.begin(), files.end(), path) != files.end()) continue;
+    CheckLinkedFile(path);
+    files.push_back(path);
+  }
+  // The catalogue in one savepoint, loaded once; a link that does not reach
+  // its table undoes it all.
+  c.Exec("SAVEPOINT vx_links");
+  try {
+    EnsureCatalog(c, kLinksDdl);
+    c.Exec("DELETE FROM main.vx_links");
+    for (const TableDef& def : links)
+      Query(c.db, "INSERT INTO main.vx_links (name, connect, source, attributes) VALUES (?, ?, ?, ?)")
+          .Bind(Value(def.name))
+          .Bind(Value(def.connect))
+          .Bind(Value(Trim(def.sourceTableName)))
+          .Bind(Value(def.attributes))
+          .Next();
+    c.LoadLinks();
+    std::vector<std::pair<std::string, std::vector<std::string>>> present;  // schema, tables
+    for (const TableDef& def : links) {
+      const std::string path = LinkedPath(def.connect);
+      auto a = std::find_if(c.attached.begin(), c.attached.end(), [&](const auto& x) { return x.path == path; });
+      if (a == c.attached.end()) Raise(err::UnrecognizedFormat, path);
+      const std::string source = Trim(def.sourceTableName);
+      if (std::none_of(a->tables.begin(), a->tables.end(), [&](const std::string& t) { return SameName(t, source); }))
+        Raise(err::InvalidPassword);
+      auto p = std::find_if(present.begin(), present.end(), [&](const auto& x) { return x.first == a->schema; });
+      if (p == present.end()) {
+        present.emplace_back(a->schema, std::vector<std::string>{});
+        p = present.end() - 1;
+        Query q(c.db, "SELECT name FROM " + QuoteName(a->schema) + ".sqlite_schema WHERE type = 'table'");
+        while (q.Next()) p->second.push_back(q.Text(0));
+      }
+      if (std::none_of(p->second.begin(), p->second.end(), [&](const std::string& t) { return SameName(t, source); }))
+        Raise(err::ObjectNotFound, source);
+    }
+  } catch (...) {
+    sqlite3_exec(c.db, "ROLLBACK TO vx_links; RELEASE vx_links", nullptr, nullptr, nullptr);
+    c.LoadLinks();
+    throw;
+  }
+  c.Exec("RELEASE vx_links");
 }
 
 void Database::DeleteTableDef(std::string_view name) {

@@ -102,6 +102,17 @@ class Database {
   void DeleteTableDef(std::string_view name);
   // Checks a link again against its file: 3011 when the source table is gone.
   void RefreshLink(std::string_view name);
+  // The links alone (name, connect text, source table), without their
+  // fields: a read of the link catalogue and nothing else.
+  std::vector<TableDef> Links() const;
+  // Whether every link reaches its table: its file attached, its password
+  // right and its source table there.
+  bool LinksReachable() const;
+  // Replaces every link by `links`, all or nothing, in one write of the
+  // catalogue: each file is checked and attached once, each password checked
+  // once per file. Raises as AppendTableDef does (3010, 3024, 3031, 3011 …);
+  // after a failure the links are as they were.
+  void ReplaceLinks(const std::vector<TableDef>& links);
 
   std::vector<Relation> Relations() const;
   // 3012 when the name exists; 3265 for a missing table or field; 3201 when
@@ -120,6 +131,13 @@ class Database {
   // when the source is held open, 3799 when the copy cannot be written.
   static void CompactDatabase(const std::string& source, const std::string& destination,
                               const std::string& connect = {});
+
+  // Writes a copy of this open database to `destination` through SQLite's
+  // backup interface, without closing the connection: written as
+  // `destination` + ".part" and renamed over it when whole, so a failed copy
+  // leaves an earlier one as it was. Raises the engine's error (3043 when the
+  // copy cannot be written).
+  void CopyTo(const std::string& destination) const;
 
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;

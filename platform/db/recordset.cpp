@@ -133,6 +133,17 @@ Recordset::~Recordset() = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
+Recordset Recordset::Copy() const {
+  Recordset copy;
+  if (!d_) return copy;
+  copy.d_ = std::make_unique<Impl>(*d_);
+  copy.d_->mode = Impl::Mode::None;
+  copy.d_->buffer.clear();
+  copy.d_->dirty.clear();
+  copy.d_->Place(0);
+  return copy;
+}
+
 Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<Value>& params) {
   Connection& c = Conn();
   auto tr = c.Translate(sqlOrName);

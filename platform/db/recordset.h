@@ -51,6 +51,9 @@ class Recordset {
 
   bool IsOpen() const;
   void Close();
+  // A row set of its own over the same rows (read at opening, so no query
+  // runs again), on its first row; the original stays where it is.
+  Recordset Copy() const;
 
   bool Eof() const;
   bool Bof() const;

@@ -138,7 +138,8 @@ void ListView::ApplyColumnWidths() {
   const int width = viewport()->width();
   applyingWidths_ = true;
   for (int c = 0; c < ColumnCount(); ++c) {
-    const int px = static_cast<int>(std::floor(width * percents_[c] / 100.0));
+    // A shown column is never narrower than its header's text.
+    const int px = std::max(static_cast<int>(std::floor(width * percents_[c] / 100.0)), header()->sectionSizeHint(c));
     // A zero width hides the column, so that the user cannot drag it open.
     const bool hide = percents_[c] <= 0.0;
     if (isColumnHidden(c) != hide) setColumnHidden(c, hide);

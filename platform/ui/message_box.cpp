@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,13 +11,26 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
 
 namespace vx::ui {
 
 namespace {
+
+// The frame's icon, close button and margins beside a title, in pixels.
+constexpr int kTitleBarButtons = 96;
+
+// The room a title needs in a window's title bar: the text in a bold face
+// (title bars often use one) and the frame's icon and close button.
+int TitleRoom(const QString& title) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
+}
 
 QString& TitleStore() {
   static QString title = QStringLiteral("АРМ Администратора");
@@ -103,6 +117,9 @@ class MessageDialog : public QDialog {
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The box is at least as wide as its whole title with the frame's
+    // buttons beside it: a short text must not cut the title.
+    layout->addSpacerItem(new QSpacerItem(TitleRoom(title), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout->addLayout(top);
     layout->addSpacing(8);
     layout->addLayout(row);
@@ -195,6 +212,11 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     script->Record(m);
     return m.answer;
   }
+  // Nobody could answer a box on the offscreen platform (the tests', the
+  // tools'): refuse instead of waiting for ever.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    throw std::logic_error("MsgBox shown without a MessageBoxScript on the offscreen platform: " +
+                           prompt.toStdString());
   MessageDialog box(prompt, style, shownTitle, QApplication::activeWindow());
   const int result = box.exec();
   return result > 0 ? result : (box.EscapeAnswer() ? box.EscapeAnswer() : MsgBoxDefault(style));

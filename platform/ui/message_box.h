@@ -5,8 +5,9 @@
 // (vbCritical 16, vbQuestion 32, vbExclamation 48, vbInformation 64) +
 // default button (vbDefaultButton2 256, vbDefaultButton3 512).
 //
-// A box without a title of its own carries the application's title. A text
-// too long for the screen scrolls inside the box.
+// A box without a title of its own carries the application's title, and a
+// box is wide enough to show its title whole. A text too long for the
+// screen scrolls inside the box.
 //
 // Tests script the answers with MessageBoxScript: while one lives no box is
 // shown; each call takes the next queued answer and is recorded.
@@ -54,7 +55,9 @@ void SetApplicationTitle(const QString& title);
 
 // Shows the box and returns the answer (vbOK ... vbNo). Closing the box
 // with Esc or its close button answers Cancel in a box that has a Cancel
-// button, OK in an OK-only box, and is not possible otherwise.
+// button, OK in an OK-only box, and is not possible otherwise. Without a
+// MessageBoxScript on the offscreen platform, where nobody could answer,
+// it throws std::logic_error instead of waiting.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
 
 // The box MsgBox shows, made but not shown (for looking at its layout). Its

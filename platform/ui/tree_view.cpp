@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -12,9 +14,9 @@ namespace vx::ui {
 
 void RaiseUiError(int number) {
   switch (number) {
-    case err::ElementNotFound: throw UiError(number, "Element not found");
-    case err::KeyNotUnique: throw UiError(number, "Key is not unique in collection");
-    default: throw UiError(number, "Application-defined or object-defined error");
+    case err::ElementNotFound: throw UiError(number, "Элемент не найден");
+    case err::KeyNotUnique: throw UiError(number, "Ключ не уникален в коллекции");
+    default: throw UiError(number, "Ошибка, определяемая приложением или объектом");
   }
 }
 
@@ -332,6 +334,62 @@ void KeyedTreeView::mouseReleaseEvent(QMouseEvent* event) {
   emit MouseUp(event->button(), event->modifiers(), p);
   if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
   if (TreeNode* node = NodeOnRow(p)) emit NodeMouseClick(node, event->button());
+}
+
+void KeyedTreeView::SetLines(bool on) {
+  if (lines_ == on) return;
+  lines_ = on;
+  viewport()->update();
+}
+
+void KeyedTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+  if (!lines_) {
+    QTreeWidget::drawBranches(painter, rect, index);
+    return;
+  }
+  const QTreeWidgetItem* item = itemFromIndex(index);
+  if (!item) return;
+  const int indent = indentation();
+  const int midY = rect.top() + rect.height() / 2;
+  painter->save();
+  QPen dots(QColor(128, 128, 128), 0, Qt::DotLine);
+  painter->setPen(dots);
+  // Whether a node has a sibling after it (a root node among the roots).
+  auto hasNext = [this](const QTreeWidgetItem* n) {
+    const QTreeWidgetItem* parent = n->parent();
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    const int at = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(n)) : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n));
+    return at + 1 < count;
+  };
+  auto hasPrevious = [this](const QTreeWidgetItem* n) {
+    const QTreeWidgetItem* parent = n->parent();
+    return (parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(n)) : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n))) > 0;
+  };
+  // The node's own column: the line up to its parent (or its previous
+  // root), the line on to its next sibling, and the line to its text.
+  QRect column(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+  const int midX = column.left() + indent / 2;
+  const bool isRoot = !item->parent();
+  if (!isRoot || hasPrevious(item)) painter->drawLine(midX, rect.top(), midX, midY);
+  if (hasNext(item)) painter->drawLine(midX, midY, midX, rect.bottom());
+  painter->drawLine(midX, midY, column.right(), midY);
+  // The columns of the ancestors: a line through for each one that has a
+  // sibling still to come below.
+  int x = midX - indent;
+  for (const QTreeWidgetItem* up = item->parent(); up && x >= rect.left(); up = up->parent(), x -= indent)
+    if (hasNext(up)) painter->drawLine(x, rect.top(), x, rect.bottom());
+  // The plus or minus box.
+  if (item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
+    const int half = 4;
+    const QRect box(midX - half, midY - half, 2 * half, 2 * half);
+    painter->setPen(QPen(palette().color(QPalette::Dark), 0));
+    painter->setBrush(palette().color(QPalette::Base));
+    painter->drawRect(box);
+    painter->setPen(QPen(palette().color(QPalette::Text), 0));
+    painter->drawLine(box.left() + 2, midY, box.right() - 2, midY);
+    if (!item->isExpanded()) painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
+  }
+  painter->restore();
 }
 
 void KeyedTreeView::mouseDoubleClickEvent(QMouseEvent* event) {

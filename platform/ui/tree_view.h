@@ -21,11 +21,12 @@
 namespace vx::ui {
 
 namespace err {
-inline constexpr int ElementNotFound = 35601;  // "Element not found"
-inline constexpr int KeyNotUnique = 35602;     // "Key is not unique in collection"
+inline constexpr int ElementNotFound = 35601;  // "Элемент не найден"
+inline constexpr int KeyNotUnique = 35602;     // "Ключ не уникален в коллекции"
 }  // namespace err
 
-// A failure of the shared widgets: the control's error number and its text.
+// A failure of the shared widgets: the control's error number and its text,
+// in Russian, as the user may see it in a message.
 class UiError : public std::runtime_error {
  public:
   UiError(int number, std::string description)
@@ -148,6 +149,12 @@ class KeyedTreeView : public QTreeWidget {
   bool RightClickSelects() const { return rightClickSelects_; }
   void SetRightClickSelects(bool on) { rightClickSelects_ = on; }
 
+  // Tree lines: dotted lines from each node to its parent and between
+  // siblings (also between the root nodes), and a plus or minus box on
+  // nodes with children. Off by default (the style's own branch signs).
+  bool Lines() const { return lines_; }
+  void SetLines(bool on);
+
   // Orders two texts as the sorted nodes are ordered: case-insensitively,
   // in the Russian alphabet's order. Negative, zero or positive.
   static int CompareText(const QString& a, const QString& b);
@@ -166,6 +173,7 @@ class KeyedTreeView : public QTreeWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
  private:
   friend class TreeNode;
@@ -182,6 +190,7 @@ class KeyedTreeView : public QTreeWidget {
   QHash<QString, TreeNode*> byKey_;
   bool rootSorted_ = false;
   bool rightClickSelects_ = false;
+  bool lines_ = false;
 };
 
 }  // namespace vx::ui

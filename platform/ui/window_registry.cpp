@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVariant>
 #include <algorithm>
+#include <stdexcept>
 
 namespace vx::ui {
 
@@ -79,7 +80,13 @@ bool Unload(QWidget* w, UnloadMode mode, bool viaClose) {
       R().Forget(w);
       if (!w) return;
       QWidget* frame = WindowFrame(w);
+      const bool shown = frame->isVisible();
       if (!viaClose || frame != w) frame->hide();
+      // What lay under a child window is painted again at once: a window
+      // whose redrawing is locked next (the tree during its build) would
+      // otherwise keep the unloaded window's picture.
+      if (shown && !frame->isWindow() && frame->parentWidget())
+        frame->parentWidget()->repaint(frame->geometry());
       frame->deleteLater();
     }
   } finish{guard, viaClose};
@@ -329,6 +336,10 @@ void ShowModal(QWidget* window) {
     if (guard && WindowFrame(guard)->isVisible()) WindowFrame(guard)->hide();
     return;
   }
+  // Nobody could close a window on the offscreen platform (the tests').
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    throw std::logic_error("window " + window->objectName().toStdString() +
+                           " shown modally without a ModalScript on the offscreen platform");
   // A window's modality takes effect when it is shown.
   if (frame->isVisible()) frame->hide();
   frame->setWindowModality(Qt::ApplicationModal);

@@ -134,7 +134,8 @@ void CenterOnScreen(QWidget* window);
 // Shows a window modally: returns when it is hidden or unloaded. While a
 // ModalScript lives, no window waits: the window is shown, handed to the
 // next scripted action (which may click its buttons), hidden when it is
-// still shown, and the call returns.
+// still shown, and the call returns. Without a script on the offscreen
+// platform it throws std::logic_error instead of waiting.
 void ShowModal(QWidget* window);
 
 class ModalScript {

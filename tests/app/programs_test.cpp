@@ -53,7 +53,9 @@ namespace {
 
 // A program waiting on a message box still ends when asked to stop: Ventrix
 // started without its data file shows its opening error and waits for an
-// answer that never comes; after it the program would go on running.
+// answer that never comes; after it the program would go on running. It
+// runs on the minimal platform, where a box can wait (on the offscreen one
+// an unscripted box refuses to).
 TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -64,7 +66,7 @@ TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
                              dir.path().toStdString() + "/DL/LocalBase.qdx");
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_QPA_PLATFORM", "minimal");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start(QString::fromStdString(program), {});

@@ -57,6 +57,20 @@ TEST_F(Backups, TheStartUpCopyGoesIntoReserveAndIsReplacedWithoutAQuestion) {
   EXPECT_FALSE(fs::exists(copy + ".part"));
 }
 
+// The start-up's copy comes from the open connections: the front end is
+// not closed, the data file is held shared afterwards, and the copy holds
+// what was committed just before.
+TEST_F(Backups, TheStartUpCopyClosesNothingButTheExclusiveHold) {
+  Connected();
+  AddSite("первый");
+  const auto front = Shared().LocalBase.Shared();
+  EXPECT_TRUE(SilentStartupBackup());
+  EXPECT_EQ(Shared().LocalBase.Shared(), front);
+  EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
+  Database db = OpenCopy(Dl() + "/Reserv/Integrity.qdx");
+  EXPECT_EQ(Sites(db), 1);
+}
+
 TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {
   Connected();
   AddSite("первый");
@@ -108,7 +122,7 @@ TEST_F(Backups, ACancelledFolderDialogShowsNothingAndClosesNothing) {
   EXPECT_EQ(Shared().IntegrityBase.Shared(), before);
 }
 
-TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOk) {
+TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOkAndACancelSaysNothingMore) {
   Connected();
   const std::string target = folder_ + "/copies";
   fs::create_directories(target);
@@ -125,9 +139,8 @@ TEST_F(Backups, AnExistingCopyIsReplacedOnlyOnOk) {
     BackupCommand();
     const QString question = QStringLiteral("Файл '") + QString::fromStdString(target + "/Integrity.qdx") +
                              QStringLiteral("' уже существует! Заменить существующий файл?");
-    const std::vector<QString> expected =
-        c.replaced ? std::vector<QString>{question} : std::vector<QString>{question, notMade};
-    EXPECT_EQ(boxes.Texts(), expected) << c.answer;
+    // Cancel is the user's own choice: nothing more is said after it.
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{question}) << c.answer;
     EXPECT_EQ(Content(target + "/Integrity.qdx") == "an older copy", !c.replaced) << c.answer;
     EXPECT_TRUE(BothOpen());
   }

@@ -205,6 +205,31 @@ TEST_F(Compaction, ADiskFullAtTheSecondFileLeavesNoCopyOfTheFirst) {
   CloseConnections(Shared());
   EXPECT_TRUE(Content(DataPath()) == data);
   EXPECT_TRUE(Content(FrontPath()) == frontBytes);
+
+// A passing file left behind that cannot be removed (here a folder of that
+// name with something in it): the command ends, and the main window, the
+// tree and the background come back with both connections open.
+TEST_F(Compaction, APassingFileThatCannotBeRemovedPutsTheWindowsBack) {
+  Connected();
+  fs::create_directories(Dl() + "/CopyIntegrity.qdx");
+  std::ofstream(Dl() + "/CopyIntegrity.qdx/held") << "not to be removed";
+  CloseConnections(Shared());
+  const std::string data = Content(DataPath()), front = Content(FrontPath());
+  ReopenConnections(Shared());
+  ui::MessageBoxScript boxes;
+  CompressCommand();
+  EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+  EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FMain")));
+  EXPECT_TRUE(ui::WindowFrame(ui::FindForm("FTree"))->isVisible());
+  EXPECT_TRUE(ui::WindowFrame(ui::FindForm("FSubstrate"))->isVisible());
+  EXPECT_TRUE(Shared().LocalBase.IsOpen() && Shared().IntegrityBase.IsOpen());
+  EXPECT_FALSE(CompressDatabase(false));
+  EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+  EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FMain")));
+  CloseConnections(Shared());
+  EXPECT_TRUE(Content(DataPath()) == data);
+  EXPECT_TRUE(Content(FrontPath()) == front);
+  EXPECT_FALSE(fs::exists(Dl() + "/CopyLocal.qdx"));
 }
 
 TEST(CompactFailureText, HasTheMessagesOfItsTwoNumbers) {

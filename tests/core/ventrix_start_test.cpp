@@ -65,9 +65,13 @@ TEST(VentrixStart, UpgradesAVersion201FileAndKeepsRunning) {
     EXPECT_EQ(db.OpenRecordset("SELECT КОД_КЛЮЧА & '-' & КОД_РАЗДЕЛА FROM [Р-К]")[0].ToText(), "1-8");
   }
   // A second ventrix of the same folder stays on its message (nobody answers
-  // it here) without having opened the front end; the first goes on.
+  // it here) without having opened the front end; the first goes on. It
+  // runs on the minimal platform, where a box can wait (on the offscreen one
+  // an unscripted box refuses to).
   QProcess second;
-  second.setProcessEnvironment(env);
+  QProcessEnvironment waiting = env;
+  waiting.insert("QT_QPA_PLATFORM", "minimal");
+  second.setProcessEnvironment(waiting);
   second.setProcessChannelMode(QProcess::ForwardedChannels);
   second.start(QString::fromStdString(program), {});
   ASSERT_TRUE(second.waitForStarted(10000));

@@ -312,8 +312,11 @@ TEST_F(ApplianceTypeBookTest, ADeleteTheDatabaseRefusesKeepsTheNodes) {
   answers.Answer(ui::vbOK);
   RightClick();
   Menu(w().MDel);
-  ASSERT_EQ(answers.Shown().size(), 2u);
+  // The question, the refused delete, and the reload of the type's task
+  // list, which cannot read the dropped table either.
+  ASSERT_EQ(answers.Shown().size(), 3u);
   EXPECT_EQ(answers.Shown()[1].icon, ui::vbCritical);
+  EXPECT_EQ(answers.Shown()[2].icon, ui::vbCritical);
   EXPECT_NE(Node("D20001000"), nullptr);
   EXPECT_NE(Node("C20001000"), nullptr);
   EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_СОСТОЯНИЯ WHERE КОД_ТИПА_УСТРОЙСТВА=1000"), 3);

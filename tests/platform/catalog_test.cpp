@@ -140,6 +140,42 @@ TEST_F(TwoFiles, BadLinksFailAndLeaveNothingBehind) {
   EXPECT_EQ(ErrorOf([&] { front_.AppendTableDef(clash); }), err::TableExists);
 }
 
+// The whole link catalogue written at once: the links it names reach their
+// tables; one that cannot (each error as an appended link gives it) leaves
+// the links as they were; the cheap readers see what was written.
+TEST_F(TwoFiles, ReplacingTheLinksIsAllOrNothing) {
+  auto link = [&](const std::string& name, const std::string& connect) {
+    return TableDef{name, connect, name, 0, {}};
+  };
+  front_.ReplaceLinks({link("ОБЪЕКТ", LinkConnect()), link("ПРИБОР", LinkConnect())});
+  EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM ПРИБОР"), 1);
+  EXPECT_TRUE(front_.LinksReachable());
+  ASSERT_EQ(front_.Links().size(), 2u);
+  EXPECT_TRUE(front_.Links()[0].fields.empty()) << "the cheap reader reads no fields";
+  const std::string none = dir_.path().toStdString() + "/none.qdx";
+  const struct {
+    TableDef bad;
+    int error;
+  } cases[] = {
+      {link("СЕКРЕТ", "MS Access;PWD=other;DATABASE=" + dataPath_), err::InvalidPassword},
+      {link("НЕТ_ТАКОЙ", LinkConnect()), err::ObjectNotFound},
+      {link("X", "MS Access;PWD=Ventrix;DATABASE=" + none), err::FileNotFound},
+      {link("Class", LinkConnect()), err::TableExists},
+      {link("ОБЪЕКТ", LinkConnect()), err::TableExists},  // named twice
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad.name);
+    EXPECT_EQ(ErrorOf([&] { front_.ReplaceLinks({link("ОБЪЕКТ", LinkConnect()), c.bad}); }), c.error);
+    ASSERT_EQ(front_.Links().size(), 2u);
+    EXPECT_EQ(front_.Links()[1].name, "ПРИБОР");
+    EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM ПРИБОР"), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(none));
+  front_.ReplaceLinks({});
+  EXPECT_TRUE(front_.Links().empty());
+  EXPECT_EQ(ErrorOf([&] { front_.OpenRecordset("ОБЪЕКТ"); }), err::InputTableNotFound);
+}
+
 TEST_F(TwoFiles, SavedQueriesSpanTheLinkAndCanBeDeleted) {
   Relink();
   front_.CreateQueryDef("Tree1", "SELECT КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ & ' (' & Name & ')' AS N FROM ОБЪЕКТ, Class "

@@ -51,6 +51,22 @@ TEST_F(RecordsetTest, MovesWalkBothWaysAndStopAtTheEnds) {
   EXPECT_EQ(ErrorOf([&] { rs.MovePrevious(); }), err::NoCurrentRecord);
 }
 
+// A copy starts on the first row and walks on its own; an empty copy is at
+// both ends; the original stays where it was.
+TEST_F(RecordsetTest, ACopyWalksTheSameRowsOnItsOwn) {
+  auto rs = db_.OpenRecordset("SELECT КОД_ПЕРСОНАЛА FROM ПЕРСОНАЛ ORDER BY КОД_ПЕРСОНАЛА");
+  rs.MoveLast();
+  auto copy = rs.Copy();
+  std::vector<int> seen;
+  for (; !copy.Eof(); copy.MoveNext()) seen.push_back(copy[0].ToLong());
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(rs[0].ToLong(), 3);
+  auto empty = db_.OpenRecordset("SELECT * FROM ПЕРСОНАЛ WHERE ТАБЕЛЬ = 999").Copy();
+  EXPECT_TRUE(empty.Eof());
+  EXPECT_TRUE(empty.Bof());
+  EXPECT_FALSE(Recordset().Copy().IsOpen());
+}
+
 TEST_F(RecordsetTest, FieldsByNameIgnoreCaseAndKeepResultOrderAndTypes) {
   auto rs = db_.OpenRecordset("ПЕРСОНАЛ");
   struct Expect {

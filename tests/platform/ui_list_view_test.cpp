@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -83,13 +85,32 @@ TEST_F(ZoneList, ColumnWidthsArePerCentOfTheListAndFollowItsSize) {
     const int inner = list.viewport()->width();
     for (int c = 0; c < 6; ++c) {
       SCOPED_TRACE(c);
-      EXPECT_EQ(list.ColumnWidth(c), static_cast<int>(std::floor(inner * percents[c] / 100)));
+      if (percents[c] > 0)  // never narrower than the header's text
+        EXPECT_EQ(list.ColumnWidth(c), std::max(static_cast<int>(std::floor(inner * percents[c] / 100)),
+                                                list.header()->sectionSizeHint(c)));
+      else
+        EXPECT_EQ(list.ColumnWidth(c), 0);
       EXPECT_EQ(list.isColumnHidden(c), percents[c] == 0);
     }
   }
   EXPECT_EQ(list.ColumnCount(), 6);
   EXPECT_EQ(list.ColumnText(3), "Владелец");
   EXPECT_EQ(list.ColumnWidthPercent(1), 20);
+}
+
+// A share too small for its header (the employee search gives
+// "Подразделение" 15 per cent) still shows the whole header.
+TEST(ListViewTest, AColumnIsNeverNarrowerThanItsHeader) {
+  ListView list;
+  list.resize(420, 200);
+  const double percents[] = {0, 30, 15, 20, 15, 15};
+  const char* headers[] = {"КОД_ПЕРСОНАЛА", "Cотрудник", "Дoлжность", "AдрТел", "Объект", "Подразделение"};
+  for (int c = 0; c < 6; ++c) list.AddColumn(QString::fromUtf8(headers[c]), percents[c]);
+  list.show();
+  QApplication::processEvents();
+  const QFontMetrics fm(list.header()->font());
+  for (int c = 1; c < 6; ++c)
+    EXPECT_GT(list.ColumnWidth(c), fm.horizontalAdvance(QString::fromUtf8(headers[c]))) << headers[c];
 }
 
 TEST_F(ZoneList, WidthsBeyondTheListBringAScrollBarInsteadOfShrinking) {

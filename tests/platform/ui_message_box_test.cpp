@@ -3,7 +3,9 @@
 // growing off the screen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -80,6 +82,17 @@ TEST(MessageBox, ScriptsNestAndTheInnerOneEnds) {
   EXPECT_EQ(outer.Shown()[0].text, "outer");
 }
 
+TEST(MessageBox, AnUnscriptedBoxRefusesToWaitOnTheOffscreenScreen) {
+  // Should a box open after all, it is answered from inside its loop, so
+  // that the test fails instead of hanging.
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible()) box->done(vbOK);
+  });
+  EXPECT_THROW(MsgBox("никто не ответит", vbOKCancel), std::logic_error);
+  QCoreApplication::processEvents();
+}
+
 TEST(MessageBox, AVeryLongTextScrollsInsideABoxThatFitsTheScreen) {
   QString text;
   for (int i = 1; i <= 400; ++i) text += QString("Строка %1 длинного сообщения\n").arg(i);
@@ -95,6 +108,19 @@ TEST(MessageBox, AVeryLongTextScrollsInsideABoxThatFitsTheScreen) {
   EXPECT_EQ(box->findChild<QLabel*>("Text")->text(), text) << "nothing of the text is cut";
   EXPECT_EQ(box->windowTitle(), "АРМ Администратора");
   box->hide();
+}
+
+// A short text must not make the box too narrow for its title: the title
+// bar shows the title whole beside the frame's icon and close button.
+TEST(MessageBox, AShortTextLeavesRoomForTheWholeTitle) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  for (const QString& title : {QString(), QStringLiteral("Ошибка сжатия базы данных")}) {
+    auto box = MakeMsgBoxDialog("Ошибка!\r\nP  1", vbOKOnly, title);
+    box->adjustSize();
+    EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 96)
+        << box->windowTitle().toStdString();
+  }
 }
 
 TEST(MessageBox, AShortTextDoesNotScroll) {

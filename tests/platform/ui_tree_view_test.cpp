@@ -96,7 +96,7 @@ TEST(UiErrorTest, CarriesTheControlsNumbersAndTexts) {
     int number;
     std::string text;
   };
-  for (const Case& c : {Case{35601, "Element not found"}, Case{35602, "Key is not unique in collection"}}) {
+  for (const Case& c : {Case{35601, "Элемент не найден"}, Case{35602, "Ключ не уникален в коллекции"}}) {
     try {
       RaiseUiError(c.number);
       ADD_FAILURE() << "no error raised";

@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::ui {
@@ -194,6 +197,95 @@ TEST_F(WindowRegistryTest, MdiChildrenLiveInTheAreaAndSwitchWithTheirFrame) {
   EXPECT_FALSE(IsFormLoaded("CFChild"));
 }
 
+// Windows designed without a control box: no buttons in their title, and
+// a drag on the title bar or the border of an MDI child moves nothing.
+TEST_F(WindowRegistryTest, AFixedFrameOffersNoButtonsAndStaysWhereItIs) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  SetMdiArea(&area);
+  RegisterForm("FFixed", [] {
+    auto* w = new QWidget;
+    w->resize(300, 200);
+    MakeMdiChild(w, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    MakeFixedFrame(w);
+    return w;
+  });
+  QWidget* child = LoadForm("FFixed");
+  child->show();
+  auto* frame = qobject_cast<QMdiSubWindow*>(WindowFrame(child));
+  ASSERT_NE(frame, nullptr);
+  MoveWindow(child, QRect(10, 20, 320, 240));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(HasFixedFrame(child));
+  const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+  EXPECT_FALSE(frame->windowFlags() & buttons);
+  const QRect before = frame->geometry();
+  // The title bar lies above the window inside; the corner is the border.
+  const QPoint title(frame->width() / 2, child->mapTo(frame, QPoint(0, 0)).y() / 2);
+  const QPoint corner(frame->width() - 2, frame->height() - 2);
+  for (const QPoint& from : {title, corner}) {
+    const QPoint to = from + QPoint(60, 40);
+    // The frame learns what a press will do from the pointer hovering first.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), frame->mapToGlobal(QPointF(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &hover);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), frame->mapToGlobal(QPointF(from)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), frame->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), frame->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &press);
+    QCoreApplication::sendEvent(frame, &move);
+    QCoreApplication::sendEvent(frame, &release);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->geometry(), before) << from.x() << "," << from.y();
+  }
+}
+
+// An MDI child unloaded over another child: what it covered is painted at
+// once, before the window under it may be locked against redrawing (the
+// tree build after the start-up's relinking window).
+TEST_F(WindowRegistryTest, WhatAnUnloadedChildCoveredIsPaintedAtOnce) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  SetMdiArea(&area);
+  RegisterForm("FUnder", [] {
+    auto* w = new QWidget;
+    MakeMdiChild(w, Qt::FramelessWindowHint);
+    return w;
+  });
+  RegisterForm("FOver", [] {
+    auto* w = new QWidget;
+    MakeMdiChild(w, Qt::FramelessWindowHint);
+    return w;
+  });
+  QWidget* under = LoadForm("FUnder");
+  MoveWindow(under, QRect(0, 0, 400, 600));
+  under->show();
+  QWidget* over = LoadForm("FOver");
+  MoveWindow(over, QRect(100, 100, 200, 100));
+  over->show();
+  QCoreApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return QObject::eventFilter(o, e);
+    }
+  } counter;
+  under->installEventFilter(&counter);
+  UnloadForm(over);
+  under->setUpdatesEnabled(false);  // as a redraw lock does next
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, 0);
+  under->setUpdatesEnabled(true);
+  under->removeEventFilter(&counter);
+}
+
 TEST_F(WindowRegistryTest, ScriptedModalShowingNeverWaits) {
   RegisterProbe("FProbe");
   RegisterForm("FOther", [] { return new QWidget; });
@@ -206,6 +298,15 @@ TEST_F(WindowRegistryTest, ScriptedModalShowingNeverWaits) {
   EXPECT_TRUE(IsFormLoaded("FOther"));
   EXPECT_FALSE(other->isVisible());
   EXPECT_EQ(script.Shown(), (QStringList{"FProbe", "FOther"}));
+}
+
+TEST_F(WindowRegistryTest, AnUnscriptedModalWindowRefusesToWaitOnTheOffscreenScreen) {
+  RegisterForm("FAlone", [] { return new QWidget; });
+  QWidget* alone = LoadForm("FAlone");
+  // Should the window wait after all, it is hidden from inside its loop, so
+  // that the test fails instead of hanging.
+  QTimer::singleShot(0, alone, [alone] { alone->hide(); });
+  EXPECT_THROW(ShowModal(alone), std::logic_error);
 }
 
 }  // namespace

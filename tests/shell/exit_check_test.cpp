@@ -94,6 +94,19 @@ TEST_F(ExitCheckTest, NoKeepsTheProgramOpenAndYesEndsIt) {
   EXPECT_FALSE(core::Shared().LocalBase.IsOpen()) << "both connections are closed at the end";
 }
 
+// The question has no close button; a close the window manager forces all
+// the same is the safe answer: the program stays open.
+TEST_F(ExitCheckTest, AQuestionClosedByTheWindowManagerKeepsTheProgramOpen) {
+  FMain* main = LoadMain();
+  ui::ModalScript modal;
+  modal.Then([](QWidget* w) { w->close(); });
+  main->MenuItem("MFileExit")->trigger();
+  EXPECT_EQ(modal.Shown(), QStringList{"FMessage"});
+  EXPECT_FALSE(ui::IsFormLoaded("FMessage"));
+  EXPECT_TRUE(ui::IsFormLoaded("FMain"));
+  EXPECT_EQ(core::Shared().UserAnswer, 0) << "the answer is consumed";
+}
+
 TEST_F(ExitCheckTest, NoQuestionWithoutTheDataFileOrWhenTheSystemEndsTheProgram) {
   ui::ModalScript modal;
   FMain* main = LoadMain();

@@ -3,16 +3,24 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "core/progress_window.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
+#include "shell/fabout.h"
 #include "shell/fmessage.h"
 #include "shell/freminding.h"
 #include "shell/fsplash.h"
@@ -123,6 +131,47 @@ TEST_F(SplashTest, AnOperationsProgressShowsOnTheWindowAndItsFinishUnloadsIt) {
   EXPECT_FALSE(progress.Cancelled());
 }
 
+// The tree build's step text runs to three lines in the designed face: it is
+// fitted into the two lines of LInfo, whole, and a longer one is cut at a
+// word with an ellipsis rather than in the middle of a line.
+TEST_F(SplashTest, TheStepTextFitsIntoItsTwoLines) {
+  LoadMain();
+  FSplash* splash = ui::LoadForm<FSplash>();
+  const QString build = QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... Объекты : ") +
+                        QStringLiteral("Складской комплекс северной промзоны, корпус 16826");
+  splash->Start(10, "Пожалуйста подождите. Копирование базы...");
+  const QFont designed = splash->LInfo->font();
+  for (const QString& text : {build, build + build + build}) {
+    splash->Step(text.toStdString());
+    const QRect room = splash->LInfo->contentsRect();
+    const QRect needed = QFontMetrics(splash->LInfo->font())
+                             .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
+                                           splash->LInfo->text());
+    EXPECT_LE(needed.height(), room.height()) << text.size();
+    EXPECT_GE(splash->LInfo->font().pointSizeF(), 7);
+  }
+  splash->Step(build.toStdString());
+  EXPECT_EQ(splash->LInfo->text(), build) << "the text of the build is shown whole";
+  // A new operation starts in the designed face again.
+  splash->Start(4, "Пожалуйста подождите. Cжатие базы...");
+  EXPECT_EQ(splash->LInfo->font(), designed);
+}
+
+// The window works while the main window (and so the window itself) is
+// disabled: the bar is drawn as in a working window, not greyed.
+TEST_F(SplashTest, TheBarLooksAliveWhileTheMainWindowIsDisabled) {
+  FMain* main = LoadMain();
+  FSplash* splash = ui::LoadForm<FSplash>();
+  splash->Start(10, "Пожалуйста подождите.", 4);
+  ui::WindowFrame(splash)->show();
+  QCoreApplication::processEvents();
+  const QImage working = splash->ProgressBar1->grab().toImage();
+  ui::SetWindowEnabled(main, false);
+  ASSERT_FALSE(splash->ProgressBar1->isEnabled());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(splash->ProgressBar1->grab().toImage(), working);
+}
+
 TEST_F(SplashTest, CancelAsksTheOperationToStopAndLeavesTheWindowOpen) {
   FSplash* splash = ui::LoadForm<FSplash>();
   EXPECT_TRUE(splash->bCancel->isHidden()) << "only callers that can stop show it";
@@ -169,6 +218,19 @@ TEST_F(MessageTest, TheRegimeChoosesTheCaptionsAndTheButtonsAnswer) {
   }
 }
 
+// The windows designed without a control box show none and keep their size.
+TEST_F(MessageTest, TheSmallWindowsOfferNoControlBox) {
+  const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+  for (QWidget* w : std::initializer_list<QWidget*>{ui::LoadForm<FMessage>(), ui::LoadForm<FAbout>(),
+                                                     ui::LoadForm<FReminding>()}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_TRUE(ui::HasFixedFrame(w));
+    EXPECT_FALSE(w->windowFlags() & buttons);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  }
+}
+
 TEST_F(MessageTest, F1OpensItsPageOfTheSecondHelpFile) {
   ui::HelpScript help;
   FMessage* m = ui::LoadForm<FMessage>();
@@ -206,6 +268,22 @@ TEST_F(RemindingTest, TheBoxStopsTheReminderOnlyWhileTicked) {
   r->bCancel->click();
   EXPECT_FALSE(ui::IsFormLoaded("FReminding"));
   EXPECT_TRUE(core::Shared().ReminderSetting) << "the setting outlives the window";
+}
+
+// Each of the three lines stays whole on one line of the box: no word
+// ("произвести") wraps alone onto a line of its own.
+TEST_F(RemindingTest, EachLineOfTheTextFitsOnOneLine) {
+  FReminding* r = ui::LoadForm<FReminding>();
+  r->show();
+  QCoreApplication::processEvents();
+  int lines = 0;
+  for (QTextBlock b = r->Text1->document()->begin(); b.isValid(); b = b.next()) {
+    if (b.text().trimmed().isEmpty()) continue;
+    ++lines;
+    ASSERT_NE(b.layout(), nullptr);
+    EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString();
+  }
+  EXPECT_EQ(lines, 3);
 }
 
 TEST_F(RemindingTest, TheProgrammerIsOfferedFromPanelType8) {

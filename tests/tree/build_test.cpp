@@ -2,6 +2,10 @@
 // tree rows and a small configuration (tree_fixture.h).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -119,6 +123,28 @@ TEST_F(BuildTest, AFullBuildGivesEveryNodeWithItsKeyTextOrderColourAndTag) {
   FullBuild();
   EXPECT_EQ(Dump(tree()), kFullTree);
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A built tree draws its lines: the dotted line that joins the two sites
+// under the root runs through the top of the second site's row, beside the
+// node's own sign (which sits in the middle of the row).
+TEST_F(BuildTest, ABuiltTreeDrawsItsLines) {
+  FullBuild();
+  tree().show();
+  QApplication::processEvents();
+  tree().Node("A20000001")->EnsureVisible();
+  QApplication::processEvents();
+  const QImage image = tree().viewport()->grab().toImage();
+  const QColor base = tree().palette().color(QPalette::Base);
+  const QRect second = tree().visualItemRect(tree().Node("A20000001"));
+  const int x = second.left() - tree().indentation() / 2;
+  ASSERT_TRUE(second.isValid());
+  ASSERT_GT(x, 0);
+  int marked = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int y = second.top(); y < second.top() + 4; ++y)
+      if (image.pixelColor(x + dx, y) != base) ++marked;
+  EXPECT_GT(marked, 0) << "no line at x " << x << " above the middle of the row";
 }
 
 TEST_F(BuildTest, TheStartUpShellHoldsTheSitesEachWithItsFirstGroupNode) {
@@ -242,7 +268,7 @@ TEST_F(BuildTest, InsertingARecordThatHasItsNodeShowsTheKeyNotUniqueMessage) {
   Select(model::cls::Panel, 1);
   RefreshTree(1, model::cls::Zone, 1, 1, 0, false);
   ASSERT_EQ(boxes.Texts().size(), 1u);
-  EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Ошибка!   Key is not unique in collection\r\nD  1"));
+  EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Ошибка!   Ключ не уникален в коллекции\r\nD  1"));
   EXPECT_EQ(Dump(tree()), kFullTree);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 #include "core/shared_state.h"
@@ -180,6 +181,35 @@ TEST_F(FTreeTest, ALeftClickOnAGroupOpensNoCardAndARightClickOnAGroupAsksForTheM
   EXPECT_EQ(s.CurrentSelection(0, model::cls::Panel), 2);
   EXPECT_EQ(s.CurrentSelection(0, model::cls::ScenarioType), 3);
   EXPECT_EQ(s.CurrentSelection(1, model::cls::ReactionZone), 3);
+}
+
+// A right button pressed and released over a node that is not the
+// selected one: the node under the pointer is selected before its menu is
+// built, so the menu is that node's and shows which node it is for.
+TEST_F(FTreeTest, ARightClickSelectsTheNodeUnderThePointerBeforeItsMenu) {
+  window_->LoadTreeArray();
+  main().Node("A20000001")->SetExpanded(true);
+  ui::TreeNode* chosen = main().Node("D2000000100000010000002");
+  ui::TreeNode* clicked = main().Node("D2000000100000010000001");
+  clicked->EnsureVisible();
+  main().SetSelectedNode(chosen);
+  QApplication::processEvents();
+  std::int32_t zoneOfTheMenu = 0;
+  ui::TreeNode* selectedAtTheMenu = nullptr;
+  Hooks().ContextMenu = [&](const QPoint&) {
+    zoneOfTheMenu = core::Shared().CurrentSelection(0, model::cls::Zone);
+    selectedAtTheMenu = main().SelectedNode();
+  };
+  const QRect r = main().visualItemRect(clicked);
+  const QPointF at(r.left() + 10, r.center().y());
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, main().viewport()->mapToGlobal(at), Qt::RightButton,
+                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(main().viewport(), &event);
+  }
+  EXPECT_EQ(selectedAtTheMenu, clicked);
+  EXPECT_EQ(zoneOfTheMenu, 1);
+  EXPECT_EQ(main().SelectedNode(), clicked);
 }
 
 TEST_F(FTreeTest, AClickOffTheNodesOrWithoutTheDataFileChangesNoContext) {

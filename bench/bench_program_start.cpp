@@ -1,0 +1,78 @@
+// The start of `ventrix` from its launch to a usable tree (the main window
+// up, the data file checked, synced, linked and copied into DL/Reserv, the
+// tree's shell built, the event loop running) on a data file of 1,000
+// sites, 5,000 panels, 100,000 zones and 200,000 keys, beside a bare Qt
+// main window that opens the same file, and a plain copy of that file.
+// The programs run offscreen; ventrix ends when it is ready
+// (VX_QUIT_WHEN_READY).
+#include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+
+#include "bench/large_data_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Made once: a program folder of its own with ventrix, the shipped front
+// end and the large data file in DL/.
+struct Program : vx::bench::LargeFiles {
+  Program() : LargeFiles("vx_bench_program", VX_DATA_DIR) {
+    fs::create_directories(dir / "DL");
+    fs::copy_file(std::string(VX_BIN_DIR) + "/ventrix", dir / "ventrix", fs::copy_options::overwrite_existing);
+    fs::rename(data, dir / "DL" / "Integrity.qdx");
+    fs::rename(front, dir / "DL" / "LocalBase.qdx");
+    data = (dir / "DL" / "Integrity.qdx").string();
+    front = (dir / "DL" / "LocalBase.qdx").string();
+    copy = (dir / "Copy.qdx").string();
+  }
+  std::string copy;
+};
+
+const Program& TheProgram() {
+  static const Program program;
+  return program;
+}
+
+bool Run(const std::string& program, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("VX_QUIT_WHEN_READY", "1");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(QString::fromStdString(program), args);
+  return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void BM_VentrixToUsableTree(benchmark::State& state) {
+  const Program& p = TheProgram();
+  const std::string ventrix = (p.dir / "ventrix").string();
+  if (!Run(ventrix, {})) state.SkipWithError("the first start failed");  // upgrades nothing, syncs and links
+  for (auto _ : state)
+    if (!Run(ventrix, {})) state.SkipWithError("ventrix failed");
+}
+BENCHMARK(BM_VentrixToUsableTree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_BareQtMainWindow(benchmark::State& state) {
+  const Program& p = TheProgram();
+  const QStringList args = {QString::fromStdString(p.data), QString::fromStdString(p.connect)};
+  for (auto _ : state)
+    if (!Run(VX_BARE_WINDOW, args)) state.SkipWithError("bare window failed");
+}
+BENCHMARK(BM_BareQtMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
+  const Program& p = TheProgram();
+  for (auto _ : state) fs::copy_file(p.data, p.copy, fs::copy_options::overwrite_existing);
+}
+BENCHMARK(BM_PlainCopyOfTheDataFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+#include "library/panel_marks.h"
+
+#include <QWidget>
+#include <cmath>
+#include <random>
+#include <string>
+#include <unordered_set>
+
+#include "core/shared_state.h"
+#include "library/journal.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::library {
+
+namespace {
+
+RandomSource& Random() {
+  static RandomSource source;
+  return source;
+}
+
+double NextFraction() {
+  if (Random()) return Random()();
+  static std::mt19937 engine{std::random_device{}()};
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine);
+}
+
+bool Taken(vx::db::Database& db, std::int32_t candidate) {
+  vx::db::Recordset rs =
+      db.OpenRecordset("SELECT Count(*) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР=" + std::to_string(candidate));
+  return !rs.Eof() && rs[0].ToLong() != 0;
+}
+
+}  // namespace
+
+void SetIdentifierRandomSource(RandomSource source) { Random() = std::move(source); }
+
+void MarkPanelChanged(std::int32_t panel) {
+  core::SharedState& s = core::Shared();
+  if (s.PanelChanged) {
+    s.LocalBase.Execute(std::string("UPDATE ПРИБОР SET ЗАПИСЬ=") + "1" +
+                        ", ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    s.PanelChanged = false;
+  }
+  if (!s.ReminderSetting)
+    if (QWidget* reminder = ui::LoadForm(QStringLiteral("FReminding"))) ui::ShowModal(reminder);
+}
+
+bool MarkPanelWritten(std::int32_t panel) {
+  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=" +
+                                   std::to_string(panel));
+  AddJournalRecord(10, panel, 2, std::string());
+  return true;
+}
+
+std::int32_t GeneratePanelIdentifier(std::int32_t panel) {
+  vx::db::Database& db = core::Shared().LocalBase;
+  std::int32_t found = 0;
+  std::unordered_set<std::int32_t> tried;
+  for (int draw = 0; draw < kIdentifierDraws && found == 0; ++draw) {
+    const double r = NextFraction();
+    const auto candidate = static_cast<std::int32_t>(std::nearbyint(static_cast<float>(r) * 1999999.0 + 1));
+    if (candidate < 1 || candidate > kMaxPanelIdentifier || !tried.insert(candidate).second) continue;
+    if (!Taken(db, candidate)) found = candidate;
+  }
+  if (found == 0) {
+    // Draws keep meeting taken identifiers: the smallest free one.
+    vx::db::Recordset rs = db.OpenRecordset(
+        "SELECT Min(ИДЕНТИФИКАТОР+1) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР>=0 AND ИДЕНТИФИКАТОР<" +
+        std::to_string(kMaxPanelIdentifier) +
+        " AND ИДЕНТИФИКАТОР+1 NOT IN (SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE ИДЕНТИФИКАТОР Is Not Null)");
+    if (!rs.Eof() && !rs[0].IsNull()) found = rs[0].ToLong();
+    if (found == 0 && !Taken(db, 1)) found = 1;
+    if (found < 1 || found > kMaxPanelIdentifier || Taken(db, found))
+      vx::db::Raise(vx::db::err::Overflow, "no free panel identifier");
+  }
+  db.Execute("UPDATE ПРИБОР SET  ИДЕНТИФИКАТОР=" + std::to_string(found) + " WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+  return found;
+}
+
+}  // namespace vx::library

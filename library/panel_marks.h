@@ -1,0 +1,34 @@
+#pragma once
+// The marks of a panel that say whether it must be programmed again: the
+// changed mark after an edit that goes into its image (ЗАПИСЬ 1 with
+// ВРЕМЯ_ИЗМЕНЕНИЯ), the written mark after its image was transferred
+// (ЗАПИСЬ 0 with ВРЕМЯ_ВЫГРУЗКИ), and the identifier by which a panel
+// answers an identification request.
+#include <cstdint>
+#include <functional>
+
+namespace vx::library {
+
+// When PanelChanged is set, marks the panel changed and clears the flag;
+// then, unless ReminderSetting is set, shows the window "FReminding"
+// modally (the shell makes it loadable by name). A failing statement
+// reaches the caller with PanelChanged still set.
+void MarkPanelChanged(std::int32_t panel);
+
+// Marks the panel written and journals operation 10 for it. Always true.
+bool MarkPanelWritten(std::int32_t panel);
+
+// Gives the panel a new identifier from 1 to 2000000 that no panel has and
+// returns it. Candidates are drawn at random; a candidate is never drawn
+// twice, and after kIdentifierDraws taken candidates the free identifiers
+// are looked up in order, so the search ends. When all 2000000 are taken it
+// raises (error 6, "no free panel identifier") and changes nothing.
+std::int32_t GeneratePanelIdentifier(std::int32_t panel);
+inline constexpr int kIdentifierDraws = 64;
+inline constexpr std::int32_t kMaxPanelIdentifier = 2000000;
+
+// The source of random fractions in [0, 1) (tests replace it).
+using RandomSource = std::function<double()>;
+void SetIdentifierRandomSource(RandomSource source);
+
+}  // namespace vx::library

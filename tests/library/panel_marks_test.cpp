@@ -1,0 +1,92 @@
+// The panel marks: the changed mark with its reminder, the written mark
+// with its journal row, and the panel identifier.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "core/shared_state.h"
+#include "library/panel_marks.h"
+#include "platform/ui/window_registry.h"
+#include "tree/context_services.h"
+#include "tree/tree_fixture.h"
+
+namespace vx::library {
+namespace {
+
+class PanelMarks : public tree::testing::TreeDbTest {
+ protected:
+  void SetUp() override {
+    TreeDbTest::SetUp();
+    tree::InstallContextServices();
+    ui::RegisterForm("FReminding", [] {
+      auto* w = new QWidget;
+      w->setObjectName("FReminding");
+      return w;
+    });
+  }
+  void TearDown() override {
+    SetIdentifierRandomSource({});
+    ui::UnloadAllForms();
+    TreeDbTest::TearDown();
+  }
+  db::Value One(const std::string& sql) {
+    db::Recordset rs = db().OpenRecordset(sql);
+    return rs.Eof() ? db::Value() : rs[0];
+  }
+};
+
+TEST_F(PanelMarks, TheChangedMarkFollowsTheFlagAndTheReminderTheSetting) {
+  auto& s = core::Shared();
+  struct Case {
+    bool changed, reminderOff;
+    int mark;
+    bool shown;
+  };
+  for (const Case& c : {Case{false, false, 0, true}, Case{true, false, 1, true}, Case{true, true, 1, false}}) {
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=NULL WHERE КОД_ПРИБОРА=1");
+    s.PanelChanged = c.changed;
+    s.ReminderSetting = c.reminderOff;
+    ui::ModalScript modal;
+    MarkPanelChanged(1);
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1").ToLong(), c.mark);
+    EXPECT_EQ(One("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=1").IsNull(), !c.changed);
+    EXPECT_FALSE(s.PanelChanged);
+    EXPECT_EQ(modal.Shown().contains("FReminding"), c.shown);
+  }
+}
+
+TEST_F(PanelMarks, TheWrittenMarkClearsAndJournalsOperation10) {
+  EXPECT_TRUE(MarkPanelWritten(3));
+  EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 0);
+  EXPECT_FALSE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").IsNull());
+  EXPECT_EQ(One("SELECT Count(*) FROM Journal WHERE B=10 AND C=3 AND D=2").ToLong(), 1);
+}
+
+TEST_F(PanelMarks, AnIdentifierIsNeverTakenTwiceAndTheSearchEnds) {
+  // Panel 2 already holds the identifier the first draws give.
+  Exec("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=1 WHERE КОД_ПРИБОРА=2");
+  std::vector<double> draws = {0, 0, 0.5};  // candidates 1, 1 (not asked again), 1000000
+  size_t next = 0;
+  int drawn = 0;
+  SetIdentifierRandomSource([&] {
+    ++drawn;
+    return next < draws.size() ? draws[next++] : 0.0;
+  });
+  const std::int32_t id = GeneratePanelIdentifier(1);
+  EXPECT_EQ(id, 1000000);
+  EXPECT_EQ(One("SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE КОД_ПРИБОРА=1").ToLong(), id);
+  EXPECT_EQ(drawn, 3);
+
+  // Draws that only ever meet a taken identifier: the search still ends,
+  // with the smallest free one.
+  drawn = 0;
+  next = draws.size();
+  Exec("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=2 WHERE КОД_ПРИБОРА=3");
+  const std::int32_t fallback = GeneratePanelIdentifier(1);
+  EXPECT_EQ(drawn, kIdentifierDraws);
+  EXPECT_EQ(One("SELECT Count(*) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР=" + std::to_string(fallback)).ToLong(), 1);
+  EXPECT_EQ(fallback, 3);
+}
+
+}  // namespace
+}  // namespace vx::library
