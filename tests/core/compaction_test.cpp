@@ -205,6 +205,7 @@ TEST_F(Compaction, ADiskFullAtTheSecondFileLeavesNoCopyOfTheFirst) {
   CloseConnections(Shared());
   EXPECT_TRUE(Content(DataPath()) == data);
   EXPECT_TRUE(Content(FrontPath()) == frontBytes);
+}
 
 // A passing file left behind that cannot be removed (here a folder of that
 // name with something in it): the command ends, and the main window, the
