@@ -166,15 +166,18 @@ QString HeldMessage(const std::string& dataPath) {
 
 TEST_F(Backups, AFileAnotherProgramHoldsIsNotCopiedAndWhatItCommittedIsInTheNextCopy) {
   Connected();
-  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const std::string target = folder_ + "/copies";
+  const std::string copy = target + "/Integrity.qdx";
   ui::MessageBoxScript boxes;
+  ui::FolderDialogScript folders;
   {
     // Another program holds the data file with committed rows in its log.
     Database other = Database::Open(DataPath(), false, false, vx::fixtures::ShippedConnect());
     other.BeginTrans();
     for (int i = 0; i < 200; ++i) other.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {std::to_string(i)});
     other.CommitTrans();
-    EXPECT_FALSE(SilentStartupBackup());
+    folders.Choose(QString::fromStdString(target));
+    BackupCommand();
     EXPECT_FALSE(fs::exists(copy));
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], HeldMessage(DataPath()));
@@ -182,8 +185,22 @@ TEST_F(Backups, AFileAnotherProgramHoldsIsNotCopiedAndWhatItCommittedIsInTheNext
     EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
     EXPECT_TRUE(BothOpen());
   }
-  EXPECT_TRUE(SilentStartupBackup());
+  folders.Choose(QString::fromStdString(target));
+  BackupCommand();
   Database db = OpenCopy(copy);
+  EXPECT_EQ(Sites(db), 200);
+}
+
+// The start-up's copy is taken from the program's own connection, so it
+// holds every row committed before it, in the log or not.
+TEST_F(Backups, TheStartUpCopyHoldsWhatWasCommittedInTheLog) {
+  Connected();
+  Database other = Database::Open(DataPath(), false, false, vx::fixtures::ShippedConnect());
+  other.BeginTrans();
+  for (int i = 0; i < 200; ++i) other.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {std::to_string(i)});
+  other.CommitTrans();
+  EXPECT_TRUE(SilentStartupBackup());
+  Database db = OpenCopy(Dl() + "/Reserv/Integrity.qdx");
   EXPECT_EQ(Sites(db), 200);
 }
 
