@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "devices/fappliancetype.h"
 #include "editors/cfobject.h"
+#include "journals/report_request.h"
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   vx::tree::RegisterTreeForm();
   vx::tree::InstallContextServices();
   vx::editors::RegisterEditorCards();
+  vx::journals::RegisterJournalForm();
 
   const std::string programFolder = vx::app::ProgramFolder();
   vx::core::SharedState& shared = vx::core::Shared();
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   vx::shell::RegisterContextCommands(commands, menuItem);
   vx::tree::RegisterSearchCommands(commands);
   vx::devices::RegisterApplianceTypeCommands(commands);
+  vx::journals::RegisterJournalCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                                 .closeChildForms = &vx::library::CloseChildForms,

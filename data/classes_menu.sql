@@ -34,12 +34,10 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 2, 'Добавить устройство', '1', 'SELECT IIf(КОД_ТБ=12,1,0) FROM БЛОК WHERE КОД_БЛОКА=?1900');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 3, 'Редактировать', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 14, 'Удалить', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 19, 2, 16, 'Журнал администратора', '1', '1');
 
 -- Executive devices (added from their relay block).
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 24, 2, 3, 'Редактировать', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 24, 2, 14, 'Удалить', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 24, 2, 16, 'Журнал администратора', '1', '1');
 
 -- Partitions.
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 1, 1, 'Добавить раздел', '1', '1');
@@ -94,8 +92,6 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 1, 1, 'Добавить зону реакции', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 2, 3, 'Редактировать', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 2, 14, 'Удалить', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 23, 2, 16, 'Журнал администратора', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 1, 1, 'Добавить команду', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 2, 3, 'Редактировать', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 2, 14, 'Удалить', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 27, 2, 16, 'Журнал администратора', '1', '1');

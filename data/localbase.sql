@@ -199,6 +199,15 @@ CREATE TABLE ReportCriterion (
   FieldName Text(64),
   FieldNameId Text(64));
 
+-- Report 8, the administrator journal over Journal: the period on E (a
+-- range of dates), the operations on B (the names of Operation), a
+-- component as class D and record C (the two-value form) of the classes the
+-- component choice tree serves.
+INSERT INTO Report (ReportID, Name, TableName) VALUES (8, 'Журнал администратора', 'Journal');
+INSERT INTO ReportCriterion (ReportID, CriterionType, Visible, Query, Name, ClassChoise, Relation, TypeValue, FieldName, FieldNameId) VALUES (8, 1, True, NULL, 'Период', False, 4, 6, 'E', NULL);
+INSERT INTO ReportCriterion (ReportID, CriterionType, Visible, Query, Name, ClassChoise, Relation, TypeValue, FieldName, FieldNameId) VALUES (8, 2, True, 'SELECT OperationID, Name FROM Operation ORDER BY OperationID', 'Операция', False, 0, 4, 'B', NULL);
+INSERT INTO ReportCriterion (ReportID, CriterionType, Visible, Query, Name, ClassChoise, Relation, TypeValue, FieldName, FieldNameId) VALUES (8, 3, True, 'SELECT ClassID, ClassName FROM Class WHERE ClassID IN (1,2,3,4,5,7,9,18,20) ORDER BY ClassID', 'Компонент', True, 0, 4, 'D', 'C');
+
 -- ------------------------------------------------------- panel image rules
 
 -- One row per command image; ArrayID is the panel family (ТИП_ПРИБОРА.ArrayID).

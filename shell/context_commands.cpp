@@ -10,6 +10,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "forms/current_form.h"
+#include "journals/report_request.h"
 #include "model/commands.h"
 #include "tree/context_menu.h"
 
@@ -88,6 +89,9 @@ void MContext_Click(int index) {
       case model::cmd::Add:
       case model::cmd::Edit:
         AddOrEdit(index);
+        break;
+      case model::cmd::Journal:
+        journals::OpenComponentJournal();
         break;
       case model::cmd::Export:
       case model::cmd::Schedule:

@@ -4,7 +4,8 @@
 // it. It records the command in CurrentCommand, chooses the card of the
 // current class, and carries the command out:
 //   1 "Добавить": StateNew, the card of the class opens on a new record;
-//   3 "Редактировать": StateEdit, the card opens on the current record.
+//   3 "Редактировать": StateEdit, the card opens on the current record;
+//   16 "Журнал администратора": the journal of the current record.
 // Add and edit of classes that need a dialog first (panels, blocks, keys,
 // divisions, reaction zones), classes whose card is not built, and every
 // other command say that the command is not available yet.

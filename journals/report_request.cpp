@@ -1,0 +1,64 @@
+#include "journals/report_request.h"
+
+#include <QGroupBox>
+
+#include "core/shared_state.h"
+#include "journals/fjournal.h"
+#include "library/window_lock.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::journals {
+
+std::array<std::int32_t, 2>& ReportRequest() {
+  static std::array<std::int32_t, 2> request{0, 0};
+  return request;
+}
+
+void RegisterJournalForm() {
+  ui::RegisterForm(QString::fromLatin1(FJournal::kFormName), [] { return new FJournal; });
+}
+
+void OpenJournalWindow() {
+  library::CloseChildForms();
+  if (QWidget* w = ui::LoadForm<FJournal>()) {
+    ui::WindowFrame(w)->show();
+    ui::WindowFrame(w)->raise();
+  }
+}
+
+void OpenAdminJournal() {
+  library::CloseChildForms();
+  ReportRequest() = {kAdminJournalReport, 4};
+  OpenJournalWindow();
+}
+
+void OpenComponentJournal() {
+  core::SharedState& st = core::Shared();
+  FJournal* journal = nullptr;
+  {
+    ui::HourglassCursor hourglass;
+    library::CloseChildForms();
+    ReportRequest() = {kAdminJournalReport, 4};
+    journal = ui::LoadForm<FJournal>();
+    if (!journal) return;
+    journal->SelectEventItem(0);
+    journal->TreeLoad = -1;
+    journal->SelectObjectClass(st.CurrentClassId);
+    if (st.CurrentSelection.Contains(model::sel::Code, st.CurrentClassId))
+      st.PickedRecordId = st.CurrentSelection(model::sel::Code, st.CurrentClassId);
+    journal->AddItemCondition();
+    journal->SetTab(1);
+    journal->FrameTree->hide();
+    journal->FrameSelect->show();
+    journal->TreeLoad = 0;
+  }
+  ui::WindowFrame(journal)->show();
+  ui::WindowFrame(journal)->raise();
+}
+
+void RegisterJournalCommands(core::CommandRegistry& commands) {
+  commands.Register(model::command::AdminJournal, [] { OpenAdminJournal(); });
+}
+
+}  // namespace vx::journals

@@ -1,0 +1,31 @@
+#pragma once
+// The report the journal window serves and the commands that open it:
+// "Журнал администратора" of the menu Журналы (MJAdmin) and of the tree's
+// context menu (command 16, preset to the selected component).
+#include <array>
+#include <cstdint>
+
+#include "core/command_registry.h"
+
+namespace vx::journals {
+
+// (0) the report number the journal window opens, (1) a second value the
+// openers set to 4. Both 0 at start.
+std::array<std::int32_t, 2>& ReportRequest();
+
+// MJAdmin: closes the child windows, sets ReportRequest to (8, 4), opens
+// the journal window.
+void OpenAdminJournal();
+// The main window's MJournal_Click: the same without setting ReportRequest.
+void OpenJournalWindow();
+// Command 16: the journal opened on "Результаты" with the component
+// condition of the current record of CurrentClassId.
+void OpenComponentJournal();
+
+// Registers MJAdmin.
+void RegisterJournalCommands(core::CommandRegistry& commands);
+
+// Makes FJournal loadable by name.
+void RegisterJournalForm();
+
+}  // namespace vx::journals

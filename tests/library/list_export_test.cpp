@@ -1,0 +1,138 @@
+// The export of a list to CSV and HTML files, byte for byte.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "library/list_export.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::library {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Expected(const char* name) { return ReadFile(std::string(VX_SOURCE_DIR) + "/tests/library/expected/" + name); }
+
+class RecordingProgress final : public model::Progress {
+ public:
+  void Start(int maximum, const std::string& text, int) override {
+    started = true;
+    max = maximum;
+    this->text = text;
+  }
+  void Step(const std::string&) override { ++steps; }
+  void Finish() override { finished = true; }
+  bool Cancelled() const override { return false; }
+  bool started = false, finished = false;
+  int max = 0, steps = 0;
+  std::string text;
+};
+
+class ListExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* h : {"ДатаВремя", "Операция", "Компонент"}) list.AddColumn(QString::fromUtf8(h), 20);
+    list.AddItems({{QStringLiteral("01.02.2024 10:00:00"), QStringLiteral("Добавить"), QStringLiteral("Прибор")},
+                   {QString(), QStringLiteral("a;b"), QStringLiteral("<x> & y")}});
+    conditions.AddColumn(QStringLiteral("Условие"), 90);
+    conditions.AddItem(QStringLiteral("Операция"))->SetBold(true);
+    conditions.AddItem(QStringLiteral("                Добавить:   1"));
+    conditions.AddItem(QStringLiteral("                Удалить:   14"));
+    ASSERT_TRUE(dir.isValid());
+  }
+  std::string Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
+
+  ui::ListView list, conditions;
+  ui::FileDialog dialog;
+  QTemporaryDir dir;
+  const QString title = QStringLiteral("Журнал администратора");
+};
+
+TEST_F(ListExportTest, BothFormsMatchTheirExpectedFiles) {
+  struct Case {
+    int filter;
+    const char* file;  // the name typed; the form follows the filter entry only
+    const char* expected;
+  };
+  const Case cases[] = {{1, "a.csv", "journal.csv"}, {2, "b.htm", "journal.htm"}, {1, "c.htm", "journal.csv"},
+                        {2, "d.csv", "journal.htm"}};
+  for (const Case& c : cases) {
+    ui::FileDialogScript script;
+    script.Choose(QString::fromStdString(Path(c.file)), c.filter);
+    RecordingProgress progress;
+    EXPECT_TRUE(ExportListView(list, title, &conditions, dialog, progress));
+    EXPECT_EQ(ReadFile(Path(c.file)), Expected(c.expected)) << c.file;
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].filter, QString::fromUtf8(kListExportFilter));
+    EXPECT_EQ(script.Shown()[0].fileName, QString());
+    EXPECT_EQ(script.Shown()[0].kind, ui::FileDialog::Kind::Save);
+    EXPECT_EQ(progress.text, "Пожалуйста, подождите. Идет запись в файл...");
+    EXPECT_EQ(progress.max, 3);
+    EXPECT_TRUE(progress.finished);
+  }
+}
+
+TEST_F(ListExportTest, EmptyListsAndNoConditions) {
+  ui::ListView empty;
+  empty.AddColumn(QStringLiteral("A"), 50);
+  empty.AddColumn(QString(), 50);
+  EXPECT_EQ(ListExportCsv(empty, QStringLiteral("T"), nullptr), "T\r\nA;;\r\n");
+  EXPECT_EQ(ListExportHtml(empty, QStringLiteral("T"), nullptr),
+            "<html>\r\n<head>\r\n<title>T</title>\r\n</head>\r\n<body>\r\n<h3 align=center>T</h3>\r\n"
+            "<table border=1 width=100% cellpadding=2 cellspacing=0 align=center>\r\n"
+            "<tr align=center><td>A</td><td></td></tr>\r\n</table>\r\n</body>\r\n</html>\r\n");
+  empty.AddItems({{QString(), QString()}});
+  EXPECT_EQ(ListExportCsv(empty, QStringLiteral("T"), nullptr), "T\r\nA;;\r\n;;\r\n");
+}
+
+TEST_F(ListExportTest, ACancelledDialogWritesAndShowsNothing) {
+  ui::FileDialogScript script;
+  script.Cancel();
+  ui::MessageBoxScript boxes;
+  RecordingProgress progress;
+  EXPECT_FALSE(ExportListView(list, title, &conditions, dialog, progress));
+  EXPECT_FALSE(progress.started);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ListExportTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
+  // An existing file in a folder that cannot be written (root writes there
+  // all the same), and a path under a file, which nobody can write.
+  const QString folder = dir.filePath(QStringLiteral("ro"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::string target = (folder + QStringLiteral("/old.csv")).toStdString();
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  ::chmod(folder.toLocal8Bit().constData(), 0555);
+  const std::string impossible = target + "/x.csv";
+  for (const std::string& path : {impossible, target}) {
+    const bool rootCanWrite = geteuid() == 0 && path == target;
+    ui::FileDialogScript script;
+    script.Choose(QString::fromStdString(path), 1);
+    ui::MessageBoxScript boxes;
+    RecordingProgress progress;
+    const bool ok = ExportListView(list, title, &conditions, dialog, progress);
+    EXPECT_TRUE(progress.finished);
+    if (rootCanWrite) continue;
+    EXPECT_FALSE(ok) << path;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << path;
+    EXPECT_TRUE(boxes.Shown()[0].text.startsWith(QStringLiteral("Файл не сохранен: "))) << path;
+    EXPECT_EQ(ReadFile(target), "old");
+  }
+  ::chmod(folder.toLocal8Bit().constData(), 0755);
+}
+
+}  // namespace
+}  // namespace vx::library
