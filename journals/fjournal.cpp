@@ -423,9 +423,14 @@ void FJournal::AddItemCondition() {
         FrameTree->show();
         FrameSelect->hide();
         bApply->setEnabled(false);
-        if (!BuildChoiceTree(*TV, k))
+        if (!BuildChoiceTree(*TV, k)) {
+          // No choice tree for this class: its SQL would not be valid.
+          FrameTree->hide();
+          FrameSelect->show();
           ui::MsgBox(QStringLiteral("Для компонента \"%1\" выбор в дереве не предусмотрен.").arg(activeCombo_->currentText()),
                      ui::vbExclamation);
+          return;
+        }
         TreeLoad = -1;
         return;
       }
@@ -503,6 +508,9 @@ void FJournal::OptDate_Click() {
   g.ConditionCount = 1;
   if (g.Conditions.empty()) g.Conditions.resize(1);
   g.Conditions[0].Caption = kPeriodCaption;
+  // A period deleted from the list comes back when an option is chosen.
+  for (ConditionValue& v : g.Conditions[0].Values) v.Deleted = false;
+  g.ActiveCount = 1;
   currentType_ = 1;
   currentCondition_ = 1;
   try {
@@ -521,6 +529,9 @@ void FJournal::OptPeriod_Click() {
   g.ConditionCount = 1;
   if (g.Conditions.empty()) g.Conditions.resize(1);
   g.Conditions[0].Caption = kPeriodCaption;
+  // A period deleted from the list comes back when an option is chosen.
+  for (ConditionValue& v : g.Conditions[0].Values) v.Deleted = false;
+  g.ActiveCount = 1;
   currentType_ = 1;
   currentCondition_ = 1;
   try {

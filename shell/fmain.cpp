@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "journals/report_request.h"
 #include "library/window_lock.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/help.h"
@@ -206,6 +207,8 @@ void FMain::MHelpHelp_Click() {
   core::Shared().HelpTopic = "outline_0.htm";
   ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QString::fromStdString(core::Shared().HelpTopic));
 }
+
+void FMain::MJournal_Click() { journals::OpenJournalWindow(); }
 
 void FMain::MHelpAbout_Click() {
   library::CloseChildForms();

@@ -72,6 +72,9 @@ class FMain : public QMainWindow, public ui::FormEvents {
   void MFileExit_Click();
   void MHelpHelp_Click();
   void MHelpAbout_Click();
+  // Opens the journal window for whatever report ReportRequest names (other
+  // windows call it; ReportRequest is left as it is).
+  void MJournal_Click();
 
   // Load: the background on the right half (disabled), the tree window on
   // the left half.

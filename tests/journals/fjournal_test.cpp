@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <cstdlib>
 #include <set>
 
 #include "core/command_registry.h"
@@ -47,6 +48,18 @@ std::vector<std::vector<std::string>> Rows(const ui::ListView& list) {
     out.push_back(row);
   }
   return out;
+}
+
+// With VX_SCREENSHOT_DIR set (a run under Xvfb), the window as it stands
+// is saved there as <name>.png for looking at.
+void Shot(QWidget* window, const char* name) {
+  const char* dir = std::getenv("VX_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  QWidget* frame = ui::WindowFrame(window);
+  frame->resize(1280, 760);
+  frame->show();
+  QCoreApplication::processEvents();
+  window->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
 }
 
 ui::TreeNode* FindNode(ui::KeyedTreeView& tree, const std::string& prefix, const std::string& suffix) {
@@ -124,14 +137,17 @@ TEST_F(JournalWindowTest, PeriodOperationAndAPickedPanelListExactlyTheirRows) {
   EXPECT_EQ(tree::State().TreeQueries[1], kChoiceQueryName);
   ui::TreeNode* panel = FindNode(*j->TV, "B2", "0000001");
   ASSERT_NE(panel, nullptr) << ::testing::PrintToString(tree::testing::Dump(*j->TV));
+  panel->EnsureVisible();
   j->TV->SetSelectedNode(panel);
   j->TV_Click();
+  Shot(j, "journal-choice-tree");
   EXPECT_TRUE(j->bApply->isEnabled());
   j->bApply_Click();
   j->bApply_Click();  // the same panel again adds nothing
   EXPECT_EQ(core::Shared().PickedRecordId, 0);
   EXPECT_TRUE(j->Children->isEnabled());
   j->bCancel_Click();
+  Shot(j, "journal-filter");
   EXPECT_TRUE(j->FrameSelect->isVisibleTo(j));
   EXPECT_EQ(j->TreeLoad, 0);
 
@@ -163,6 +179,7 @@ TEST_F(JournalWindowTest, PeriodOperationAndAPickedPanelListExactlyTheirRows) {
   EXPECT_TRUE(j->bSave->isVisibleTo(j));
   EXPECT_TRUE(j->bPrint->isVisibleTo(j));
   EXPECT_FALSE(j->bPrint->isEnabled());
+  Shot(j, "journal-results");
 
   // With the children the zone of the panel comes too.
   j->SetTab(0);
@@ -211,6 +228,11 @@ TEST_F(JournalWindowTest, ConditionsAddOnceClearWithAllAndCanBeDeleted) {
   const std::string day = Today();
   EXPECT_EQ(Texts(*j->LVCondition), (std::vector<std::string>{"Период", kPad + "Интервал:   " + day +
                                                                             " 00:00:00   -   " + day + " 23:59:59"}));
+  // A deleted period comes back with the next choice of an option.
+  j->bDeleteCondition_Click();
+  EXPECT_EQ(Texts(*j->LVCondition), (std::vector<std::string>{"Период"}));
+  j->OptDate_Click();
+  EXPECT_EQ(Texts(*j->LVCondition).size(), 2u);
   j->OptAll->setChecked(true);
   j->OptAll_Click();
   EXPECT_TRUE(Texts(*j->LVCondition).empty());
@@ -287,6 +309,7 @@ TEST_F(JournalWindowTest, TheContextCommandOpensTheJournalOfOnePanel) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][1], "Редактировать");
   EXPECT_EQ(core::Shared().PickedRecordId, 0);
+  Shot(j, "journal-command-16");
 }
 
 TEST_F(JournalWindowTest, AComponentDeletedSinceItsRowsStillFindsThem) {
