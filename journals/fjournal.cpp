@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -75,6 +76,21 @@ QString DayText(const QDateTimeEdit* picker, const char* time) {
 
 QWidget* MainWindow() { return ui::FindForm(QStringLiteral("FMain")); }
 
+// Back to the front after the progress window: closing it activates
+// another child window (the background) of the main window.
+void BringToFront(QWidget* window) {
+  QWidget* frame = ui::WindowFrame(window);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
+    sub->mdiArea()->setActiveSubWindow(sub);
+  frame->raise();
+}
+
+// The criteria column is wider than designed (5505 twips) so that the
+// captions of the period options and the pickers' day-and-time texts fit
+// in the fonts of this platform.
+constexpr double kLeftWidth = 6900;
+constexpr double kConditionLeft = 180 + kLeftWidth + 165;
+
 }  // namespace
 
 FJournal::FJournal() {
@@ -88,42 +104,42 @@ FJournal::FJournal() {
   SSTab1->addTab(filterTab, QStringLiteral("Фильтр"));
   SSTab1->addTab(resultTab, QStringLiteral("Результаты"));
 
-  FrameSelect = Make<QWidget>(filterTab, "FrameSelect", 180, 540 - 360, 5505, 8610);
-  FPeriod = Frame(FrameSelect, "FPeriod", "Период", 0, 0, 5505, 1635);
-  OptAll = Make<QRadioButton>(FPeriod, "OptAll", 270, 360, 1100, 285);
+  FrameSelect = Make<QWidget>(filterTab, "FrameSelect", 180, 540 - 360, kLeftWidth, 8610);
+  FPeriod = Frame(FrameSelect, "FPeriod", "Период", 0, 0, kLeftWidth, 1635);
+  OptAll = Make<QRadioButton>(FPeriod, "OptAll", 270, 360, 1300, 285);
   OptAll->setText(QStringLiteral("Все"));
-  OptDate = Make<QRadioButton>(FPeriod, "OptDate", 270, 765, 1100, 285);
+  OptDate = Make<QRadioButton>(FPeriod, "OptDate", 270, 765, 1300, 285);
   OptDate->setText(QStringLiteral("За дату"));
-  DTP1 = Make<QDateTimeEdit>(FPeriod, "DTP1", 1395, 675, 1725, 330);
-  Label2 = Make<QLabel>(FPeriod, "Label2", 3465, 765, 1900, 285);
+  DTP1 = Make<QDateTimeEdit>(FPeriod, "DTP1", 1600, 675, 2300, 330);
+  Label2 = Make<QLabel>(FPeriod, "Label2", 4150, 765, 2300, 285);
   Label2->setText(QStringLiteral("От 00:00 до 23:59"));
-  OptPeriod = Make<QRadioButton>(FPeriod, "OptPeriod", 270, 1170, 1100, 285);
+  OptPeriod = Make<QRadioButton>(FPeriod, "OptPeriod", 270, 1170, 1300, 285);
   OptPeriod->setText(QStringLiteral("За период"));
-  DTP2 = Make<QDateTimeEdit>(FPeriod, "DTP2", 1395, 1035 + 135, 1725, 330);
-  Label1 = Make<QLabel>(FPeriod, "Label1", 3285, 1125 + 90, 120, 285);
+  DTP2 = Make<QDateTimeEdit>(FPeriod, "DTP2", 1600, 1035 + 135, 2300, 330);
+  Label1 = Make<QLabel>(FPeriod, "Label1", 3980, 1125 + 90, 120, 285);
   Label1->setText(QStringLiteral("-"));
-  DTP3 = Make<QDateTimeEdit>(FPeriod, "DTP3", 3465, 1035 + 135, 1725, 330);
+  DTP3 = Make<QDateTimeEdit>(FPeriod, "DTP3", 4150, 1035 + 135, 2300, 330);
   for (QDateTimeEdit* d : {DTP1, DTP2, DTP3}) d->setCalendarPopup(true);
   DTP1->setDisplayFormat(QStringLiteral("dd-MM-yyyy     HH:mm"));
 
-  FEvent = Frame(FrameSelect, "FEvent", "Событие", 0, 1710, 5505, 960);
+  FEvent = Frame(FrameSelect, "FEvent", "Событие", 0, 1710, kLeftWidth, 960);
   CBEvent = Make<QComboBox>(FEvent, "CBEvent", 180, 360, 3930, 315);
-  FObject = Frame(FrameSelect, "FObject", "Объект", 0, 2745, 5505, 960);
+  FObject = Frame(FrameSelect, "FObject", "Объект", 0, 2745, kLeftWidth, 960);
   CBObject = Make<QComboBox>(FObject, "CBObject", 180, 360, 3930, 315);
-  FrameExtention = Frame(FrameSelect, "FrameExtention", "Дополнительно", 0, 4860, 5505, 960);
+  FrameExtention = Frame(FrameSelect, "FrameExtention", "Дополнительно", 0, 4860, kLeftWidth, 960);
   ui::SetControlIndex(FrameExtention, kAdminJournalReport);
   FrameExtention->hide();
   Children = Make<QCheckBox>(FrameExtention, "Children", 225, 360, 4965, 285);
   Children->setText(QStringLiteral("Выводить события дочерних компонентов"));
   Children->setEnabled(false);
 
-  FrameTree = Frame(filterTab, "FrameTree", "", 180, 540 - 360, 5505, 8610);
+  FrameTree = Frame(filterTab, "FrameTree", "", 180, 540 - 360, kLeftWidth, 8610);
   FrameTree->hide();
-  TV = Make<ui::KeyedTreeView>(FrameTree, "TV", 225, 315, 5055, 7575);
+  TV = Make<ui::KeyedTreeView>(FrameTree, "TV", 225, 315, kLeftWidth - 450, 7575);
   bCancel = Button(FrameTree, "bCancel", "Закрыть", 225, 8010, 2535, 420);
-  bApply = Button(FrameTree, "bApply", "Выбрать", 2745, 8010, 2535, 420);
+  bApply = Button(FrameTree, "bApply", "Выбрать", kLeftWidth - 225 - 2535, 8010, 2535, 420);
 
-  FrameCondition = Frame(filterTab, "FrameCondition", "Условия отбора", 5850, 540 - 360, 8970, 8610);
+  FrameCondition = Frame(filterTab, "FrameCondition", "Условия отбора", kConditionLeft, 540 - 360, 8970, 8610);
   LVCondition = Make<ui::ListView>(FrameCondition, "LVCondition", 180, 315, 8595, 7590);
   bDeleteCondition = Button(FrameCondition, "bDeleteCondition", "Удалить условие", 180, 8010, 2940, 420);
   bDeleteCondition->setEnabled(false);
@@ -173,15 +189,15 @@ void FJournal::PlaceControls() {
   bClose->setGeometry(ui::TwipsToRect(s - bw - 60, h - 600, bw, 375));
   const double frameTop = 180;  // under the tab bar
   const double frameH = tabH - 540 - 400;
-  FrameCondition->setGeometry(ui::TwipsToRect(5850, frameTop, tabW - 5850 - 400, frameH));
+  FrameCondition->setGeometry(ui::TwipsToRect(kConditionLeft, frameTop, tabW - kConditionLeft - 400, frameH));
   const double fcw = ui::PixelsToTwips(FrameCondition->width());
   LVCondition->setGeometry(ui::TwipsToRect(180, 315, fcw - 180 - 400 + 220, frameH - 315 - 800));
   bDeleteCondition->setGeometry(ui::TwipsToRect(180, frameH - 600, 2940, 420));
-  FrameSelect->setGeometry(ui::TwipsToRect(180, frameTop, 5505, frameH));
-  FrameTree->setGeometry(ui::TwipsToRect(180, frameTop, 5505, frameH));
-  TV->setGeometry(ui::TwipsToRect(225, 315, 5055, frameH - 315 - 800));
+  FrameSelect->setGeometry(ui::TwipsToRect(180, frameTop, kLeftWidth, frameH));
+  FrameTree->setGeometry(ui::TwipsToRect(180, frameTop, kLeftWidth, frameH));
+  TV->setGeometry(ui::TwipsToRect(225, 315, kLeftWidth - 450, frameH - 315 - 800));
   bCancel->setGeometry(ui::TwipsToRect(225, frameH - 600, 2535, 420));
-  bApply->setGeometry(ui::TwipsToRect(2745, frameH - 600, 2535, 420));
+  bApply->setGeometry(ui::TwipsToRect(kLeftWidth - 225 - 2535, frameH - 600, 2535, 420));
   LVw->setGeometry(ui::TwipsToRect(200, 500 - 360, s - 400, tabH - 700));
 }
 
@@ -670,6 +686,7 @@ void FJournal::SSTab1_Click(int previousTab) {
   }
   SSTab1->setEnabled(true);
   running_ = false;
+  BringToFront(this);
   if (failed) {
     SSTab1->setCurrentIndex(0);
     return;
@@ -737,6 +754,7 @@ void FJournal::bSave_Click() {
   core::ProgressWindow progress;
   library::ExportListView(*LVw, QStringLiteral("Журнал администратора"), LVCondition, dialog ? *dialog : own,
                           progress);
+  BringToFront(this);
 }
 
 void FJournal::bClose_Click() { ui::UnloadForm(this); }

@@ -56,7 +56,6 @@ void Shot(QWidget* window, const char* name) {
   const char* dir = std::getenv("VX_SCREENSHOT_DIR");
   if (!dir || !*dir) return;
   QWidget* frame = ui::WindowFrame(window);
-  frame->resize(1280, 760);
   frame->show();
   QCoreApplication::processEvents();
   window->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
