@@ -14,7 +14,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cstdlib>
+#include <QTemporaryDir>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/command_registry.h"
 #include "journals/choice_tree.h"
@@ -23,7 +26,12 @@
 #include "library/display_names.h"
 #include "library/journal.h"
 #include "platform/db/ole_date.h"
+#include "platform/text/cp1251.h"
+#include "library/list_export.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/redraw.h"
+#include "platform/ui/window_registry.h"
 #include "platform/ui/message_box.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
@@ -250,6 +258,44 @@ TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartIsRefused) {
   EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Конец периода раньше его начала."));
   EXPECT_EQ(j->SSTab1->currentIndex(), 0);
   EXPECT_TRUE(j->SSTab1->isEnabled());
+}
+
+TEST_F(JournalWindowTest, AFailingQueryIsShownAndGivesEverythingBack) {
+  WriteJournal();
+  ui::RegisterForm(QStringLiteral("FMain"), [] { return new QWidget; });
+  QWidget* main = ui::LoadForm(QStringLiteral("FMain"));
+  ASSERT_NE(main, nullptr);
+  FJournal* j = Open();
+  ASSERT_NE(j, nullptr);
+  Exec("DROP TABLE Operation");
+  ui::MessageBoxScript boxes;
+  j->SetTab(1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(j->SSTab1->currentIndex(), 0);
+  EXPECT_TRUE(j->SSTab1->isEnabled());
+  EXPECT_TRUE(ui::WindowEnabled(main));
+  EXPECT_EQ(ui::LockedWindow(), nullptr);
+  EXPECT_FALSE(j->bSave->isVisibleTo(j));
+}
+
+TEST_F(JournalWindowTest, TheSaveButtonWritesTheListWithItsConditions) {
+  WriteJournal();
+  FJournal* j = Open();
+  ASSERT_NE(j, nullptr);
+  j->SelectEventItem(j->CBEvent->findData(1));
+  j->SetTab(1);
+  ASSERT_EQ(j->LVw->Count(), 1);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("journal.csv"));
+  ui::FileDialogScript files;
+  files.Choose(path, 1);
+  j->bSave_Click();
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), text::Utf8ToCp1251(library::ListExportCsv(*j->LVw, QStringLiteral("Журнал администратора"),
+                                                                     j->LVCondition)));
+  EXPECT_EQ(bytes.str().rfind(text::Utf8ToCp1251("Операция\r\n" + kPad + "Добавить:   1\r\n\r\nЖурнал"), 0), 0u);
 }
 
 TEST_F(JournalWindowTest, AJournalWithoutRowsOffersOnlyAll) {
