@@ -56,8 +56,8 @@ std::string ChoiceTreeSql(int c, int t) {
 void DropChoiceQuery() {
   try {
     core::Shared().LocalBase.DeleteQueryDef(kChoiceQueryName);
-  } catch (const db::DbError&) {
-    // there was none
+  } catch (const db::DbError& e) {
+    if (e.Number() != 3265) throw;  // 3265: there was none
   }
 }
 

@@ -359,7 +359,9 @@ void FJournal::RefreshConditionList() {
   auto describe = [](std::int32_t record, std::int32_t classId) {
     try {
       return library::GetRecordDescription(record, classId, false);
-    } catch (const std::exception&) {
+    } catch (const db::DbError&) {
+      // A record whose display template fails is shown without a text; its
+      // condition still selects its rows.
       return std::string();
     }
   };
@@ -743,8 +745,12 @@ void FJournal::bApply_Click() { AddItemCondition(); }
 void FJournal::bCancel_Click() {
   FrameTree->hide();
   FrameSelect->show();
-  DropChoiceQuery();
   TreeLoad = 0;
+  try {
+    DropChoiceQuery();
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
 }
 
 void FJournal::bSave_Click() {
