@@ -24,6 +24,7 @@
 #include "platform/db/ole_date.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -207,6 +208,8 @@ void FJournal::FormLoad() {
   library::CopySelectionState(st.CurrentSelection, savedSelection_, false);
 
   ui::MakeMdiChild(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // No control box: the window can be neither moved nor closed by its frame.
+  ui::MakeFixedFrame(this);
   if (QMdiArea* mdi = ui::MdiArea()) ui::MoveWindow(this, QRect(QPoint(0, 0), mdi->viewport()->size()));
   ui::WindowFrame(this)->show();
 
