@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "editors/card_apply.h"
 #include "editors/cfpcn.h"
 #include "editors/site_rules.h"
 #include "forms/buttons.h"
@@ -177,53 +178,34 @@ void CFObject::SetAppearanceForm() {
 bool CFObject::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
-  std::int32_t site = 0;
-  try {
-    // A type typed rather than picked from the list.
-    const int picked = CBType->currentIndex();
-    if (picked < 0 || CBType->currentText() != CBType->itemText(picked)) {
-      const bool loading = s.FormLoading;
-      s.FormLoading = true;
-      const QString name = CBType->currentText().trimmed();
-      const SiteType type = FindOrAddSiteType(name);
-      int at = CBType->findData(QVariant::fromValue<qlonglong>(type.code));
-      if (at < 0) {
-        CBType->addItem(name, QVariant::fromValue<qlonglong>(type.code));
-        at = CBType->count() - 1;
+  const std::int32_t site = ApplyCard(model::cls::Site, {
+    .save = [&] {
+      // A type typed rather than picked from the list.
+      const int picked = CBType->currentIndex();
+      if (picked < 0 || CBType->currentText() != CBType->itemText(picked)) {
+        const bool loading = s.FormLoading;
+        s.FormLoading = true;
+        const QString name = CBType->currentText().trimmed();
+        const SiteType type = FindOrAddSiteType(name);
+        int at = CBType->findData(QVariant::fromValue<qlonglong>(type.code));
+        if (at < 0) {
+          CBType->addItem(name, QVariant::fromValue<qlonglong>(type.code));
+          at = CBType->count() - 1;
+        }
+        CBType->setCurrentIndex(at);
+        CBType->setEditText(name);
+        s.FormLoading = loading;
       }
-      CBType->setCurrentIndex(at);
-      CBType->setEditText(name);
-      s.FormLoading = loading;
-    }
-    site = forms::SaveClassForm(model::cls::Site);
-    if (site == 0) {
-      db.Rollback();
-      return false;
-    }
-    s.CurrentSelection(model::sel::Code, s.CurrentClassId) = site;
-    s.SavedSelection(model::sel::Code, s.SavedClassId) = site;
-    if (isNew) {
-      const std::int32_t number = SetUpNewSite(site);
+      return forms::SaveClassForm(model::cls::Site);
+    },
+    .afterSave = [&](std::int32_t code) {
+      if (!isNew) return;
+      const std::int32_t number = SetUpNewSite(code);
       s.CurrentSelection(model::sel::Number, model::cls::Site) = number;
       s.SavedSelection(model::sel::Number, model::cls::Site) = number;
-    }
-    library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, 0, 0, std::string());
-    db.CommitTrans();
-  } catch (const std::exception& e) {
-    db.Rollback();
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
-  // The tree follows the saved record; a failure there leaves the save done.
-  try {
-    tree::RefreshTree(2, model::cls::Site, site, 1, isNew ? 0 : 1, false);
-  } catch (const std::exception&) {
-  }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+    },
+  });
+  if (site == 0) return false;
   try {
     tree::SelectCurrentNode();
   } catch (const std::exception&) {

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "editors/card_apply.h"
 #include "editors/output_rules.h"
 #include "forms/buttons.h"
 #include "forms/controls.h"
@@ -242,33 +243,11 @@ void CFPCN::lvProperty_Click() {
 
 bool CFPCN::ToApply() {
   core::SharedState& s = core::Shared();
-  const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
-  std::int32_t id = 0;
-  try {
-    id = forms::SaveClassForm(model::cls::Output);
-    if (id == 0) {
-      db.Rollback();
-      return false;
-    }
-    s.CurrentSelection(model::sel::Code, s.CurrentClassId) = id;
-    s.SavedSelection(model::sel::Code, s.SavedClassId) = id;
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, 0, 0, std::string());
-    db.CommitTrans();
-  } catch (const std::exception& e) {
-    db.Rollback();
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
-  try {
-    tree::RefreshTree(2, model::cls::Output, id, 1, isNew ? 0 : 1, false);
-  } catch (const std::exception&) {
-  }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  const std::int32_t id = ApplyCard(model::cls::Output, {
+    .save = [] { return forms::SaveClassForm(model::cls::Output); },
+    .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
+  });
+  if (id == 0) return false;
   library::MarkPanelChanged(s.CurrentSelection(model::sel::Code, model::cls::Panel));
   return true;
 }

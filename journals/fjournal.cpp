@@ -524,7 +524,9 @@ void FJournal::OptAll_Click() {
   RefreshConditionList();
 }
 
-void FJournal::OptDate_Click() {
+// The period condition with both of its values read again, as either
+// period option sets it.
+void FJournal::SelectPeriodCriterion() {
   CriterionGroup& g = criteria_[1];
   g.ConditionCount = 1;
   if (g.Conditions.empty()) g.Conditions.resize(1);
@@ -542,27 +544,15 @@ void FJournal::OptDate_Click() {
   } catch (const std::exception& e) {
     ShowError(e);
   }
+}
+
+void FJournal::OptDate_Click() {
+  SelectPeriodCriterion();
   DTP1_Change();
 }
 
 void FJournal::OptPeriod_Click() {
-  CriterionGroup& g = criteria_[1];
-  g.ConditionCount = 1;
-  if (g.Conditions.empty()) g.Conditions.resize(1);
-  g.Conditions[0].Caption = kPeriodCaption;
-  // A period deleted from the list comes back when an option is chosen.
-  for (ConditionValue& v : g.Conditions[0].Values) v.Deleted = false;
-  g.ActiveCount = 1;
-  currentType_ = 1;
-  currentCondition_ = 1;
-  try {
-    currentValue_ = 1;
-    ReadCriterionRow();
-    currentValue_ = 2;
-    ReadCriterionRow();
-  } catch (const std::exception& e) {
-    ShowError(e);
-  }
+  SelectPeriodCriterion();
   DTP2_Change();
   DTP3_Change();
 }

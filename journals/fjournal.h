@@ -122,6 +122,7 @@ class FJournal : public QWidget, public ui::FormEvents {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void SelectPeriodCriterion();
   void LoadReportDefinition();
   void ReadCriterionRow();
   void RefreshConditionList();
