@@ -33,4 +33,21 @@ std::vector<model::CommandId> CommandRegistry::Commands() const {
   return ids;
 }
 
+namespace {
+const CommandRegistry*& Active() {
+  static const CommandRegistry* active = nullptr;
+  return active;
+}
+}  // namespace
+
+void SetActiveCommands(const CommandRegistry* commands) { Active() = commands; }
+
+bool RunCommand(model::CommandId id) {
+  const CommandRegistry* commands = Active();
+  const CommandRegistry::Handler* handler = commands ? commands->Find(id) : nullptr;
+  if (!handler) return false;
+  (*handler)();
+  return true;
+}
+
 }  // namespace vx::core

@@ -37,4 +37,13 @@ class CommandRegistry {
   std::map<model::CommandId, Handler> fallbacks_;
 };
 
+// The registry the main window resolved its menus from (FMain::
+// ResolveCommands sets it), so that a window other than the main window
+// (a card's button or property) runs the same handler as the menu item.
+// The registry must outlive its use; nullptr clears it.
+void SetActiveCommands(const CommandRegistry* commands);
+// Runs the active registry's handler of a command; false when there is no
+// active registry or it has no handler for the command.
+bool RunCommand(model::CommandId id);
+
 }  // namespace vx::core

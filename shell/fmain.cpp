@@ -107,6 +107,7 @@ bool FMain::SetMenuCommand(model::CommandId id, std::function<void()> command) {
 }
 
 std::vector<model::CommandId> FMain::ResolveCommands(const core::CommandRegistry& commands) {
+  core::SetActiveCommands(&commands);
   std::vector<model::CommandId> unresolved;
   for (model::CommandId id : commands.Commands())
     if (!SetMenuCommand(id, *commands.Find(id))) unresolved.push_back(id);

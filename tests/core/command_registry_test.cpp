@@ -13,7 +13,7 @@ namespace {
 
 namespace command = model::command;
 
-std::string RunCommand(const CommandRegistry& commands, model::CommandId id) {
+std::string RunIn(const CommandRegistry& commands, model::CommandId id) {
   const CommandRegistry::Handler* handler = commands.Find(id);
   if (!handler) return "none";
   (*handler)();
@@ -52,10 +52,23 @@ TEST(CommandRegistry, ACommandHasOneOwnerAndAnUnknownOneNoHandler) {
   commands.Register(command::BackupDatabase, [] {});
   EXPECT_THROW(commands.Register(command::BackupDatabase, [] {}), std::logic_error);
   EXPECT_THROW(commands.Register(command::CompactDatabase, nullptr), std::logic_error);
-  EXPECT_EQ(RunCommand(commands, command::BackupDatabase), "ran");
-  EXPECT_EQ(RunCommand(commands, command::CompactDatabase), "none");
-  EXPECT_EQ(RunCommand(commands, command::Find(model::cls::Key)), "none");
+  EXPECT_EQ(RunIn(commands, command::BackupDatabase), "ran");
+  EXPECT_EQ(RunIn(commands, command::CompactDatabase), "none");
+  EXPECT_EQ(RunIn(commands, command::Find(model::cls::Key)), "none");
   EXPECT_EQ(commands.Commands(), std::vector<model::CommandId>{command::BackupDatabase});
+}
+
+TEST(CommandRegistry, AnotherWindowRunsTheHandlerOfTheActiveRegistry) {
+  EXPECT_FALSE(RunCommand(command::WeekSchedule));  // nothing resolved yet
+  CommandRegistry commands;
+  int ran = 0;
+  commands.Register(command::WeekSchedule, [&] { ++ran; });
+  SetActiveCommands(&commands);
+  EXPECT_TRUE(RunCommand(command::WeekSchedule));
+  EXPECT_FALSE(RunCommand(command::HolidaySchedule));
+  SetActiveCommands(nullptr);
+  EXPECT_FALSE(RunCommand(command::WeekSchedule));
+  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace
