@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
 namespace vx::core {
@@ -26,6 +27,45 @@ std::optional<std::int64_t> FieldInRange(const vx::db::Recordset& rs, const char
 }
 
 }  // namespace
+
+ComPortMap& ComPorts() {
+  static ComPortMap map;
+  return map;
+}
+
+ComPortMap LoadComPortMap(db::Database& localBase) {
+  ComPortMap map;
+  try {
+    auto rs = localBase.OpenRecordset("SELECT ComNumber, DevicePath FROM PortMap ORDER BY ComNumber");
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const auto number = FieldInRange(rs, "ComNumber", 1, 255);
+      const db::Value& path = rs["DevicePath"];
+      if (number && !path.IsNull() && !path.ToText().empty()) map[static_cast<int>(*number)] = path.ToText();
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return map;
+}
+
+void SaveComPortMap(db::Database& localBase, const ComPortMap& map) {
+  try {
+    localBase.Execute("CREATE TABLE PortMap (ComNumber Long NOT NULL PRIMARY KEY, DevicePath Text(255) NOT NULL)");
+  } catch (const db::DbError& e) {
+    if (e.Number() != db::err::TableExists) throw;
+  }
+  localBase.BeginTrans();
+  try {
+    localBase.Execute("DELETE * FROM PortMap");
+    for (const auto& [number, path] : map)
+      localBase.Execute("INSERT INTO PortMap (ComNumber, DevicePath) VALUES (?, ?)",
+                        {db::Value(number), db::Value(path)});
+    localBase.CommitTrans();
+  } catch (...) {
+    localBase.Rollback();
+    throw;
+  }
+}
 
 PortSettings& Ports() {
   static PortSettings ports;
@@ -58,6 +98,9 @@ void LoadSettings(SharedState& state, PortSettings& ports) {
   state.SelectionNames.assign(model::kDefaultMaxClassId + 1, std::string());
 }
 
-void LoadSettings(SharedState& state) { LoadSettings(state, Ports()); }
+void LoadSettings(SharedState& state) {
+  LoadSettings(state, Ports());
+  ComPorts() = LoadComPortMap(state.LocalBase);
+}
 
 }  // namespace vx::core

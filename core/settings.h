@@ -3,6 +3,8 @@
 // twice at start-up (before the main window is loaded, and again once the
 // data file is connected).
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "core/shared_state.h"
 
@@ -19,6 +21,21 @@ struct PortSettings {
 };
 // The program's ports, as LoadSettings left them.
 PortSettings& Ports();
+
+// The installation's COM-to-device map: COM n leads to the device file of
+// its row in the front end's table PortMap (ComNumber, DevicePath), or to
+// /dev/ttyS(n-1) when it has none (serial::ComDevicePath). Every link that
+// opens a COM port by number (panels, readers, programmer) takes it from
+// here.
+using ComPortMap = std::map<int, std::string>;
+// The program's map, as LoadSettings left it.
+ComPortMap& ComPorts();
+// The rows of PortMap with a number of 1..255 and a non-empty path; a
+// missing table gives an empty map (every port at its default).
+ComPortMap LoadComPortMap(db::Database& localBase);
+// Replaces the rows of PortMap by `map` in one transaction (the table is
+// made when the front end lacks it). Throws db::DbError.
+void SaveComPortMap(db::Database& localBase, const ComPortMap& map);
 
 // Reads the first row of НАСТРОЙКИ through state.LocalBase and sets every
 // start value: the ports (ПОРТ_ТМ as a 16-bit integer, ПОРТ_IP and ПОРТ_PR as

@@ -14,6 +14,9 @@
 -- start-up and the settings dialog both read it under that name.
 CREATE TABLE НАСТРОЙКИ (ПОРТ_ТМ Short DEFAULT 0, ПОРТ_IP Byte DEFAULT 0, ПОРТ_PR Byte DEFAULT 0, UseSelvin Bit NOT NULL DEFAULT False);
 INSERT INTO НАСТРОЙКИ (ПОРТ_ТМ, ПОРТ_IP, ПОРТ_PR, UseSelvin) VALUES (0, 0, 0, False);
+-- Where COM port numbers lead on this machine (COM n is /dev/ttyS(n-1) unless
+-- a row maps it elsewhere, e.g. COM3 to /dev/ttyUSB0).
+CREATE TABLE PortMap (ComNumber Long NOT NULL PRIMARY KEY, DevicePath Text(255) NOT NULL);
 
 -- ------------------------------------------------------- links to the data
 

@@ -88,5 +88,23 @@ TEST(LoadSettings, WithoutAFrontEndSetsTheRestAndKeepsThePorts) {
   EXPECT_EQ(s.CurrentSelection.UBound(), 27);
 }
 
+TEST_F(LoadSettingsTest, TheComMapRoundTripsAndAFrontEndWithoutItKeepsTheDefaults) {
+  EXPECT_TRUE(LoadComPortMap(state_.LocalBase).empty());  // shipped: every port at its default
+  const ComPortMap map{{3, "/dev/ttyUSB0"}, {16, "/dev/pts/7; rm -rf /"}};
+  SaveComPortMap(state_.LocalBase, map);
+  EXPECT_EQ(LoadComPortMap(state_.LocalBase), map);
+  SaveComPortMap(state_.LocalBase, {{1, "/dev/ttyACM0"}});  // replaces, never adds to the old rows
+  EXPECT_EQ(LoadComPortMap(state_.LocalBase), (ComPortMap{{1, "/dev/ttyACM0"}}));
+  // Rows no port can use are skipped; a front end without the table reads
+  // as empty, and a save makes the table.
+  state_.LocalBase.Execute("INSERT INTO PortMap (ComNumber, DevicePath) VALUES (0, '/dev/x'), (2, '')");
+  EXPECT_EQ(LoadComPortMap(state_.LocalBase), (ComPortMap{{1, "/dev/ttyACM0"}}));
+  state_.LocalBase.Execute("DROP TABLE PortMap");
+  EXPECT_TRUE(LoadComPortMap(state_.LocalBase).empty());
+  SaveComPortMap(state_.LocalBase, map);
+  LoadSettings(state_);
+  EXPECT_EQ(ComPorts(), map);
+}
+
 }  // namespace
 }  // namespace vx::core
