@@ -8,8 +8,9 @@ class QTranslator;
 
 namespace vx::app {
 
-// Installs the translation into the application, which owns it; nullptr
-// when none is found (Qt's texts then stay English).
+// Installs the translation into the application, which owns it, and makes
+// Russian the default locale of Qt's formatting; nullptr when no
+// translation is found (Qt's texts then stay English).
 QTranslator* InstallQtTranslation(QCoreApplication& app);
 
 }  // namespace vx::app

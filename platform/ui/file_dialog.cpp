@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QListView>
+#include <QLocale>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <stdexcept>
@@ -14,6 +20,34 @@ namespace vx::ui {
 
 namespace {
 
+// Qt's file model writes sizes and dates in the system locale (the
+// machine's, usually English); the program speaks Russian whatever the
+// machine's language, so the dialog shows them in the program's locale.
+class LocalizedFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QLocale locale;
+    switch (index.column()) {
+      case 1: {  // size in whole kilobytes, rounded up, as Windows lists files; folders show none
+        if (files->isDir(source)) return QString();
+        const qint64 kilobytes = (files->size(source) + 1023) / 1024;
+        return locale.toString(kilobytes) + QStringLiteral(" КБ");
+      }
+      case 2:  // Qt's own text for a folder has no Russian translation
+        if (files->isDir(source)) return QStringLiteral("Папка");
+        return QIdentityProxyModel::data(index, role);
+      case 3:
+        return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+      default:
+        return QIdentityProxyModel::data(index, role);
+    }
+  }
+};
 
 }  // namespace
 
@@ -41,6 +75,12 @@ std::unique_ptr<QFileDialog> FileDialog::MakeDialog(Kind kind) const {
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt_);
+  dialog->setProxyModel(new LocalizedFileColumns(dialog.get()));
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+    for (int column : {2, 3}) details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  // The places list is as wide as its longest name ("Компьютер").
+  if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar")))
+    places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 4);
   dialog->setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::AnyFile);
   const QString defaultTitle = kind == Kind::Save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть");

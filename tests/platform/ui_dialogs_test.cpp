@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -164,6 +170,42 @@ TEST(FileDialogTest, TheDialogShowsTheDescriptionsAndFiltersByThePatterns) {
   cdialog.SetDialogTitle("Сохранить журнал");
   EXPECT_EQ(cdialog.MakeDialog(FileDialog::Kind::Open)->windowTitle(), "Сохранить журнал");
   EXPECT_EQ(FileDialog().MakeDialog(FileDialog::Kind::Open)->windowTitle(), "Открыть");
+}
+
+TEST(FileDialogTest, SizesDatesAndTypesSpeakTheProgramsLanguageWhateverTheMachines) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("журнал.csv");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1234567, 'x'));
+    file.flush();
+    file.setFileTime(QDateTime(QDate(2016, 3, 8), QTime(9, 5)), QFileDevice::FileModificationTime);
+  }
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));  // as every program sets it
+  FileDialog cdialog;
+  cdialog.SetInitDir(dir.path());
+  const auto dialog = cdialog.MakeDialog(FileDialog::Kind::Open);
+  auto* files = dialog->findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  QModelIndex row = files->index(path);
+  for (int i = 0; i < 200 && (!row.isValid() || files->size(row) == 0); ++i) {  // the model reads in the background
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    row = files->index(path);
+  }
+  ASSERT_TRUE(row.isValid());
+  ASSERT_NE(dialog->proxyModel(), nullptr);
+  auto cell = [&](int column) {
+    return dialog->proxyModel()->mapFromSource(files->index(path, column)).data().toString();
+  };
+  EXPECT_EQ(cell(3).toStdString(), "08.03.2016 09:05");
+  EXPECT_EQ(cell(1).toStdString(), "1\u00A0206 КБ");
+  EXPECT_FALSE(cell(2).contains(QLatin1String("CSV document"))) << cell(2).toStdString();
+  EXPECT_EQ(dialog->proxyModel()->mapFromSource(files->index(dir.path())).siblingAtColumn(2).data().toString(),
+            "Папка");
+  QLocale::setDefault(before);
 }
 
 TEST(FileDialogTest, AnUnscriptedDialogRefusesToWaitOnTheOffscreenScreen) {
