@@ -8,7 +8,7 @@ namespace {
 
 template <class F>
 const F& Need(const F& f) {
-  if (!f) throw vx::db::DbError(91, "Object variable not set");
+  if (!f) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
   return f;
 }
 

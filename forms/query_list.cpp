@@ -23,11 +23,11 @@ int ParseWidth(const std::string& text) {
   while (!t.empty() && t.front() == ' ') t.erase(0, 1);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   if (t.empty()) return 0;
-  if (t.size() > 6) throw vx::db::DbError(vx::db::err::Overflow, "Overflow");
+  if (t.size() > 6) vx::db::Raise(vx::db::err::Overflow);
   for (char c : t)
-    if (!std::isdigit(static_cast<unsigned char>(c))) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+    if (!std::isdigit(static_cast<unsigned char>(c))) vx::db::Raise(vx::db::err::TypeMismatch);
   const int v = std::stoi(t);
-  if (v > 255) throw vx::db::DbError(vx::db::err::Overflow, "Overflow");
+  if (v > 255) vx::db::Raise(vx::db::err::Overflow);
   return v;
 }
 
@@ -55,11 +55,11 @@ ListQueryText ParseListQuery(const std::string& text) {
   for (;;) {
     const size_t semi = rest.find(';');
     if (semi == std::string::npos) break;
-    if (static_cast<int>(out.widths.size()) >= kMaxWidths) throw vx::db::DbError(9, "Subscript out of range");
+    if (static_cast<int>(out.widths.size()) >= kMaxWidths) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
     out.widths.push_back(ParseWidth(rest.substr(0, semi)));
     rest = rest.substr(semi + 1);
   }
-  if (static_cast<int>(out.widths.size()) >= kMaxWidths) throw vx::db::DbError(9, "Subscript out of range");
+  if (static_cast<int>(out.widths.size()) >= kMaxWidths) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   out.widths.push_back(ParseWidth(rest));
   return out;
 }
@@ -145,7 +145,7 @@ void FillQueryList(const std::string& queryText, const QString& controlName, int
   list->ClearItems();
   list->ClearColumns();
   vx::db::Recordset rs = s.LocalBase.OpenRecordset(statement);
-  if (rs.FieldCount() < static_cast<int>(parsed.widths.size())) throw vx::db::DbError(3265, "Item not found in this collection.");
+  if (rs.FieldCount() < static_cast<int>(parsed.widths.size())) vx::db::Raise(vx::db::err::ItemNotFound);
   for (size_t j = 0; j < parsed.widths.size(); ++j)
     list->AddColumn(QString::fromStdString(rs.Fields()[j].name), parsed.widths[j]);
   const int tick = linkMode == -1 && !filterField.empty() ? rs.FieldIndex(filterField) : -1;

@@ -90,7 +90,7 @@ Value TextColumnValue(const QString& text, int dataType, const Value& restrictio
   if (ok) return Value(static_cast<long long>(whole));
   const double real = t.toDouble(&ok);
   if (ok) return Value(real);
-  throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+  vx::db::Raise(vx::db::err::TypeMismatch);
 }
 
 std::vector<SaveColumn> CollectSaveColumns(std::int32_t classId, SaveStatement& extra, bool& parameters) {
@@ -196,7 +196,7 @@ std::int32_t SaveClassForm(std::int32_t classId) {
   const std::vector<SaveColumn> columns = CollectSaveColumns(classId, extra, parameters);
   SaveStatement main =
       BuildSaveStatement(insert, table, tableId, s.CurrentSelection(model::sel::Code, classId), columns);
-  if (main.empty()) throw vx::db::DbError(vx::db::err::SyntaxError, "Nothing to save: no column");
+  if (main.empty()) vx::db::Raise(vx::db::err::SyntaxError);
   main.sql = core::ExpandPlaceholders(main.sql);
 
   s.LocalBase.BeginTrans();

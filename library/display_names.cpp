@@ -17,7 +17,7 @@ using vx::db::Value;
 constexpr int kMaxParts = 256;
 constexpr int kMaxBracket = 255;
 
-[[noreturn]] void Overflow() { throw vx::db::DbError(vx::db::err::Overflow, "Overflow"); }
+[[noreturn]] void Overflow() { vx::db::Raise(vx::db::err::Overflow); }
 
 std::string Trim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 

@@ -12,7 +12,7 @@ bool CopySelectionState(const model::SelectionArray& source, model::SelectionArr
   vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT Max(ClassId) FROM Class");
   if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
   const std::int32_t maxClassId = rs[0].ToLong();  // Null (an empty table) raises 94
-  if (maxClassId < 0 || source.Columns() < maxClassId + 1) throw vx::db::DbError(9, "Subscript out of range");
+  if (maxClassId < 0 || source.Columns() < maxClassId + 1) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   s.MaxClassId = maxClassId;
 
   model::SelectionArray copy(maxClassId);

@@ -18,10 +18,10 @@ std::string FormatNodeCode(std::int64_t code) {
 std::string FormatNodeCode(const vx::db::Value& code) { return FormatNodeCode(code.ToInt64()); }
 
 std::int32_t LastNodeCode(const std::string& key) {
-  if (key.size() < 2 + kNodeCodeDigits) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+  if (key.size() < 2 + kNodeCodeDigits) vx::db::Raise(vx::db::err::TypeMismatch);
   const std::string digits = key.substr(key.size() - kNodeCodeDigits);
   for (char c : digits)
-    if (c < '0' || c > '9') throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+    if (c < '0' || c > '9') vx::db::Raise(vx::db::err::TypeMismatch);
   return std::stoi(digits);
 }
 

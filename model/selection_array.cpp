@@ -6,7 +6,7 @@ namespace vx::model {
 
 namespace {
 
-[[noreturn]] void SubscriptOutOfRange() { throw vx::db::DbError(9, "Subscript out of range"); }
+[[noreturn]] void SubscriptOutOfRange() { vx::db::Raise(vx::db::err::SubscriptOutOfRange); }
 
 }  // namespace
 

@@ -128,7 +128,7 @@ void AddTopNode(const std::string& nodeId, const Recordset& row) {
 void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initialLoad, const std::string& treeQuery,
                     std::uint8_t maxLevel) {
   TreeState& t = State();
-  if (!t.CurrentTree) throw vx::db::DbError(91, "Object variable not set");
+  if (!t.CurrentTree) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
 
   // Set-up: its failures go to the caller.
   if (!treeQuery.empty()) t.CurrentTreeQuery = treeQuery;

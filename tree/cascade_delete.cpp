@@ -78,7 +78,7 @@ std::string ReplacementCode(vx::db::Database& db, const ClassRow& deleted, std::
   const std::int32_t m = main["Kin"].ToLong();
   const ClassRow parent = ReadClass(db, m);
   const core::SharedState& s = core::Shared();
-  if (!s.CurrentSelection.Contains(model::sel::Code, m)) throw vx::db::DbError(9, "Subscript out of range");
+  if (!s.CurrentSelection.Contains(model::sel::Code, m)) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   const std::int32_t owner = s.CurrentSelection(model::sel::Code, m);
   vx::db::Recordset r = db.OpenRecordset("SELECT " + deleted.tableId + " FROM " + deleted.table + " WHERE " +
                                          deleted.formal + " AND " + parent.tableId + "=" + std::to_string(owner));
@@ -89,7 +89,7 @@ std::string ReplacementCode(vx::db::Database& db, const ClassRow& deleted, std::
 // The entries of a Delete or Update list that name something: longer than
 // one character and not beginning with "0".
 std::vector<std::string> ListEntries(const vx::db::Value& list) {
-  if (list.IsNull()) throw vx::db::DbError(vx::db::err::InvalidUseOfNull, "Invalid use of Null");
+  if (list.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
   const int last = SplitPartList(list.ToText());
   std::vector<std::string> entries;
   for (int i = 0; i <= last; ++i) {
@@ -124,7 +124,7 @@ void RunCascade(vx::db::Database& db, std::int32_t classId, std::int32_t recordI
   for (const std::string& e : ListEntries(deleted.updateList)) {
     const std::string entry = Trim(e);
     const size_t dot = entry.find('.');
-    if (dot == std::string::npos) throw vx::db::DbError(5, "Invalid procedure call or argument");
+    if (dot == std::string::npos) vx::db::Raise(vx::db::err::InvalidProcedureCall);
     db.Execute("UPDATE  [" + Trim(entry.substr(0, dot)) + "]  SET  " + entry + "  WHERE " + deleted.tableId + "=" +
                code);
   }

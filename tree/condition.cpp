@@ -17,7 +17,7 @@ int SplitPartList(const std::string& text) {
   size_t i = 0;
   std::string s = text;
   for (;;) {
-    if (i >= items.size()) throw vx::db::DbError(9, "Subscript out of range");
+    if (i >= items.size()) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
     const size_t p = s.find('%');
     if (p == std::string::npos) break;
     items[i] = s.substr(0, p);

@@ -126,7 +126,7 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
       QAction* item = Need(menuItem, model::command::Context(static_cast<model::CommandCode>(index)));
       const vx::db::Value& caption = rows["Caption"];
       auto setCaption = [&] {
-        if (caption.IsNull()) throw vx::db::DbError(vx::db::err::InvalidUseOfNull, "Invalid use of Null");
+        if (caption.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
         item->setText(QString::fromStdString(caption.ToText()));
       };
       // Enabling rule.

@@ -60,7 +60,7 @@ void RegisterTreeForm() {
 
 void LoadComponentTree() {
   auto* window = ui::LoadForm<FTree>();
-  if (!window) throw vx::db::DbError(91, "Object variable not set");
+  if (!window) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
   window->MainTree(1)->Clear();
   window->LoadTreeArray();
 }

@@ -182,7 +182,7 @@ void RebuildTree(std::int32_t classId, std::int32_t treeIndex, std::uint8_t maxL
   core::SharedState& s = core::Shared();
   TreeState& t = State();
   const int tree = treeIndex == 0 ? 1 : treeIndex;
-  if (tree < 0 || tree > 27) throw vx::db::DbError(9, "Subscript out of range");
+  if (tree < 0 || tree > 27) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   const std::string filter = classId != 0 ? " ClassID=" + std::to_string(classId) : std::string(" CLevel=1");
   core::ProgressWindow progress;
   BuildProgressScope reporting(showProgress ? &progress : nullptr);
@@ -223,7 +223,7 @@ Recordset CodeRecord(const std::string& parentCode, int classId) {
 bool PositionAncestors(const ClassNodeRow& node, std::int32_t classId) {
   core::SharedState& s = core::Shared();
   TreeState& t = State();
-  if (node.level < 0 || node.level > kMaxLevel) throw vx::db::DbError(9, "Subscript out of range");
+  if (node.level < 0 || node.level > kMaxLevel) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   LevelClass(node.level) = OpenClassNodeOfClass(classId, node.id, t.CurrentTreeQuery);
   LevelRecord(node.level) = CodeRecord("0", node.classId);
   Recordset parent = OpenClassNode(node.kin);
@@ -266,7 +266,7 @@ void RefreshRecordPlaces(std::int32_t execute, std::int32_t classId, std::int32_
   const std::string filter = " ClassID=" + std::to_string(classId);
   core::Shared().CurrentTreeIndex = treeIndex;
   t.CurrentTree = TreeControl(treeIndex);
-  if (treeIndex < 0 || treeIndex > 27) throw vx::db::DbError(9, "Subscript out of range");
+  if (treeIndex < 0 || treeIndex > 27) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(treeIndex)];
   t.BuildMaxLevel = DepthOf(maxLevel);
   std::string sql = "SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter;
@@ -293,7 +293,7 @@ void RefreshRecordPlaces(std::int32_t execute, std::int32_t classId, std::int32_
 
 void RefreshRecordNode(const std::string& nodeId, std::int32_t recordId, std::uint8_t maxLevel) {
   TreeState& t = State();
-  if (!t.CurrentTree) throw vx::db::DbError(91, "Object variable not set");
+  if (!t.CurrentTree) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
   if (maxLevel != 0) t.BuildMaxLevel = maxLevel;
   t.StartLevel = ClassNodeLevel(nodeId);
   t.FirstLevelQuery = true;

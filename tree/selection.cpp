@@ -39,7 +39,7 @@ Recordset ClassNodeRow(const std::string& letter, const std::string& query) {
 constexpr int kMaxParentDepth = 64;
 
 void FillParents(std::int32_t classId, int depth) {
-  if (depth > kMaxParentDepth) throw vx::db::DbError(vx::db::err::Generic, "ClassDependences: цикл связей");
+  if (depth > kMaxParentDepth) vx::db::Raise(vx::db::err::Generic);
   core::SharedState& s = core::Shared();
   Recordset self = OpenRow("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
   std::vector<std::int32_t> parents;
@@ -106,7 +106,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
   } else {
     if (!selected) vx::db::Raise(vx::db::err::NoCurrentRecord);
     const std::string key = selected->Key().toStdString();
-    if (key.size() < 2) throw vx::db::DbError(vx::db::err::TypeMismatch, "Type mismatch");
+    if (key.size() < 2) vx::db::Raise(vx::db::err::TypeMismatch);
     t.CurrentNodeLetter = key.substr(0, 1);
     t.CurrentNodeKind = key[1] - '0';
     row = ClassNodeRow(t.CurrentNodeLetter, QueryOfCurrentTree());

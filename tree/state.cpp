@@ -42,17 +42,17 @@ ui::KeyedTreeView* TreeControl(int treeIndex) {
     if (!form.isEmpty() && !ui::IsFormLoaded(form) && ui::HasFormFactory(form)) ui::LoadForm(form);
   }
   ui::KeyedTreeView* tree = Controls().value(treeIndex, nullptr);
-  if (!tree) throw vx::db::DbError(9, "Subscript out of range");
+  if (!tree) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   return tree;
 }
 
 vx::db::Recordset& LevelClass(int level) {
-  if (level < 0 || level > kMaxLevel) throw vx::db::DbError(9, "Subscript out of range");
+  if (level < 0 || level > kMaxLevel) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   return State().LevelClasses[static_cast<size_t>(level)];
 }
 
 vx::db::Recordset& LevelRecord(int level) {
-  if (level < 0 || level > kMaxLevel) throw vx::db::DbError(9, "Subscript out of range");
+  if (level < 0 || level > kMaxLevel) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   return State().LevelRecords[static_cast<size_t>(level)];
 }
 

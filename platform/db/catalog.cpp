@@ -177,8 +177,9 @@ std::string TriggerName(const std::string& relation, int n) {
 }
 
 std::string RaiseText(int number, const std::string& detail) {
-  return "SELECT RAISE(ABORT, " + QuoteText(std::string(kErrorPrefix) + std::to_string(number) + ":" +
-                                            ErrorText(number, detail)) +
+  // "vxerr:<n>::<detail>": the text is made when the error is raised, so a
+  // trigger stored in a file speaks the program's language.
+  return "SELECT RAISE(ABORT, " + QuoteText(std::string(kErrorPrefix) + std::to_string(number) + "::" + detail) +
          ")";
 }
 
@@ -348,7 +349,7 @@ void Database::AppendTableDef(const TableDef& def) {
     if (SameName(row.name, def.name)) Raise(err::TableExists, def.name);
 
   if (!def.IsLinked()) {
-    if (def.fields.empty()) Raise(err::Generic, "No field defined--cannot append TableDef or Index.");
+    if (def.fields.empty()) Raise(err::Generic, "Поля не определены — невозможно добавить TableDef или Index.");
     std::string ddl = "CREATE TABLE " + QuoteName(def.name) + " (";
     for (std::size_t i = 0; i < def.fields.size(); ++i)
       ddl += (i ? ", " : "") + QuoteName(def.fields[i].name) + " " + JetTypeOf(def.fields[i]);
@@ -408,7 +409,7 @@ void Database::ReplaceLinks(const std::vector<TableDef>& links) {
   // Everything that can be checked before the catalogue changes.
   for (std::size_t i = 0; i < links.size(); ++i) {
     const TableDef& def = links[i];
-    if (!def.IsLinked()) Raise(err::Generic, "No field defined--cannot append TableDef or Index.");
+    if (!def.IsLinked()) Raise(err::Generic, "Поля не определены — невозможно добавить TableDef или Index.");
     if (!SameName(Trim(def.sourceTableName), def.name)) Raise(err::Unsupported, def.name);
     if (TableExists(c.db, "main", def.name) || TableExists(c.db, "temp", def.name)) Raise(err::TableExists, def.name);
     for (std::size_t j = 0; j < i; ++j)

@@ -130,7 +130,12 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
     const char* p = message.c_str() + tagged + std::strlen(kErrorPrefix);
     char* end = nullptr;
     long n = std::strtol(p, &end, 10);
-    std::string text = (end && *end == ':') ? std::string(end + 1) : message;
+    if (!end || *end != ':') throw DbError(static_cast<int>(n), message);
+    // "vxerr:<n>:" has the error's own text, "vxerr:<n>::<detail>" that text
+    // with the detail; any other text (a trigger of an older file) as it is.
+    const std::string text(end + 1);
+    if (text.empty()) Raise(static_cast<int>(n));
+    if (text[0] == ':') Raise(static_cast<int>(n), text.substr(1));
     throw DbError(static_cast<int>(n), text);
   }
   const std::string s(sql);
@@ -154,14 +159,14 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
     case SQLITE_CORRUPT: Raise(err::UnrecognizedFormat, message);
     case SQLITE_CANTOPEN: Raise(err::FileNotFound, message);
     case SQLITE_TOOBIG: Raise(err::ValueTooLong, message);
-    case SQLITE_RANGE: Raise(err::TooFewParameters, "Expected " + message + ".");
+    case SQLITE_RANGE: Raise(err::TooFewParameters, "Требуется " + message + ".");
     default: break;
   }
   if (message == "not authorized" || message.find("is prohibited") != std::string::npos)
     Raise(err::InputTableNotFound, s);
   if (StartsWith(message, "no such table: ")) Raise(err::InputTableNotFound, After(message, "no such table: "));
   if (StartsWith(message, "no such view: ")) Raise(err::InputTableNotFound, After(message, "no such view: "));
-  if (StartsWith(message, "no such column: ")) Raise(err::TooFewParameters, "Expected 1.");
+  if (StartsWith(message, "no such column: ")) Raise(err::TooFewParameters, "Требуется 1.");
   if (StartsWith(message, "no such function: ")) Raise(err::UndefinedFunction, After(message, "no such function: "));
   if (StartsWith(message, "no such index: ")) Raise(err::ItemNotFound, After(message, "no such index: "));
   if (message.find(" has no column named ") != std::string::npos)
@@ -280,8 +285,8 @@ sqlite3_stmt* Connection::Prepare(const std::string& sql, bool quiet) {
 void Connection::Bind(sqlite3_stmt* stmt, const std::vector<Value>& params) {
   int wanted = sqlite3_bind_parameter_count(stmt);
   if (wanted > static_cast<int>(params.size()))
-    Raise(err::TooFewParameters, "Expected " + std::to_string(wanted - static_cast<int>(params.size())) + ".");
-  if (wanted < static_cast<int>(params.size())) Raise(err::Generic, "More values than the statement takes.");
+    Raise(err::TooFewParameters, "Требуется " + std::to_string(wanted - static_cast<int>(params.size())) + ".");
+  if (wanted < static_cast<int>(params.size())) Raise(err::Generic, "Значений больше, чем параметров в инструкции.");
   for (int i = 0; i < wanted; ++i) BindValue(stmt, i + 1, params[static_cast<std::size_t>(i)]);
 }
 

@@ -123,9 +123,9 @@ bool Database::InTransaction() const { return Conn().transactionDepth > 0; }
 void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
   Connection& c = Conn();
   auto tr = c.Translate(sql);
-  if (tr->returnsRows) Raise(err::Generic, "Cannot execute a select query.");
+  if (tr->returnsRows) Raise(err::Generic, "Невозможно выполнить запрос на выборку.");
   if (tr->foreignKey) {
-    if (!params.empty()) Raise(err::Generic, "Values cannot be bound to this statement.");
+    if (!params.empty()) Raise(err::Generic, "В эту инструкцию нельзя подставить значения.");
     const auto& fk = *tr->foreignKey;
     CreateRelation({fk.name, fk.table, fk.foreignTable, fk.field, fk.foreignField,
                     (fk.deleteCascade ? relation::DeleteCascade : 0) | (fk.updateCascade ? relation::UpdateCascade : 0)});
@@ -133,7 +133,7 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
     return;
   }
   if (tr->alterColumn) {
-    if (!params.empty()) Raise(err::Generic, "Values cannot be bound to this statement.");
+    if (!params.empty()) Raise(err::Generic, "В эту инструкцию нельзя подставить значения.");
     AlterColumnInPlace(c, *tr->alterColumn);
     c.recordsAffected = 0;
     return;
@@ -147,7 +147,7 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
     return;
   }
   // Several SQLite statements for one Jet statement: all or nothing.
-  if (!params.empty()) Raise(err::Generic, "Values cannot be bound to this statement.");
+  if (!params.empty()) Raise(err::Generic, "В эту инструкцию нельзя подставить значения.");
   ExecRaw(c.db, "SAVEPOINT vx_statement");
   try {
     for (const std::string& s : tr->statements) c.Step(c.Prepare(s));
@@ -167,14 +167,14 @@ void Database::BeginTrans() {
 
 void Database::CommitTrans() {
   Connection& c = Conn();
-  if (c.transactionDepth == 0) Raise(err::Generic, "Commit or Rollback without BeginTrans.");
+  if (c.transactionDepth == 0) Raise(err::Generic, "CommitTrans или Rollback без BeginTrans.");
   --c.transactionDepth;
   ExecRaw(c.db, ("RELEASE vx_trans" + std::to_string(c.transactionDepth)).c_str());
 }
 
 void Database::Rollback() {
   Connection& c = Conn();
-  if (c.transactionDepth == 0) Raise(err::Generic, "Commit or Rollback without BeginTrans.");
+  if (c.transactionDepth == 0) Raise(err::Generic, "CommitTrans или Rollback без BeginTrans.");
   --c.transactionDepth;
   std::string n = "vx_trans" + std::to_string(c.transactionDepth);
   ExecRaw(c.db, ("ROLLBACK TO " + n + "; RELEASE " + n).c_str());

@@ -4,56 +4,60 @@ namespace vx::db {
 
 namespace {
 
-// Texts as the engine words them; '|' stands where the detail goes.
+// The engine's texts, in Russian as every text the user sees; '|' stands
+// where the detail goes.
 const char* Template(int number) {
   switch (number) {
-    case err::Overflow: return "Overflow";
-    case err::TypeMismatch: return "Type mismatch";
-    case err::FileNotFoundIo: return "File not found";
-    case err::FileAlreadyOpen: return "File already open";
-    case err::PermissionDenied: return "Permission denied";
-    case err::PathNotFound: return "Path not found";
-    case err::InvalidUseOfNull: return "Invalid use of Null";
-    case err::TableExists: return "Table '|' already exists.";
-    case err::ObjectNotFound: return "The Microsoft Jet database engine could not find the object '|'.";
-    case err::ObjectExists: return "Object '|' already exists.";
+    case err::Overflow: return "Переполнение";
+    case err::TypeMismatch: return "Несоответствие типа";
+    case err::SubscriptOutOfRange: return "Индекс выходит за пределы допустимого диапазона";
+    case err::ObjectVariableNotSet: return "Переменная объекта не задана";
+    case err::FileNotFoundIo: return "Файл не найден";
+    case err::FileAlreadyOpen: return "Файл уже открыт";
+    case err::PermissionDenied: return "Отказано в доступе";
+    case err::PathNotFound: return "Путь не найден";
+    case err::InvalidUseOfNull: return "Недопустимое использование Null";
+    case err::TableExists: return "Таблица '|' уже существует.";
+    case err::ObjectNotFound: return "Ядру базы данных не удается найти объект '|'.";
+    case err::ObjectExists: return "Объект '|' уже существует.";
     case err::RelatedRecordsExist:
-      return "The record cannot be deleted or changed because table '|' includes related records.";
-    case err::UpdateWithoutEdit: return "Update or CancelUpdate without AddNew or Edit.";
-    case err::NoCurrentRecord: return "No current record.";
+      return "Невозможно удалить или изменить запись, так как таблица '|' содержит связанные записи.";
+    case err::UpdateWithoutEdit: return "Update или CancelUpdate без AddNew или Edit.";
+    case err::NoCurrentRecord: return "Текущая запись отсутствует.";
     case err::DuplicateKey:
-      return "The changes you requested to the table were not successful because they would create "
-             "duplicate values in the index, primary key, or relationship. |";
-    case err::FileNotFound: return "Could not find file '|'.";
-    case err::NotUpdatable: return "Cannot update. Database or object is read-only.";
-    case err::InvalidPassword: return "Not a valid password.";
-    case err::DiskOrNetwork: return "Disk or network error.";
-    case err::InvalidPath: return "'|' is not a valid path.";
-    case err::FileInUse: return "Could not use '|'; file already in use.";
-    case err::TooFewParameters: return "Too few parameters. |";
-    case err::SyntaxError: return "Syntax error in query expression '|'.";
-    case err::UnknownField: return "The INSERT INTO statement contains the following unknown field name: '|'.";
+      return "Изменения не были внесены: их внесение приведет к появлению повторяющихся значений в "
+             "индексе, ключевых полях или связях. |";
+    case err::FileNotFound: return "Не удается найти файл '|'.";
+    case err::NotUpdatable: return "Невозможно обновление. База данных или объект доступны только для чтения.";
+    case err::InvalidPassword: return "Недопустимый пароль.";
+    case err::DiskOrNetwork: return "Ошибка диска или сети.";
+    case err::InvalidPath: return "'|' не является допустимым путем.";
+    case err::FileInUse: return "Не удается использовать '|'; файл уже используется.";
+    case err::TooFewParameters: return "Слишком мало параметров. |";
+    case err::SyntaxError: return "Синтаксическая ошибка в выражении запроса '|'.";
+    case err::UnknownField: return "Инструкция INSERT INTO содержит неизвестное имя поля '|'.";
     case err::InvalidStatement:
-      return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'.";
-    case err::InputTableNotFound:
-      return "The Microsoft Jet database engine cannot find the input table or query '|'.";
-    case err::UndefinedFunction: return "Undefined function '|' in expression.";
-    case err::TooManyStatements: return "Characters found after end of SQL statement.";
-    case err::ValueTooLong: return "The field is too small to accept the amount of data you attempted to add. |";
+      return "Недопустимая инструкция SQL; предполагалось 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT' или "
+             "'UPDATE'.";
+    case err::InputTableNotFound: return "Ядру базы данных не удается найти входную таблицу или запрос '|'.";
+    case err::UndefinedFunction: return "Неопределенная функция '|' в выражении.";
+    case err::TooManyStatements: return "Обнаружены символы после окончания инструкции SQL.";
+    case err::ValueTooLong: return "Размер поля слишком мал для вставляемого объема данных. |";
     case err::RelatedRecordRequired:
-      return "You cannot add or change a record because a related record is required in table '|'.";
-    case err::DatabaseExists: return "Database already exists.";
-    case err::Unsupported: return "Operation is not supported for this type of object.";
-    case err::CurrentlyLocked: return "Couldn't update; currently locked by another session. |";
-    case err::ItemNotFound: return "Item not found in this collection. |";
-    case err::FieldRequired: return "The field '|' cannot contain a Null value.";
-    case err::UnrecognizedFormat: return "Unrecognized database format '|'.";
+      return "Невозможно добавить или изменить запись, поскольку требуется связанная запись в таблице '|'.";
+    case err::DatabaseExists: return "База данных уже существует.";
+    case err::Unsupported: return "Операция не поддерживается для объектов этого типа.";
+    case err::CurrentlyLocked: return "Не удалось обновить; объект заблокирован другим сеансом. |";
+    case err::ItemNotFound: return "Элемент не найден в этой коллекции. |";
+    case err::FieldRequired: return "Поле '|' не может содержать значение Null.";
+    case err::UnrecognizedFormat: return "Нераспознаваемый формат базы данных '|'.";
     case err::ExclusivelyLocked:
-      return "You attempted to open a database that is already opened exclusively by another user, "
-             "or that others hold open so that it cannot be opened exclusively. |";
-    case err::FieldExists: return "Field '|' already exists.";
-    case err::CompactFailed: return "Could not compact the database. |";
-    case err::ObjectClosed: return "Object invalid or no longer set.";
+      return "База данных уже открыта другим пользователем в монопольном режиме или открыта другими так, "
+             "что ее нельзя открыть монопольно. |";
+    case err::FieldExists: return "Поле '|' уже существует.";
+    case err::CompactFailed: return "Не удалось сжать базу данных. |";
+    case err::ObjectClosed: return "Объект недопустим или больше не задан.";
+    case err::InvalidProcedureCall: return "Недопустимый вызов процедуры или аргумент";
     default: return "|";
   }
 }

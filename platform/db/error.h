@@ -1,7 +1,8 @@
 #pragma once
 // One error type for every failure of the database layer. It carries the
 // error number the rest of the program dispatches on (the numbers of the
-// Jet engine the program was designed against) and a description text.
+// Jet engine the program was designed against) and a description text,
+// in Russian like every text a user sees.
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +16,10 @@ inline constexpr int PermissionDenied = 70;
 inline constexpr int PathNotFound = 76;        // the folder is missing
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int TypeMismatch = 13;
+inline constexpr int InvalidProcedureCall = 5;
 inline constexpr int Overflow = 6;
+inline constexpr int SubscriptOutOfRange = 9;
+inline constexpr int ObjectVariableNotSet = 91;
 // Engine failures.
 inline constexpr int TableExists = 3010;
 inline constexpr int ObjectNotFound = 3011;    // a linked table's source is missing

@@ -82,10 +82,11 @@ void FinalKeep(sqlite3_context* ctx) {
 
 const char* ErrorMessage(int number) {
   switch (number) {
-    case err::Overflow: return "vxerr:6:Overflow";
-    case err::TypeMismatch: return "vxerr:13:Type mismatch";
-    case err::InvalidUseOfNull: return "vxerr:94:Invalid use of Null";
-    default: return "vxerr:5:Invalid procedure call or argument";
+    // The text is the error's own (ErrorText), filled in when it is raised.
+    case err::Overflow: return "vxerr:6:";
+    case err::TypeMismatch: return "vxerr:13:";
+    case err::InvalidUseOfNull: return "vxerr:94:";
+    default: return "vxerr:5:";
   }
 }
 

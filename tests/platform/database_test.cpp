@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <sys/wait.h>
@@ -270,14 +271,63 @@ TEST_F(DatabaseTest, ATableThatExistsIsNamedOnceInTheMessage) {
       ADD_FAILURE() << "created";
     } catch (const DbError& e) {
       EXPECT_EQ(e.Number(), err::TableExists);
-      EXPECT_EQ(e.Description(), "Table 'ОБЪЕКТ' already exists.");
+      EXPECT_EQ(e.Description(), "Таблица 'ОБЪЕКТ' уже существует.");
     }
   }
   try {
     db_.Execute("CREATE TABLE [Тип функции] (B Long)");
     ADD_FAILURE() << "created";
   } catch (const DbError& e) {
-    EXPECT_EQ(e.Description(), "Table 'Тип функции' already exists.");
+    EXPECT_EQ(e.Description(), "Таблица 'Тип функции' уже существует.");
+  }
+}
+
+// What reaches a message box is Russian, whether the layer, a Jet function
+// or a relation's trigger raised it; a trigger of a file made by an older
+// build keeps its own text.
+TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
+  db_.Execute("CREATE TABLE Родитель (К Long PRIMARY KEY)");
+  db_.Execute("CREATE TABLE Ребенок (К Long)");
+  db_.CreateRelation({"РодительРебенок", "Родитель", "Ребенок", "К", "К", 0});
+  db_.Execute("CREATE TABLE Старый (A Long)");
+  db_.Execute("CREATE TABLE Журнал (A Long)");
+  // As an older build wrote a trigger: the text itself after the number.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER old_text BEFORE INSERT ON \"Старый\" BEGIN "
+                           "SELECT RAISE(ABORT, 'vxerr:3201:Old text.'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    int number;
+    const char* text;
+  } cases[] = {
+      {"the layer", [&] { db_.OpenRecordset("SELECT * FROM НЕТ_ТАКОЙ"); }, err::InputTableNotFound,
+       "Ядру базы данных не удается найти входную таблицу или запрос 'НЕТ_ТАКОЙ'."},
+      {"a missing value", [&] { db_.OpenRecordset("SELECT НЕТ_ПОЛЯ FROM ОБЪЕКТ"); }, err::TooFewParameters,
+       "Слишком мало параметров. Требуется 1."},
+      {"a Jet function", [&] { db_.OpenRecordset("SELECT CInt(40000)"); }, err::Overflow, "Переполнение"},
+      {"a relation", [&] { db_.Execute("INSERT INTO Ребенок (К) VALUES (7)"); }, err::RelatedRecordRequired,
+       "Невозможно добавить или изменить запись, поскольку требуется связанная запись в таблице 'Родитель'."},
+      {"an older trigger", [&] { db_.Execute("INSERT INTO Старый (A) VALUES (1)"); }, err::RelatedRecordRequired,
+       "Old text."},
+      {"a transaction", [&] { db_.CommitTrans(); }, err::Generic, "CommitTrans или Rollback без BeginTrans."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Number(), c.number);
+      EXPECT_EQ(e.Description(), c.text);
+    }
   }
 }
 
