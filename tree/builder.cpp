@@ -27,10 +27,16 @@ ui::TreeNode* AddChild(const std::string& parentKey, const std::string& key) {
 
 void Progress(const Recordset& row, const Recordset& records) {
   if (model::Progress* progress = State().BuildProgress) {
-    const QString text = QString::fromStdString(records[2].ToText()).left(50);
-    progress->Step((QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... ") +
-                    QString::fromStdString(Text(row, "Name")) + QStringLiteral(" : ") + text)
-                       .toStdString());
+    QElapsedTimer& shown = State().BuildProgressText;
+    if (shown.isValid() && shown.elapsed() < 50) {
+      progress->Step();
+    } else {
+      const QString text = QString::fromStdString(records[2].ToText()).left(50);
+      progress->Step((QStringLiteral("Пожалуйста, подождите. Идет построение дерева компонентов... ") +
+                      QString::fromStdString(Text(row, "Name")) + QStringLiteral(" : ") + text)
+                         .toStdString());
+      shown.restart();
+    }
   }
   // Pending window events run so that the windows stay painted; a few times
   // a second is enough for that, and a long build does not pay per record.
@@ -147,7 +153,11 @@ void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initi
   // for the whole build instead of one per statement.
   ReadTransaction reading(core::Shared().LocalBase);
   BuildVisitor visitor(initialLoad);
-  WalkLevels(visitor, recordId);
+  {
+    // The nodes of each parent go into the tree together.
+    ui::KeyedTreeView::Batch batch(t.CurrentTree);
+    WalkLevels(visitor, recordId);
+  }
   t.CurrentTree->viewport()->update();
   QCoreApplication::processEvents();
 }

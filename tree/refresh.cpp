@@ -154,7 +154,10 @@ class RefreshVisitor final : public LevelVisitor {
 // The progress the builder reports to during one run.
 class BuildProgressScope {
  public:
-  explicit BuildProgressScope(model::Progress* progress) { State().BuildProgress = progress; }
+  explicit BuildProgressScope(model::Progress* progress) {
+    State().BuildProgress = progress;
+    State().BuildProgressText.invalidate();
+  }
   ~BuildProgressScope() { State().BuildProgress = nullptr; }
   BuildProgressScope(const BuildProgressScope&) = delete;
   BuildProgressScope& operator=(const BuildProgressScope&) = delete;

@@ -12,6 +12,7 @@
 // All SQL runs on core::Shared().LocalBase. Metadata SQL (conditions,
 // headers, descriptions, colours) is trusted and runs as it stands.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -76,6 +77,10 @@ struct TreeState {
   // Where a full rebuild with progress reports each top-level record; none
   // for the other runs.
   model::Progress* BuildProgress = nullptr;
+  // When the build's progress last showed a record's text (the text is
+  // measured and laid out each time, so it changes a few times a second
+  // and the bar at every record).
+  QElapsedTimer BuildProgressText;
 };
 
 TreeState& State();

@@ -90,7 +90,14 @@ struct Recordset::Impl {
   std::shared_ptr<Connection> conn;
   std::shared_ptr<const std::vector<FieldInfo>> fieldList;
   const std::vector<FieldInfo>& fields() const { return *fieldList; }
-  std::vector<std::vector<Value>> rows;
+  using Rows = std::vector<std::vector<Value>>;
+  // Copies of a row set share its rows until one of them writes.
+  std::shared_ptr<const Rows> shared = std::make_shared<const Rows>();
+  const Rows& rows() const { return *shared; }
+  Rows& MutableRows() {
+    if (shared.use_count() != 1) shared = std::make_shared<const Rows>(*shared);
+    return const_cast<Rows&>(*shared);
+  }
   std::vector<std::int64_t> rowids;  // parallel to rows when updatable
   long pos = 0;                      // current row; -1 before the start, rows.size() past the end
   bool bof = true, eof = true;
@@ -101,7 +108,7 @@ struct Recordset::Impl {
   bool updatable = false;
   std::string schema, table;  // the table written to, when updatable
 
-  long Count() const { return static_cast<long>(rows.size()); }
+  long Count() const { return static_cast<long>(rows().size()); }
 
   void RequireCurrent() const {
     if (mode == Mode::None && (bof || eof || currentDeleted)) Raise(err::NoCurrentRecord);
@@ -123,8 +130,8 @@ struct Recordset::Impl {
   void Place(long p) {
     pos = p;
     currentDeleted = false;
-    bof = pos < 0 || rows.empty();
-    eof = pos >= Count() || rows.empty();
+    bof = pos < 0 || rows().empty();
+    eof = pos >= Count() || rows().empty();
   }
 };
 
@@ -206,7 +213,7 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
     row.reserve(d.fields().size());
     for (int i = first; i < columns; ++i) row.push_back(ColumnValue(stmt, i, isDate[static_cast<std::size_t>(i - first)]));
     if (withRowid) d.rowids.push_back(sqlite3_column_int64(stmt, 0));
-    d.rows.push_back(std::move(row));
+    d.MutableRows().push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) {
     int ext = sqlite3_extended_errcode(c.db);
@@ -219,7 +226,7 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   std::shared_ptr<std::vector<FieldInfo>> typed;
   for (std::size_t i = 0; i < cols->fields.size(); ++i) {
     if (!cols->typedByValue[i]) continue;
-    for (const auto& row : d.rows)
+    for (const auto& row : d.rows())
       if (!row[i].IsNull()) {
         if (!typed) typed = std::make_shared<std::vector<FieldInfo>>(cols->fields);
         (*typed)[i].type = TypeOfValue(row[i]);
@@ -256,14 +263,14 @@ long Recordset::AbsolutePosition() const {
 
 void Recordset::MoveFirst() {
   VX_OPEN();
-  if (d_->rows.empty()) Raise(err::NoCurrentRecord);
+  if (d_->rows().empty()) Raise(err::NoCurrentRecord);
   d_->mode = Impl::Mode::None;
   d_->Place(0);
 }
 
 void Recordset::MoveLast() {
   VX_OPEN();
-  if (d_->rows.empty()) Raise(err::NoCurrentRecord);
+  if (d_->rows().empty()) Raise(err::NoCurrentRecord);
   d_->mode = Impl::Mode::None;
   d_->Place(d_->Count() - 1);
 }
@@ -310,7 +317,7 @@ const Value& Recordset::Get(int index) const {
   std::size_t i = static_cast<std::size_t>(d_->Checked(index));
   if (d_->mode != Impl::Mode::None) return d_->buffer[i];
   d_->RequireCurrent();
-  return d_->rows[static_cast<std::size_t>(d_->pos)][i];
+  return d_->rows()[static_cast<std::size_t>(d_->pos)][i];
 }
 
 bool Recordset::Updatable() const {
@@ -332,7 +339,7 @@ void Recordset::Edit() {
   d_->mode = Impl::Mode::None;
   d_->RequireCurrent();
   d_->mode = Impl::Mode::Editing;
-  d_->buffer = d_->rows[static_cast<std::size_t>(d_->pos)];
+  d_->buffer = d_->rows()[static_cast<std::size_t>(d_->pos)];
   d_->dirty.assign(d_->fields().size(), false);
 }
 
@@ -399,7 +406,7 @@ void Recordset::Update() {
   c.Step(stmt);
 
   if (d.mode == Impl::Mode::Editing) {
-    d.rows[static_cast<std::size_t>(d.pos)] = d.buffer;
+    d.MutableRows()[static_cast<std::size_t>(d.pos)] = d.buffer;
   } else {
     // Read the new row back: counters and defaults are filled in by now.
     std::int64_t rowid = sqlite3_last_insert_rowid(c.db);
@@ -415,7 +422,7 @@ void Recordset::Update() {
       row = d.buffer;
     sqlite3_reset(back);
     bool atEnd = d.eof;
-    d.rows.push_back(std::move(row));
+    d.MutableRows().push_back(std::move(row));
     d.rowids.push_back(rowid);
     if (atEnd) {
       d.pos = d.Count();
@@ -436,7 +443,7 @@ void Recordset::Delete() {
       c.Prepare("DELETE FROM " + QuoteName(d.schema) + "." + QuoteName(d.table) + " WHERE rowid = ?");
   BindValue(stmt, 1, Value(static_cast<long long>(d.rowids[static_cast<std::size_t>(d.pos)])));
   c.Step(stmt);
-  d.rows.erase(d.rows.begin() + d.pos);
+  d.MutableRows().erase(d.MutableRows().begin() + d.pos);
   d.rowids.erase(d.rowids.begin() + d.pos);
   d.currentDeleted = true;
 }

@@ -43,12 +43,12 @@ bool IsInSubtree(const QTreeWidgetItem* item, const QTreeWidgetItem* top) {
 
 // ---- TreeNode ----------------------------------------------------------
 
-TreeNode::TreeNode(QString key, const QString& text)
-    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), key_(std::move(key)) {
+TreeNode::TreeNode(KeyedTreeView* tree, QString key, const QString& text)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), tree_(tree), key_(std::move(key)) {
   setText(0, text);
 }
 
-KeyedTreeView* TreeNode::Tree() const { return static_cast<KeyedTreeView*>(treeWidget()); }
+KeyedTreeView* TreeNode::Tree() const { return tree_; }
 
 void TreeNode::SetText(const QString& text) { setText(0, text); }
 
@@ -71,7 +71,10 @@ void TreeNode::SetBold(bool bold) {
   setFont(0, f);
 }
 
-void TreeNode::SetExpanded(bool expanded) { setExpanded(expanded); }
+void TreeNode::SetExpanded(bool expanded) {
+  tree_->Attach(this);
+  setExpanded(expanded);
+}
 
 void TreeNode::SetSorted(bool sorted) {
   sorted_ = sorted;
@@ -89,27 +92,39 @@ void TreeNode::SetSelected(bool selected) {
     tree->SetSelectedNode(nullptr);
 }
 
-TreeNode* TreeNode::Child() const { return childCount() ? AsNode(child(0)) : nullptr; }
+int TreeNode::Children() const {
+  tree_->Flush(const_cast<TreeNode*>(this));
+  return childCount();
+}
 
-TreeNode* TreeNode::ChildAt(int index) const { return AsNode(child(index)); }
+TreeNode* TreeNode::Child() const { return Children() ? AsNode(child(0)) : nullptr; }
+
+TreeNode* TreeNode::ChildAt(int index) const {
+  tree_->Flush(const_cast<TreeNode*>(this));
+  return AsNode(child(index));
+}
 
 TreeNode* TreeNode::Next() const {
-  const QTreeWidgetItem* p = parent() ? parent() : (treeWidget() ? treeWidget()->invisibleRootItem() : nullptr);
-  if (!p) return nullptr;
+  QTreeWidgetItem* p = tree_->ParentItem(this);
+  tree_->Flush(p);
   const int i = p->indexOfChild(const_cast<TreeNode*>(this));
   return i + 1 < p->childCount() ? AsNode(p->child(i + 1)) : nullptr;
 }
 
 TreeNode* TreeNode::Previous() const {
-  const QTreeWidgetItem* p = parent() ? parent() : (treeWidget() ? treeWidget()->invisibleRootItem() : nullptr);
-  if (!p) return nullptr;
+  QTreeWidgetItem* p = tree_->ParentItem(this);
+  tree_->Flush(p);
   const int i = p->indexOfChild(const_cast<TreeNode*>(this));
   return i > 0 ? AsNode(p->child(i - 1)) : nullptr;
 }
 
-TreeNode* TreeNode::Parent() const { return AsNode(parent()); }
+TreeNode* TreeNode::Parent() const {
+  QTreeWidgetItem* p = tree_->ParentItem(this);
+  return p == tree_->invisibleRootItem() ? nullptr : AsNode(p);
+}
 
 std::vector<TreeNode*> TreeNode::ChildNodes() const {
+  tree_->Flush(const_cast<TreeNode*>(this));
   std::vector<TreeNode*> out;
   out.reserve(childCount());
   for (int i = 0; i < childCount(); ++i) out.push_back(AsNode(child(i)));
@@ -118,7 +133,7 @@ std::vector<TreeNode*> TreeNode::ChildNodes() const {
 
 void TreeNode::EnsureVisible() {
   KeyedTreeView* tree = Tree();
-  if (!tree) return;
+  tree->Attach(this);
   for (QTreeWidgetItem* p = parent(); p; p = p->parent())
     if (!p->isExpanded()) p->setExpanded(true);
   tree->scrollToItem(this);
@@ -140,7 +155,49 @@ KeyedTreeView::KeyedTreeView(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { emit Collapse(AsNode(item)); });
 }
 
-KeyedTreeView::~KeyedTreeView() = default;
+KeyedTreeView::~KeyedTreeView() {
+  for (auto& [parent, nodes] : pending_) qDeleteAll(nodes);
+}
+
+QString KeyedTreeView::Folded(const QString& key) {
+  // Full case folding, with ASCII letters then made capitals: the program's
+  // keys ("A2000001") are plain ASCII capitals and come back as they are,
+  // without a copy, and keys that fold alike still end alike.
+  const auto isPlain = [](QChar c) { return c.unicode() < 0x80 && !(c >= u'a' && c <= u'z'); };
+  if (std::all_of(key.begin(), key.end(), isPlain)) return key;
+  QString folded = key.toCaseFolded();
+  for (QChar& c : folded)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - u'a' + u'A');
+  return folded;
+}
+
+QTreeWidgetItem* KeyedTreeView::ParentItem(const TreeNode* node) const {
+  if (node->pendingParent_) return node->pendingParent_;
+  return node->parent() ? node->parent() : invisibleRootItem();
+}
+
+void KeyedTreeView::Flush(QTreeWidgetItem* parent) {
+  const auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+  if (it == pending_.end()) return;
+  const QList<QTreeWidgetItem*> nodes = std::move(it->second);
+  pending_.erase(it);
+  for (QTreeWidgetItem* node : nodes) AsNode(node)->pendingParent_ = nullptr;
+  parent->addChildren(nodes);
+  const bool sorted = parent == invisibleRootItem() ? rootSorted_ : AsNode(parent)->sorted_;
+  if (sorted) SortChildren(parent);
+}
+
+void KeyedTreeView::FlushAll() {
+  while (!pending_.empty()) Flush(pending_.front().first);
+}
+
+void KeyedTreeView::Attach(TreeNode* node) {
+  if (node->treeWidget() != this) FlushAll();
+}
+
+void KeyedTreeView::EndBatch() {
+  if (batch_ > 0 && --batch_ == 0) FlushAll();
+}
 
 int KeyedTreeView::CompareText(const QString& a, const QString& b) { return Collator().compare(a, b); }
 
@@ -177,14 +234,14 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
   if (!key.isEmpty() && byKey_.contains(Folded(key))) RaiseUiError(err::KeyNotUnique);
 
   QTreeWidgetItem* parent = invisibleRootItem();
-  int index = 0;
+  int index = -1;  // -1: after the last child
   if (!relative) {
-    index = relation == Relation::First ? 0 : parent->childCount();
+    if (relation == Relation::First) index = 0;
   } else if (relation == Relation::Child) {
     parent = relative;
-    index = parent->childCount();
   } else {
-    parent = relative->parent() ? relative->parent() : invisibleRootItem();
+    parent = ParentItem(relative);
+    Flush(parent);
     const int at = parent->indexOfChild(relative);
     switch (relation) {
       case Relation::First: index = 0; break;
@@ -195,10 +252,22 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
     }
   }
   const bool sorted = parent == invisibleRootItem() ? rootSorted_ : AsNode(parent)->sorted_;
-  if (sorted) index = SortedPosition(parent, text);
-
-  auto* node = new TreeNode(key, text);
-  parent->insertChild(index, node);
+  auto* node = new TreeNode(this, key, text);
+  const bool shown = parent == invisibleRootItem() || parent->treeWidget() == this;
+  if (batch_ > 0 && shown && (index < 0 || sorted)) {
+    // At the end (or in a sorted parent's order): it waits with the others.
+    auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+    if (it == pending_.end()) it = pending_.insert(pending_.end(), {parent, {}});
+    it->second.append(node);
+    node->pendingParent_ = parent;
+  } else {
+    Flush(parent);
+    if (sorted)
+      index = SortedPosition(parent, text);
+    else if (index < 0)
+      index = parent->childCount();
+    parent->insertChild(index, node);
+  }
   if (!key.isEmpty()) byKey_.insert(Folded(key), node);
   return node;
 }
@@ -212,7 +281,8 @@ void KeyedTreeView::Unregister(QTreeWidgetItem* item) {
 void KeyedTreeView::Remove(const QString& key) { Remove(Node(key)); }
 
 void KeyedTreeView::Remove(TreeNode* node) {
-  if (!node || node->treeWidget() != this) return;
+  if (!node || node->Tree() != this) return;
+  FlushAll();
   const bool hadSelected = IsInSubtree(currentItem(), node);
   Unregister(node);
   delete node;
@@ -226,17 +296,21 @@ void KeyedTreeView::RestoreSelectionAfterRemoval(bool hadSelected) {
 }
 
 void KeyedTreeView::Clear() {
+  for (auto& [parent, nodes] : pending_) qDeleteAll(nodes);
+  pending_.clear();
   byKey_.clear();
   clear();
 }
 
 int KeyedTreeView::Count() const {
+  const_cast<KeyedTreeView*>(this)->FlushAll();
   int n = 0;
   for (QTreeWidgetItemIterator it(const_cast<KeyedTreeView*>(this)); *it; ++it) ++n;
   return n;
 }
 
 std::vector<TreeNode*> KeyedTreeView::RootNodes() const {
+  const_cast<KeyedTreeView*>(this)->Flush(invisibleRootItem());
   std::vector<TreeNode*> out;
   out.reserve(topLevelItemCount());
   for (int i = 0; i < topLevelItemCount(); ++i) out.push_back(AsNode(topLevelItem(i)));
@@ -254,7 +328,8 @@ void KeyedTreeView::SetSelectedNode(TreeNode* node) {
     setCurrentItem(nullptr);
     return;
   }
-  if (node->treeWidget() != this) return;
+  if (node->Tree() != this) return;
+  Attach(node);
   setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -264,16 +339,32 @@ void KeyedTreeView::SetSorted(bool sorted) {
 }
 
 void KeyedTreeView::SortChildren(QTreeWidgetItem* parent) {
+  Flush(parent);
   const int n = parent->childCount();
   if (n < 2) return;
   QList<QTreeWidgetItem*> children;
   children.reserve(n);
   for (int i = 0; i < n; ++i) children.append(parent->child(i));
-  QList<QTreeWidgetItem*> ordered = children;
-  std::stable_sort(ordered.begin(), ordered.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    return CompareText(a->text(0), b->text(0)) < 0;
+  // Each text's collation key once, rather than the collator at every
+  // comparison.
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(static_cast<size_t>(n));
+  for (QTreeWidgetItem* child : children) keys.push_back(Collator().sortKey(child->text(0)));
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+    return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
   });
+  QList<QTreeWidgetItem*> ordered;
+  ordered.reserve(n);
+  for (int i : order) ordered.append(children[i]);
   if (ordered == children) return;
+  if (parent != invisibleRootItem() && parent->treeWidget() != this) {
+    // Not in the tree yet: no view state to keep.
+    parent->takeChildren();
+    parent->addChildren(ordered);
+    return;
+  }
 
   // Taking the children out forgets their view state; keep it across.
   QList<QTreeWidgetItem*> expanded;

@@ -74,7 +74,7 @@ class TreeNode : public QTreeWidgetItem {
   bool Selected() const;
   void SetSelected(bool selected);  // True makes it the tree's selected node
 
-  int Children() const { return childCount(); }
+  int Children() const;
   TreeNode* Child() const;     // the first child, or nullptr
   TreeNode* Next() const;      // the next sibling, or nullptr
   TreeNode* Previous() const;  // the previous sibling, or nullptr
@@ -89,11 +89,15 @@ class TreeNode : public QTreeWidgetItem {
 
  private:
   friend class KeyedTreeView;
-  TreeNode(QString key, const QString& text);
+  TreeNode(KeyedTreeView* tree, QString key, const QString& text);
 
+  KeyedTreeView* tree_;
   QString key_;
   QString tag_;
   bool sorted_ = false;
+  // Within a batch: the parent (the tree's invisible root for a root node)
+  // that the node waits to be put under.
+  QTreeWidgetItem* pendingParent_ = nullptr;
 };
 
 class KeyedTreeView : public QTreeWidget {
@@ -114,6 +118,30 @@ class KeyedTreeView : public QTreeWidget {
   // taken; the tree is then unchanged.
   TreeNode* Add(const QString& relativeKey, Relation relation, const QString& key,
                 const QString& text);
+
+  // A batch of additions (they nest; the outermost EndBatch ends it). Nodes
+  // added at the end of a parent that shows in the tree wait aside and go in
+  // together, one insertion (and for a sorted parent one sort) per parent,
+  // when the batch ends or when anything asks about that parent's children
+  // or needs the node on screen; every question about the tree is answered
+  // as if each node had gone in when it was added. Nodes added under a node
+  // that waits go straight in: nothing shows them yet.
+  void BeginBatch() { ++batch_; }
+  void EndBatch();
+  class Batch {
+   public:
+    explicit Batch(KeyedTreeView* tree) : tree_(tree) {
+      if (tree_) tree_->BeginBatch();
+    }
+    ~Batch() {
+      if (tree_) tree_->EndBatch();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    KeyedTreeView* tree_;
+  };
 
   // The node of a key (keys compare case-insensitively), or nullptr.
   TreeNode* Find(const QString& key) const;
@@ -177,7 +205,7 @@ class KeyedTreeView : public QTreeWidget {
 
  private:
   friend class TreeNode;
-  static QString Folded(const QString& key) { return key.toCaseFolded(); }
+  static QString Folded(const QString& key);
   // The node on whose row (not its expand sign) a point lies, or nullptr.
   TreeNode* NodeOnRow(const QPoint& viewportPoint) const;
   void Unregister(QTreeWidgetItem* item);
@@ -186,8 +214,18 @@ class KeyedTreeView : public QTreeWidget {
   int SortedPosition(QTreeWidgetItem* parent, const QString& text) const;
   void SortChildren(QTreeWidgetItem* parent);
   void RestoreSelectionAfterRemoval(bool hadSelected);
+  // The parent a node is (or waits to be) under; the invisible root for a
+  // root node.
+  QTreeWidgetItem* ParentItem(const TreeNode* node) const;
+  // Puts the nodes waiting under a parent in (Flush) or all of them.
+  void Flush(QTreeWidgetItem* parent);
+  void FlushAll();
+  // Makes sure the node is in the tree (puts every waiting node in).
+  void Attach(TreeNode* node);
 
   QHash<QString, TreeNode*> byKey_;
+  int batch_ = 0;
+  std::vector<std::pair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>> pending_;  // in order of first use
   bool rootSorted_ = false;
   bool rightClickSelects_ = false;
   bool lines_ = false;

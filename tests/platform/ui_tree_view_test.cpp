@@ -333,6 +333,91 @@ TEST_F(TreeFixture, EnsureVisibleExpandsTheAncestors) {
 }
 
 // Mouse events straight to the tree's viewport.
+// The whole tree as text: each node's key, text and state, depth-indented,
+// read through Qt's own items (not the wrappers, which put waiting nodes in).
+std::string Dump(const KeyedTreeView& tree) {
+  std::string out;
+  std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item, int depth) {
+    for (int i = 0; i < item->childCount(); ++i) {
+      const auto* node = static_cast<const TreeNode*>(item->child(i));
+      out += std::string(static_cast<size_t>(depth) * 2, ' ') + node->Key().toStdString() + " " +
+             node->Text().toStdString() + (node->isExpanded() ? " +" : "") +
+             (node->isSelected() ? " *" : "") + "\n";
+      walk(node, depth + 1);
+    }
+  };
+  walk(tree.invisibleRootItem(), 0);
+  return out;
+}
+
+// A batch changes when nodes go in, never what the tree holds or answers:
+// the same program run with and without a batch leaves the same tree and
+// gets the same answers on the way.
+TEST(KeyedTreeBatchTest, ABatchLeavesTheTreeAndAnswersAsSingleAdditionsDo) {
+  auto run = [](bool batched) {
+    KeyedTreeView tree;
+    std::vector<std::string> answers;
+    auto say = [&answers](const std::string& s) { answers.push_back(s); };
+    tree.Add({}, Relation::Last, "R", "Объекты");
+    tree.Node("R")->SetSorted(true);
+    tree.Add({}, Relation::Last, "Z", "Другое");
+    if (batched) tree.BeginBatch();
+    int n = 0;
+    for (const char* name : {"Склад", "Аптека", "Банк", "аптека"}) {
+      TreeNode* site = tree.Add("R", Relation::Child, QStringLiteral("S%1").arg(++n), QString::fromUtf8(name));
+      tree.Add(site->Key(), Relation::Child, site->Key() + "G", "Приборы");
+      tree.Add(site->Key() + "G", Relation::Child, site->Key() + "P", "Прибор 1");
+    }
+    say("children " + std::to_string(tree.Node("R")->Children()));
+    say("first " + tree.Node("R")->Child()->Text().toStdString());
+    say("parent " + tree.Node("S1")->Parent()->Key().toStdString());
+    say("next of S1 " + (tree.Node("S1")->Next() ? tree.Node("S1")->Next()->Key().toStdString() : "none"));
+    tree.Add({}, Relation::First, "A", "Первый");
+    tree.Add("Z", Relation::Previous, "Y", "Перед другим");
+    tree.Add("R", Relation::Child, "T", "Банк");  // equal texts keep their order
+    say("roots " + std::to_string(tree.RootNodes().size()));
+    tree.Node("S1")->SetExpanded(true);
+    tree.Add("Z", Relation::Child, "Z1", "Под другим");
+    tree.SetSelectedNode(tree.Node("Z1"));
+    say(std::string("error ") + std::to_string(ErrorOf([&] { tree.Add("R", Relation::Child, "s1", "Дубль"); })));
+    tree.Add("Z", Relation::Child, "Z2", "Ещё");
+    say("count " + std::to_string(tree.Count()));
+    if (batched) tree.EndBatch();
+    return std::make_pair(Dump(tree), answers);
+  };
+  const auto single = run(false);
+  const auto batched = run(true);
+  EXPECT_EQ(batched.second, single.second);
+  EXPECT_EQ(batched.first, single.first);
+  EXPECT_NE(single.first.find("S1 Склад +"), std::string::npos) << single.first;
+}
+
+TEST(KeyedTreeBatchTest, WaitingNodesAreFoundByKeyAndGoInTogetherAtTheEnd) {
+  KeyedTreeView tree;
+  tree.Add({}, Relation::Last, "G", "Ключи");
+  tree.Node("G")->SetSorted(true);
+  {
+    KeyedTreeView::Batch batch(&tree);
+    for (int i = 0; i < 5; ++i) tree.Add("G", Relation::Child, QStringLiteral("K%1").arg(i), QStringLiteral("Ключ %1").arg(4 - i));
+    EXPECT_EQ(tree.Node("G")->childCount(), 0) << "nothing went in yet";
+    EXPECT_EQ(tree.Node("k3")->Text(), "Ключ 1");
+    EXPECT_EQ(tree.Node("K3")->Parent(), tree.Node("G"));
+    {
+      KeyedTreeView::Batch inner(&tree);  // batches nest
+    }
+    EXPECT_EQ(tree.Node("G")->childCount(), 0);
+  }
+  EXPECT_EQ(Texts(tree.Node("G")->ChildNodes()),
+            (std::vector<QString>{"Ключ 0", "Ключ 1", "Ключ 2", "Ключ 3", "Ключ 4"}));
+  // Clearing in a batch drops the waiting nodes with their keys.
+  tree.BeginBatch();
+  tree.Add("G", Relation::Child, "X", "x");
+  tree.Clear();
+  tree.EndBatch();
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_FALSE(tree.Contains("X"));
+}
+
 void Mouse(KeyedTreeView& tree, QEvent::Type type, Qt::MouseButton button, QPoint at) {
   const QPointF local(at);
   QMouseEvent event(type, local, tree.viewport()->mapToGlobal(local), button,
