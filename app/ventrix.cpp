@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "devices/fappliancetype.h"
 #include "editors/cfobject.h"
+#include "image/panel_image.h"
 #include "journals/report_request.h"
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   vx::ui::RegisterForm(QStringLiteral("FReminding"), [] { return new vx::shell::FReminding; });
   vx::tree::RegisterTreeForm();
   vx::tree::InstallContextServices();
+  vx::image::InstallPanelImageBuilder();
   vx::editors::RegisterEditorCards();
   vx::journals::RegisterJournalForm();
 

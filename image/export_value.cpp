@@ -1,0 +1,293 @@
+#include "image/export_value.h"
+
+#include <QString>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/context_services.h"
+#include "core/shared_state.h"
+#include "forms/parameter_values.h"
+#include "library/conversions.h"
+#include "model/parameter_image.h"
+#include "platform/db/error.h"
+#include "platform/db/jet_sql.h"
+#include "platform/db/recordset.h"
+#include "platform/text/cp1251.h"
+
+namespace vx::image {
+
+using vx::db::Recordset;
+using vx::db::Value;
+
+namespace {
+
+constexpr char kItem[] = "GetParametr";
+constexpr std::size_t kItemLength = 17;  // "GetParametr" + 3 + 3 digits
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+int ThreeDigits(const std::string& text, std::size_t at, const std::string& source) {
+  if (at + 3 > text.size()) vx::db::Raise(vx::db::err::TypeMismatch, "parameter item in: " + source);
+  for (std::size_t i = at; i < at + 3; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i])))
+      vx::db::Raise(vx::db::err::TypeMismatch, "parameter item in: " + source);
+  return std::stoi(text.substr(at, 3));
+}
+
+Value FirstValue(const std::string& sql) {
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders(sql));
+  if (rs.Eof() || rs.FieldCount() < 1 || rs[0].IsNull()) return Value(0);
+  return rs[0];
+}
+
+// A value as a number of the program: numbers stay, numeric texts are read.
+bool NumericValue(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Integer:
+    case Value::Kind::Double:
+      return true;
+    case Value::Kind::Text:
+      return ReadsAsNumber(v.ToText());
+    default:
+      return false;
+  }
+}
+
+Value AbsoluteValue(const Value& v) {
+  if (v.kind() == Value::Kind::Integer) return Value(static_cast<long long>(std::llabs(v.ToInt64())));
+  const double d = std::fabs(v.ToDouble());
+  if (d == std::floor(d) && d < 9.0e15) return Value(static_cast<long long>(d));
+  return Value(d);
+}
+
+// A record-selection guard: the record's code (and type) stand in the
+// selection of its class while a parameter of it is read.
+class RecordSelection {
+ public:
+  RecordSelection(std::int32_t classId, std::int32_t recordCode) : classId_(classId) {
+    model::SelectionArray& sel = core::Shared().CurrentSelection;
+    if (!sel.Contains(model::sel::Type, classId)) return;
+    active_ = true;
+    code_ = sel(model::sel::Code, classId);
+    type_ = sel(model::sel::Type, classId);
+    if (code_ == recordCode) return;
+    sel(model::sel::Code, classId) = recordCode;
+    sel(model::sel::Type, classId) = RecordType(classId, recordCode);
+  }
+  ~RecordSelection() {
+    if (!active_) return;
+    model::SelectionArray& sel = core::Shared().CurrentSelection;
+    sel(model::sel::Code, classId_) = code_;
+    sel(model::sel::Type, classId_) = type_;
+  }
+  RecordSelection(const RecordSelection&) = delete;
+  RecordSelection& operator=(const RecordSelection&) = delete;
+
+ private:
+  // The type column of a record by the Class row of its class; 0 when the
+  // class has none or the record is missing.
+  static std::int32_t RecordType(std::int32_t classId, std::int32_t recordCode) {
+    vx::db::Database& db = core::Shared().LocalBase;
+    Recordset cls = db.OpenRecordset("SELECT [Table], TableId, TableType FROM Class WHERE ClassID=" +
+                                     std::to_string(classId));
+    if (cls.Eof() || cls[2].IsNull() || Trim(cls[2].ToText()).empty()) return 0;
+    Recordset row = db.OpenRecordset("SELECT " + Trim(cls[2].ToText()) + " FROM " + Trim(cls[0].ToText()) +
+                                     " WHERE " + Trim(cls[1].ToText()) + "=" + std::to_string(recordCode));
+    if (row.Eof() || row[0].IsNull()) return 0;
+    return row[0].ToLong();
+  }
+
+  std::int32_t classId_;
+  bool active_ = false;
+  std::int32_t code_ = 0;
+  std::int32_t type_ = 0;
+};
+
+Value EvaluateQueryWithItems(const std::string& source) {
+  const auto from = source.find("FROM");
+  if (from == std::string::npos) vx::db::Raise(vx::db::err::SyntaxError, "no FROM in: " + source);
+  const std::string head = source.substr(0, from + 1);
+  const auto comma = head.rfind(',');
+  if (comma == std::string::npos)
+    vx::db::Raise(vx::db::err::SyntaxError, "no record-code column before FROM in: " + source);
+  Recordset records =
+      core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders("SELECT " + source.substr(comma + 1)));
+  if (records.Eof()) return Value(0);
+  const std::int32_t record = records[0].ToLong();
+  std::string text = source;
+  Value last;
+  for (std::size_t g; (g = text.find(kItem)) != std::string::npos;) {
+    const int parametrId = ThreeDigits(text, g + 11, source);
+    const int classId = ThreeDigits(text, g + 14, source);
+    last = ReadRecordParameter(parametrId, classId, record);
+    text.replace(g, kItemLength, vx::db::QuoteText(Trim(last.ToText())));
+  }
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders(text));
+  if (!rs.Eof() && rs.FieldCount() > 0 && NumericValue(rs[0])) return AbsoluteValue(rs[0]);
+  return last;
+}
+
+Value EvaluateParameterItem(const std::string& source) {
+  const int parametrId = ThreeDigits(source, 11, source);
+  const int classId = ThreeDigits(source, 14, source);
+  const model::SelectionArray& sel = core::Shared().CurrentSelection;
+  const std::int32_t record = sel.Contains(model::sel::Code, classId) ? sel(model::sel::Code, classId) : 0;
+  return forms::ReadParametrValue(parametrId, classId, record);
+}
+
+void NeedRoom(const Image& image, std::int64_t position, std::int64_t count) {
+  if (position < 0 || position + count > static_cast<std::int64_t>(image.size()))
+    vx::db::Raise(9, "bytes " + std::to_string(position) + ".." + std::to_string(position + count - 1) +
+                         " lie outside the image of " + std::to_string(image.size()) + " bytes");
+}
+
+void PutLittleEndian(Image& image, std::int32_t position, std::uint32_t v, int count) {
+  NeedRoom(image, position, count);
+  for (int i = 0; i < count; ++i) image[static_cast<std::size_t>(position + i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void NotNull(const Value& v, int code) {
+  if (v.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "conversion " + std::to_string(code));
+}
+
+}  // namespace
+
+bool ReadsAsNumber(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  std::size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  bool digits = false;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool exponent = false;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) exponent = true;
+    if (!exponent) return false;
+  }
+  return i == t.size();
+}
+
+SourceKind ClassifySource(const std::string& source) {
+  if (source.find(kItem) == std::string::npos)
+    return ReadsAsNumber(source) ? SourceKind::Number : SourceKind::Query;
+  return source.find("SELECT") != std::string::npos ? SourceKind::QueryWithItems : SourceKind::ParameterItem;
+}
+
+Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode) {
+  RecordSelection guard(classId, recordCode);
+  return forms::ReadParametrValue(parametrId, classId, recordCode);
+}
+
+Value EvaluateExportSource(const std::string& source) {
+  switch (ClassifySource(source)) {
+    case SourceKind::Number:
+      return Value(Value(Trim(source)).ToLong());
+    case SourceKind::Query:
+      return FirstValue(source);
+    case SourceKind::QueryWithItems:
+      return EvaluateQueryWithItems(source);
+    case SourceKind::ParameterItem:
+      return EvaluateParameterItem(source);
+  }
+  return {};
+}
+
+std::uint8_t CheckByte(const Image& image, std::int32_t first, std::int32_t last, std::int32_t skip) {
+  if (last < first) return 255;
+  NeedRoom(image, first, static_cast<std::int64_t>(last) - first + 1);
+  std::uint32_t sum = 0;
+  for (std::int32_t i = first; i <= last; ++i)
+    if (i != skip) sum += image[static_cast<std::size_t>(i)];
+  return static_cast<std::uint8_t>(255 - (sum % 256));
+}
+
+void WriteConverted(Image& image, std::int32_t position, int code, const Value& value) {
+  switch (code) {
+    case 1: {
+      NotNull(value, code);
+      const std::string bytes = text::Utf8ToCp1251(Trim(value.ToText()));
+      if (bytes.empty()) return;
+      NeedRoom(image, position, static_cast<std::int64_t>(bytes.size()));
+      for (std::size_t i = 0; i < bytes.size(); ++i)
+        image[static_cast<std::size_t>(position) + i] = static_cast<std::uint8_t>(bytes[i]);
+      return;
+    }
+    case 2: {
+      const std::uint8_t b = model::ToByteValue(value.IsNull() ? Value(1) : value);
+      PutLittleEndian(image, position, b, 1);
+      return;
+    }
+    case 3: {
+      const std::int16_t v = model::ToInt16Value(value.IsNull() ? Value(1) : value);
+      PutLittleEndian(image, position, static_cast<std::uint16_t>(v), 2);
+      return;
+    }
+    case 4:
+    case 10: {
+      const Value v = value.IsNull() ? Value(code == 4 ? 1 : 0) : value;
+      PutLittleEndian(image, position, static_cast<std::uint32_t>(model::ToInt32Value(v)), 4);
+      return;
+    }
+    case 5: {
+      const std::int32_t v = model::ToInt32Value(value.IsNull() ? Value(1) : value);
+      if (v == std::numeric_limits<std::int32_t>::min()) vx::db::Raise(vx::db::err::Overflow);
+      PutLittleEndian(image, position, model::ToByteValue(Value(std::abs(v))), 1);
+      return;
+    }
+    case 6: {
+      NotNull(value, code);
+      const std::string t = Trim(value.ToText());
+      if (t.empty() || t.size() > 2) return;
+      PutLittleEndian(image, position, library::ParseHexByte(t), 1);
+      return;
+    }
+    case 8: {
+      NotNull(value, code);
+      PutLittleEndian(image, position, static_cast<std::uint8_t>(255 - model::ToByteValue(value)), 1);
+      return;
+    }
+    default:  // 9 and codes that match none: nothing
+      return;
+  }
+}
+
+void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source) {
+  const Value value = EvaluateExportSource(source);
+  const std::string code = Trim(conversion);
+  int c = 0;
+  for (int i = 1; i <= 10; ++i)
+    if (code == std::to_string(i)) c = i;
+  if (c != 7) {
+    WriteConverted(image, position, c, value);
+    return;
+  }
+  Recordset range = core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders(source));
+  if (range.Eof() || range.FieldCount() < 2)
+    vx::db::Raise(vx::db::err::NoCurrentRecord, "the check-byte range query gives no first and last index");
+  const std::int32_t first = range[0].ToLong();
+  const std::int32_t last = range[1].ToLong();
+  NeedRoom(image, position, 1);
+  image[static_cast<std::size_t>(position)] = CheckByte(image, first, last, position);
+}
+
+}  // namespace vx::image

@@ -1,0 +1,80 @@
+#pragma once
+// The values of a panel image: where a rule row's `source` text takes its
+// value from (EvaluateExportSource) and how the value is put into the image
+// by a conversion code (PutExportValue).
+//
+// Source texts, told apart in this order (case-sensitive):
+//   - no "GetParametr", reads as a number: that number (rounded to a whole
+//     32-bit number, halves to even);
+//   - no "GetParametr", any other text: an SQL query on LocalBase, its
+//     "?CCSS" placeholders filled from the selection; the value is the first
+//     column of the first row, 0 when there is no row or the column is Null;
+//   - "GetParametr" and "SELECT": a query whose select list holds parameter
+//     items "GetParametr" + three-digit ParametrID + three-digit ClassID and,
+//     as its last item, the record-code column of the records the items
+//     belong to. The record query (SELECT + the text after the last comma
+//     before the first "FROM") finds the record (no row: 0); each item
+//     becomes that record's parameter value, quoted; the query then runs and
+//     its first column is the value (its absolute value when it is a
+//     number), or else the item substituted last;
+//   - "GetParametr" without "SELECT": a parameter item at the start of the
+//     text: that parameter of the record of its class that the selection
+//     holds; anything after the 17 characters is ignored.
+//
+// Conversion codes (the `Conversion` column, compared as decimal text):
+//   1 text (CP1251, trimmed, not padded), 2 byte, 3 16-bit and 4 32-bit
+//   little-endian integers (Null counting as 1 for 2 to 5), 5 absolute value
+//   as a byte, 6 one or two hex digits of the value's text (decimal 10 is
+//   written as 0x10), 7 check byte 255 - (sum mod 256) over the index range
+//   the source query's first row gives (the byte itself left out), 8
+//   inverted byte, 9 nothing (the source is still evaluated), 10 32-bit
+//   integer with Null as 0. Any other code writes nothing.
+//
+// Every failure raises vx::db::DbError (a failing query, a Null where the
+// code needs a value, a number that does not fit its width, a text that is
+// no number, a write past the end of the image); nothing is written then.
+// A value is never written outside the image and the image never grows
+// here: the builder gives each value its room.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/db/value.h"
+
+namespace vx::image {
+
+using Image = std::vector<std::uint8_t>;
+
+enum class SourceKind { Number, Query, QueryWithItems, ParameterItem };
+
+// The kind of a source text (the table above).
+SourceKind ClassifySource(const std::string& source);
+
+// True when the trimmed text is a number as the program reads numbers: an
+// optional sign, digits with at most one decimal point, an optional
+// exponent. Empty text is no number.
+bool ReadsAsNumber(const std::string& text);
+
+// The value of a source text. Reads the selection and LocalBase
+// (core::Shared()); placeholders are expanded by the tree's service.
+vx::db::Value EvaluateExportSource(const std::string& source);
+
+// Writes the value of `source` into `image` at `position` by `conversion`.
+// For code 7 the source is also the query of the index range.
+void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source);
+
+// The writing half of PutExportValue for a value already evaluated (every
+// code but 7, which needs the image's range).
+void WriteConverted(Image& image, std::int32_t position, int code, const vx::db::Value& value);
+
+// 255 - (sum of image[first..last] without image[skip]) mod 256; a range
+// outside the image raises 9.
+std::uint8_t CheckByte(const Image& image, std::int32_t first, std::int32_t last, std::int32_t skip);
+
+// The value of parameter `parametrId` of record `recordCode` of class
+// `classId`, read with that record as the selected one of its class (so a
+// default that names the selection sees this record), the selection put back
+// after. Failures raise.
+vx::db::Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode);
+
+}  // namespace vx::image

@@ -1,0 +1,201 @@
+// The fixed image of panel types 10 and 22: one layout for both types and
+// every version, built straight from the configuration (see panel_image.h
+// for the map of its bytes).
+#include <stdexcept>
+#include <string>
+
+#include "core/shared_state.h"
+#include "image/export_value.h"
+#include "image/panel_image.h"
+#include "platform/db/recordset.h"
+
+namespace vx::image {
+
+using library::PanelImageResult;
+using vx::db::Recordset;
+using vx::db::Value;
+
+namespace {
+
+constexpr std::size_t kUpperIndex = 2528;
+constexpr int kLines = 250;
+constexpr std::size_t kKeyTable = 528;
+constexpr int kKeyEntries = 250;
+constexpr std::size_t kCheckByte = 527;
+
+struct Refusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class FixedBuilder {
+ public:
+  explicit FixedBuilder(std::int32_t panelCode) : code_(std::to_string(panelCode)), panelCode_(panelCode) {}
+
+  Image Run() {
+    image_.assign(kUpperIndex + 1, 0);
+    image_[1] = 'M';
+    image_[2] = 'D';
+    Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + code_);
+    if (panel.Eof()) throw Refusal("panel " + code_ + " does not exist");
+    if (Number(panel["КОД_ТП"], "the panel's type") == 22) image_[2] = 'G';
+    Zones();
+    Relays();
+    OutputModes();
+    Options();
+    Keys();
+    std::uint32_t sum = 0;
+    for (std::size_t i = 16; i <= kUpperIndex; ++i)
+      if (i != kCheckByte) sum += image_[i];
+    image_[kCheckByte] = static_cast<std::uint8_t>((sum & 0xFF) ^ 0xFF);
+    return std::move(image_);
+  }
+
+ private:
+  Recordset Open(const std::string& sql) { return core::Shared().LocalBase.OpenRecordset(sql); }
+
+  static std::int32_t Number(const Value& v, const std::string& what) {
+    if (v.IsNull()) throw Refusal(what + " is empty");
+    return v.ToLong();
+  }
+
+  std::int32_t Parameter(std::int32_t parametrId, std::int32_t classId, std::int32_t record, const std::string& what) {
+    return Number(ReadRecordParameter(parametrId, classId, record),
+                  what + ": parameter " + std::to_string(parametrId));
+  }
+
+  // Adds to a byte; a sum past 255 is refused.
+  void Add(std::size_t at, std::int64_t value, const std::string& what) {
+    const std::int64_t sum = image_[at] + value;
+    if (value < 0 || sum > 255)
+      throw Refusal(what + ": byte " + std::to_string(at) + " would be " + std::to_string(sum));
+    image_[at] = static_cast<std::uint8_t>(sum);
+  }
+
+  static std::size_t LineByteA(std::int32_t line, const std::string& what) {
+    if (line < 1 || line > kLines)
+      throw Refusal(what + ": line " + std::to_string(line) + " lies outside the line table (1.." +
+                    std::to_string(kLines) + ")");
+    return static_cast<std::size_t>(14 + 2 * line);
+  }
+
+  void Zones() {
+    Recordset z = Open(
+        "SELECT * FROM РАЗДЕЛ RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА   WHERE ЗОНА.КОД_ПРИБОРА=" +
+        code_ + " ORDER BY НОМЕР_ЗОНЫ");
+    for (; !z.Eof(); z.MoveNext()) {
+      const std::int32_t kind = Number(z["КОД_ТЗ"], "a zone's type");
+      if (kind != 1 && kind != 2) continue;
+      const std::int32_t number = Number(z["НОМЕР_ЗОНЫ"], "a zone's number");
+      const std::string what = "zone " + std::to_string(number);
+      const std::int32_t zone = Number(z["КОД_ЗОНЫ"], what);
+      const std::size_t a = LineByteA(number, what);
+      const auto p = [&](std::int32_t n) { return Parameter(n, 4, zone, what); };
+      if (kind == 1) {
+        if (p(400) == 3) Add(a, p(401), what);
+        if (p(406) == 1) Add(a, 4, what);
+        if (p(405) == 1) Add(a, 8, what);
+        Add(a, 16 * static_cast<std::int64_t>(p(400)), what);
+      } else {
+        Add(a, p(400), what);
+      }
+      Add(a, 64 * static_cast<std::int64_t>(p(410)), what);
+      if (!z["НОМЕР_РАЗДЕЛА"].IsNull()) Add(a + 1, z["НОМЕР_РАЗДЕЛА"].ToLong(), what);
+      if (z["КРУГЛОСУТОЧНАЯ"].ToBool()) Add(a + 1, 128, what);
+    }
+  }
+
+  void Relays() {
+    Recordset r = Open("SELECT * FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=9 AND КОД_ПРИБОРА=" + code_ + " ORDER BY НОМЕР_ВЫХОДА");
+    for (; !r.Eof(); r.MoveNext()) {
+      const std::int32_t number = Number(r["НОМЕР_ВЫХОДА"], "a relay's number");
+      const std::string what = "relay " + std::to_string(number);
+      const std::int32_t output = Number(r["КОД_ВЫХОДА"], what);
+      const std::size_t a = LineByteA(number, what);
+      const auto q = [&](std::int32_t n) { return Parameter(n, 5, output, what); };
+      image_[a] = 0;
+      image_[a + 1] = 0;
+      Add(a, q(525), what);
+      Add(a, 8 * static_cast<std::int64_t>(q(524)), what);
+      const std::int32_t logic = q(523);
+      if (logic == 1 || logic == 3) Add(a, 128, what);
+      Recordset partition = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" + std::to_string(q(522)));
+      if (!partition.Eof()) {
+        const std::int32_t n = Number(partition["НОМЕР_РАЗДЕЛА"], what + ": its partition's number");
+        if (n < 0 || n > 255) throw Refusal(what + ": partition number " + std::to_string(n));
+        image_[a + 1] = static_cast<std::uint8_t>(n);
+      }
+      if (logic > 1) Add(a + 1, 128, what);
+    }
+  }
+
+  void OutputModes() {
+    static const std::int32_t kFirst[] = {0, 0, 4, 16, 64};
+    for (int k = 1; k <= 4; ++k) {
+      const std::string what = "output " + std::to_string(k);
+      Recordset o = Open("SELECT * FROM ВЫХОД WHERE КОД_ПРИБОРА=" + code_ + " AND НОМЕР_ВЫХОДА=" + std::to_string(k));
+      if (o.Eof()) throw Refusal("the panel has no " + what);
+      const std::int32_t mode = Number(o["КОД_РЕЖИМА"], what + ": its mode");
+      if (k == 1) {
+        if (mode < 0 || mode > 3) throw Refusal(what + ": mode " + std::to_string(mode) + " does not fit two bits");
+        image_[516] = static_cast<std::uint8_t>(mode);
+      } else if (mode == 1) {
+        Add(516, kFirst[k], what);
+      } else if (mode == 2) {
+        Add(516, 2 * kFirst[k], what);
+      }
+    }
+  }
+
+  void Options() {
+    const std::pair<std::int32_t, int> bits[] = {{9, 1}, {12, 4}, {17, 8}, {10, 16}, {13, 32}, {14, 64}};
+    for (const auto& [parametr, value] : bits)
+      if (Parameter(parametr, 2, panelCode_, "the panel") == 1) Add(517, value, "the panel");
+  }
+
+  void Keys() {
+    Recordset k = Open("SELECT * FROM КЛЮЧИ  WHERE БЛОКИРОВКА=False AND КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=" +
+                       code_ + " ORDER BY НОМЕР_КЛЮЧА");
+    std::size_t i = kKeyTable;
+    int count = 0;
+    for (; !k.Eof(); k.MoveNext()) {
+      const std::string what = "key " + k["НОМЕР_КЛЮЧА"].ToText();
+      if (++count > kKeyEntries)
+        throw Refusal("the panel has more than " + std::to_string(kKeyEntries) + " keys to write");
+      const auto id = IdentifierBytes(k["ИДЕНТИФИКАТОР"].ToText());
+      for (std::size_t j = 0; j < id.size(); ++j) image_[i + j] = id[j];
+      if (Number(k["КОД_ТИПА_КЛЮЧА"], what + ": its type") == 1) {
+        image_[i + 7] = 126;
+      } else {
+        Recordset p = Open(
+            "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" +
+            std::to_string(Number(k["КОД_КЛЮЧА"], what)) + ") ORDER BY НОМЕР_РАЗДЕЛА");
+        if (!p.Eof()) {
+          const std::int32_t n = Number(p["НОМЕР_РАЗДЕЛА"], what + ": its partition's number");
+          if (n < 0 || n > 255) throw Refusal(what + ": partition number " + std::to_string(n));
+          image_[i + 7] = static_cast<std::uint8_t>(n);
+        }
+      }
+      i += 8;
+    }
+  }
+
+  std::string code_;
+  std::int32_t panelCode_;
+  Image image_;
+};
+
+}  // namespace
+
+PanelImageResult BuildFixedPanelImage(std::int32_t panelCode) {
+  PanelImageResult r;
+  try {
+    r.bytes = FixedBuilder(panelCode).Run();
+  } catch (const std::exception& e) {
+    r.bytes.clear();
+    r.error = std::string("the fixed image of panel ") + std::to_string(panelCode) + ": " + e.what();
+    r.context = "Error exportdata create!";
+  }
+  return r;
+}
+
+}  // namespace vx::image

@@ -1,0 +1,439 @@
+#include "image/panel_image.h"
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/shared_state.h"
+#include "image/export_value.h"
+#include "library/conversions.h"
+#include "library/selection_context.h"
+#include "model/codes.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+
+namespace vx::image {
+
+using library::PanelImageRequest;
+using library::PanelImageResult;
+using vx::db::Recordset;
+using vx::db::Value;
+
+namespace {
+
+constexpr char kCreate[] = "Error exportdata create!";
+constexpr char kPut[] = "Error put data!";
+
+// A failed build: what failed (naming the rule row) and the context line.
+struct Failure : std::runtime_error {
+  Failure(const std::string& what, const char* context) : std::runtime_error(what), context(context) {}
+  const char* context;
+};
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::int32_t LongOr(const Value& v, std::int32_t otherwise) { return v.IsNull() ? otherwise : v.ToLong(); }
+
+// The upper index a panel type's image is given after the rules; none for
+// the types whose image is as long as the rules make it.
+std::optional<std::int32_t> FixedUpperIndex(std::int32_t panelType) {
+  switch (panelType) {
+    case 8:
+    case 9:
+      return 2192;
+    case 10:
+    case 22:
+      return 2528;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+      return 1168;
+    default:
+      return std::nullopt;
+  }
+}
+
+struct BitRule {
+  std::int32_t id = 0;
+  std::int32_t size = 0;
+  std::string source;
+};
+
+struct ByteRule {
+  std::int32_t id = 0;
+  std::string conversion;  // empty: assembled from bits
+  std::string source;
+  std::vector<BitRule> bits;
+};
+
+// The selection the build works on: the panel's and the key's codes and
+// types stand in classes 2 and 7 while it runs, and are put back after.
+class BuildSelection {
+ public:
+  BuildSelection(std::int32_t panelCode, std::int32_t panelType, std::int32_t keyCode, std::int32_t keyType) {
+    model::SelectionArray& sel = core::Shared().CurrentSelection;
+    for (const auto& [cls, code, type] : {std::tuple{model::cls::Panel, panelCode, panelType},
+                                          std::tuple{model::cls::Key, keyCode, keyType}}) {
+      if (!sel.Contains(model::sel::Type, cls)) continue;
+      saved_.push_back({cls, sel(model::sel::Code, cls), sel(model::sel::Type, cls)});
+      sel(model::sel::Code, cls) = code;
+      sel(model::sel::Type, cls) = type;
+    }
+  }
+  ~BuildSelection() {
+    model::SelectionArray& sel = core::Shared().CurrentSelection;
+    for (const Saved& s : saved_) {
+      sel(model::sel::Code, s.cls) = s.code;
+      sel(model::sel::Type, s.cls) = s.type;
+    }
+  }
+  BuildSelection(const BuildSelection&) = delete;
+  BuildSelection& operator=(const BuildSelection&) = delete;
+
+ private:
+  struct Saved {
+    int cls;
+    std::int32_t code;
+    std::int32_t type;
+  };
+  std::vector<Saved> saved_;
+};
+
+class Builder {
+ public:
+  Builder(std::int32_t commandId, std::int32_t panelCode, std::int32_t panelType, std::int32_t panelVersion,
+          std::int32_t keyCode)
+      : commandId_(commandId),
+        panelCode_(panelCode),
+        panelType_(panelType),
+        panelVersion_(panelVersion),
+        keyCode_(keyCode),
+        db_(core::Shared().LocalBase) {}
+
+  Image Run() {
+    image_.assign(1, 0);
+    Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=" + std::to_string(commandId_) +
+                               " ORDER BY PartId",
+                           "ExportPart of command " + std::to_string(commandId_));
+    for (; !parts.Eof(); parts.MoveNext()) {
+      const std::int32_t partId = parts["PartID"].ToLong();
+      if (partId == 528 && panelVersion_ == 1) break;
+      BuildPart(parts, partId);
+    }
+    if (const auto upper = FixedUpperIndex(panelType_)) image_.resize(static_cast<std::size_t>(*upper) + 1, 0);
+    if (commandId_ == 3 || commandId_ == 6) WriteKeyRecords();
+    if (commandId_ == 46) WriteSingleKeyRecord();
+    return std::move(image_);
+  }
+
+ private:
+  Recordset Open(const std::string& sql, const std::string& what) {
+    try {
+      return db_.OpenRecordset(sql);
+    } catch (const std::exception& e) {
+      throw Failure(what + ": " + e.what(), kCreate);
+    }
+  }
+
+  void BuildPart(const Recordset& part, std::int32_t partId) {
+    const std::string where = "ExportPart " + std::to_string(partId) + " of command " + std::to_string(commandId_);
+    std::int32_t begin = 0;
+    std::int32_t size = 0;
+    std::int32_t conversion = 0;
+    try {
+      begin = LongOr(part["BeginPoint"], 0);
+      size = LongOr(part["Size"], 0);
+      conversion = LongOr(part["Conversion"], 0);
+    } catch (const std::exception& e) {
+      throw Failure(where + ": " + e.what(), kCreate);
+    }
+    if (begin < 0 || size < 0) throw Failure(where + ": a negative BeginPoint or Size", kCreate);
+    const std::string source = part["source"].ToText();
+    if (conversion != 0) {
+      if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
+        image_.resize(static_cast<std::size_t>(begin) + static_cast<std::size_t>(size), 0);
+      Put(begin, std::to_string(conversion), source, where);
+      return;
+    }
+    if (size < 1) throw Failure(where + ": a part of bytes needs a Size of at least 1", kCreate);
+    const std::string iteration = Trim(part["Iteration"].ToText());
+    std::string table;
+    std::string field;
+    std::vector<Value> passes;
+    if (iteration.empty()) {
+      Recordset once = Open("SELECT 0 FROM PCNdb", where);
+      for (; !once.Eof(); once.MoveNext()) passes.emplace_back();
+    } else {
+      const auto dot = iteration.find('.');
+      if (dot == std::string::npos) throw Failure(where + ": the Iteration " + iteration + " has no \".\"", kCreate);
+      table = iteration.substr(0, dot);
+      field = iteration.substr(dot + 1);
+      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=" +
+                                std::to_string(panelCode_) + " ORDER BY " + field,
+                            where + " (Iteration " + iteration + ")");
+      for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
+    }
+    const std::vector<ByteRule> bytes = ReadBytes(partId, where);
+    std::int64_t counter = 0;
+    for (const Value& pass : passes) {
+      std::int64_t slot = begin + counter * size;
+      std::string row;
+      if (!iteration.empty()) {
+        std::int32_t n = 0;
+        try {
+          n = pass.ToLong();
+        } catch (const std::exception& e) {
+          throw Failure(where + ": the row value of " + iteration + ": " + e.what(), kCreate);
+        }
+        slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
+        row = std::to_string(n);
+      }
+      const std::string at = iteration.empty() ? where : where + ", row " + iteration + "=" + row;
+      if (slot < 0) throw Failure(at + ": the slot would begin before the image", kCreate);
+      // A slot beyond the end of a fixed-size image: a row of an iterated
+      // part (a blocked or virtual key, say) is left out, as the size would
+      // cut it off; a part that is not iterated is a fault of the rules.
+      const auto upper = FixedUpperIndex(panelType_);
+      if (upper && slot + size - 1 > *upper) {
+        if (!iteration.empty()) {
+          ++counter;
+          continue;
+        }
+        throw Failure(at + ": the slot " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
+                          " lies beyond the image (upper index " + std::to_string(*upper) + ")",
+                      kCreate);
+      }
+      image_.resize(static_cast<std::size_t>(slot + size), 0);
+      std::int32_t position = static_cast<std::int32_t>(slot);
+      for (const ByteRule& b : bytes) {
+        const std::string byteWhere = "ExportByte " + std::to_string(b.id) + " (" + at + ")";
+        if (!b.conversion.empty()) {
+          std::string text = b.source;
+          if (!iteration.empty() && ClassifySource(text) != SourceKind::Number)
+            text += " AND " + iteration + "=" + row;
+          Put(position, b.conversion, text, byteWhere);
+        } else if (!b.bits.empty()) {
+          AssembleByte(position, b, iteration.empty() ? std::string() : " AND " + table + "." + field + "=" + row,
+                       byteWhere);
+        }
+        ++position;
+      }
+      ++counter;
+    }
+  }
+
+  std::vector<ByteRule> ReadBytes(std::int32_t partId, const std::string& where) {
+    std::vector<ByteRule> out;
+    Recordset rs = Open("SELECT * FROM ExportByte WHERE PartID=" + std::to_string(partId) + " ORDER BY ByteID",
+                        "ExportByte of " + where);
+    for (; !rs.Eof(); rs.MoveNext()) {
+      ByteRule b;
+      b.id = rs["ByteID"].ToLong();
+      b.source = rs["source"].ToText();
+      try {
+        const std::int32_t c = LongOr(rs["Conversion"], 0);
+        if (c != 0) b.conversion = std::to_string(c);
+      } catch (const std::exception& e) {
+        throw Failure("ExportByte " + std::to_string(b.id) + " (" + where + "): " + e.what(), kCreate);
+      }
+      if (b.conversion.empty()) {
+        Recordset bits = Open("SELECT * FROM ExportBit WHERE ByteID=" + std::to_string(b.id) + " ORDER BY BitID",
+                              "ExportBit of ExportByte " + std::to_string(b.id));
+        for (; !bits.Eof(); bits.MoveNext()) {
+          BitRule bit;
+          bit.id = bits["BitID"].ToLong();
+          bit.size = LongOr(bits["Size"], 0);
+          bit.source = bits["source"].ToText();
+          b.bits.push_back(std::move(bit));
+        }
+      }
+      out.push_back(std::move(b));
+    }
+    return out;
+  }
+
+  void Put(std::int32_t position, const std::string& conversion, const std::string& source,
+           const std::string& where) {
+    try {
+      PutExportValue(image_, position, conversion, source);
+    } catch (const std::exception& e) {
+      throw Failure(where + ": " + e.what(), kPut);
+    }
+  }
+
+  void AssembleByte(std::int32_t position, const ByteRule& b, const std::string& rowCondition,
+                    const std::string& where) {
+    if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
+      throw Failure(where + ": byte " + std::to_string(position) + " lies outside the image", kCreate);
+    std::int32_t offset = 0;
+    for (const BitRule& bit : b.bits) {
+      const std::string bitWhere = "ExportBit " + std::to_string(bit.id) + " of " + where;
+      std::string text = bit.source;
+      if (!rowCondition.empty() && ClassifySource(text) != SourceKind::Number) text += rowCondition;
+      std::int64_t v = 0;
+      try {
+        v = EvaluateExportSource(text).ToInt64();
+      } catch (const std::exception& e) {
+        throw Failure(bitWhere + ": " + e.what(), kCreate);
+      }
+      if (v == -1) v = 1;
+      if (bit.size < 0 || bit.size > 8 || v < 0 || v >= (std::int64_t{1} << bit.size))
+        throw Failure(bitWhere + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) +
+                          " bits",
+                      kCreate);
+      const std::int64_t sum = image_[static_cast<std::size_t>(position)] + (v << offset);
+      if (sum > 255)
+        throw Failure(bitWhere + ": the byte would be " + std::to_string(sum) + ", more than 255", kCreate);
+      image_[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(sum);
+      offset += bit.size;
+    }
+  }
+
+  // Identifier bytes of every usable key at 144 + 16 (N - 1), then the check
+  // byte at 143 over 16 .. 143 + 16 M.
+  void WriteKeyRecords() {
+    Recordset keys = Open("SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=" +
+                              std::to_string(panelCode_) + " ORDER BY НОМЕР_КЛЮЧА",
+                          "the keys of the panel");
+    std::int64_t highest = 0;
+    for (; !keys.Eof(); keys.MoveNext()) {
+      const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();
+      const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
+      if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
+        throw Failure("key " + std::to_string(n) + ": its record " + std::to_string(r) + ".." +
+                          std::to_string(r + 15) + " does not fit the image of " + std::to_string(image_.size()) +
+                          " bytes",
+                      kCreate);
+      const auto id = IdentifierBytes(keys["ИДЕНТИФИКАТОР"].ToText());
+      for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
+      highest = n;
+    }
+    const std::int64_t last = 143 + 16 * highest;
+    if (last >= static_cast<std::int64_t>(image_.size()))
+      throw Failure("the check byte at 143 needs an image of at least 144 bytes", kCreate);
+    image_[143] = CheckByte(image_, 16, static_cast<std::int32_t>(last), 143);
+  }
+
+  void WriteSingleKeyRecord() {
+    Recordset key = Open(
+        "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
+        "КЛЮЧИ.КОД_КЛЮЧА=" +
+            std::to_string(keyCode_),
+        "the selected key");
+    if (key.Eof()) return;
+    if (image_.size() < 9)
+      throw Failure("the key record needs an image of at least 9 bytes, the rules made " +
+                        std::to_string(image_.size()),
+                    kCreate);
+    std::string identifier = key["ИДЕНТИФИКАТОР"].ToText();
+    const std::int32_t version = LongOr(key["ВЕРСИЯ"], 0);
+    const QString chars = QString::fromStdString(identifier);
+    const bool password = chars.size() < 16 && ReadsAsNumber(identifier);
+    if (!password && version >= 4) identifier = "00000000" + chars.mid(8, 6).toStdString() + "00";
+    const auto id = IdentifierBytes(identifier);
+    for (std::size_t i = 0; i < id.size(); ++i) image_[2 + i] = id[i];
+    if (LongOr(key["КОД_ТИПА_КЛЮЧА"], 0) != 3) return;
+    const std::string code = std::to_string(keyCode_);
+    std::uint8_t access = image_[1] & 0x3C;
+    const std::int32_t entry = library::QueryLongValue(
+        "Select СЧИТЫВАТЕЛЬ.НОМЕР from ([Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) inner join "
+        "СЧИТЫВАТЕЛЬ on СЧИТЫВАТЕЛЬ.КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where СЧИТЫВАТЕЛЬ.НАПРАВЛЕНИЕ=1 and "
+        "[Р-К].КОД_КЛЮЧА=" +
+        code);
+    const std::int32_t exit = library::QueryLongValue(
+        "Select СЧИТЫВАТЕЛЬ.НОМЕР from ([Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) inner join "
+        "СЧИТЫВАТЕЛЬ on СЧИТЫВАТЕЛЬ.КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where СЧИТЫВАТЕЛЬ.НАПРАВЛЕНИЕ=2 and "
+        "[Р-К].КОД_КЛЮЧА=" +
+        code);
+    // A reader numbered outside 1..2 would set a bit of another field.
+    const auto reader = [](std::int32_t n) { return n == 1 || n == 2; };
+    if (entry == 0 || exit == 0) {
+      access |= 0x03;
+    } else {
+      const Value directionValue = key["AllowedDirection"];
+      const std::int32_t direction = directionValue.IsNull() ? -1 : directionValue.ToLong();
+      if (direction == 0) access |= 0x03;
+      if (direction == 1 && reader(entry)) access |= static_cast<std::uint8_t>(1u << (entry - 1));
+      if (direction == 2 && reader(exit)) access |= static_cast<std::uint8_t>(1u << (exit - 1));
+      const std::int32_t collector = library::QueryLongValue(
+          "Select CardCollector from [Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where "
+          "[Р-К].КОД_КЛЮЧА=" +
+          code);
+      if (collector > 0 && direction != 1 && LongOr(key["RunCollector"], 0) > 0 && reader(exit))
+        access |= static_cast<std::uint8_t>(1u << (exit + 5));
+    }
+    image_[1] = access;
+  }
+
+  std::int32_t commandId_;
+  std::int32_t panelCode_;
+  std::int32_t panelType_;
+  std::int32_t panelVersion_;
+  std::int32_t keyCode_;
+  vx::db::Database& db_;
+  Image image_;
+};
+
+PanelImageResult Fail(const std::string& error, const char* context) {
+  PanelImageResult r;
+  r.error = error;
+  r.context = context;
+  return r;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
+  QString text = QString::fromStdString(identifier);
+  if (text.size() < 16 && ReadsAsNumber(identifier))
+    text = QString::fromStdString(library::MakePinPseudoKey(identifier));
+  std::array<std::uint8_t, 7> out{};
+  for (int i = 0; i < 7; ++i) {
+    const int at = 14 - 2 * i;  // characters 15 - 2i and 16 - 2i, from 1
+    if (at + 2 > text.size()) continue;
+    out[static_cast<std::size_t>(i)] = library::ParseHexByte(text.mid(at, 2).toStdString());
+  }
+  return out;
+}
+
+PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& request) {
+  std::int32_t type = 0;
+  std::int32_t version = 0;
+  std::int32_t keyType = 0;
+  try {
+    Recordset panel = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
+                                                             std::to_string(request.panelCode));
+    if (panel.Eof()) return Fail("panel " + std::to_string(request.panelCode) + " does not exist", kCreate);
+    type = LongOr(panel[0], 0);
+    version = LongOr(panel[1], 0);
+    if (request.keyCode != 0) {
+      Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" +
+                                                             std::to_string(request.keyCode));
+      if (!key.Eof()) keyType = LongOr(key[0], 0);
+    }
+  } catch (const std::exception& e) {
+    return Fail(std::string("the panel of the image: ") + e.what(), kCreate);
+  }
+  if (commandId == 4 && (type == 10 || type == 22)) return BuildFixedPanelImage(request.panelCode);
+  BuildSelection selection(request.panelCode, type, request.keyCode, keyType);
+  try {
+    PanelImageResult r;
+    r.bytes = Builder(commandId, request.panelCode, type, version, request.keyCode).Run();
+    return r;
+  } catch (const Failure& f) {
+    return Fail(f.what(), f.context);
+  } catch (const std::exception& e) {
+    return Fail(e.what(), kCreate);
+  }
+}
+
+void InstallPanelImageBuilder() { library::SetPanelImageBuilder(&BuildImage); }
+
+}  // namespace vx::image

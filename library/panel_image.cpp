@@ -1,0 +1,107 @@
+#include "library/panel_image.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "core/shared_state.h"
+#include "model/codes.h"
+#include "platform/app/installation.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::library {
+
+namespace {
+
+PanelImageBuilder& Builder() {
+  static PanelImageBuilder builder;
+  return builder;
+}
+
+std::string& DumpFolder() {
+  static std::string folder;
+  return folder;
+}
+
+PanelImageResult Failure(std::string error) {
+  PanelImageResult r;
+  r.error = std::move(error);
+  r.context = "Error exportdata create!";
+  return r;
+}
+
+}  // namespace
+
+ImageBytes& ExportBuffer() {
+  static ImageBytes buffer;
+  return buffer;
+}
+
+void SetPanelImageBuilder(PanelImageBuilder builder) { Builder() = std::move(builder); }
+
+PanelImageResult BuildPanelImageBytes(std::int32_t commandId, const PanelImageRequest& request) {
+  if (!Builder()) return Failure("no panel image builder is installed");
+  return Builder()(commandId, request);
+}
+
+PanelImageResult BuildCommandBody(std::int32_t arrayId, std::int32_t commandNum, const PanelImageRequest& request) {
+  std::int32_t commandId = 0;
+  try {
+    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+        "SELECT CommandID FROM ExportCommand WHERE ArrayID=" + std::to_string(arrayId) +
+        " AND CommandNum=" + std::to_string(commandNum));
+    if (rs.Eof() || rs[0].IsNull())
+      return Failure("ExportCommand has no command " + std::to_string(commandNum) + " of family " +
+                     std::to_string(arrayId));
+    commandId = rs[0].ToLong();
+  } catch (const std::exception& e) {
+    return Failure(std::string("ExportCommand: ") + e.what());
+  }
+  return BuildPanelImageBytes(commandId, request);
+}
+
+bool BuildPanelImage(std::int32_t commandId) {
+  core::SharedState& s = core::Shared();
+  PanelImageRequest request;
+  request.panelCode = s.CurrentSelection(model::sel::Code, model::cls::Panel);
+  request.keyCode = s.CurrentSelection(model::sel::Code, model::cls::Key);
+  for (int attempt = 1; attempt <= kImageBuildAttempts; ++attempt) {
+    PanelImageResult r;
+    {
+      ui::HourglassCursor hourglass;
+      r = BuildPanelImageBytes(commandId, request);
+      if (r.ok() && !WriteImageDump("arrProg.bin", r.bytes)) {
+        r.error = "the file arrProg.bin cannot be written in " + ImageDumpFolder();
+        r.context = "Error exportdata create!";
+      }
+    }
+    if (r.ok()) {
+      ExportBuffer() = std::move(r.bytes);
+      return true;
+    }
+    ExportBuffer().clear();
+    ui::MsgBox(QString::fromStdString(r.error + "\n" + r.context), ui::vbOKOnly, QStringLiteral("Ventrix"));
+  }
+  return false;
+}
+
+void SetImageDumpFolder(const std::string& folder) { DumpFolder() = folder; }
+
+std::string ImageDumpFolder() { return DumpFolder().empty() ? app::ProgramFolder() : DumpFolder(); }
+
+bool WriteImageDump(const std::string& fileName, const ImageBytes& bytes) {
+  QSaveFile file(QString::fromStdString(ImageDumpFolder() + "/" + fileName));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace vx::library
