@@ -157,6 +157,11 @@ class Builder {
     if (begin < 0 || size < 0) throw Failure(where + ": a negative BeginPoint or Size", kCreate);
     const std::string source = part["source"].ToText();
     if (conversion != 0) {
+      const auto upper = FixedUpperIndex(panelType_);
+      if (upper && static_cast<std::int64_t>(begin) + size - 1 > *upper)
+        throw Failure(where + ": bytes " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
+                          " lie beyond the image (upper index " + std::to_string(*upper) + ")",
+                      kCreate);
       if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
         image_.resize(static_cast<std::size_t>(begin) + static_cast<std::size_t>(size), 0);
       Put(begin, std::to_string(conversion), source, where);
