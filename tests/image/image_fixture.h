@@ -68,6 +68,8 @@ class ImageDbTest : public ::testing::Test {
     core::Shared().Reset();
   }
 
+
+ public:
   db::Database& db() { return core::Shared().LocalBase; }
   void Exec(const std::string& sql, const std::vector<db::Value>& params = {}) { db().Execute(sql, params); }
   db::Value One(const std::string& sql) {

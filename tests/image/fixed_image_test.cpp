@@ -1,0 +1,98 @@
+// The fixed image of panel types 10 and 22: the relay line, what is refused,
+// and what does not change it.
+#include <gtest/gtest.h>
+
+#include "image/image_fixture.h"
+
+namespace vx::image {
+namespace {
+
+class FixedImage : public testing::ImageDbTest {
+ public:
+  void SetUp() override {
+    ImageDbTest::SetUp();
+    Panel(10, 10, 2);
+    Partition(1, 10, 3);
+    for (int k = 1; k <= 4; ++k) Output(100 + k, 10, k, 1, 0);
+  }
+};
+
+TEST_F(FixedImage, ARelayLineCarriesItsLogicInBothBytes) {
+  struct Case {
+    int logic;
+    int partitionCode;  // parameter 522
+    std::uint8_t a, b;
+  };
+  for (const Case& c : {Case{0, 1, 0, 3}, Case{1, 1, 128, 3}, Case{2, 1, 0, 131}, Case{3, 1, 128, 131},
+                        Case{3, 99, 128, 128}}) {  // 99 names no partition: no number
+    Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=200");
+    Output(200, 10, 25, 9, 0, {{523, c.logic}, {522, c.partitionCode}});
+    const auto r = BuildFixedPanelImage(10);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(+r.bytes[64], +c.a) << "logic " << c.logic;
+    EXPECT_EQ(+r.bytes[65], +c.b) << "logic " << c.logic;
+  }
+}
+
+TEST_F(FixedImage, AnEmptyPanelHasOnlyItsSignatureAndCheckByte) {
+  const auto r = BuildFixedPanelImage(10);
+  ASSERT_TRUE(r.ok()) << r.error;
+  std::vector<std::uint8_t> expected(2529, 0);
+  expected[1] = 'M';
+  expected[2] = 'D';
+  expected[527] = 255;
+  EXPECT_EQ(r.bytes, expected);
+  Exec("UPDATE ПРИБОР SET ВЕРСИЯ=4");  // neither the version
+  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ) VALUES (1, 10, 9, 1, 3)");  // nor the display unit's
+  EXPECT_EQ(BuildFixedPanelImage(10).bytes, expected);
+}
+
+TEST_F(FixedImage, WhatCannotBeLaidOutIsRefusedWithNoImage) {
+  struct Case {
+    const char* name;
+    std::function<void(FixedImage&)> make;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"no such panel", [](FixedImage& t) { t.Exec("DELETE FROM ПРИБОР"); }, "does not exist"},
+      {"a zone beyond line 250", [](FixedImage& t) { t.Zone(1, 10, 251, 1, 0, false); }, "line 251"},
+      {"a relay on line 0", [](FixedImage& t) { t.Output(200, 10, 0, 9, 0); }, "line 0"},
+      {"a missing output 3", [](FixedImage& t) { t.Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=103"); }, "output 3"},
+      {"an output 1 mode beyond two bits", [](FixedImage& t) { t.Exec("UPDATE ВЫХОД SET КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=101"); },
+       "output 1"},
+      {"a byte past 255", [](FixedImage& t) { t.Zone(1, 10, 1, 2, 0, false, {{410, 4}}); }, "zone 1"},
+      {"a zone without a number", [](FixedImage& t) { t.Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ) VALUES (7, 10, 1)"); },
+       "number"},
+      {"more than 250 keys",
+       [](FixedImage& t) {
+         for (int n = 1; n <= 251; ++n)
+           t.Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (" +
+                  std::to_string(n) + ", 10, 1, " + std::to_string(n) + ", '1234')");
+       },
+       "more than 250 keys"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.make(*this);
+    const auto r = BuildFixedPanelImage(10);
+    EXPECT_FALSE(r.ok()) << c.name;
+    EXPECT_TRUE(r.bytes.empty()) << c.name;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_EQ(r.context, "Error exportdata create!");
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(FixedImage, TwoHundredAndFiftyKeysFillTheTable) {
+  for (int n = 1; n <= 250; ++n)
+    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (" +
+         std::to_string(n) + ", 10, 1, " + std::to_string(n) + ", '1234')");
+  const auto r = BuildFixedPanelImage(10);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.bytes[528 + 8 * 249 + 7], 126);  // the last entry, ending at 2527
+  EXPECT_EQ(r.bytes[2528], 0);
+}
+
+}  // namespace
+}  // namespace vx::image
