@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/context_services.h"
 #include "core/shared_state.h"
@@ -41,10 +45,65 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
   return std::stoi(text.substr(at, 3));
 }
 
+// What one build has read. The database does not change while an image
+// is built, so a query text, a parameter's metadata or a record's packed
+// parameters read once serve the rest of the build.
+struct ReadCache {
+  std::map<std::string, std::optional<std::vector<Value>>> rows;  // first row of a query text
+  struct Parameter {
+    bool packed = false;  // read from ДАННЫЕ (no column of its own)
+    int type = 0;
+    int size = 0;
+    int offset = 0;
+  };
+  std::map<int, std::optional<Parameter>> parameters;
+  std::map<int, std::optional<std::vector<std::string>>> classes;  // Table, TableId, TableType
+  std::map<std::pair<int, std::int32_t>, std::optional<model::Image>> blobs;
+  std::map<std::pair<int, std::int32_t>, std::int32_t> types;
+};
+
+ReadCache*& ActiveCache() {
+  static ReadCache* cache = nullptr;
+  return cache;
+}
+
+// The first row of a query (its placeholders already expanded); nothing
+// when it has no row.
+std::optional<std::vector<Value>> FirstRow(const std::string& sql) {
+  ReadCache* cache = ActiveCache();
+  if (cache) {
+    const auto hit = cache->rows.find(sql);
+    if (hit != cache->rows.end()) return hit->second;
+  }
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+  std::optional<std::vector<Value>> row;
+  if (!rs.Eof()) {
+    row.emplace();
+    for (int i = 0; i < rs.FieldCount(); ++i) row->push_back(rs[i]);
+  }
+  if (cache) cache->rows.emplace(sql, row);
+  return row;
+}
+
+const std::optional<std::vector<std::string>>& ClassRow(int classId) {
+  ReadCache* cache = ActiveCache();
+  static std::optional<std::vector<std::string>> uncached;
+  auto load = [&]() -> std::optional<std::vector<std::string>> {
+    Recordset cls = core::Shared().LocalBase.OpenRecordset("SELECT [Table], TableId, TableType FROM Class WHERE ClassID=" +
+                                                           std::to_string(classId));
+    if (cls.Eof()) return std::nullopt;
+    return std::vector<std::string>{Trim(cls[0].ToText()), Trim(cls[1].ToText()), Trim(cls[2].ToText())};
+  };
+  if (!cache) return uncached = load();
+  auto hit = cache->classes.find(classId);
+  if (hit == cache->classes.end()) hit = cache->classes.emplace(classId, load()).first;
+  return hit->second;
+}
+
 Value FirstValue(const std::string& sql) {
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders(sql));
-  if (rs.Eof() || rs.FieldCount() < 1 || rs[0].IsNull()) return Value(0);
-  return rs[0];
+  const auto row = FirstRow(core::ExpandPlaceholders(sql));
+  if (!row || row->empty() || (*row)[0].IsNull()) return Value(0);
+  return (*row)[0];
 }
 
 // A value as a number of the program: numbers stay, numeric texts are read.
@@ -94,14 +153,20 @@ class RecordSelection {
   // The type column of a record by the Class row of its class; 0 when the
   // class has none or the record is missing.
   static std::int32_t RecordType(std::int32_t classId, std::int32_t recordCode) {
-    vx::db::Database& db = core::Shared().LocalBase;
-    Recordset cls = db.OpenRecordset("SELECT [Table], TableId, TableType FROM Class WHERE ClassID=" +
-                                     std::to_string(classId));
-    if (cls.Eof() || cls[2].IsNull() || Trim(cls[2].ToText()).empty()) return 0;
-    Recordset row = db.OpenRecordset("SELECT " + Trim(cls[2].ToText()) + " FROM " + Trim(cls[0].ToText()) +
-                                     " WHERE " + Trim(cls[1].ToText()) + "=" + std::to_string(recordCode));
-    if (row.Eof() || row[0].IsNull()) return 0;
-    return row[0].ToLong();
+    ReadCache* cache = ActiveCache();
+    if (cache) {
+      const auto hit = cache->types.find({classId, recordCode});
+      if (hit != cache->types.end()) return hit->second;
+    }
+    std::int32_t type = 0;
+    const auto& cls = ClassRow(classId);
+    if (cls && !(*cls)[2].empty()) {
+      const auto row = FirstRow("SELECT " + (*cls)[2] + " FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=" +
+                                std::to_string(recordCode));
+      if (row && !row->empty() && !(*row)[0].IsNull()) type = (*row)[0].ToLong();
+    }
+    if (cache) cache->types.emplace(std::pair{classId, recordCode}, type);
+    return type;
   }
 
   std::int32_t classId_;
@@ -117,10 +182,10 @@ Value EvaluateQueryWithItems(const std::string& source) {
   const auto comma = head.rfind(',');
   if (comma == std::string::npos)
     vx::db::Raise(vx::db::err::SyntaxError, "no record-code column before FROM in: " + source);
-  Recordset records =
-      core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders("SELECT " + source.substr(comma + 1)));
-  if (records.Eof()) return Value(0);
-  const std::int32_t record = records[0].ToLong();
+  const auto records = FirstRow(core::ExpandPlaceholders("SELECT " + source.substr(comma + 1)));
+  if (!records) return Value(0);
+  if (records->empty()) vx::db::Raise(vx::db::err::SyntaxError, "no record-code column in: " + source);
+  const std::int32_t record = (*records)[0].ToLong();
   std::string text = source;
   Value last;
   for (std::size_t g; (g = text.find(kItem)) != std::string::npos;) {
@@ -129,8 +194,8 @@ Value EvaluateQueryWithItems(const std::string& source) {
     last = ReadRecordParameter(parametrId, classId, record);
     text.replace(g, kItemLength, vx::db::QuoteText(Trim(last.ToText())));
   }
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders(text));
-  if (!rs.Eof() && rs.FieldCount() > 0 && NumericValue(rs[0])) return AbsoluteValue(rs[0]);
+  const auto row = FirstRow(core::ExpandPlaceholders(text));
+  if (row && !row->empty() && NumericValue((*row)[0])) return AbsoluteValue((*row)[0]);
   return last;
 }
 
@@ -193,9 +258,85 @@ SourceKind ClassifySource(const std::string& source) {
   return source.find("SELECT") != std::string::npos ? SourceKind::QueryWithItems : SourceKind::ParameterItem;
 }
 
+namespace {
+
+// A packed parameter of a record from what the build has read already;
+// nothing when it needs the full reading (a column of its own, a record
+// without packed parameters, whose value is the default).
+std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, std::int32_t classId,
+                                     std::int32_t recordCode) {
+  auto p = cache.parameters.find(parametrId);
+  if (p == cache.parameters.end()) {
+    std::optional<ReadCache::Parameter> meta;
+    // The field's place as model::GetParametrOffset gives it, in the same query.
+    Recordset row = core::Shared().LocalBase.OpenRecordset(
+        "SELECT Field, TypeValue, SizeValue, (SELECT Sum(P.SizeValue) FROM Parametr AS P WHERE "
+        "P.ParametrID<Parametr.ParametrID AND P.ClassID=Parametr.ClassID) FROM Parametr WHERE ParametrId=" +
+        std::to_string(parametrId));
+    if (!row.Eof()) {
+      meta.emplace();
+      meta->packed = Trim(row[0].ToText()).empty();
+      meta->type = row[1].IsNull() ? 0 : row[1].ToLong();
+      meta->size = row[2].IsNull() ? 0 : row[2].ToLong();
+      meta->offset = row[3].IsNull() ? 0 : model::ToInt16Value(row[3]);
+    }
+    p = cache.parameters.emplace(parametrId, meta).first;
+  }
+  if (!p->second || !p->second->packed) return std::nullopt;
+  const auto key = std::pair{static_cast<int>(classId), recordCode};
+  auto b = cache.blobs.find(key);
+  if (b == cache.blobs.end()) {
+    std::optional<model::Image> blob;
+    const auto& cls = ClassRow(classId);
+    if (cls) {
+      const auto row = FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=" +
+                                std::to_string(recordCode));
+      if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary) blob = (*row)[0].AsBytes();
+    }
+    b = cache.blobs.emplace(key, std::move(blob)).first;
+  }
+  if (!b->second) return std::nullopt;
+  const ReadCache::Parameter& meta = *p->second;
+  std::optional<Value> v = model::ReadParametrValue(*b->second, meta.offset, meta.type, meta.size);
+  if (!v)
+    vx::db::Raise(9, "the image of record " + std::to_string(recordCode) + " (" + std::to_string(b->second->size()) +
+                         " bytes) does not hold parameter " + std::to_string(parametrId));
+  return v;
+}
+
+}  // namespace
+
 Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode) {
+  if (ReadCache* cache = ActiveCache())
+    if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return *v;
   RecordSelection guard(classId, recordCode);
   return forms::ReadParametrValue(parametrId, classId, recordCode);
+}
+
+BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
+  if (!owner_) return;
+  ActiveCache() = new ReadCache;
+  // One read snapshot for the whole build (a transaction that writes
+  // nothing): every source sees the same configuration, and the file is
+  // locked once rather than for every query.
+  try {
+    core::Shared().LocalBase.BeginTrans();
+    snapshot_ = true;
+  } catch (const std::exception&) {
+    snapshot_ = false;  // a closed database: the build's first query reports it
+  }
+}
+
+BuildReadCache::~BuildReadCache() {
+  if (!owner_) return;
+  delete ActiveCache();
+  ActiveCache() = nullptr;
+  if (!snapshot_) return;
+  try {
+    core::Shared().LocalBase.CommitTrans();
+  } catch (const std::exception&) {
+    // Nothing was written: there is nothing to keep or to undo.
+  }
 }
 
 Value EvaluateExportSource(const std::string& source) {
@@ -281,11 +422,11 @@ void PutExportValue(Image& image, std::int32_t position, const std::string& conv
     WriteConverted(image, position, c, value);
     return;
   }
-  Recordset range = core::Shared().LocalBase.OpenRecordset(core::ExpandPlaceholders(source));
-  if (range.Eof() || range.FieldCount() < 2)
+  const auto range = FirstRow(core::ExpandPlaceholders(source));
+  if (!range || range->size() < 2)
     vx::db::Raise(vx::db::err::NoCurrentRecord, "the check-byte range query gives no first and last index");
-  const std::int32_t first = range[0].ToLong();
-  const std::int32_t last = range[1].ToLong();
+  const std::int32_t first = (*range)[0].ToLong();
+  const std::int32_t last = (*range)[1].ToLong();
   NeedRoom(image, position, 1);
   image[static_cast<std::size_t>(position)] = CheckByte(image, first, last, position);
 }

@@ -77,4 +77,22 @@ std::uint8_t CheckByte(const Image& image, std::int32_t first, std::int32_t last
 // after. Failures raise.
 vx::db::Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode);
 
+// While one lives, what the sources read is kept and read again from
+// memory: the first rows of query texts, the parameters' metadata and the
+// records' packed parameters; and LocalBase reads one snapshot (a
+// transaction that writes nothing, ended when it goes). A build holds one,
+// for the database does not change under it; nested ones share the
+// outermost.
+class BuildReadCache {
+ public:
+  BuildReadCache();
+  ~BuildReadCache();
+  BuildReadCache(const BuildReadCache&) = delete;
+  BuildReadCache& operator=(const BuildReadCache&) = delete;
+
+ private:
+  bool owner_;
+  bool snapshot_ = false;
+};
+
 }  // namespace vx::image

@@ -188,6 +188,7 @@ class FixedBuilder {
 
 PanelImageResult BuildFixedPanelImage(std::int32_t panelCode) {
   PanelImageResult r;
+  BuildReadCache cache;
   try {
     r.bytes = FixedBuilder(panelCode).Run();
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "image/panel_image.h"
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -119,6 +120,7 @@ class Builder {
 
   Image Run() {
     image_.assign(1, 0);
+    ReadRules();
     Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=" + std::to_string(commandId_) +
                                " ORDER BY PartId",
                            "ExportPart of command " + std::to_string(commandId_));
@@ -185,7 +187,7 @@ class Builder {
                             where + " (Iteration " + iteration + ")");
       for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
     }
-    const std::vector<ByteRule> bytes = ReadBytes(partId, where);
+    const std::vector<ByteRule>& bytes = bytes_[partId];
     std::int64_t counter = 0;
     for (const Value& pass : passes) {
       std::int64_t slot = begin + counter * size;
@@ -234,34 +236,46 @@ class Builder {
     }
   }
 
-  std::vector<ByteRule> ReadBytes(std::int32_t partId, const std::string& where) {
-    std::vector<ByteRule> out;
-    Recordset rs = Open("SELECT * FROM ExportByte WHERE PartID=" + std::to_string(partId) + " ORDER BY ByteID",
-                        "ExportByte of " + where);
-    for (; !rs.Eof(); rs.MoveNext()) {
+  // The byte and bit rows of every part of the command, read at once.
+  void ReadRules() {
+    const std::string command = std::to_string(commandId_);
+    Recordset bytes = Open(
+        "SELECT ExportByte.ByteID, ExportByte.PartID, ExportByte.Conversion, ExportByte.source FROM ExportByte INNER "
+        "JOIN ExportPart ON ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=" + command +
+            " ORDER BY ExportByte.ByteID",
+        "ExportByte of command " + command);
+    for (; !bytes.Eof(); bytes.MoveNext()) {
       ByteRule b;
-      b.id = rs["ByteID"].ToLong();
-      b.source = rs["source"].ToText();
+      b.id = bytes[0].ToLong();
+      b.source = bytes[3].ToText();
       try {
-        const std::int32_t c = LongOr(rs["Conversion"], 0);
+        const std::int32_t c = LongOr(bytes[2], 0);
         if (c != 0) b.conversion = std::to_string(c);
       } catch (const std::exception& e) {
-        throw Failure("ExportByte " + std::to_string(b.id) + " (" + where + "): " + e.what(), kCreate);
+        throw Failure("ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
       }
-      if (b.conversion.empty()) {
-        Recordset bits = Open("SELECT * FROM ExportBit WHERE ByteID=" + std::to_string(b.id) + " ORDER BY BitID",
-                              "ExportBit of ExportByte " + std::to_string(b.id));
-        for (; !bits.Eof(); bits.MoveNext()) {
-          BitRule bit;
-          bit.id = bits["BitID"].ToLong();
-          bit.size = LongOr(bits["Size"], 0);
-          bit.source = bits["source"].ToText();
-          b.bits.push_back(std::move(bit));
-        }
-      }
-      out.push_back(std::move(b));
+      bytes_[bytes[1].ToLong()].push_back(std::move(b));
     }
-    return out;
+    Recordset bits = Open(
+        "SELECT ExportBit.BitID, ExportBit.ByteID, ExportBit.[Size], ExportBit.source FROM (ExportBit INNER JOIN "
+        "ExportByte ON ExportBit.ByteID=ExportByte.ByteID) INNER JOIN ExportPart ON "
+        "ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=" + command + " ORDER BY ExportBit.BitID",
+        "ExportBit of command " + command);
+    std::map<std::int32_t, std::vector<BitRule>> byByte;
+    for (; !bits.Eof(); bits.MoveNext()) {
+      BitRule bit;
+      bit.id = bits[0].ToLong();
+      try {
+        bit.size = LongOr(bits[2], 0);
+      } catch (const std::exception& e) {
+        throw Failure("ExportBit " + std::to_string(bit.id) + ": " + e.what(), kCreate);
+      }
+      bit.source = bits[3].ToText();
+      byByte[bits[1].ToLong()].push_back(std::move(bit));
+    }
+    for (auto& [part, rules] : bytes_)
+      for (ByteRule& b : rules)
+        if (b.conversion.empty()) b.bits = std::move(byByte[b.id]);
   }
 
   void Put(std::int32_t position, const std::string& conversion, const std::string& source,
@@ -384,6 +398,7 @@ class Builder {
   std::int32_t keyCode_;
   vx::db::Database& db_;
   Image image_;
+  std::map<std::int32_t, std::vector<ByteRule>> bytes_;  // by PartID, in ByteID order
 };
 
 PanelImageResult Fail(const std::string& error, const char* context) {
@@ -428,6 +443,7 @@ PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& req
   }
   if (commandId == 4 && (type == 10 || type == 22)) return BuildFixedPanelImage(request.panelCode);
   BuildSelection selection(request.panelCode, type, request.keyCode, keyType);
+  BuildReadCache cache;
   try {
     PanelImageResult r;
     r.bytes = Builder(commandId, request.panelCode, type, version, request.keyCode).Run();
