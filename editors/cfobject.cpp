@@ -15,6 +15,7 @@
 #include "editors/card_apply.h"
 #include "editors/cfpcn.h"
 #include "editors/site_rules.h"
+#include "editors/zone_commands.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
 #include "forms/load.h"
@@ -243,6 +244,7 @@ bool CFObject::eventFilter(QObject* watched, QEvent* event) {
 void RegisterEditorCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFObject::kFormName), [] { return new CFObject; });
   forms::RegisterCardForm(QString::fromUtf8(CFPCN::kFormName), [] { return new CFPCN; });
+  RegisterPanelPartCards();
 }
 
 }  // namespace vx::editors

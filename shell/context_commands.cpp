@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "editors/zone_commands.h"
 #include "forms/card_registry.h"
 #include "library/window_lock.h"
 #include "platform/ui/message_box.h"
@@ -89,6 +90,14 @@ void MContext_Click(int index) {
       case model::cmd::Add:
       case model::cmd::Edit:
         AddOrEdit(index);
+        break;
+      case model::cmd::AddSecond:
+        if (s.CurrentClassId == model::cls::Zone) editors::AddTemperatureSensor();
+        else NotAvailable(index);
+        break;
+      case model::cmd::Delete:
+        if (s.CurrentClassId == model::cls::Partition) editors::DeletePartitionCommand();
+        else NotAvailable(index);
         break;
       case model::cmd::Journal:
         journals::OpenComponentJournal();

@@ -1,0 +1,313 @@
+#include "editors/cfblok.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "editors/biu_version.h"
+#include "editors/card_widgets.h"
+#include "editors/output_rules.h"
+#include "forms/buttons.h"
+#include "forms/load.h"
+#include "forms/parameter_values.h"
+#include "forms/query_list.h"
+#include "forms/save.h"
+#include "library/selection_context.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+using namespace widgets;
+namespace cls = model::cls;
+
+// A jumper: two pins, bridged by a cap when it is on.
+QPixmap JumperPicture(bool on) {
+  QPixmap pm(ui::TwipsToSize(300, 480));
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int w = pm.width(), h = pm.height();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(200, 170, 40));
+  p.drawEllipse(QPointF(w / 2.0, h * 0.28), w * 0.16, w * 0.16);
+  p.drawEllipse(QPointF(w / 2.0, h * 0.72), w * 0.16, w * 0.16);
+  if (on) {
+    p.setBrush(QColor(30, 30, 30));
+    p.drawRoundedRect(QRectF(w * 0.18, h * 0.08, w * 0.64, h * 0.84), 3, 3);
+  }
+  return pm;
+}
+
+}  // namespace
+
+bool JumperOn(int blockNumber, int k) { return k >= 2 && k <= 7 && ((blockNumber >> (k - 2)) & 1) != 0; }
+
+BlockLayout BlockLayoutFor(int t) {
+  BlockLayout l;
+  l.buttonsTop = 6200;
+  l.height = CFBlok::kHeight;
+  if ((t >= 1 && t <= 8) || t == 11 || (t >= 13 && t <= 17)) {
+    l.picture = false;
+    l.buttonsTop = 4200;
+    l.height = 4800;
+  } else if (t == block::DisplayUnit) {
+    l.zoneList = l.picture = false;
+    l.version = true;
+    l.buttonsTop = 2700;
+    l.height = 3400;
+  } else if (t == block::SecondModule) {
+    l.outputs = true;
+    l.zoneHeight = 3000;
+    l.picture = false;
+    l.buttonsTop = 4800;
+    l.height = 5400;
+  } else if (t == block::RelayBlock) {
+    l.outputs = true;
+  }
+  return l;
+}
+
+std::string BlockListQuery(int blockType, std::int32_t block) {
+  if (blockType == block::RelayBlock)
+    return std::string("{SELECT ") + " Format(НОМЕР_ВЫХОДА,'0000') & '  ' & ТИП_ВЫХОДА.НАИМЕНОВАНИЕ as Выход," +
+           " Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'0000') & '  ' & РАЗДЕЛ.НАИМЕНОВАНИЕ as Раздел," +
+           " ВЫХОД.ХАРАКТЕРИСТИКА as Xарактеристика, ВЫХОД.КОД_ВЫХОДА " + " FROM (ВЫХОД" +
+           " LEFT JOIN ТИП_ВЫХОДА ON ВЫХОД.КОД_ТИПА_ВЫХОДА = ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА)" +
+           " LEFT JOIN РАЗДЕЛ ON ВЫХОД.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА" + " WHERE ВЫХОД.КОД_БЛОКА=" +
+           std::to_string(block) + "}30;30;30;0";
+  if (blockType == block::SecondModule)
+    return std::string("{SELECT ") + " Format(НОМЕР_ВЫХОДА,'0000') & '  ' & ТИП_ВЫХОДА.НАИМЕНОВАНИЕ as Выход, " +
+           " ВЫХОД.ХАРАКТЕРИСТИКА as Xарактеристика, " + " НОМЕР_ВЫХОДА " + " FROM ВЫХОД " +
+           " LEFT JOIN ТИП_ВЫХОДА ON ВЫХОД.КОД_ТИПА_ВЫХОДА = ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА " +
+           " WHERE ВЫХОД.КОД_БЛОКА=?1900}30;30;0";
+  return std::string("{SELECT ") + " Format(НОМЕР_ЗОНЫ,'0000') & '  ' & ТИП_ЗОНЫ.НАИМЕНОВАНИЕ as Зона, " +
+         " Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'0000') & '  ' & РАЗДЕЛ.НАИМЕНОВАНИЕ as Раздел, " +
+         " ЗОНА.ХАРАКТЕРИСТИКА as Xарактеристика " + " FROM (ЗОНА " +
+         " LEFT JOIN ТИП_ЗОНЫ ON ЗОНА.КОД_ТЗ = ТИП_ЗОНЫ.КОД_ТЗ) " +
+         " LEFT JOIN РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА " + " WHERE ЗОНА.КОД_БЛОКА=?1900}30;30;30";
+}
+
+CFBlok::CFBlok() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+
+  FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 1300, true);
+  FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 0, kWidth - 120, 1260);
+  TBDescript = Control(new QPlainTextEdit, FrameDescription, "TBDescript", 120, 300, kWidth - 360, 840);
+  TBDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FrameVersion = Frame(FrameMain, "FrameVersion", QStringLiteral("Версия"), 0, 1300, kWidth - 120, 660);
+  CBVer = Control(new QComboBox, FrameVersion, "CBVer", 120, 270, kWidth - 360, 315);
+
+  FrameZone = Frame(this, "FrameZone", QStringLiteral("Зоны блока"), 60, 2000, kWidth - 120, 2140);
+  LV = Control(new ui::ListView, FrameZone, "LV", 120, 300, kWidth - 360, 1500);
+  LComment = Control(new QLabel, FrameZone, "LComment", 120, 1840, kWidth - 360, 255);
+
+  FramePicture = Frame(this, "FramePicture", QStringLiteral("Положение перемычек"), 60, 4180, kWidth - 120, 1960);
+  Label1 = Control(new QLabel(QStringLiteral("При программировании номера блока установите перемычки как показано на "
+                                             "рисунке")),
+                   FramePicture, "Label1", 120, 300, kWidth - 360, 480);
+  Label1->setWordWrap(true);
+  const QPixmap on = JumperPicture(true), off = JumperPicture(false);
+  for (int k = 2; k <= 7; ++k) {
+    const double x = 1200 + (k - 2) * 800;
+    const auto i = static_cast<size_t>(k);
+    ImOn[i] = Control(new QLabel, FramePicture, "ImOn", x, 840, 300, 480);
+    ImOn[i]->setPixmap(on);
+    ImOff[i] = Control(new QLabel, FramePicture, "ImOff", x, 840, 300, 480);
+    ImOff[i]->setPixmap(off);
+    L[i] = Control(new QLabel(QStringLiteral("J") + QString::number(k)), FramePicture, "L", x, 1380, 400, 255);
+    for (QLabel* w : {ImOn[i], ImOff[i], L[i]}) ui::SetControlIndex(w, k);
+  }
+
+  FrameStandartButton = StandartButtons(this, 6200, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+
+  connect(TBDescript, &QPlainTextEdit::textChanged, this, [] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  connect(CBVer, &QComboBox::activated, this, [] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  connect(LV, &QTreeWidget::itemClicked, this, [this] { LV_Click(); });
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(CBVer),
+                     static_cast<QWidget*>(LV)})
+    w->installEventFilter(this);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void CFBlok::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const std::int32_t code = s.CurrentSelection(model::sel::Code, s.CurrentClassId);
+  if ((code == 0 && s.EditState != model::EditStateKind::StateNew) || !forms::LoadClassForm(s.CurrentClassId)) {
+    s.FormLoading = false;
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  s.FormLoading = true;
+  type_ = s.CurrentSelection(model::sel::Type, cls::Block);
+  number_ = s.CurrentSelection(model::sel::Number, cls::Block);
+  try {
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM БЛОК WHERE КОД_БЛОКА=" + std::to_string(code));
+    if (!rs.Eof()) {
+      if (!rs["КОД_ТБ"].IsNull()) type_ = rs["КОД_ТБ"].ToLong();
+      if (!rs["НОМЕР_БЛОКА"].IsNull()) number_ = rs["НОМЕР_БЛОКА"].ToLong() & 0xFF;
+    }
+    FillBlockList();
+  } catch (const std::exception&) {
+    // The card shows what could be read.
+  }
+  ShowJumpers();
+  SetAppearanceForm();
+  s.FormLoading = false;
+}
+
+void CFBlok::FormUnload() {
+  core::SharedState& s = core::Shared();
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFBlok::FillBlockList() {
+  if (type_ == block::DisplayUnit) return;
+  std::string filter;
+  forms::FillQueryList(BlockListQuery(type_, core::Shared().CurrentSelection(model::sel::Code, cls::Block)),
+                       QStringLiteral("LV"), 0, filter);
+}
+
+void CFBlok::ShowJumpers() {
+  for (int k = 2; k <= 7; ++k) {
+    ImOn[static_cast<size_t>(k)]->setVisible(JumperOn(number_, k));
+    ImOff[static_cast<size_t>(k)]->setVisible(!JumperOn(number_, k));
+  }
+}
+
+void CFBlok::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  QString title;
+  try {
+    vx::db::Recordset rs =
+        s.LocalBase.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=" + std::to_string(type_));
+    if (!rs.Eof() && !rs["НАИМЕНОВАНИЕ"].IsNull()) title = QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText());
+  } catch (const std::exception&) {
+  }
+  if (type_ == block::LoopBlock || type_ == block::RelayBlock) title += QStringLiteral(" №") + QString::number(number_);
+  LC1->setText(title);
+  const BlockLayout l = BlockLayoutFor(type_);
+  FrameZone->setVisible(l.zoneList);
+  FrameZone->setTitle(l.outputs ? QStringLiteral("Выходы блока") : QStringLiteral("Зоны блока"));
+  if (l.zoneHeight > 0) {
+    FrameZone->resize(FrameZone->width(), ui::TwipsToPixels(l.zoneHeight));
+    LV->resize(LV->width(), ui::TwipsToPixels(l.zoneHeight - 700));
+    LComment->move(LComment->x(), ui::TwipsToPixels(l.zoneHeight - 330));
+  }
+  FramePicture->setVisible(l.picture);
+  FrameVersion->setVisible(l.version);
+  CBVer->setVisible(l.version);  // a hidden list is not saved
+  FrameMain->resize(FrameMain->width(), ui::TwipsToPixels(l.version ? 2000 : 1300));
+  FrameStandartButton->move(FrameStandartButton->x(), ui::TwipsToPixels(l.buttonsTop));
+  ResizeCard(this, kWidth, l.height);
+  FrCaption->resize(width(), FrCaption->height());
+  FrameMain->setEnabled(s.EditState != model::EditStateKind::StateView);
+}
+
+void CFBlok::StandartButton_Click(int index) {
+  core::SharedState& s = core::Shared();
+  if (type_ == block::DisplayUnit && (index == forms::ButtonOK || index == forms::ButtonApply)) {
+    if (CBVer->currentIndex() < 0) {
+      ui::MsgBox(QStringLiteral("Укажите версию БИУ!"), ui::vbExclamation, QString::fromUtf8(kBiuCheckTitle));
+      return;
+    }
+    const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
+    const std::int32_t version =
+        library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" + std::to_string(panel));
+    if (!CheckBiuVersion(version, CBVer->currentData().toInt(), panel)) return;
+  }
+  forms::ExecuteStandartButton(index);
+}
+
+bool CFBlok::ToApply() {
+  core::SharedState& s = core::Shared();
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  vx::db::Database& db = s.LocalBase;
+  const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
+  db.BeginTrans();
+  std::int32_t code = 0;
+  try {
+    code = forms::SaveClassForm(s.CurrentClassId);
+    if (code == 0) {
+      db.Rollback();
+      return false;
+    }
+    // Only a unit that drives Дентар sounders keeps the panel's notification delay.
+    if (type_ == block::DisplayUnit && CBVer->currentData().toInt() != biu::Tft11Sounders)
+      db.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=" + std::to_string(panel));
+    db.CommitTrans();
+  } catch (const std::exception& e) {
+    db.Rollback();
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    return false;
+  }
+  s.CurrentSelection(model::sel::Code, s.CurrentClassId) = code;
+  try {
+    if (type_ == block::DisplayUnit)
+      tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+    else
+      tree::RefreshTree(isNew ? 1 : 2, cls::Block, code, 1, 0, false);
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
+void CFBlok::LV_Click() {
+  core::SharedState& s = core::Shared();
+  ui::ListItem* item = LV->SelectedItem();
+  if (!item || type_ != block::SecondModule || s.CurrentSelection(model::sel::Type, cls::Panel) != 17) return;
+  bool ok = false;
+  const int n = item->SubItem(2).trimmed().toInt(&ok);
+  if (!ok) return;
+  const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
+  const vx::db::Value p1 = forms::GetParametrValue(1, cls::Panel, panel);
+  const vx::db::Value p44 = forms::GetParametrValue(44, cls::Panel, panel);
+  if (p1.IsNull() || p44.IsNull()) return;
+  if (const auto text = PpuTriggerText(p1.ToLong(), p44.ToLong(), n)) LComment->setText(QString::fromStdString(*text));
+}
+
+bool CFBlok::Form_KeyDown(int key) {
+  core::Shared().HelpTopic = "outline_14.htm";
+  if (key == Qt::Key_F1) {
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_14.htm"));
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
+      !buttons_[forms::ButtonApply]->isHidden()) {
+    StandartButton_Click(forms::ButtonApply);
+    return true;
+  }
+  return false;
+}
+
+bool CFBlok::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (watched == TBDescript && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      // Enter in the description applies when Apply is on, else makes a new line.
+      if (Form_KeyDown(key)) return true;
+      return QWidget::eventFilter(watched, event);
+    }
+    if (Form_KeyDown(key)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vx::editors

@@ -1,0 +1,260 @@
+#include "editors/cfpartition.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "editors/card_widgets.h"
+#include "editors/partition_rules.h"
+#include "forms/buttons.h"
+#include "forms/controls.h"
+#include "forms/load.h"
+#include "forms/query_list.h"
+#include "library/panel_marks.h"
+#include "library/selection_context.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+using namespace widgets;
+namespace cls = model::cls;
+
+// Hidden columns of the two lists.
+constexpr int kZoneCode = 5;
+constexpr int kKeyCode = 5;
+constexpr int kKeyIdentifier = 6;
+constexpr int kKeyLinked = 8;
+
+std::int32_t Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
+
+}  // namespace
+
+CFPartition::CFPartition() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 760, true);
+  FrameName = Frame(FrameMain, "FrameName", QStringLiteral("Наименование"), 0, 0, kWidth - 120, 720);
+  TBName = Control(new QLineEdit, FrameName, "TBName", 120, 300, kWidth - 360, 315);
+  TBName->setMaxLength(50);
+
+  SSTab1 = Control(new QTabWidget, this, "SSTab1", 60, 1480, kWidth - 120, 5000);
+  lvItemZone = new ui::ListView;
+  lvItemZone->setObjectName(QStringLiteral("lvItemZone"));
+  lvItemKey = new ui::ListView;
+  lvItemKey->setObjectName(QStringLiteral("lvItemKey"));
+  SSTab1->addTab(lvItemZone, QStringLiteral("Зоны"));
+  SSTab1->addTab(lvItemKey, QStringLiteral("Ключи"));
+
+  FrameStandartButton = StandartButtons(this, 6560, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+
+  connect(TBName, &QLineEdit::textChanged, this, [] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
+  connect(lvItemZone, &ui::ListView::ItemCheck, this, [this](ui::ListItem* i) { lvItemZone_ItemCheck(i); });
+  connect(lvItemKey, &ui::ListView::ItemCheck, this, [this](ui::ListItem* i) { lvItemKey_ItemCheck(i); });
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(lvItemZone),
+                     static_cast<QWidget*>(lvItemKey)})
+    w->installEventFilter(this);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void CFPartition::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  if (Sel(model::sel::Code, s.CurrentClassId) == 0 && !isNew) {
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  try {
+    if (!forms::LoadClassForm(s.CurrentClassId)) {
+      s.FormLoading = false;
+      ui::UnloadForm(this, ui::UnloadMode::FormCode);
+      return;
+    }
+    s.FormLoading = true;
+    const std::int32_t panel = Sel(model::sel::Code, cls::Panel);
+    if (isNew) {
+      block_ = NewPartitionBlock(panel, Sel(model::sel::Type, cls::Panel));
+      const std::optional<int> number = FreePartitionNumber(panel);
+      PartitionChange probe;
+      probe.isNew = true;
+      probe.block = block_;
+      probe.number = number.value_or(0);
+      probe.zones = {0};
+      if (const std::string refusal = PartitionChangeRefusal(probe); !refusal.empty()) {
+        // Nothing can be saved: the card does not open.
+        s.FormLoading = false;
+        ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Раздел"));
+        ui::UnloadForm(this, ui::UnloadMode::FormCode);
+        return;
+      }
+      s.CurrentSelection(model::sel::Code, cls::Block) = block_;
+      s.CurrentSelection(model::sel::Number, s.CurrentClassId) = *number;
+      TBName->setText(QStringLiteral("Раздел №") + QString::number(*number));
+      TBName->selectAll();
+    } else {
+      block_ = library::QueryLongValue("SELECT КОД_БЛОКА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" +
+                                       std::to_string(Sel(model::sel::Code, s.CurrentClassId)));
+      if (block_ == 0) block_ = Sel(model::sel::Code, cls::Block);
+      s.CurrentSelection(model::sel::Number, s.CurrentClassId) = library::QueryLongValue(
+          "SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" + std::to_string(Sel(model::sel::Code, s.CurrentClassId)));
+    }
+    SetAppearanceForm();
+  } catch (const std::exception&) {
+    s.PanelChanged = false;  // the card stays as far as it was filled
+  }
+  s.FormLoading = false;
+  forms::CheckRequiredFields();
+}
+
+void CFPartition::FormUnload() {
+  core::SharedState& s = core::Shared();
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFPartition::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  const bool view = s.EditState == model::EditStateKind::StateView;
+  LC1->setText(QStringLiteral("РАЗДЕЛ №") + QString::number(Sel(model::sel::Number, cls::Partition)));
+  FrCaption->resize(width(), FrCaption->height());
+  FillTabList(0);
+  FillTabList(1);
+  forms::SetBackColor(lvItemKey, view ? s.ReadOnlyColor : s.OptionalColor);
+  FrameMain->setEnabled(!view);
+}
+
+void CFPartition::FillTabList(int index) {
+  core::SharedState& s = core::Shared();
+  ++checking_;
+  if (index == 0) {
+    std::string filter;
+    forms::FillQueryList(PartitionZoneListQuery(block_, Sel(model::sel::Type, cls::Panel)), QStringLiteral("lvItemZone"),
+                         -1, filter);
+  } else if (index == 1) {
+    const bool view = s.EditState == model::EditStateKind::StateView;
+    lvItemKey->ClearItems();
+    lvItemKey->ClearColumns();
+    lvItemKey->AddColumn(QStringLiteral("№"), 10);
+    lvItemKey->AddColumn(QStringLiteral("Тип"), 20);
+    lvItemKey->AddColumn(QStringLiteral("Рзд"), 15);
+    lvItemKey->AddColumn(QStringLiteral("Владелец"), 50);
+    for (int i = 0; i < 5; ++i) lvItemKey->AddColumn(QString(), 0);
+    lvItemKey->SetCheckBoxes(!view);
+    const std::int32_t p = Sel(model::sel::Code, cls::Partition);
+    for (const PartitionKeyRow& k : PartitionKeyRows(Sel(model::sel::Code, cls::Panel), p)) {
+      if (view && !k.linked) continue;
+      ui::ListItem* item = lvItemKey->AddItem(QString::number(k.number));
+      item->SetSubItem(1, QString::fromStdString(k.type));
+      item->SetSubItem(2, QString::fromStdString(k.partitions));
+      item->SetSubItem(3, QString::fromStdString(k.owner));
+      item->SetSubItem(4, QStringLiteral("0"));
+      item->SetSubItem(kKeyCode, QString::number(k.code));
+      item->SetSubItem(kKeyIdentifier, QString::fromStdString(k.identifier));
+      item->SetSubItem(kKeyLinked, k.linked && !view ? QStringLiteral("1") : QStringLiteral("0"));
+      if (k.linked && !view) item->SetChecked(true);
+    }
+  }
+  --checking_;
+}
+
+void CFPartition::SSTab1_Click() {
+  try {
+    FillTabList(SSTab1->currentIndex());
+  } catch (const std::exception&) {
+  }
+}
+
+void CFPartition::lvItemZone_ItemCheck(ui::ListItem* item) {
+  if (checking_ > 0 || !item) return;
+  lvItemZone->SetSelectedItem(item);
+  if (item->Checked())
+    item->SetSubItem(2, QString::number(Sel(model::sel::Number, cls::Partition)));
+  else
+    item->SetChecked(true);  // a zone is moved into a partition, never taken out
+  forms::CheckRequiredFields();
+}
+
+void CFPartition::lvItemKey_ItemCheck(ui::ListItem* item) {
+  if (checking_ > 0 || !item) return;
+  if (!item->Checked() &&
+      !KeyMayLeavePartition(Sel(model::sel::Code, cls::Partition), item->SubItem(kKeyCode).toInt()))
+    item->SetChecked(true);  // a key keeps at least one partition
+  forms::CheckRequiredFields();
+}
+
+bool CFPartition::ToApply() {
+  core::SharedState& s = core::Shared();
+  PartitionChange c;
+  c.isNew = s.EditState == model::EditStateKind::StateNew;
+  c.site = Sel(model::sel::Code, cls::Site);
+  c.panel = Sel(model::sel::Code, cls::Panel);
+  c.block = block_;
+  c.code = c.isNew ? 0 : Sel(model::sel::Code, cls::Partition);
+  c.number = Sel(model::sel::Number, cls::Partition);
+  c.name = forms::CleanTypedText(TBName->text()).toStdString();
+  for (ui::ListItem* item : lvItemZone->Items())
+    if (item->Checked()) c.zones.push_back(item->SubItem(kZoneCode).toInt());
+  for (ui::ListItem* item : lvItemKey->Items())
+    c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->SubItem(kKeyIdentifier).toStdString(), item->Checked(),
+                      item->SubItem(kKeyLinked) == QLatin1String("1")});
+  if (const std::string refusal = PartitionChangeRefusal(c); !refusal.empty()) {
+    ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Раздел"));
+    return false;
+  }
+  std::int32_t p = 0;
+  try {
+    p = SavePartitionChange(c);
+  } catch (const std::exception& e) {
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    return false;
+  }
+  s.CurrentSelection(model::sel::Code, cls::Partition) = p;
+  s.CurrentClassId = cls::Partition;
+  try {
+    tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
+  } catch (const std::exception&) {
+  }
+  library::MarkPanelChanged(c.panel);
+  s.PanelChanged = false;
+  return true;
+}
+
+void CFPartition::StandartButton_Click(int index) {
+  forms::ExecuteStandartButton(index);
+  if (index == forms::ButtonApply) buttons_[forms::ButtonApply]->setEnabled(false);
+}
+
+bool CFPartition::Form_KeyDown(int key) {
+  if (key == Qt::Key_F1) {
+    const QString page = QString::fromStdString(core::Shared().HelpTopic);
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), page);
+    ui::ShowHelp(this, QStringLiteral("Help/HelpFile.chm"), page);
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
+      !buttons_[forms::ButtonApply]->isHidden()) {
+    StandartButton_Click(forms::ButtonApply);
+    return true;
+  }
+  return false;
+}
+
+bool CFPartition::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vx::editors

@@ -1,0 +1,207 @@
+#include "editors/partition_rules.h"
+
+#include <QString>
+#include <exception>
+#include <stdexcept>
+
+#include "core/shared_state.h"
+#include "library/display_names.h"
+#include "library/journal.h"
+#include "library/panel_marks.h"
+#include "library/selection_context.h"
+#include "platform/db/recordset.h"
+#include "tree/cascade_delete.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+using vx::db::Recordset;
+using vx::db::Value;
+
+std::string Text(const Value& v) { return v.IsNull() ? std::string() : v.ToText(); }
+std::string Num(std::int64_t n) { return std::to_string(n); }
+
+std::int32_t One(const std::string& sql) {
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+}
+
+// The key keeps only partition `partition` among those of `panel`.
+void DetachKey(std::int32_t key, std::int32_t panel, std::int32_t partition) {
+  core::Shared().LocalBase.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=" + Num(key) +
+                                   " AND КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" + Num(panel) +
+                                   ") AND КОД_РАЗДЕЛА<>" + Num(partition));
+}
+
+void LinkKey(const PartitionChange::Key& k, std::int32_t panel, std::int32_t partition) {
+  core::Shared().LocalBase.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(" + Num(k.code) + "," +
+                                   Num(partition) + ")");
+  if (DetachesFromOtherPartitions(k.identifier)) DetachKey(k.code, panel, partition);
+}
+
+}  // namespace
+
+std::int32_t NewPartitionBlock(std::int32_t panel, std::int32_t panelType) {
+  return One("SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=" + Num(panel) +
+             " AND КОД_ТБ IN (SELECT КОД_ТБ FROM ТИП_БЛОКА WHERE КОД_ТП=" + Num(panelType) +
+             " AND ОБЯЗАТЕЛЬНЫЙ=true AND ЕМКОСТЬ_РАЗДЕЛОВ>0)");
+}
+
+std::optional<int> FreePartitionNumber(std::int32_t panel) {
+  std::vector<bool> taken(kMaxPartitionNumber + 1, false);
+  for (Recordset rs = core::Shared().LocalBase.OpenRecordset(
+           "SELECT DISTINCT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 AND КОД_ПРИБОРА=" + Num(panel));
+       !rs.Eof(); rs.MoveNext()) {
+    if (rs[0].IsNull()) continue;
+    const std::int64_t n = rs[0].ToLong();
+    if (n >= 1 && n <= kMaxPartitionNumber) taken[static_cast<size_t>(n)] = true;
+  }
+  for (int i = 1; i <= kMaxPartitionNumber; ++i)
+    if (!taken[static_cast<size_t>(i)]) return i;
+  return std::nullopt;
+}
+
+std::string PartitionZoneListQuery(std::int32_t block, std::int32_t panelType) {
+  return std::string("{SELECT ") + " НОМЕР_ЗОНЫ  as №," +
+         " Switch(КОД_ТЗ=1,'Охранная',КОД_ТЗ=2,'Пожарная',КОД_ТЗ=3,'ТД',КОД_ТЗ=4,'Отключена',КОД_ТЗ=5,'Температурный "
+         "датчик') AS Тип," +
+         " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as Рзд," + " ЗОНА.ХАРАКТЕРИСТИКА as Характеристика," + " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " +
+         " From РАЗДЕЛ  RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" + " WHERE КОД_ТЗ<>3 " +
+         (panelType == 11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") + " AND ЗОНА.КОД_БЛОКА=" + Num(block) +
+         " Order By ЗОНА.НОМЕР_ЗОНЫ}10;20;15;50;0;0";
+}
+
+std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t partition) {
+  vx::db::Database& db = core::Shared().LocalBase;
+  std::vector<PartitionKeyRow> rows;
+  for (Recordset rs = db.OpenRecordset(
+           std::string("SELECT") + " КЛЮЧИ.НОМЕР_КЛЮЧА as №," + " ТИП_КЛЮЧА.НАИМЕНОВАНИЕ  as Тип," +
+           " UCase(Left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & UCase(Left(ИМЯ,1)) & '. ' & "
+           "UCase(Left(ОТЧЕСТВО,1)) & '. -  ' & Trim(ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ)  as Владелец," +
+           " КЛЮЧИ.КОД_КЛЮЧА, КЛЮЧИ.ИДЕНТИФИКАТОР " + " From ((КЛЮЧИ" +
+           " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА)" +
+           " LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА)" +
+           " LEFT JOIN ДОЛЖНОСТЬ ON ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ " +
+           " WHERE КЛЮЧИ.КОД_ПРИБОРА=" + Num(panel) + " AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2 " + " Order By НОМЕР_КЛЮЧА");
+       !rs.Eof(); rs.MoveNext()) {
+    PartitionKeyRow row;
+    row.number = rs[0].IsNull() ? 0 : rs[0].ToLong();
+    row.type = Text(rs[1]);
+    row.owner = Text(rs[2]);
+    row.code = rs[3].IsNull() ? 0 : rs[3].ToLong();
+    row.identifier = Text(rs[4]);
+    for (Recordset parts = db.OpenRecordset(
+             "SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+             "КОД_КЛЮЧА=" + Num(row.code) + ") ORDER BY КОД_РАЗДЕЛА");
+         !parts.Eof(); parts.MoveNext()) {
+      if (!row.partitions.empty()) row.partitions += ",";
+      row.partitions += Text(parts[1]);
+      if (!parts[0].IsNull() && parts[0].ToLong() == partition && partition != 0) row.linked = true;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool KeyMayLeavePartition(std::int32_t partition, std::int32_t key) {
+  return One("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА<>" + Num(partition) + " AND КОД_КЛЮЧА=" + Num(key)) > 0;
+}
+
+bool DetachesFromOtherPartitions(const std::string& identifier) {
+  return QString::fromStdString(identifier).size() > static_cast<qsizetype>(kShortIdentifierLength);
+}
+
+std::string PartitionChangeRefusal(const PartitionChange& change) {
+  if (change.number < 1 || change.number > kMaxPartitionNumber)
+    return "У прибора заняты все номера разделов (1-" + std::to_string(kMaxPartitionNumber) +
+           "). Новый раздел не может быть создан.";
+  if (change.isNew && change.block == 0)
+    return "У прибора нет блока, которому может принадлежать раздел. Новый раздел не может быть создан.";
+  if (change.isNew && change.zones.empty()) return "Раздел должен содержать хотя бы одну зону! Отметьте зоны раздела на вкладке \"Зоны\".";
+  return {};
+}
+
+std::int32_t SavePartitionChange(const PartitionChange& change) {
+  core::SharedState& s = core::Shared();
+  vx::db::Database& db = s.LocalBase;
+  namespace cls = model::cls;
+  db.BeginTrans();
+  try {
+    std::int32_t p = change.code;
+    if (change.isNew) {
+      db.Execute("INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) "
+                 "VALUES(" + Num(change.site) + "," + Num(change.panel) + ",1," + Num(change.number) + ",?," +
+                     Num(change.block) + ")",
+                 {Value(change.name)});
+      p = One("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
+    } else {
+      db.Execute("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=" + Num(change.number) + ", НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=" + Num(p),
+                 {Value(change.name)});
+    }
+    s.CurrentSelection(model::sel::Code, cls::Partition) = p;
+    s.CurrentSelection(model::sel::Number, cls::Partition) = change.number;
+    library::AddJournalRecord(change.isNew ? 1 : 3, p, cls::Partition, std::string());
+    const std::string desc = library::GetRecordDescription(p, cls::Partition, false);
+    for (std::int32_t zone : change.zones) {
+      const std::int32_t before = One("SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=" + Num(zone));
+      if (change.isNew)
+        db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=" + Num(p) + " WHERE КОД_ЗОНЫ=" + Num(zone));
+      else
+        db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=" + Num(p) + ",КОД_ОБЪЕКТА=" + Num(change.site) +
+                   "   WHERE КОД_ЗОНЫ=" + Num(zone));
+      if (!change.isNew && before == p) continue;  // already here: no journal row
+      s.PanelChanged = true;
+      library::AddJournalRecord(3, zone, cls::Zone,
+                                (change.isNew ? "Назначение зоны разделу: " : "Назначение зоны в другой раздел: ") + desc);
+    }
+    for (const PartitionChange::Key& k : change.keys) {
+      if (k.ticked && (change.isNew || !k.linked)) {
+        LinkKey(k, change.panel, p);
+        library::AddJournalRecord(3, k.code, cls::Key,
+                                  (change.isNew ? "Назначение ключа разделy: " : "Назначение ключа в другой раздел: ") +
+                                      desc);
+        s.PanelChanged = true;
+      } else if (!change.isNew && !k.ticked && k.linked) {
+        db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=" + Num(p) + " AND КОД_КЛЮЧА=" + Num(k.code));
+        s.PanelChanged = true;
+      }
+    }
+    // The journal rows above moved the selection to the records they name.
+    s.CurrentSelection(model::sel::Code, cls::Partition) = p;
+    db.CommitTrans();
+    return p;
+  } catch (...) {
+    db.Rollback();
+    s.PanelChanged = false;
+    throw;
+  }
+}
+
+void DeleteCurrentPartition() {
+  core::SharedState& s = core::Shared();
+  namespace cls = model::cls;
+  const std::int32_t p = s.CurrentSelection(model::sel::Code, cls::Partition);
+  if (p == 0) return;
+  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+  const std::int32_t panel = s.SavedSelection(model::sel::Code, cls::Panel);
+  library::AddJournalRecord(0, 0, 0, std::string());
+  vx::db::Database& db = s.LocalBase;
+  db.BeginTrans();
+  try {
+    db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=" + Num(p));
+    db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=" + Num(p));
+    db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=" + Num(p));
+    if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("the partition was not deleted");
+    db.CommitTrans();
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
+  tree::RefreshTree(3, cls::Partition, p, 1, 0, false);
+  s.PanelChanged = true;
+  library::MarkPanelChanged(panel);
+}
+
+}  // namespace vx::editors
