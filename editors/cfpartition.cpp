@@ -227,7 +227,7 @@ bool CFPartition::ToApply() {
     tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
   } catch (const std::exception&) {
   }
-  library::MarkPanelChanged(c.panel);
+  if (s.PanelChanged) library::MarkPanelChanged(c.panel);
   s.PanelChanged = false;
   return true;
 }

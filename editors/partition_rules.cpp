@@ -186,7 +186,7 @@ void DeleteCurrentPartition() {
   if (p == 0) return;
   library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
   const std::int32_t panel = s.SavedSelection(model::sel::Code, cls::Panel);
-  library::AddJournalRecord(0, 0, 0, std::string());
+  library::AddJournalRecord(model::cmd::Delete, p, cls::Partition, std::string());
   vx::db::Database& db = s.LocalBase;
   db.BeginTrans();
   try {
