@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <functional>
 
+#include "core/shared_state.h"
+#include "forms/buttons.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/window_registry.h"
 
@@ -83,6 +86,21 @@ inline void ResizeCard(QWidget* card, double w, double h) {
   card->resize(size);
   if (QWidget* frame = ui::WindowFrame(card); frame != card)
     frame->resize(frame->size() - frame->contentsRect().size() + size);
+}
+
+// The required-field check of a save: the engine's check passes anything
+// while a button runs (FormLoading), so the card asks again with it clear.
+// False, after the engine's message, when a required field is empty.
+inline bool RequiredFieldsFilled() {
+  core::SharedState& s = core::Shared();
+  const bool loading = s.FormLoading;
+  s.FormLoading = false;
+  const bool filled = forms::CheckRequiredFields();
+  s.FormLoading = loading;
+  if (!filled)
+    ui::MsgBox(QStringLiteral("Поля зеленого цвета обязательны для заполнения!"), ui::vbOKOnly,
+               QStringLiteral("Ошибка системы"));
+  return filled;
 }
 
 }  // namespace vx::editors::widgets

@@ -241,6 +241,7 @@ bool CFBlok::ToApply() {
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   vx::db::Database& db = s.LocalBase;
   const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
+  if (!RequiredFieldsFilled()) return false;
   db.BeginTrans();
   std::int32_t code = 0;
   try {

@@ -219,8 +219,10 @@ void CFZone::lvProperty_Click() {
 
 void CFZone::StandartButton_Click(int index) {
   pending_ = PairPlan{};
-  if ((index == forms::ButtonOK || index == forms::ButtonApply) && !temperature_ &&
-      PanelPairsLoops(Sel(model::sel::Type, cls::Panel))) {
+  const bool save = index == forms::ButtonOK || index == forms::ButtonApply;
+  // A save that will be refused asks nothing about the partner.
+  if (save && !temperature_ && !RequiredFieldsFilled()) return;
+  if (save && !temperature_ && PanelPairsLoops(Sel(model::sel::Type, cls::Panel))) {
     const std::int16_t k = forms::FindParametrIndex(kLoopTacticParametr);
     if (k != 0) {
       const forms::ParameterInfo& p = forms::LoadedParameters().Parameters[static_cast<size_t>(k)];
@@ -283,6 +285,7 @@ std::int32_t CFZone::SaveRecord(bool isNew) {
 bool CFZone::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  if (!temperature_ && !RequiredFieldsFilled()) return false;
   library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
   vx::db::Database& db = s.LocalBase;
   db.BeginTrans();
