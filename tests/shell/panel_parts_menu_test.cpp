@@ -1,0 +1,195 @@
+// The inside of a panel driven through the tree as a user drives it: the
+// context menu edits a partition, adds a temperature sensor, edits a block
+// and deletes a partition.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/command_registry.h"
+#include "core/shared_state.h"
+#include "editors/cfblok.h"
+#include "editors/cfobject.h"
+#include "editors/cfpartition.h"
+#include "editors/cfzone.h"
+#include "forms/card_registry.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
+#include "shell/context_commands.h"
+#include "shell/fmain.h"
+#include "tree/context_menu.h"
+#include "tree/context_services.h"
+#include "tree/ftree.h"
+#include "tree/tree_fixture.h"
+
+namespace vx::editors {
+namespace {
+
+class PanelPartsMenu : public tree::testing::TreeDbTest {
+ protected:
+  void SetUp() override {
+    TreeDbTest::SetUp();
+    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
+    ui::RegisterForm("FReminding", [] {
+      auto* w = new QWidget;
+      w->setObjectName("FReminding");
+      return w;
+    });
+    core::Shared().ReminderSetting = true;
+    tree::RegisterTreeForm();
+    tree::InstallContextServices();
+    RegisterEditorCards();
+    core::Shared().TreeForm = "FTree";
+    db().DeleteQueryDef(tree::kTree1Name);
+    tree::State().TreeQueries[1].clear();
+    // Panel 1 also has free zones 3 and 4.
+    for (int n : {3, 4})
+      Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
+           std::to_string(n) + ", 1, 1, 1, 0, 1, " + std::to_string(n) + ")");
+    main_ = ui::LoadForm<shell::FMain>();
+    ASSERT_NE(main_, nullptr);
+    main_->resize(1400, 1000);
+    main_->show();
+    QApplication::processEvents();
+    tree_ = ui::FindForm<tree::FTree>();
+    ASSERT_NE(tree_, nullptr);
+    const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
+    tree::WireContextMenu(menuItem, commands_);
+    shell::RegisterContextCommands(commands_, menuItem);
+    main_->ResolveCommands(commands_);
+    tree::Hooks().ContextMenu = [this](const QPoint&) {
+      tree::BuildContextMenu([this](const QString& n, int i) { return main_->MenuItem(n, i); });
+    };
+    tree_->LoadTreeArray();
+  }
+  void TearDown() override {
+    tree::Hooks() = {};
+    ui::UnloadAllForms();
+    forms::ClearCardForms();
+    TreeDbTest::TearDown();
+  }
+  ui::KeyedTreeView& view() { return *tree_->MainTree(1); }
+  void ClickOn(const QString& key, Qt::MouseButton button) {
+    // The branches load as the user opens them: the site, then the panel.
+    for (const QString& up : {key.left(1) == "A" ? QString() : QStringLiteral("A2") + key.mid(2, 7),
+                              key.size() > 16 ? QStringLiteral("B2") + key.mid(2, 14) : QString()}) {
+      if (up.isEmpty() || up == key || !view().Contains(up)) continue;
+      ui::TreeNode* n = view().Node(up);
+      view().SetSelectedNode(n);
+      n->SetExpanded(true);
+      QApplication::processEvents();
+    }
+    ASSERT_TRUE(view().Contains(key)) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
+    ui::TreeNode* node = view().Node(key);
+    ASSERT_NE(node, nullptr) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
+    node->EnsureVisible();
+    view().SetSelectedNode(node);
+    QApplication::processEvents();
+    const QRect r = view().visualItemRect(node);
+    tree_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
+  }
+  QAction* Item(const QString& key, int command) {
+    ClickOn(key, Qt::RightButton);
+    QAction* a = main_->MenuItem("MContext", command);
+    EXPECT_TRUE(a && a->isVisible() && a->isEnabled()) << command;
+    return a;
+  }
+  long Long(const std::string& sql) {
+    db::Recordset rs = db().OpenRecordset(sql);
+    return rs.Eof() || rs[0].IsNull() ? 0 : static_cast<long>(rs[0].ToLong());
+  }
+  void Shot(const char* name) {
+    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
+      QApplication::processEvents();
+      main_->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    }
+  }
+  static void UserTick(ui::ListItem* item) { item->setData(0, Qt::CheckStateRole, Qt::Checked); }
+
+  core::CommandRegistry commands_;
+  shell::FMain* main_ = nullptr;
+  tree::FTree* tree_ = nullptr;
+  ui::MessageBoxScript boxes_;
+};
+
+TEST_F(PanelPartsMenu, APartitionIsEditedFromTheMenuWithTwoZonesAndAKey) {
+  QAction* edit = Item("C2000000100000010000001", 3);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "Редактировать");
+  edit->trigger();
+  auto* card = ui::FindForm<CFPartition>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+  ASSERT_EQ(card->lvItemZone->Count(), 4);
+  for (ui::ListItem* z : card->lvItemZone->Items())
+    if (z->Text() == "3" || z->Text() == "4") UserTick(z);
+  for (ui::ListItem* k : card->lvItemKey->Items())
+    if (k->Text() == "2") UserTick(k);
+  Shot("partition_card_in_main_window");
+  ASSERT_TRUE(card->StandartButton(forms::ButtonApply)->isEnabled());
+  card->StandartButton(forms::ButtonApply)->click();
+  EXPECT_TRUE(boxes_.Texts().empty());
+  EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА=1"), 4);
+  EXPECT_EQ(Long("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА=1 AND КОД_КЛЮЧА=2"), 1);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE J='Назначение зоны в другой раздел: 1, Периметр'"), 2);
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE J='Назначение ключа в другой раздел: 1, Периметр'"), 1);
+}
+
+TEST_F(PanelPartsMenu, ATemperatureSensorIsAddedUnderTheZones) {
+  view().Node("A20000001")->SetExpanded(true);
+  view().Node("B200000010000002")->SetExpanded(true);
+  QApplication::processEvents();
+  std::string zones;
+  for (const std::string& k : tree::testing::Keys(view()))
+    if (k.rfind("D1", 0) == 0 && k.find("0000002") != std::string::npos) zones = k;
+  ASSERT_FALSE(zones.empty()) << ::testing::PrintToString(tree::testing::Keys(view()));
+  QAction* add = Item(QString::fromStdString(zones), 2);
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->text(), "Добавить температурный датчик");
+  add->trigger();
+  auto* card = ui::FindForm<CFZone>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(card->TemperatureMode());
+  card->CBS[Value1]->setCurrentIndex(268 - 218);
+  emit card->CBS[Value1]->activated(268 - 218);
+  card->CBS[Value2]->setCurrentIndex(308 - 218);
+  emit card->CBS[Value2]->activated(308 - 218);
+  Shot("zone_card_sensor_in_main_window");
+  card->StandartButton(forms::ButtonOK)->click();
+  EXPECT_TRUE(boxes_.Texts().empty());
+  const long zone = Long("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ТЗ=5 AND НОМЕР_ЗОНЫ=5 AND КОД_ПРИБОРА=2");
+  ASSERT_NE(zone, 0);
+  EXPECT_EQ(Long("SELECT Val FROM ПОРОГ WHERE Num=1 AND IDZone=" + std::to_string(zone)), 268);
+  EXPECT_EQ(Long("SELECT Val FROM ПОРОГ WHERE Num=2 AND IDZone=" + std::to_string(zone)), 308);
+}
+
+TEST_F(PanelPartsMenu, ABlockIsEditedAndAPartitionDeletedWithoutAQuestion) {
+  QAction* edit = Item("M2000000100000020000003", 3);
+  ASSERT_NE(edit, nullptr);
+  edit->trigger();
+  auto* block = ui::FindForm<CFBlok>();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+  EXPECT_TRUE(block->CBVer->isVisibleTo(block));
+  Shot("block_card_in_main_window");
+  block->StandartButton(forms::ButtonClose)->click();
+  QApplication::processEvents();
+
+  QAction* del = Item("C2000000100000010000001", 14);
+  ASSERT_NE(del, nullptr);
+  del->trigger();
+  EXPECT_TRUE(boxes_.Texts().empty());
+  EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=1"), 0);
+  EXPECT_EQ(Long("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА=1"), 0);
+  EXPECT_FALSE(view().Contains("C2000000100000010000001"));
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 1);
+}
+
+}  // namespace
+}  // namespace vx::editors
