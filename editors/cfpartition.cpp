@@ -116,7 +116,7 @@ void CFPartition::FormLoad() {
     s.PanelChanged = false;  // the card stays as far as it was filled
   }
   s.FormLoading = false;
-  forms::CheckRequiredFields();
+  if (s.EditState != model::EditStateKind::StateView) forms::CheckRequiredFields();
 }
 
 void CFPartition::FormUnload() {

@@ -113,7 +113,7 @@ void CFZone::FormLoad() {
   s.FormLoading = true;
   SetAppearanceForm();
   s.FormLoading = false;
-  forms::CheckRequiredFields();
+  if (s.EditState != model::EditStateKind::StateView) forms::CheckRequiredFields();
 }
 
 // A new alarm loop: the type chosen in the list, the panel's first block

@@ -31,8 +31,8 @@ void Paint(QLabel* band, const QColor& c) {
 }  // namespace
 
 void CFZone::BuildSensorFrame() {
-  FrameSensor2 = Frame(this, "FrameSensor2", QStringLiteral("Температурный датчик"), 60, 3060, 7020, 3855);
-  FrameSensor = Control(new QWidget, FrameSensor2, "FrameSensor", 120, 300, 6800, 3500);
+  FrameSensor2 = Frame(this, "FrameSensor2", QStringLiteral("Температурный датчик"), 60, 3060, kWidth - 120, 3855);
+  FrameSensor = Control(new QWidget, FrameSensor2, "FrameSensor", 120, 300, kWidth - 360, 3500);
   auto list = [this](int i, double x, double y) {
     CBS[static_cast<size_t>(i)] = Control(new QComboBox, FrameSensor, "CBS", x, y, 2500, 315);
     ui::SetControlIndex(CBS[static_cast<size_t>(i)], i);
@@ -48,7 +48,7 @@ void CFZone::BuildSensorFrame() {
   label(1, "Значение", 2580, 270, 1420);
   list(6, 4080, 240);
   Label1 = Control(new QLabel(QStringLiteral("Реакция прибора на повышение температуры выше порогового значения")),
-                   FrameSensor, "Label1", 0, 720, 6580, 255);
+                   FrameSensor, "Label1", 0, 720, 7100, 255);
   list(3, 0, 960);
   label(4, "Реле (ЗАМ2)", 2580, 990, 1420);
   list(8, 4080, 960);
@@ -56,7 +56,7 @@ void CFZone::BuildSensorFrame() {
   label(3, "Событие", 2580, 1350, 1420);
   list(7, 4080, 1320);
   Label2 = Control(new QLabel(QStringLiteral("Реакция прибора на понижение температуры ниже порогового значения")),
-                   FrameSensor, "Label2", 0, 1800, 6580, 255);
+                   FrameSensor, "Label2", 0, 1800, 7100, 255);
   list(5, 0, 2040);
   label(7, "Реле (ЗАМ2)", 2580, 2070, 1420);
   list(10, 4080, 2040);
@@ -64,6 +64,11 @@ void CFZone::BuildSensorFrame() {
   label(6, "Событие", 2580, 2430, 1420);
   list(9, 4080, 2400);
   for (int i : {1, 3, 4, 6, 7}) LS[static_cast<size_t>(i)]->setAlignment(Qt::AlignCenter);
+  for (QLabel* l : {Label1, Label2}) {
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * 0.9);
+    l->setFont(f);
+  }
   FrS = Control(new QWidget, FrameSensor, "FrS", 0, 2880, 6600, 375);
   const char* tips[3] = {"Норма", "Внимание", "Опасность"};
   const Qt::Alignment align[3] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
@@ -126,6 +131,12 @@ void CFZone::LoadTemperatureMode() {
   FrameSensor->show();
   FrameExtention->hide();
   forms::SetStandartButtons();
+  // The card stands right of the tree, at the top.
+  if (ui::MdiArea()) {
+    QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm);
+    const double left = tree ? ui::PixelsToTwips(ui::WindowGeometry(tree).width()) : 0;
+    ui::MoveWindow(this, ui::TwipsToRect(left, 0, 7500, kHeight));
+  }
 }
 
 void CFZone::ShowThresholds() {

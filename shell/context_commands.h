@@ -5,6 +5,9 @@
 // current class, and carries the command out:
 //   1 "Добавить": StateNew, the card of the class opens on a new record;
 //   3 "Редактировать": StateEdit, the card opens on the current record;
+//   2 "Добавить температурный датчик" on the zones: the zone card on a new
+//     temperature sensor;
+//   14 "Удалить" on a partition: deleted without a question;
 //   16 "Журнал администратора": the journal of the current record.
 // Add and edit of classes that need a dialog first (panels, blocks, keys,
 // divisions, reaction zones), classes whose card is not built, and every

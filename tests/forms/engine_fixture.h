@@ -80,6 +80,9 @@ class EngineTest : public tree::testing::TreeDbTest {
     TreeDbTest::SetUp();
     tree::InstallContextServices();
     RegisterCardForm("CFZone", [] { return new FixtureCard; });
+    // The fixture card stands in for the zone card: its rows replace the shipped ones.
+    Exec("DELETE FROM FormControls WHERE FormID=4");
+    Exec("DELETE FROM Form WHERE FormID=4");
     Exec("INSERT INTO Form (FormID, Caption, FLeft, FTop, FWidth, FHeight, source) VALUES (4, 'Зона', -1, -1, -1, "
          "-1, 'SELECT * FROM ЗОНА WHERE КОД_ЗОНЫ=?0400')");
     Row(1, "TBText", 1, 100, "ХАРАКТЕРИСТИКА", "SELECT 'по умолчанию' FROM PCNDB", 8);
