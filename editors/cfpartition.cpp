@@ -239,9 +239,7 @@ void CFPartition::StandartButton_Click(int index) {
 
 bool CFPartition::Form_KeyDown(int key) {
   if (key == Qt::Key_F1) {
-    const QString page = QString::fromStdString(core::Shared().HelpTopic);
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), page);
-    ui::ShowHelp(this, QStringLiteral("Help/HelpFile.chm"), page);
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QString::fromStdString(core::Shared().HelpTopic));
     return true;
   }
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
@@ -254,6 +252,12 @@ bool CFPartition::Form_KeyDown(int key) {
 
 bool CFPartition::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  // F1 let go opens the second help file at the same page.
+  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+      !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    ui::ShowHelp(this, QStringLiteral("Help/HelpFile.chm"), QString::fromStdString(core::Shared().HelpTopic));
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

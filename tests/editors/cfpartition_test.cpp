@@ -3,6 +3,7 @@
 // refusals that leave the database as it was.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "editors/cfpartition.h"
 #include "editors/panel_parts_fixture.h"
 #include "editors/partition_rules.h"
+#include "platform/ui/help.h"
 
 namespace vx::editors {
 namespace {
@@ -237,6 +239,21 @@ TEST_F(PartitionCard, SwitchingTabsRefillsTheListShown) {
   card->SSTab1->setCurrentIndex(1);
   card->SSTab1->setCurrentIndex(0);
   EXPECT_FALSE(Row(card->lvItemZone, 0, "4")->Checked());
+}
+
+TEST_F(PartitionCard, F1OpensBothHelpFilesAtTheTreesPage) {
+  core::Shared().HelpTopic = "outline_17.htm";
+  CFPartition* card = Open<CFPartition>(model::cls::Partition, 1, model::EditStateKind::StateView);
+  ASSERT_NE(card, nullptr);
+  ui::HelpScript help;
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(card, &down);
+  QApplication::sendEvent(card, &up);
+  ASSERT_EQ(help.Shown().size(), 2u);
+  EXPECT_EQ(help.Shown()[0].file, "Help/Help.chm");
+  EXPECT_EQ(help.Shown()[1].file, "Help/HelpFile.chm");
+  EXPECT_EQ(help.Shown()[1].topic, "outline_17.htm");
 }
 
 TEST_F(PartitionCard, TheDeleteTakesItsLinksAndMarksThePanel) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -167,6 +168,43 @@ TEST_F(PanelPartsMenu, ATemperatureSensorIsAddedUnderTheZones) {
   ASSERT_NE(zone, 0);
   EXPECT_EQ(Long("SELECT Val FROM ПОРОГ WHERE Num=1 AND IDZone=" + std::to_string(zone)), 268);
   EXPECT_EQ(Long("SELECT Val FROM ПОРОГ WHERE Num=2 AND IDZone=" + std::to_string(zone)), 308);
+}
+
+TEST_F(PanelPartsMenu, AZoneIsAddedWithTheLowestFreeNumberAndAPartitionToo) {
+  view().Node("A20000001")->SetExpanded(true);
+  view().Node("B200000010000001")->SetExpanded(true);
+  QApplication::processEvents();
+  std::string zones, partitions;
+  for (const std::string& k : tree::testing::Keys(view())) {
+    if (k.rfind("D1", 0) == 0 && k.find("00000010000001") != std::string::npos) zones = k;
+    if (k.rfind("C1", 0) == 0 && k.find("00000010000001") != std::string::npos) partitions = k;
+  }
+  ASSERT_FALSE(zones.empty()) << ::testing::PrintToString(tree::testing::Keys(view()));
+  QAction* add = Item(QString::fromStdString(zones), 1);
+  ASSERT_NE(add, nullptr);
+  add->trigger();
+  auto* zone = ui::FindForm<CFZone>();
+  ASSERT_NE(zone, nullptr);
+  EXPECT_FALSE(zone->TemperatureMode());
+  EXPECT_EQ(zone->LC1->text(), "ЗОНА №5") << zones;  // 1 to 4 are taken
+  EXPECT_EQ(zone->CBTypeZone->currentText(), "Охранная");
+  zone->StandartButton(forms::ButtonOK)->click();
+  EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=1 AND НОМЕР_ЗОНЫ=5 AND КОД_ТЗ=1 AND КОД_БЛОКА=1 AND "
+                 "КОД_ОБЪЕКТА=1 AND КОД_РАЗДЕЛА=1"), 1);
+  QApplication::processEvents();
+
+  ASSERT_FALSE(partitions.empty());
+  add = Item(QString::fromStdString(partitions), 1);
+  ASSERT_NE(add, nullptr);
+  add->trigger();
+  auto* partition = ui::FindForm<CFPartition>();
+  ASSERT_NE(partition, nullptr);
+  EXPECT_EQ(partition->TBName->text(), "Раздел №2");
+  // Zones 3 and 4 are free and come ticked.
+  partition->StandartButton(forms::ButtonOK)->click();
+  EXPECT_TRUE(boxes_.Texts().empty());
+  EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА=(SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ)"), 2);
 }
 
 TEST_F(PanelPartsMenu, ABlockIsEditedAndAPartitionDeletedWithoutAQuestion) {
