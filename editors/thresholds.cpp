@@ -158,6 +158,9 @@ ThresholdValues LoadThresholdValues(std::int32_t zone) {
 }
 
 std::string TemperatureZoneRefusal(const TemperatureZone& zone) {
+  const ThresholdValues& v = zone.values;
+  if (v[1] < t::kLowestKelvin || v[6] > t::kHighestKelvin || v[1] >= v[6])
+    return "Пороговая температура 1 должна быть ниже пороговой температуры 2 (от -55 *C до 125 *C)!";
   if (zone.zone != 0) return {};
   if (zone.block == 0) return "У прибора нет ни одного блока: температурный датчик не может быть добавлен.";
   Recordset rs = core::Shared().LocalBase.OpenRecordset(

@@ -97,8 +97,9 @@ struct TemperatureZone {
   ThresholdValues values{};
 };
 
-// Why a sensor cannot be saved; empty when it can: a new sensor needs a
-// block of its panel, and a panel has one sensor.
+// Why a sensor cannot be saved; empty when it can: threshold 1 lies below
+// threshold 2 on the scale; a new sensor needs a block of its panel, and a
+// panel has one sensor.
 std::string TemperatureZoneRefusal(const TemperatureZone& zone);
 
 // Writes the sensor in the running transaction of the caller: a new one is

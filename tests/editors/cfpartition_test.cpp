@@ -264,6 +264,8 @@ TEST_F(PartitionCard, TheDeleteTakesItsLinksAndMarksThePanel) {
   DeleteCurrentPartition();
   EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=5"), 0);
   EXPECT_EQ(Links(4), "");
+  // Its zone stays on the panel, in no partition.
+  EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_ЗОНЫ=3 AND КОД_РАЗДЕЛА=0"), 1);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 1);
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=14 AND D=3 AND C=5"), 1);
 }

@@ -145,6 +145,25 @@ TEST_F(ZoneCard, ASecondSensorOrOneWithoutABlockIsRefusedWithNothingSaved) {
   EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА"), zones);
 }
 
+TEST_F(ZoneCard, ThresholdsThatCrossOrLeaveTheScaleAreNeverStored) {
+  struct Case {
+    int value1, value2;
+    bool refused;
+  };
+  for (const Case& c : {Case{273, 293, false}, Case{293, 293, true}, Case{300, 290, true}, Case{200, 293, true},
+                        Case{273, 400, true}, Case{218, 398, false}}) {
+    TemperatureZone z;
+    z.zone = 1;
+    z.values[Value1] = c.value1;
+    z.values[Value2] = c.value2;
+    const std::string refusal = TemperatureZoneRefusal(z);
+    EXPECT_EQ(!refusal.empty(), c.refused) << c.value1 << " " << c.value2;
+    if (c.refused) {
+      EXPECT_EQ(refusal, "Пороговая температура 1 должна быть ниже пороговой температуры 2 (от -55 *C до 125 *C)!");
+    }
+  }
+}
+
 TEST_F(ZoneCard, ASensorWithoutThresholdRowsGetsThemAtItsSave) {
   Loop(11, 5, 5, 2, 0);
   tree::SetCurrentContext(model::cls::Zone, 11);
