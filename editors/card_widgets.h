@@ -1,5 +1,5 @@
 #pragma once
-// The pieces the block, partition and zone cards are built of: frames and
+// What the block, partition and zone cards are built of: frames and
 // controls placed in twips, the caption band, the five standard buttons.
 #include <QApplication>
 #include <QGroupBox>
