@@ -7,11 +7,13 @@
 // view registered as tree 1.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,14 +48,16 @@ inline std::vector<std::string> Dump(const ui::KeyedTreeView& tree) {
 }
 
 // The scripts the build makes a shipped database from, in order, as
-// data/CMakeLists.txt names them ("vx_database(<name> <scripts>…)").
+// data/CMakeLists.txt names them ("vx_database(<name> <scripts>…)", on one
+// line or several).
 inline std::vector<std::string> ShippedScripts(const std::string& name) {
   std::ifstream in(fixtures::DataScript("CMakeLists.txt"));
-  std::string line;
-  const std::string head = "vx_database(" + name + " ";
-  while (std::getline(in, line)) {
-    if (line.rfind(head, 0) != 0) continue;
-    std::istringstream words(line.substr(head.size(), line.find(')') - head.size()));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string head = "vx_database(" + name;
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t from = at + head.size();
+    if (from >= text.size() || !std::isspace(static_cast<unsigned char>(text[from]))) continue;
+    std::istringstream words(text.substr(from, text.find(')', from) - from));
     std::vector<std::string> scripts;
     for (std::string w; words >> w;) scripts.push_back(fixtures::DataScript(w));
     return scripts;
