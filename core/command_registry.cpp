@@ -50,4 +50,9 @@ bool RunCommand(model::CommandId id) {
   return true;
 }
 
+bool HasActiveCommand(model::CommandId id) {
+  const CommandRegistry* commands = Active();
+  return commands && commands->Find(id);
+}
+
 }  // namespace vx::core

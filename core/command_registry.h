@@ -45,5 +45,8 @@ void SetActiveCommands(const CommandRegistry* commands);
 // Runs the active registry's handler of a command; false when there is no
 // active registry or it has no handler for the command.
 bool RunCommand(model::CommandId id);
+// Whether the active registry has a handler for a command (an item that
+// would run nothing stays disabled).
+bool HasActiveCommand(model::CommandId id);
 
 }  // namespace vx::core

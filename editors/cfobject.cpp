@@ -13,6 +13,7 @@
 
 #include "core/shared_state.h"
 #include "editors/card_apply.h"
+#include "editors/cfdevice.h"
 #include "editors/cfpcn.h"
 #include "editors/site_rules.h"
 #include "editors/zone_commands.h"
@@ -245,6 +246,8 @@ void RegisterEditorCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFObject::kFormName), [] { return new CFObject; });
   forms::RegisterCardForm(QString::fromUtf8(CFPCN::kFormName), [] { return new CFPCN; });
   RegisterPanelPartCards();
+
+  RegisterPanelCards();
 }
 
 }  // namespace vx::editors

@@ -6,6 +6,8 @@
 
 #include "core/shared_state.h"
 #include "editors/zone_commands.h"
+
+#include "editors/panel_commands.h"
 #include "forms/card_registry.h"
 #include "library/window_lock.h"
 #include "platform/ui/message_box.h"
@@ -60,6 +62,8 @@ bool OpenCard() {
 
 void AddOrEdit(int command) {
   core::SharedState& s = core::Shared();
+  if (command == model::cmd::Add && s.CurrentClassId == model::cls::Panel) return editors::AddPanel();
+  if (command == model::cmd::Add && s.CurrentClassId == model::cls::Block) return editors::AddBlock();
   if (NeedsOwnDialog(command, s.CurrentClassId) || forms::SelectedCardName().isEmpty()) {
     NotAvailable(command);
     return;

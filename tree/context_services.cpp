@@ -1,6 +1,10 @@
 #include "tree/context_services.h"
 
 #include "core/context_services.h"
+#include "core/shared_state.h"
+#include "forms/card_parameters.h"
+#include "forms/parameters.h"
+#include "library/block_creation.h"
 #include "library/window_lock.h"
 #include "tree/tree_engine.h"
 
@@ -12,6 +16,19 @@ void InstallContextServices() {
   s.SetCurrentContext = [](std::int32_t classId, std::int32_t recordId) { SetCurrentContext(classId, recordId); };
   s.LockMainWindow = &library::LockMainWindow;
   s.UnlockMainWindow = &library::UnlockMainWindow;
+  // A new output's or zone's image comes from the parameter loader; the
+  // parameter list of the card on screen is kept as it was.
+  library::SetNewRecordImageSource([](int classId) {
+    core::SharedState& shared = core::Shared();
+    const forms::ParameterSet kept = forms::LoadedParameters();
+    const int current = shared.CurrentClassId;
+    shared.CurrentClassId = classId;
+    forms::LoadClassParametrs(classId, 0);
+    std::vector<std::uint8_t> image = forms::LoadedParameters().ParameterData;
+    shared.CurrentClassId = current;
+    forms::LoadedParameters() = kept;
+    return image;
+  });
 }
 
 }  // namespace vx::tree

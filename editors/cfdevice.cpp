@@ -1,0 +1,460 @@
+// The panel card: its window, load, appearance, status, tabs, programming
+// menu and help (cfdevice.h). Its save is in cfdevice_apply.cpp.
+#include "editors/cfdevice.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <exception>
+
+#include "core/command_registry.h"
+#include "core/shared_state.h"
+#include "editors/fchoisetype.h"
+#include "editors/panel_card_rules.h"
+#include "forms/buttons.h"
+#include "forms/card_parameters.h"
+#include "forms/card_registry.h"
+#include "forms/load.h"
+#include "forms/parameter_values.h"
+#include "forms/parameters.h"
+#include "forms/query_list.h"
+#include "model/commands.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
+#include "tree/context_menu.h"
+
+namespace vx::editors {
+
+namespace {
+
+namespace sel = model::sel;
+namespace cls = model::cls;
+
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w, double h) {
+  auto* f = new QGroupBox(title, parent);
+  f->setObjectName(QString::fromUtf8(name));
+  QFont bold = f->font();
+  bold.setBold(true);
+  f->setFont(bold);
+  f->setGeometry(ui::TwipsToRect(l, t, w, h));
+  return f;
+}
+
+template <class T>
+T* Control(T* w, QWidget* parent, const char* name, double l, double t, double width, double h) {
+  w->setParent(parent);
+  w->setObjectName(QString::fromUtf8(name));
+  QFont plain = QApplication::font();
+  plain.setBold(false);
+  w->setFont(plain);
+  w->setGeometry(ui::TwipsToRect(l, t, width, h));
+  return w;
+}
+
+void SetColor(QLabel* label, const QColor& color) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
+}
+
+std::int32_t Panel() { return core::Shared().CurrentSelection(sel::Code, cls::Panel); }
+std::int32_t PanelType() { return core::Shared().CurrentSelection(sel::Type, cls::Panel); }
+
+// A command of the main window, or the tree's "not available yet" message.
+void RunOrSayNotAvailable(model::CommandId id, const QString& caption) {
+  if (!core::RunCommand(id)) ui::MsgBox(tree::CommandNotAvailableText(caption), ui::vbInformation);
+}
+
+}  // namespace
+
+CFDevice::CFDevice() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+
+  FrCaption = Frame(this, "FrCaption", QString(), 0, 0, kWidth, 600);
+  FrCaption->setAutoFillBackground(true);
+  QPalette band = FrCaption->palette();
+  band.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+  FrCaption->setPalette(band);
+  LC1 = Control(new QLabel, FrCaption, "LC1", 120, 120, 3000, 375);
+  LC2 = Control(new QLabel, FrCaption, "LC2", 3120, 120, 4200, 375);
+  for (QLabel* label : {LC1, LC2}) {
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSizeF(13.5);
+    label->setFont(f);
+    SetColor(label, QColor(0, 0, 128));
+  }
+  LC1->setText(QStringLiteral("ПРИБОР №"));
+
+  FrameDescription = Frame(this, "FrameDescription", QStringLiteral("Характеристика"), 100, 600, 7140, 1035);
+  FrameMain = Frame(FrameDescription, "FrameMain", QString(), 60, 260, 7020, 715);
+  FrameMain->setFlat(true);
+  FrameMain->setStyleSheet(QStringLiteral("QGroupBox#FrameMain { border: 0; }"));
+  TBDescript = Control(new QPlainTextEdit, FrameMain, "TBDescript", 0, 0, 7020, 715);
+  TBDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  FrProg = Frame(this, "FrProg", QStringLiteral("Программирование прибора"), 100, 1710, 7140, 1695);
+  LMessage = Control(new QLabel, FrProg, "LMessage", 120, 270, 6900, 300);
+  QFont status = LMessage->font();
+  status.setBold(true);
+  LMessage->setFont(status);
+  L2 = Control(new QLabel(QStringLiteral("Время последнего изменения параметров прибора в базе данных")), FrProg, "L2",
+               120, 600, 4900, 420);
+  L2->setWordWrap(true);
+  LNow1 = Control(new QLabel(QStringLiteral("...")), FrProg, "LNow1", 5100, 630, 1920, 285);
+  L3 = Control(new QLabel, FrProg, "L3", 120, 1020, 4900, 240);
+  L3->setWordWrap(true);
+  LNow2 = Control(new QLabel(QStringLiteral("...")), FrProg, "LNow2", 5100, 990, 1920, 285);
+  for (QLabel* l : {LNow1, LNow2}) {
+    l->setAutoFillBackground(true);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAlignment(Qt::AlignCenter);
+  }
+  bExport = Control(new QPushButton(QStringLiteral("Экспорт параметров")), FrProg, "bExport", 120, 1290, 2400, 330);
+  bExport->hide();
+  LHelp = Control(new QLabel(QStringLiteral("Правила программирования прибора")), FrProg, "LHelp", 3900, 1335, 3120,
+                  255);
+  LHelp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  LHelp->setCursor(Qt::PointingHandCursor);
+  SetColor(LHelp, QColor(0, 0, 255));
+  LHelp->setMouseTracking(true);
+
+  SSTab1 = Control(new QTabWidget, this, "SSTab1", 105, 3465, 7155, 6090);
+  const char* const names[4] = {"lvProperty", "ListView1", "ListView2", "ListView3"};
+  const QString captions[4] = {QStringLiteral("    Параметры    "), QStringLiteral("       Зоны       "),
+                               QStringLiteral("      Ключи      "), QStringLiteral("   Выходы  ПЦН   ")};
+  ui::ListView* lists[4];
+  for (int i = 0; i < 4; ++i) {
+    lists[i] = new ui::ListView;
+    lists[i]->setObjectName(QString::fromUtf8(names[i]));
+    SSTab1->addTab(lists[i], captions[i]);
+  }
+  lvProperty = lists[0];
+  ListView1 = lists[1];
+  ListView2 = lists[2];
+  ListView3 = lists[3];
+
+  FrameStandartButton = Frame(this, "FrameStandartButton", QString(), 100, 9660, 7200, 420);
+  FrameStandartButton->setFlat(true);
+  FrameStandartButton->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
+  const QString bc[5] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить"),
+                         QStringLiteral("Редактировать"), QStringLiteral("Печать карточки прибора")};
+  const double places[5] = {4800, 0, 2400, 2400, 0};
+  for (int i = 0; i < 5; ++i) {
+    buttons_[i] = Control(new QPushButton(bc[i]), FrameStandartButton, "StandartButton", places[i], 0, 2340, 375);
+    ui::SetControlIndex(buttons_[i], i);
+    QFont small = buttons_[i]->font();
+    small.setPointSizeF(8);
+    buttons_[i]->setFont(small);
+    connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
+  }
+
+  connect(TBDescript, &QPlainTextEdit::textChanged, this, [this] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+    bExport->hide();
+  });
+  connect(SSTab1, &QTabWidget::tabBarClicked, this, [this](int tab) { SSTab1_Click(tab); });
+  connect(lvProperty, &QTreeWidget::itemClicked, this, [this] { lvProperty_Click(); });
+  connect(bExport, &QPushButton::clicked, this, [this] { bExport_Click(); });
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(lvProperty),
+                     static_cast<QWidget*>(ListView1), static_cast<QWidget*>(ListView2),
+                     static_cast<QWidget*>(ListView3), static_cast<QWidget*>(LHelp), static_cast<QWidget*>(FrProg),
+                     static_cast<QWidget*>(SSTab1)})
+    w->installEventFilter(this);
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrProg), static_cast<QWidget*>(SSTab1)})
+    w->setMouseTracking(true);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+QPushButton* CFDevice::StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
+
+void CFDevice::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CFDevice::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  if (s.CurrentClassId != cls::Panel || (Panel() == 0 && !isNew) || !forms::LoadClassForm(cls::Panel)) {
+    s.FormLoading = false;
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  SetAppearanceForm();
+  if (isNew) {
+    SetPanelVersionParameter();
+  } else {
+    // The current block: the panel's first one (a panel without a block
+    // leaves it unset).
+    vx::db::Recordset block = s.LocalBase.OpenRecordset("SELECT КОД_БЛОКА FROM БЛОК WHERE  КОД_ПРИБОРА=" +
+                                                        std::to_string(Panel()));
+    if (!block.Eof() && !block[0].IsNull()) s.CurrentSelection(sel::Code, cls::Block) = block[0].ToLong();
+    vx::db::Recordset row = s.LocalBase.OpenRecordset("SELECT ВЕРСИЯ, РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
+                                                      std::to_string(Panel()));
+    if (!row.Eof()) {
+      RegimeDevice = static_cast<std::uint8_t>(row["РЕЖИМ"].IsNull() ? 0 : row["РЕЖИМ"].ToLong());
+      DevVer = static_cast<std::uint8_t>(row["ВЕРСИЯ"].IsNull() ? 0 : row["ВЕРСИЯ"].ToLong());
+    }
+  }
+  s.PanelChanged = false;
+  s.FormLoading = false;
+  if (isNew) forms::CheckRequiredFields();
+}
+
+// A new panel of type 10 or 11: the display unit's version parameter (45)
+// follows the version chosen before the card, and the parameters after it
+// are loaded again.
+void CFDevice::SetPanelVersionParameter() {
+  const std::int32_t type = PanelType();
+  if (type != 10 && type != 11) return;
+  forms::ParameterSet& set = forms::LoadedParameters();
+  const std::int16_t at = forms::FindParametrIndex(set, 45);
+  if (at == 0) return;
+  forms::ParameterInfo& p = set.Parameters[static_cast<std::size_t>(at)];
+  const int index = type == 11 ? DevVer : DevVer - 1;
+  if (index < 1 || index > p.ValueCount) return;
+  p.CurrentIndex = static_cast<std::int16_t>(index);
+  try {
+    model::WriteParametrValue(set.ParameterData, p.Offset, p.TypeValue, p.SizeValue,
+                              p.Codes[static_cast<std::size_t>(index)]);
+  } catch (const std::exception&) {
+    // The field keeps its default.
+  }
+  forms::LoadClassParametrs(cls::Panel, 45);
+  forms::FillParametrList();
+}
+
+void CFDevice::FormUnload() {
+  core::SharedState& s = core::Shared();
+  ui::UnloadForm(QStringLiteral("FInput"));
+  if (lastMenu_) lastMenu_->hide();
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFDevice::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  QString name;
+  try {
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=" +
+                                                     std::to_string(PanelType()));
+    if (!rs.Eof()) name = QString::fromStdString(rs[0].ToText()).toUpper();
+  } catch (const std::exception&) {
+  }
+  LC2->setText(name);
+  FrCaption->resize(width(), FrCaption->height());
+  LC1->setText(QStringLiteral("ПРИБОР №") + QString::number(s.CurrentSelection(sel::Number, cls::Panel)));
+  for (QLabel* l : {LNow1, LNow2}) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    l->setPalette(p);
+  }
+  switch (s.EditState) {
+    case model::EditStateKind::StateView:
+      FrameMain->setEnabled(false);
+      LMessage->show();
+      DetermineMessageText();
+      break;
+    case model::EditStateKind::StateNew:
+      FrameMain->setEnabled(true);
+      bExport->hide();
+      LMessage->hide();
+      break;
+    case model::EditStateKind::StateEdit:
+      FrameMain->setEnabled(true);
+      bExport->show();
+      LMessage->show();
+      DetermineMessageText();
+      break;
+  }
+  lvProperty->SetHideSelection(s.EditState == model::EditStateKind::StateView);
+  SSTab1->setTabVisible(2, PanelType() != 17);
+}
+
+void CFDevice::DetermineMessageText() {
+  core::SharedState& s = core::Shared();
+  const std::optional<ProgrammingStatus> st =
+      PanelProgrammingStatus(s.CurrentSelection(sel::Code, s.CurrentClassId));
+  if (!st) return;
+  L3->setText(ProgrammingTimeCaption(st->panelType));
+  if (!st->changedText.isEmpty()) LNow1->setText(st->changedText);
+  if (!st->writtenText.isEmpty()) LNow2->setText(st->writtenText);
+  for (QLabel* l : {LNow1, L2, LNow2, L3}) SetColor(l, Qt::black);
+  const bool view = s.EditState == model::EditStateKind::StateView;
+  if (st->needsProgramming) {
+    LMessage->setText(kNotWrittenText);
+    SetColor(LMessage, QColor(150, 0, 0));
+    SetColor(LNow2, QColor(100, 100, 100));
+    SetColor(L3, QColor(100, 100, 100));
+    if (view) bExport->show();
+  } else {
+    LMessage->setText(kProgrammedText);
+    SetColor(LMessage, QColor(0, 150, 0));
+    bExport->setVisible(view);
+  }
+}
+
+void CFDevice::SSTab1_Click(int tab) {
+  if (tab < 1 || tab > 3) return;
+  try {
+    FillTabList(tab);
+  } catch (const std::exception& e) {
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+  }
+}
+
+void CFDevice::FillTabList(int tab) {
+  const std::optional<std::string> query = TabListQuery(tab, Panel(), PanelType(), RegimeDevice);
+  if (!query) return;
+  std::string filter;
+  forms::FillQueryList(*query, QStringLiteral("ListView") + QString::number(tab), 0, filter);
+  if (tab != 2) return;
+  // The partitions of each key, from its code in the hidden last column.
+  const int keyColumn = ListView2->ColumnCount() - 1;
+  for (ui::ListItem* row : ListView2->Items())
+    row->SetSubItem(2, KeyPartitionsText(row->SubItem(keyColumn).toInt()));
+}
+
+void CFDevice::lvProperty_Click() {
+  core::SharedState& s = core::Shared();
+  if (s.EditState == model::EditStateKind::StateView) return;
+  try {
+    ui::UnloadForm(QStringLiteral("FInput"));
+    ui::ListItem* item = lvProperty->SelectedItem();
+    if (!item) return;
+    const int id = item->SubItem(3).toInt();
+    const std::int32_t type = PanelType();
+    switch (id) {
+      case 1: return;
+      case 45:
+        if ((type == 10 && DevVer == 4) || (type == 11 && DevVer == 3)) return;
+        break;
+      case 29: RunOrSayNotAvailable(model::command::WeekSchedule, QStringLiteral("недельное")); return;
+      case 30: RunOrSayNotAvailable(model::command::ScheduleForDate, QStringLiteral("на дату")); return;
+      case 31: RunOrSayNotAvailable(model::command::HolidaySchedule, QStringLiteral("праздничное")); return;
+      default: break;
+    }
+    // The editor over the value cell of the row, in twips of the main
+    // window's client area.
+    const QRect cell = lvProperty->visualItemRect(item);
+    const int nameWidth = lvProperty->columnWidth(0);
+    QWidget* area = ui::MdiArea() ? ui::MdiArea()->viewport() : window();
+    const QPoint at = lvProperty->viewport()->mapTo(area == window() ? window() : area->window(), cell.topLeft());
+    const QPoint origin = area == window() ? QPoint() : area->mapTo(area->window(), QPoint());
+    forms::ParametrInputContext& c = forms::InputContext();
+    c.InputLeft = ui::PixelsToTwips(at.x() - origin.x() + nameWidth) + 100;
+    c.InputTop = ui::PixelsToTwips(at.y() - origin.y());
+    c.InputWidth = ui::PixelsToTwips(lvProperty->viewport()->width() - nameWidth) - 100;
+    forms::OpenParametrInput();
+    bExport->hide();
+  } catch (const std::exception&) {
+    // The click changes nothing.
+  }
+}
+
+void CFDevice::bExport_Click() {
+  const ExportMenuState state = ExportMenuFor(Panel(), PanelType());
+  if (state.menu.isEmpty()) return;
+  QWidget* main = ui::FindForm(QStringLiteral("FMain"));
+  QMenu* menu = main ? main->findChild<QMenu*>(state.menu) : nullptr;
+  lastMenu_ = menu;
+  if (!menu) return;
+  // An item runs only what its owner has registered: until then it stays
+  // disabled whatever the panel allows.
+  auto item = [menu](model::CommandId id) -> QAction* {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == QString::fromUtf8(id.name.data(), static_cast<int>(id.name.size()))) return a;
+    return nullptr;
+  };
+  if (state.menu == QLatin1String("MExportMerkan")) {
+    for (model::CommandId id : {model::command::ProgramMerkanToKey, model::command::ProgramMerkanToProgrammer})
+      if (QAction* a = item(id)) a->setEnabled(state.deliveryEnabled && core::HasActiveCommand(id));
+    if (QAction* a = item(model::command::ProgramMerkanToFile)) {
+      a->setVisible(state.fileVisible);
+      a->setEnabled(core::HasActiveCommand(model::command::ProgramMerkanToFile));
+    }
+  } else {
+    for (QAction* a : menu->actions()) {
+      const std::string name = a->objectName().toStdString();
+      for (model::CommandId id : {model::command::ProgramOlminThroughPort, model::command::ProgramPeltanThroughPort,
+                                  model::command::ProgramPeltanToProgrammer})
+        if (name == id.name) a->setEnabled(core::HasActiveCommand(id));
+    }
+  }
+  const QPoint at = FrProg->mapToGlobal(bExport->geometry().topLeft());
+  menu->popup(at);
+}
+
+void CFDevice::LHelp_Click() {
+  ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), PanelHelpPage(PanelType()));
+}
+
+void CFDevice::SetLinkUnderline(bool on) {
+  QFont f = LHelp->font();
+  if (f.underline() == on) return;
+  f.setUnderline(on);
+  LHelp->setFont(f);
+}
+
+void CFDevice::StandartButton_Click(int index) {
+  if (index == forms::ButtonExtra) {
+    // The card of the panel on screen, printed by the reports' command.
+    core::SharedState& s = core::Shared();
+    s.CurrentClassId = cls::Panel;
+    RunOrSayNotAvailable(model::command::Context(model::cmd::Print), QStringLiteral("Печать"));
+    return;
+  }
+  forms::ExecuteStandartButton(index);
+}
+
+bool CFDevice::Form_KeyDown(int key) {
+  if (key == Qt::Key_F1) {
+    core::Shared().HelpTopic = "outline_13.htm";
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_13.htm"));
+    return true;
+  }
+  return false;
+}
+
+bool CFDevice::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && Form_KeyDown(Qt::Key_F1)) return true;
+      break;
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+      SetLinkUnderline(watched == LHelp);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (watched == LHelp) {
+        LHelp_Click();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void RegisterPanelCards() {
+  forms::RegisterCardForm(QString::fromUtf8(CFDevice::kFormName), [] { return new CFDevice; });
+  RegisterChoiseType();
+}
+
+}  // namespace vx::editors
