@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <exception>
 
@@ -111,12 +112,17 @@ CFDevice::CFDevice() {
   status.setBold(true);
   LMessage->setFont(status);
   L2 = Control(new QLabel(QStringLiteral("Время последнего изменения параметров прибора в базе данных")), FrProg, "L2",
-               120, 600, 4900, 420);
+               120, 540, 4940, 420);
   L2->setWordWrap(true);
-  LNow1 = Control(new QLabel(QStringLiteral("...")), FrProg, "LNow1", 5100, 630, 1920, 285);
-  L3 = Control(new QLabel, FrProg, "L3", 120, 1020, 4900, 240);
-  L3->setWordWrap(true);
-  LNow2 = Control(new QLabel(QStringLiteral("...")), FrProg, "LNow2", 5100, 990, 1920, 285);
+  LNow1 = Control(new QLabel(QStringLiteral("...")), FrProg, "LNow1", 5100, 600, 1920, 285);
+  L3 = Control(new QLabel, FrProg, "L3", 120, 975, 4940, 285);
+  LNow2 = Control(new QLabel(QStringLiteral("...")), FrProg, "LNow2", 5100, 975, 1920, 285);
+  for (QLabel* l : {L2, L3}) {
+    // The captions beside their times.
+    QFont small = l->font();
+    small.setPointSizeF(l == L3 ? 7.5 : 8);  // the export's caption on one line
+    l->setFont(small);
+  }
   for (QLabel* l : {LNow1, LNow2}) {
     l->setAutoFillBackground(true);
     l->setFrameShape(QFrame::StyledPanel);
@@ -124,7 +130,7 @@ CFDevice::CFDevice() {
   }
   bExport = Control(new QPushButton(QStringLiteral("Экспорт параметров")), FrProg, "bExport", 120, 1290, 2400, 330);
   bExport->hide();
-  LHelp = Control(new QLabel(QStringLiteral("Правила программирования прибора")), FrProg, "LHelp", 3900, 1335, 3120,
+  LHelp = Control(new QLabel(QStringLiteral("Правила программирования прибора")), FrProg, "LHelp", 3000, 1335, 4020,
                   255);
   LHelp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LHelp->setCursor(Qt::PointingHandCursor);
@@ -133,8 +139,11 @@ CFDevice::CFDevice() {
 
   SSTab1 = Control(new QTabWidget, this, "SSTab1", 105, 3465, 7155, 6090);
   const char* const names[4] = {"lvProperty", "ListView1", "ListView2", "ListView3"};
-  const QString captions[4] = {QStringLiteral("    Параметры    "), QStringLiteral("       Зоны       "),
-                               QStringLiteral("      Ключи      "), QStringLiteral("   Выходы  ПЦН   ")};
+  const QString captions[4] = {QStringLiteral("Параметры"), QStringLiteral("Зоны"), QStringLiteral("Ключи"),
+                               QStringLiteral("Выходы  ПЦН")};
+  // Even tab widths over the control's width.
+  SSTab1->tabBar()->setUsesScrollButtons(false);
+  SSTab1->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(ui::TwipsToPixels(7155) / 4 - 6));
   ui::ListView* lists[4];
   for (int i = 0; i < 4; ++i) {
     lists[i] = new ui::ListView;
