@@ -246,7 +246,6 @@ void RegisterEditorCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFObject::kFormName), [] { return new CFObject; });
   forms::RegisterCardForm(QString::fromUtf8(CFPCN::kFormName), [] { return new CFPCN; });
   RegisterPanelPartCards();
-
   RegisterPanelCards();
 }
 

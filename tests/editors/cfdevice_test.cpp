@@ -305,5 +305,40 @@ TEST_F(PanelCard, HelpOpensThePageOfTheTypeAndPrintRunsTheReportsCommand) {
   EXPECT_EQ(printed, 3);
 }
 
+TEST_F(PanelCard, EverySaveMarksThePanelForProgrammingAndOnlyAParameterStampsTheChange) {
+  auto& s = core::Shared();
+  s.ReminderSetting = true;
+  struct Case {
+    bool parameterChanged;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=NULL WHERE КОД_ПРИБОРА=1");
+    CFDevice* card = Open(1, model::EditStateKind::StateEdit);
+    ASSERT_NE(card, nullptr);
+    card->TBDescript->setPlainText(c.parameterChanged ? "другое" : "описание");
+    s.PanelChanged = c.parameterChanged;
+    ui::MessageBoxScript boxes;
+    ASSERT_TRUE(card->ToApply());
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 1);
+    db::Recordset rs = db().OpenRecordset("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ, ХАРАКТЕРИСТИКА, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=1");
+    EXPECT_EQ(rs[0].IsNull(), !c.parameterChanged);
+    EXPECT_EQ(rs[1].ToText(), c.parameterChanged ? "другое" : "описание");
+    EXPECT_EQ(Long("SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА=1"), 1);  // nothing added to an existing panel
+  }
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=2 AND C=1"), 2);
+}
+
+TEST_F(PanelCard, APanelOfATypeMissingFromTheReferenceStillOpens) {
+  Exec("UPDATE ПРИБОР SET КОД_ТП=12 WHERE КОД_ПРИБОРА=1");
+  CFDevice* card = Open(1);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->LC2->text(), "");
+  card->bExport_Click();
+  EXPECT_EQ(card->LastExportMenu(), nullptr);
+  card->SSTab1_Click(1);
+  EXPECT_EQ(card->ListView1->Count(), 2);
+}
+
 }  // namespace
 }  // namespace vx::editors
