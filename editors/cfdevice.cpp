@@ -180,9 +180,11 @@ CFDevice::CFDevice() {
   for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(lvProperty),
                      static_cast<QWidget*>(ListView1), static_cast<QWidget*>(ListView2),
                      static_cast<QWidget*>(ListView3), static_cast<QWidget*>(LHelp), static_cast<QWidget*>(FrProg),
-                     static_cast<QWidget*>(SSTab1)})
+                     static_cast<QWidget*>(SSTab1), static_cast<QWidget*>(LMessage), static_cast<QWidget*>(L2),
+                     static_cast<QWidget*>(L3)})
     w->installEventFilter(this);
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrProg), static_cast<QWidget*>(SSTab1)})
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrProg), static_cast<QWidget*>(SSTab1),
+                     static_cast<QWidget*>(LMessage), static_cast<QWidget*>(L2), static_cast<QWidget*>(L3)})
     w->setMouseTracking(true);
   ui::MakeMdiChild(this, Qt::FramelessWindowHint);
 }

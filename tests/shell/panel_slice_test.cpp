@@ -212,6 +212,7 @@ TEST_F(PanelSlice, AMerkanWithLoopAndRelayBlocksIsAddedFromTheTree) {
   QWidget* frame = ui::WindowFrame(card);
   frame->show();
   Shot(card, "panel_card_tab0");
+  Shot(main_, "panel_card_in_main_window");
   for (int tab = 1; tab <= 3; ++tab) {
     card->SSTab1->setCurrentIndex(tab);
     card->SSTab1_Click(tab);
