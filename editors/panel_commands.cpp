@@ -2,6 +2,7 @@
 #include "editors/panel_commands.h"
 
 #include <QString>
+#include <exception>
 
 #include "core/shared_state.h"
 #include "editors/fchoisetype.h"
@@ -38,11 +39,7 @@ void StopBlock() {
   library::UnlockMainWindow();
 }
 
-}  // namespace
-
-void SetApplianceCreator(ApplianceCreator creator) { Creator() = std::move(creator); }
-
-void AddPanel() {
+void AddPanelSteps() {
   core::SharedState& s = core::Shared();
   library::LockMainWindow();
   s.EditState = model::EditStateKind::StateNew;
@@ -60,7 +57,7 @@ void AddPanel() {
   }
 }
 
-void AddBlock() {
+void AddBlockSteps() {
   core::SharedState& s = core::Shared();
   library::LockMainWindow();
   s.EditState = model::EditStateKind::StateNew;
@@ -93,6 +90,11 @@ void AddBlock() {
       else
         ui::MsgBox(tree::CommandNotAvailableText(QStringLiteral("Добавить устройство")), ui::vbInformation);
     }
+  } else if (type != 17) {
+    // Only the Пельтан has a second module; other panels take no block.
+    ui::MsgBox(QString::fromUtf8(kNoBlockForPanelTypeText), ui::vbExclamation);
+    StopBlock();
+    return;
   } else {
     if (library::QueryLongValue("SELECT Count(*) FROM БЛОК WHERE КОД_ТБ=21 AND КОД_ПРИБОРА=" +
                                 std::to_string(panel)) > 0) {
@@ -115,6 +117,31 @@ void AddBlock() {
   SelectNode("M2" + model::FormatNodeCode(site) + model::FormatNodeCode(panel) + model::FormatNodeCode(block));
   s.EditState = model::EditStateKind::StateView;
   library::UnlockMainWindow();
+}
+
+}  // namespace
+
+void SetApplianceCreator(ApplianceCreator creator) { Creator() = std::move(creator); }
+
+void AddPanel() {
+  try {
+    AddPanelSteps();
+  } catch (const std::exception& e) {
+    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    StopBlock();
+  }
+}
+
+void AddBlock() {
+  try {
+    AddBlockSteps();
+  } catch (const std::exception& e) {
+    // The block is made whole or not at all; say why it was not.
+    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    StopBlock();
+  }
 }
 
 }  // namespace vx::editors

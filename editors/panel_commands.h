@@ -14,10 +14,12 @@ void AddPanel();
 
 // A new block on the current panel: on a type-10 panel of ВЕРСИЯ 3 or more
 // the dialog asks for its type (and a relay block's equipment), below 3 it
-// is a loop block; on any other panel it is the second module (number 2),
-// refused when the panel has it already. The block takes the first free
+// is a loop block; on a type-17 panel it is the second module (number 2),
+// refused when the panel has it already; other panels take no block (the
+// user is told). The block takes the first free
 // number; when every number is taken the user is told and nothing is made.
-// The new block's node is selected.
+// The new block's node is selected. A database error is shown ("Ошибка
+// системы") and leaves no part of the block.
 void AddBlock();
 
 // Puts an executive device of a type on a block (the executive-device
@@ -26,6 +28,7 @@ void AddBlock();
 using ApplianceCreator = std::function<void(std::int32_t deviceType, std::int32_t block)>;
 void SetApplianceCreator(ApplianceCreator creator);
 
+inline constexpr char kNoBlockForPanelTypeText[] = "К прибору этого типа блоки не добавляются.";
 // The text shown when no block number is free.
 inline constexpr char kNoFreeBlockNumberText[] = "Все номера блоков прибора (1–57) заняты. Блок не добавлен.";
 

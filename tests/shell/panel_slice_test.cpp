@@ -379,6 +379,32 @@ TEST_F(PanelSlice, ABlockIsAddedToAPanelFromTheTree) {
   EXPECT_EQ(boxes_.Texts().back(), QString::fromUtf8(kNoFreeBlockNumberText));
   EXPECT_EQ(s.EditState, model::EditStateKind::StateView);
   EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
+
+  // A Велорит (panel 1) takes no block; a Пельтан its second module once.
+  ClickOn("M100000010000001", Qt::RightButton);
+  main_->MenuItem("MContext", 1)->trigger();
+  EXPECT_EQ(boxes_.Texts().back(), QString::fromUtf8(kNoBlockForPanelTypeText));
+  EXPECT_EQ(Long("SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА=1"), 1);
+  Exec("UPDATE ПРИБОР SET КОД_ТП=17, РЕЖИМ=1 WHERE КОД_ПРИБОРА=1");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ClickOn("M100000010000001", Qt::RightButton);
+    main_->MenuItem("MContext", 1)->trigger();
+  }
+  EXPECT_EQ(Rows("SELECT КОД_ТБ, НОМЕР_БЛОКА FROM БЛОК WHERE КОД_ТБ=21 AND КОД_ПРИБОРА=1"),
+            std::vector<std::string>{"21:2"});
+  EXPECT_EQ(Long("SELECT Count(*) FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=8 AND КОД_ПРИБОРА=1"), 8);
+  EXPECT_EQ(Long("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 0);
+  EXPECT_EQ(boxes_.Texts().back(), "Второй модуль прибора уже добавлен.");
+
+  // A block whose parts fail to be made is not made and the user is told.
+  Exec("DELETE * FROM БЛОК WHERE КОД_ТБ=21");
+  library::SetNewRecordImageSource([](int) -> std::vector<std::uint8_t> { throw db::DbError(3043, "Ошибка диска"); });
+  const std::int32_t before = Long("SELECT Count(*) FROM БЛОК");
+  ClickOn("M100000010000001", Qt::RightButton);
+  main_->MenuItem("MContext", 1)->trigger();
+  EXPECT_EQ(Long("SELECT Count(*) FROM БЛОК"), before);
+  EXPECT_TRUE(boxes_.Texts().back().contains("Ошибка диска"));
+  EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
 }
 
 }  // namespace
