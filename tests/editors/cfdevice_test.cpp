@@ -19,6 +19,7 @@
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
 #include "forms/finput.h"
+#include "forms/parameters.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -327,6 +328,28 @@ TEST_F(PanelCard, EverySaveMarksThePanelForProgrammingAndOnlyAParameterStampsThe
     EXPECT_EQ(Long("SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА=1"), 1);  // nothing added to an existing panel
   }
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=2 AND C=1"), 2);
+}
+
+TEST_F(PanelCard, AnOlminsModeIsTheValueShownNotItsPositionAndItsScheduleIsLeftAlone) {
+  core::Shared().ReminderSetting = true;
+  Exec("UPDATE ПРИБОР SET РАСПИСАНИЕ=X'0102' WHERE КОД_ПРИБОРА=3");
+  CFDevice* card = Open(3, model::EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  forms::ParameterSet& set = forms::LoadedParameters();
+  const std::int16_t at = forms::FindParametrIndex(set, 1);
+  ASSERT_NE(at, 0);
+  forms::ParameterInfo& mode = set.Parameters[static_cast<std::size_t>(at)];
+  ASSERT_EQ(mode.ValueCount, 6);
+  for (int position = 1; position <= 6; ++position) {
+    mode.CurrentIndex = static_cast<std::int16_t>(position);
+    model::WriteParametrValue(set.ParameterData, mode.Offset, mode.TypeValue, mode.SizeValue,
+                              mode.Codes[static_cast<std::size_t>(position)]);
+    ASSERT_TRUE(card->ToApply());
+    EXPECT_EQ(card->RegimeDevice, position - 1);
+    EXPECT_EQ(Long("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=3"), position - 1);
+  }
+  db::Recordset rs = db().OpenRecordset("SELECT РАСПИСАНИЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=3");
+  EXPECT_EQ(rs[0].AsBytes(), (db::Bytes{1, 2}));
 }
 
 TEST_F(PanelCard, APanelOfATypeMissingFromTheReferenceStillOpens) {
