@@ -18,6 +18,7 @@
 #include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "reports/cards.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
 #include "shell/freminding.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   vx::tree::RegisterSearchCommands(commands);
   vx::devices::RegisterApplianceTypeCommands(commands);
   vx::journals::RegisterJournalCommands(commands);
+  vx::reports::RegisterPrintCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                                 .closeChildForms = &vx::library::CloseChildForms,

@@ -253,7 +253,9 @@ CREATE TABLE ExportBit (
 CREATE TABLE TMPJK (ID COUNTER, DT DATETIME, Ev TEXT, Block TEXT, Part TEXT, Inp TEXT, DKey TEXT, Pers TEXT, Obj TEXT, Comment TEXT);
 
 -- The key rows of a printed panel card; nothing in the program creates it.
-CREATE TABLE TmpR (Ключ Text(255), ПРИБОР Text(255), Раздел Text(255), Владелец Text(255));
+-- Раздел lists every partition number of a key, which can pass 255
+-- characters on a panel of many partitions.
+CREATE TABLE TmpR (Ключ Text(255), ПРИБОР Text(255), Раздел Memo, Владелец Text(255));
 
 -- ======================================================== component tree rows
 -- The rows of the component tree: the classes, their parent links and the

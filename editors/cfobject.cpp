@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <exception>
 
+#include "core/command_registry.h"
 #include "core/shared_state.h"
 #include "editors/card_apply.h"
 #include "editors/cfdevice.h"
@@ -23,6 +24,7 @@
 #include "forms/save.h"
 #include "library/journal.h"
 #include "library/selection_context.h"
+#include "model/commands.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -119,8 +121,6 @@ CFObject::CFObject() {
     buttons_[i]->setFont(small);
     connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
   }
-  // Printing comes with the reports: the button is there and cannot be used yet.
-  buttons_[4]->setEnabled(false);
 
   connect(TBName, &QLineEdit::textChanged, this, [this] { Changed(); });
   connect(TBDescript, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
@@ -217,7 +217,11 @@ bool CFObject::ToApply() {
 }
 
 void CFObject::StandartButton_Click(int index) {
-  if (index == forms::ButtonExtra) return;  // printing comes with the reports
+  if (index == forms::ButtonExtra) {
+    // The card of this site, as the context menu's print command prints it.
+    core::RunCommand(model::command::Context(model::cmd::Print));
+    return;
+  }
   forms::ExecuteStandartButton(index);
 }
 

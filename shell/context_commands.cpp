@@ -126,7 +126,9 @@ void MContext_Click(int index) {
 void RegisterContextCommands(core::CommandRegistry& commands, tree::MenuItemFn menuItem) {
   MenuItems() = std::move(menuItem);
   for (int index : tree::kContextIndices) {
-    if (index == model::cmd::Export || index == model::cmd::Schedule || index == 30) continue;
+    // Print (15) is the reports' own command (reports::RegisterPrintCommands).
+    if (index == model::cmd::Export || index == model::cmd::Schedule || index == model::cmd::Print || index == 30)
+      continue;
     commands.Register(model::command::Context(static_cast<model::CommandCode>(index)),
                       [index] { MContext_Click(index); });
   }

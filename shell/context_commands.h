@@ -20,7 +20,8 @@ namespace vx::shell {
 void MContext_Click(int index);
 
 // Registers MContext_Click as the owner of every item of MContext (but the
-// submenu parents 10 and 21 and the empty 30); `menuItem` gives the
+// submenu parents 10 and 21, the empty 30 and print, 15, which the reports
+// register); `menuItem` gives the
 // captions of the items for the "not available" message.
 void RegisterContextCommands(core::CommandRegistry& commands, tree::MenuItemFn menuItem);
 

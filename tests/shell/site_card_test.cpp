@@ -109,7 +109,7 @@ TEST_F(SiteCardTest, ASiteIsViewedEditedAndAddedThroughTheTreeAndTheCard) {
   EXPECT_TRUE(card->StandartButton(3)->isVisibleTo(card));
   EXPECT_FALSE(card->StandartButton(2)->isVisibleTo(card));
   EXPECT_TRUE(card->StandartButton(4)->isVisibleTo(card));
-  EXPECT_FALSE(card->StandartButton(4)->isEnabled());  // printing comes later
+  EXPECT_TRUE(card->StandartButton(4)->isEnabled());
 
   // Edit, rename, type a new site type, Apply.
   card->StandartButton(3)->click();

@@ -1,0 +1,205 @@
+// The targets of the printer surface: the default printer and a PDF file
+// (both painted with QPainter in twips), and the log alone.
+#include "platform/print/print_target.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
+
+#include "platform/print/printer_surface.h"
+
+namespace vx::print {
+
+namespace {
+
+// The face of every printout: one with Cyrillic letters that the program's
+// installation carries (fonts-dejavu-core).
+constexpr char kFace[] = "DejaVu Sans";
+
+QPageSize::PageSizeId PageSizeOf(int paper) {
+  switch (paper) {
+    case kPaperLetter: return QPageSize::Letter;
+    case kPaperA3: return QPageSize::A3;
+    case kPaperA4: return QPageSize::A4;
+    case kPaperA5: return QPageSize::A5;
+    default: throw PrintError(kInvalidPropertyValue, "Invalid property value");
+  }
+}
+
+QPageLayout LayoutOf(const PageSetup& setup) {
+  const double margin = kMarginTwips / 20.0;  // points
+  return QPageLayout(QPageSize(PageSizeOf(setup.paper)),
+                     setup.orientation == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
+}
+
+[[noreturn]] void PrinterFailed(const char* what) { throw PrintError(kPrinterError, what); }
+
+// Paints a document on a paged device: one twip is one unit of the
+// painter, the origin the printable area's top-left corner.
+class PaintedDocument : public DocumentSink {
+ public:
+  void Text(double x, double y, const QString& text, double sizePoints, bool bold) override {
+    const QFont font = SurfaceFont(sizePoints, bold);
+    painter_.setFont(font);
+    painter_.setPen(Qt::black);
+    painter_.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
+  }
+  void Line(double x1, double y1, double x2, double y2, int drawWidthDots) override {
+    QPen pen(Qt::black);
+    pen.setWidthF(std::max(1, drawWidthDots) * 1440.0 / dpi_);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+  }
+  void NewPage(const PageSetup& setup) override {
+    device_->setPageLayout(LayoutOf(setup));
+    if (!device_->newPage()) PrinterFailed("The printer refused a new page");
+  }
+
+ protected:
+  // Begins painting on `device` (owned by the subclass).
+  void Start(QPagedPaintDevice* device, int dpi) {
+    device_ = device;
+    dpi_ = dpi;
+    if (!painter_.begin(device)) PrinterFailed("The printer cannot be opened");
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.scale(dpi / 1440.0, dpi / 1440.0);
+  }
+  QPainter painter_;
+  QPagedPaintDevice* device_ = nullptr;
+  int dpi_ = 600;
+};
+
+class PrinterDocument final : public PaintedDocument {
+ public:
+  explicit PrinterDocument(const PageSetup& setup) : printer_(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution) {
+    if (!printer_.isValid()) PrinterFailed("The default printer cannot be opened");
+    printer_.setDocName(QStringLiteral("Ventrix"));
+    printer_.setFullPage(false);
+    printer_.setPageLayout(LayoutOf(setup));
+    Start(&printer_, printer_.resolution());
+  }
+  ~PrinterDocument() override {
+    if (painter_.isActive()) Discard();
+  }
+  void End() override {
+    if (!painter_.end() || printer_.printerState() == QPrinter::Error) PrinterFailed("The printer failed");
+  }
+  void Discard() override {
+    printer_.abort();
+    painter_.end();
+  }
+
+ private:
+  QPrinter printer_;
+};
+
+class PdfDocument final : public PaintedDocument {
+ public:
+  PdfDocument(const QString& path, const PageSetup& setup) : path_(path), part_(path + QStringLiteral(".part")) {
+    writer_ = std::make_unique<QPdfWriter>(part_);
+    writer_->setResolution(600);
+    writer_->setCreator(QStringLiteral("Ventrix"));
+    writer_->setPageLayout(LayoutOf(setup));
+    Start(writer_.get(), writer_->resolution());
+  }
+  ~PdfDocument() override {
+    if (painter_.isActive()) Discard();
+  }
+  void End() override {
+    const bool ok = painter_.end();
+    writer_.reset();
+    if (!ok) PrinterFailed("The PDF file could not be written");
+    QFile::remove(path_);
+    if (!QFile::rename(part_, path_)) PrinterFailed("The PDF file could not be written");
+  }
+  void Discard() override {
+    painter_.end();
+    writer_.reset();
+    QFile::remove(part_);
+  }
+
+ private:
+  QString path_, part_;
+  std::unique_ptr<QPdfWriter> writer_;
+};
+
+class LoggedOnly final : public DocumentSink {
+ public:
+  void Text(double, double, const QString&, double, bool) override {}
+  void Line(double, double, double, double, int) override {}
+  void NewPage(const PageSetup&) override {}
+  void End() override {}
+  void Discard() override {}
+};
+
+PrinterStatus ProbeSystemPrinter() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull() || info.printerName().isEmpty()) return PrinterStatus::NoDefaultPrinter;
+  if (info.state() == QPrinter::Error) return PrinterStatus::CannotOpen;
+  QPrinter printer(info);
+  return printer.isValid() ? PrinterStatus::Ready : PrinterStatus::CannotOpen;
+}
+
+PrintTarget& Current() {
+  static PrintTarget target = DefaultPrinterTarget();
+  return target;
+}
+
+}  // namespace
+
+PrintTarget DefaultPrinterTarget() {
+  return {.probe = &ProbeSystemPrinter,
+          .open = [](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
+            return std::make_unique<PrinterDocument>(setup);
+          }};
+}
+
+PrintTarget PdfTarget(const QString& path, PrinterStatus status) {
+  return {.probe = [status] { return status; },
+          .open = [path](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
+            return std::make_unique<PdfDocument>(path, setup);
+          }};
+}
+
+PrintTarget LogOnlyTarget(PrinterStatus status) {
+  return {.probe = [status] { return status; },
+          .open = [](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
+            PrintableArea(setup);  // the same refusal of an unknown paper as a device's
+            return std::make_unique<LoggedOnly>();
+          }};
+}
+
+const PrintTarget& CurrentPrintTarget() { return Current(); }
+void SetPrintTarget(PrintTarget target) { Current() = std::move(target); }
+PrinterStatus ProbePrinter() { return Current().probe ? Current().probe() : PrinterStatus::NoDefaultPrinter; }
+
+ScopedPrintTarget::ScopedPrintTarget(PrintTarget target) : previous_(Current()) { Current() = std::move(target); }
+ScopedPrintTarget::~ScopedPrintTarget() { Current() = std::move(previous_); }
+
+QFont SurfaceFont(double sizePoints, bool bold) {
+  QFont font{QString::fromLatin1(kFace)};
+  font.setPixelSize(std::max(1, static_cast<int>(sizePoints * 20 + 0.5)));
+  font.setBold(bold);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(QFont::ForceOutline);
+  return font;
+}
+
+PageArea PrintableArea(const PageSetup& setup) {
+  const QSizeF paper = QPageSize(PageSizeOf(setup.paper)).size(QPageSize::Millimeter);
+  const bool landscape = setup.orientation == kLandscape;
+  const double w = (landscape ? paper.height() : paper.width()) / 25.4 * 1440;
+  const double h = (landscape ? paper.width() : paper.height()) / 25.4 * 1440;
+  return {w - 2 * kMarginTwips, h - 2 * kMarginTwips, h};
+}
+
+}  // namespace vx::print

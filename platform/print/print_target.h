@@ -1,0 +1,86 @@
+#pragma once
+// Where the printer surface's documents go, and how ready that place is.
+// The program prints on the system's default printer (CUPS, through Qt's
+// printer support); tests print into a PDF file or into the log alone and
+// state how ready the "printer" is, so that no test ever waits on a real
+// printer.
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vx::print {
+
+// The page a document's next page is made with.
+struct PageSetup {
+  int paper = 9;        // paper-size code (PrinterSurface::SetPaperSize)
+  int orientation = 1;  // 1 portrait, 2 landscape
+};
+
+// One document being drawn on a target. Positions are twips from the
+// printable area's top-left corner. A failure of the device raises
+// PrintError 482.
+class DocumentSink {
+ public:
+  virtual ~DocumentSink() = default;
+  virtual void Text(double x, double y, const QString& text, double sizePoints, bool bold) = 0;
+  virtual void Line(double x1, double y1, double x2, double y2, int drawWidthDots) = 0;
+  virtual void NewPage(const PageSetup& setup) = 0;
+  // Hands the pages over (the printer's job is sent, the file is written).
+  virtual void End() = 0;
+  // Nothing of the document reaches the target.
+  virtual void Discard() = 0;
+};
+
+// How the default printer answered the readiness probe.
+enum class PrinterStatus {
+  NoDefaultPrinter,  // the system names no default printer
+  CannotOpen,        // it is named but cannot be opened or reports an error
+  Ready,
+};
+
+struct PrintTarget {
+  std::function<PrinterStatus()> probe;
+  // Opens a document with the first page set up; PrintError 482 when the
+  // device cannot be opened.
+  std::function<std::unique_ptr<DocumentSink>(const PageSetup&)> open;
+};
+
+// The system's default printer, asked through Qt's printer information.
+PrintTarget DefaultPrinterTarget();
+// A PDF file at `path` (written whole when the document ends; a discarded
+// document leaves no file), with the printer status the probe reports.
+PrintTarget PdfTarget(const QString& path, PrinterStatus status = PrinterStatus::Ready);
+// Nothing but the surface's log.
+PrintTarget LogOnlyTarget(PrinterStatus status = PrinterStatus::Ready);
+
+// The target of the program's documents (the default printer unless set).
+const PrintTarget& CurrentPrintTarget();
+void SetPrintTarget(PrintTarget target);
+// The status of the current target's printer.
+PrinterStatus ProbePrinter();
+
+// Sets a target for as long as it lives, then puts the previous one back.
+class ScopedPrintTarget {
+ public:
+  explicit ScopedPrintTarget(PrintTarget target);
+  ~ScopedPrintTarget();
+  ScopedPrintTarget(const ScopedPrintTarget&) = delete;
+  ScopedPrintTarget& operator=(const ScopedPrintTarget&) = delete;
+
+ private:
+  PrintTarget previous_;
+};
+
+// The surface's font: its own face at a size in points, with the size held
+// in twips so that measures do not depend on a device's resolution.
+QFont SurfaceFont(double sizePoints, bool bold);
+
+// The printable area of a paper and orientation, in twips: width, height
+// and the paper's height. PrintError 380 for a paper code it does not know.
+struct PageArea {
+  double width = 0, height = 0, paperHeight = 0;
+};
+PageArea PrintableArea(const PageSetup& setup);
+
+}  // namespace vx::print

@@ -1,0 +1,51 @@
+#include "reports/print_failures.h"
+
+#include <QCoreApplication>
+
+#include "core/progress_window.h"
+#include "platform/db/error.h"
+#include "platform/print/print_target.h"
+#include "platform/print/printer_surface.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::reports {
+
+namespace {
+
+void LetEventsRun() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+bool CheckPrinterReady() {
+  core::ProgressWindow splash;
+  splash.Start(1, kCheckingPrinterText.toStdString());
+  LetEventsRun();
+  print::PrinterStatus status = print::PrinterStatus::CannotOpen;
+  try {
+    status = print::ProbePrinter();
+  } catch (...) {
+    // A probe that fails counts as a printer that cannot be opened.
+  }
+  splash.Finish();
+  LetEventsRun();
+  if (status == print::PrinterStatus::Ready) return true;
+  ui::MsgBox(kPrinterNotReadyText, ui::vbOKOnly + ui::vbCritical, kPrinterNotReadyTitle);
+  return false;
+}
+
+void ShowPrintFailure(const std::exception& failure) {
+  if (const auto* printer = dynamic_cast<const print::PrintError*>(&failure);
+      printer && printer->Number() == print::kPrinterError) {
+    ui::MsgBox(kPrintFailedText, ui::vbOKOnly, kPrintFailedTitle);
+    return;
+  }
+  if (const auto* db = dynamic_cast<const db::DbError*>(&failure)) {
+    ui::MsgBox(QString::fromStdString(db->Description()), ui::vbOKOnly);
+    return;
+  }
+  ui::MsgBox(QString::fromUtf8(failure.what()), ui::vbOKOnly);
+}
+
+}  // namespace vx::reports

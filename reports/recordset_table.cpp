@@ -1,0 +1,185 @@
+#include "reports/recordset_table.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/print/printer_surface.h"
+#include "reports/print_failures.h"
+
+namespace vx::reports {
+
+namespace {
+
+// A line index past the table's last line.
+[[noreturn]] void OutOfRange() { throw std::out_of_range("Индекс выходит за пределы допустимого диапазона"); }
+
+// The nearest whole twip, a half going to the even neighbour.
+double Whole(double x) { return std::nearbyint(x); }
+
+QString CellText(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
+
+// The lines of the table: cell texts by line and column, and the mark of
+// each line ('1' a record ends there, '2' the table ends there).
+class LineGrid {
+ public:
+  explicit LineGrid(int columns) : columns_(columns) {}
+  void Put(int column, int line, QString text) {
+    Reach(line);
+    cells_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)] = std::move(text);
+  }
+  void Mark(int line, char mark) {
+    Reach(line);
+    marks_[static_cast<std::size_t>(line)] = mark;
+  }
+  QString Cell(int column, int line) const {
+    return static_cast<std::size_t>(line) < cells_.size() ? cells_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)]
+                                                          : QString();
+  }
+  char MarkOf(int line) const {
+    return static_cast<std::size_t>(line) < marks_.size() ? marks_[static_cast<std::size_t>(line)] : '\0';
+  }
+
+ private:
+  void Reach(int line) {
+    if (line < 0 || line > kMaxTableLines) OutOfRange();
+    while (cells_.size() <= static_cast<std::size_t>(line)) {
+      cells_.emplace_back(static_cast<std::size_t>(columns_));
+      marks_.push_back('\0');
+    }
+  }
+  int columns_;
+  std::vector<std::vector<QString>> cells_;
+  std::vector<char> marks_;
+};
+
+// The length of the longest start of `s` narrower than `column`, cut back
+// after its last blank; 0 when not even one character is narrower.
+qsizetype PieceLength(const QString& s, double column, const std::function<double(const QString&)>& width) {
+  for (qsizetype k = s.size(); k >= 1; --k) {
+    if (s.at(k - 1).isHighSurrogate()) continue;  // never half a character
+    if (width(s.left(k)) < column) {
+      const qsizetype blank = s.left(k).lastIndexOf(QLatin1Char(' '));
+      return blank >= 0 ? blank + 1 : k;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<QString> SplitCellText(QString text, double columnWidth,
+                                   const std::function<double(const QString&)>& width, int maxLines) {
+  std::vector<QString> lines;
+  for (;;) {
+    if (static_cast<int>(lines.size()) >= maxLines) OutOfRange();
+    if (width(text) <= columnWidth) {
+      lines.push_back(text);
+      return lines;
+    }
+    const qsizetype k = PieceLength(text, columnWidth, width);
+    lines.push_back(text.left(k));
+    text = text.mid(k);
+  }
+}
+
+void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span<const std::uint8_t> widths) {
+  print::PrinterSurface& p = print::Printer();
+  try {
+    const double left = p.ScaleLeft(), top = p.ScaleTop(), width = p.ScaleWidth(), height = p.ScaleHeight();
+    const int fields = records.FieldCount();
+    // Column widths in single precision, as wide as their share of W.
+    auto column = [&](int i) -> double {
+      if (static_cast<std::size_t>(i) >= widths.size()) OutOfRange();
+      return static_cast<float>(width * widths[static_cast<std::size_t>(i)] / 100.0);
+    };
+    auto rule = [&](double y) { p.Line(left, y, left + width, y); };
+    const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
+
+    // The title.
+    p.SetFontBold(true);
+    p.SetFontSize(12);
+    p.Print(QStringLiteral(" "));
+    if (!title.isEmpty()) {
+      p.CurrentX = width / 2 - p.TextWidth(QStringLiteral("-") + title + QStringLiteral("-")) / 2;
+      p.Print(QStringLiteral(" - ") + title + QStringLiteral(" - "));
+      p.Print(QStringLiteral(" "));
+    }
+    double tableTop = p.CurrentY;
+    double x = Whole(left);
+    p.CurrentX = x;
+    p.SetFontSize(9);
+    p.SetFontBold(true);
+    rule(tableTop);
+
+    // The records into lines; nothing is drawn yet.
+    LineGrid grid(fields);
+    int last = 0;
+    bool anyRecord = false;
+    while (!records.Eof()) {
+      const int first = last + 1;
+      last = first;
+      for (int i = 0; i < fields; ++i) {
+        const double c = column(i);
+        const std::vector<QString> pieces =
+            SplitCellText(CellText(records[i]), c, measure, kMaxTableLines - first + 1);
+        for (std::size_t k = 0; k < pieces.size(); ++k) grid.Put(i, first + static_cast<int>(k), pieces[k]);
+        last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
+      }
+      grid.Mark(last, '1');
+      anyRecord = true;
+      records.MoveNext();
+    }
+    grid.Mark(anyRecord ? last : 0, '2');
+
+    // The header.
+    if (tableTop > top + height - 750) {
+      p.NewPage();
+      tableTop = 250;
+      p.CurrentY = 250;
+    }
+    const std::vector<db::FieldInfo>& info = records.Fields();
+    for (int i = 0; i < fields; ++i) {
+      p.CurrentX = x;
+      p.CurrentY = tableTop;
+      p.Print(QStringLiteral("|") + QString::fromStdString(info[static_cast<std::size_t>(i)].name));
+      x = Whole(x + column(i));
+    }
+    rule(p.CurrentY);
+    p.SetFontBold(false);
+    p.CurrentY = tableTop;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+
+    // The body. Line 0 is the header's own line: it adds its closing bar.
+    double rowTop = tableTop;
+    for (int n = 0; n <= kMaxTableLines; ++n) {
+      if (rowTop > top + height - 250) {
+        rule(p.CurrentY);
+        p.NewPage();
+        rowTop = 250;
+        p.CurrentY = 250;
+        rule(250);
+      }
+      if (n > 0) {
+        for (int i = 0; i < fields; ++i) {
+          p.CurrentX = x;
+          p.CurrentY = rowTop;
+          p.Print(QStringLiteral("|") + grid.Cell(i, n));
+          x = Whole(x + column(i));
+        }
+      }
+      p.CurrentY = rowTop;
+      p.CurrentX = width - 100;
+      p.Print(QStringLiteral("|"));
+      const char mark = grid.MarkOf(n);
+      if (mark == '1' || mark == '2') rule(p.CurrentY);
+      if (mark == '2') return;
+      x = Whole(left);
+      rowTop = p.CurrentY;
+    }
+  } catch (const std::exception& failure) {
+    ShowPrintFailure(failure);
+  }
+}
+
+}  // namespace vx::reports

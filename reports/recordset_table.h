@@ -1,0 +1,43 @@
+#pragma once
+// The recordset table printer: the records of an open recordset as a ruled
+// table on the printer surface, under a title line. Every field is a
+// column headed by its name; every record is one row, its cell texts
+// wrapped at blanks to the width of their column, so that a record may take
+// several printed lines. Rules run across the printable width above and
+// below the header, under every record and at every page break; a page
+// break repeats no header.
+//
+// The table starts at the surface's current position and ends with the
+// current Y under its last rule, the font at 9 points, bold off. It neither
+// begins nor ends the document.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/db/recordset.h"
+
+namespace vx::reports {
+
+// A table holds at most this many printed lines (lines 1 to 2000).
+inline constexpr int kMaxTableLines = 2000;
+
+// Prints `records` from their current record to their end (left at the
+// end, not closed) under `title` (empty: no title line). `widths` gives
+// each field's column in per cent of the printable width. A failure (the
+// printer's, a table of more than 2000 lines, fewer widths than fields, a
+// column too narrow for a single character) is shown (ShowPrintFailure)
+// and ends the table where it stands; nothing is passed on.
+void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span<const std::uint8_t> widths);
+
+// How a cell text is cut into the lines of its column: a text (or rest)
+// no wider than the column stays whole; otherwise the piece is the longest
+// start strictly narrower than the column, cut back after its last blank
+// when it holds one (the blank stays at the end of the piece; the rest is
+// not trimmed). A column too narrow for the first character gives empty
+// pieces: the cut stops with an error once `maxLines` lines are taken.
+std::vector<QString> SplitCellText(QString text, double columnWidth,
+                                   const std::function<double(const QString&)>& width, int maxLines);
+
+}  // namespace vx::reports

@@ -1,0 +1,190 @@
+// The printer surface: positions in twips, the operation log, page breaks of
+// text that reaches the bottom, and documents that reach their target whole
+// or not at all.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/print/print_target.h"
+#include "platform/print/printer_surface.h"
+
+namespace vx::print {
+namespace {
+
+using Kind = Operation::Kind;
+
+// The pages of a PDF file, counted by its page objects.
+int PdfPages(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray bytes = f.readAll();
+  if (!bytes.startsWith("%PDF")) return -1;
+  int pages = 0;
+  for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+    if (bytes.mid(at + 11, 1) != "s") ++pages;
+  return pages;
+}
+
+TEST(PrinterSurface, A4HasMarginsSoThePaperIsTallerThanThePrintableArea) {
+  PrinterSurface p;
+  p.SetPaperSize(kPaperA4);
+  EXPECT_NEAR(p.PaperHeight(), 297 / 25.4 * 1440, 1);
+  EXPECT_NEAR(p.ScaleWidth(), 210 / 25.4 * 1440 - 2 * kMarginTwips, 1);
+  EXPECT_NEAR(p.ScaleHeight(), p.PaperHeight() - 2 * kMarginTwips, 1e-6);
+  p.SetOrientation(kLandscape);
+  EXPECT_NEAR(p.ScaleWidth(), 297 / 25.4 * 1440 - 2 * kMarginTwips, 1);
+  EXPECT_EQ(p.ScaleLeft(), 0);
+  EXPECT_EQ(p.ScaleTop(), 0);
+}
+
+TEST(PrinterSurface, RefusesPageSetUpItDoesNotKnow) {
+  PrinterSurface p;
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  } cases[] = {
+      {"paper 0", [&] { p.SetPaperSize(0); }},
+      {"paper 256", [&] { p.SetPaperSize(256); }},
+      {"orientation 3", [&] { p.SetOrientation(3); }},
+      {"line width 0", [&] { p.SetDrawWidth(0); }},
+      {"font size 0", [&] { p.SetFontSize(0); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.set();
+      ADD_FAILURE() << c.what << " was taken";
+    } catch (const PrintError& e) {
+      EXPECT_EQ(e.Number(), kInvalidPropertyValue) << c.what;
+    }
+  }
+  EXPECT_EQ(p.PaperSize(), kPaperA4);
+  EXPECT_EQ(p.Orientation(), kPortrait);
+}
+
+TEST(PrinterSurface, PrintWritesAtThePositionAndMovesToTheNextLine) {
+  ScopedPrintTarget target(LogOnlyTarget());
+  PrinterSurface p;
+  p.SetMetrics(FixedPitchMetrics(100, 200));
+  p.SetFontSize(12);
+  p.SetFontBold(true);
+  p.CurrentX = 1500;
+  p.CurrentY = 300;
+  EXPECT_EQ(p.TextWidth("abc"), 300);
+  p.Print("abc");
+  EXPECT_EQ(p.CurrentX, 0);
+  EXPECT_EQ(p.CurrentY, 500);
+  p.Line(0, 500, 2000, 500);
+  EXPECT_EQ(p.CurrentX, 2000);
+  EXPECT_EQ(p.CurrentY, 500);
+  ASSERT_EQ(p.Log().size(), 2u);
+  EXPECT_EQ(p.Log()[0].kind, Kind::Text);
+  EXPECT_EQ(p.Log()[0].x, 1500);
+  EXPECT_EQ(p.Log()[0].y, 300);
+  EXPECT_EQ(p.Log()[0].text, "abc");
+  EXPECT_EQ(p.Log()[0].size, 12);
+  EXPECT_TRUE(p.Log()[0].bold);
+  EXPECT_EQ(p.Log()[1].kind, Kind::Line);
+  EXPECT_EQ(p.Log()[1].x2, 2000);
+  p.EndDoc();
+  EXPECT_EQ(p.Log().back().kind, Kind::EndDoc);
+  EXPECT_EQ(p.EndedDocuments(), 1);
+  EXPECT_FALSE(p.DocumentOpen());
+}
+
+TEST(PrinterSurface, TextThatWouldPassTheBottomGoesToTheTopOfANewPage) {
+  ScopedPrintTarget target(LogOnlyTarget());
+  PrinterSurface p;
+  p.SetMetrics(FixedPitchMetrics(100, 200));
+  const double bottom = p.ScaleHeight();
+  struct Case {
+    double y;
+    bool breaks;
+  } cases[] = {{bottom - 200, false}, {bottom - 199, true}, {bottom + 5000, true}};
+  for (const Case& c : cases) {
+    p.Discard();
+    p.CurrentX = 700;
+    p.CurrentY = c.y;
+    p.Print("x");
+    ASSERT_FALSE(p.Log().empty());
+    const Operation& text = p.Log().back();
+    EXPECT_EQ(text.page, c.breaks ? 2 : 1) << c.y;
+    EXPECT_EQ(text.y, c.breaks ? 0 : c.y) << c.y;
+    EXPECT_EQ(text.x, 700) << c.y;  // the line keeps its indent
+    EXPECT_EQ(p.Page(), c.breaks ? 2 : 1);
+  }
+}
+
+TEST(PrinterSurface, APdfDocumentIsWrittenWholeWhenItEnds) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("card.pdf");
+  ScopedPrintTarget target(PdfTarget(path));
+  PrinterSurface p;
+  p.SetFontSize(12);
+  p.Print("Карточка");
+  EXPECT_FALSE(QFile::exists(path));  // nothing before the end
+  p.NewPage();
+  p.Line(0, 100, p.ScaleWidth(), 100);
+  p.EndDoc();
+  EXPECT_EQ(PdfPages(path), 2);
+  EXPECT_FALSE(QFile::exists(path + ".part"));
+}
+
+TEST(PrinterSurface, ADiscardedDocumentNeverReachesItsTargetNorTheNextOne) {
+  QTemporaryDir dir;
+  const QString first = dir.filePath("first.pdf");
+  const QString second = dir.filePath("second.pdf");
+  PrinterSurface p;
+  {
+    ScopedPrintTarget target(PdfTarget(first));
+    p.Print("abandoned");
+    p.NewPage();
+    p.Print("abandoned too");
+    p.Discard();
+  }
+  EXPECT_FALSE(QFile::exists(first));
+  EXPECT_FALSE(QFile::exists(first + ".part"));
+  EXPECT_EQ(p.DiscardedDocuments(), 1);
+  EXPECT_EQ(p.Page(), 1);
+  {
+    ScopedPrintTarget target(PdfTarget(second));
+    p.Print("kept");
+    p.EndDoc();
+  }
+  EXPECT_EQ(PdfPages(second), 1);
+  ASSERT_EQ(p.Log().size(), 2u);
+  EXPECT_EQ(p.Log()[0].text, "kept");
+}
+
+TEST(PrinterSurface, ATargetThatCannotBeOpenedIsAPrinterFailure) {
+  QTemporaryDir dir;
+  ScopedPrintTarget target(PdfTarget(dir.filePath("missing/folder/card.pdf")));
+  PrinterSurface p;
+  try {
+    p.Print("x");
+    ADD_FAILURE() << "printed into a folder that does not exist";
+  } catch (const PrintError& e) {
+    EXPECT_EQ(e.Number(), kPrinterError);
+  }
+  EXPECT_FALSE(p.DocumentOpen());
+}
+
+TEST(PrinterSurface, TheRealFontMeasuresGrowWithSizeAndBoldness) {
+  PrinterSurface p;
+  p.SetFontSize(9);
+  const double regular = p.TextWidth("Карточка прибора");
+  const double line9 = p.TextHeight();
+  p.SetFontBold(true);
+  EXPECT_GT(p.TextWidth("Карточка прибора"), regular);
+  p.SetFontSize(18);
+  EXPECT_GT(p.TextWidth("Карточка прибора"), 1.9 * regular);
+  EXPECT_GT(p.TextHeight(), 1.9 * line9);
+  // A 9-point line is taller than the 9 points and well under 250 twips,
+  // the room a table keeps at the bottom of a page.
+  EXPECT_GT(line9, 180);
+  EXPECT_LT(line9, 250);
+}
+
+}  // namespace
+}  // namespace vx::print

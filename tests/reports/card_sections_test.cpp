@@ -1,0 +1,129 @@
+// The sections of the cards: each section's query on a small configuration,
+// and the keys section's scratch table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "reports/card_sections.h"
+#include "reports_fixture.h"
+
+namespace vx::reports {
+namespace {
+
+class CardSectionsTest : public testing::ReportsTest {};
+
+TEST_F(CardSectionsTest, EachSectionSelectsItsRowsInItsOrder) {
+  struct Case {
+    int id;
+    std::int32_t code;
+    std::string header;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // Zones of type 3 and without a type are left out; a zone without a
+      // partition keeps the six blanks; descriptions are trimmed.
+      {section::PanelZones, 1, "№|Тип|Режим|Раздел|Характеристика",
+       {"1|Охранная| |      1|", "2|Пожарная|Круглосуточная|      1|Склад ГСМ", "5|Охранная| |      |Тамбур"}},
+      {section::PanelZones, 3, "№|Тип|Режим|Раздел|Характеристика", {}},
+      {section::PanelKeys, 1, "Ключ|Прибор|КОД_КЛЮЧА|Владелец",
+       {"0001 Охранный|0001 Велорит-16|1|Иванов И. И.", "0002 Охранный|0001 Велорит-16|2| . ."}},
+      // Only an output of type 1 shows its mode; one without a number a blank.
+      {section::PanelOutputs, 1, "Тип|№|Режим", {"ПЦН|2|Тревога", "Реле| |"}},
+      {section::PanelOutputs, 2, "Тип|№|Режим", {"Реле|1|"}},
+      {section::PanelPartitions, 1, "№|Наименование|Объект|КоличествоЗон|КоличествоКлючей",
+       {"1|Периметр|0010 Склад|4|1", "3|Офис|0010 Склад|0|1", "12|Склад|0010 Склад|0|1"}},
+      // Security partitions and access points (types 1 and 2), by panel.
+      {section::SiteEquipment, 1, "Прибор|Раздел|КоличествоЗон|КоличествоКлючей",
+       {"0001 Велорит-16|0001 Периметр|4|1", "0001 Велорит-16|0003 Офис|0|1", "0001 Велорит-16|0012 Склад|0|1",
+        "0002 Меркан-Л|0001 |0|0", "0002 Меркан-Л|0001 Проходная|0|1"}},
+      {section::SitePersonnel, 1, "ФИО|Должность|Подразделение|КоличествоКлючей",
+       {"Иванов Иван Иванович|Охранник|Смена А|1"}},
+      {section::SitePersonnel, 2, "ФИО|Должность|Подразделение|КоличествоКлючей", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    db::Recordset rs = db().OpenRecordset(SectionQuery(c.id, c.code));
+    std::string header;
+    for (const db::FieldInfo& f : rs.Fields()) header += (header.empty() ? "" : "|") + f.name;
+    EXPECT_EQ(header, c.header);
+    EXPECT_EQ(Rows(SectionQuery(c.id, c.code)), c.rows);
+  }
+}
+
+TEST_F(CardSectionsTest, SiteKeysNameOnePartitionAndTheOwnersPost) {
+  const std::vector<std::string> rows = Rows(SectionQuery(section::SiteKeys, 1));
+  ASSERT_EQ(rows.size(), 3u);
+  // Key 1 is on partitions 1, 12 and 3: one of them, in four digits.
+  EXPECT_TRUE(rows[0] == "0001 Охранный|0001 Велорит-16|0001 Периметр|Иванов И. И. - Охранник" ||
+              rows[0] == "0001 Охранный|0001 Велорит-16|0012 Склад|Иванов И. И. - Охранник" ||
+              rows[0] == "0001 Охранный|0001 Велорит-16|0003 Офис|Иванов И. И. - Охранник")
+      << rows[0];
+  EXPECT_EQ(rows[1], "0002 Охранный|0001 Велорит-16|| . . - ");
+  EXPECT_EQ(rows[2], "0001 Доступа|0002 Меркан-Л|0001 Проходная| . . - ");
+  // A key without a panel belongs to no site's list.
+  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (9, 1, 0, 2, 9)");
+  EXPECT_EQ(Rows(SectionQuery(section::SiteKeys, 1)).size(), 3u);
+}
+
+TEST_F(CardSectionsTest, TheKeysSectionListsEveryPartitionInNumberOrderAndLeavesTmpREmpty) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Select(model::cls::Panel, 1, 8);
+  PrintCardSection(section::PanelKeys);
+  const std::vector<QString> texts = Texts();
+  const std::vector<QString> expected = {" ", " - Ключи прибора - ", " ", "|Ключ", "|Раздел", "|Владелец", "|",
+                                         "|0001 Охранный", "|1, 3, 12", "|Иванов И. И.", "|",
+                                         "|0002 Охранный", "|", "| . .", "|"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(Rows("SELECT Count(*) FROM TmpR"), std::vector<std::string>{"0"});
+  EXPECT_EQ((std::vector<std::uint8_t>(ColumnWidths().begin(), ColumnWidths().end())),
+            (std::vector<std::uint8_t>{33, 33, 33, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(CardSectionsTest, AKeyOnManyPartitionsListsThemAll) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Select(model::cls::Panel, 1, 8);
+  std::string expected = "1, 3, 12";
+  for (int n = 100; n < 200; ++n) {
+    const std::string code = std::to_string(n);
+    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (" + code +
+         ", 1, 1, 1, " + code + ")");
+    Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + code + ", 1)");
+    expected += ", " + code;
+  }
+  ui::MessageBoxScript boxes;
+  PrintCardSection(section::PanelKeys);
+  EXPECT_TRUE(boxes.Shown().empty());
+  // The cell wraps over several lines (four texts a line: three cells and
+  // the closing bar); put back together it is the whole list.
+  const std::vector<QString> texts = Texts();
+  const auto first = std::find(texts.begin(), texts.end(), QString("|0001 Охранный"));
+  const auto next = std::find(texts.begin(), texts.end(), QString("|0002 Охранный"));
+  ASSERT_TRUE(first < next && next != texts.end());
+  ASSERT_EQ((next - first) % 4, 0);
+  EXPECT_GT(next - first, 4);
+  QString cell;
+  for (auto t = first + 1; t < next; t += 4) cell += t->mid(1);
+  EXPECT_EQ(cell.toStdString(), expected);
+}
+
+TEST_F(CardSectionsTest, AFailureFillingTmpRReachesTheCallerAndTmpRIsEmptiedAnyway) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Select(model::cls::Panel, 1, 8);
+  // The second key's owner does not fit a narrower TmpR; the first key's
+  // row is already in.
+  Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=0 WHERE КОД_КЛЮЧА=1");
+  Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1 WHERE КОД_КЛЮЧА=2");
+  Exec("DROP TABLE TmpR");
+  Exec("CREATE TABLE TmpR (Ключ Text(255), ПРИБОР Text(255), Раздел Memo, Владелец Text(5))");
+  try {
+    PrintCardSection(section::PanelKeys);
+    ADD_FAILURE() << "the section went on";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.Number(), db::err::ValueTooLong);
+  }
+  EXPECT_EQ(Rows("SELECT Count(*) FROM TmpR"), std::vector<std::string>{"0"});
+  EXPECT_FALSE(Drew(" - Ключи прибора - "));
+  EXPECT_THROW(PrintCardSection(42), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace vx::reports

@@ -1,0 +1,279 @@
+// The recordset table printer against the surface's log: wrapping, rules,
+// page breaks and the failures it reports itself. Characters are 100 twips
+// wide and lines 200 twips high, so every position can be counted.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+
+#include "failing_target.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/print/print_target.h"
+#include "platform/print/printer_surface.h"
+#include "platform/ui/message_box.h"
+#include "reports/print_failures.h"
+#include "reports/recordset_table.h"
+
+namespace vx::reports {
+namespace {
+
+using Kind = print::Operation::Kind;
+using print::Operation;
+
+std::function<double(const QString&)> Pitch100() {
+  return [](const QString& s) { return 100.0 * s.size(); };
+}
+
+TEST(SplitCellText, CutsAtTheLastBlankOfTheLongestNarrowerStart) {
+  struct Case {
+    const char* name;
+    QString text;
+    double column;
+    std::vector<QString> lines;
+  } cases[] = {
+      {"a text exactly as wide as its column stays whole", "abcd", 400, {"abcd"}},
+      {"an empty text is one empty line", "", 0, {""}},
+      {"a piece must be strictly narrower than the column", "abcdefgh", 400, {"abc", "def", "gh"}},
+      {"two words: the first keeps its blank", "ab cd", 401, {"ab ", "cd"}},
+      {"a word longer than the column breaks inside the word", "abcdefghij", 350, {"abc", "def", "ghi", "j"}},
+      {"the rest is not trimmed", "ab  cd", 350, {"ab ", " cd"}},
+      {"a blank at the very end stays", "abc ", 350, {"abc", " "}},
+      {"several words", "aaaa bbbb cccc dddd eeee", 1118.55f, {"aaaa bbbb ", "cccc dddd ", "eeee"}},
+      {"Cyrillic counts in characters", "Склад ГСМ", 650, {"Склад ", "ГСМ"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100(), 2000), c.lines) << c.name;
+}
+
+TEST(SplitCellText, AColumnTooNarrowForOneCharacterStopsAtTheLimit) {
+  EXPECT_THROW(SplitCellText("x", 0, Pitch100(), 2000), std::out_of_range);
+  EXPECT_THROW(SplitCellText("abc", 100, Pitch100(), 2000), std::out_of_range);  // 100 is not < 100
+  EXPECT_EQ(SplitCellText("abcdef", 150, Pitch100(), 6).size(), 6u);
+  EXPECT_THROW(SplitCellText("abcdef", 150, Pitch100(), 5), std::out_of_range);
+}
+
+class RecordsetTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = db::Database::Create(dir_.filePath("t.qdx").toStdString());
+    db_.Execute("CREATE TABLE T (ID Counter, A Text(255), B Text(255))");
+    p().Discard();
+    p().ClearLog();
+    p().SetMetrics(print::FixedPitchMetrics(100, 200));
+    p().SetPaperSize(print::kPaperA4);
+    p().SetOrientation(print::kPortrait);
+  }
+  void TearDown() override {
+    p().Discard();
+    p().SetMetrics({});
+    db_.Close();
+  }
+  static print::PrinterSurface& p() { return print::Printer(); }
+  void Add(const db::Value& a, const db::Value& b) { db_.Execute("INSERT INTO T (A, B) VALUES (?, ?)", {a, b}); }
+  db::Recordset Records() { return db_.OpenRecordset("SELECT A, B FROM T ORDER BY ID"); }
+  void PrintTable(const QString& title, std::vector<std::uint8_t> widths, double y = 1000) {
+    db::Recordset rs = Records();
+    p().CurrentY = y;
+    PrintRecordsetTable(title, rs, widths);
+  }
+  static double W() { return p().ScaleWidth(); }
+  static std::vector<Operation> Ops(Kind kind) {
+    std::vector<Operation> ops;
+    for (const Operation& op : p().Log())
+      if (op.kind == kind) ops.push_back(op);
+    return ops;
+  }
+  static std::vector<double> RuleHeights() {
+    std::vector<double> ys;
+    for (const Operation& op : Ops(Kind::Line)) {
+      EXPECT_EQ(op.x, 0);
+      EXPECT_EQ(op.x2, W());
+      EXPECT_EQ(op.y, op.y2);
+      ys.push_back(op.y);
+    }
+    return ys;
+  }
+  static std::vector<QString> Texts() {
+    std::vector<QString> texts;
+    for (const Operation& op : Ops(Kind::Text)) texts.push_back(op.text);
+    return texts;
+  }
+
+  print::ScopedPrintTarget target_{print::LogOnlyTarget()};
+  ui::MessageBoxScript boxes_;
+  QTemporaryDir dir_;
+  db::Database db_;
+};
+
+TEST_F(RecordsetTableTest, NoRecordsGiveTitleHeaderAndItsRulesOnly) {
+  PrintTable("Зоны", {40, 60});
+  const double c0 = std::nearbyint(static_cast<float>(W() * 40 / 100.0));
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  struct Expected {
+    QString text;
+    double x, y, size;
+    bool bold;
+  } expected[] = {
+      {" ", 0, 1000, 12, true},
+      {" - Зоны - ", W() / 2 - 300, 1200, 12, true},  // centred on "-Зоны-", six characters
+      {" ", 0, 1400, 12, true},
+      {"|A", 0, 1600, 9, true},
+      {"|B", c0, 1600, 9, true},
+      {"|", W() - 100, 1600, 9, false},  // the header line's closing bar, regular
+  };
+  ASSERT_EQ(texts.size(), std::size(expected));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i].text, expected[i].text) << i;
+    EXPECT_DOUBLE_EQ(texts[i].x, expected[i].x) << i;
+    EXPECT_DOUBLE_EQ(texts[i].y, expected[i].y) << i;
+    EXPECT_EQ(texts[i].size, expected[i].size) << i;
+    EXPECT_EQ(texts[i].bold, expected[i].bold) << i;
+  }
+  // The top rule, the rule under the header, and the end mark's rule at
+  // the same height.
+  EXPECT_EQ(RuleHeights(), (std::vector<double>{1600, 1800, 1800}));
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(p().CurrentY, 1800);
+  EXPECT_EQ(p().FontSize(), 9);
+  EXPECT_FALSE(p().FontBold());
+}
+
+TEST_F(RecordsetTableTest, AnEmptyTitleGivesOneBlankLine) {
+  PrintTable("", {50, 50});
+  const std::vector<QString> texts = Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], " ");
+  EXPECT_EQ(texts[1], "|A");
+  EXPECT_EQ(RuleHeights().front(), 1200);
+}
+
+TEST_F(RecordsetTableTest, ARecordTakesAsManyLinesAsItsLongestCellAndOneRuleFollowsIt) {
+  Add("aaaa bbbb cccc dddd eeee", "b1");  // three lines in a column of 10 per cent
+  Add("x", nullptr);                      // a Null cell is its bar alone
+  PrintTable("", {10, 90});
+  EXPECT_TRUE(boxes_.Shown().empty());
+  const std::vector<QString> texts = Texts();
+  const std::vector<QString> body(texts.begin() + 4, texts.end());
+  const std::vector<QString> expected = {"|aaaa bbbb ", "|b1", "|",  //
+                                         "|cccc dddd ", "|",   "|",  //
+                                         "|eeee",       "|",   "|",  //
+                                         "|x",          "|",   "|"};
+  EXPECT_EQ(body, expected);
+  // Header at 1200, line 0 ends at 1400; lines 1-3 from 1400 to 2000, line 4
+  // to 2200: rules under the header, under record 1 and under record 2.
+  EXPECT_EQ(RuleHeights(), (std::vector<double>{1200, 1400, 2000, 2200}));
+  // Every line carries every bar at its column's start.
+  const double c0 = std::nearbyint(static_cast<float>(W() * 10 / 100.0));
+  for (const Operation& op : Ops(Kind::Text)) {
+    if (op.y < 1400) continue;
+    EXPECT_TRUE(op.x == 0 || op.x == c0 || op.x == W() - 100) << op.text.toStdString();
+  }
+}
+
+TEST_F(RecordsetTableTest, ColumnsStartAtWholeTwipsAndTheClosingBarStandsShortOfTheWidth) {
+  Add("1", "2");
+  PrintTable("", {33, 66});  // 99 per cent
+  const double c0 = std::nearbyint(static_cast<float>(W() * 33 / 100.0));
+  std::vector<double> xs;
+  for (const Operation& op : Ops(Kind::Text))
+    if (op.y == 1400) xs.push_back(op.x);
+  EXPECT_EQ(xs, (std::vector<double>{0, c0, W() - 100}));
+  EXPECT_EQ(c0, std::floor(c0));
+}
+
+TEST_F(RecordsetTableTest, ATableRunningPastTheBottomRulesBothPagesAndRepeatsNoHeader) {
+  for (int i = 1; i <= 100; ++i) Add("r" + std::to_string(i), nullptr);
+  PrintTable("", {50, 50}, 0);
+  // Header at 200, body lines from 400, 200 each: the first row whose top
+  // passes H - 250 goes to the next page.
+  const double limit = p().ScaleHeight() - 250;
+  const int firstOnNextPage = static_cast<int>(std::floor((limit - 400) / 200)) + 2;
+  const double bottomY = 400 + 200.0 * (firstOnNextPage - 1);
+  const std::vector<Operation>& log = p().Log();
+  const auto page = std::find_if(log.begin(), log.end(), [](const Operation& op) { return op.kind == Kind::NewPage; });
+  ASSERT_NE(page, log.end());
+  ASSERT_GT(page - log.begin(), 1);
+  EXPECT_EQ((page - 1)->kind, Kind::Line);
+  EXPECT_EQ((page - 1)->y, bottomY);
+  EXPECT_EQ((page - 1)->page, 1);
+  EXPECT_EQ((page + 1)->kind, Kind::Line);
+  EXPECT_EQ((page + 1)->y, 250);
+  EXPECT_EQ((page + 1)->page, 2);
+  EXPECT_EQ((page + 2)->text, "|r" + QString::number(firstOnNextPage));
+  EXPECT_EQ((page + 2)->y, 250);
+  const std::vector<QString> texts = Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), QString("|A")), 1);
+  EXPECT_EQ(Ops(Kind::NewPage).size(), 1u);
+  EXPECT_EQ(Texts().back(), "|");
+  EXPECT_EQ(p().Page(), 2);
+}
+
+TEST_F(RecordsetTableTest, AHeaderLessThan750TwipsAboveTheBottomStartsANewPageWithoutARuleAboveIt) {
+  Add("1", "2");
+  const double start = p().ScaleHeight() - 750 - 600 + 1;  // the title's three lines end 1 twip too low
+  PrintTable("Т", {50, 50}, start);
+  const std::vector<Operation>& log = p().Log();
+  const auto page = std::find_if(log.begin(), log.end(), [](const Operation& op) { return op.kind == Kind::NewPage; });
+  ASSERT_NE(page, log.end());
+  EXPECT_EQ((page - 1)->kind, Kind::Line);  // the top rule stays with the title
+  EXPECT_EQ((page - 1)->page, 1);
+  EXPECT_EQ((page + 1)->text, "|A");
+  EXPECT_EQ((page + 1)->y, 250);
+}
+
+TEST_F(RecordsetTableTest, FailuresAreShownAndEndTheTableWhereItStands) {
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    std::vector<std::uint8_t> widths;
+    QString text;
+    QString title;
+    bool headerDrawn;
+  } cases[] = {
+      {"a column too narrow for one character", [&] { Add("x", "y"); }, {0, 100},
+       "Индекс выходит за пределы допустимого диапазона", ui::ApplicationTitle(), false},
+      {"more than 2000 lines",
+       [&] {
+         db_.BeginTrans();
+         for (int i = 0; i < 2001; ++i) Add("x", "y");
+         db_.CommitTrans();
+       },
+       {50, 50}, "Индекс выходит за пределы допустимого диапазона", ui::ApplicationTitle(), false},
+      {"fewer widths than fields", [&] { Add("x", "y"); }, {50},
+       "Индекс выходит за пределы допустимого диапазона", ui::ApplicationTitle(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Execute("DELETE FROM T");
+    c.fill();
+    ui::MessageBoxScript boxes;
+    p().Discard();
+    PrintTable("Т", c.widths);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.text);
+    EXPECT_EQ(boxes.Shown()[0].title, c.title);
+    EXPECT_EQ(boxes.Shown()[0].icon, 0);
+    // Only the title and the top rule were drawn.
+    EXPECT_EQ(Texts(), (std::vector<QString>{" ", " - Т - ", " "}));
+    EXPECT_EQ(Ops(Kind::Line).size(), 1u);
+  }
+}
+
+TEST_F(RecordsetTableTest, APrinterFailureShowsThePrintersBoxOnce) {
+  auto fault = std::make_shared<testing::PrinterFault>();
+  fault->failOnText = "|r2";
+  print::ScopedPrintTarget failing(testing::FailingTarget(fault));
+  Add("r1", "a");
+  Add("r2", "b");
+  Add("r3", "c");
+  PrintTable("", {50, 50});
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, kPrintFailedText);
+  EXPECT_EQ(boxes_.Shown()[0].title, "Ошибка системы");
+  EXPECT_EQ(boxes_.Shown()[0].icon, 0);
+  EXPECT_FALSE(Texts().back().startsWith("|r3"));
+}
+
+}  // namespace
+}  // namespace vx::reports
