@@ -78,9 +78,9 @@ void PrinterSurface::Print(const QString& text) {
   if (!sink_) Begin();
   const double height = TextHeight();
   EnsurePageFits(height);
+  sink_->Text(CurrentX, CurrentY, text, fontSize_, bold_);
   log_.push_back({.kind = Operation::Kind::Text, .page = page_, .x = CurrentX, .y = CurrentY, .text = text,
                   .size = fontSize_, .bold = bold_});
-  sink_->Text(CurrentX, CurrentY, text, fontSize_, bold_);
   CurrentX = ScaleLeft();
   CurrentY += height;
 }
@@ -94,8 +94,8 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2) {
   line.y = y1;
   line.x2 = x2;
   line.y2 = y2;
-  log_.push_back(line);
   sink_->Line(x1, y1, x2, y2, drawWidth_);
+  log_.push_back(line);
   CurrentX = x2;
   CurrentY = y2;
 }

@@ -125,7 +125,8 @@ class PrinterSurface {
   void Discard();
   bool DocumentOpen() const { return sink_ != nullptr; }
 
-  // What the document begun last drew, in order (kept after it ended).
+  // What the document begun last drew, in order (kept after it ended); an
+  // output the target failed to draw is not in it.
   const std::vector<Operation>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
   // How many documents were ended and discarded since the surface was made.

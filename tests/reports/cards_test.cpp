@@ -1,0 +1,344 @@
+// The printed cards of a panel and a site, the readiness check before them,
+// their failures, and the print command that chooses between them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+
+#include "core/command_registry.h"
+#include "failing_target.h"
+#include "forms/parameters.h"
+#include "model/commands.h"
+#include "model/progress.h"
+#include "platform/ui/window_registry.h"
+#include "reports/cards.h"
+#include "reports/print_failures.h"
+#include "reports_fixture.h"
+
+namespace vx::reports {
+namespace {
+
+using Kind = print::Operation::Kind;
+using print::PrinterStatus;
+
+// A progress window that remembers what it was asked to show.
+class SplashStandIn : public QWidget, public model::Progress {
+ public:
+  static inline std::vector<std::string> shown;
+  void Start(int, const std::string& text, int) override { shown.push_back(text); }
+  void Step(const std::string&) override {}
+  void Finish() override { shown.push_back("finish"); }
+  bool Cancelled() const override { return false; }
+};
+
+class CardsTest : public testing::ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    SplashStandIn::shown.clear();
+    ui::RegisterForm("FSplash", [] { return new SplashStandIn; });
+  }
+  void TearDown() override {
+    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
+    ReportsTest::TearDown();
+  }
+  static int Ended() { return print::Printer().EndedDocuments(); }
+  static int Discarded() { return print::Printer().DiscardedDocuments(); }
+  // The section titles the document printed, in order.
+  static std::vector<QString> SectionTitles() {
+    std::vector<QString> titles;
+    for (const QString& t : Texts())
+      if (t.startsWith(" - ") && t.endsWith(" - ")) titles.push_back(t.mid(3, t.size() - 6));
+    return titles;
+  }
+  static const print::Operation* Find(const QString& text) {
+    for (const print::Operation& op : print::Printer().Log())
+      if (op.kind == Kind::Text && op.text == text) return &op;
+    return nullptr;
+  }
+  ui::MessageBoxScript boxes_;
+};
+
+TEST_F(CardsTest, ANotReadyPrinterGetsTheBoxAndNothingIsPrinted) {
+  struct Case {
+    PrinterStatus status;
+    void (*card)();
+  } cases[] = {
+      {PrinterStatus::NoDefaultPrinter, &PrintPanelCard},
+      {PrinterStatus::CannotOpen, &PrintPanelCard},
+      {PrinterStatus::NoDefaultPrinter, &PrintObjectCard},
+      {PrinterStatus::CannotOpen, &PrintObjectCard},
+  };
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1, 8);
+  for (const Case& c : cases) {
+    print::ScopedPrintTarget target(print::LogOnlyTarget(c.status));
+    ui::MessageBoxScript boxes;
+    SplashStandIn::shown.clear();
+    const int ended = Ended();
+    c.card();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Принтер недоступен! Назначьте другой принтер по умолчанию и повторите попытку.");
+    EXPECT_EQ(boxes.Shown()[0].title, "Ошибка печати");
+    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
+    EXPECT_EQ(boxes.Shown()[0].buttons, ui::vbOKOnly);
+    EXPECT_EQ(Ended(), ended);
+    EXPECT_FALSE(print::Printer().DocumentOpen());
+    // The wait was shown and taken away before the box.
+    EXPECT_EQ(SplashStandIn::shown,
+              (std::vector<std::string>{"Пожалуйста, подождите! Проверка готовности принтера...", "finish"}));
+    EXPECT_FALSE(ui::IsFormLoaded("FSplash"));
+  }
+}
+
+TEST_F(CardsTest, ThePanelCardPrintsItsDataSettingsAndSections) {
+  struct Case {
+    std::int32_t type;
+    std::vector<QString> sections;
+  } cases[] = {
+      {8, {"Зоны прибора", "Ключи прибора", "Выходы прибора", "Разделы прибора"}},
+      {17, {"Зоны прибора", "Ключи прибора", "Выходы прибора"}},  // no partitions section
+  };
+  Exec("UPDATE ПРИБОР SET ХАРАКТЕРИСТИКА='Главный вход' WHERE КОД_ПРИБОРА=1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    print::ScopedPrintTarget target(print::LogOnlyTarget());
+    Select(model::cls::Panel, 1, c.type);
+    const int ended = Ended();
+    PrintPanelCard();
+    EXPECT_TRUE(boxes_.Shown().empty());
+    EXPECT_EQ(Ended(), ended + 1);
+    EXPECT_EQ(SectionTitles(), c.sections);
+
+    const std::vector<QString> texts = Texts();
+    ASSERT_GE(texts.size(), 14u);
+    EXPECT_EQ(std::vector<QString>(texts.begin(), texts.begin() + 7),
+              (std::vector<QString>{"Карточка прибора", " ", " ", "Прибор:", "№ 1 Главный вход", "Тип:",
+                                    "Велорит-16"}));
+    EXPECT_EQ(texts[7], "Дата отчета:");
+    EXPECT_TRUE(QRegularExpression(R"(^\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d$)").match(texts[8]).hasMatch()) << texts[8].toStdString();
+    EXPECT_EQ(std::vector<QString>(texts.begin() + 9, texts.begin() + 14),
+              (std::vector<QString>{" ", " ", " ", "- Настройки прибора -", " "}));
+
+    const print::Operation* title = Find("Карточка прибора");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->size, 18);
+    EXPECT_TRUE(title->bold);
+    const print::Operation* label = Find("Прибор:");
+    const print::Operation* value = Find("№ 1 Главный вход");
+    ASSERT_TRUE(label && value);
+    EXPECT_EQ(label->y, value->y);
+    EXPECT_EQ(label->x, 0);
+    EXPECT_EQ(value->x, 2000);
+    EXPECT_TRUE(label->bold);
+    EXPECT_FALSE(value->bold);
+    EXPECT_EQ(value->size, 12);
+    EXPECT_EQ(print::Printer().Log().back().kind, Kind::EndDoc);
+  }
+}
+
+TEST_F(CardsTest, TheSettingsAreTheStoredOnesInARuledListAndAnOpenCardKeepsItsOwn) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Select(model::cls::Panel, 1, 8);
+  // An open card's parameter list, edited and not saved.
+  forms::ParameterSet& loaded = forms::LoadedParameters();
+  loaded.Clear();
+  loaded.Parameters.resize(2);
+  loaded.Parameters[1].Name = "edited";
+  loaded.ParameterCount = 1;
+  PrintPanelCard();
+  EXPECT_EQ(forms::LoadedParameters().ParameterCount, 1);
+  EXPECT_EQ(forms::LoadedParameters().Parameters[1].Name, "edited");
+
+  // Each row: bars at L, 2W/3 and W - 100, name and value after them, all
+  // on one line, and a rule under it.
+  const print::Operation* name = Find("  Задержка на вход, с");
+  ASSERT_TRUE(name);
+  const double w = print::Printer().ScaleWidth();
+  std::vector<std::pair<double, QString>> row;
+  const print::Operation* rule = nullptr;
+  const auto& log = print::Printer().Log();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].kind == Kind::Text && log[i].y == name->y && log[i].page == name->page)
+      row.emplace_back(log[i].x, log[i].text);
+    if (&log[i] == name) {
+      for (std::size_t j = i; j < log.size() && !rule; ++j)
+        if (log[j].kind == Kind::Line) rule = &log[j];
+    }
+  }
+  ASSERT_EQ(row.size(), 5u);
+  EXPECT_EQ(row[0], std::make_pair(0.0, QString("|")));
+  EXPECT_EQ(row[1].first, 100);
+  EXPECT_EQ(row[2], std::make_pair(w / 1.5, QString("|")));
+  EXPECT_EQ(row[3].first, w / 1.5 + 100);
+  EXPECT_TRUE(row[3].second.startsWith("  "));
+  EXPECT_EQ(row[4], std::make_pair(w - 100, QString("|")));
+  ASSERT_TRUE(rule);
+  EXPECT_GT(rule->y, name->y);
+  EXPECT_EQ(rule->x2 - rule->x, w);
+}
+
+TEST_F(CardsTest, APanelWithoutParametersPrintsTheHeadingAndItsRuleThenTheSections) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Exec("DELETE FROM Parametr WHERE ClassID=2");
+  Select(model::cls::Panel, 1, 8);
+  PrintPanelCard();
+  const std::vector<QString> texts = Texts();
+  const auto heading = std::find(texts.begin(), texts.end(), QString("- Настройки прибора -"));
+  ASSERT_NE(heading, texts.end());
+  // The heading's blank line, then the zones section's title lines.
+  EXPECT_EQ(std::vector<QString>(heading + 1, heading + 4), (std::vector<QString>{" ", " ", " - Зоны прибора - "}));
+}
+
+TEST_F(CardsTest, TheSiteCardPrintsItsDataAndThreeSections) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА) VALUES (3, 30)");
+  struct Case {
+    std::int32_t site;
+    QString number, type;
+  } cases[] = {{1, "№ 10 Склад", "Офис"}, {3, "№ 30 ", ""}};  // no name, no type
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    Select(model::cls::Site, c.site);
+    PrintObjectCard();
+    EXPECT_TRUE(boxes_.Shown().empty());
+    const std::vector<QString> texts = Texts();
+    ASSERT_GE(texts.size(), 9u);
+    EXPECT_EQ(std::vector<QString>(texts.begin(), texts.begin() + 7),
+              (std::vector<QString>{"Карточка объекта", " ", " ", "Объект:", c.number, "Тип:", c.type}));
+    EXPECT_EQ(SectionTitles(), (std::vector<QString>{"Оборудование объекта", "Ключи объекта", "Персонал объекта"}));
+    EXPECT_EQ(print::Printer().Log().back().kind, Kind::EndDoc);
+  }
+}
+
+TEST_F(CardsTest, FailuresAreShownAndTheCardsDocumentIsDiscarded) {
+  struct Case {
+    const char* name;
+    void (*card)();
+    std::int32_t code;
+    QString failOn;           // the text the printer fails on
+    QString box;              // the box shown
+    bool ends;                // the card goes on to its end
+    std::vector<QString> sections;
+  } cases[] = {
+      {"a panel that is not there", &PrintPanelCard, 99, "", "", false, {}},
+      {"a site that is not there", &PrintObjectCard, 99, "", "", false, {}},
+      {"the printer fails on the card's own line", &PrintPanelCard, 1, "Тип:", kPrintFailedText, false, {}},
+      {"the printer fails inside a section's table", &PrintPanelCard, 1, " - Ключи прибора - ", kPrintFailedText, true,
+       {"Зоны прибора", "Выходы прибора", "Разделы прибора"}},
+      {"the same on the site card", &PrintObjectCard, 1, " - Ключи объекта - ", kPrintFailedText, true,
+       {"Оборудование объекта", "Персонал объекта"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fault = std::make_shared<testing::PrinterFault>();
+    fault->failOnText = c.failOn;
+    print::ScopedPrintTarget target(testing::FailingTarget(fault));
+    Select(model::cls::Site, c.code);
+    Select(model::cls::Panel, c.code, 8);
+    Select(c.card == &PrintObjectCard ? model::cls::Site : model::cls::Panel, c.code, 8);
+    ui::MessageBoxScript boxes;
+    const int ended = Ended(), discarded = Discarded();
+    c.card();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    if (c.box.isEmpty()) {
+      EXPECT_FALSE(boxes.Shown()[0].text.isEmpty());  // the failure's own description
+      EXPECT_EQ(boxes.Shown()[0].title, ui::ApplicationTitle());
+    } else {
+      EXPECT_EQ(boxes.Shown()[0].text, c.box);
+      EXPECT_EQ(boxes.Shown()[0].title, "Ошибка системы");
+    }
+    EXPECT_EQ(boxes.Shown()[0].icon, 0);
+    EXPECT_EQ(Ended(), ended + (c.ends ? 1 : 0));
+    EXPECT_EQ(Discarded(), discarded + (c.ends ? 0 : 1));
+    EXPECT_FALSE(print::Printer().DocumentOpen());
+    std::vector<QString> printed = SectionTitles();
+    EXPECT_EQ(printed, c.sections);
+  }
+}
+
+TEST_F(CardsTest, APrintoutLeftOpenByAFailureNeverJoinsTheNextCard) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  print::Printer().Print("stale");
+  const int discarded = Discarded();
+  Select(model::cls::Site, 1);
+  PrintObjectCard();
+  EXPECT_EQ(Discarded(), discarded + 1);
+  EXPECT_FALSE(Drew("stale"));
+  EXPECT_EQ(Texts().front(), "Карточка объекта");
+}
+
+TEST_F(CardsTest, PrintCommandPrintsTheCardOfTheSelectedSiteOrPanel) {
+  core::CommandRegistry commands;
+  RegisterPrintCommands(commands);
+  const auto* handler = commands.Find(model::command::Context(model::cmd::Print));
+  ASSERT_TRUE(handler && commands.HasOwner(model::command::Context(model::cmd::Print)));
+  struct Case {
+    int classId;
+    QString title;  // empty: nothing printed
+  } cases[] = {{model::cls::Site, "Карточка объекта"}, {model::cls::Panel, "Карточка прибора"}, {model::cls::Zone, ""}};
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1, 8);
+  for (const Case& c : cases) {
+    print::ScopedPrintTarget target(print::LogOnlyTarget());
+    print::Printer().ClearLog();
+    core::Shared().CurrentClassId = c.classId;
+    const int ended = Ended();
+    (*handler)();
+    EXPECT_EQ(core::Shared().CurrentCommand, model::cmd::Print);
+    EXPECT_EQ(Ended(), ended + (c.title.isEmpty() ? 0 : 1)) << c.classId;
+    if (c.title.isEmpty()) continue;
+    EXPECT_EQ(Texts().front(), c.title);
+  }
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// A panel whose zones fill more than a page, a description that wraps and a
+// key on partitions 12, 3 and 1, printed to PDF. With VX_PRINT_SAMPLES set
+// to a folder, the PDFs stay there (scripts/print-samples renders them).
+TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
+  QTemporaryDir temp;
+  const QString folder = qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES")
+                                                                        : temp.path();
+  QDir().mkpath(folder);
+  db().BeginTrans();
+  for (int n = 6; n <= 90; ++n)
+    Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) "
+         "VALUES (1, 1, 1, " + std::string(n % 3 ? "5" : "6") + ", 1, " + std::to_string(n) + ", 'Окно " +
+         std::to_string(n) + "')");
+  Exec("UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Склад горюче-смазочных материалов, северная стена, датчики разбития стекла "
+       "и объёмные извещатели над воротами погрузочной рампы' WHERE КОД_ЗОНЫ=2");
+  db().CommitTrans();
+  struct Case {
+    const char* file;
+    int classId;
+  } cases[] = {{"panel-card.pdf", model::cls::Panel}, {"site-card.pdf", model::cls::Site}};
+  for (const Case& c : cases) {
+    const QString path = QDir(folder).filePath(c.file);
+    QFile::remove(path);
+    print::ScopedPrintTarget target(print::PdfTarget(path));
+    Select(model::cls::Site, 1);
+    Select(model::cls::Panel, 1, 8);
+    core::Shared().CurrentClassId = c.classId;
+    PrintSelectedCard();
+    EXPECT_TRUE(boxes_.Shown().empty());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.file;
+    EXPECT_TRUE(pdf.read(4) == "%PDF");
+    if (c.classId != model::cls::Panel) continue;
+    // The zones break the page; the description wraps in its column.
+    EXPECT_GE(print::Printer().Log().back().page, 2);
+    const std::vector<QString> texts = Texts();
+    const auto first = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("|Склад горюче"); });
+    ASSERT_NE(first, texts.end());
+    EXPECT_TRUE(first->endsWith(" ") && !first->endsWith("рампы")) << first->toStdString();
+    EXPECT_TRUE(Drew("|1, 3, 12"));
+  }
+}
+
+}  // namespace
+}  // namespace vx::reports
