@@ -47,10 +47,15 @@ QPageLayout LayoutOf(const PageSetup& setup) {
 class PaintedDocument : public DocumentSink {
  public:
   void Text(double x, double y, const QString& text, double sizePoints, bool bold) override {
-    const QFont font = SurfaceFont(sizePoints, bold);
-    painter_.setFont(font);
+    if (!ascent_ || size_ != sizePoints || bold_ != bold) {
+      const QFont font = SurfaceFont(sizePoints, bold);
+      painter_.setFont(font);
+      ascent_ = QFontMetricsF(font).ascent();
+      size_ = sizePoints;
+      bold_ = bold;
+    }
     painter_.setPen(Qt::black);
-    painter_.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
+    painter_.drawText(QPointF(x, y + ascent_), text);
   }
   void Line(double x1, double y1, double x2, double y2, int drawWidthDots) override {
     QPen pen(Qt::black);
@@ -74,6 +79,9 @@ class PaintedDocument : public DocumentSink {
     painter_.scale(dpi / 1440.0, dpi / 1440.0);
   }
   QPainter painter_;
+  // The painter's font, set when a text needs another one.
+  double ascent_ = 0, size_ = 0;
+  bool bold_ = false;
   QPagedPaintDevice* device_ = nullptr;
   int dpi_ = 600;
 };

@@ -2,8 +2,6 @@
 // the target's (print_target.cpp).
 #include "platform/print/printer_surface.h"
 
-#include <QFontMetricsF>
-
 #include "platform/print/print_target.h"
 
 namespace vx::print {
@@ -49,12 +47,21 @@ double PrinterSurface::PaperHeight() const { return PrintableArea({paper_, orien
 
 double PrinterSurface::TextWidth(const QString& text) const {
   if (metrics_.width) return metrics_.width(text, fontSize_, bold_);
-  return QFontMetricsF(SurfaceFont(fontSize_, bold_)).horizontalAdvance(text);
+  return Metrics().horizontalAdvance(text);
 }
 
 double PrinterSurface::TextHeight() const {
   if (metrics_.lineHeight) return metrics_.lineHeight(fontSize_, bold_);
-  return QFontMetricsF(SurfaceFont(fontSize_, bold_)).lineSpacing();
+  return Metrics().lineSpacing();
+}
+
+const QFontMetricsF& PrinterSurface::Metrics() const {
+  if (!fontMetrics_ || measuredSize_ != fontSize_ || measuredBold_ != bold_) {
+    fontMetrics_ = std::make_unique<QFontMetricsF>(SurfaceFont(fontSize_, bold_));
+    measuredSize_ = fontSize_;
+    measuredBold_ = bold_;
+  }
+  return *fontMetrics_;
 }
 
 void PrinterSurface::Begin() {

@@ -16,6 +16,7 @@
 // A failure of the printer itself (it cannot be opened, a page cannot be
 // begun) raises PrintError with number 482; a page set-up value the surface
 // does not know raises PrintError 380.
+#include <QFontMetricsF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -139,6 +140,7 @@ class PrinterSurface {
  private:
   void Begin();
   void EnsurePageFits(double height);
+  const QFontMetricsF& Metrics() const;
 
   int paper_ = kPaperA4;
   int orientation_ = kPortrait;
@@ -151,6 +153,10 @@ class PrinterSurface {
   int ended_ = 0;
   int discarded_ = 0;
   TextMetrics metrics_;
+  // The real font's measures for the font they were taken for.
+  mutable std::unique_ptr<QFontMetricsF> fontMetrics_;
+  mutable double measuredSize_ = 0;
+  mutable bool measuredBold_ = false;
 };
 
 // The program's printer surface.

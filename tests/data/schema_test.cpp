@@ -223,7 +223,7 @@ const std::vector<ColumnCase> kFrontColumns = {
     {"TMPJK", "Block", Kind::Text, 255}, {"TMPJK", "Part", Kind::Text, 255}, {"TMPJK", "Inp", Kind::Text, 255},
     {"TMPJK", "DKey", Kind::Text, 255}, {"TMPJK", "Pers", Kind::Text, 255}, {"TMPJK", "Obj", Kind::Text, 255},
     {"TMPJK", "Comment", Kind::Text, 255},
-    {"TmpR", "Ключ", Kind::Text}, {"TmpR", "ПРИБОР", Kind::Text}, {"TmpR", "Раздел", Kind::Text},
+    {"TmpR", "Ключ", Kind::Text}, {"TmpR", "ПРИБОР", Kind::Text}, {"TmpR", "Раздел", Kind::Memo},  // every partition of a key
     {"TmpR", "Владелец", Kind::Text},
 };
 

@@ -17,11 +17,14 @@
 #include "editors/cfobject.h"
 #include "forms/card_registry.h"
 #include "forms/controls.h"
+#include "platform/print/print_target.h"
+#include "platform/print/printer_surface.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
+#include "reports/cards.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
 #include "tree/context_menu.h"
@@ -53,6 +56,7 @@ class SiteCardTest : public tree::testing::TreeDbTest {
     const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
     tree::WireContextMenu(menuItem, commands_);
     shell::RegisterContextCommands(commands_, menuItem);
+    reports::RegisterPrintCommands(commands_);
     main_->ResolveCommands(commands_);
     // The menu is built as for a right click, not popped up.
     tree::Hooks().ContextMenu = [this](const QPoint&) {
@@ -294,6 +298,25 @@ TEST_F(SiteCardTest, CommandsWithoutTheirTargetYetSaySoAndF1OpensTheSitePage) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(Card()->TBName, &enter);
   EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=1").ToText(), "Склад 2");
+}
+
+TEST_F(SiteCardTest, ThePrintButtonAndTheContextMenuPrintTheSitesCard) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  ClickOn("A20000001", Qt::LeftButton);
+  CFObject* card = Card();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(card->StandartButton(4)->isEnabled());
+  const int ended = print::Printer().EndedDocuments();
+  card->StandartButton(4)->click();
+  main_->MenuItem("MContext", model::cmd::Print)->trigger();
+  EXPECT_EQ(print::Printer().EndedDocuments(), ended + 2);
+  EXPECT_TRUE(boxes_.Texts().empty());
+  std::vector<QString> texts;
+  for (const print::Operation& op : print::Printer().Log())
+    if (op.kind == print::Operation::Kind::Text) texts.push_back(op.text);
+  ASSERT_GE(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "Карточка объекта");
+  EXPECT_EQ(texts[4], "№ 10 Склад");
 }
 
 TEST_F(SiteCardTest, EditFromTheMenuOpensTheCardEditableAndCloseGivesTheWindowsBack) {
