@@ -1,9 +1,13 @@
-// A copy of an open database taken through SQLite's backup interface: the
-// connection stays open (and keeps its hold on the file), and the copy holds
-// every committed change, those still in the write-ahead log included.
+// A copy of an open database: the connection stays open (and keeps its hold
+// on the file), and the copy holds every committed change, those still in
+// the write-ahead log included. A connection that holds its file
+// exclusively moves the log into the file and copies the file's bytes (no
+// one else can write meanwhile); otherwise SQLite's backup interface copies
+// it page by page.
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/db/connection.h"
@@ -11,11 +15,50 @@
 
 namespace vx::db {
 
+namespace {
+
+// Marks a copy as a file in rollback-journal mode (bytes 18 and 19 of the
+// header: 1 rollback, 2 log), as a file of its own needs no log beside it.
+bool MarkRollbackJournal(const std::string& file) {
+  std::fstream header(file, std::ios::in | std::ios::out | std::ios::binary);
+  char versions[2] = {0, 0};
+  if (!header.seekg(18) || !header.read(versions, 2)) return false;
+  if (versions[0] == 2 || versions[1] == 2) {
+    const char rollback[2] = {1, 1};
+    if (!header.seekp(18) || !header.write(rollback, 2)) return false;
+  }
+  header.close();
+  return !header.fail();
+}
+
+// Copies the file of an exclusively held connection whose log is all in the
+// file into `part`. False when the log cannot be emptied now (a reader of
+// this process still uses it) or the copy fails: the caller then takes the
+// page-by-page way.
+bool CopyCheckpointedFile(sqlite3* db, const std::string& source, const std::string& part) {
+  namespace fs = std::filesystem;
+  int logFrames = -1, copiedFrames = -1;
+  if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) != SQLITE_OK ||
+      logFrames != 0)
+    return false;
+  std::error_code ec;
+  return fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec) && MarkRollbackJournal(part);
+}
+
+}  // namespace
+
 void Database::CopyTo(const std::string& destination) const {
   Connection& c = Conn();
   namespace fs = std::filesystem;
   const std::string part = destination + ".part";
   std::error_code ec;
+  fs::remove(part, ec);
+  if (Exclusive() && !ReadOnly() && !InTransaction() && CopyCheckpointedFile(c.db, Name(), part)) {
+    fs::rename(part, destination, ec);
+    if (!ec) return;
+    fs::remove(part, ec);
+    RaiseSqlite(SQLITE_IOERR, "rename failed", destination);
+  }
   fs::remove(part, ec);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -36,6 +79,7 @@ void Database::CopyTo(const std::string& destination) const {
   rc = sqlite3_close(out);
   out = nullptr;
   if (rc != SQLITE_OK) fail(rc, sqlite3_errstr(rc));
+  if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
   fs::rename(part, destination, ec);
   if (ec) fail(SQLITE_IOERR, ec.message());
 }

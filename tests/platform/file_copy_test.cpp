@@ -57,6 +57,40 @@ TEST_F(FileCopy, TheCopyHoldsWhatWasCommittedToTheLogAndIsOneFile) {
   EXPECT_EQ(Rows(copy), 201);
 }
 
+// A copy from an open connection, exclusively held or shared (with a reader
+// of the same process keeping an old snapshot, so the log cannot be emptied
+// into the file): every committed row, one file, no log.
+TEST_F(FileCopy, AnOpenConnectionsCopyHoldsEveryCommittedRowHeldOrShared) {
+  for (const bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    const std::string source = Path(exclusive ? "held.qdx" : "shared.qdx");
+    fs::copy_file(path_, source);
+    Database db = Database::Open(source, exclusive);
+    for (int i = 0; i < 50; ++i) db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+    ASSERT_GT(fs::file_size(source + "-wal"), 0u);
+    Database reader;
+    Recordset snapshot;
+    if (!exclusive) {
+      reader = Database::Open(source);
+      reader.BeginTrans();
+      snapshot = reader.OpenRecordset("SELECT * FROM ОБЪЕКТ");
+      db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('после')");
+    }
+    const std::string copy = Path(exclusive ? "held-copy.qdx" : "shared-copy.qdx");
+    db.CopyTo(copy);
+    if (!exclusive) reader.Rollback();
+    for (const char* side : {"-wal", "-shm", ".part"}) EXPECT_FALSE(fs::exists(copy + side)) << side;
+    std::ifstream in(copy, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    EXPECT_EQ(header[18], 1) << "the copy needs no log";
+    EXPECT_EQ(header[19], 1);
+    in.close();
+    EXPECT_EQ(Rows(copy), exclusive ? 51 : 52);
+    db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('дальше')");  // the source still works
+  }
+}
+
 TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {
   const std::string copy = Path("copy.qdx");
   CopyDatabaseFile(path_, copy, {});
