@@ -14,8 +14,8 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 
 -- Panels. Programming by the panel's type (the submenu under item 10 is set by the
 -- program); the event log is read over the COM port from panels of types 11 and
--- 17 and cleared on type 11; schedules belong to the panels with access
--- schedules (types 10 and 22); read-back through the programmer is offered
+-- 17 and cleared on type 11; access schedules belong to the panels that keep
+-- a schedule image (type 11); read-back through the programmer is offered
 -- where the panel is programmed through it.
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 1, 1, 'Добавить прибор', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 3, 'Редактировать', '1', '1');
@@ -24,7 +24,7 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 14, 'Удалить', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 15, 'Печать карточки прибора', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 16, 'Журнал администратора', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 21, 'Расписание доступа', '1', 'SELECT IIf(КОД_ТП IN (10,22),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 21, 'Расписание доступа', '1', 'SELECT IIf(КОД_ТП IN (11),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 23, 'Журнал событий', '1', 'SELECT IIf(КОД_ТП IN (11,17),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 24, 'Очистить журнал событий', '1', 'SELECT IIf(КОД_ТП IN (11),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 2, 2, 25, 'Считать из программатора', '1', 'SELECT IIf(КОД_ТП IN (8,9,10,13,14,15,16,22),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');

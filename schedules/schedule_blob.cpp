@@ -1,0 +1,126 @@
+#include "schedules/schedule_blob.h"
+
+#include <QString>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "core/shared_state.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::schedules {
+
+SectionLayout LayoutOf(ScheduleSectionKind kind) {
+  switch (kind) {
+    case ScheduleSectionKind::Dated:
+      return {0, 465, 15, 31};
+    case ScheduleSectionKind::Holiday:
+      return {465, 99, 99, 1};
+    case ScheduleSectionKind::Weekly:
+      break;
+  }
+  return {564, 588, 84, 7};
+}
+
+ScheduleSection::ScheduleSection(ScheduleSectionKind kind)
+    : kind_(kind), layout_(LayoutOf(kind)), bytes_(static_cast<std::size_t>(layout_.length), 0) {}
+
+std::size_t ScheduleSection::Place(int record, int byte) const {
+  if (record < 1 || record > layout_.recordCount || byte < 1 || byte > layout_.recordSize)
+    throw std::out_of_range("schedule record " + std::to_string(record) + " byte " + std::to_string(byte));
+  return static_cast<std::size_t>((record - 1) * layout_.recordSize + byte - 1);
+}
+
+std::uint8_t ScheduleSection::Byte(int record, int byte) const { return bytes_[Place(record, byte)]; }
+
+void ScheduleSection::SetByte(int record, int byte, std::uint8_t value) { bytes_[Place(record, byte)] = value; }
+
+ScheduleInterval ScheduleSection::Interval(int record, int firstByte) const {
+  Place(record, firstByte + 3);
+  return {Byte(record, firstByte), Byte(record, firstByte + 1), Byte(record, firstByte + 2),
+          Byte(record, firstByte + 3)};
+}
+
+void ScheduleSection::SetInterval(int record, int firstByte, const ScheduleInterval& interval) {
+  Place(record, firstByte + 3);
+  SetByte(record, firstByte, interval.startHour);
+  SetByte(record, firstByte + 1, interval.startMinute);
+  SetByte(record, firstByte + 2, interval.endHour);
+  SetByte(record, firstByte + 3, interval.endMinute);
+}
+
+void ScheduleSection::Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+
+bool ScheduleSection::ReadFrom(const Bytes& image) {
+  Clear();
+  if (image.size() < kScheduleImageSize) return false;
+  std::copy_n(image.begin() + layout_.offset, layout_.length, bytes_.begin());
+  return true;
+}
+
+bool ScheduleSection::WriteInto(Bytes& image) const {
+  if (image.size() < kScheduleImageSize) return false;
+  std::copy(bytes_.begin(), bytes_.end(), image.begin() + layout_.offset);
+  return true;
+}
+
+const char* ShortImageText() { return "Расписание прибора повреждено: в базе данных меньше 1152 байт."; }
+
+namespace {
+
+std::string PanelQuery(std::int32_t panel) {
+  return "SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel);
+}
+
+}  // namespace
+
+bool LoadScheduleSection(ScheduleSection& section, std::int32_t panel) {
+  section.Clear();
+  try {
+    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(PanelQuery(panel));
+    if (rs.Eof() || rs["РАСПИСАНИЕ"].IsNull()) return true;
+    if (!section.ReadFrom(rs["РАСПИСАНИЕ"].AsBytes())) {
+      ui::MsgBox(QString::fromUtf8(ShortImageText()), ui::vbCritical);
+      return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    // The editor is not shown; the database keeps its error to itself.
+    return false;
+  }
+}
+
+bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
+  vx::db::Database& db = core::Shared().LocalBase;
+  bool inTransaction = false;
+  try {
+    db.BeginTrans();
+    inTransaction = true;
+    vx::db::Recordset rs = db.OpenRecordset(PanelQuery(panel));
+    if (rs.Eof()) throw std::runtime_error("no panel row");
+    if (rs["РАСПИСАНИЕ"].IsNull()) throw std::runtime_error("no schedule image");
+    Bytes image = rs["РАСПИСАНИЕ"].AsBytes();
+    if (!section.WriteInto(image)) throw std::runtime_error("schedule image too short");
+    rs.Edit();
+    rs.Set("РАСПИСАНИЕ", vx::db::Value(std::move(image)));
+    rs.Update();
+    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    inTransaction = false;
+    db.CommitTrans();
+    return true;
+  } catch (const std::exception&) {
+    if (inTransaction) {
+      try {
+        db.Rollback();
+      } catch (const std::exception&) {
+        // The connection has already ended the transaction.
+      }
+    }
+    ui::MsgBox(QStringLiteral("Error saving schedule!"), ui::vbCritical);
+    return false;
+  }
+}
+
+}  // namespace vx::schedules

@@ -1,0 +1,18 @@
+#pragma once
+// The schedule commands of the main window: "недельное", "на дату" and
+// "праздничное" of the context submenu "Расписание доступа", which the
+// panel card also runs for its schedule parameters. Each opens its editor
+// for the panel current at that moment; an editor already open is brought
+// to the front as it is (it keeps the panel it was opened for).
+#include "core/command_registry.h"
+
+namespace vx::schedules {
+
+void RegisterScheduleCommands(core::CommandRegistry& commands);
+
+// What the commands run.
+void OpenWeekSchedule();
+void OpenDateSchedule();
+void OpenHolidaySchedule();
+
+}  // namespace vx::schedules

@@ -1,0 +1,490 @@
+// The three schedule editors driven as the user drives them: what reaches
+// the panel's image, the panel's mark and the reminder, the buttons' states,
+// and which panel a save goes to.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "core/command_registry.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "schedule_fixture.h"
+#include "schedules/date_lists.h"
+#include "schedules/fschedule_date.h"
+#include "schedules/fschedule_holyday.h"
+#include "schedules/fschedule_week.h"
+#include "schedules/schedule_commands.h"
+
+namespace vx::schedules {
+namespace {
+
+using testing::Pattern;
+using testing::ScheduleDbTest;
+
+constexpr std::size_t kWeekly = 564, kHoliday = 465;
+
+class ScheduleEditors : public ScheduleDbTest {
+ protected:
+  template <class Editor>
+  Editor* Open() {
+    return ui::LoadForm<Editor>();
+  }
+  static void ClickRow(ui::ListView* list, int row) {
+    list->SetSelectedItem(list->Item(row - 1));
+    emit list->ItemClick(list->Item(row - 1));
+  }
+  // Text put into a field as a whole (pasted), then the field's handling.
+  static void Put(ScheduleEditor* e, int field, const char* text) {
+    QLineEdit* tb = field == 1 ? e->TB1 : e->TB2;
+    tb->setText(QString::fromUtf8(text));
+    e->TB_Change(field);
+  }
+  static void Choose(QComboBox* list, int value) {
+    list->setCurrentIndex(EntryOfValue(list, value));
+    emit list->activated(list->currentIndex());
+  }
+  static bool Offered(ScheduleEditor* e) {
+    return e->StandartButton(1)->isEnabled() && e->StandartButton(2)->isEnabled() &&
+           e->StandartButton(0)->text() == "Отменить";
+  }
+  static bool Clean(ScheduleEditor* e) {
+    return !e->StandartButton(1)->isEnabled() && !e->StandartButton(2)->isEnabled() &&
+           e->StandartButton(0)->text() == "Закрыть";
+  }
+};
+
+TEST_F(ScheduleEditors, WeeklyTemplate3Row5TakesTheTypedIntervalAndOnlyItsFourBytesChange) {
+  Host();
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  EXPECT_EQ(week->windowTitle(), "Недельное расписание");
+  EXPECT_EQ(week->Panel(), 3);
+  EXPECT_TRUE(Clean(week));
+  ASSERT_EQ(week->LV->Count(), 21);
+  EXPECT_EQ(week->LV->Item(0)->SubItem(1), "Понедельник");
+  EXPECT_EQ(week->LV->Item(4)->SubItem(1), "Вторник");
+  EXPECT_EQ(week->LV->Item(20)->SubItem(1), "Воскресенье");
+  EXPECT_EQ(week->SelectedIntervalRow, 1);
+  EXPECT_EQ(week->TB1->text(), "00:00");
+
+  week->CBNumber->setCurrentIndex(2);
+  emit week->CBNumber->activated(2);
+  EXPECT_EQ(week->CurrentScheduleRecord, 3);
+  ClickRow(week->LV, 5);
+  Put(week, 1, "7-3");
+  EXPECT_EQ(week->TB1->text(), "07:30");
+  EXPECT_EQ(week->TB2->text(), "07:30");
+  EXPECT_EQ(week->LV->Item(4)->SubItem(3), "07:30");
+  EXPECT_TRUE(Offered(week));
+  Screenshot("schedule_week_edited");
+
+  const Bytes before = Image(3);
+  ui::ModalScript modal;
+  week->StandartButton(2)->click();
+  const Bytes after = Image(3);
+  const std::size_t at = kWeekly + 2 * 84 + 16;
+  EXPECT_EQ(Differences(before, after), (std::vector<std::size_t>{at, at + 1, at + 2, at + 3}));
+  EXPECT_EQ(after[at], 7);
+  EXPECT_EQ(after[at + 1], 30);
+  EXPECT_EQ(after[at + 2], 7);
+  EXPECT_EQ(after[at + 3], 30);
+  EXPECT_EQ(Written(3), 1);
+  EXPECT_FALSE(Column(3, "ВРЕМЯ_ИЗМЕНЕНИЯ").IsNull());
+  EXPECT_EQ(modal.Shown(), QStringList{"FReminding"});
+  EXPECT_FALSE(core::Shared().PanelChanged);
+  // Saved: "Закрыть", Apply off, OK still on.
+  EXPECT_EQ(week->StandartButton(0)->text(), "Закрыть");
+  EXPECT_FALSE(week->StandartButton(2)->isEnabled());
+  EXPECT_TRUE(week->StandartButton(1)->isEnabled());
+}
+
+TEST_F(ScheduleEditors, ASaveGoesToThePanelTheEditorWasOpenedFor) {
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  ClickRow(week->LV, 1);
+  Put(week, 2, "17:3");
+  SelectPanel(4);  // another panel chosen in the tree meanwhile
+  const Bytes b = Image(4);
+  ui::ModalScript modal;
+  week->StandartButton(2)->click();
+  EXPECT_EQ(Image(4), b);
+  EXPECT_EQ(Written(4), 0);
+  EXPECT_EQ(Image(3)[kWeekly + 2], 17);
+  EXPECT_EQ(Image(3)[kWeekly + 3], 30);
+  EXPECT_EQ(Written(3), 1);
+}
+
+TEST_F(ScheduleEditors, TwoOpenEditorsSaveTheirOwnSections) {
+  auto* week = Open<FScheduleWeek>();
+  auto* dated = Open<FScheduleDate>();
+  ASSERT_TRUE(week && dated);
+  ClickRow(week->LV, 2);
+  Put(week, 1, "8:1");
+  Choose(dated->CBD, 5);
+  ClickRow(dated->LV, 1);
+  Put(dated, 2, "9:2");
+  ui::ModalScript modal;
+  dated->StandartButton(2)->click();
+  week->StandartButton(2)->click();
+  const Bytes image = Image(3);
+  EXPECT_EQ(std::vector<int>(image.begin() + kWeekly + 4, image.begin() + kWeekly + 8), (std::vector<int>{8, 10, 8, 10}));
+  EXPECT_EQ(std::vector<int>(image.begin(), image.begin() + 4), (std::vector<int>{0, 0, 9, 20}));
+  EXPECT_EQ(image[14], 5);
+  EXPECT_EQ(Differences(Bytes(kScheduleImageSize, 0), image).size(), 7u);
+}
+
+TEST_F(ScheduleEditors, TheIntervalFieldsClampMaskAndWaitForAWholeTime) {
+  Bytes image(kScheduleImageSize, 0);
+  // Template 1: row 1 08:00-17:00; row 2 "Постановка" 07:00-09:00; row 3 ends at 24:00.
+  const std::uint8_t rows[] = {8, 0, 17, 0, 0x47, 0, 9, 0, 0, 0, 24, 0};
+  std::copy(std::begin(rows), std::end(rows), image.begin() + kWeekly);
+  SetImage(3, image);
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  EXPECT_EQ(week->LV->Item(1)->SubItem(2), "Постановка");
+  EXPECT_EQ(week->LV->Item(1)->SubItem(3), "07:00");
+  EXPECT_EQ(week->LV->Item(1)->SubItem(5), "1");
+  EXPECT_EQ(week->LV->Item(2)->SubItem(4), "23:55");
+  // Row 3: the clamp shows 23:50 and writes nothing.
+  ClickRow(week->LV, 3);
+  EXPECT_EQ(week->TB2->text(), "23:50");
+  EXPECT_TRUE(Clean(week));
+  // Row 1: one step of UD1 up.
+  ClickRow(week->LV, 1);
+  EXPECT_EQ(week->UD1->value(), 480);
+  EXPECT_EQ(week->UD2->minimum(), 480);
+  week->UD1->stepUp();
+  EXPECT_EQ(week->TB1->text(), "08:10");
+  EXPECT_EQ(week->LV->Item(0)->SubItem(3), "08:10");
+  EXPECT_EQ(week->Section().Byte(1, 1), 8);
+  EXPECT_EQ(week->Section().Byte(1, 2), 10);
+  EXPECT_TRUE(Offered(week));
+  // UD1 pushed to 1430 goes back to 1420; UD2 never below the start.
+  week->UD1->setValue(1430);
+  EXPECT_EQ(week->UD1->value(), 1420);
+  EXPECT_EQ(week->TB1->text(), "23:40");
+  EXPECT_EQ(week->UD2->value(), 1420);
+  week->UD2->setValue(0);
+  EXPECT_EQ(week->UD2->value(), 1420);
+  // Row 2: an edit writes the hour alone into the first byte.
+  ClickRow(week->LV, 2);
+  EXPECT_EQ(week->TB1->text(), "07:00");
+  EXPECT_EQ(week->TB2->text(), "09:00");
+  Put(week, 2, "17:3");
+  EXPECT_EQ(week->Section().Byte(1, 5), 0x07);
+  EXPECT_EQ(week->Section().Byte(1, 7), 17);
+  EXPECT_EQ(week->Section().Byte(1, 8), 30);
+  // Half-typed or not yet whole: nothing is written.
+  const Bytes copy = week->Section().Flat();
+  for (const char* text : {"17", "7:  ", "1"}) {
+    SCOPED_TRACE(text);
+    Put(week, 2, text);
+    EXPECT_EQ(week->Section().Flat(), copy);
+  }
+  EXPECT_EQ(week->TB2->text(), "1");
+  // An emptied field reads as 00:00: the end goes back to the start.
+  Put(week, 2, "");
+  EXPECT_EQ(week->TB2->text(), "07:00");
+  EXPECT_EQ(week->Section().Byte(1, 7), 7);
+  EXPECT_EQ(week->Section().Byte(1, 8), 0);
+  // 12:70 reads as 790 minutes: 13:10.
+  Put(week, 2, "12:7");
+  EXPECT_EQ(week->TB2->text(), "13:10");
+  EXPECT_EQ(week->Section().Byte(1, 7), 13);
+  EXPECT_EQ(week->Section().Byte(1, 8), 10);
+  // 24:3 as a start is clamped to 23:40.
+  Put(week, 1, "24:3");
+  EXPECT_EQ(week->TB1->text(), "23:40");
+}
+
+TEST_F(ScheduleEditors, TypingKeyByKeyIsMaskedAsItGoes) {
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  ClickRow(week->LV, 4);
+  week->TB2->selectAll();
+  QTest::keyClicks(week->TB2, "9:4");
+  EXPECT_EQ(week->TB2->text(), "09:40");
+  EXPECT_EQ(week->Section().Byte(1, 15), 9);
+  EXPECT_EQ(week->Section().Byte(1, 16), 40);
+  week->TB1->selectAll();
+  QTest::keyClicks(week->TB1, "7:");
+  EXPECT_EQ(week->TB1->text(), "07:");
+  EXPECT_EQ(week->Section().Byte(1, 13), 0);
+}
+
+TEST_F(ScheduleEditors, OkSavesOnlyWhatIsOfferedAndClosesTheWindow) {
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  ui::ModalScript modal;
+  // OK is not offered before a change; its handling closes all the same.
+  EXPECT_FALSE(week->StandartButton(1)->isEnabled());
+  week->StandartButton_Click(1);
+  EXPECT_EQ(ui::FindForm<FScheduleWeek>(), nullptr);
+  EXPECT_TRUE(modal.Shown().isEmpty());
+  EXPECT_EQ(Written(3), 0);
+
+  week = Open<FScheduleWeek>();
+  ClickRow(week->LV, 1);
+  Put(week, 2, "1:1");
+  week->StandartButton(2)->click();
+  week->StandartButton(1)->click();
+  EXPECT_EQ(modal.Shown(), QStringList{"FReminding"});  // saved once
+  EXPECT_EQ(ui::FindForm<FScheduleWeek>(), nullptr);
+
+  // Отменить drops what was not saved.
+  week = Open<FScheduleWeek>();
+  ClickRow(week->LV, 1);
+  Put(week, 2, "5:1");
+  week->StandartButton(0)->click();
+  EXPECT_EQ(Image(3)[kWeekly + 2], 1);
+}
+
+TEST_F(ScheduleEditors, AFailedSaveIsToldAndTheWindowGoesOnAsAfterASave) {
+  SetNullImage(3);
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  ClickRow(week->LV, 1);
+  Put(week, 2, "2:2");
+  ui::MessageBoxScript boxes;
+  ui::ModalScript modal;
+  week->StandartButton(2)->click();
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{"Error saving schedule!"});
+  EXPECT_TRUE(Column(3, "РАСПИСАНИЕ").IsNull());
+  EXPECT_EQ(week->StandartButton(0)->text(), "Закрыть");
+  EXPECT_FALSE(week->StandartButton(2)->isEnabled());
+  EXPECT_EQ(Written(3), 1);  // marked all the same
+  EXPECT_EQ(week->Section().Byte(1, 3), 2);
+}
+
+TEST_F(ScheduleEditors, AnImageTooShortKeepsTheEditorsClosed) {
+  SetImage(3, Pattern(600));
+  ui::MessageBoxScript boxes;
+  EXPECT_EQ(Open<FScheduleWeek>(), nullptr);
+  EXPECT_EQ(Open<FScheduleDate>(), nullptr);
+  EXPECT_EQ(Open<FScheduleHolyday>(), nullptr);
+  EXPECT_EQ(boxes.Shown().size(), 3u);
+  EXPECT_EQ(Image(3), Pattern(600));
+}
+
+TEST_F(ScheduleEditors, DatedRecord2Set8March2016WritesItsThreeDateBytes) {
+  Host();
+  auto* dated = Open<FScheduleDate>();
+  ASSERT_NE(dated, nullptr);
+  EXPECT_EQ(dated->windowTitle(), "Расписание на дату");
+  ASSERT_EQ(dated->CBNumber->count(), 31);
+  EXPECT_EQ(dated->CBNumber->itemText(0), "№1  -  ");
+  EXPECT_EQ(dated->CBNumber->itemText(30), "№31  -  ");
+  EXPECT_EQ(dated->CurrentScheduleRecord, 1);
+  for (QComboBox* list : {dated->CBD, dated->CBM, dated->CBY}) EXPECT_EQ(list->currentText(), "Любой");
+  EXPECT_EQ(dated->CBD->count(), 32);
+  EXPECT_EQ(dated->CBM->itemText(3), "Март");
+  EXPECT_EQ(dated->CBY->count(), 100);
+  EXPECT_EQ(dated->CBY->itemText(1), "2001");
+  EXPECT_EQ(dated->CBY->itemText(99), "2099");
+  EXPECT_EQ(dated->LV->Count(), 3);
+  EXPECT_TRUE(Clean(dated));
+
+  dated->CBNumber->setCurrentIndex(1);
+  emit dated->CBNumber->activated(1);
+  EXPECT_EQ(dated->CurrentScheduleRecord, 2);
+  EXPECT_TRUE(Offered(dated));  // choosing a record offers a save
+  Choose(dated->CBD, 8);
+  Choose(dated->CBM, 3);
+  EXPECT_EQ(dated->CBNumber->itemText(1), "№2  -  8 Март");
+  Choose(dated->CBY, 16);
+  EXPECT_EQ(dated->CBNumber->itemText(1), "№2  -  8 Марта 2016");
+  EXPECT_EQ(dated->CBM->itemText(3), "Март");  // until the record is made current again
+  Screenshot("schedule_date_edited");
+
+  const Bytes before = Image(3);
+  ui::ModalScript modal;
+  dated->StandartButton(2)->click();
+  const Bytes after = Image(3);
+  EXPECT_EQ(Differences(before, after), (std::vector<std::size_t>{27, 28, 29}));
+  EXPECT_EQ(after[27], 16);
+  EXPECT_EQ(after[28], 3);
+  EXPECT_EQ(after[29], 8);
+  EXPECT_EQ(Written(3), 1);
+
+  // Made current again, the month list speaks in the genitive.
+  dated->CBNumber->setCurrentIndex(0);
+  emit dated->CBNumber->activated(0);
+  dated->CBNumber->setCurrentIndex(1);
+  emit dated->CBNumber->activated(1);
+  EXPECT_EQ(dated->CBM->itemText(3), "Марта");
+  EXPECT_EQ(dated->CBM->currentText(), "Марта");
+}
+
+TEST_F(ScheduleEditors, AnIntervalEditInARecordWithoutADateOffersNoSaveButKeepsAnEarlierOne) {
+  auto* dated = Open<FScheduleDate>();
+  ASSERT_NE(dated, nullptr);
+  ClickRow(dated->LV, 2);
+  Put(dated, 2, "3:3");
+  EXPECT_TRUE(Clean(dated));
+  EXPECT_EQ(dated->Section().Byte(1, 7), 3);
+  // A date chosen for record 1, then another interval edit: the date's
+  // change stays offered.
+  Choose(dated->CBD, 5);
+  Choose(dated->CBD, 0);
+  EXPECT_TRUE(Offered(dated));
+  Put(dated, 2, "4:4");
+  EXPECT_TRUE(Offered(dated));
+  ui::ModalScript modal;
+  dated->StandartButton(1)->click();
+  EXPECT_EQ(Image(3)[6], 4);  // record 1, interval 2 end hour
+}
+
+TEST_F(ScheduleEditors, HolidayRow28WritesItsBytesAndLeavesTheLastThree) {
+  Host();
+  Bytes image(kScheduleImageSize, 0);
+  image[kHoliday + 96] = 0xA1;
+  image[kHoliday + 97] = 0xA2;
+  image[kHoliday + 98] = 0xA3;
+  SetImage(3, image);
+  auto* holiday = Open<FScheduleHolyday>();
+  ASSERT_NE(holiday, nullptr);
+  EXPECT_EQ(holiday->windowTitle(), "Праздничное расписание");
+  ASSERT_EQ(holiday->LVDate->Count(), 28);
+  for (ui::ListItem* row : holiday->LVDate->Items()) EXPECT_EQ(row->SubItem(1), "");
+  EXPECT_EQ(holiday->LV->Count(), 3);
+  EXPECT_EQ(holiday->TB1->text(), "00:00");
+  EXPECT_TRUE(Clean(holiday));
+
+  ClickRow(holiday->LVDate, 3);
+  EXPECT_TRUE(Offered(holiday));
+  Choose(holiday->CBD, 1);
+  Choose(holiday->CBM, 5);
+  EXPECT_EQ(holiday->LVDate->Item(2)->SubItem(1), "1 Май");
+  Choose(holiday->CBY, 16);
+  EXPECT_EQ(holiday->LVDate->Item(2)->SubItem(1), "1 Мая 2016");
+  EXPECT_EQ(holiday->CBM->itemText(5), "Май");
+
+  ClickRow(holiday->LVDate, 28);
+  Choose(holiday->CBD, 31);
+  Choose(holiday->CBM, 12);
+  Choose(holiday->CBY, 26);
+  // The intervals are the record's, whichever date is selected.
+  ClickRow(holiday->LV, 3);
+  Put(holiday, 1, "22:");
+  Put(holiday, 1, "22:3");
+  Screenshot("schedule_holiday_edited");
+
+  ui::ModalScript modal;
+  holiday->StandartButton(2)->click();
+  const Bytes after = Image(3);
+  // Date 3: record bytes 19..21; date 28: 94..96; interval 3: 9..12 (1-based).
+  const std::vector<std::size_t> changed = {kHoliday + 8,  kHoliday + 9,  kHoliday + 10, kHoliday + 11, kHoliday + 18,
+                                            kHoliday + 19, kHoliday + 20, kHoliday + 93, kHoliday + 94, kHoliday + 95};
+  EXPECT_EQ(Differences(image, after), changed);
+  EXPECT_EQ(after[kHoliday + 93], 26);
+  EXPECT_EQ(after[kHoliday + 94], 12);
+  EXPECT_EQ(after[kHoliday + 95], 31);
+  EXPECT_EQ(after[kHoliday + 8], 22);
+  EXPECT_EQ(after[kHoliday + 9], 30);
+  EXPECT_EQ(after[kHoliday + 10], 22);
+  EXPECT_EQ(after[kHoliday + 11], 30);
+  EXPECT_EQ(after[kHoliday + 18], 16);  // date 3: 1 May 2016
+  EXPECT_EQ(after[kHoliday + 19], 5);
+  EXPECT_EQ(after[kHoliday + 20], 1);
+}
+
+// The image that the programming of a type-11 panel sends: read from
+// ПРИБОР.РАСПИСАНИЕ by the layout the panel takes (weekly templates with
+// command 49, dated records with 67, the holiday record with 70).
+TEST_F(ScheduleEditors, TheImageSentToThePanelCarriesEveryEditedRecord) {
+  auto* week = Open<FScheduleWeek>();
+  auto* dated = Open<FScheduleDate>();
+  auto* holiday = Open<FScheduleHolyday>();
+  ASSERT_TRUE(week && dated && holiday);
+  week->CBNumber->setCurrentIndex(6);
+  emit week->CBNumber->activated(6);
+  ClickRow(week->LV, 21);  // Sunday, interval 3
+  Put(week, 1, "6:");
+  Put(week, 1, "6:5");
+  Put(week, 2, "20");
+  Put(week, 2, "20:1");
+  dated->CBNumber->setCurrentIndex(30);
+  emit dated->CBNumber->activated(30);
+  Choose(dated->CBD, 9);
+  Choose(dated->CBM, 5);
+  ClickRow(dated->LV, 1);
+  Put(dated, 2, "18:");
+  Put(dated, 2, "18:0");
+  ClickRow(holiday->LVDate, 1);
+  Choose(holiday->CBM, 1);
+  Choose(holiday->CBD, 7);
+  ui::ModalScript modal;
+  for (ScheduleEditor* e : std::initializer_list<ScheduleEditor*>{week, dated, holiday}) e->StandartButton(1)->click();
+
+  const Bytes image = Image(3);
+  ASSERT_EQ(image.size(), 1152u);
+  auto weeklyRecord = [&](int t) { return Bytes(image.begin() + 564 + (t - 1) * 84, image.begin() + 564 + t * 84); };
+  auto datedRecord = [&](int n) { return Bytes(image.begin() + (n - 1) * 15, image.begin() + n * 15); };
+  const Bytes holidayRecord(image.begin() + 465, image.begin() + 564);
+  Bytes sunday(84, 0);
+  sunday[80] = 6, sunday[81] = 50, sunday[82] = 20, sunday[83] = 10;
+  EXPECT_EQ(weeklyRecord(7), sunday);
+  for (int t = 1; t <= 6; ++t) EXPECT_EQ(weeklyRecord(t), Bytes(84, 0)) << t;
+  Bytes last(15, 0);
+  last[2] = 18, last[13] = 5, last[14] = 9;  // end 18:00; any year, May, the 9th
+  EXPECT_EQ(datedRecord(31), last);
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(datedRecord(n), Bytes(15, 0)) << n;
+  Bytes holidayExpected(99, 0);
+  holidayExpected[13] = 1, holidayExpected[14] = 7;  // date 1: any year, January, the 7th
+  EXPECT_EQ(holidayRecord, holidayExpected);
+}
+
+TEST_F(ScheduleEditors, TheCommandsOpenTheEditorForTheCurrentPanelOnce) {
+  core::CommandRegistry commands;
+  RegisterScheduleCommands(commands);
+  EXPECT_EQ(commands.Commands().size(), 3u);
+  core::SetActiveCommands(&commands);
+  Host();
+  SelectPanel(4);
+  ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
+  auto* week = ui::FindForm<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  EXPECT_EQ(week->Panel(), 4);
+  EXPECT_TRUE(ui::WindowFrame(week)->isVisible());
+  // Open already: not loaded again, still panel 4's.
+  SelectPanel(3);
+  ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
+  EXPECT_EQ(ui::FindForm<FScheduleWeek>(), week);
+  EXPECT_EQ(week->Panel(), 4);
+  ASSERT_TRUE(core::RunCommand(model::command::ScheduleForDate));
+  ASSERT_TRUE(core::RunCommand(model::command::HolidaySchedule));
+  ASSERT_NE(ui::FindForm<FScheduleDate>(), nullptr);
+  ASSERT_NE(ui::FindForm<FScheduleHolyday>(), nullptr);
+  EXPECT_EQ(ui::FindForm<FScheduleDate>()->Panel(), 3);
+  // Beside the tree window at the top of the client area, at the designed size.
+  EXPECT_EQ(ui::WindowGeometry(week).topLeft(), QPoint(0, 0));
+  EXPECT_EQ(ui::WindowGeometry(week).size(), QSize(503, 440));
+  EXPECT_EQ(ui::WindowGeometry(ui::FindForm<FScheduleHolyday>()).size(), QSize(504, 540));
+  // Without a current panel nothing opens.
+  ui::UnloadAllForms();
+  SelectPanel(0);
+  ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
+  EXPECT_EQ(ui::FindForm<FScheduleWeek>(), nullptr);
+  core::SetActiveCommands(nullptr);
+}
+
+TEST_F(ScheduleEditors, F1OpensTheSchedulesHelpPage) {
+  ui::HelpScript help;
+  auto* holiday = Open<FScheduleHolyday>();
+  ASSERT_NE(holiday, nullptr);
+  QTest::keyClick(holiday->TB1, Qt::Key_F1);
+  QTest::keyClick(holiday->LVDate, Qt::Key_F1, Qt::ShiftModifier);
+  ASSERT_EQ(help.Shown().size(), 2u);
+  EXPECT_EQ(help.Shown()[0].file, "Help/Help.chm");
+  EXPECT_EQ(help.Shown()[0].topic, "outline_57.htm");
+  EXPECT_EQ(core::Shared().HelpTopic, "outline_57.htm");
+}
+
+}  // namespace
+}  // namespace vx::schedules
