@@ -1,6 +1,5 @@
 #include "schedules/fschedule_date.h"
 
-#include <QApplication>
 
 #include "core/shared_state.h"
 #include "platform/ui/list_view.h"
@@ -18,32 +17,31 @@ QString DatedRecordCaption(const ScheduleSection& section, int record) {
 FScheduleDate::FScheduleDate()
     : ScheduleEditor(ScheduleSectionKind::Dated, QStringLiteral("Расписание на дату"), kWidth, kHeight) {
   setObjectName(QString::fromUtf8(kFormName));
-  FrameNumber = ScheduleFrame(this, "FrameNumber", QStringLiteral("Номер расписания"), 120, 60, 3420, 720, true);
+  FrameNumber = ScheduleFrame(this, "FrameNumber", QStringLiteral("Номер расписания"), 120, 60, 3120, 720, true);
   CBNumber = new QComboBox(FrameNumber);
   CBNumber->setObjectName(QStringLiteral("CBNumber"));
-  CBNumber->setGeometry(ui::TwipsToRect(120, 300, 3180, 330));
-  FrameData = ScheduleFrame(this, "FrameData", QStringLiteral("Дата"), 3660, 60, 3660, 720, false);
+  CBNumber->setGeometry(ui::TwipsToRect(120, 300, 2880, 330));
+  FrameData = ScheduleFrame(this, "FrameData", QStringLiteral("Дата"), 3300, 60, 4020, 720, false);
   CBD = new QComboBox(FrameData);
   CBD->setObjectName(QStringLiteral("CBD"));
-  CBD->setGeometry(ui::TwipsToRect(120, 300, 900, 330));
+  CBD->setGeometry(ui::TwipsToRect(120, 300, 1080, 330));
   CBM = new QComboBox(FrameData);
   CBM->setObjectName(QStringLiteral("CBM"));
-  CBM->setGeometry(ui::TwipsToRect(1080, 300, 1440, 330));
+  CBM->setGeometry(ui::TwipsToRect(1260, 300, 1500, 330));
   CBY = new QComboBox(FrameData);
   CBY->setObjectName(QStringLiteral("CBY"));
-  CBY->setGeometry(ui::TwipsToRect(2580, 300, 960, 330));
-  QFont plain = QApplication::font();
+  CBY->setGeometry(ui::TwipsToRect(2820, 300, 1080, 330));
+  const QFont plain = PlainFont();
   for (QComboBox* list : {CBNumber, CBD, CBM, CBY}) list->setFont(plain);
 
   FrameExtention = ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 840, 7200,
-                                 1740, true);
+                                 2340, true);
   LV->setParent(FrameExtention);
-  LV->setGeometry(ui::TwipsToRect(120, 300, 6960, 1320));
-  LV->setFont(plain);
-  FrameType = ScheduleFrame(this, "FrameType", QString(), 120, 2640, 7200, 720, false);
+  LV->setGeometry(ui::TwipsToRect(120, 300, 6960, 1920));
+  FrameType = ScheduleFrame(this, "FrameType", QString(), 120, 3240, 7200, 720, false);
   FrameType->setEnabled(false);
   PlaceIntervalFields(FrameType, 3600, 180);
-  PlaceButtons(3480);
+  PlaceButtons(4080);
 
   connect(CBNumber, &QComboBox::activated, this, [this] { CBNumber_Click(); });
   for (QComboBox* list : {CBD, CBM, CBY})

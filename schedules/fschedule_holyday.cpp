@@ -1,6 +1,5 @@
 #include "schedules/fschedule_holyday.h"
 
-#include <QApplication>
 
 #include "core/shared_state.h"
 #include "platform/ui/list_view.h"
@@ -12,31 +11,30 @@ namespace vx::schedules {
 FScheduleHolyday::FScheduleHolyday()
     : ScheduleEditor(ScheduleSectionKind::Holiday, QStringLiteral("Праздничное расписание"), kWidth, kHeight) {
   setObjectName(QString::fromUtf8(kFormName));
-  QFont plain = QApplication::font();
-  FrameDates = ScheduleFrame(this, "FrameDates", QStringLiteral("Праздничные даты"), 120, 60, 7200, 4320, true);
+  const QFont plain = PlainFont();
+  FrameDates = ScheduleFrame(this, "FrameDates", QStringLiteral("Праздничные даты"), 120, 60, 7200, 4500, true);
   LVDate = new ui::ListView(FrameDates);
   LVDate->setObjectName(QStringLiteral("LVDate"));
   LVDate->setRootIsDecorated(false);
-  LVDate->setGeometry(ui::TwipsToRect(120, 300, 6960, 3420));
+  LVDate->setGeometry(ui::TwipsToRect(120, 300, 6960, 3600));
   LVDate->setFont(plain);
   CBD = new QComboBox(FrameDates);
   CBD->setObjectName(QStringLiteral("CBD"));
-  CBD->setGeometry(ui::TwipsToRect(120, 3840, 1200, 330));
+  CBD->setGeometry(ui::TwipsToRect(120, 4020, 1200, 330));
   CBM = new QComboBox(FrameDates);
   CBM->setObjectName(QStringLiteral("CBM"));
-  CBM->setGeometry(ui::TwipsToRect(1440, 3840, 2040, 330));
+  CBM->setGeometry(ui::TwipsToRect(1440, 4020, 2040, 330));
   CBY = new QComboBox(FrameDates);
   CBY->setObjectName(QStringLiteral("CBY"));
-  CBY->setGeometry(ui::TwipsToRect(3600, 3840, 1200, 330));
+  CBY->setGeometry(ui::TwipsToRect(3600, 4020, 1200, 330));
   for (QComboBox* list : {CBD, CBM, CBY}) list->setFont(plain);
 
-  FrameExtention = ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 4440, 7200,
-                                 2280, true);
+  FrameExtention = ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 4620, 7200,
+                                 2400, true);
   LV->setParent(FrameExtention);
-  LV->setGeometry(ui::TwipsToRect(120, 300, 6960, 1320));
-  LV->setFont(plain);
-  PlaceIntervalFields(FrameExtention, 3600, 1740);
-  PlaceButtons(6840);
+  LV->setGeometry(ui::TwipsToRect(120, 300, 6960, 1380));
+  PlaceIntervalFields(FrameExtention, 3600, 1830);
+  PlaceButtons(7140);
 
   connect(LVDate, &ui::ListView::ItemClick, this, [this](ui::ListItem*) { LVDate_Click(); });
   for (QComboBox* list : {CBD, CBM, CBY})

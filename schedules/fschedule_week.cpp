@@ -1,6 +1,5 @@
 #include "schedules/fschedule_week.h"
 
-#include <QApplication>
 #include <QGroupBox>
 
 #include "platform/ui/list_view.h"
@@ -25,8 +24,6 @@ FScheduleWeek::FScheduleWeek()
                                  4260, true);
   LV->setParent(FrameExtention);
   LV->setGeometry(ui::TwipsToRect(120, 300, 6945, 3840));
-  QFont plain = QApplication::font();
-  LV->setFont(plain);
   FrameType = ScheduleFrame(this, "FrameType", QString(), 120, 4860, 7185, 720, false);
   FrameType->setEnabled(false);
   PlaceIntervalFields(FrameType, 7185 / 2.0, 180);

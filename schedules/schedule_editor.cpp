@@ -58,13 +58,18 @@ QLineEdit* TimeField(QWidget* parent, const char* name) {
   field->setObjectName(QString::fromUtf8(name));
   field->setAlignment(Qt::AlignCenter);
   field->setMaxLength(11);
-  QFont f = QApplication::font();
-  f.setPointSize(12);
-  field->setFont(f);
+  field->setFont(PlainFont(12));
   return field;
 }
 
 }  // namespace
+
+QFont PlainFont(double pointSize) {
+  QFont f = QApplication::font();
+  f.setBold(false);
+  if (pointSize > 0) f.setPointSizeF(pointSize);
+  return f;
+}
 
 QGroupBox* ScheduleFrame(QWidget* parent, const char* name, const QString& title, double left, double top,
                          double width, double height, bool bold) {
@@ -85,6 +90,7 @@ ScheduleEditor::ScheduleEditor(ScheduleSectionKind kind, const QString& caption,
   LV = new ui::ListView(this);
   LV->setObjectName(QStringLiteral("LV"));
   LV->setRootIsDecorated(false);
+  LV->setFont(PlainFont());
   FrameExtention = nullptr;
   FrameType = nullptr;
   TB1 = TimeField(this, "TB1");
@@ -95,10 +101,7 @@ ScheduleEditor::ScheduleEditor(ScheduleSectionKind kind, const QString& caption,
   UD2->setObjectName(QStringLiteral("UD2"));
   LDash = new QLabel(QStringLiteral(" -"), this);
   LDash->setObjectName(QStringLiteral("LDash"));
-  QFont dash = QApplication::font();
-  dash.setPointSize(12);
-  dash.setBold(true);
-  LDash->setFont(dash);
+  LDash->setFont(PlainFont(12));
 
   const QString captions[3] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить")};
   for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 // a section of that panel's schedule image of its own: what it applies goes
 // into that panel's image, whatever is selected in the tree by then, and
 // two editors open at once never write each other's section.
+#include <QFont>
 #include <QWidget>
 #include <cstdint>
 
@@ -101,6 +102,10 @@ class ScheduleEditor : public QWidget, public ui::FormEvents {
   double height_;
   QPushButton* buttons_[3];
 };
+
+// The font of the controls inside the editors' bold frames: the program's
+// font, not bold whatever the frame around it.
+QFont PlainFont(double pointSize = 0);
 
 // The frames and labels of the editors, laid out in twips.
 QGroupBox* ScheduleFrame(QWidget* parent, const char* name, const QString& title, double left, double top,
