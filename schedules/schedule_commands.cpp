@@ -1,8 +1,10 @@
 #include "schedules/schedule_commands.h"
 
 #include <exception>
+#include <string>
 
 #include "core/shared_state.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "schedules/fschedule_date.h"
@@ -13,14 +15,23 @@ namespace vx::schedules {
 
 namespace {
 
+// Whether the panel keeps access schedules: a type-11 panel.
+bool HasSchedules(std::int32_t panel) {
+  vx::db::Recordset rs =
+      core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+  return !rs.Eof() && !rs[0].IsNull() && rs[0].ToLong() == kSchedulePanelType;
+}
+
 template <class Editor>
 void OpenEditor() {
   if (Editor* open = ui::FindForm<Editor>()) {
     ui::WindowFrame(open)->raise();
     return;
   }
-  if (core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) == 0) return;
+  const std::int32_t panel = core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel);
+  if (panel == 0) return;
   try {
+    if (!HasSchedules(panel)) return;
     ui::LoadForm<Editor>();
   } catch (const std::exception& e) {
     core::Shared().FormLoading = false;

@@ -466,11 +466,14 @@ TEST_F(ScheduleEditors, TheCommandsOpenTheEditorForTheCurrentPanelOnce) {
   EXPECT_EQ(ui::WindowGeometry(week).topLeft(), QPoint(0, 0));
   EXPECT_EQ(ui::WindowGeometry(week).size(), QSize(503, 440));
   EXPECT_EQ(ui::WindowGeometry(ui::FindForm<FScheduleHolyday>()).size(), QSize(504, 540));
-  // Without a current panel nothing opens.
+  // Without a current panel, and for a panel of another type (panel 2 is
+  // of type 10), nothing opens.
   ui::UnloadAllForms();
-  SelectPanel(0);
-  ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
-  EXPECT_EQ(ui::FindForm<FScheduleWeek>(), nullptr);
+  for (std::int32_t panel : {0, 2, 99}) {
+    SelectPanel(panel);
+    ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
+    EXPECT_EQ(ui::FindForm<FScheduleWeek>(), nullptr) << panel;
+  }
   core::SetActiveCommands(nullptr);
 }
 
