@@ -23,7 +23,8 @@ void FillDateListEntries(const DateLists& lists, int year, int month, int day) {
   for (int n = 1; n <= 12; ++n) lists.month->addItem(MonthTitle(n, year != 0), n);
   lists.year->clear();
   lists.year->addItem(any, 0);
-  for (int n = 1; n <= 99; ++n) lists.year->addItem(QStringLiteral("20") + QString::number(n).rightJustified(2, QLatin1Char('0')), n);
+  for (int n = 1; n <= 99; ++n)
+    lists.year->addItem(QStringLiteral("20") + QString::number(n).rightJustified(2, QLatin1Char('0')), n);
   lists.day->setCurrentIndex(EntryOfValue(lists.day, day));
   lists.month->setCurrentIndex(EntryOfValue(lists.month, month));
   lists.year->setCurrentIndex(EntryOfValue(lists.year, year));

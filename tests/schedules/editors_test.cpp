@@ -133,7 +133,8 @@ TEST_F(ScheduleEditors, TwoOpenEditorsSaveTheirOwnSections) {
   dated->StandartButton(2)->click();
   week->StandartButton(2)->click();
   const Bytes image = Image(3);
-  EXPECT_EQ(std::vector<int>(image.begin() + kWeekly + 4, image.begin() + kWeekly + 8), (std::vector<int>{8, 10, 8, 10}));
+  EXPECT_EQ(std::vector<int>(image.begin() + kWeekly + 4, image.begin() + kWeekly + 8),
+            (std::vector<int>{8, 10, 8, 10}));
   EXPECT_EQ(std::vector<int>(image.begin(), image.begin() + 4), (std::vector<int>{0, 0, 9, 20}));
   EXPECT_EQ(image[14], 5);
   EXPECT_EQ(Differences(Bytes(kScheduleImageSize, 0), image).size(), 7u);
