@@ -19,7 +19,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "reports/cards.h"
-
 #include "schedules/schedule_commands.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
@@ -70,7 +69,6 @@ int main(int argc, char** argv) {
   vx::devices::RegisterApplianceTypeCommands(commands);
   vx::journals::RegisterJournalCommands(commands);
   vx::reports::RegisterPrintCommands(commands);
-
   vx::schedules::RegisterScheduleCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
