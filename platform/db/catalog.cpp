@@ -13,6 +13,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "platform/db/engine_file.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
 
@@ -139,10 +140,11 @@ void CheckLinkedFile(const std::string& path) {
     if (!parent.empty() && !fs::is_directory(parent, ec)) Raise(err::PathNotFound, path);
     Raise(err::FileNotFound, path);
   }
-  std::ifstream in(path, std::ios::binary);
+  // Through the engine's file layer: the file may be open here already
+  // (engine_file.h).
   char head[16] = {};
-  in.read(head, sizeof head);
-  if (in.gcount() != 16 || std::string_view(head, 16) != std::string_view("SQLite format 3\0", 16))
+  if (ReadDatabaseFileBytes(path, 0, head, sizeof head) != 16 ||
+      std::string_view(head, 16) != std::string_view("SQLite format 3\0", 16))
     Raise(err::UnrecognizedFormat, path);
 }
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/db/connection.h"
+#include "platform/db/engine_file.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
 
@@ -40,15 +41,17 @@ void CheckPath(const std::string& path, bool mustExist) {
 
 // True when the file starts with the SQLite header. A file that is not a
 // database is only read here, never opened by the engine, so never changed.
+// Read through the engine's file layer: the file may be open in this
+// process already, and closing a descriptor of our own would drop the
+// engine's locks on it (engine_file.h).
 bool HasDatabaseHeader(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  char head[16] = {};
+  const long read = ReadDatabaseFileBytes(path, 0, head, sizeof head);
+  if (read < 0) {
     if (errno == EACCES) Raise(err::PermissionDenied, path);
     Raise(err::DiskOrNetwork, path);
   }
-  char head[16] = {};
-  in.read(head, sizeof head);
-  return in.gcount() == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0;
+  return read == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0;
 }
 
 // The first word of an SQLite statement, after blanks and comments.

@@ -12,6 +12,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "platform/db/engine_file.h"
 
 namespace vx::db {
 
@@ -41,8 +42,15 @@ bool CopyCheckpointedFile(sqlite3* db, const std::string& source, const std::str
   if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) != SQLITE_OK ||
       logFrames != 0)
     return false;
-  std::error_code ec;
-  return fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec) && MarkRollbackJournal(part);
+  // The file is read through the engine's file layer: a descriptor of our
+  // own, closed, would drop the connection's locks (engine_file.h).
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  const bool read = ReadDatabaseFile(source, [&out](const char* bytes, std::size_t size) {
+    return static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(size)));
+  });
+  out.close();
+  return read && !out.fail() && MarkRollbackJournal(part);
 }
 
 }  // namespace

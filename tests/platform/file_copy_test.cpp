@@ -2,6 +2,7 @@
 // died left in the write-ahead log, and a file another connection holds.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,44 @@ TEST_F(FileCopy, AnOpenConnectionsCopyHoldsEveryCommittedRowHeldOrShared) {
     EXPECT_EQ(Rows(copy), exclusive ? 51 : 52);
     db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('дальше')");  // the source still works
   }
+}
+
+// The engine's shared hold on an open file is a record lock of this process
+// on the file's shared byte range; another program that could lock that
+// range for writing would take the file as unused (and remove the log this
+// process still writes to). Opening and copying the same file again here must
+// not drop the hold.
+TEST_F(FileCopy, OpeningOrCopyingTheFileAgainKeepsTheEnginesHold) {
+  auto anotherProgramCouldTakeIt = [](const std::string& file) {
+    const pid_t child = fork();
+    if (child == 0) {  // record locks are not inherited: the child is another holder
+      const int fd = ::open(file.c_str(), O_RDWR);
+      struct flock probe {};
+      probe.l_type = F_WRLCK;
+      probe.l_whence = SEEK_SET;
+      probe.l_start = 1073741826;  // the engine's shared range
+      probe.l_len = 510;
+      const bool free = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+      _exit(free ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  };
+  Database db = Database::Open(path_);
+  db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('второй')");
+  ASSERT_FALSE(anotherProgramCouldTakeIt(path_));
+  Database again = Database::Open(path_);  // reads the header first
+  EXPECT_FALSE(anotherProgramCouldTakeIt(path_)) << "opening again";
+  again.Close();
+  EXPECT_FALSE(anotherProgramCouldTakeIt(path_)) << "closing the second connection";
+  db.Close();
+  // A held file copied whole from its open connection.
+  Database held = Database::Open(path_, true);
+  held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('третий')");
+  held.CopyTo(Path("copy.qdx"));
+  EXPECT_FALSE(anotherProgramCouldTakeIt(path_)) << "copying";
+  EXPECT_EQ(Rows(Path("copy.qdx")), 3);
 }
 
 TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {
