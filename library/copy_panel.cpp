@@ -1,0 +1,247 @@
+#include "library/copy_panel.h"
+
+#include <string>
+#include <vector>
+
+#include "core/shared_state.h"
+#include "library/journal.h"
+#include "library/transaction.h"
+#include "platform/db/ole_date.h"
+#include "platform/db/recordset.h"
+
+namespace vx::library {
+
+namespace {
+
+using vx::db::Recordset;
+using vx::db::Value;
+
+constexpr int kCreated = 1;
+
+vx::db::Database& Db() { return core::Shared().LocalBase; }
+std::string N(std::int64_t v) { return std::to_string(v); }
+
+// One new row: its columns and values, written with bound values.
+struct NewRow {
+  std::vector<std::string> columns;
+  std::vector<Value> values;
+  NewRow& Set(const std::string& column, Value v) {
+    columns.push_back(column);
+    values.push_back(std::move(v));
+    return *this;
+  }
+  // The source row's value of each column, unchanged.
+  NewRow& Copy(const Recordset& source, std::initializer_list<const char*> names) {
+    for (const char* name : names) Set(name, source[name]);
+    return *this;
+  }
+  void Insert(const std::string& table) const {
+    std::string sql = "INSERT INTO " + table + " (", marks;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      sql += (i ? "," : "") + columns[i];
+      marks += i ? ",?" : "?";
+    }
+    Db().Execute(sql + ") VALUES (" + marks + ")", values);
+  }
+};
+
+std::int32_t NewId(const std::string& key, const std::string& table) {
+  Recordset rs = Db().OpenRecordset("SELECT Max(" + key + ") as NewId FROM " + table);
+  return rs["NewId"].ToLong();
+}
+
+// The first field of a lookup's first row; Null when it finds nothing.
+Value Lookup(const std::string& sql) {
+  Recordset rs = Db().OpenRecordset(sql);
+  return rs.Eof() ? Value() : rs[0];
+}
+
+class PanelCopy {
+ public:
+  PanelCopy(std::int32_t source, const Recordset& panel)
+      : source_(source),
+        site_(panel["КОД_ОБЪЕКТА"]),
+        text_(std::string(kCopyJournalText) + panel["НОМЕР_ПРИБОРА"].ToText()) {}
+
+  std::int32_t Run(const Recordset& panel, model::Progress& progress) {
+    const Value next = Lookup("SELECT Max(НОМЕР_ПРИБОРА)+1 as NewNumber FROM ПРИБОР");
+    NewRow()
+        .Set("КОД_ОБЪЕКТА", site_)
+        .Set("НОМЕР_ПРИБОРА", next.IsNull() ? Value(1) : next)
+        .Set("ДАТА_ВВОДА", Now())
+        .Copy(panel, {"КОД_ТП", "РЕЖИМ", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА", "ДАННЫЕ"})
+        .Insert("ПРИБОР");
+    panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
+    Journal(panel_, model::cls::Panel);
+    progress.Start(10, kCopyingStructure, 4);
+    for (Recordset b = Db().OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=" + N(source_) + " Order by КОД_ТБ DESC");
+         !b.Eof(); b.MoveNext())
+      CopyBlock(b);
+    for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=0 and КОД_ПРИБОРА=" + N(source_));
+         !s.Eof(); s.MoveNext()) {
+      NewRow()
+          .Set("КОД_ПРИБОРА", panel_)
+          .Set("КОД_РАЗДЕЛА", 0)
+          .Set("КОД_СОБЫТИЯ", 0)
+          .Copy(s, {"НОМЕР_СИТУАЦИИ", "НАИМЕНОВАНИЕ", "КОД_ТИПА_РАЗДЕЛА", "УПРАВЛЕНИЕ"})
+          .Insert("СИТУАЦИЯ");
+      CopyReactions(s["КОД_СИТУАЦИИ"].ToLong(), NewId("КОД_СИТУАЦИИ", "СИТУАЦИЯ"));
+    }
+    return panel_;
+  }
+
+ private:
+  static Value Now() { return Value::Date(vx::db::OleNow()); }
+  void Journal(std::int32_t record, int classId) { AddJournalRecord(kCreated, record, classId, text_); }
+
+  void CopyBlock(const Recordset& b) {
+    const std::int32_t source = b["КОД_БЛОКА"].ToLong();
+    NewRow()
+        .Set("КОД_ОБЪЕКТА", site_)
+        .Set("КОД_ПРИБОРА", panel_)
+        .Copy(b, {"КОД_ТБ", "НОМЕР_БЛОКА", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА"})
+        .Insert("БЛОК");
+    const std::int32_t block = NewId("КОД_БЛОКА", "БЛОК");
+    Journal(block, model::cls::Block);
+    for (Recordset d = Db().OpenRecordset("SELECT * FROM УСТРОЙСТВО WHERE КОД_БЛОКА=" + N(source)); !d.Eof();
+         d.MoveNext()) {
+      NewRow()
+          .Set("КОД_ПРИБОРА", panel_)
+          .Set("КОД_БЛОКА", block)
+          .Set("ВРЕМЯ_СОСТОЯНИЯ", Now())
+          .Copy(d, {"НАИМЕНОВАНИЕ", "НОМЕР_УСТРОЙСТВА", "СОСТОЯНИЕ", "КОД_ТИПА_УСТРОЙСТВА", "УПРАВЛЕНИЕ", "ТАЙМАУТ"})
+          .Insert("УСТРОЙСТВО");
+      const std::int32_t device = NewId("КОД_УСТРОЙСТВА", "УСТРОЙСТВО");
+      for (Recordset f = Db().OpenRecordset("SELECT * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=" + N(d["КОД_УСТРОЙСТВА"].ToLong()));
+           !f.Eof(); f.MoveNext())
+        NewRow()
+            .Set("КОД_УСТРОЙСТВА", device)
+            .Set("ВРЕМЯ_СОСТОЯНИЯ", Now())
+            .Copy(f, {"КОД_ТИПА_ФУНКЦИИ", "КОД_ТИПА_СОСТОЯНИЯ"})
+            .Insert("ФУНКЦИЯ");
+    }
+    for (Recordset o = Db().OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_БЛОКА=" + N(source)); !o.Eof(); o.MoveNext()) {
+      NewRow row;
+      row.Set("КОД_ОБЪЕКТА", site_).Set("КОД_ПРИБОРА", panel_).Set("КОД_БЛОКА", block);
+      const Value& device = o["КОД_УСТРОЙСТВА"];
+      if (!device.IsNull() && device.ToLong() > 0) {
+        const Value copy = Lookup("SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО where КОД_БЛОКА=" + N(block) +
+                                  " and НОМЕР_УСТРОЙСТВА in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where "
+                                  "КОД_УСТРОЙСТВА=" + N(device.ToLong()) + ")");
+        if (!copy.IsNull()) row.Set("КОД_УСТРОЙСТВА", copy);
+      }
+      row.Copy(o, {"КОД_ТИПА_ВЫХОДА", "НОМЕР_ВЫХОДА", "КОД_РЕЖИМА", "ХАРАКТЕРИСТИКА", "ДАННЫЕ", "ХАРАКТЕРИСТИКА_ЛК",
+                   "ЛОКАЛЬНЫЙ_НОМЕР"})
+          .Insert("ВЫХОД");
+      Journal(NewId("КОД_ВЫХОДА", "ВЫХОД"), model::cls::Output);
+    }
+    for (Recordset p = Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=" + N(source) +
+                                          " ORDER BY КОД_ТИПА_РАЗДЕЛА DESC");
+         !p.Eof(); p.MoveNext())
+      CopyPartition(p, block);
+  }
+
+  void CopyPartition(const Recordset& p, std::int32_t block) {
+    const std::int32_t source = p["КОД_РАЗДЕЛА"].ToLong();
+    NewRow()
+        .Set("КОД_ПРИБОРА", panel_)
+        .Set("КОД_БЛОКА", block)
+        .Set("КОД_ОБЪЕКТА", site_)
+        .Copy(p, {"КОД_ТИПА_РАЗДЕЛА", "НОМЕР_РАЗДЕЛА", "НАИМЕНОВАНИЕ", "CardCollector"})
+        .Insert("РАЗДЕЛ");
+    const std::int32_t partition = NewId("КОД_РАЗДЕЛА", "РАЗДЕЛ");
+    Journal(partition, model::cls::Partition);
+    for (Recordset z = Db().OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=" + N(source)); !z.Eof(); z.MoveNext()) {
+      NewRow()
+          .Set("КОД_ПРИБОРА", panel_)
+          .Set("КОД_БЛОКА", block)
+          .Set("КОД_РАЗДЕЛА", partition)
+          .Set("КОД_ОБЪЕКТА", site_)
+          .Copy(z, {"КОД_ТЗ", "НОМЕР_ЗОНЫ", "ХАРАКТЕРИСТИКА", "КРУГЛОСУТОЧНАЯ", "ДАННЫЕ"})
+          .Insert("ЗОНА");
+      const std::int32_t zone = NewId("КОД_ЗОНЫ", "ЗОНА");
+      CopyZoneLinks(z["КОД_ЗОНЫ"].ToLong(), zone);
+      Journal(zone, model::cls::Zone);
+    }
+    for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=" + N(source)); !s.Eof();
+         s.MoveNext()) {
+      NewRow()
+          .Set("КОД_ПРИБОРА", panel_)
+          .Set("КОД_РАЗДЕЛА", partition)
+          .Copy(s, {"КОД_СОБЫТИЯ", "НОМЕР_СИТУАЦИИ", "НАИМЕНОВАНИЕ", "КОД_ТИПА_РАЗДЕЛА", "УПРАВЛЕНИЕ"})
+          .Insert("СИТУАЦИЯ");
+      CopyReactions(s["КОД_СИТУАЦИИ"].ToLong(), NewId("КОД_СИТУАЦИИ", "СИТУАЦИЯ"));
+    }
+    for (Recordset r = Db().OpenRecordset("SELECT * FROM СЧИТЫВАТЕЛЬ WHERE КОД_РАЗДЕЛА=" + N(source)); !r.Eof();
+         r.MoveNext())
+      NewRow()
+          .Set("КОД_ПРИБОРА", panel_)
+          .Set("КОД_БЛОКА", block)
+          .Set("КОД_РАЗДЕЛА", partition)
+          .Set("КОД_ОБЪЕКТА", site_)
+          .Copy(r, {"НОМЕР", "НАПРАВЛЕНИЕ"})
+          .Insert("СЧИТЫВАТЕЛЬ");
+  }
+
+  // The links of a zone to partitions of the copy made so far, found by the
+  // linked partition's type and number.
+  void CopyZoneLinks(std::int32_t sourceZone, std::int32_t zone) {
+    for (Recordset l = Db().OpenRecordset(
+             "Select РАЗДЕЛ.* from [Р-З] left join РАЗДЕЛ on [Р-З].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where КОД_ЗОНЫ=" +
+             N(sourceZone));
+         !l.Eof(); l.MoveNext()) {
+      if (l["КОД_ТИПА_РАЗДЕЛА"].IsNull() || l["НОМЕР_РАЗДЕЛА"].IsNull()) continue;  // a link to no partition
+      const Value copy = Lookup("Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=" +
+                                N(l["КОД_ТИПА_РАЗДЕЛА"].ToLong()) + " and НОМЕР_РАЗДЕЛА=" +
+                                N(l["НОМЕР_РАЗДЕЛА"].ToLong()) + " and КОД_ПРИБОРА=" + N(panel_));
+      if (!copy.IsNull()) Db().Execute("Insert into [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) values (?,?)", {zone, copy});
+    }
+  }
+
+  // The reactions of a scenario, each tied to the copy's function of the same
+  // type on the device of the same number; one without a function, or whose
+  // function has no copy yet, is copied without one.
+  void CopyReactions(std::int32_t sourceSituation, std::int32_t situation) {
+    for (Recordset r = Db().OpenRecordset("SELECT * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + N(sourceSituation)); !r.Eof();
+         r.MoveNext()) {
+      NewRow row;
+      const Value& function = r["КОД_ФУНКЦИИ"];
+      if (!function.IsNull()) {
+        const std::string f = N(function.ToLong());
+        const Value copy = Lookup(
+            "SELECT КОД_ФУНКЦИИ FROM ФУНКЦИЯ  where КОД_ТИПА_ФУНКЦИИ in(Select КОД_ТИПА_ФУНКЦИИ from ФУНКЦИЯ where "
+            "КОД_ФУНКЦИИ=" + f + ")  and КОД_УСТРОЙСТВА in(Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_ПРИБОРА=" +
+            N(panel_) + " and НОМЕР_УСТРОЙСТВА in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_УСТРОЙСТВА in(Select "
+            "КОД_УСТРОЙСТВА from ФУНКЦИЯ where КОД_ФУНКЦИИ=" + f + ")))");
+        if (!copy.IsNull()) row.Set("КОД_ФУНКЦИИ", copy);
+      }
+      row.Set("КОД_СИТУАЦИИ", situation).Copy(r, {"ЗАДЕРЖКА", "КОД_ТИПА_СОСТОЯНИЯ"}).Insert("РЕАКЦИЯ");
+    }
+  }
+
+  std::int32_t source_;
+  Value site_;
+  std::string text_;
+  std::int32_t panel_ = 0;
+};
+
+}  // namespace
+
+std::int32_t CopyPanel(std::int32_t sourcePanel, model::Progress& progress) {
+  Recordset panel = Db().OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(sourcePanel));
+  if (panel.Eof()) return 0;
+  progress.Start(10, kCopyingPanel, 5);
+  try {
+    Transaction t(Db());
+    PanelCopy copy(sourcePanel, panel);
+    const std::int32_t result = copy.Run(panel, progress);
+    t.Commit();
+    progress.Finish();
+    return result;
+  } catch (...) {
+    progress.Finish();
+    throw;
+  }
+}
+
+}  // namespace vx::library
