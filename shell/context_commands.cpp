@@ -15,6 +15,7 @@
 #include "forms/current_form.h"
 #include "journals/report_request.h"
 #include "model/commands.h"
+#include "shell/context_actions.h"
 #include "tree/context_menu.h"
 
 namespace vx::shell {
@@ -90,6 +91,7 @@ void MContext_Click(int index) {
   s.CurrentCommand = static_cast<model::CommandCode>(index);
   try {
     forms::SelectCardForm();
+    if (RunContextAction(index)) return;
     switch (index) {
       case model::cmd::Add:
       case model::cmd::Edit:
@@ -114,12 +116,13 @@ void MContext_Click(int index) {
         NotAvailable(index);
         break;
     }
-  } catch (const std::exception&) {
-    // The command ends without a message; the windows are given back.
+  } catch (const std::exception& e) {
+    // The command ends with its error said; the windows are given back.
     if (QWidget* splash = ui::FindForm(QStringLiteral("FSplash"))) ui::UnloadForm(splash);
     if (QWidget* tree = TreeWindow()) ui::SetWindowEnabled(tree, true);
     Stop();
     QCoreApplication::processEvents();
+    ShowCommandError(e);
   }
 }
 

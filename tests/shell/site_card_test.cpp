@@ -282,10 +282,10 @@ TEST_F(SiteCardTest, WithoutItsFormRowTheCardSaysSoAndDoesNotOpen) {
 
 TEST_F(SiteCardTest, CommandsWithoutTheirTargetYetSaySoAndF1OpensTheSitePage) {
   ClickOn("A20000001", Qt::RightButton);
-  main_->MenuItem("MContext", 14)->trigger();
+  main_->MenuItem("MContext", 15)->trigger();
   ASSERT_EQ(boxes_.Texts().size(), 1u);
-  EXPECT_EQ(boxes_.Texts()[0], tree::CommandNotAvailableText("Удалить"));
-  EXPECT_EQ(core::Shared().CurrentCommand, 14);
+  EXPECT_EQ(boxes_.Texts()[0], tree::CommandNotAvailableText("Печать карточки объекта"));
+  EXPECT_EQ(core::Shared().CurrentCommand, 15);
   ClickOn("A20000001", Qt::LeftButton);
   ui::HelpScript help;
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);

@@ -1,0 +1,312 @@
+// The context menu's commands that go through the configuration library:
+// divisions, reaction zones, executive devices, panel copy, key blocking
+// and the zone settings copy. The deletes are in context_deletes.cpp.
+#include "shell/context_actions.h"
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "core/progress_window.h"
+#include "core/shared_state.h"
+#include "forms/card_registry.h"
+#include "library/copy_panel.h"
+#include "library/executive_create.h"
+#include "library/journal.h"
+#include "library/panel_marks.h"
+#include "library/transaction.h"
+#include "library/tree_changes.h"
+#include "library/window_lock.h"
+#include "model/node_key.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
+#include "tree/fsubtree.h"
+#include "tree/tree_engine.h"
+
+namespace vx::shell {
+
+namespace {
+
+namespace cls = model::cls;
+using model::EditStateKind;
+
+core::SharedState& S() { return core::Shared(); }
+vx::db::Database& Db() { return S().LocalBase; }
+std::int32_t Sel(int classId, int row = model::sel::Code) { return S().CurrentSelection(row, classId); }
+std::string Code(std::int64_t v) { return model::FormatNodeCode(v); }
+
+void Refresh(std::int32_t execute, std::int32_t classId, std::int32_t record) {
+  tree::RefreshTree(execute, classId, record, 1, 0, false);
+}
+
+void EnableTreeWindow() {
+  const QString name = S().TreeForm.isEmpty() ? QStringLiteral("FTree") : S().TreeForm;
+  if (QWidget* w = ui::FindForm(name)) ui::SetWindowEnabled(w, true);
+}
+
+// Opens the card SelectCardForm chose; false when there is none.
+bool ShowChosenCard() {
+  if (forms::SelectedCardName().isEmpty()) return false;
+  QWidget* card = forms::LoadSelectedCard();
+  if (!card) return false;
+  ui::WindowFrame(card)->show();
+  ui::WindowFrame(card)->raise();
+  return true;
+}
+
+// ------------------------------------------------------------- divisions
+
+bool AddDivision() {
+  if (!Dialogs().AskDivisionName) return false;
+  library::LockMainWindow();
+  S().EditState = EditStateKind::StateNew;
+  const std::optional<QString> name = Dialogs().AskDivisionName(QString());
+  if (name && name->trimmed().isEmpty()) ui::MsgBox(QString::fromUtf8(kEmptyDivisionName), ui::vbCritical);
+  if (!name || name->trimmed().isEmpty()) {
+    S().EditState = EditStateKind::StateView;
+    library::UnlockMainWindow();
+    return true;
+  }
+  const std::int32_t site = Sel(cls::Site);
+  library::Transaction t(Db());
+  Db().Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА,КОД_РОДИТЕЛЯ,НАИМЕНОВАНИЕ) VALUES(?,?,?)",
+               {site, Sel(cls::Division), name->toStdString()});
+  const std::int32_t division =
+      Db().OpenRecordset("SELECT MAX(КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=" + std::to_string(site))[0]
+          .ToLong();
+  S().CurrentSelection(model::sel::Code, cls::Division) = division;
+  library::AddJournalRecord(0, 0, 0, "");
+  t.Commit();
+  Refresh(1, cls::Division, division);
+  tree::SelectCurrentNode();
+  library::UnlockMainWindow();
+  return true;
+}
+
+bool RenameDivision() {
+  if (!Dialogs().AskDivisionName) return false;
+  library::LockMainWindow();
+  S().EditState = EditStateKind::StateEdit;
+  ui::KeyedTreeView* view = tree::FindTreeControl(1);
+  const ui::TreeNode* node = view ? view->SelectedNode() : nullptr;
+  const std::optional<QString> name = Dialogs().AskDivisionName(node ? node->Text() : QString());
+  if (name && name->trimmed().isEmpty()) ui::MsgBox(QString::fromUtf8(kEmptyDivisionName), ui::vbCritical);
+  if (!name || name->trimmed().isEmpty()) {
+    S().EditState = EditStateKind::StateView;
+    library::UnlockMainWindow();
+    return true;
+  }
+  const std::int32_t division = Sel(cls::Division);
+  library::Transaction t(Db());
+  Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET НАИМЕНОВАНИЕ=? WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?", {name->toStdString(), division});
+  library::AddJournalRecord(0, 0, 0, "");
+  t.Commit();
+  Refresh(2, cls::Division, division);
+  EnableTreeWindow();
+  library::UnlockMainWindow();
+  return true;
+}
+
+// ------------------------------------------------- reaction zones, devices
+
+bool AddReactionZone() {
+  library::LockMainWindow();
+  S().EditState = EditStateKind::StateNew;
+  const std::int32_t type = Sel(cls::ScenarioType), panel = Sel(cls::Panel), site = Sel(cls::Site);
+  const std::int32_t zone = library::CreateReactionZone(type, panel, 0);
+  if (zone == 0) {
+    ui::MsgBox(QStringLiteral("Зона реакции не создана: свободного номера зоны этого типа нет."), ui::vbExclamation);
+    S().EditState = EditStateKind::StateView;
+    library::UnlockMainWindow();
+    return true;
+  }
+  Refresh(2, cls::Panel, panel);
+  SelectTreeNode(QString::fromStdString("Y2" + Code(site) + Code(panel) + Code(type) + Code(zone)));
+  S().CurrentClassId = cls::ReactionZone;
+  S().CurrentSelection(model::sel::Code, cls::ReactionZone) = zone;
+  S().CurrentSelection(model::sel::Type, cls::ReactionZone) = type;
+  forms::SelectCardForm();
+  S().EditState = EditStateKind::StateEdit;
+  if (!ShowChosenCard()) {
+    S().EditState = EditStateKind::StateView;
+    library::UnlockMainWindow();
+  }
+  return true;
+}
+
+bool AddAppliance() {
+  if (!Dialogs().ChooseApplianceType) return false;
+  library::LockMainWindow();
+  S().EditState = EditStateKind::StateNew;
+  const std::int32_t block = Sel(cls::Block), panel = Sel(cls::Panel), site = Sel(cls::Site);
+  const std::int32_t type = Dialogs().ChooseApplianceType(block);
+  if (type <= 0) {
+    S().CurrentSelection(model::sel::Type, cls::ExecutiveDevice) = 0;
+    S().EditState = EditStateKind::StateView;
+    library::UnlockMainWindow();
+    return true;
+  }
+  S().CurrentClassId = cls::ExecutiveDevice;
+  const std::int32_t device = library::CreateAppliance(type, block);
+  if (device == 0) {
+    ui::MsgBox(QStringLiteral("Устройство не добавлено: на блоке нет свободного номера или свободных линий для него."),
+               ui::vbExclamation);
+    S().CurrentClassId = cls::Block;
+    S().EditState = EditStateKind::StateView;
+    library::UnlockMainWindow();
+    return true;
+  }
+  Refresh(2, cls::Panel, panel);
+  SelectTreeNode(QString::fromStdString("N2" + Code(site) + Code(panel) + Code(block) + Code(device)));
+  forms::SelectCardForm();
+  library::UnlockMainWindow();
+  if (!ShowChosenCard()) S().EditState = EditStateKind::StateView;
+  return true;
+}
+
+// ------------------------------------------------------------ panel copy
+
+bool CopyPanelCommand() {
+  const std::int32_t site = Sel(cls::Site);
+  core::ProgressWindow progress;
+  std::int32_t panel = 0;
+  try {
+    panel = library::CopyPanel(Sel(cls::Panel), progress);
+  } catch (const std::exception& e) {
+    ShowCommandError(e, QString::fromUtf8(library::kCopyFailed));
+    return true;
+  }
+  if (panel == 0) return true;
+  Refresh(1, cls::Panel, panel);
+  SelectTreeNode(QString::fromStdString("B2" + Code(site) + Code(panel)));
+  return true;
+}
+
+// ----------------------------------------------------------- key blocking
+
+struct BlockQuestion {
+  int command, classId;
+  const char* title;
+  const char* question;
+};
+constexpr BlockQuestion kBlockQuestions[] = {
+    {model::cmd::Block, cls::Key, "Блокирование ключа", "Вы действительно хотите заблокировать ключ?"},
+    {model::cmd::Block, cls::Employee, "Блокировка ключей", "Вы действительно хотите заблокировать все ключи сотрудника?"},
+    {model::cmd::Unblock, cls::Key, "Разблокирование ключа", "Вы действительно хотите разблокировать ключ?"},
+    {model::cmd::Unblock, cls::Employee, "Блокировка ключей",
+     "Вы действительно хотите разблокировать все ключи сотрудника?"},
+};
+
+// Blocks (or unblocks) one key inside the caller's transaction, journals it
+// for the current record and returns the key's site and panel.
+std::pair<std::int32_t, std::int32_t> SetKeyBlocked(std::int32_t key, bool blocked) {
+  Db().Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=? WHERE КОД_КЛЮЧА=?", {vx::db::Value(blocked), key});
+  vx::db::Recordset rs =
+      Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" + std::to_string(key));
+  if (rs.Eof()) return {0, 0};
+  const std::pair<std::int32_t, std::int32_t> where{rs[0].IsNull() ? 0 : rs[0].ToLong(),
+                                                    rs[1].IsNull() ? 0 : rs[1].ToLong()};
+  library::AddJournalRecord(0, 0, 0, "");
+  return where;
+}
+
+bool BlockKeys(int command) {
+  const int classId = S().CurrentClassId;
+  const BlockQuestion* q = nullptr;
+  for (const BlockQuestion& b : kBlockQuestions)
+    if (b.command == command && b.classId == classId) q = &b;
+  if (!q) return false;
+  if (ui::MsgBox(QString::fromUtf8(q->question), ui::vbOKCancel | ui::vbQuestion, QString::fromUtf8(q->title)) !=
+      ui::vbOK)
+    return true;
+  const bool blocked = command == model::cmd::Block;
+  ui::HourglassCursor hourglass;
+  std::vector<std::int32_t> keys;
+  if (classId == cls::Key) {
+    keys.push_back(Sel(cls::Key));
+  } else {
+    for (vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_КЛЮЧА, КОД_ОБЪЕКТА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=" +
+                                                   std::to_string(Sel(cls::Employee)));
+         !rs.Eof(); rs.MoveNext())
+      keys.push_back(rs[0].ToLong());
+  }
+  std::vector<std::int32_t> panels;
+  std::int32_t site = Sel(cls::Site);
+  {
+    library::Transaction t(Db());
+    for (std::int32_t key : keys) {
+      const auto [keySite, panel] = SetKeyBlocked(key, blocked);
+      if (classId == cls::Key) site = keySite;
+      if (std::find(panels.begin(), panels.end(), panel) == panels.end()) panels.push_back(panel);
+    }
+    t.Commit();
+  }
+  if (site != 0) Refresh(2, cls::Site, site);
+  for (std::int32_t panel : panels) {
+    S().PanelChanged = true;
+    library::MarkPanelChanged(panel);
+  }
+  return true;
+}
+
+}  // namespace
+
+ContextDialogs& Dialogs() {
+  static ContextDialogs dialogs;
+  return dialogs;
+}
+
+void ApplyTreeChanges(const library::TreeChanges& changes) {
+  ui::KeyedTreeView* view = tree::FindTreeControl(1);
+  if (!view) return;
+  tree::State().CurrentTree = view;
+  S().CurrentTreeIndex = 1;
+  for (const std::string& key : changes.removedNodes) tree::RemoveTreeNode(key);
+  if (changes.refreshedPanel != 0) tree::RefreshTree(2, cls::Panel, changes.refreshedPanel, 1, 3, false);
+}
+
+void SelectTreeNode(const QString& key) {
+  ui::KeyedTreeView* view = tree::FindTreeControl(1);
+  ui::TreeNode* node = view ? view->Node(key) : nullptr;
+  if (!node) return;
+  node->EnsureVisible();
+  view->SetSelectedNode(node);
+}
+
+void ShowCommandError(const std::exception& e, const QString& context) {
+  const QString what = QString::fromUtf8(e.what());
+  ui::MsgBox(context.isEmpty() ? what : context + "\n" + what, ui::vbCritical);
+}
+
+bool RunContextAction(int index) {
+  const int classId = S().CurrentClassId;
+  switch (index) {
+    case model::cmd::Add:
+      if (classId == cls::Division) return AddDivision();
+      if (classId == cls::ReactionZone) return AddReactionZone();
+      return false;
+    case model::cmd::AddSecond:
+      return classId == cls::Block && AddAppliance();
+    case model::cmd::Edit:
+      return classId == cls::Division && RenameDivision();
+    case model::cmd::Copy:
+      return classId == cls::Panel && CopyPanelCommand();
+    case model::cmd::Block:
+    case model::cmd::Unblock:
+      return BlockKeys(index);
+    case model::cmd::Delete:
+      DeleteComponent();
+      return true;
+    case model::cmd::ZoneCopyOrFindLog:
+      if (classId != cls::Zone) return false;
+      tree::OpenZoneSettingsCopy();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vx::shell

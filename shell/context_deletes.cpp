@@ -1,0 +1,273 @@
+// Command 14 "Удалить": the question of the clicked class, then the delete
+// of the record with the rows that hang on it, in one transaction; the tree
+// follows once the rows are gone.
+#include <QString>
+#include <string>
+
+#include "core/shared_state.h"
+#include "library/executive_deletes.h"
+#include "library/journal.h"
+#include "library/panel_marks.h"
+#include "library/selection_context.h"
+#include "library/transaction.h"
+#include "library/tree_changes.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/message_box.h"
+#include "shell/context_actions.h"
+#include "tree/cascade_delete.h"
+#include "tree/tree_engine.h"
+
+namespace vx::shell {
+
+namespace {
+
+namespace cls = model::cls;
+
+core::SharedState& S() { return core::Shared(); }
+vx::db::Database& Db() { return S().LocalBase; }
+std::int32_t Saved(int classId, int row = model::sel::Code) { return S().SavedSelection(row, classId); }
+std::string N(std::int64_t v) { return std::to_string(v); }
+long Count(const std::string& sql) { return Db().OpenRecordset(sql)[0].ToLong(); }
+
+void Refresh(std::int32_t execute, std::int32_t classId, std::int32_t record) {
+  tree::RefreshTree(execute, classId, record, 1, 0, false);
+}
+
+void Cascade(int classId, std::int32_t record) {
+  if (!tree::DeleteRecordCascade(classId, record))
+    throw vx::db::DbError(vx::db::err::Generic, "The record and its dependants could not be deleted.");
+}
+
+void MarkChanged(std::int32_t panel) {
+  S().PanelChanged = true;
+  library::MarkPanelChanged(panel);
+}
+
+// The question of a class: title, text, buttons and icon; no text, no
+// question.
+struct Question {
+  QString title, text;
+  int style = 0;
+};
+
+Question AskFor(int classId) {
+  const int okCancel = ui::vbOKCancel | ui::vbQuestion, yesNo = ui::vbYesNo | ui::vbQuestion;
+  const QString component = QStringLiteral("Удаление компонента");
+  switch (classId) {
+    case cls::Site:
+      return {component, "Вы действительно хотите удалить объект из базы данных?", okCancel};
+    case cls::Panel:
+      return {component, "Вы действительно хотите удалить прибор из базы данных?", okCancel};
+    case cls::Key:
+      return {component, "Вы действительно хотите удалить ключ?", okCancel};
+    case cls::Employee:
+      return {"Удаление сотрудника", "Вы действительно хотите удалить сотрудника из базы данных?", okCancel};
+    case cls::Division:
+      return {"Удаление подразделения", "Вы действительно хотите удалить подразделение из базы данных?", yesNo};
+    case cls::Block: {
+      const std::int32_t block = Saved(cls::Block);
+      if (Saved(cls::Block, model::sel::Type) != 12)
+        return {component, "Вы действительно хотите удалить блок вместе cо всеми его ШС из базы данных?", okCancel};
+      const long n = Count("Select Count(*) from УСТРОЙСТВО where КОД_БЛОКА=" + N(block));
+      if (n == 0)
+        return {component, "Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк) из базы данных?",
+                okCancel};
+      return {component,
+              QStringLiteral("Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк) и устройствами (") +
+                  QString::number(n) + " шт.) из базы данных?",
+              okCancel};
+    }
+    case cls::ReactionZone:
+      return {"Удаление", "Вы действительно хотите удалить зону реакции из базы данных?", yesNo};
+    case cls::ExecutiveDevice: {
+      const long used = Count(
+          "SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_ФУНКЦИИ IN (Select КОД_ФУНКЦИИ from ФУНКЦИЯ where КОД_УСТРОЙСТВА=" +
+          N(Saved(cls::ExecutiveDevice)) + ")");
+      if (used > 0)
+        return {"Удаление устройства",
+                "В конфигурации прибора имеются сценарии реакции на события и/или команды оператора, в которых "
+                "задействовано данное устройство. Вы действительно хотите удалить устройство из базы данных?",
+                ui::vbYesNo | ui::vbExclamation};
+      return {"Удаление устройства", "Вы действительно хотите удалить устройство из базы данных?", yesNo};
+    }
+    case cls::OperatorCommand:
+      return {"Удаление", "Вы действительно хотите удалить команду из базы данных?", yesNo};
+    default:
+      return {};
+  }
+}
+
+// The rows of the panels `panels` (an SQL list of panel codes) that the
+// cascade of the metadata does not reach: partition links, zone thresholds,
+// scenarios with their reactions, executive devices with their functions,
+// readers and communicator channels.
+void DeletePanelParts(const std::string& panels) {
+  const std::string partitions = "SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")";
+  Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")");
+  Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")");
+  Db().Execute("DELETE * FROM ПОРОГ WHERE IDZone IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + "))");
+  Db().Execute("DELETE * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" +
+               panels + "))");
+  Db().Execute("DELETE * FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" + panels + ")");
+  Db().Execute("DELETE * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА IN (SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА "
+               "IN (" + panels + "))");
+  Db().Execute("DELETE * FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА IN (" + panels + ")");
+  Db().Execute("DELETE * FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА IN (" + panels + ")");
+  Db().Execute("DELETE * FROM КАНАЛ WHERE КОД_ПРИБОРА IN (" + panels + ")");
+}
+
+// A division's sub-divisions move to the site's top division (the first
+// other division of the site without a parent); when the deleted division
+// is the site's only top division, its first sub-division becomes the top
+// one and takes the others. Its employees go to the same place; with no
+// place at all they would be left pointing at nothing, so the delete is
+// refused.
+void MoveDivisionContents(std::int32_t division) {
+  const std::string site = N(Saved(cls::Site));
+  vx::db::Recordset top = Db().OpenRecordset(
+      "SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=" + site + " AND Nz(КОД_РОДИТЕЛЯ,0)=0 AND "
+      "КОД_ПОДРАЗДЕЛЕНИЯ<>" + N(division) + " ORDER BY КОД_ПОДРАЗДЕЛЕНИЯ");
+  std::int32_t target = top.Eof() ? 0 : top[0].ToLong();
+  if (target == 0) {
+    vx::db::Recordset child = Db().OpenRecordset("SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=" +
+                                                 N(division) + " ORDER BY КОД_ПОДРАЗДЕЛЕНИЯ");
+    if (!child.Eof()) {
+      target = child[0].ToLong();
+      Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=0 WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(target));
+    }
+  }
+  if (target == 0) {
+    if (Count("SELECT Count(*) FROM ПЕРСОНАЛ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(division)) > 0)
+      throw vx::db::DbError(vx::db::err::Generic,
+                            "Подразделение нельзя удалить: у объекта нет другого подразделения для его сотрудников.");
+    return;
+  }
+  Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=" + N(target) + " WHERE КОД_РОДИТЕЛЯ=" + N(division));
+  Db().Execute("UPDATE ПЕРСОНАЛ SET КОД_ПОДРАЗДЕЛЕНИЯ=" + N(target) + " WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(division));
+}
+
+void DeleteBlock(std::int32_t block) {
+  library::TreeChanges changes;
+  const std::int32_t panel = Saved(cls::Panel);
+  {
+    library::Transaction t(Db());
+    library::AddJournalRecord(0, 0, 0, "");
+    const std::string b = N(block);
+    if (Saved(cls::Block, model::sel::Type) == 10) {
+      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=" + b + ")");
+      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=" + b + ")");
+      Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=" + b + ")");
+      Db().Execute("Delete * from РАЗДЕЛ WHERE КОД_БЛОКА=" + b);
+      Db().Execute("Delete * from ЗОНА WHERE КОД_БЛОКА=" + b);
+    } else {
+      std::vector<std::int32_t> devices;
+      for (vx::db::Recordset rs = Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=" + b);
+           !rs.Eof(); rs.MoveNext())
+        devices.push_back(rs[0].ToLong());
+      for (std::int32_t device : devices) library::DeleteAppliance(device, library::kDeletedWithBlock, changes);
+      Db().Execute("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=" + b);
+    }
+    Db().Execute("Delete * from БЛОК WHERE КОД_БЛОКА=" + b);
+    if (Saved(cls::Panel, model::sel::Type) == 17)
+      Db().Execute("UPDATE ПРИБОР SET РЕЖИМ=1 WHERE КОД_ПРИБОРА=" + N(panel));
+    t.Commit();
+  }
+  changes.refreshedPanel = 0;
+  ApplyTreeChanges(changes);
+  Refresh(2, cls::Panel, panel);
+}
+
+}  // namespace
+
+void DeleteComponent() {
+  core::SharedState& s = S();
+  s.EditState = model::EditStateKind::StateView;
+  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+  const int classId = s.SavedClassId;
+  if (classId <= 0 || classId > s.SavedSelection.UBound()) return;
+  const std::int32_t record = Saved(classId);
+  const std::int32_t panel = Saved(cls::Panel);
+  if (classId != cls::Partition) {
+    const Question q = AskFor(classId);
+    if (q.text.isEmpty()) return;
+    const int answer = ui::MsgBox(q.text, q.style, q.title);
+    if (answer != ui::vbOK && answer != ui::vbYes) return;
+  }
+  library::TreeChanges changes;
+  switch (classId) {
+    case cls::Site:
+    case cls::Panel: {
+      {
+        library::Transaction t(Db());
+        library::AddJournalRecord(0, 0, 0, "");
+        DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=" + N(record)
+                                              : N(record));
+        Cascade(classId, record);
+        t.Commit();
+      }
+      Refresh(3, classId, record);
+      break;
+    }
+    case cls::Partition: {
+      {
+        library::Transaction t(Db());
+        library::AddJournalRecord(0, 0, 0, "");
+        for (const char* table : {"[Р-К]", "[Р-З]", "СИТУАЦИЯ"})
+          Db().Execute(std::string("Delete * from ") + table + " where КОД_РАЗДЕЛА=" + N(record));
+        Cascade(cls::Partition, record);
+        t.Commit();
+      }
+      Refresh(3, cls::Partition, record);
+      MarkChanged(panel);
+      break;
+    }
+    case cls::Key: {
+      {
+        library::Transaction t(Db());
+        library::AddJournalRecord(0, 0, 0, "");
+        Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=" + N(record));
+        Cascade(cls::Key, record);
+        t.Commit();
+      }
+      Refresh(2, cls::Panel, panel);
+      MarkChanged(panel);
+      break;
+    }
+    case cls::Employee:
+    case cls::Division: {
+      {
+        library::Transaction t(Db());
+        library::AddJournalRecord(0, 0, 0, "");
+        if (classId == cls::Division) MoveDivisionContents(record);
+        Cascade(classId, record);
+        t.Commit();
+      }
+      Refresh(3, classId, record);
+      if (classId == cls::Division) Refresh(2, cls::Site, Saved(cls::Site));
+      break;
+    }
+    case cls::Block:
+      DeleteBlock(record);
+      break;
+    case cls::ReactionZone:
+      library::DeleteReactionZone(s.CurrentSelection(model::sel::Code, cls::ReactionZone), "", changes);
+      ApplyTreeChanges(changes);
+      MarkChanged(panel);
+      break;
+    case cls::ExecutiveDevice:
+      library::DeleteAppliance(s.CurrentSelection(model::sel::Code, cls::ExecutiveDevice), "", changes);
+      ApplyTreeChanges(changes);
+      MarkChanged(panel);
+      break;
+    case cls::OperatorCommand:
+      library::DeleteSituation(s.CurrentSelection(model::sel::Code, cls::OperatorCommand), "", changes);
+      ApplyTreeChanges(changes);
+      MarkChanged(panel);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vx::shell
