@@ -11,6 +11,7 @@
 #include "library/selection_context.h"
 #include "library/transaction.h"
 #include "library/tree_changes.h"
+#include "model/node_key.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
@@ -123,7 +124,7 @@ void DeletePanelParts(const std::string& panels) {
 // one and takes the others. Its employees go to the same place; with no
 // place at all they would be left pointing at nothing, so the delete is
 // refused.
-void MoveDivisionContents(std::int32_t division) {
+std::int32_t MoveDivisionContents(std::int32_t division) {
   const std::string site = N(Saved(cls::Site));
   vx::db::Recordset top = Db().OpenRecordset(
       "SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=" + site + " AND Nz(КОД_РОДИТЕЛЯ,0)=0 AND "
@@ -141,10 +142,11 @@ void MoveDivisionContents(std::int32_t division) {
     if (Count("SELECT Count(*) FROM ПЕРСОНАЛ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(division)) > 0)
       throw vx::db::DbError(vx::db::err::Generic,
                             "Подразделение нельзя удалить: у объекта нет другого подразделения для его сотрудников.");
-    return;
+    return 0;
   }
   Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=" + N(target) + " WHERE КОД_РОДИТЕЛЯ=" + N(division));
   Db().Execute("UPDATE ПЕРСОНАЛ SET КОД_ПОДРАЗДЕЛЕНИЯ=" + N(target) + " WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(division));
+  return target;
 }
 
 void DeleteBlock(std::int32_t block) {
@@ -236,15 +238,24 @@ void DeleteComponent() {
     }
     case cls::Employee:
     case cls::Division: {
+      std::int32_t target = 0;
       {
         library::Transaction t(Db());
         library::AddJournalRecord(0, 0, 0, "");
-        if (classId == cls::Division) MoveDivisionContents(record);
+        if (classId == cls::Division) target = MoveDivisionContents(record);
         Cascade(classId, record);
         t.Commit();
       }
-      Refresh(3, classId, record);
-      if (classId == cls::Division) Refresh(2, cls::Site, Saved(cls::Site));
+      if (classId == cls::Employee) {
+        Refresh(3, classId, record);
+      } else {
+        // A division's node is keyed by its site alone, wherever it nests.
+        library::TreeChanges gone;
+        gone.removedNodes.push_back("P2" + model::FormatNodeCode(Saved(cls::Site)) + model::FormatNodeCode(record));
+        ApplyTreeChanges(gone);
+
+      }
+      if (target != 0) Refresh(2, cls::Site, Saved(cls::Site));
       break;
     }
     case cls::Block:
