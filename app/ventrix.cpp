@@ -20,6 +20,7 @@
 #include "platform/ui/window_registry.h"
 #include "reports/cards.h"
 #include "schedules/schedule_commands.h"
+#include "shell/context_actions.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
 #include "shell/freminding.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   };
   vx::tree::WireContextMenu(menuItem, commands);
   vx::shell::RegisterContextCommands(commands, menuItem);
+  vx::shell::RegisterDispatchWindows(commands);
   vx::tree::RegisterSearchCommands(commands);
   vx::devices::RegisterApplianceTypeCommands(commands);
   vx::journals::RegisterJournalCommands(commands);

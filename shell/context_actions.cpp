@@ -23,6 +23,8 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
+#include "shell/freference.h"
+#include "shell/fsetting.h"
 #include "tree/fsubtree.h"
 #include "tree/tree_engine.h"
 
@@ -270,7 +272,7 @@ void ApplyTreeChanges(const library::TreeChanges& changes) {
 
 void SelectTreeNode(const QString& key) {
   ui::KeyedTreeView* view = tree::FindTreeControl(1);
-  ui::TreeNode* node = view ? view->Node(key) : nullptr;
+  ui::TreeNode* node = view ? view->Find(key) : nullptr;
   if (!node) return;
   node->EnsureVisible();
   view->SetSelectedNode(node);
@@ -279,6 +281,12 @@ void SelectTreeNode(const QString& key) {
 void ShowCommandError(const std::exception& e, const QString& context) {
   const QString what = QString::fromUtf8(e.what());
   ui::MsgBox(context.isEmpty() ? what : context + "\n" + what, ui::vbCritical);
+}
+
+void RegisterDispatchWindows(core::CommandRegistry& commands) {
+  tree::RegisterSubTreeForm();
+  RegisterSettingCommands(commands);
+  RegisterReferenceCommands(commands);
 }
 
 bool RunContextAction(int index) {

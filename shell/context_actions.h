@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/command_registry.h"
+
 namespace vx::library {
 struct TreeChanges;
 }
@@ -52,6 +54,11 @@ void SelectTreeNode(const QString& key);
 // The message that ends a failed command: `context` (when given), a line
 // break and the error's text, with the critical icon.
 void ShowCommandError(const std::exception& e, const QString& context = {});
+
+// Makes the choice window loadable and registers the settings dialog and
+// the reference books (Сервис: Настройки, Справочник должностей, Справочник
+// типов объектов).
+void RegisterDispatchWindows(core::CommandRegistry& commands);
 
 // Texts of the divisions.
 inline constexpr char kEmptyDivisionName[] = "Наименование подразделения не может быть пустым!";

@@ -233,11 +233,11 @@ void FSubTree::TreeViewKey_Click() {
   const QString path[] = {QStringLiteral("A1"),    "A2" + k.mid(2, 7),  "B1" + k.mid(2, 7),
                           "B2" + k.mid(2, 14),     "J1" + k.mid(2, 14), "J2" + k.mid(2, 21)};
   for (const QString& key : path) {
-    ui::TreeNode* node = mainTree->Node(key);
+    ui::TreeNode* node = mainTree->Find(key);
     if (!node) return;
     node->SetExpanded(true);
   }
-  if (ui::TreeNode* node = mainTree->Node(k)) {
+  if (ui::TreeNode* node = mainTree->Find(k)) {
     node->EnsureVisible();
     mainTree->SetSelectedNode(node);
   }
