@@ -71,13 +71,13 @@ void WriteReaderSettings(db::Database& localBase, const ReaderSettings& s) {
 FSetting::FSetting() {
   setObjectName(QString::fromUtf8(kFormName));
   setWindowTitle(QStringLiteral("Настройки"));
-  resize(ui::TwipsToSize(6600, 6200));
+  resize(ui::TwipsToSize(6600, 5960));
   FramePort = new QGroupBox(QStringLiteral("Параметры работы с внешними устройствами"), this);
   FramePort->setObjectName(QStringLiteral("FramePort"));
   QFont bold = FramePort->font();
   bold.setBold(true);
   FramePort->setFont(bold);
-  FramePort->setGeometry(ui::TwipsToRect(120, 120, 6360, 2160));
+  FramePort->setGeometry(ui::TwipsToRect(120, 120, 6360, 1920));
   QFont plain = FramePort->font();
   plain.setBold(false);
   UseSelvin = new QCheckBox(QStringLiteral("Использовать универсальный USB-считыватель 'Сельвин'"), FramePort);
@@ -104,7 +104,7 @@ FSetting::FSetting() {
   FrameMap = new QGroupBox(QStringLiteral("Устройства СОМ-портов"), this);
   FrameMap->setObjectName(QStringLiteral("FrameMap"));
   FrameMap->setFont(bold);
-  FrameMap->setGeometry(ui::TwipsToRect(120, 2400, 6360, 3000));
+  FrameMap->setGeometry(ui::TwipsToRect(120, 2160, 6360, 3000));
   LVPorts = new ui::ListView(FrameMap);
   LVPorts->setObjectName(QStringLiteral("LVPorts"));
   LVPorts->setFont(plain);
@@ -130,13 +130,13 @@ FSetting::FSetting() {
 
   bOK = new QPushButton(QStringLiteral("ОК"), this);
   bOK->setObjectName(QStringLiteral("bOK"));
-  bOK->setGeometry(ui::TwipsToRect(1560, 5580, 1500, 375));
+  bOK->setGeometry(ui::TwipsToRect(1560, 5400, 1500, 375));
   bApply = new QPushButton(QStringLiteral("Применить"), this);
   bApply->setObjectName(QStringLiteral("bApply"));
-  bApply->setGeometry(ui::TwipsToRect(3180, 5580, 1500, 375));
+  bApply->setGeometry(ui::TwipsToRect(3180, 5400, 1500, 375));
   bCancel = new QPushButton(QStringLiteral("Отменa"), this);  // the last letter is a Latin "a", as designed
   bCancel->setObjectName(QStringLiteral("bCancel"));
-  bCancel->setGeometry(ui::TwipsToRect(4800, 5580, 1500, 375));
+  bCancel->setGeometry(ui::TwipsToRect(4800, 5400, 1500, 375));
 
   connect(UseSelvin, &QCheckBox::clicked, this, [this] { UseSelvin_Click(); });
   connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });

@@ -189,6 +189,7 @@ void FSubTree::BuildChoiceTree() {
     vx::db::Recordset top = Db().OpenRecordset("SELECT ID FROM ATmpClasses WHERE CLevel IN(SELECT MIN(CLevel) FROM "
                                                "ATmpClasses WHERE ClassId<>0)");
     TreeViewKey->Clear();
+    SetTreeAppearance();
     if (!top.Eof()) BuildTreeNodes(top[0].ToText(), 0, false, kKeySearchQueryName, kMaxLevel);
   } catch (const std::exception& e) {
     ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
