@@ -179,6 +179,29 @@ TEST_F(ContextDispatch, DeletesAskTheirClassesQuestionAndTakeTheRecordWithItsDep
   for (const Case& c : cases) RunCase(c);
 }
 
+TEST_F(ContextDispatch, ALoopBlockGoesWithItsPartitionsAndZonesAndAType17PanelLeavesItsMode) {
+  Exec("UPDATE ПРИБОР SET КОД_ТП=17, РЕЖИМ=0 WHERE КОД_ПРИБОРА=1");
+  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (5, 1, 1, 10, 2)");
+  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА) VALUES (7, 1, 1, 5, 9)");
+  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+       "(9, 1, 1, 5, 7, 1, 9)");
+  Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 7)");
+  Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (7, 2)");
+  ResetAfterCase();
+  RunCase({"a loop block", "M2000000100000010000005", 14, {ui::vbOK},
+           "Вы действительно хотите удалить блок вместе cо всеми его ШС из базы данных?", "Удаление компонента",
+           kOkCancelQ, [](DispatchTest& t) {
+             EXPECT_EQ(t.Count("БЛОК WHERE КОД_БЛОКА=5"), 0);
+             EXPECT_EQ(t.Count("РАЗДЕЛ WHERE КОД_РАЗДЕЛА=7"), 0);
+             EXPECT_EQ(t.Count("ЗОНА WHERE КОД_ЗОНЫ=9"), 0);
+             EXPECT_EQ(t.Count("[Р-З] WHERE КОД_РАЗДЕЛА=7"), 0);
+             EXPECT_EQ(t.Count("[Р-К] WHERE КОД_РАЗДЕЛА=7"), 0);
+             EXPECT_EQ(t.Count("ЗОНА"), 2);
+             EXPECT_EQ(t.One("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=1").ToLong(), 1);
+             EXPECT_FALSE(t.Has("M2000000100000010000005"));
+           }});
+}
+
 TEST_F(ContextDispatch, ADeviceUsedByAReactionIsDeletedOnlyAfterTheWarning) {
   Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (1, 1, 1)");
   Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (1, 1)");
