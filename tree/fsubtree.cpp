@@ -292,7 +292,17 @@ void RegisterSubTreeForm() {
   ui::RegisterForm(QString::fromUtf8(FSubTree::kFormName), [] { return new FSubTree; });
 }
 
+namespace {
+
+// A choice window already open (in either regime) goes before a new one.
+void UnloadOpenChoiceWindow() {
+  if (FSubTree* open = ui::FindForm<FSubTree>()) ui::UnloadForm(open);
+}
+
+}  // namespace
+
 void OpenZoneSettingsCopy() {
+  UnloadOpenChoiceWindow();
   FSubTree::RegimeSubTree = RegimeZoneCopy;
   if (QWidget* w = ui::LoadForm<FSubTree>()) {
     ui::WindowFrame(w)->show();
@@ -301,6 +311,7 @@ void OpenZoneSettingsCopy() {
 }
 
 void OpenKeySearch(const QString& romKey) {
+  UnloadOpenChoiceWindow();
   FSubTree::RomKey = romKey;
   FSubTree::RegimeSubTree = RegimeKeySearch;
   if (QWidget* w = ui::LoadForm<FSubTree>()) {

@@ -181,6 +181,11 @@ TEST_F(SubTree, KeySearchShowsOnlyThePlacesOfTheKeyAndAClickSelectsItInTheMainTr
   EXPECT_EQ(State().TreeQueries[1], kTree1Name);
   EXPECT_EQ(State().CurrentTree, &tree());
   SavePicture(w, "fsubtree_keys");
+  // A second search replaces the window (its tree built anew).
+  OpenKeySearch("7F00000A1B2C3D01");
+  w = ui::FindForm<FSubTree>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(testing::Keys(*w->TreeViewKey).size(), 9u);
   // A site or panel node opens the way but selects nothing.
   tree().SetSelectedNode(nullptr);
   w->TreeViewKey->SetSelectedNode(w->TreeViewKey->Find("B200000010000001"));
