@@ -7,6 +7,7 @@
 
 #include "platform/ui/list_view.h"
 
+#include "fixtures/recording_progress.h"
 #include "shell/dispatch_fixture.h"
 
 namespace vx::shell {
@@ -278,7 +279,12 @@ TEST_F(ContextDispatch, KeysAreBlockedAndUnblockedOneByOneOrAllOfAnEmployee) {
 }
 
 TEST_F(ContextDispatch, CopyingAPanelSelectsTheCopyUnderTheNextNumber) {
-  RunCase({"copy", k::kPanel2, 5, {}, "", "", 0, [](DispatchTest& t) {
+  fixtures::ProgressRecord progress;
+  ui::RegisterForm("FSplash", [&progress] { return new fixtures::RecordingProgressWindow(progress); });
+  RunCase({"copy", k::kPanel2, 5, {}, "", "", 0, [&progress](DispatchTest& t) {
+             EXPECT_EQ(progress.starts, 2);
+             EXPECT_EQ(progress.text, "Пожалуйста, подождите! Копирование структуры...");
+             EXPECT_EQ(ui::FindForm("FSplash"), nullptr) << "the progress window is gone";
              const std::int32_t copy = t.One("SELECT Max(КОД_ПРИБОРА) FROM ПРИБОР").ToLong();
              EXPECT_EQ(t.One("SELECT НОМЕР_ПРИБОРА FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(copy)).ToLong(), 6);
              const QString node = "B20000001" + QString::fromStdString(model::FormatNodeCode(copy));
