@@ -15,6 +15,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/mdi_frame.h"
 
 namespace vx::shell {
 
@@ -86,15 +87,17 @@ void FReference::FormLoad() {
   library::LockMainWindow();
   // The area right of the tree, 6200 twips high.
   int left = 0, width = ui::TwipsToPixels(8000);
+  const int height = ui::TwipsToPixels(6200);
+  QSize client(width, height);
   if (QMdiArea* area = ui::MdiArea()) {
     const int inner = area->viewport()->width();
     if (QWidget* ftree = TreeWindow()) left = ui::WindowGeometry(ftree).width();
     width = std::max(ui::TwipsToPixels(4000), inner - left);
-    ui::MoveWindow(this, QRect(left, 0, width, ui::TwipsToPixels(6200)));
-  } else {
-    resize(width, ui::TwipsToPixels(6200));
+    ui::MoveWindow(this, QRect(left, 0, width, height));
+    client = QSize(width, height) - ui::MdiFrameExtra(this);
   }
-  const int w = this->width(), h = this->height(), gap = ui::TwipsToPixels(200);
+  resize(client);
+  const int w = client.width(), h = client.height(), gap = ui::TwipsToPixels(200);
   const int buttonH = bAdd->height();
   FrameList->setGeometry(ui::TwipsToPixels(100), ui::TwipsToPixels(100), w - gap, h - 3 * gap - buttonH);
   const int fw = FrameList->width(), fh = FrameList->height();

@@ -20,6 +20,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/mdi_frame.h"
 
 namespace vx::shell {
 
@@ -173,11 +174,13 @@ void FSetting::Validate() {
 void FSetting::FormLoad() {
   core::SharedState& s = core::Shared();
   library::LockMainWindow();
-  if (QMdiArea* area = ui::MdiArea()) {
-    (void)area;
+  // At the top of the tree window and at its right edge, at its own size.
+  if (ui::MdiArea()) {
     QRect tree(0, 0, 0, 0);
     if (QWidget* ftree = TreeWindow()) tree = ui::WindowGeometry(ftree);
-    ui::MoveWindow(this, QRect(tree.width(), tree.top(), width(), height()));
+    const QSize client = ui::TwipsToSize(6600, 5960), extra = ui::MdiFrameExtra(this);
+    ui::MoveWindow(this, QRect(tree.width(), tree.top(), client.width() + extra.width(),
+                               client.height() + extra.height()));
   }
   s.FormLoading = true;
   core::PortSettings& ports = core::Ports();

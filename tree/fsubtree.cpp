@@ -17,6 +17,7 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
@@ -142,8 +143,9 @@ void FSubTree::FormLoad() {
     QRect tree(0, 0, inner.width() / 2, inner.height());
     if (QWidget* ftree = S().TreeForm.isEmpty() ? nullptr : ui::FindForm(S().TreeForm))
       tree = ui::WindowGeometry(ftree);
-    ui::MoveWindow(this, QRect(tree.width(), tree.top(), inner.width() - tree.width(), inner.height()));
-    inner = size();
+    const QRect frame(tree.width(), tree.top(), inner.width() - tree.width(), inner.height());
+    ui::MoveWindow(this, frame);
+    resize(frame.size() - ui::MdiFrameExtra(this));
   } else {
     resize(inner);
   }

@@ -3,6 +3,7 @@
 // shows after. Each case runs inside a transaction that is rolled back, and
 // the tree is loaded again for the next.
 #include <QPushButton>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/ui/list_view.h"
@@ -389,9 +390,39 @@ TEST_F(ContextDispatch, ZoneSettingsCopyOpensTheChoiceWindowOnTheOtherZones) {
   ASSERT_EQ(window->LV->Count(), 1);
   EXPECT_EQ(window->LV->Item(0)->Text(), "2");
   EXPECT_FALSE(main_->MenuItem("MFile")->isEnabled());
+  EXPECT_TRUE(window->rect().contains(window->bCancel->geometry())) << "the close button is inside the window";
+  if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) main_->grab().save(QString::fromUtf8(dir) + "/main_FSubTree.png");
   window->bCancel->click();
   QApplication::processEvents();
   EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
+}
+
+TEST_F(ContextDispatch, TheServiceMenuOpensTheSettingsAndTheReferenceBooksBesideTheTree) {
+  RegisterDispatchWindows(commands_);
+  main_->ResolveCommands(commands_);
+  struct Item {
+    const char* name;
+    const char* window;
+    QString title;
+  };
+  for (const Item& item : {Item{"MServiceSetting", "FSetting", "Настройки"},
+                           Item{"MPost", "FReference", "Справочник должностей"},
+                           Item{"MObjectType", "FReference", "Справочник типов объектов"}}) {
+    QAction* action = main_->MenuItem(item.name);
+    ASSERT_NE(action, nullptr) << item.name;
+    ASSERT_TRUE(action->isEnabled()) << item.name;
+    action->trigger();
+    QApplication::processEvents();
+    QWidget* w = ui::FindForm(item.window);
+    ASSERT_NE(w, nullptr) << item.name;
+    EXPECT_EQ(w->windowTitle(), item.title);
+    EXPECT_FALSE(tree_->isEnabled()) << "the main window is locked while it is open";
+    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR"))
+      main_->grab().save(QString::fromUtf8(dir) + "/main_" + QString::fromUtf8(item.name) + ".png");
+    ui::UnloadForm(w);
+    QApplication::processEvents();
+    EXPECT_TRUE(tree_->isEnabled());
+  }
 }
 
 }  // namespace
