@@ -306,6 +306,7 @@ bool RunContextAction(int index) {
     case model::cmd::Unblock:
       return BlockKeys(index);
     case model::cmd::Delete:
+      if (classId == cls::Partition) return false;  // the partition editors' own delete
       DeleteComponent();
       return true;
     case model::cmd::ZoneCopyOrFindLog:

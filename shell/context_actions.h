@@ -8,7 +8,8 @@
 //   3 "Редактировать"  a division's name;
 //   5 "Копировать"     a panel (CopyPanel with the progress window);
 //   8, 9               block and unblock a key, or all keys of an employee;
-//   14 "Удалить"       the component with its dependants, per class;
+//   14 "Удалить"       the component with its dependants, per class (a
+//                      partition's delete is the partition editors');
 //   26                 the zone settings copy (FSubTree).
 // Each runs inside MContext_Click after CurrentCommand and the card are set.
 // A database error ends the command with a message (every change of the
@@ -43,7 +44,9 @@ ContextDialogs& Dialogs();
 // returns true; false leaves it to the rest of the dispatcher.
 bool RunContextAction(int index);
 
-// The deletes of command 14, by CurrentClassId (context_deletes.cpp).
+// The deletes of command 14, by CurrentClassId (context_deletes.cpp): the
+// question of the class, then the record with what hangs on it. A class
+// without a question (a zone, an output …) only saves the selection.
 void DeleteComponent();
 
 // Applies what a library operation asks of the main tree: removes the nodes

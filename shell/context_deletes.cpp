@@ -190,12 +190,10 @@ void DeleteComponent() {
   if (classId <= 0 || classId > s.SavedSelection.UBound()) return;
   const std::int32_t record = Saved(classId);
   const std::int32_t panel = Saved(cls::Panel);
-  if (classId != cls::Partition) {
-    const Question q = AskFor(classId);
-    if (q.text.isEmpty()) return;
-    const int answer = ui::MsgBox(q.text, q.style, q.title);
-    if (answer != ui::vbOK && answer != ui::vbYes) return;
-  }
+  const Question q = AskFor(classId);
+  if (q.text.isEmpty()) return;
+  const int answer = ui::MsgBox(q.text, q.style, q.title);
+  if (answer != ui::vbOK && answer != ui::vbYes) return;
   library::TreeChanges changes;
   switch (classId) {
     case cls::Site:
@@ -209,19 +207,6 @@ void DeleteComponent() {
         t.Commit();
       }
       Refresh(3, classId, record);
-      break;
-    }
-    case cls::Partition: {
-      {
-        library::Transaction t(Db());
-        library::AddJournalRecord(0, 0, 0, "");
-        for (const char* table : {"[Р-К]", "[Р-З]", "СИТУАЦИЯ"})
-          Db().Execute(std::string("Delete * from ") + table + " where КОД_РАЗДЕЛА=" + N(record));
-        Cascade(cls::Partition, record);
-        t.Commit();
-      }
-      Refresh(3, cls::Partition, record);
-      MarkChanged(panel);
       break;
     }
     case cls::Key: {
