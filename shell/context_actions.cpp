@@ -154,8 +154,7 @@ bool AddAppliance() {
   S().CurrentClassId = cls::ExecutiveDevice;
   const std::int32_t device = library::CreateAppliance(type, block);
   if (device == 0) {
-    ui::MsgBox(QStringLiteral("Устройство не добавлено: на блоке нет свободного номера или свободных линий для него."),
-               ui::vbExclamation);
+    ui::MsgBox(QString::fromUtf8(kApplianceNotAdded), ui::vbExclamation);
     S().CurrentClassId = cls::Block;
     S().EditState = EditStateKind::StateView;
     library::UnlockMainWindow();
@@ -285,6 +284,7 @@ void ShowCommandError(const std::exception& e, const QString& context) {
 
 void RegisterDispatchWindows(core::CommandRegistry& commands) {
   tree::RegisterSubTreeForm();
+  InstallChoiceDialogs();
   RegisterSettingCommands(commands);
   RegisterReferenceCommands(commands);
 }

@@ -58,10 +58,19 @@ void SelectTreeNode(const QString& key);
 // break and the error's text, with the critical icon.
 void ShowCommandError(const std::exception& e, const QString& context = {});
 
-// Makes the choice window loadable and registers the settings dialog and
-// the reference books (Сервис: Настройки, Справочник должностей, Справочник
+// Makes the choice window loadable, installs the dialogs above
+// (InstallChoiceDialogs) and registers the settings dialog and the
+// reference books (Сервис: Настройки, Справочник должностей, Справочник
 // типов объектов).
 void RegisterDispatchWindows(core::CommandRegistry& commands);
+// The dialogs of FChoiseType (its division and device modes) as the seams
+// above, and the library's CreateAppliance as the equipment of a new relay
+// block (choice_dialogs.cpp).
+void InstallChoiceDialogs();
+
+// A device the block has no free number or run of lines for.
+inline constexpr char kApplianceNotAdded[] =
+    "Устройство не добавлено: на блоке нет свободного номера или свободных линий для него.";
 
 // Texts of the divisions.
 inline constexpr char kEmptyDivisionName[] = "Наименование подразделения не может быть пустым!";

@@ -8,6 +8,10 @@
 
 #include "platform/ui/list_view.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "editors/fchoisetype.h"
 #include "fixtures/recording_progress.h"
 #include "shell/dispatch_fixture.h"
 
@@ -365,14 +369,12 @@ TEST_F(ContextDispatch, AReactionZoneAndADeviceAreAddedAndSelected) {
 
 TEST_F(ContextDispatch, CommandsWhoseTargetsComeLaterSaySo) {
   const std::vector<std::tuple<QString, int, QString>> cases{
-      {k::kSite1, 15, "Печать карточки объекта"},
       {"B200000020000003", 23, "Журнал событий"},
       {"B200000020000003", 24, "Очистить журнал событий"},
       {k::kPanel1, 25, "Считать из программатора"},
       {"J100000010000001", 1, "Добавить ключ"},
       {"J100000010000001", 5, "Копировать ключи"},
       {"P200000010000001", 2, "Добавить сотрудника"},
-      {"P200000010000001", 1, "Добавить подразделение"},  // until the division dialog is wired
   };
   for (const auto& [key, command, caption] : cases) {
     ui::MessageBoxScript boxes;
@@ -380,6 +382,43 @@ TEST_F(ContextDispatch, CommandsWhoseTargetsComeLaterSaySo) {
     ASSERT_EQ(boxes.Texts().size(), 1u) << caption.toStdString();
     EXPECT_EQ(boxes.Texts()[0], tree::CommandNotAvailableText(caption));
   }
+}
+
+TEST_F(ContextDispatch, TheTypeChoiceWindowAsksForTheDivisionsNameAndTheDevicesType) {
+  InstallChoiceDialogs();
+  ui::ModalScript modal;
+  modal.Then([](QWidget* w) {
+    auto* dialog = dynamic_cast<editors::FChoiseType*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->TBName->text(), "");
+    dialog->TBName->setText("Смена Б");
+    dialog->BOk->click();
+  });
+  modal.Then([](QWidget* w) {
+    auto* dialog = dynamic_cast<editors::FChoiseType*>(w);
+    EXPECT_EQ(dialog->TBName->text(), "Смена А");
+    dialog->BCancel->click();
+  });
+  modal.Then([](QWidget* w) {
+    auto* dialog = dynamic_cast<editors::FChoiseType*>(w);
+    ASSERT_NE(dialog, nullptr);
+    const int heater = dialog->CBType->findData(5);
+    ASSERT_GE(heater, 0);
+    dialog->CBType->setCurrentIndex(heater);
+    dialog->BOk->click();
+  });
+  RunCase({"a division named in the dialog", "P200000010000001", 1, {}, "", "", 0, [](DispatchTest& t) {
+             EXPECT_EQ(t.Count("ПОДРАЗДЕЛЕНИЕ WHERE НАИМЕНОВАНИЕ='Смена Б' AND КОД_РОДИТЕЛЯ=1"), 1);
+             EXPECT_EQ(ui::FindForm("FChoiseType"), nullptr);
+           }});
+  RunCase({"a rename cancelled", "P200000010000002", 3, {}, "", "", 0, [](DispatchTest& t) {
+             EXPECT_EQ(t.One("SELECT НАИМЕНОВАНИЕ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=2").ToText(), "Смена А");
+             EXPECT_EQ(t.Count("Journal"), 0);
+           }});
+  RunCase({"a device of the chosen type", k::kBlock4, 2, {}, "", "", 0, [](DispatchTest& t) {
+             EXPECT_EQ(t.Count("УСТРОЙСТВО WHERE КОД_ТИПА_УСТРОЙСТВА=5 AND КОД_БЛОКА=4"), 1);
+           }});
+  EXPECT_EQ(modal.Shown().size(), 3u);
 }
 
 TEST_F(ContextDispatch, ZoneSettingsCopyOpensTheChoiceWindowOnTheOtherZones) {

@@ -281,11 +281,13 @@ TEST_F(SiteCardTest, WithoutItsFormRowTheCardSaysSoAndDoesNotOpen) {
 }
 
 TEST_F(SiteCardTest, CommandsWithoutTheirTargetYetSaySoAndF1OpensTheSitePage) {
-  ClickOn("A20000001", Qt::RightButton);
-  main_->MenuItem("MContext", 15)->trigger();
+  view().Node("A20000002")->SetExpanded(true);
+  QApplication::processEvents();
+  ClickOn("B200000020000003", Qt::RightButton);
+  main_->MenuItem("MContext", 23)->trigger();
   ASSERT_EQ(boxes_.Texts().size(), 1u);
-  EXPECT_EQ(boxes_.Texts()[0], tree::CommandNotAvailableText("Печать карточки объекта"));
-  EXPECT_EQ(core::Shared().CurrentCommand, 15);
+  EXPECT_EQ(boxes_.Texts()[0], tree::CommandNotAvailableText("Журнал событий"));
+  EXPECT_EQ(core::Shared().CurrentCommand, 23);
   ClickOn("A20000001", Qt::LeftButton);
   ui::HelpScript help;
   QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
