@@ -208,6 +208,19 @@ TEST_F(ContextDispatch, ALoopBlockGoesWithItsPartitionsAndZonesAndAType17PanelLe
            }});
 }
 
+TEST_F(ContextDispatch, ARelayBlocksQuestionCountsItsDevices) {
+  const QString head = "Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк)";
+  Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) VALUES "
+       "(2, 4, 2, 5, 2)");
+  ResetAfterCase();
+  RunCase({"two devices", k::kBlock4, 14, {ui::vbCancel}, head + " и устройствами (2 шт.) из базы данных?",
+           "Удаление компонента", kOkCancelQ, [](DispatchTest& t) { EXPECT_EQ(t.Count("УСТРОЙСТВО"), 2); }});
+  Exec("DELETE FROM УСТРОЙСТВО");
+  ResetAfterCase();
+  RunCase({"none", k::kBlock4, 14, {ui::vbCancel}, head + " из базы данных?", "Удаление компонента", kOkCancelQ,
+           [](DispatchTest& t) { EXPECT_EQ(t.Count("БЛОК WHERE КОД_БЛОКА=4"), 1); }});
+}
+
 TEST_F(ContextDispatch, ADeviceUsedByAReactionIsDeletedOnlyAfterTheWarning) {
   Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (1, 1, 1)");
   Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (1, 1)");
