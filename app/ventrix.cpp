@@ -18,6 +18,7 @@
 #include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "programmer/programmer_commands.h"
 #include "reports/cards.h"
 #include "schedules/schedule_commands.h"
 #include "shell/context_actions.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
   vx::journals::RegisterJournalCommands(commands);
   vx::reports::RegisterPrintCommands(commands);
   vx::schedules::RegisterScheduleCommands(commands);
+  vx::programmer::RegisterProgrammerCommands(commands);
+  vx::programmer::InstallProgrammerTransfer();
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                                 .closeChildForms = &vx::library::CloseChildForms,

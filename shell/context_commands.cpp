@@ -16,6 +16,7 @@
 #include "journals/report_request.h"
 #include "model/commands.h"
 #include "shell/context_actions.h"
+#include "programmer/fflesh.h"
 #include "tree/context_menu.h"
 
 namespace vx::shell {
@@ -107,6 +108,9 @@ void MContext_Click(int index) {
         break;
       case model::cmd::Journal:
         journals::OpenComponentJournal();
+        break;
+      case model::cmd::ReadBackOrIdentify:
+        programmer::ReadBackFromProgrammer();
         break;
       case model::cmd::Export:
       case model::cmd::Schedule:

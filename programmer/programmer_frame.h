@@ -1,0 +1,88 @@
+#pragma once
+// The USB programmer's packets. The programmer shows up as a COM port
+// (19200 baud, 8N1) and keeps eight numbered files; the program opens one
+// file, moves it in 16-byte blocks and closes it. Requests and replies share
+// one frame:
+//   byte 0        the packet length n, this byte and the check byte included
+//   byte 1        request: the command; reply: status (0 done, else refused)
+//   bytes 2..n-2  payload / reply data
+//   byte n-1      check byte: 255 minus the low 8 bits of the sum of the
+//                 bytes before it
+// Every function here reads only the bytes it is given: a reply too short
+// for what is read from it is refused, never read past.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vx::programmer {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr int kBlockSize = 16;
+inline constexpr char kLineSettings[] = "19200,n,8,1";
+
+// The programmer's commands.
+enum ProgrammerCommand : std::uint8_t {
+  ReadBlock = 1,
+  WriteBlock = 2,
+  OpenForWrite = 4,
+  OpenForRead = 5,
+  CloseFile = 6,
+  IdentifyProgrammer = 8,
+};
+
+// 255 minus the low 8 bits of the sum of the bytes.
+std::uint8_t SumCheckByte(std::span<const std::uint8_t> bytes);
+
+// The request packet of a command: `file` is the file number of the two
+// open commands, `block` the 16 data bytes of WriteBlock (missing bytes are
+// sent as 0). Empty for a command that is not one of the programmer's.
+Bytes BuildPacket(std::uint8_t command, std::uint8_t file = 0, std::span<const std::uint8_t> block = {});
+
+// The length of the reply a request waits for: 19 for ReadBlock, else 3.
+int ReplyLength(std::uint8_t command);
+
+// True when the last byte of the reply is the check byte of those before
+// it; false for an empty reply.
+bool ReplyCheckPasses(std::span<const std::uint8_t> reply);
+
+// The identity rule of the identify reply: byte 2 is 8, byte 4 'U' and byte
+// 6 'S'; or byte 1 is 8 and byte 2 'U'. Bytes 1, 2, 4 and 6 are read in
+// either case, so a reply shorter than 7 bytes is not the programmer's.
+inline constexpr std::size_t kIdentityMinLength = 7;
+bool IsProgrammerIdentity(std::span<const std::uint8_t> reply);
+
+// A ReadBlock reply: 19 bytes, byte 0 = 3 when the file has ended, bytes 2
+// to 17 the block.
+inline constexpr std::size_t kReadReplyLength = 19;
+bool IsEndOfFile(std::span<const std::uint8_t> reply);
+
+// The signatures of the images the programmer holds: two ASCII characters
+// at the start of the image, the panel type and the image size.
+struct ImageSignature {
+  char first;
+  char second;
+  int panelType;
+  int size;
+};
+// The row of the two characters; nullptr for characters outside the table.
+const ImageSignature* FindSignature(std::uint8_t first, std::uint8_t second);
+
+// The number of image bytes the programmer takes for a panel type (8, 9:
+// 2192; 10, 22: 2528; 13 to 16: 1168; 17: 32); 0 for other types.
+int ImageSizeForType(int panelType);
+
+// What a reply to ReadBlock gives, judged as the exchange judges it: the
+// check byte, the end of the file, the signature of a first block (at
+// `signatureAt`, 2 when a file is read, 3 when a written file is verified).
+struct ReadReply {
+  bool checked = false;       // length 19 and the check byte passes
+  bool endOfFile = false;     // byte 0 is 3
+  bool emptySignature = false;  // a signature character is 0
+  const ImageSignature* signature = nullptr;
+  std::span<const std::uint8_t> block;  // the 16 data bytes (empty unless checked and not the end)
+};
+ReadReply ParseReadReply(std::span<const std::uint8_t> reply, std::size_t signatureAt);
+
+}  // namespace vx::programmer
