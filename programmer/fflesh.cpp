@@ -102,6 +102,8 @@ void FFlesh::FormLoad() {
     for (int f = 5; f <= 8; ++f) CBNumFile->addItem(QStringLiteral("%1 - (чтение из ЦБ)").arg(f), f);
   }
   CBNumFile->setCurrentIndex(0);
+  adjustSize();
+  ui::CenterOnScreen(this);
 }
 
 void FFlesh::FormUnload() {
@@ -111,8 +113,6 @@ void FFlesh::FormUnload() {
   exportSize_ = 0;
   verifying_ = false;
 }
-
-bool FFlesh::Running() const { return TimerInOut->isActive() || (!bGo->isEnabled() && !ended_); }
 
 void FFlesh::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {

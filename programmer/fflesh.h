@@ -93,7 +93,6 @@ class FFlesh : public QDialog, public ui::FormEvents {
 
   serial::CommPort& Port() { return port_; }
   int ExportSize() const { return exportSize_; }
-  bool Running() const;
   // Esc and the system's close: refused while the exchange runs.
   void reject() override;
 

@@ -118,13 +118,15 @@ class ProgrammerTest : public tree::testing::TreeDbTest {
       window->bGo->click();
       QElapsedTimer guard;
       guard.start();
+      QTimer wake;  // the loop below sleeps until an event; this one comes at least every 50 ms
+      wake.start(50);
       bool seen = false;
       while (ui::FindForm<FFlesh>() && guard.elapsed() < 120000) {
         if (during && !seen && window->TimerInOut->isActive() && emulator_->CountOf(WriteBlock) > 20) {
           seen = true;
           during(window);
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       }
       EXPECT_EQ(ui::FindForm<FFlesh>(), nullptr) << "the exchange did not end";
     });
