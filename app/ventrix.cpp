@@ -12,6 +12,8 @@
 #include "editors/cfobject.h"
 #include "image/panel_image.h"
 #include "journals/report_request.h"
+#include "keys/fkeynew.h"
+#include "keys/key_commands.h"
 #include "library/window_lock.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   vx::image::InstallPanelImageBuilder();
   vx::editors::RegisterEditorCards();
   vx::journals::RegisterJournalForm();
+  vx::keys::RegisterKeyWindow();
 
   const std::string programFolder = vx::app::ProgramFolder();
   vx::core::SharedState& shared = vx::core::Shared();
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
   vx::schedules::RegisterScheduleCommands(commands);
   vx::programmer::RegisterProgrammerCommands(commands);
   vx::programmer::InstallProgrammerTransfer();
+
+  vx::keys::RegisterKeyCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                                 .closeChildForms = &vx::library::CloseChildForms,

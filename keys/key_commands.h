@@ -1,0 +1,23 @@
+#pragma once
+// The main window's commands of the key window: MFind(7), the Поиск menu's
+// "ключ" — a key presented to a reader is looked up, its full identifier is
+// written into every key record that ends in the same 14 characters, and
+// the key search shows the sites, panels and keys that hold it.
+#include <string>
+
+#include "core/command_registry.h"
+
+namespace vx::keys {
+
+// Runs the key search for an identifier read: binds it into the matching
+// key records and opens the tree's key search (library::OpenKeySearch);
+// without a key search installed, selects the first matching key in the
+// main tree. False when no key holds the identifier.
+bool ShowKeyHolders(const std::string& identifier);
+
+// MFind(7): the key window in regime 1, then ShowKeyHolders.
+void FindKey();
+
+void RegisterKeyCommands(core::CommandRegistry& commands);
+
+}  // namespace vx::keys
