@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ FKeyNew::FKeyNew() {
   QFont bold = LStatus->font();
   bold.setBold(true);
   LStatus->setFont(bold);
+  statusPointSize_ = bold.pointSizeF();
   LStatus->setGeometry(ui::TwipsToRect(1320, 1080, 4995, 255));
   LStatus->hide();
 
@@ -264,8 +266,18 @@ void FKeyNew::ShowStatus(const QString& text, const QColor& color) {
   pal.setColor(QPalette::WindowText, color);
   LStatus->setPalette(pal);
   LStatus->setText(text);
+  FitStatusFont();
   LStatus->setVisible(true);
   LStatus->repaint();
+}
+
+void FKeyNew::FitStatusFont() {
+  // The line keeps its bold face and shrinks until the text fits its width.
+  QFont font = LStatus->font();
+  font.setPointSizeF(statusPointSize_);
+  while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(LStatus->text()) > LStatus->width() - 4)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  LStatus->setFont(font);
 }
 
 void FKeyNew::StatusMessage(const QString& text, const QString& prompt) {
@@ -452,6 +464,7 @@ KeyWriteView FKeyNew::WriteView(bool /*touchMemory*/) {
   view.writing = [this] {
     TimerWink.stop();
     LStatus->setText(QStringLiteral("Запись данных..."));
+    FitStatusFont();
     LStatus->setVisible(true);
   };
   view.progress = [this](int value, int maximum) {
@@ -515,6 +528,7 @@ void FKeyNew::bPass_Click() {
   if (FRegime == 0) {
     ProgressBar1->hide();
     LStatus->setText(QStringLiteral("Вставьте ключ ТМ, Proximity-карту или введите пароль"));
+    FitStatusFont();
     prompt_ = LStatus->text();
     CBPass->show();
     bPass->setText(QStringLiteral("OK"));

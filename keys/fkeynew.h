@@ -95,6 +95,7 @@ class FKeyNew : public QWidget, public ui::FormEvents {
   void SetIndicator(QToolButton* box, bool value, bool enabled, const QString& tip);
   void IndicatorClicked(QToolButton* box);
   void ShowStatus(const QString& text, const QColor& color);
+  void FitStatusFont();
   void StatusMessage(const QString& text, const QString& prompt);
   bool ReadTouchMemory();
   void HandleSerialIdentifier(bool fromUsb);
@@ -113,6 +114,7 @@ class FKeyNew : public QWidget, public ui::FormEvents {
   bool finished_ = false;
   bool keepEditState_ = false;
   QString prompt_;
+  double statusPointSize_ = 8.25;
 };
 
 // Registers FKeyNew by name and installs the opener of library::OpenKeyInput.
