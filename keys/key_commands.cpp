@@ -8,7 +8,7 @@
 #include "library/key_input.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
-#include "tree/ffind.h"
+#include "tree/fsubtree.h"
 
 namespace vx::keys {
 
@@ -16,10 +16,7 @@ bool ShowKeyHolders(const std::string& identifier) {
   if (identifier.empty()) return false;
   db::Database& db = core::Shared().LocalBase;
   if (BindKeyIdentifier(db, identifier) == 0) return false;
-  if (library::OpenKeySearch(identifier)) return true;
-  db::Recordset rs = db.OpenRecordset("SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE ИДЕНТИФИКАТОР=? ORDER BY КОД_КЛЮЧА",
-                                      {db::Value(identifier)});
-  if (!rs.Eof()) tree::GoToSearchHit(7, rs[0].ToLong());
+  if (!library::OpenKeySearch(identifier)) tree::OpenKeySearch(QString::fromStdString(identifier));
   return true;
 }
 

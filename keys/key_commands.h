@@ -10,9 +10,9 @@
 namespace vx::keys {
 
 // Runs the key search for an identifier read: binds it into the matching
-// key records and opens the tree's key search (library::OpenKeySearch);
-// without a key search installed, selects the first matching key in the
-// main tree. False when no key holds the identifier.
+// key records and opens the tree's key search window (FSubTree in its key
+// search regime), or the handler installed through library::
+// SetKeySearchHandler. False when no key holds the identifier.
 bool ShowKeyHolders(const std::string& identifier);
 
 // MFind(7): the key window in regime 1, then ShowKeyHolders.

@@ -21,6 +21,7 @@
 #include "library/key_input.h"
 #include "library/panel_image.h"
 #include "tree/context_services.h"
+#include "tree/fsubtree.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "reader_emulators.h"
@@ -403,6 +404,22 @@ TEST_F(FKeyNewTest, TheKeySearchBindsTheIdentifierAndShowsItsHolders) {
   EXPECT_EQ(searched.size(), 1u);
   library::SetKeySearchHandler({});
   library::SetKeyInputOpener({});
+}
+
+TEST_F(FKeyNewTest, TheKeySearchOpensTheTreeOfItsHolders) {
+  library::SetKeyInputOpener([](int) { library::KeyIdentifier() = "66000000EE0F0101"; });
+  FindKey();
+  library::SetKeyInputOpener({});
+  auto* search = ui::FindForm<tree::FSubTree>();
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(tree::FSubTree::RomKey.toStdString(), "66000000EE0F0101");
+  const auto lines = tree::testing::Dump(*search->TreeViewKey);
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  // Key 15 on panel 3 of site 2, key 16 on panel 2 of site 1, nothing else.
+  EXPECT_NE(all.find("J2000000200000030000015 "), std::string::npos) << all;
+  EXPECT_NE(all.find("J2000000100000020000016 "), std::string::npos) << all;
+  EXPECT_EQ(all.find("B200000010000001 "), std::string::npos) << "panel 1 holds no such key\n" << all;
 }
 
 TEST_F(FKeyNewTest, Screenshot) {
