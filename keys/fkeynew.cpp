@@ -605,7 +605,7 @@ void FKeyNew::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) return bCancel_Click();
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && bPass->isVisible()) return bPass_Click();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && bPass->isVisibleTo(this)) return bPass_Click();
   QWidget::keyPressEvent(event);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -23,6 +24,7 @@
 #include "tree/context_services.h"
 #include "tree/fsubtree.h"
 #include "platform/db/recordset.h"
+#include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "reader_emulators.h"
 
@@ -404,6 +406,42 @@ TEST_F(FKeyNewTest, TheKeySearchBindsTheIdentifierAndShowsItsHolders) {
   EXPECT_EQ(searched.size(), 1u);
   library::SetKeySearchHandler({});
   library::SetKeyInputOpener({});
+}
+
+TEST_F(FKeyNewTest, TheUsbReaderIsSearchedForOnceWhenSwitchedOn) {
+  testing::UsbReaderEmulator reader;
+  for (int port = 1; port <= 16; ++port) core::ComPorts()[port] = "/nonexistent/tty" + std::to_string(port);
+  core::ComPorts()[3] = reader.DevicePath();
+  FKeyNew* w = Open(0);
+  EXPECT_EQ(UsbReaderPort(), 0) << "the USB reader option is off";
+  db().Execute("UPDATE НАСТРОЙКИ SET UseSelvin=True");
+  w = Open(0);
+  EXPECT_EQ(UsbReaderPort(), 3);
+  EXPECT_EQ(w->ReaderUSB->toolTip().toStdString(), "Считыватель USB (подключен на СОМ3)");
+  EXPECT_TRUE(w->MSCNew.IsOpen());
+  core::ComPorts()[3] = "/nonexistent/tty3";
+  w = Open(0);
+  EXPECT_EQ(UsbReaderPort(), 3) << "found once, kept";
+  EXPECT_FALSE(w->ReaderUSB->isEnabled()) << "its port cannot be opened now";
+  EXPECT_EQ(w->ReaderUSB->toolTip().toStdString(), "Считыватель USB (не подключен)");
+}
+
+TEST_F(FKeyNewTest, F1OpensTheRegimesHelpAndEnterStartsPasswordEntry) {
+  ui::HelpScript help;
+  for (const int regime : {0, 1, 2}) {
+    FKeyNew* w = Open(regime);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w, &f1);
+  }
+  ASSERT_EQ(help.Shown().size(), 3u);
+  EXPECT_EQ(help.Shown()[0].topic.toStdString(), "outline_28.htm");
+  EXPECT_EQ(help.Shown()[1].topic.toStdString(), "outline_11.htm");
+  EXPECT_EQ(help.Shown()[2].topic.toStdString(), "outline_59.htm");
+  FKeyNew* w = Open(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  EXPECT_EQ(w->FRegime, 3);
+  EXPECT_TRUE(w->CBPass->isVisibleTo(w));
 }
 
 TEST_F(FKeyNewTest, TheKeySearchOpensTheTreeOfItsHolders) {

@@ -112,6 +112,8 @@ TEST(OwfsAdapter, FindsAndReadsTheSimulatedKeys) {
     ASSERT_EQ(adapter->ReadRom(s, rom), 1);
     EXPECT_EQ(rom[0], 0x0C);
     EXPECT_EQ(Crc8(rom.data(), 7), rom[7]);
+    const std::uint8_t data[] = {1, 2, 3, 4};
+    EXPECT_EQ(adapter->WritePacket(s, found, data, 4), 4) << "the simulated memory takes a page";
     ++found;
   }
   EXPECT_EQ(found, 2);
