@@ -332,6 +332,7 @@ void FKeyNew::PollTouchMemory() {
         case 2: {
           const int result = WriteKeyTouchMemory(*adapter_, session_, WriteJob(), WriteView(true));
           if (result == 2) {
+            adapter_->EndSession(session_);
             session_ = 0;
             LastWriteDone() = true;
             Close(false);
@@ -512,8 +513,9 @@ void FKeyNew::bCancel_Click() {
 }
 
 void FKeyNew::CBPass_Change() {
-  if (FRegime != 3 || CBPass->currentIndex() >= 0) return;
+  if (FRegime != 3) return;
   const QString text = CBPass->currentText();
+  if (CBPass->findText(text, Qt::MatchExactly) >= 0) return;  // an entry of the list
   const QString clean = QString::fromStdString(CleanPasswordText(text.toStdString()));
   if (clean != text) {
     QSignalBlocker block(CBPass);

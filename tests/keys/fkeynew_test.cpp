@@ -357,6 +357,22 @@ TEST_F(KeyImageWriteTest, ATouchMemoryKeyTakesTheImageAndThePanelIsMarked) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
+TEST_F(KeyImageWriteTest, ASmallPanelsImageIsOnePacketOnPageZero) {
+  Select(1, 3);
+  library::ExportBuffer().assign(512, 0x5A);
+  library::ExportBuffer()[8] = 1;  // 8 × 1 + 16 = 24 bytes
+  adapter_.Touch(1, {0x06, 1, 2, 3, 4, 5, 6, 0x77});
+  FKeyNew* w = Open(2);
+  EXPECT_EQ(library::ExportSize(), 512);
+  w->PollTouchMemory();
+  EXPECT_EQ(ui::FindForm<FKeyNew>(), nullptr);
+  ASSERT_EQ(adapter_.KeyOn(1)->pages.size(), 1u);
+  EXPECT_EQ(onewire::DecodePacket(0, adapter_.KeyOn(1)->pages.at(0)),
+            Bytes(library::ExportBuffer().begin(), library::ExportBuffer().begin() + 24));
+  EXPECT_EQ(PanelMark(1), 0);
+  EXPECT_EQ(adapter_.OpenSessions(), 0);
+}
+
 TEST_F(KeyImageWriteTest, TheUsbReaderWritesTheKeyOncePerFrame) {
   testing::UsbReaderEmulator reader;
   UsbReaderPort() = 6;
