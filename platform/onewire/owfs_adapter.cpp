@@ -6,6 +6,7 @@
 #ifdef VX_HAVE_OWFS
 #include <owcapi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -72,10 +73,19 @@ class OwfsAdapter : public Adapter {
   std::int32_t StartSession(int port, int /*portType*/) override {
     if (port < 1) return 0;
     const std::string device = spec_.empty() ? serial::ComDevicePath(port, map_) : spec_;
+    // Opening a bus without an adapter can take OWFS seconds; a device
+    // that failed is tried again only after a pause, so that the window's
+    // poll does not hold the program at every tick.
+    const auto now = std::chrono::steady_clock::now();
+    if (!open_ && device == device_ && now < retryAt_) return 0;
     if (!open_ || device != device_) {
       if (open_) OW_finish();
       open_ = OW_init(device.c_str()) >= 0;
       device_ = device;
+      if (!open_) {
+        retryAt_ = now + std::chrono::seconds(5);
+        return 0;
+      }
     }
     session_ = next_++;
     devices_.clear();
@@ -127,6 +137,7 @@ class OwfsAdapter : public Adapter {
   std::int32_t next_ = 1;
   std::vector<std::string> devices_;
   int cursor_ = -1;
+  std::chrono::steady_clock::time_point retryAt_{};
 };
 
 }  // namespace

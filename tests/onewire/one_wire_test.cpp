@@ -122,3 +122,18 @@ TEST(OwfsAdapter, FindsAndReadsTheSimulatedKeys) {
 
 }  // namespace
 }  // namespace vx::onewire
+
+namespace vx::onewire {
+namespace {
+
+TEST(OwfsAdapter, AMissingAdapterStartsNoSession) {
+  if (!HaveOwfs()) GTEST_SKIP() << "built without OWFS";
+  auto adapter = AdapterFromSetting("owfs", {{4, "/nonexistent/ttyS3"}});
+  ASSERT_NE(adapter, nullptr);
+  EXPECT_LT(adapter->StartSession(4, 1), 1);
+  EXPECT_LT(adapter->StartSession(4, 1), 1) << "and quietly again at the next poll";
+  EXPECT_LT(adapter->StartSession(0, 1), 1);
+}
+
+}  // namespace
+}  // namespace vx::onewire
