@@ -78,7 +78,6 @@ int main(int argc, char** argv) {
   vx::schedules::RegisterScheduleCommands(commands);
   vx::programmer::RegisterProgrammerCommands(commands);
   vx::programmer::InstallProgrammerTransfer();
-
   vx::keys::RegisterKeyCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },

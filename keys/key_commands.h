@@ -18,6 +18,9 @@ bool ShowKeyHolders(const std::string& identifier);
 // MFind(7): the key window in regime 1, then ShowKeyHolders.
 void FindKey();
 
+// MFind(7) and the "в ключ" items (MExportKey, MExportMerkanTm: the selected
+// panel's image onto a key through the export driver), and the key window
+// as the export driver's target 0.
 void RegisterKeyCommands(core::CommandRegistry& commands);
 
 }  // namespace vx::keys

@@ -14,13 +14,16 @@
 #include <QToolButton>
 #include <cstdlib>
 
+#include "core/command_registry.h"
 #include "core/settings.h"
 #include "keys/fkeynew.h"
 #include "keys/key_commands.h"
 #include "keys/reader_links.h"
 #include "keys_fixture.h"
 #include "library/key_input.h"
+#include "library/panel_export.h"
 #include "library/panel_image.h"
+#include "model/commands.h"
 #include "tree/context_services.h"
 #include "tree/fsubtree.h"
 #include "platform/db/recordset.h"
@@ -402,6 +405,41 @@ TEST_F(KeyImageWriteTest, WritePanelImageToKeyTellsWhetherTheKeyWasWritten) {
   EXPECT_FALSE(WritePanelImageToKey());
   EXPECT_EQ(PanelMark(2), 1);
   library::SetKeyInputOpener({});
+}
+
+// The main window's "в ключ": the export driver builds the selected panel's
+// image and hands it to the key window, which writes it onto the key.
+TEST_F(KeyImageWriteTest, TheIntoKeyItemWritesTheBuiltImageOntoTheKey) {
+  RegisterKeyWindow();
+  core::CommandRegistry commands;
+  RegisterKeyCommands(commands);
+  core::SetActiveCommands(&commands);
+  library::ImageBytes built(2528);
+  for (std::size_t i = 0; i < built.size(); ++i) built[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  std::vector<std::int32_t> asked;
+  library::SetPanelImageBuilder([&](std::int32_t commandId, const library::PanelImageRequest& request) {
+    asked.push_back(commandId);
+    EXPECT_EQ(request.panelCode, 2);
+    return library::PanelImageResult{built, {}, {}};
+  });
+  adapter_.Touch(1, kNewKey);
+  ui::ModalScript modal;
+  modal.Then([](QWidget* window) { static_cast<FKeyNew*>(window)->PollTouchMemory(); });
+  ui::MessageBoxScript boxes;
+  EXPECT_TRUE(core::RunCommand(model::command::ExportToKey));
+  EXPECT_EQ(asked, std::vector<std::int32_t>{4}) << "command 4 for a type-10 panel";
+  EXPECT_EQ(PanelMark(2), 0) << "written";
+  Bytes pages;
+  for (const auto& [page, bytes] : adapter_.KeyOn(1)->pages) {
+    pages.resize(static_cast<std::size_t>(page) * 32);
+    pages.insert(pages.end(), bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(ImageFromPages(pages, 10, 2528), built);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << box.text.toStdString();
+  library::SetPanelImageBuilder({});
+  library::SetKeyImageTransfer({});
+  library::SetKeyInputOpener({});
+  core::SetActiveCommands(nullptr);
 }
 
 TEST_F(FKeyNewTest, TheKeySearchBindsTheIdentifierAndShowsItsHolders) {
