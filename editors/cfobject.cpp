@@ -16,6 +16,7 @@
 #include "editors/card_apply.h"
 #include "editors/cfdevice.h"
 #include "editors/cfpcn.h"
+#include "editors/key_commands.h"
 #include "editors/site_rules.h"
 #include "editors/zone_commands.h"
 #include "forms/buttons.h"
@@ -251,6 +252,7 @@ void RegisterEditorCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFPCN::kFormName), [] { return new CFPCN; });
   RegisterPanelPartCards();
   RegisterPanelCards();
+  RegisterKeyCards();
 }
 
 }  // namespace vx::editors

@@ -7,6 +7,8 @@
 #include "core/shared_state.h"
 #include "editors/zone_commands.h"
 
+#include "editors/key_commands.h"
+#include "editors/fcopykey.h"
 #include "editors/panel_commands.h"
 #include "forms/card_registry.h"
 #include "library/window_lock.h"
@@ -66,6 +68,10 @@ void AddOrEdit(int command) {
   core::SharedState& s = core::Shared();
   if (command == model::cmd::Add && s.CurrentClassId == model::cls::Panel) return editors::AddPanel();
   if (command == model::cmd::Add && s.CurrentClassId == model::cls::Block) return editors::AddBlock();
+  if (command == model::cmd::Add && s.CurrentClassId == model::cls::Key) {
+    if (!editors::AddKeyCommand()) NotAvailable(command);
+    return;
+  }
   if (NeedsOwnDialog(command, s.CurrentClassId) || forms::SelectedCardName().isEmpty()) {
     NotAvailable(command);
     return;
@@ -100,6 +106,11 @@ void MContext_Click(int index) {
         break;
       case model::cmd::AddSecond:
         if (s.CurrentClassId == model::cls::Zone) editors::AddTemperatureSensor();
+        else if (s.CurrentClassId == model::cls::Division) editors::AddEmployeeCommand();
+        else NotAvailable(index);
+        break;
+      case model::cmd::Copy:
+        if (s.CurrentClassId == model::cls::Key) editors::CopyKeysCommand();
         else NotAvailable(index);
         break;
       case model::cmd::Delete:

@@ -1,0 +1,203 @@
+#include "editors/cfpersonal.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "editors/card_apply.h"
+#include "editors/card_widgets.h"
+#include "editors/personnel_rules.h"
+#include "forms/buttons.h"
+#include "forms/load.h"
+#include "forms/save.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+using namespace widgets;
+namespace cls = model::cls;
+
+constexpr int kKeyCodeColumn = 4;
+constexpr int kPartitionsColumn = 1;
+
+std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
+
+}  // namespace
+
+CFPersonal::CFPersonal() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  LC1->setText(QStringLiteral("СОТРУДНИК"));
+  SSTab1 = Control(new QTabWidget, this, "SSTab1", 0, 630, 7335, 8940);
+  auto* page = new QWidget;
+  SSTab1->addTab(page, QStringLiteral("Сотрудник"));
+  SSTab1->addTab(new QWidget, QString());
+  SSTab1->setTabEnabled(1, false);
+  SSTab1->setTabVisible(1, false);
+  FrameMain = Frame(page, "FrameMain", QString(), 100, 105, 7100, 4920, true);
+  QGroupBox* name = Frame(FrameMain, "FrameName", QStringLiteral("Фамилия, Имя, Отчество"), 0, 0, 7050, 840);
+  TBSurName = Control(new QLineEdit, name, "TBSurName", 200, 360, 2200, 330);
+  TBName = Control(new QLineEdit, name, "TBName", 2520, 360, 2000, 330);
+  TBLastName = Control(new QLineEdit, name, "TBLastName", 4635, 360, 2000, 330);
+  for (QLineEdit* box : {TBSurName, TBName, TBLastName}) box->setMaxLength(50);
+  Control(new QLabel(QStringLiteral("-")), name, "Label1", 2420, 380, 100, 330);
+  Control(new QLabel(QStringLiteral("-")), name, "Label5", 4535, 380, 100, 330);
+  QGroupBox* address = Frame(FrameMain, "FrameAddress", QStringLiteral("Адрес"), 0, 920, 7050, 1035);
+  TBAddress = Control(new QPlainTextEdit, address, "TBAddress", 200, 360, 6650, 560);
+  QGroupBox* phone = Frame(FrameMain, "FrameTelephon", QStringLiteral("Телефон"), 0, 2000, 7050, 1035);
+  TBTelephone = Control(new QPlainTextEdit, phone, "TBTelephone", 200, 360, 6650, 560);
+  QGroupBox* rang = Frame(FrameMain, "FrameRang", QStringLiteral("Должность"), 0, 3100, 7050, 840);
+  CBPost = Control(new QComboBox, rang, "CBPost", 200, 360, 6650, 315);
+  CBPost->setEditable(true);
+  CBPost->setInsertPolicy(QComboBox::NoInsert);
+  CBPost->lineEdit()->setMaxLength(100);
+  QGroupBox* division = Frame(FrameMain, "FrameDivision", QStringLiteral("Подразделение"), 0, 4045, 7050, 840);
+  CBDivision = Control(new QComboBox, division, "CBDivision", 200, 360, 6650, 315);
+  QGroupBox* keys = Frame(page, "FrameKeys", QStringLiteral("Ключи сотрудника"), 100, 5150, 7050, 3250);
+  LVItem = Control(new ui::ListView, keys, "LVItem", 195, 360, 6655, 2750);
+  FrameStandartButton = StandartButtons(this, 9620, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+
+  connect(TBSurName, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(TBName, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(TBLastName, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(TBAddress, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+  connect(TBTelephone, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+  connect(CBPost, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  connect(CBPost, &QComboBox::editTextChanged, this, [this] { Changed(); });
+  connect(CBDivision, &QComboBox::currentIndexChanged, this, [this] { CBDivision_Click(); });
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  installEventFilter(this);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void CFPersonal::Changed() {
+  if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+}
+
+void CFPersonal::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  if (Sel(model::sel::Code, s.CurrentClassId) == 0 && !isNew) {
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  try {
+    if (!forms::LoadClassForm(s.CurrentClassId)) {
+      s.FormLoading = false;
+      ui::UnloadForm(this, ui::UnloadMode::FormCode);
+      return;
+    }
+    s.FormLoading = true;
+    SetAppearanceForm();
+    if (isNew) {
+      const int at = CBDivision->findData(Sel(model::sel::Code, cls::Division));
+      if (at >= 0) CBDivision->setCurrentIndex(at);
+    } else if (CBDivision->currentIndex() >= 0) {
+      Sel(model::sel::Code, cls::Division) = CBDivision->currentData().toInt();
+    }
+    for (ui::ListItem* item : LVItem->Items()) {
+      const QString numbers = KeyPartitionNumbers(item->SubItem(kKeyCodeColumn).toInt());
+      if (numbers.isEmpty()) continue;
+      const QString before = item->SubItem(kPartitionsColumn);
+      item->SetSubItem(kPartitionsColumn, before.isEmpty() ? numbers : before + QStringLiteral(", ") + numbers);
+    }
+    DivisionAtLoad = Sel(model::sel::Code, cls::Division);
+  } catch (const std::exception&) {
+  }
+  s.FormLoading = false;
+  if (s.EditState != model::EditStateKind::StateView) forms::CheckRequiredFields();
+}
+
+void CFPersonal::FormUnload() {
+  core::SharedState& s = core::Shared();
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFPersonal::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  SSTab1->resize(width(), SSTab1->height());
+  FrameMain->setEnabled(s.EditState != model::EditStateKind::StateView);
+  FrCaption->resize(width(), FrCaption->height());
+}
+
+void CFPersonal::CBDivision_Click() {
+  core::SharedState& s = core::Shared();
+  if (s.FormLoading) return;
+  Sel(model::sel::Code, cls::Division) = CBDivision->currentIndex() >= 0 ? CBDivision->currentData().toInt() : 0;
+  forms::CheckRequiredFields();
+}
+
+bool CFPersonal::ToApply() {
+  core::SharedState& s = core::Shared();
+  const std::int32_t code = ApplyCard(cls::Employee, {
+    .save = [&]() -> std::int32_t {
+      if (!RequiredFieldsFilled()) return 0;
+      // A post typed rather than picked: found by name or added.
+      const int picked = CBPost->currentIndex();
+      if (picked < 0 || CBPost->currentText() != CBPost->itemText(picked)) {
+        const bool loading = s.FormLoading;
+        s.FormLoading = true;
+        const QString typed = CBPost->currentText();
+        const std::int32_t post = FindOrAddPost(typed.trimmed().toStdString());
+        int at = CBPost->findData(post);
+        if (at < 0) {
+          CBPost->addItem(typed, post);
+          at = CBPost->count() - 1;
+        }
+        CBPost->setCurrentIndex(at);
+        s.FormLoading = loading;
+      }
+      return forms::SaveClassForm(cls::Employee);
+    },
+    .afterSave = {},
+  });
+  if (code == 0) return false;
+  try {
+    tree::RefreshTree(2, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false, "'A','P','Q'");
+  } catch (const std::exception&) {
+  }
+  const std::int32_t division = Sel(model::sel::Code, cls::Division);
+  if (DivisionAtLoad != division) {
+    try {
+      tree::RemoveTreeNode(EmployeeNodeKey(Sel(model::sel::Code, cls::Site), DivisionAtLoad, code));
+    } catch (const std::exception&) {
+    }
+    DivisionAtLoad = division;
+  }
+  return true;
+}
+
+void CFPersonal::StandartButton_Click(int index) { forms::ExecuteStandartButton(index); }
+
+bool CFPersonal::Form_KeyDown(int key) {
+  core::Shared().HelpTopic = "outline_12.htm";
+  if (key == Qt::Key_F1) {
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_12.htm"));
+    return true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
+      !buttons_[forms::ButtonApply]->isHidden() && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+    StandartButton_Click(forms::ButtonApply);
+    return true;
+  }
+  return false;
+}
+
+bool CFPersonal::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vx::editors

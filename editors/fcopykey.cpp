@@ -1,0 +1,325 @@
+#include "editors/fcopykey.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+#include "core/shared_state.h"
+#include "editors/card_widgets.h"
+#include "editors/key_copy.h"
+#include "library/selection_context.h"
+#include "library/window_lock.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tree_view.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+namespace cls = model::cls;
+constexpr char kKeyTree[] = "KeyTree";
+constexpr char kPartTree[] = "PartTree";
+
+std::string Num(std::int64_t n) { return std::to_string(n); }
+
+QString PanelKey(std::int32_t panel) {
+  char key[32];
+  std::snprintf(key, sizeof key, "B2%07d", panel);
+  return QString::fromLatin1(key);
+}
+
+void DropQuery(const char* name) {
+  try {
+    core::Shared().LocalBase.DeleteQueryDef(name);
+  } catch (const vx::db::DbError& e) {
+    if (e.Number() != 3265) throw;  // there was none
+  }
+}
+
+// Points the tree engine at `tree` drawn from `query` as tree 1.
+void UseTree(ui::KeyedTreeView* tree, const char* query) {
+  core::Shared().CurrentTreeIndex = 1;
+  tree::TreeState& st = tree::State();
+  st.CurrentTree = tree;
+  st.TreeQueries[1] = query;
+  st.CurrentTreeQuery = query;
+}
+
+void ForEachBelow(QTreeWidgetItem* item, const std::function<void(ui::TreeNode*)>& fn) {
+  for (int i = 0; i < item->childCount(); ++i) {
+    auto* child = static_cast<ui::TreeNode*>(item->child(i));
+    fn(child);
+    ForEachBelow(child, fn);
+  }
+}
+
+}  // namespace
+
+FCopyKey::FCopyKey() {
+  setObjectName(QString::fromUtf8(kFormName));
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  L1 = new QLabel(QStringLiteral("1. Укажите ключи для копирования -->"), this);
+  L2 = new QLabel(QStringLiteral("2. Укажите раздел (или ТД) в который будут скопированы ключи"), this);
+  for (QLabel* l : {L1, L2}) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+  }
+  L1->setObjectName(QStringLiteral("L1"));
+  L2->setObjectName(QStringLiteral("L2"));
+  TVKey = new ui::KeyedTreeView(this);
+  TVKey->setObjectName(QStringLiteral("TVKey"));
+  TVPart = new ui::KeyedTreeView(this);
+  TVPart->setObjectName(QStringLiteral("TVPart"));
+  FrameButtons = new QGroupBox(this);
+  FrameButtons->setFlat(true);
+  FrameButtons->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
+  bApply = new QPushButton(QStringLiteral("Копировать"), FrameButtons);
+  bApply->setObjectName(QStringLiteral("bApply"));
+  bCancel = new QPushButton(QStringLiteral("Отменить"), FrameButtons);
+  bCancel->setObjectName(QStringLiteral("bCancel"));
+  connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });
+  connect(bCancel, &QPushButton::clicked, this, [this] { bCancel_Click(); });
+  connect(TVKey, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+    if (ticking_ == 0) TVKey_NodeCheck(static_cast<ui::TreeNode*>(item), item->checkState(0) == Qt::Checked);
+  });
+  connect(TVPart, &ui::KeyedTreeView::NodeClick, this, [this](ui::TreeNode* n) { TVPart_Click(n); });
+  installEventFilter(this);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void FCopyKey::Layout() {
+  QSize inner(900, 640);
+  if (QMdiArea* area = ui::MdiArea()) inner = area->viewport()->size();
+  resize(inner);
+  if (QWidget* frame = ui::WindowFrame(this); frame != this) {
+    frame->move(0, 0);
+    frame->resize(frame->size() - frame->contentsRect().size() + inner);
+  }
+  const int half = inner.width() / 2;
+  const int labelTop = ui::TwipsToPixels(100);
+  const int labelHeight = ui::TwipsToPixels(300);
+  const int buttons = ui::TwipsToPixels(555);
+  const int treeTop = labelHeight + ui::TwipsToPixels(200);
+  const int treeHeight = inner.height() - buttons - treeTop;
+  L1->setGeometry(0, labelTop, half, labelHeight);
+  L2->setGeometry(half, labelTop, half, labelHeight);
+  TVKey->setGeometry(0, treeTop, half, treeHeight);
+  TVPart->setGeometry(half, treeTop, inner.width() - half, treeHeight);
+  const int bw = ui::TwipsToPixels(1800), bh = ui::TwipsToPixels(375);
+  FrameButtons->setGeometry(inner.width() - 2 * bw - 30, inner.height() - buttons, 2 * bw + 30, buttons);
+  bApply->setGeometry(0, (buttons - bh) / 2, bw, bh);
+  bCancel->setGeometry(bw + 15, (buttons - bh) / 2, bw, bh);
+}
+
+void FCopyKey::FormLoad() {
+  core::SharedState& s = core::Shared();
+  library::LockMainWindow();
+  Layout();
+  bApply->setEnabled(false);
+  ChosenKeys.clear();
+  library::CopySelectionState(s.CurrentSelection, openSelection_, false);
+  sourcePanel_ = openSelection_(model::sel::Code, cls::Panel);
+  sourceNumber_ = openSelection_(model::sel::Number, cls::Panel);
+  try {
+    BuildChoiceTrees();
+  } catch (const std::exception& e) {
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+  }
+}
+
+void FCopyKey::FormUnload() {
+  library::UnlockMainWindow();
+  tree::State().TreeQueries[1] = tree::kTree1Name;
+  tree::State().CurrentTreeQuery = tree::kTree1Name;
+  if (ui::KeyedTreeView* main = tree::FindTreeControl(1)) tree::State().CurrentTree = main;
+}
+
+std::string FCopyKey::KeyTreeSql(std::int32_t sourcePanel) {
+  return "SELECT  Class.*, 1 as TreeID, NodeID, ID, Number,"
+         " Switch(ID='B',1,ID='C',2,ID='E',3,ID='F',2,ID='G',3)as CLevel, Kin, Name, '0' as InitialCondition, "
+         " Switch(ID='B','КОД_ПРИБОРА=" + Num(sourcePanel) + "',"
+         "ID='C','КОД_ТИПА_РАЗДЕЛА=1 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К])',"
+         "ID='E','#КОД_ТИПА_КЛЮЧА=2 AND (КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К]  WHERE КОД_РАЗДЕЛА=?0300)) AND "
+         "((?0201=10 AND НОМЕР_КЛЮЧА<256) OR ?0201<>10)',"
+         "ID='F','КОД_ТИПА_РАЗДЕЛА=2 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К])',"
+         "ID='G','#КОД_ТИПА_КЛЮЧА=3 AND (КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К]  WHERE КОД_РАЗДЕЛА=?2000))') "
+         "as Condition, Sorted, Description,"
+         " Switch(ID='B',False,ID='C',False,ID='E',False,ID='F',False,ID='G',False) as Grouping,"
+         " ChoiseHeader, ChoiseColor, IIF(Class.ClassId=7,True,False) as Selected, Suspended "
+         " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
+         " WHERE ClassesTree.TreeID IN(1) AND Class.ClassID IN (0,2,3,7,20) and  ClassesTree.ID NOT IN('J')"
+         " ORDER BY Number";
+}
+
+std::string FCopyKey::PartTreeSql() {
+  return "SELECT  Class.*, 1 as TreeID, NodeID, ID, Number, Switch(ID='B',1,ID='C',2) as CLevel,"
+         " Switch(ID='B','Z',ID='C','B') as Kin, Name, '0' as InitialCondition, "
+         " Switch(ID='B','0',ID='C',' КОД_ТИПА_РАЗДЕЛА<3 ') as Condition, Sorted, Description,"
+         " Switch(ID='B',True,ID='C',False) as Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended "
+         " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
+         " WHERE ClassesTree.TreeID=1 AND Class.ClassID IN (0,2,3) ORDER BY Number";
+}
+
+void FCopyKey::AddPanelNode(ui::KeyedTreeView* tree, std::int32_t panel) {
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+      " SELECT НОМЕР_ПРИБОРА,ТИП_ПРИБОРА.НАИМЕНОВАНИЕ,КОД_ПРИБОРА FROM ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON "
+      "ПРИБОР.КОД_ТП=ТИП_ПРИБОРА.КОД_ТП WHERE КОД_ПРИБОРА=" + Num(panel));
+  if (rs.Eof()) return;
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", rs[0].IsNull() ? 0 : rs[0].ToLong());
+  tree->Add(QString(), ui::KeyedTreeView::Relation::Last, PanelKey(panel),
+            QString::fromLatin1(number) + QString::fromStdString(rs[1].IsNull() ? std::string() : rs[1].ToText()));
+}
+
+void FCopyKey::BuildChoiceTrees() {
+  core::SharedState& s = core::Shared();
+  vx::db::Database& db = s.LocalBase;
+  DropQuery(kKeyTree);
+  db.CreateQueryDef(kKeyTree, KeyTreeSql(sourcePanel_));
+  UseTree(TVKey, kKeyTree);
+  TVKey->Clear();
+  AddPanelNode(TVKey, sourcePanel_);
+  tree::SetCurrentContext(cls::Panel, sourcePanel_);
+  tree::RefreshRecordNode("B", sourcePanel_, 3);
+  library::CopySelectionState(openSelection_, s.CurrentSelection, true);
+  ++ticking_;
+  if (ui::TreeNode* top = TVKey->Find(SourceKey())) {
+    MakeCheckable(top);
+    ForEachBelow(top, [this](ui::TreeNode* n) { MakeCheckable(n); });
+    top->SetExpanded(true);
+  }
+  --ticking_;
+
+  DropQuery(kPartTree);
+  db.CreateQueryDef(kPartTree, PartTreeSql());
+  UseTree(TVPart, kPartTree);
+  TVPart->Clear();
+  std::vector<std::int32_t> panels;
+  for (vx::db::Recordset rs = db.OpenRecordset(
+           "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ПРИБОРА<>" + Num(sourcePanel_) +
+           " AND ПРИБОР.КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ) ORDER BY НОМЕР_ПРИБОРА");
+       !rs.Eof(); rs.MoveNext())
+    panels.push_back(rs[0].ToLong());
+  for (std::int32_t panel : panels) {
+    AddPanelNode(TVPart, panel);
+    tree::SetCurrentContext(cls::Panel, panel);
+    tree::RefreshRecordNode("B", panel, 2);
+    if (ui::TreeNode* n = TVPart->Find(PanelKey(panel))) n->SetExpanded(true);
+  }
+  library::CopySelectionState(openSelection_, s.CurrentSelection, true);
+}
+
+QString FCopyKey::SourceKey() const { return PanelKey(sourcePanel_); }
+
+void FCopyKey::MakeCheckable(QTreeWidgetItem* item) {
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Unchecked);
+}
+
+void FCopyKey::TVKey_NodeCheck(ui::TreeNode* node, bool ticked) {
+  if (!node) return;
+  ++ticking_;
+  if (node->checkState(0) != (ticked ? Qt::Checked : Qt::Unchecked))
+    node->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+  ForEachBelow(node, [ticked](ui::TreeNode* n) { n->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked); });
+  --ticking_;
+  CollectTickedKeys();
+  UpdateApply();
+}
+
+void FCopyKey::CollectTickedKeys() {
+  ChosenKeys.clear();
+  ui::TreeNode* top = TVKey->Find(SourceKey());
+  if (!top) return;
+  ForEachBelow(top, [this](ui::TreeNode* n) {
+    const QString key = n->Key();
+    if (key.isEmpty() || n->checkState(0) != Qt::Checked) return;
+    const QChar letter = key.at(0);
+    if ((letter == QLatin1Char('E') || letter == QLatin1Char('G') || letter == QLatin1Char('I')) &&
+        key.size() > 2 && key.at(1) == QLatin1Char('2'))
+      ChosenKeys.push_back(key.right(7).toInt());
+  });
+}
+
+void FCopyKey::UpdateApply() { bApply->setEnabled(PickedRecordId != 0 && !ChosenKeys.empty()); }
+
+void FCopyKey::TVPart_Click(ui::TreeNode* node) {
+  try {
+    const QString key = node ? node->Key() : QString();
+    PickedRecordId = key.startsWith(QStringLiteral("C2")) ? key.right(7).toInt() : 0;
+    UpdateApply();
+  } catch (const std::exception&) {
+  }
+}
+
+void FCopyKey::bApply_Click() {
+  core::SharedState& s = core::Shared();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  KeyCopyOutcome outcome;
+  bool failed = false;
+  try {
+    outcome = CopyKeys(ChosenKeys, PickedRecordId, sourceNumber_);
+  } catch (const std::exception& e) {
+    failed = true;
+    QApplication::restoreOverrideCursor();
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  const std::int32_t target = s.CurrentSelection(model::sel::Code, cls::Panel);
+  tree::State().TreeQueries[1] = tree::kTree1Name;
+  tree::State().CurrentTreeQuery = tree::kTree1Name;
+  try {
+    if (ui::KeyedTreeView* main = tree::FindTreeControl(1)) {
+      tree::State().CurrentTree = main;
+      tree::RefreshTree(2, cls::Panel, target, 1, 0, false);
+    }
+  } catch (const std::exception&) {
+  }
+  if (ui::TreeNode* top = TVKey->Find(SourceKey())) TVKey_NodeCheck(top, false);
+  bApply->setEnabled(false);
+  bCancel->setText(QStringLiteral("Закрыть"));
+  ChosenKeys.clear();
+  QApplication::restoreOverrideCursor();
+  if (failed) return;
+  if (outcome.panelFull)
+    ui::MsgBox(QString::fromStdString(FullPanelCopyText()), ui::vbExclamation);
+  else if (!outcome.skipped.empty())
+    ui::MsgBox(QString::fromStdString(SkippedKeysText(outcome.skipped)), ui::vbInformation);
+}
+
+void FCopyKey::bCancel_Click() {
+  const model::SelectionArray opened = openSelection_;
+  ui::UnloadForm(this);
+  library::CopySelectionState(opened, core::Shared().CurrentSelection, true);
+}
+
+bool FCopyKey::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    core::Shared().HelpTopic = "outline_53.htm";
+    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_53.htm"));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CopyKeysCommand() {
+  library::CloseChildForms();
+  if (QWidget* w = ui::LoadForm(QString::fromUtf8(FCopyKey::kFormName))) {
+    ui::WindowFrame(w)->show();
+    ui::WindowFrame(w)->raise();
+  }
+}
+
+}  // namespace vx::editors
