@@ -99,6 +99,8 @@ void CFPersonal::FormLoad() {
       return;
     }
     s.FormLoading = true;
+    // An employee without a post is a plain " Сотрудник" (code 0).
+    if (CBPost->currentIndex() < 0 && CBPost->currentText().isEmpty()) CBPost->setCurrentIndex(CBPost->findData(0));
     SetAppearanceForm();
     if (isNew) {
       const int at = CBDivision->findData(Sel(model::sel::Code, cls::Division));

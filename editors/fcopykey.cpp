@@ -44,21 +44,37 @@ void DropQuery(const char* name) {
   }
 }
 
-// Points the tree engine at `tree` drawn from `query` as tree 1.
-void UseTree(ui::KeyedTreeView* tree, const char* query) {
-  core::Shared().CurrentTreeIndex = 1;
-  tree::TreeState& st = tree::State();
-  st.CurrentTree = tree;
-  st.TreeQueries[1] = query;
-  st.CurrentTreeQuery = query;
-}
-
 void ForEachBelow(QTreeWidgetItem* item, const std::function<void(ui::TreeNode*)>& fn) {
   for (int i = 0; i < item->childCount(); ++i) {
     auto* child = static_cast<ui::TreeNode*>(item->child(i));
     fn(child);
     ForEachBelow(child, fn);
   }
+}
+
+// Draws `tree` afresh from the saved query `query`, from its panel nodes
+// down to `depth`. The tree engine reads the class letters of tree 1, so
+// the window's tree stands in slot 1 for the build; the main tree and its
+// query are given back after it.
+void DrawTree(ui::KeyedTreeView* tree, const char* query, std::uint8_t depth) {
+  core::SharedState& s = core::Shared();
+  const int index = s.CurrentTreeIndex;
+  ui::KeyedTreeView* main = tree::FindTreeControl(1);
+  const std::string mainQuery = tree::State().TreeQueries[1];
+  tree::RegisterTreeControl(1, tree);
+  tree::State().TreeQueries[1] = query;
+  try {
+    tree::RefreshTree(1, cls::Panel, 0, 1, depth, false);
+  } catch (...) {
+    tree::RegisterTreeControl(1, main);
+    tree::State().TreeQueries[1] = mainQuery;
+    throw;
+  }
+  tree::RegisterTreeControl(1, main);
+  tree::State().TreeQueries[1] = mainQuery;
+  tree::State().CurrentTreeQuery = mainQuery;
+  tree::State().CurrentTree = main;
+  s.CurrentTreeIndex = index;
 }
 
 }  // namespace
@@ -156,31 +172,21 @@ std::string FCopyKey::KeyTreeSql(std::int32_t sourcePanel) {
          "ID='F','КОД_ТИПА_РАЗДЕЛА=2 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К])',"
          "ID='G','#КОД_ТИПА_КЛЮЧА=3 AND (КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К]  WHERE КОД_РАЗДЕЛА=?2000))') "
          "as Condition, Sorted, Description,"
-         " Switch(ID='B',False,ID='C',False,ID='E',False,ID='F',False,ID='G',False) as Grouping,"
+         " Switch(ID='B',True,ID='C',False,ID='E',False,ID='F',False,ID='G',False) as Grouping,"
          " ChoiseHeader, ChoiseColor, IIF(Class.ClassId=7,True,False) as Selected, Suspended "
          " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
          " WHERE ClassesTree.TreeID IN(1) AND Class.ClassID IN (0,2,3,7,20) and  ClassesTree.ID NOT IN('J')"
          " ORDER BY Number";
 }
 
-std::string FCopyKey::PartTreeSql() {
+std::string FCopyKey::PartTreeSql(std::int32_t sourcePanel) {
   return "SELECT  Class.*, 1 as TreeID, NodeID, ID, Number, Switch(ID='B',1,ID='C',2) as CLevel,"
          " Switch(ID='B','Z',ID='C','B') as Kin, Name, '0' as InitialCondition, "
-         " Switch(ID='B','0',ID='C',' КОД_ТИПА_РАЗДЕЛА<3 ') as Condition, Sorted, Description,"
+         " Switch(ID='B','КОД_ПРИБОРА<>" + Num(sourcePanel) + " AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ)',"
+         "ID='C',' КОД_ТИПА_РАЗДЕЛА<3 ') as Condition, Sorted, Description,"
          " Switch(ID='B',True,ID='C',False) as Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended "
          " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
          " WHERE ClassesTree.TreeID=1 AND Class.ClassID IN (0,2,3) ORDER BY Number";
-}
-
-void FCopyKey::AddPanelNode(ui::KeyedTreeView* tree, std::int32_t panel) {
-  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
-      " SELECT НОМЕР_ПРИБОРА,ТИП_ПРИБОРА.НАИМЕНОВАНИЕ,КОД_ПРИБОРА FROM ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON "
-      "ПРИБОР.КОД_ТП=ТИП_ПРИБОРА.КОД_ТП WHERE КОД_ПРИБОРА=" + Num(panel));
-  if (rs.Eof()) return;
-  char number[16];
-  std::snprintf(number, sizeof number, "%04d", rs[0].IsNull() ? 0 : rs[0].ToLong());
-  tree->Add(QString(), ui::KeyedTreeView::Relation::Last, PanelKey(panel),
-            QString::fromLatin1(number) + QString::fromStdString(rs[1].IsNull() ? std::string() : rs[1].ToText()));
 }
 
 void FCopyKey::BuildChoiceTrees() {
@@ -188,35 +194,25 @@ void FCopyKey::BuildChoiceTrees() {
   vx::db::Database& db = s.LocalBase;
   DropQuery(kKeyTree);
   db.CreateQueryDef(kKeyTree, KeyTreeSql(sourcePanel_));
-  UseTree(TVKey, kKeyTree);
   TVKey->Clear();
-  AddPanelNode(TVKey, sourcePanel_);
-  tree::SetCurrentContext(cls::Panel, sourcePanel_);
-  tree::RefreshRecordNode("B", sourcePanel_, 3);
+  DrawTree(TVKey, kKeyTree, 3);
   library::CopySelectionState(openSelection_, s.CurrentSelection, true);
   ++ticking_;
   if (ui::TreeNode* top = TVKey->Find(SourceKey())) {
     MakeCheckable(top);
     ForEachBelow(top, [this](ui::TreeNode* n) { MakeCheckable(n); });
     top->SetExpanded(true);
+    ForEachBelow(top, [](ui::TreeNode* n) { n->SetExpanded(true); });
   }
   --ticking_;
 
   DropQuery(kPartTree);
-  db.CreateQueryDef(kPartTree, PartTreeSql());
-  UseTree(TVPart, kPartTree);
+  db.CreateQueryDef(kPartTree, PartTreeSql(sourcePanel_));
   TVPart->Clear();
-  std::vector<std::int32_t> panels;
-  for (vx::db::Recordset rs = db.OpenRecordset(
-           "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ПРИБОРА<>" + Num(sourcePanel_) +
-           " AND ПРИБОР.КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ) ORDER BY НОМЕР_ПРИБОРА");
-       !rs.Eof(); rs.MoveNext())
-    panels.push_back(rs[0].ToLong());
-  for (std::int32_t panel : panels) {
-    AddPanelNode(TVPart, panel);
-    tree::SetCurrentContext(cls::Panel, panel);
-    tree::RefreshRecordNode("B", panel, 2);
-    if (ui::TreeNode* n = TVPart->Find(PanelKey(panel))) n->SetExpanded(true);
+  DrawTree(TVPart, kPartTree, 2);
+  for (ui::TreeNode* n : TVPart->RootNodes()) {
+    n->SetExpanded(true);
+    ForEachBelow(n, [](ui::TreeNode* c) { c->SetExpanded(true); });
   }
   library::CopySelectionState(openSelection_, s.CurrentSelection, true);
 }

@@ -53,14 +53,13 @@ class FCopyKey : public QWidget, public ui::FormEvents {
 
   // The saved queries' texts for a source panel.
   static std::string KeyTreeSql(std::int32_t sourcePanel);
-  static std::string PartTreeSql();
+  static std::string PartTreeSql(std::int32_t sourcePanel);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Layout();
-  void AddPanelNode(ui::KeyedTreeView* tree, std::int32_t panel);
   void MakeCheckable(QTreeWidgetItem* item);
   void CollectTickedKeys();
   void UpdateApply();
