@@ -50,6 +50,9 @@ CFKey::CFKey() {
   setAutoFillBackground(true);
   FrCaption = CaptionBand(this, kWidth, LC1, LC2);
   LC1->setText(QStringLiteral("КЛЮЧ"));
+  // The identifier takes the wider part of the band.
+  LC1->setGeometry(ui::TwipsToRect(120, 120, kWidth * 0.35, 375));
+  LC2->setGeometry(ui::TwipsToRect(kWidth * 0.35 + 120, 120, kWidth * 0.65 - 360, 375));
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 3860, true);
   FrameName = Frame(FrameMain, "FrameName", QStringLiteral("Атрибуты ключа"), 60, 0, kWidth - 240, 760);
   Control(new QLabel(QStringLiteral("Тип ключа")), FrameName, "LType", 120, 330, 1100, 315);

@@ -125,7 +125,7 @@ void FCopyKey::Layout() {
   }
   const int half = inner.width() / 2;
   const int labelTop = ui::TwipsToPixels(100);
-  const int labelHeight = ui::TwipsToPixels(300);
+  const int labelHeight = ui::TwipsToPixels(600);
   const int buttons = ui::TwipsToPixels(555);
   const int treeTop = labelHeight + ui::TwipsToPixels(200);
   const int treeHeight = inner.height() - buttons - treeTop;

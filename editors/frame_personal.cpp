@@ -207,6 +207,7 @@ void FramePersonal::CBPersonal_Click() {
   card_->setUpdatesEnabled(false);
   FillOwnerLists(Sel(model::sel::Code, cls::Site), Sel(model::sel::Code, cls::Employee));
   card_->setUpdatesEnabled(true);
+  if (OwnerMode == OwnerModeKind::OwnerView) bEdit->setEnabled(Sel(model::sel::Code, cls::Employee) != 0);
   if (checkKeyFields_) checkKeyFields_();
 }
 

@@ -89,6 +89,7 @@ TEST_F(KeyCards, ANewKeyReadOnAPanelIsNumberedLinkedOwnedJournaledAndShownInTheT
   EXPECT_FALSE(card->StandartButton(forms::ButtonOK)->isEnabled());  // a security key needs a partition
   UserTick(card->LV->Items()[0], true);
   Choose(card->Personal->CBPersonal, 1);
+  EXPECT_TRUE(card->Personal->bEdit->isEnabled());
   card->TBDescription->setPlainText(QStringLiteral("Вахтёр"));
   Shot("key_card_new");
   ASSERT_TRUE(card->StandartButton(forms::ButtonOK)->isEnabled());
