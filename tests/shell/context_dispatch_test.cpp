@@ -384,9 +384,9 @@ TEST_F(ContextDispatch, CommandsWhoseTargetsComeLaterSaySo) {
   const std::vector<std::tuple<QString, int, QString>> cases{
       {"B200000020000003", 23, "Журнал событий"},
       {"B200000020000003", 24, "Очистить журнал событий"},
+      // No key-input window is installed here (keys_menu_test.cpp drives
+      // the key add with one, the key copy and the employee add).
       {"J100000010000001", 1, "Добавить ключ"},
-      {"J100000010000001", 5, "Копировать ключи"},
-      {"P200000010000001", 2, "Добавить сотрудника"},
   };
   for (const auto& [key, command, caption] : cases) {
     ui::MessageBoxScript boxes;
