@@ -320,5 +320,54 @@ TEST_F(KeyCards, TheCopyWindowCopiesTheTickedKeysIntoThePickedPartition) {
   EXPECT_EQ(ui::FindForm<FCopyKey>(), nullptr);
 }
 
+TEST_F(KeyCards, WithTwoAccessPointsAKeyKeepsItsLastOneAndTheOtherTickIsSaved) {
+  // Panel 2 in the mode with two access points: access point 3 and here 7;
+  // key 3 is linked to 3 only, key 20 to both.
+  Exec("UPDATE ПРИБОР SET РЕЖИМ=2 WHERE КОД_ПРИБОРА=2");
+  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
+       "(7, 1, 2, 2, 2, 2)");
+  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (20, 1, 2, 3, 2)");
+  Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (3, 20)");
+  Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (7, 20)");
+  CFGangway* card = Open<CFGangway>(cls::AccessPoint, 3, model::EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->LC1->text().toStdString(), "ТОЧКА ДОСТУПА №1");
+  EXPECT_FALSE(card->CBR->isVisibleTo(card));
+  ASSERT_TRUE(card->LVItem->CheckBoxes());
+  ui::ListItem* only = Row(card->LVItem, 0, "1");
+  ui::ListItem* both = Row(card->LVItem, 0, "2");
+  ASSERT_TRUE(only && both);
+  EXPECT_EQ(both->SubItem(2).toStdString(), "1,2");
+  UserTick(only, false);
+  EXPECT_TRUE(only->Checked());  // its last access point
+  UserTick(both, false);
+  EXPECT_FALSE(both->Checked());
+  card->StandartButton_Click(forms::ButtonApply);
+  EXPECT_EQ(Links(3), "3");
+  EXPECT_EQ(Links(20), "7");
+}
+
+TEST_F(KeyCards, OnAType10SourceTheCopyOffersSecurityKeysBelow256AndEveryAccessKey) {
+  // Panel 2 (type 10): partition 2 with keys numbered 5 and 300, access
+  // point 3 with key 3 (number 1) and an access key numbered 400.
+  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (21, 1, 2, 2, 5)");
+  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (22, 1, 2, 2, 300)");
+  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (23, 1, 2, 3, 400)");
+  for (const char* link : {"(2, 21)", "(2, 22)", "(3, 23)"})
+    Exec(std::string("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES ") + link);
+  tree::SetCurrentContext(cls::Panel, 2);
+  CopyKeysCommand();
+  auto* w = ui::FindForm<FCopyKey>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Keys(*w->TVKey),
+            (std::vector<std::string>{"B1", "B20000002", "C200000020000002", "E2000000200000020000021",
+                                      "F200000020000003", "G2000000200000030000003", "G2000000200000030000023"}));
+  // Ticking the access point ticks its keys only.
+  w->TVKey->Find("F200000020000003")->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(w->ChosenKeys, (std::vector<std::int32_t>{3, 23}));
+  w->TVKey->Find("F200000020000003")->setCheckState(0, Qt::Unchecked);
+  EXPECT_TRUE(w->ChosenKeys.empty());
+}
+
 }  // namespace
 }  // namespace vx::editors
