@@ -320,6 +320,22 @@ TEST_F(KeyCards, TheCopyWindowCopiesTheTickedKeysIntoThePickedPartition) {
   EXPECT_EQ(ui::FindForm<FCopyKey>(), nullptr);
 }
 
+TEST_F(KeyCards, AnAccessKeyShowsItsAccessPointsAndEveryPropertyASecurityKeyOnlyItsRights) {
+  CFKey* card = Open<CFKey>(cls::Key, 3, model::EditStateKind::StateView);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->FramePartition->title().toStdString(), "Точки доступа");
+  EXPECT_TRUE(card->FrameExtention->isVisibleTo(card));
+  EXPECT_EQ(card->lvProperty->Count(), 5);
+  ASSERT_EQ(card->LV->Count(), 1);  // the linked access point alone, in view
+  EXPECT_FALSE(card->LV->CheckBoxes());
+  Shot("key_card_access");
+  card->StandartButton_Click(forms::ButtonClose);
+  card = Open<CFKey>(cls::Key, 1, model::EditStateKind::StateView);
+  ASSERT_NE(card, nullptr);
+  EXPECT_FALSE(card->FrameExtention->isVisibleTo(card));
+  EXPECT_EQ(card->lvProperty->Count(), 3);  // 700 and 701 belong to access keys
+}
+
 TEST_F(KeyCards, WithTwoAccessPointsAKeyKeepsItsLastOneAndTheOtherTickIsSaved) {
   // Panel 2 in the mode with two access points: access point 3 and here 7;
   // key 3 is linked to 3 only, key 20 to both.
