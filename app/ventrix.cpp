@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "devices/fappliancetype.h"
 #include "editors/cfobject.h"
+#include "editors/key_commands.h"
 #include "image/panel_image.h"
 #include "journals/report_request.h"
 #include "keys/fkeynew.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   vx::editors::RegisterEditorCards();
   vx::journals::RegisterJournalForm();
   vx::keys::RegisterKeyWindow();
+  // A new key of a panel is read in the key window.
+  vx::editors::SetKeyReader(&vx::editors::ReadKeyThroughKeyWindow);
 
   const std::string programFolder = vx::app::ProgramFolder();
   vx::core::SharedState& shared = vx::core::Shared();

@@ -9,6 +9,7 @@
 #include "editors/fcopykey.h"
 #include "forms/card_registry.h"
 #include "forms/current_form.h"
+#include "library/key_input.h"
 #include "library/window_lock.h"
 #include "platform/ui/window_registry.h"
 
@@ -39,6 +40,26 @@ void GiveBack() {
 }  // namespace
 
 void SetKeyReader(KeyReader reader) { Reader() = std::move(reader); }
+
+KeyReading ReadKeyThroughKeyWindow() {
+  core::SharedState& s = core::Shared();
+  // The window sets the key's number for a virtual key, and for a password
+  // the panel already has (opened for editing) the key's code and the edit
+  // state; nothing of an earlier key may stand for either.
+  for (int slot : {model::sel::Code, model::sel::Type, model::sel::Number})
+    if (s.CurrentSelection.Contains(slot, cls::Key)) s.CurrentSelection(slot, cls::Key) = 0;
+  s.EditState = model::EditStateKind::StateView;
+  library::KeyIdentifier().clear();
+  if (!library::OpenKeyInput(0)) return {};
+  KeyReading reading;
+  reading.identifier = library::KeyIdentifier();
+  if (reading.identifier.empty()) return {};
+  if (s.EditState == model::EditStateKind::StateEdit)
+    reading.existingKey = s.CurrentSelection(model::sel::Code, cls::Key);
+  else
+    reading.presetNumber = s.CurrentSelection(model::sel::Number, cls::Key);
+  return reading;
+}
 bool HasKeyReader() { return static_cast<bool>(Reader()); }
 
 bool AddKeyCommand() {

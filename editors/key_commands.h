@@ -20,6 +20,9 @@ struct KeyReading {
 using KeyReader = std::function<KeyReading()>;
 void SetKeyReader(KeyReader reader);
 bool HasKeyReader();
+// The program's reader: the key-input window in its new-key regime
+// (library::OpenKeyInput(0)); nothing read when no window is installed.
+KeyReading ReadKeyThroughKeyWindow();
 
 // Command 1 on a key: reads the identifier and opens CFKey on a new key
 // (or on the existing key the reader names). False when no reader is

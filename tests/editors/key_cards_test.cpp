@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "editors/cfgangway.h"
 #include "editors/cfkey.h"
@@ -18,6 +19,7 @@
 #include "editors/frame_personal.h"
 #include "editors/key_commands.h"
 #include "editors/panel_parts_fixture.h"
+#include "library/key_input.h"
 #include "library/panel_image.h"
 #include "platform/ui/tree_view.h"
 
@@ -383,6 +385,51 @@ TEST_F(KeyCards, OnAType10SourceTheCopyOffersSecurityKeysBelow256AndEveryAccessK
   EXPECT_EQ(w->ChosenKeys, (std::vector<std::int32_t>{3, 23}));
   w->TVKey->Find("F200000020000003")->setCheckState(0, Qt::Unchecked);
   EXPECT_TRUE(w->ChosenKeys.empty());
+}
+
+// The program's reader takes what the key window left: a new identifier
+// (with the number it chose for a virtual key), an existing password opened
+// for editing, or nothing; no earlier key's number or code stands in.
+TEST(KeyWindowReader, TakesWhatTheKeyWindowLeft) {
+  core::Shared().Reset();
+  core::Shared().CurrentSelection.Redim(27);
+  struct Case {
+    const char* name;
+    std::function<void()> window;  // what the window does before it closes
+    KeyReading expected;
+  };
+  const Case cases[] = {
+      {"a new key", [] { library::KeyIdentifier() = "3E0605040302010C"; }, {"3E0605040302010C", 0, 0}},
+      {"a virtual key",
+       [] {
+         library::KeyIdentifier() = "00000000004D2";
+         core::Shared().CurrentSelection(model::sel::Number, cls::Key) = 300;
+       },
+       {"00000000004D2", 300, 0}},
+      {"an existing password",
+       [] {
+         library::KeyIdentifier() = "00000000001E240";
+         core::Shared().EditState = model::EditStateKind::StateEdit;
+         core::Shared().CurrentSelection(model::sel::Code, cls::Key) = 77;
+       },
+       {"00000000001E240", 0, 77}},
+      {"closed without a key", [] {}, {"", 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::Shared().CurrentSelection(model::sel::Number, cls::Key) = 12;  // an earlier key's
+    core::Shared().CurrentSelection(model::sel::Code, cls::Key) = 5;
+    library::SetKeyInputOpener([&c](int regime) {
+      EXPECT_EQ(regime, 0);
+      c.window();
+    });
+    const KeyReading r = ReadKeyThroughKeyWindow();
+    EXPECT_EQ(r.identifier, c.expected.identifier);
+    EXPECT_EQ(r.presetNumber, c.expected.presetNumber);
+    EXPECT_EQ(r.existingKey, c.expected.existingKey);
+  }
+  library::SetKeyInputOpener({});
+  EXPECT_EQ(ReadKeyThroughKeyWindow().identifier, "") << "no key window installed";
 }
 
 }  // namespace
