@@ -23,6 +23,7 @@
 #include "platform/ui/window_registry.h"
 #include "programmer/programmer_commands.h"
 #include "reports/cards.h"
+#include "scenarios/cfscript.h"
 #include "schedules/schedule_commands.h"
 #include "shell/context_actions.h"
 #include "shell/context_commands.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   vx::tree::InstallContextServices();
   vx::image::InstallPanelImageBuilder();
   vx::editors::RegisterEditorCards();
+  vx::scenarios::RegisterScenarioCards();
   vx::journals::RegisterJournalForm();
   vx::keys::RegisterKeyWindow();
   // A new key of a panel is read in the key window.

@@ -1,5 +1,7 @@
 #include "editors/cfobject.h"
 
+#include "editors/appliance_commands.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -253,6 +255,7 @@ void RegisterEditorCards() {
   RegisterPanelPartCards();
   RegisterPanelCards();
   RegisterKeyCards();
+  RegisterApplianceCard();
 }
 
 }  // namespace vx::editors

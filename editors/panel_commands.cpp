@@ -123,6 +123,8 @@ void AddBlockSteps() {
 
 void SetApplianceCreator(ApplianceCreator creator) { Creator() = std::move(creator); }
 
+const ApplianceCreator& InstalledApplianceCreator() { return Creator(); }
+
 void AddPanel() {
   try {
     AddPanelSteps();

@@ -1,0 +1,288 @@
+#include "editors/cfappliance.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "editors/appliance_description.h"
+#include "editors/card_apply.h"
+#include "editors/card_widgets.h"
+#include "forms/buttons.h"
+#include "forms/controls.h"
+#include "forms/load.h"
+#include "forms/save.h"
+#include "library/selection_context.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/rich_text_view.h"
+#include "tree/tree_engine.h"
+
+namespace vx::editors {
+
+namespace {
+
+namespace sel = model::sel;
+namespace cls = model::cls;
+using model::EditStateKind;
+using widgets::Control;
+using widgets::Frame;
+
+constexpr int kLayoutTimeoutMaximum = 3599;
+
+std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
+
+QColor StatusColour(std::int32_t status) {
+  switch (status) {
+    case 0:
+      return QColor(100, 100, 100);
+    case 1:
+      return QColor(50, 150, 50);
+    case 2:
+      return QColor(150, 50, 50);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+CFAppliance::CFAppliance() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+  const double inner = kWidth - 120;
+
+  FrCaption = widgets::CaptionBand(this, kWidth, LC1, LC2);
+  LC1->setText(QStringLiteral("УСТРОЙСТВО"));
+
+  FrMain = Frame(this, "FrMain", QString(), 60, 660, inner, 3300, true);
+  QGroupBox* name = Frame(FrMain, "FrName", QStringLiteral("Наименование"), 0, 0, inner, 660);
+  TBName = Control(new QLineEdit, name, "TBName", 120, 270, inner - 240, 315);
+  TBName->setMaxLength(50);
+  QGroupBox* allow = Frame(FrMain, "FrAllow", QStringLiteral("Управление устройством"), 0, 700, inner, 660);
+  CBAllow = Control(new QComboBox, allow, "CBAllow", 120, 270, inner - 240, 315);
+  QGroupBox* time =
+      Frame(FrMain, "FrTimeout", QStringLiteral("Временные ограничения на выполнение команд"), 0, 1400, inner, 1880);
+  TBTimeout = Control(new QLineEdit, time, "TBTimeout", 120, 300, 1100, 315);
+  TBTimeout->setReadOnly(true);
+  TBTimeout->setAlignment(Qt::AlignCenter);
+  UDTimeout = Control(new QSpinBox, time, "UDTimeout", 1220, 300, 300, 315);
+  UDTimeout->setRange(0, kLayoutTimeoutMaximum);
+  UDTimeout->setSingleStep(1);
+  UDTimeout->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; }"));
+  LTimeout = Control(new QLabel(QStringLiteral(
+                         "Таймаут выполнения команд в секундах для данного экземпляра устройства, по истечении "
+                         "которого команда будет считаться невыполненной, а устройство - неисправным")),
+                     time, "LTimeout", 1640, 260, inner - 1760, 1000);
+  LTimeout->setWordWrap(true);
+  LTimeout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  Cignore = Control(new QCheckBox(QStringLiteral(
+                        "Не выводить сообщение в случае самопроизвольного включения функции")),
+                    time, "Cignore", 120, 1350, inner - 240, 375);
+
+  FrFunctions = Frame(this, "FrFunctions", QStringLiteral("Функции устройства"), 60, 4000, inner, 3300);
+  LV = Control(new ui::ListView, FrFunctions, "LV", 120, 270, inner - 240, 1250);
+  RTB = Control(new ui::RichTextView, FrFunctions, "RTB", 120, 1580, inner - 240, 1620);
+  RTB->setReadOnly(true);
+
+  FrameLine = Frame(this, "FrameLine", QStringLiteral("Линии блока №1, задействованные в устройстве"), 60, 7360,
+                    inner, 680);
+  const double place = (inner - 240) / 8;
+  for (int i = 0; i < 8; ++i) {
+    lines_[i] = Control(new QLabel, FrameLine, "L", 120 + i * place, 300, place - 30, 285);
+    ui::SetControlIndex(lines_[i], i + 1);
+    lines_[i]->setAlignment(Qt::AlignCenter);
+    lines_[i]->setFrameShape(QFrame::Box);
+    lines_[i]->setAutoFillBackground(true);
+  }
+
+  widgets::StandartButtons(this, 8140, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+
+  connect(LV, &ui::ListView::ItemClick, this, &CFAppliance::LV_ItemClick);
+  connect(TBName, &QLineEdit::textChanged, this, [] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  connect(CBAllow, &QComboBox::activated, this, [] { forms::CheckRequiredFields(); });
+  connect(Cignore, &QCheckBox::clicked, this, [] { forms::CheckRequiredFields(); });
+  connect(UDTimeout, &QSpinBox::valueChanged, this, [this] {
+    ShowTimeout();
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(CBAllow),
+                     static_cast<QWidget*>(LV), static_cast<QWidget*>(UDTimeout)})
+    w->installEventFilter(this);
+  ShowTimeout();
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void CFAppliance::ShowTimeout() { TBTimeout->setText(QString::fromStdString(TimeoutText(UDTimeout->value()))); }
+
+void CFAppliance::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const bool record = Cell(sel::Code, s.CurrentClassId) != 0 || s.EditState == EditStateKind::StateNew;
+  if (!record || !forms::LoadClassForm(s.CurrentClassId)) {
+    s.FormLoading = false;
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  s.FormLoading = true;
+  ShowTimeout();
+  FillFunctionList();
+  if (LV->Count() > 0 && !LV->SelectedItem()) LV->SetSelectedItem(LV->Item(0));
+  if (ui::ListItem* item = LV->SelectedItem()) LV_ItemClick(item);
+  FrameLine->setTitle(QStringLiteral("Линии блока №") + QString::number(Cell(sel::Number, cls::Block)) +
+                      QStringLiteral(", задействованные в устройстве"));
+  FillLineStrip();
+  SetAppearanceForm();
+  s.FormLoading = false;
+}
+
+void CFAppliance::FormUnload() {
+  core::SharedState& s = core::Shared();
+  s.EditState = EditStateKind::StateView;
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFAppliance::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  try {
+    db::Recordset rs = s.LocalBase.OpenRecordset(
+        "Select ТИП_УСТРОЙСТВА.НАИМЕНОВАНИЕ,ТИП_УСТРОЙСТВА.ТАЙМАУТ,УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО left "
+        "join ТИП_УСТРОЙСТВА on УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА=ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА WHERE "
+        "КОД_УСТРОЙСТВА=" +
+        std::to_string(Cell(sel::Code, cls::ExecutiveDevice)));
+    if (!rs.Eof()) {
+      LC1->setText(QStringLiteral("УСТРОЙСТВО №") +
+                   QString::number(rs["НОМЕР_УСТРОЙСТВА"].IsNull() ? 0 : rs["НОМЕР_УСТРОЙСТВА"].ToLong()));
+      LC2->setText(rs["НАИМЕНОВАНИЕ"].IsNull() ? QString() : QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText()));
+      const std::int32_t typeTimeout = rs["ТАЙМАУТ"].IsNull() ? 0 : rs["ТАЙМАУТ"].ToLong();
+      UDTimeout->setMaximum(TimeoutMaximum(typeTimeout, UDTimeout->value(), UDTimeout->maximum()));
+    }
+  } catch (const std::exception&) {
+    // A device that cannot be read keeps the title and range it had.
+  }
+  const bool view = s.EditState == EditStateKind::StateView;
+  FrMain->setEnabled(!view);
+  for (QWidget* w : {static_cast<QWidget*>(LV), static_cast<QWidget*>(TBTimeout)})
+    forms::SetBackColor(w, view ? s.ReadOnlyColor : s.OptionalColor);
+}
+
+void CFAppliance::FillFunctionList() {
+  core::SharedState& s = core::Shared();
+  LV->ClearItems();
+  LV->ClearColumns();
+  LV->AddColumn(QStringLiteral("Функция"), 50);
+  LV->AddColumn(QStringLiteral("Текущее_состояние"), 0);
+  LV->AddColumn(QStringLiteral("Время_состояния"), 0);
+  LV->AddColumn(QStringLiteral("Управление"), 45);
+  LV->AddColumn(QString(), 0);
+  LV->AddColumn(QString(), 0);
+  const std::string sql =
+      std::string("SELECT") + " ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as Функция," +
+      " ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ as Текущее_состояние," + " ФУНКЦИЯ.ВРЕМЯ_СОСТОЯНИЯ as Время_состояния," +
+      " ФУНКЦИЯ.КОД_ФУНКЦИИ, ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ, ТИП_СОСТОЯНИЯ.СТАТУС " + " From (ФУНКЦИЯ " +
+      " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) " +
+      " left join ТИП_СОСТОЯНИЯ on ФУНКЦИЯ.КОД_ТИПА_СОСТОЯНИЯ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ " +
+      " WHERE ФУНКЦИЯ.КОД_УСТРОЙСТВА=" + std::to_string(Cell(sel::Code, cls::ExecutiveDevice)) +
+      " Order By ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ";
+  try {
+    for (db::Recordset rs = s.LocalBase.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+      auto text = [&](const char* field) {
+        const db::Value v = rs[field];
+        return v.IsNull() ? QString() : QString::fromStdString(v.ToText());
+      };
+      ui::ListItem* item = LV->AddItem(text("Функция"));
+      if (!rs["Текущее_состояние"].IsNull()) item->SetSubItem(1, text("Текущее_состояние"));
+      if (!rs["СТАТУС"].IsNull()) {
+        const QColor c = StatusColour(rs["СТАТУС"].ToLong());
+        if (c.isValid()) item->SetSubItemForeColor(1, c);
+      }
+      if (!rs["Время_состояния"].IsNull()) item->SetSubItem(2, text("Время_состояния"));
+      const std::int32_t type = rs["КОД_ТИПА_ФУНКЦИИ"].IsNull() ? 0 : rs["КОД_ТИПА_ФУНКЦИИ"].ToLong();
+      db::Recordset n = s.LocalBase.OpenRecordset(
+          "SELECT Count(*) From ТИП_ДЕЙСТВИЯ WHERE ТИП=4 and КОД_ТИПА_ФУНКЦИИ=" + std::to_string(type));
+      item->SetSubItem(3, !n.Eof() && !n.Get(0).IsNull() && n.Get(0).ToLong() > 0 ? QStringLiteral("Да")
+                                                                                    : QStringLiteral("Нет"));
+      item->SetSubItem(4, QString::number(type));
+      item->SetSubItem(5, text("КОД_ФУНКЦИИ"));
+    }
+  } catch (const std::exception&) {
+    // The list shows what was read.
+  }
+}
+
+void CFAppliance::LV_ItemClick(ui::ListItem* item) {
+  if (!item) return;
+  try {
+    const ApplianceFunction f = ReadApplianceFunction(core::Shared().LocalBase, item->SubItem(5).toInt(),
+                                                      item->SubItem(4).toInt(), item->Text().toStdString());
+    RTB->SetTextRTF(QString());
+    RTB->SetTextRTF(QString::fromStdString(ApplianceDescriptionRtf(f)));
+  } catch (const std::exception&) {
+    RTB->SetTextRTF(QString());
+  }
+}
+
+void CFAppliance::FillLineStrip() {
+  std::array<LinePlace, 8> strip;
+  try {
+    strip = ReadLineStrip(core::Shared().LocalBase, Cell(sel::Code, cls::Block), Cell(sel::Type, cls::ExecutiveDevice));
+  } catch (const std::exception&) {
+  }
+  for (int i = 0; i < 8; ++i) {
+    lines_[i]->setText(QString::fromStdString(strip[i].caption));
+    QPalette p = lines_[i]->palette();
+    p.setColor(QPalette::Window, strip[i].lit ? QColor(255, 255, 255) : palette().color(QPalette::Window));
+    lines_[i]->setPalette(p);
+  }
+}
+
+bool CFAppliance::ToApply() {
+  core::SharedState& s = core::Shared();
+  const std::int32_t code = ApplyCard(cls::ExecutiveDevice, {
+    .save = [] { return forms::SaveClassForm(cls::ExecutiveDevice); },
+    .afterSave = {},
+  });
+  if (code == 0) return false;
+  // The panel's branch follows the device (a failure there leaves the save
+  // done); saving a device does not ask for the panel to be programmed.
+  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+  try {
+    tree::RefreshTree(2, cls::Panel, Cell(sel::Code, cls::Panel), 1, 0, false);
+  } catch (const std::exception&) {
+  }
+  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  s.PanelChanged = false;
+  return true;
+}
+
+void CFAppliance::StandartButton_Click(int index) {
+  forms::ExecuteStandartButton(index);
+  if (index == forms::ButtonEdit && ui::IsFormLoaded(QString::fromUtf8(kFormName))) {
+    FillFunctionList();
+    SetAppearanceForm();
+  }
+}
+
+bool CFAppliance::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    core::Shared().HelpTopic = "outline_22.htm";
+    if (key == Qt::Key_F1) {
+      ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_22.htm"));
+      return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
+        !buttons_[forms::ButtonApply]->isHidden())
+      StandartButton_Click(forms::ButtonApply);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vx::editors

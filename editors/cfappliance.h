@@ -1,0 +1,75 @@
+#pragma once
+// CFAppliance: the card of one executive device on a relay block (class 24,
+// table УСТРОЙСТВО). Its name, control permission, command time-out and
+// ignore flag are loaded and saved by the forms engine; the list of the
+// device's functions, the description of the chosen function and the strip
+// of the block's lines its type acts on are shown only. A save journals
+// the device and refreshes the panel's branch, and does not mark the panel.
+#include <QWidget>
+
+#include "forms/card_form.h"
+#include "platform/ui/window_registry.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace vx::ui {
+class ListView;
+class ListItem;
+class RichTextView;
+}  // namespace vx::ui
+
+namespace vx::editors {
+
+class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardForm {
+  Q_OBJECT
+ public:
+  static constexpr char kFormName[] = "CFAppliance";
+  static constexpr double kWidth = 7200;
+  static constexpr double kHeight = 8760;
+
+  CFAppliance();
+
+  QGroupBox* FrCaption;
+  QLabel* LC1;
+  QLabel* LC2;
+  QGroupBox* FrMain;
+  QLineEdit* TBName;
+  QComboBox* CBAllow;
+  QLineEdit* TBTimeout;
+  QSpinBox* UDTimeout;
+  QLabel* LTimeout;
+  QCheckBox* Cignore;
+  QGroupBox* FrFunctions;
+  ui::ListView* LV;
+  ui::RichTextView* RTB;
+  QGroupBox* FrameLine;
+  QLabel* L(int index) const { return index >= 1 && index <= 8 ? lines_[index - 1] : nullptr; }
+  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
+
+  void SetAppearanceForm() override;
+  bool ToApply() override;
+
+  void FormLoad() override;
+  void FormUnload() override;
+
+  void FillFunctionList();
+  void LV_ItemClick(ui::ListItem* item);
+  void StandartButton_Click(int index);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowTimeout();
+  void FillLineStrip();
+  QLabel* lines_[8];
+  QPushButton* buttons_[5];
+};
+
+}  // namespace vx::editors

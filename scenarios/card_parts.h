@@ -1,0 +1,80 @@
+#pragma once
+// What the scenario cards are built of: frames and controls placed in
+// twips, the caption band and the five standard buttons.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+
+#include "platform/ui/twips.h"
+#include "platform/ui/window_registry.h"
+
+namespace vx::scenarios::parts {
+
+inline QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w,
+                        double h, bool borderless = false) {
+  auto* f = new QGroupBox(title, parent);
+  f->setObjectName(QString::fromUtf8(name));
+  QFont bold = f->font();
+  bold.setBold(true);
+  f->setFont(bold);
+  f->setGeometry(ui::TwipsToRect(l, t, w, h));
+  if (borderless) {
+    f->setFlat(true);
+    f->setStyleSheet(QStringLiteral("QGroupBox#") + f->objectName() + QStringLiteral(" { border: 0; }"));
+  }
+  return f;
+}
+
+template <class T>
+T* Control(T* w, QWidget* parent, const char* name, double l, double t, double width, double h) {
+  w->setParent(parent);
+  w->setObjectName(QString::fromUtf8(name));
+  QFont plain = QApplication::font();
+  plain.setBold(false);
+  w->setFont(plain);
+  w->setGeometry(ui::TwipsToRect(l, t, width, h));
+  return w;
+}
+
+// The caption band: LC1 left, LC2 right-aligned, bold 13.5 pt dark blue.
+inline QGroupBox* CaptionBand(QWidget* card, double width, QLabel*& lc1, QLabel*& lc2) {
+  QGroupBox* band = Frame(card, "FrCaption", QString(), 0, 0, width, 600);
+  band->setAutoFillBackground(true);
+  QPalette p = band->palette();
+  p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+  band->setPalette(p);
+  lc1 = Control(new QLabel, band, "LC1", 120, 120, width * 0.45, 375);
+  lc2 = Control(new QLabel, band, "LC2", width * 0.45, 120, width * 0.55 - 240, 375);
+  lc2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (QLabel* label : {lc1, lc2}) {
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSizeF(13.5);
+    label->setFont(f);
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    label->setPalette(lp);
+  }
+  return band;
+}
+
+// The standard buttons: 0 right, 1 left, 2 and 3 share the middle, 4 hidden.
+inline QGroupBox* StandartButtons(QWidget* card, double top, double width, QPushButton* (&buttons)[5],
+                                  const std::function<void(int)>& click) {
+  QGroupBox* frame = Frame(card, "FrameStandartButton", QString(), 60, top, width - 120, 555, true);
+  const QString captions[5] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить"),
+                               QStringLiteral("Редактировать"), QString()};
+  const double step = (width - 120) / 3;
+  const double places[5] = {2 * step + 60, 0, step + 30, step + 30, 0};
+  for (int i = 0; i < 5; ++i) {
+    buttons[i] = Control(new QPushButton(captions[i]), frame, "StandartButton", places[i], 90, step - 80, 375);
+    ui::SetControlIndex(buttons[i], i);
+    QObject::connect(buttons[i], &QPushButton::clicked, card, [click, i] { click(i); });
+  }
+  buttons[4]->hide();
+  return frame;
+}
+
+}  // namespace vx::scenarios::parts

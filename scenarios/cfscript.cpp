@@ -1,0 +1,352 @@
+#include "scenarios/cfscript.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <exception>
+
+#include "core/shared_state.h"
+#include "forms/buttons.h"
+#include "forms/card_registry.h"
+#include "forms/controls.h"
+#include "forms/load.h"
+#include "library/faddscript.h"
+#include "library/journal.h"
+#include "library/panel_marks.h"
+#include "model/node_key.h"
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/rich_text_view.h"
+#include "platform/ui/tree_view.h"
+#include "scenarios/card_parts.h"
+#include "scenarios/scenario_model.h"
+#include "scenarios/value_entry_modes.h"
+#include "tree/tree_engine.h"
+
+namespace vx::scenarios {
+
+namespace {
+
+namespace sel = model::sel;
+namespace cls = model::cls;
+using model::EditStateKind;
+using parts::Control;
+using parts::Frame;
+
+db::Database& Db() { return core::Shared().LocalBase; }
+std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
+
+// The tree key of the current command: "K2" + site, panel, scenario type
+// and command, seven digits each.
+QString CommandNodeKey() {
+  return QString::fromStdString("K2" + model::FormatNodeCode(Cell(sel::Code, cls::Site)) +
+                                model::FormatNodeCode(Cell(sel::Code, cls::Panel)) +
+                                model::FormatNodeCode(Cell(sel::Code, cls::ScenarioType)) +
+                                model::FormatNodeCode(Cell(sel::Code, cls::OperatorCommand)));
+}
+
+ui::TreeNode* CommandNode() {
+  ui::KeyedTreeView* tree = tree::FindTreeControl(1);
+  return tree ? tree->Node(CommandNodeKey()) : nullptr;
+}
+
+constexpr char kDescriptionHead[] = "{\\rtf1 {\\colortbl;\\red200\\green50\\blue50;}\\cf0 ";
+constexpr char kDescriptionTail[] = " \\cf0.}";
+
+// Text for an RTF body: "\", "{" and "}" escaped, so a name cannot end a
+// group or start a control word.
+QString RtfText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    if (c == u'\\' || c == u'{' || c == u'}') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+CFScript::CFScript() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+
+  FrCaption = parts::CaptionBand(this, kWidth, LC1, LC2);
+  LC1->setText(QStringLiteral("КОМАНДА"));
+
+  FrMain = Frame(this, "FrMain", QString(), 60, 660, kWidth - 120, 1500, true);
+  FrameName = Frame(FrMain, "FrameName", QStringLiteral("Наименование"), 0, 0, kWidth - 120, 700);
+  TBName = Control(new QLineEdit, FrameName, "TBName", 120, 280, kWidth - 360, 315);
+  TBName->setMaxLength(50);
+  Frame2 = Frame(FrMain, "Frame2", QStringLiteral("Управление"), 0, 760, kWidth - 120, 700);
+  CBAllow = Control(new QComboBox, Frame2, "CBAllow", 120, 280, kWidth - 360, 315);
+
+  Frame1 = Frame(this, "Frame1", QStringLiteral("Сценарий"), 60, 2200, kWidth - 120, 4000);
+  RTB = Control(new ui::RichTextView, Frame1, "RTB", 120, 280, kWidth - 360, 1200);
+  RTB->setReadOnly(true);
+  RTB->setVisible(false);
+  LVR = Control(new ui::ListView, Frame1, "LVR", 120, 1540, kWidth - 360, 1900);
+  const double third = (kWidth - 360) / 3;
+  bCopy = Control(new QPushButton(QStringLiteral("Копировать")), Frame1, "bCopy", 120, 3500, third - 60, 375);
+  bAdd = Control(new QPushButton(QStringLiteral("Добавить")), Frame1, "bAdd", 120 + third, 3500, third - 60, 375);
+  bDel = Control(new QPushButton(QStringLiteral("Удалить")), Frame1, "bDel", 120 + 2 * third, 3500, third - 60, 375);
+  bDel->setEnabled(false);
+
+  parts::StandartButtons(this, 6260, kWidth, buttons_, [](int i) { forms::ExecuteStandartButton(i); });
+
+  connect(bAdd, &QPushButton::clicked, this, &CFScript::bAdd_Click);
+  connect(bCopy, &QPushButton::clicked, this, &CFScript::bCopy_Click);
+  connect(bDel, &QPushButton::clicked, this, &CFScript::bDel_Click);
+  connect(LVR, &ui::ListView::DblClick, this, &CFScript::LVR_DblClick);
+  connect(LVR, &ui::ListView::ItemClick, this, [this] { bDel->setEnabled(true); });
+  connect(TBName, &QLineEdit::textChanged, this, [] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  connect(CBAllow, &QComboBox::activated, this, [this] {
+    SetAppearanceForm();
+    forms::CheckRequiredFields();
+  });
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(CBAllow),
+                     static_cast<QWidget*>(LVR)})
+    w->installEventFilter(this);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void CFScript::FormLoad() {
+  core::SharedState& s = core::Shared();
+  const bool record =
+      Cell(sel::Code, s.CurrentClassId) != 0 || s.EditState == EditStateKind::StateNew;
+  if (!record || !forms::LoadClassForm(s.CurrentClassId)) {
+    s.FormLoading = false;
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  FillReactionList();
+  if (LVR->SelectedItem()) bDel->setEnabled(true);
+  SetAppearanceForm();
+  ShowCommandText();
+  s.FormLoading = false;
+}
+
+void CFScript::FormUnload() {
+  core::SharedState& s = core::Shared();
+  s.EditState = EditStateKind::StateView;
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+void CFScript::SetAppearanceForm() {
+  core::SharedState& s = core::Shared();
+  const std::int32_t scenario = Cell(sel::Code, cls::OperatorCommand);
+  const std::int32_t type = Cell(sel::Code, cls::ScenarioType);
+  const std::int32_t panel = Cell(sel::Code, cls::Panel);
+  FrMain->setEnabled(s.EditState != EditStateKind::StateView);
+  const bool edit = s.EditState == EditStateKind::StateEdit;
+  for (QPushButton* b : {bAdd, bDel, bCopy}) b->setVisible(edit);
+  try {
+    bAdd->setEnabled(CountOf(Db(), OfferedFunctionsSql(panel, type, scenario, true, true)) != 0);
+    bCopy->setEnabled(CountOf(Db(), CopySourcesSql(scenario, type, panel, true)) != 0);
+    db::Recordset rs = Db().OpenRecordset("Select * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=?", {type});
+    if (!rs.Eof() && !rs["НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ"].IsNull())
+      LC2->setText(QString::fromStdString(rs["НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ"].ToText()));
+  } catch (const std::exception&) {
+    bAdd->setEnabled(false);
+    bCopy->setEnabled(false);
+  }
+  forms::SetBackColor(LVR, s.EditState == EditStateKind::StateView ? s.ReadOnlyColor : s.OptionalColor);
+}
+
+void CFScript::FillReactionList() {
+  core::SharedState& s = core::Shared();
+  LVR->ClearItems();
+  LVR->ClearColumns();
+  LVR->AddColumn(QStringLiteral("№"), 6);
+  LVR->AddColumn(QStringLiteral("Функция"), 31);
+  LVR->AddColumn(QStringLiteral("Команда"), 44);
+  LVR->AddColumn(QStringLiteral("Задержка"), 15);
+  LVR->AddColumn(QString(), 0);
+  forms::SetBackColor(LVR, s.EditState == EditStateKind::StateView ? s.ReadOnlyColor : s.OptionalColor);
+  const std::int32_t scenario = Cell(sel::Code, cls::OperatorCommand);
+  if (scenario == 0) return;
+  int n = 0;
+  for (db::Recordset rs = Db().OpenRecordset(ReactionListSql(scenario)); !rs.Eof(); rs.MoveNext()) {
+    ui::ListItem* item = LVR->AddItem(QString::number(++n));
+    auto text = [&](const char* field) {
+      const db::Value v = rs[field];
+      return v.IsNull() ? QString() : QString::fromStdString(v.ToText());
+    };
+    item->SetSubItem(1, text("Функция"));
+    item->SetSubItem(2, text("Команда"));
+    item->SetSubItem(3, QString::fromStdString(DelayText(rs["ЗАДЕРЖКА"].IsNull() ? 0 : rs["ЗАДЕРЖКА"].ToLong())));
+    item->setTextAlignment(3, Qt::AlignCenter);
+    item->SetSubItem(4, text("КОД_РЕАКЦИИ"));
+  }
+}
+
+void CFScript::ShowCommandText() {
+  const QString text = QString::fromUtf8(kDescriptionHead) + QStringLiteral("{\\b Реакция системы \\cf1 '") +
+                       RtfText(LC2->text().toLower()) + QStringLiteral("' \\cf0 на команду оператора \\cf1 '") +
+                       RtfText(TBName->text()) +
+                       QStringLiteral(
+                           "'.} \\cf0 Выполнение сценария может быть инициировано только вручную оператором БИУ. "
+                           "Для изменения откройте форму в режиме редактирования, дважды щелкните левой клавишей "
+                           "мыши по элементу списка и в появившейся форме укажите требуемые параметры. Для "
+                           "добавления или удаления элемента списка нажмите соответствующую кнопку") +
+                       QString::fromUtf8(kDescriptionTail);
+  RTB->setVisible(true);
+  RTB->SetTextRTF(QString());
+  RTB->SetTextRTF(text);
+}
+
+bool CFScript::ToApply() {
+  try {
+    return Save();
+  } catch (const std::exception& e) {
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    return false;
+  }
+}
+
+bool CFScript::Save() {
+  core::SharedState& s = core::Shared();
+  db::Database& db = Db();
+  const QString name = TBName->text();
+  // A name the column cannot hold is refused before anything is written.
+  const int width = library::TextColumnWidth(db, "СИТУАЦИЯ", "НАИМЕНОВАНИЕ");
+  if (width > 0 && name.toUcs4().size() > width) {
+    ui::MsgBox(QString::fromUtf8(kNameTooLongText).arg(width), ui::vbExclamation);
+    return false;
+  }
+  const std::int32_t allow = CBAllow->currentIndex() >= 0 ? CBAllow->currentData().toInt() : 0;
+  const std::int32_t panel = Cell(sel::Code, cls::Panel);
+  const std::int32_t type = Cell(sel::Code, cls::ScenarioType);
+  const bool isNew = s.EditState != EditStateKind::StateEdit;
+  model::SelectionArray& cur = s.CurrentSelection;
+
+  std::optional<std::int32_t> number;
+  if (isNew) {
+    number = FreeScenarioNumber(db, panel);
+    if (!number) {
+      ui::MsgBox(QString::fromUtf8(kNoFreeNumberText), ui::vbExclamation);
+      return false;
+    }
+  }
+  const model::SelectionArray before = cur;
+  db.BeginTrans();
+  try {
+    if (!isNew) {
+      db.Execute("UPDATE СИТУАЦИЯ SET НАИМЕНОВАНИЕ=?,УПРАВЛЕНИЕ=? WHERE КОД_СИТУАЦИИ=?",
+                 {name.toStdString(), allow, Cell(sel::Code, cls::OperatorCommand)});
+    } else {
+      db.Execute(
+          "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА,КОД_СОБЫТИЯ,НОМЕР_СИТУАЦИИ,НАИМЕНОВАНИЕ,КОД_ПРИБОРА,КОД_ТИПА_РАЗДЕЛА,"
+          "УПРАВЛЕНИЕ) values (0,0,?,?,?,?,?)",
+          {*number, name.toStdString(), panel, type, allow});
+      db::Recordset rs = db.OpenRecordset("Select max(КОД_СИТУАЦИИ) from СИТУАЦИЯ");
+      if (rs.Eof() || rs.Get(0).IsNull()) vx::db::Raise(vx::db::err::NoCurrentRecord);
+      cur(sel::Code, cls::OperatorCommand) = rs.Get(0).ToLong();
+      cur(sel::Type, cls::OperatorCommand) = type;
+      cur(sel::Number, cls::OperatorCommand) = *number;
+    }
+    library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, Cell(sel::Code, cls::OperatorCommand),
+                              cls::OperatorCommand, std::string());
+    db.CommitTrans();
+  } catch (...) {
+    db.Rollback();
+    cur = before;
+    throw;
+  }
+  // The tree follows the saved command; a failure there leaves the save done.
+  try {
+    if (isNew) {
+      tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+    } else if (ui::TreeNode* node = CommandNode()) {
+      node->SetText(name);
+    }
+    if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
+  } catch (const std::exception&) {
+  }
+  library::MarkPanelChanged(panel);
+  return true;
+}
+
+bool CFScript::RunValueEntry(int regime, std::int32_t reaction) {
+  library::FAddScript::FRegime = regime;
+  library::FAddScript::IDSituation = Cell(sel::Code, cls::OperatorCommand);
+  library::FAddScript::IDReaction = reaction;
+  bool stored = false;
+  try {
+    auto* dialog = ui::LoadForm<library::FAddScript>();
+    ui::ShowModal(dialog);
+    stored = library::FAddScript::Ok;
+  } catch (...) {
+    ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
+    throw;
+  }
+  ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
+  return stored;
+}
+
+void CFScript::bAdd_Click() {
+  if (RunValueEntry(1, 0)) {
+    FillReactionList();
+    SetAppearanceForm();
+    forms::CheckRequiredFields();
+  }
+}
+
+void CFScript::LVR_DblClick() {
+  if (core::Shared().EditState == EditStateKind::StateView) return;
+  ui::ListItem* item = LVR->SelectedItem();
+  if (!item) return;
+  if (RunValueEntry(1, item->SubItem(4).toInt())) {
+    FillReactionList();
+    forms::CheckRequiredFields();
+  }
+}
+
+void CFScript::bCopy_Click() {
+  if (RunValueEntry(6, 0)) {
+    FillReactionList();
+    SetAppearanceForm();
+    forms::CheckRequiredFields();
+  }
+}
+
+void CFScript::bDel_Click() {
+  if (ui::ListItem* item = LVR->SelectedItem()) {
+    if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить действие?"), ui::vbOKCancel | ui::vbQuestion,
+                   QStringLiteral("Удаление действия")) != ui::vbOK)
+      return;
+    Db().Execute("Delete * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {item->SubItem(4).toInt()});
+  }
+  FillReactionList();
+  SetAppearanceForm();
+}
+
+bool CFScript::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && watched == TBName) bDel->setEnabled(false);
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    core::Shared().HelpTopic = "outline_23.htm";
+    if (key == Qt::Key_F1) {
+      ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_23.htm"));
+      return true;
+    }
+    QPushButton* apply = buttons_[2];
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && apply->isEnabled() && !apply->isHidden())
+      forms::ExecuteStandartButton(2);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void RegisterScenarioCards() {
+  forms::RegisterCardForm(QString::fromUtf8(CFScript::kFormName), [] { return new CFScript; });
+  RegisterScenarioValueEntryModes();
+}
+
+}  // namespace vx::scenarios

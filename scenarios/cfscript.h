@@ -1,0 +1,85 @@
+#pragma once
+// CFScript: the card of one operator command (class 27, a СИТУАЦИЯ row with
+// КОД_РАЗДЕЛА 0 and КОД_СОБЫТИЯ 0) under a scenario type of a panel: its
+// name, its control permission and its reactions. Reactions are entered in
+// the value-entry dialog (modes 1 and 6) and reach the database at once;
+// the card's own fields are written by its save, which numbers a new
+// command, journals it, shows and selects its tree node and ends with the
+// panel's changed mark (stamped only when a reaction was stored).
+#include <QString>
+#include <QWidget>
+
+#include "forms/card_form.h"
+#include "platform/ui/window_registry.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vx::ui {
+class ListView;
+class RichTextView;
+}  // namespace vx::ui
+
+namespace vx::scenarios {
+
+class CFScript : public QWidget, public ui::FormEvents, public forms::CardForm {
+  Q_OBJECT
+ public:
+  static constexpr char kFormName[] = "CFScript";
+  static constexpr double kWidth = 6600;
+  static constexpr double kHeight = 6900;
+
+  CFScript();
+
+  QGroupBox* FrCaption;
+  QLabel* LC1;
+  QLabel* LC2;
+  QGroupBox* FrMain;
+  QGroupBox* FrameName;
+  QLineEdit* TBName;
+  QGroupBox* Frame2;
+  QComboBox* CBAllow;
+  QGroupBox* Frame1;
+  ui::RichTextView* RTB;
+  ui::ListView* LVR;
+  QPushButton* bCopy;
+  QPushButton* bAdd;
+  QPushButton* bDel;
+  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
+
+  void SetAppearanceForm() override;
+  bool ToApply() override;
+
+  void FormLoad() override;
+  void FormUnload() override;
+
+  void FillReactionList();
+  void ShowCommandText();
+  void bAdd_Click();
+  void bCopy_Click();
+  void bDel_Click();
+  void LVR_DblClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool Save();
+  // Shows the value-entry dialog in a mode; true when it stored.
+  bool RunValueEntry(int regime, std::int32_t reaction);
+  QPushButton* buttons_[5];
+};
+
+// The texts of a refused save.
+inline constexpr char kNameTooLongText[] = "Наименование команды не должно быть длиннее %1 символов.";
+inline constexpr char kNoFreeNumberText[] =
+    "Все номера сценариев прибора (1–1000) заняты. Команда не сохранена.";
+
+// Makes CFScript loadable for class 27 and registers the dialog's scenario
+// modes.
+void RegisterScenarioCards();
+
+}  // namespace vx::scenarios

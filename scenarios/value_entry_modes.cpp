@@ -1,0 +1,134 @@
+#include "scenarios/value_entry_modes.h"
+
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QString>
+
+#include "core/shared_state.h"
+#include "library/faddscript.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/message_box.h"
+#include "scenarios/scenario_model.h"
+
+namespace vx::scenarios {
+
+namespace {
+
+using library::FAddScript;
+namespace sel = model::sel;
+namespace cls = model::cls;
+
+db::Database& Db() { return core::Shared().LocalBase; }
+std::int32_t Long(const db::Value& v) { return v.IsNull() ? 0 : v.ToLong(); }
+QString Text(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
+std::int32_t Panel() { return core::Shared().CurrentSelection(sel::Code, cls::Panel); }
+std::int32_t ScenarioType() { return core::Shared().CurrentSelection(sel::Code, cls::ScenarioType); }
+
+// Fills a list from a query of (item data, text) and chooses the entry
+// holding `wanted`, else the first; the choice raises the list's click.
+void FillAndChoose(library::ClickComboBox* box, const std::string& sql, std::int32_t wanted) {
+  box->clear();
+  for (db::Recordset rs = Db().OpenRecordset(sql); !rs.Eof(); rs.MoveNext())
+    box->addItem(Text(rs.Get(1)), Long(rs.Get(0)));
+  box->setCurrentIndex(-1);
+  if (box->count() == 0) return;
+  const int at = box->IndexOfData(wanted);
+  box->Select(at >= 0 ? at : 0);
+}
+
+// ---- Mode 1: a reaction
+
+// Whether the dialog edits a stored reaction (its row was found at load).
+bool& EditsReaction() {
+  static bool edits = false;
+  return edits;
+}
+
+void LoadCommandList(FAddScript& d) {
+  d.CBC->clear();
+  d.CBC->setCurrentIndex(-1);
+  if (d.CBF->currentIndex() < 0) return;
+  const std::optional<std::int32_t> version = BiuVersion(Db(), Panel());
+  if (!version) return;  // no display unit: no command to offer
+  FillAndChoose(d.CBC,
+                OfferedStatesSql(d.CBF->currentData().toInt(), FAddScript::IDSituation,
+                                 EditsReaction() ? FAddScript::IDCondition : 0, *version),
+                FAddScript::IDCondition);
+}
+
+void LoadReaction(FAddScript& d) {
+  d.PlaceFrame(d.FrReaction, 120);
+  d.SetButtonsTop(1100);
+  d.SetHeightTwips(1575);
+  db::Recordset rs = Db().OpenRecordset("Select * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {FAddScript::IDReaction});
+  EditsReaction() = !rs.Eof();
+  if (rs.Eof()) {
+    d.FunctionId = FAddScript::IDCondition = d.DelaySeconds = 0;
+  } else {
+    d.FunctionId = Long(rs["КОД_ФУНКЦИИ"]);
+    FAddScript::IDCondition = Long(rs["КОД_ТИПА_СОСТОЯНИЯ"]);
+    d.DelaySeconds = Long(rs["ЗАДЕРЖКА"]);
+  }
+  QObject::connect(d.CBF, &library::ClickComboBox::Click, &d, [&d] {
+    LoadCommandList(d);
+    d.CheckValues();
+  });
+  FillAndChoose(d.CBF,
+                OfferedFunctionsSql(Panel(), ScenarioType(), FAddScript::IDSituation, !EditsReaction(), false),
+                d.FunctionId);
+  // A stored delay beyond the picker's hour is shown as its last second.
+  library::SetPickerSeconds(d.DTP, d.DelaySeconds);
+  d.CheckValues();
+}
+
+bool ReactionComplete(const FAddScript& d) { return d.CBF->currentIndex() >= 0 && d.CBC->currentIndex() >= 0; }
+
+void StoreReaction(FAddScript& d) {
+  const std::int32_t function = d.CBF->currentData().toInt();
+  const std::int32_t state = d.CBC->currentData().toInt();
+  const std::int32_t delay = library::PickerSeconds(d.DTP);
+  if (FAddScript::IDReaction != 0 && EditsReaction())
+    Db().Execute("Update РЕАКЦИЯ set КОД_ФУНКЦИИ=?, ЗАДЕРЖКА=?, КОД_ТИПА_СОСТОЯНИЯ=? where КОД_РЕАКЦИИ=?",
+                 {function, delay, state, FAddScript::IDReaction});
+  else
+    Db().Execute("Insert into РЕАКЦИЯ (КОД_ФУНКЦИИ, ЗАДЕРЖКА,КОД_СИТУАЦИИ,КОД_ТИПА_СОСТОЯНИЯ) values(?,?,?,?)",
+                 {function, delay, FAddScript::IDSituation, state});
+  core::Shared().PanelChanged = true;
+}
+
+// ---- Mode 6: a copy of another scenario's reactions
+
+void LoadCopy(FAddScript& d) {
+  d.PlaceFrame(d.FrScript, 120);
+  d.SetButtonsTop(1100);
+  d.SetHeightTwips(1575);
+  d.CBScript->clear();
+  for (db::Recordset rs = Db().OpenRecordset(CopySourcesSql(FAddScript::IDSituation, ScenarioType(), Panel(), false));
+       !rs.Eof(); rs.MoveNext())
+    d.CBScript->addItem(Text(rs["Script"]), Long(rs["КОД_СИТУАЦИИ"]));
+  d.CBScript->setCurrentIndex(d.CBScript->count() > 0 ? 0 : -1);
+}
+
+bool CopyComplete(const FAddScript& d) { return d.CBScript->currentIndex() >= 0; }
+
+void StoreCopy(FAddScript& d) {
+  if (d.CBScript->currentIndex() < 0) return;
+  const std::int32_t source = d.CBScript->currentData().toInt();
+  const std::int32_t n =
+      CountOf(Db(), "Select Count(*) from РЕАКЦИЯ where КОД_СИТУАЦИИ=" + std::to_string(FAddScript::IDSituation));
+  if (n > 0 && ui::MsgBox(QString::fromUtf8(kReplaceQuestionHead) + QString::number(n) +
+                              QString::fromUtf8(kReplaceQuestionTail),
+                          ui::vbOKCancel | ui::vbQuestion, QString()) != ui::vbOK)
+    return;  // the dialog still closes with Ok: nothing was asked to change
+  ReplaceReactions(Db(), source, FAddScript::IDSituation);
+}
+
+}  // namespace
+
+void RegisterScenarioValueEntryModes() {
+  library::RegisterValueEntryMode(1, {.load = LoadReaction, .complete = ReactionComplete, .store = StoreReaction});
+  library::RegisterValueEntryMode(6, {.load = LoadCopy, .complete = CopyComplete, .store = StoreCopy});
+}
+
+}  // namespace vx::scenarios
