@@ -125,6 +125,12 @@ void CFScript::FormLoad() {
     ui::UnloadForm(this, ui::UnloadMode::FormCode);
     return;
   }
+  // The box admits what the column holds.
+  try {
+    if (const int width = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); width > 0)
+      TBName->setMaxLength(width);
+  } catch (const std::exception&) {
+  }
   FillReactionList();
   if (LVR->SelectedItem()) bDel->setEnabled(true);
   SetAppearanceForm();

@@ -41,6 +41,7 @@ class ScenarioDbTest : public tree::testing::TreeDbTest {
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, 1)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (2, 1, 2, 6)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (3, 1, 3)");
+    core::Shared().ReminderSetting = true;  // no reminder window after a mark
     ui::RegisterForm("FReminding", [] {
       auto* w = new QWidget;
       w->setObjectName("FReminding");
