@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <exception>
@@ -224,6 +225,7 @@ void CFAppliance::LV_ItemClick(ui::ListItem* item) {
                                                       item->SubItem(4).toInt(), item->Text().toStdString());
     RTB->SetTextRTF(QString());
     RTB->SetTextRTF(QString::fromStdString(ApplianceDescriptionRtf(f)));
+    RTB->moveCursor(QTextCursor::Start);
   } catch (const std::exception&) {
     RTB->SetTextRTF(QString());
   }
@@ -238,7 +240,9 @@ void CFAppliance::FillLineStrip() {
   for (int i = 0; i < 8; ++i) {
     lines_[i]->setText(QString::fromStdString(strip[i].caption));
     QPalette p = lines_[i]->palette();
-    p.setColor(QPalette::Window, strip[i].lit ? QColor(255, 255, 255) : palette().color(QPalette::Window));
+    // A place the type does not use keeps the face of the layout, a step
+    // darker than the card so that the white ones stand out.
+    p.setColor(QPalette::Window, strip[i].lit ? QColor(255, 255, 255) : palette().color(QPalette::Window).darker(110));
     lines_[i]->setPalette(p);
   }
 }

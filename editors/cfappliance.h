@@ -30,7 +30,7 @@ class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardFor
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFAppliance";
-  static constexpr double kWidth = 7200;
+  static constexpr double kWidth = 8000;
   static constexpr double kHeight = 8760;
 
   CFAppliance();

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QLineEdit>
 #include <exception>
 
@@ -206,6 +207,7 @@ void CFScript::ShowCommandText() {
   RTB->setVisible(true);
   RTB->SetTextRTF(QString());
   RTB->SetTextRTF(text);
+  RTB->moveCursor(QTextCursor::Start);
 }
 
 bool CFScript::ToApply() {

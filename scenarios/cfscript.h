@@ -29,7 +29,7 @@ class CFScript : public QWidget, public ui::FormEvents, public forms::CardForm {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFScript";
-  static constexpr double kWidth = 6600;
+  static constexpr double kWidth = 7800;
   static constexpr double kHeight = 6900;
 
   CFScript();

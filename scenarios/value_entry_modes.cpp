@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QString>
 
@@ -33,6 +34,8 @@ void FillAndChoose(library::ClickComboBox* box, const std::string& sql, std::int
     box->addItem(Text(rs.Get(1)), Long(rs.Get(0)));
   box->setCurrentIndex(-1);
   if (box->count() == 0) return;
+  // The open list shows whole entries, however narrow the box.
+  box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
   const int at = box->IndexOfData(wanted);
   box->Select(at >= 0 ? at : 0);
 }
