@@ -230,6 +230,8 @@ TEST_F(ApplianceCard, AddingADeviceOnABlockOpensItsCardThroughTheInstalledCreato
     Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
          "КОД_ПРИБОРА, ТАЙМАУТ, УПРАВЛЕНИЕ, Ignor) VALUES (9, " + std::to_string(block) + ", '', 2, " +
          std::to_string(type) + ", 2, 20, 1, 0)");
+    Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 9, КОД_ТИПА_ФУНКЦИИ, "
+         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
     auto& s = core::Shared();
     s.CurrentSelection(sel::Code, cls::ExecutiveDevice) = 9;
     s.CurrentSelection(sel::Type, cls::ExecutiveDevice) = type;
@@ -251,6 +253,9 @@ TEST_F(ApplianceCard, AddingADeviceOnABlockOpensItsCardThroughTheInstalledCreato
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(core::Shared().EditState, EditStateKind::StateView);
   EXPECT_EQ(card->LC1->text(), "УСТРОЙСТВО №2");
+  EXPECT_EQ(card->LV->Count(), Long("SELECT Count(*) FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(chosen)));
+  EXPECT_GT(card->LV->Count(), 0);
+  EXPECT_TRUE(card->RTB->TextRTF().contains("возможных состояния"));
   ui::TreeNode* node = tree().Node("N20000001000000200000040000009");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(tree().SelectedNode(), node);
