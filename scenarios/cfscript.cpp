@@ -221,6 +221,7 @@ bool CFScript::ToApply() {
 
 bool CFScript::Save() {
   core::SharedState& s = core::Shared();
+  if (s.EditState == EditStateKind::StateView) return false;  // nothing is edited: nothing to write
   db::Database& db = Db();
   const QString name = TBName->text();
   // A name the column cannot hold is refused before anything is written.

@@ -240,6 +240,11 @@ TEST_F(CommandCard, ViewModeHidesTheReactionButtonsAndIgnoresDoubleClicks) {
   ui::ModalScript modal;
   emit card->LVR->DblClick();
   EXPECT_TRUE(modal.Shown().isEmpty());
+  // Enter in view mode, where Apply is hidden, writes nothing.
+  const long rows = Long("SELECT Count(*) FROM СИТУАЦИЯ");
+  QTest::keyClick(card->TBName, Qt::Key_Return);
+  EXPECT_FALSE(card->ToApply());
+  EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ"), rows);
   // The description names the subsystem in lower case and the command.
   EXPECT_TRUE(card->RTB->isVisible());
   EXPECT_TRUE(card->RTB->TextRTF().startsWith(

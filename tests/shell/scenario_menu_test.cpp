@@ -1,0 +1,230 @@
+// Executive devices and operator commands driven through the tree as a
+// user drives them: a device added on a relay block and edited, a command
+// added under its task, given a reaction and saved.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "core/command_registry.h"
+#include "core/shared_state.h"
+#include "editors/cfappliance.h"
+#include "editors/cfobject.h"
+#include "editors/fchoisetype.h"
+#include "editors/panel_commands.h"
+#include "forms/card_registry.h"
+#include "library/faddscript.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
+#include "scenarios/cfscript.h"
+#include "shell/context_commands.h"
+#include "shell/fmain.h"
+#include "tree/context_menu.h"
+#include "tree/context_services.h"
+#include "tree/ftree.h"
+#include "tree/tree_fixture.h"
+
+namespace vx::editors {
+namespace {
+
+namespace sel = model::sel;
+namespace cls = model::cls;
+
+class ScenarioMenu : public tree::testing::TreeDbTest {
+ protected:
+  void SetUp() override {
+    TreeDbTest::SetUp();
+    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
+    ui::RegisterForm("FReminding", [] {
+      auto* w = new QWidget;
+      w->setObjectName("FReminding");
+      return w;
+    });
+    core::Shared().ReminderSetting = true;
+    tree::RegisterTreeForm();
+    tree::InstallContextServices();
+    RegisterEditorCards();
+    core::Shared().TreeForm = "FTree";
+    db().DeleteQueryDef(tree::kTree1Name);
+    tree::State().TreeQueries[1].clear();
+    scenarios::RegisterScenarioCards();
+    // Panel 2: the display unit at version 3, the relay block's outputs 1 to
+    // 4 (relay and control line), device 1 on 3 and 4 with its functions.
+    Exec("UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3");
+    Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
+    for (int n = 1; n <= 4; ++n)
+      for (int type : {9, 7})
+        Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
+             "VALUES (1, 2, 4, " + std::to_string(type) + ", " + std::to_string(n) + ", " + (n >= 3 ? "1" : "0") + ")");
+    Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
+         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");
+    main_ = ui::LoadForm<shell::FMain>();
+    ASSERT_NE(main_, nullptr);
+    main_->resize(1400, 1000);
+    main_->show();
+    QApplication::processEvents();
+    tree_ = ui::FindForm<tree::FTree>();
+    ASSERT_NE(tree_, nullptr);
+    const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
+    tree::WireContextMenu(menuItem, commands_);
+    shell::RegisterContextCommands(commands_, menuItem);
+    main_->ResolveCommands(commands_);
+    tree::Hooks().ContextMenu = [this](const QPoint&) {
+      tree::BuildContextMenu([this](const QString& n, int i) { return main_->MenuItem(n, i); });
+    };
+    tree_->LoadTreeArray();
+  }
+  void TearDown() override {
+    SetApplianceCreator({});
+    library::RegisterValueEntryMode(1, {});
+    library::RegisterValueEntryMode(6, {});
+    tree::Hooks() = {};
+    ui::UnloadAllForms();
+    forms::ClearCardForms();
+    TreeDbTest::TearDown();
+  }
+  ui::KeyedTreeView& view() { return *tree_->MainTree(1); }
+  void ClickOn(const QString& key, Qt::MouseButton button) {
+    // The branches load as the user opens them: the site, then the panel.
+    for (const QString& up : {key.left(1) == "A" ? QString() : QStringLiteral("A2") + key.mid(2, 7),
+                              key.size() > 16 ? QStringLiteral("B2") + key.mid(2, 14) : QString()}) {
+      if (up.isEmpty() || up == key || !view().Contains(up)) continue;
+      ui::TreeNode* n = view().Node(up);
+      view().SetSelectedNode(n);
+      n->SetExpanded(true);
+      QApplication::processEvents();
+    }
+    ASSERT_TRUE(view().Contains(key)) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
+    ui::TreeNode* node = view().Node(key);
+    ASSERT_NE(node, nullptr) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
+    node->EnsureVisible();
+    view().SetSelectedNode(node);
+    QApplication::processEvents();
+    const QRect r = view().visualItemRect(node);
+    tree_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
+  }
+  QAction* Item(const QString& key, int command) {
+    ClickOn(key, Qt::RightButton);
+    QAction* a = main_->MenuItem("MContext", command);
+    EXPECT_TRUE(a && a->isVisible() && a->isEnabled()) << command;
+    return a;
+  }
+  long Long(const std::string& sql) {
+    db::Recordset rs = db().OpenRecordset(sql);
+    return rs.Eof() || rs[0].IsNull() ? 0 : static_cast<long>(rs[0].ToLong());
+  }
+  void Shot(const char* name) {
+    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
+      QApplication::processEvents();
+      main_->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    }
+  }
+  static void UserTick(ui::ListItem* item) { item->setData(0, Qt::CheckStateRole, Qt::Checked); }
+
+  core::CommandRegistry commands_;
+  shell::FMain* main_ = nullptr;
+  tree::FTree* tree_ = nullptr;
+  ui::MessageBoxScript boxes_;
+  ui::ModalScript modal_;
+};
+
+TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped) {
+  // The creator stands in for the device library: a device of the type on
+  // the block, with one function instance per function of the type.
+  SetApplianceCreator([this](std::int32_t type, std::int32_t block) {
+    Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
+         "КОД_ПРИБОРА, ТАЙМАУТ, УПРАВЛЕНИЕ, Ignor) SELECT 9, " + std::to_string(block) + ", '', 2, КОД_ТИПА_УСТРОЙСТВА, "
+         "2, ТАЙМАУТ, 1, 0 FROM ТИП_УСТРОЙСТВА WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
+    Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 9, КОД_ТИПА_ФУНКЦИИ, "
+         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
+    auto& s = core::Shared();
+    s.CurrentSelection(sel::Code, cls::ExecutiveDevice) = 9;
+    s.CurrentSelection(sel::Type, cls::ExecutiveDevice) = type;
+    s.CurrentSelection(sel::Number, cls::ExecutiveDevice) = 2;
+  });
+  QAction* add = Item("M2000000100000020000004", 2);
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->text(), "Добавить устройство");
+  int type = 0;
+  modal_.Then([&](QWidget* w) {
+    auto* d = static_cast<FChoiseType*>(w);
+    type = d->CBType->currentData().toInt();
+    d->BOk->click();
+  });
+  add->trigger();
+  ASSERT_NE(type, 0);
+  auto* card = ui::FindForm<CFAppliance>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateView);
+  EXPECT_EQ(card->LV->Count(),
+            Long("SELECT Count(*) FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type)));
+  EXPECT_TRUE(view().Contains("N20000001000000200000040000009"));
+  EXPECT_EQ(view().SelectedNode(), view().Node("N20000001000000200000040000009"));
+  Shot("device_added_in_main_window");
+  card->StandartButton(forms::ButtonClose)->click();
+  ASSERT_EQ(ui::FindForm<CFAppliance>(), nullptr);
+
+  // Edit from the menu: the time-out stops at the type's, Apply journals and
+  // leaves the panel unmarked.
+  const long typeTimeout = Long("SELECT ТАЙМАУТ FROM ТИП_УСТРОЙСТВА WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
+  Item("N20000001000000200000040000009", 3)->trigger();
+  card = ui::FindForm<CFAppliance>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+  if (typeTimeout > 0) {
+    card->UDTimeout->setValue(3599);
+    EXPECT_EQ(card->UDTimeout->value(), typeTimeout);
+  }
+  card->TBName->setText("Табло");
+  card->StandartButton(forms::ButtonApply)->click();
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=24 AND C=9"), 1);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
+  Shot("device_edited_in_main_window");
+}
+
+TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMarksThePanel) {
+  // The command group under the task of panel 2.
+  ClickOn("B200000010000002", Qt::LeftButton);
+  view().Node("B200000010000002")->SetExpanded(true);
+  QApplication::processEvents();
+  std::string group;
+  for (const std::string& k : tree::testing::Keys(view()))
+    if (k.rfind("K1", 0) == 0 && k.size() >= 7 && k.substr(k.size() - 7) == "0000003") group = k;
+  ASSERT_FALSE(group.empty()) << ::testing::PrintToString(tree::testing::Keys(view()));
+  QAction* add = Item(QString::fromStdString(group), 1);
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->text(), "Добавить команду");
+  add->trigger();
+  auto* card = ui::FindForm<scenarios::CFScript>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateNew);
+  card->TBName->setText("Оповестить");
+  card->StandartButton(forms::ButtonApply)->click();
+  const long code = Long("SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE НАИМЕНОВАНИЕ='Оповестить'");
+  ASSERT_NE(code, 0);
+  EXPECT_EQ(Long("SELECT НОМЕР_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)), 1);
+  ui::TreeNode* node = view().SelectedNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Key().toStdString(), "K2000000100000020000003" + QString("%1").arg(code, 7, 10, QChar('0')).toStdString());
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
+  ASSERT_TRUE(card->bAdd->isVisible());
+
+  modal_.Then([](QWidget* w) { static_cast<library::FAddScript*>(w)->bOK_Click(); });
+  card->bAdd->click();
+  EXPECT_EQ(card->LVR->Count(), 1);
+  Shot("command_with_reaction_in_main_window");
+  card->StandartButton(forms::ButtonOK)->click();
+  EXPECT_EQ(ui::FindForm<scenarios::CFScript>(), nullptr);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1) << "a stored reaction marks the panel";
+}
+
+}  // namespace
+}  // namespace vx::editors
