@@ -8,6 +8,8 @@
 #include "editors/fchoisetype.h"
 #include "editors/panel_commands.h"
 #include "forms/card_registry.h"
+#include "library/panel_marks.h"
+#include "library/selection_context.h"
 #include "library/window_lock.h"
 #include "model/node_key.h"
 #include "platform/ui/message_box.h"
@@ -52,6 +54,12 @@ void AddApplianceSteps() {
   if (device == 0) {  // nothing was made; the creator has said why
     Stop();
     return;
+  }
+  // A new device is programmed into the panel: the panel is marked, unless
+  // the creator has marked it already (one reminder, not two).
+  if (library::QueryLongValue("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel)) != 1) {
+    s.PanelChanged = true;
+    library::MarkPanelChanged(panel);
   }
   try {
     tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);

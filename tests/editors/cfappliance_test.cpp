@@ -259,6 +259,7 @@ TEST_F(ApplianceCard, AddingADeviceOnABlockOpensItsCardThroughTheInstalledCreato
   ui::TreeNode* node = tree().Node("N20000001000000200000040000009");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(tree().SelectedNode(), node);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
   Shot("cfappliance_added");
   ui::UnloadForm(card);
 

@@ -168,6 +168,8 @@ TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped
             Long("SELECT Count(*) FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type)));
   EXPECT_TRUE(view().Contains("N20000001000000200000040000009"));
   EXPECT_EQ(view().SelectedNode(), view().Node("N20000001000000200000040000009"));
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1) << "a new device is to be programmed";
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   Shot("device_added_in_main_window");
   card->StandartButton(forms::ButtonClose)->click();
   ASSERT_EQ(ui::FindForm<CFAppliance>(), nullptr);
