@@ -13,6 +13,7 @@
 #include "editors/card_apply.h"
 #include "editors/card_widgets.h"
 #include "forms/buttons.h"
+#include "forms/card_registry.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/save.h"
@@ -287,6 +288,10 @@ bool CFAppliance::eventFilter(QObject* watched, QEvent* event) {
       StandartButton_Click(forms::ButtonApply);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void RegisterApplianceCard() {
+  forms::RegisterCardForm(QString::fromUtf8(CFAppliance::kFormName), [] { return new CFAppliance; });
 }
 
 }  // namespace vx::editors

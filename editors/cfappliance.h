@@ -72,4 +72,7 @@ class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardFor
   QPushButton* buttons_[5];
 };
 
+// Makes CFAppliance loadable for class 24.
+void RegisterApplianceCard();
+
 }  // namespace vx::editors

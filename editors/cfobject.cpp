@@ -1,7 +1,5 @@
 #include "editors/cfobject.h"
 
-#include "editors/appliance_commands.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +14,7 @@
 #include "core/command_registry.h"
 #include "core/shared_state.h"
 #include "editors/card_apply.h"
+#include "editors/cfappliance.h"
 #include "editors/cfdevice.h"
 #include "editors/cfpcn.h"
 #include "editors/key_commands.h"

@@ -123,8 +123,6 @@ void AddBlockSteps() {
 
 void SetApplianceCreator(ApplianceCreator creator) { Creator() = std::move(creator); }
 
-const ApplianceCreator& InstalledApplianceCreator() { return Creator(); }
-
 void AddPanel() {
   try {
     AddPanelSteps();

@@ -27,8 +27,6 @@ void AddBlock();
 // is not made and the user is told.
 using ApplianceCreator = std::function<void(std::int32_t deviceType, std::int32_t block)>;
 void SetApplianceCreator(ApplianceCreator creator);
-// The creator installed (empty when none).
-const ApplianceCreator& InstalledApplianceCreator();
 
 inline constexpr char kNoBlockForPanelTypeText[] = "К прибору этого типа блоки не добавляются.";
 // The text shown when no block number is free.

@@ -6,7 +6,6 @@
 
 #include "core/shared_state.h"
 #include "editors/zone_commands.h"
-#include "editors/appliance_commands.h"
 
 #include "editors/key_commands.h"
 #include "editors/fcopykey.h"

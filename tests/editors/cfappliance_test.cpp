@@ -1,7 +1,6 @@
 // The executive-device card: its description (golden RTF, names escaped,
 // the control sentences), the line strip, the time-out range, the save
-// (journal, no panel mark) and the add command through an installed
-// creator.
+// (journal, no panel mark).
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,11 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "editors/appliance_commands.h"
 #include "editors/appliance_description.h"
 #include "editors/cfappliance.h"
-#include "editors/fchoisetype.h"
-#include "editors/panel_commands.h"
 #include "panel_parts_fixture.h"
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/tree_view.h"
@@ -122,10 +118,6 @@ class ApplianceCard : public testing::PanelPartsTest {
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (3, 1, 3)");
     tree::RefreshTree(1, 0, 0, 1, 0, false);
   }
-  void TearDown() override {
-    SetApplianceCreator({});
-    PanelPartsTest::TearDown();
-  }
 };
 
 TEST_F(ApplianceCard, TheFactoryWarningSounderReadsAsItsGoldenDescription) {
@@ -219,70 +211,6 @@ TEST_F(ApplianceCard, ViewShowsFunctionsDescriptionAndStripEditCapsTheTimeoutApp
   EXPECT_FALSE(core::Shared().PanelChanged);
   EXPECT_EQ(core::Shared().EditState, EditStateKind::StateEdit);
   EXPECT_NE(tree().Node("N20000001000000200000040000001"), nullptr);
-}
-
-TEST_F(ApplianceCard, AddingADeviceOnABlockOpensItsCardThroughTheInstalledCreator) {
-  tree::SetCurrentContext(cls::Block, 4);
-  core::Shared().CurrentClassId = cls::Block;
-  std::vector<std::pair<int, int>> asked;
-  SetApplianceCreator([&](std::int32_t type, std::int32_t block) {
-    asked.emplace_back(type, block);
-    Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
-         "КОД_ПРИБОРА, ТАЙМАУТ, УПРАВЛЕНИЕ, Ignor) VALUES (9, " + std::to_string(block) + ", '', 2, " +
-         std::to_string(type) + ", 2, 20, 1, 0)");
-    Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 9, КОД_ТИПА_ФУНКЦИИ, "
-         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
-    auto& s = core::Shared();
-    s.CurrentSelection(sel::Code, cls::ExecutiveDevice) = 9;
-    s.CurrentSelection(sel::Type, cls::ExecutiveDevice) = type;
-    s.CurrentSelection(sel::Number, cls::ExecutiveDevice) = 2;
-  });
-  int chosen = 0;
-  {
-    ui::ModalScript modal;
-    modal.Then([&](QWidget* w) {
-      auto* d = static_cast<FChoiseType*>(w);
-      chosen = d->CBType->currentData().toInt();
-      d->BOk->click();
-    });
-    AddAppliance();
-  }
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], std::make_pair(chosen, 4));
-  auto* card = ui::FindForm<CFAppliance>();
-  ASSERT_NE(card, nullptr);
-  EXPECT_EQ(core::Shared().EditState, EditStateKind::StateView);
-  EXPECT_EQ(card->LC1->text(), "УСТРОЙСТВО №2");
-  EXPECT_EQ(card->LV->Count(), Long("SELECT Count(*) FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(chosen)));
-  EXPECT_GT(card->LV->Count(), 0);
-  EXPECT_TRUE(card->RTB->TextRTF().contains("возможных состояния"));
-  ui::TreeNode* node = tree().Node("N20000001000000200000040000009");
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(tree().SelectedNode(), node);
-  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
-  Shot("cfappliance_added");
-  ui::UnloadForm(card);
-
-  // Cancelled: nothing is asked of the creator.
-  tree::SetCurrentContext(cls::Block, 4);
-  {
-    ui::ModalScript modal;
-    modal.Then([](QWidget* w) { static_cast<FChoiseType*>(w)->BCancel->click(); });
-    AddAppliance();
-  }
-  EXPECT_EQ(asked.size(), 1u);
-  EXPECT_EQ(core::Shared().CurrentSelection(sel::Code, cls::ExecutiveDevice), 0);
-  // Without a creator the user is told, and nothing opens.
-  SetApplianceCreator({});
-  tree::SetCurrentContext(cls::Block, 4);
-  {
-    ui::ModalScript modal;
-    modal.Then([](QWidget* w) { static_cast<FChoiseType*>(w)->BOk->click(); });
-    ui::MessageBoxScript boxes;
-    AddAppliance();
-    EXPECT_EQ(boxes.Shown().size(), 1u);
-  }
-  EXPECT_EQ(ui::FindForm<CFAppliance>(), nullptr);
 }
 
 }  // namespace

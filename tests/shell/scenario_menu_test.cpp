@@ -17,14 +17,15 @@
 #include "editors/cfappliance.h"
 #include "editors/cfobject.h"
 #include "editors/fchoisetype.h"
-#include "editors/panel_commands.h"
 #include "forms/card_registry.h"
 #include "library/faddscript.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/rich_text_view.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
 #include "scenarios/cfscript.h"
+#include "shell/context_actions.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
 #include "tree/context_menu.h"
@@ -56,14 +57,15 @@ class ScenarioMenu : public tree::testing::TreeDbTest {
     db().DeleteQueryDef(tree::kTree1Name);
     tree::State().TreeQueries[1].clear();
     scenarios::RegisterScenarioCards();
+    shell::InstallChoiceDialogs();  // the type dialog and the library's CreateAppliance
     // Panel 2: the display unit at version 3, the relay block's outputs 1 to
-    // 4 (relay and control line), device 1 on 3 and 4 with its functions.
+    // 4 (relay and control line), device 1 on 4 with its functions.
     Exec("UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3");
     Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
     for (int n = 1; n <= 4; ++n)
       for (int type : {9, 7})
         Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-             "VALUES (1, 2, 4, " + std::to_string(type) + ", " + std::to_string(n) + ", " + (n >= 3 ? "1" : "0") + ")");
+             "VALUES (1, 2, 4, " + std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
          "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");
     main_ = ui::LoadForm<shell::FMain>();
@@ -83,7 +85,6 @@ class ScenarioMenu : public tree::testing::TreeDbTest {
     tree_->LoadTreeArray();
   }
   void TearDown() override {
-    SetApplianceCreator({});
     library::RegisterValueEntryMode(1, {});
     library::RegisterValueEntryMode(6, {});
     tree::Hooks() = {};
@@ -137,19 +138,6 @@ class ScenarioMenu : public tree::testing::TreeDbTest {
 };
 
 TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped) {
-  // The creator stands in for the device library: a device of the type on
-  // the block, with one function instance per function of the type.
-  SetApplianceCreator([this](std::int32_t type, std::int32_t block) {
-    Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
-         "КОД_ПРИБОРА, ТАЙМАУТ, УПРАВЛЕНИЕ, Ignor) SELECT 9, " + std::to_string(block) + ", '', 2, КОД_ТИПА_УСТРОЙСТВА, "
-         "2, ТАЙМАУТ, 1, 0 FROM ТИП_УСТРОЙСТВА WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
-    Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 9, КОД_ТИПА_ФУНКЦИИ, "
-         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
-    auto& s = core::Shared();
-    s.CurrentSelection(sel::Code, cls::ExecutiveDevice) = 9;
-    s.CurrentSelection(sel::Type, cls::ExecutiveDevice) = type;
-    s.CurrentSelection(sel::Number, cls::ExecutiveDevice) = 2;
-  });
   QAction* add = Item("M2000000100000020000004", 2);
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->text(), "Добавить устройство");
@@ -161,23 +149,28 @@ TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped
   });
   add->trigger();
   ASSERT_NE(type, 0);
+  const long device = Long("SELECT Max(КОД_УСТРОЙСТВА) FROM УСТРОЙСТВО");
+  ASSERT_GT(device, 1);
+  const QString node = QString("N2000000100000020000004%1").arg(device, 7, 10, QChar('0'));
   auto* card = ui::FindForm<CFAppliance>();
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateView);
   EXPECT_EQ(card->LV->Count(),
             Long("SELECT Count(*) FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type)));
-  EXPECT_TRUE(view().Contains("N20000001000000200000040000009"));
-  EXPECT_EQ(view().SelectedNode(), view().Node("N20000001000000200000040000009"));
+  EXPECT_EQ(card->LC1->text(), "УСТРОЙСТВО №2") << "the panel's next free device number";
+  EXPECT_TRUE(card->RTB->TextRTF().contains("возможных состояния"));
+  EXPECT_TRUE(view().Contains(node));
+  EXPECT_EQ(view().SelectedNode(), view().Node(node));
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1) << "a new device is to be programmed";
-  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   Shot("device_added_in_main_window");
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   card->StandartButton(forms::ButtonClose)->click();
   ASSERT_EQ(ui::FindForm<CFAppliance>(), nullptr);
 
   // Edit from the menu: the time-out stops at the type's, Apply journals and
   // leaves the panel unmarked.
   const long typeTimeout = Long("SELECT ТАЙМАУТ FROM ТИП_УСТРОЙСТВА WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type));
-  Item("N20000001000000200000040000009", 3)->trigger();
+  Item(node, 3)->trigger();
   card = ui::FindForm<CFAppliance>();
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
@@ -187,7 +180,8 @@ TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped
   }
   card->TBName->setText("Табло");
   card->StandartButton(forms::ButtonApply)->click();
-  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=24 AND C=9"), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=24 AND C=" + std::to_string(device)), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM УСТРОЙСТВО WHERE НАИМЕНОВАНИЕ='Табло' AND КОД_УСТРОЙСТВА=" + std::to_string(device)), 1);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
   Shot("device_edited_in_main_window");
 }
