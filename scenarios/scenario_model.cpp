@@ -175,11 +175,4 @@ void ReplaceReactions(db::Database& db, std::int32_t source, std::int32_t target
   });
 }
 
-void DeleteScenario(db::Database& db, std::int32_t scenario) {
-  Transacted(db, [&] {
-    db.Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ=?", {scenario});
-    db.Execute("DELETE * from [СИТУАЦИЯ] where КОД_СИТУАЦИИ=?", {scenario});
-  });
-}
-
 }  // namespace vx::scenarios

@@ -79,13 +79,13 @@ std::string CopySourcesSql(std::int32_t scenario, std::int32_t type, std::int32_
 // The first field of a count query (0 when it gives nothing).
 std::int32_t CountOf(db::Database& db, const std::string& sql);
 
-// ---- Changes (each whole or not at all)
+// ---- Changes
 
 // Replaces the reactions of `target` by copies of those of `source`, in the
 // order of the source's keys. Does not mark the panel.
 void ReplaceReactions(db::Database& db, std::int32_t source, std::int32_t target);
 
-// Deletes a scenario with its reactions. Does not mark the panel.
-void DeleteScenario(db::Database& db, std::int32_t scenario);
+// (An operator command is deleted from the tree's menu with
+// library::DeleteSituation.)
 
 }  // namespace vx::scenarios

@@ -1,5 +1,5 @@
 // The scenario rules: numbers, names, delay texts, what is offered, the
-// listing, the copy and the delete, on the small configuration.
+// listing and the copy, on the small configuration.
 #include <gtest/gtest.h>
 
 #include "scenario_fixture.h"
@@ -160,10 +160,6 @@ TEST_F(ScenarioDbTest, CopySourcesAndTheCopyReplaceTheTargetsReactionsInOrder) {
             (std::vector<long>{r1, r2}));
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0) << "a copy marks nothing";
 
-  DeleteScenario(db(), target);
-  EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=1"), 0);
-  EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=1"), 0);
-  EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(source)), 2);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Executive devices and operator commands driven through the tree as a
 // user drives them: a device added on a relay block and edited, a command
-// added under its task, given a reaction and saved.
+// added under its task, given a reaction, copied into another and deleted.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -220,6 +220,30 @@ TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMark
   card->StandartButton(forms::ButtonOK)->click();
   EXPECT_EQ(ui::FindForm<scenarios::CFScript>(), nullptr);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1) << "a stored reaction marks the panel";
+
+  // Command 1 takes a copy of its reactions: no mark for a copy.
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
+  Item("K20000001000000200000030000001", 3)->trigger();
+  card = ui::FindForm<scenarios::CFScript>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(card->bCopy->isEnabled());
+  modal_.Then([](QWidget* w) {
+    auto* d = static_cast<library::FAddScript*>(w);
+    d->CBScript->Select(0);
+    d->bOK_Click();
+  });
+  card->bCopy->click();
+  EXPECT_EQ(card->LVR->Count(), 1);
+  card->StandartButton(forms::ButtonOK)->click();
+  EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=1"), 1);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
+
+  // The new command deleted from the menu: the panel is marked.
+  boxes_.Answer(ui::vbYes);
+  Item(QString("K2000000100000020000003%1").arg(code, 7, 10, QChar('0')), 14)->trigger();
+  EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)), 0);
+  EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)), 0);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
 }
 
 }  // namespace
