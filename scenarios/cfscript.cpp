@@ -244,12 +244,17 @@ bool CFScript::Save() {
       return false;
     }
   }
+  // The command, its node and its journal row, in this order, as one
+  // change: a failure rolls the rows back and puts the node as it was.
   const model::SelectionArray before = cur;
+  ui::TreeNode* edited = isNew ? nullptr : CommandNode();
+  const QString oldText = edited ? edited->Text() : QString();
   db.BeginTrans();
   try {
     if (!isNew) {
       db.Execute("UPDATE СИТУАЦИЯ SET НАИМЕНОВАНИЕ=?,УПРАВЛЕНИЕ=? WHERE КОД_СИТУАЦИИ=?",
                  {name.toStdString(), allow, Cell(sel::Code, cls::OperatorCommand)});
+      if (edited) edited->SetText(name);
     } else {
       db.Execute(
           "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА,КОД_СОБЫТИЯ,НОМЕР_СИТУАЦИИ,НАИМЕНОВАНИЕ,КОД_ПРИБОРА,КОД_ТИПА_РАЗДЕЛА,"
@@ -260,24 +265,27 @@ bool CFScript::Save() {
       cur(sel::Code, cls::OperatorCommand) = rs.Get(0).ToLong();
       cur(sel::Type, cls::OperatorCommand) = type;
       cur(sel::Number, cls::OperatorCommand) = *number;
+      try {
+        tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+      } catch (const std::exception&) {
+        // The tree shows what it could; the command is saved all the same.
+      }
     }
+    if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
     library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, Cell(sel::Code, cls::OperatorCommand),
                               cls::OperatorCommand, std::string());
     db.CommitTrans();
   } catch (...) {
     db.Rollback();
     cur = before;
-    throw;
-  }
-  // The tree follows the saved command; a failure there leaves the save done.
-  try {
-    if (isNew) {
-      tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
-    } else if (ui::TreeNode* node = CommandNode()) {
-      node->SetText(name);
+    try {
+      if (isNew)
+        tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+      else if (ui::TreeNode* node = CommandNode())
+        node->SetText(oldText);
+    } catch (const std::exception&) {
     }
-    if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
-  } catch (const std::exception&) {
+    throw;
   }
   library::MarkPanelChanged(panel);
   return true;

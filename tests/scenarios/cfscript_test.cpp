@@ -293,5 +293,23 @@ TEST_F(CommandCard, NamesAndNumbersTheDatabaseCannotHoldAreRefusedBeforeAnyWrite
   EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE НАИМЕНОВАНИЕ='Пуск' AND КОД_ПРИБОРА=2"), 1);
 }
 
+TEST_F(CommandCard, AJournalRowThatCannotBeWrittenTakesTheSaveBackWholeNodeIncluded) {
+  CFScript* card = Open(1, EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  const QString key = QString("K2%1%2%3%4").arg(1, 7, 10, QChar('0')).arg(2, 7, 10, QChar('0')).arg(3, 7, 10, QChar('0')).arg(1, 7, 10, QChar('0'));
+  ASSERT_NE(tree().Node(key), nullptr);
+  const QString shown = tree().Node(key)->Text();
+  // The command's display template is broken: its journal row cannot be made.
+  Exec("UPDATE Class SET View='[НАИМЕНОВАНИЕ' WHERE ClassID=27");
+  card->TBName->setText("Стоп");
+  ui::MessageBoxScript boxes;
+  EXPECT_FALSE(card->ToApply());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].title, "Ошибка системы");
+  EXPECT_EQ(Texts("SELECT НАИМЕНОВАНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=1"), std::vector<std::string>{"Пуск"});
+  EXPECT_EQ(tree().Node(key)->Text(), shown);
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE D=27"), 0);
+}
+
 }  // namespace
 }  // namespace vx::scenarios
