@@ -19,6 +19,7 @@
 #include "journals/report_request.h"
 #include "library/display_names.h"
 #include "library/list_export.h"
+#include "library/list_print.h"
 #include "library/selection_context.h"
 #include "platform/db/error.h"
 #include "platform/db/ole_date.h"
@@ -150,8 +151,6 @@ FJournal::FJournal() {
   bSave = Button(this, "bSave", "Сохранить в файл", 9090, 9630, 1995, 375);
   bPrint = Button(this, "bPrint", "Печать", 11115, 9630, 1995, 375);
   bPrint->hide();
-  // The journal is printed once the journal printer exists.
-  bPrint->setEnabled(false);
   bClose = Button(this, "bClose", "Закрыть", 13140, 9630, 1995, 375);
 
   connect(OptAll, &QRadioButton::clicked, this, [this] { OptAll_Click(); });
@@ -175,6 +174,7 @@ FJournal::FJournal() {
   connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });
   connect(bCancel, &QPushButton::clicked, this, [this] { bCancel_Click(); });
   connect(bSave, &QPushButton::clicked, this, [this] { bSave_Click(); });
+  connect(bPrint, &QPushButton::clicked, this, [this] { bPrint_Click(); });
   connect(bClose, &QPushButton::clicked, this, [this] { bClose_Click(); });
 }
 
@@ -754,6 +754,12 @@ void FJournal::bSave_Click() {
   library::ExportListView(*LVw, QStringLiteral("Журнал администратора"), LVCondition, dialog ? *dialog : own,
                           progress);
   BringToFront(this);
+}
+
+void FJournal::bPrint_Click() {
+  bPrint->setEnabled(false);
+  library::PrintJournalList(*LVw);
+  bPrint->setEnabled(true);
 }
 
 void FJournal::bClose_Click() { ui::UnloadForm(this); }

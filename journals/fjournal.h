@@ -108,6 +108,8 @@ class FJournal : public QWidget, public ui::FormEvents {
   void bApply_Click();
   void bCancel_Click();
   void bSave_Click();
+  // Prints the results through the journal printer (library::PrintJournalList).
+  void bPrint_Click();
   void bClose_Click();
 
   const JournalCriteria& Criteria() const { return criteria_; }

@@ -4,7 +4,9 @@
 
 #include "core/shared_state.h"
 #include "journals/fjournal.h"
+#include "library/list_print.h"
 #include "library/window_lock.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/window_registry.h"
 
@@ -15,8 +17,27 @@ std::array<std::int32_t, 2>& ReportRequest() {
   return request;
 }
 
+std::vector<library::ConditionRow> JournalWindowConditions() {
+  FJournal* journal = ui::FindForm<FJournal>();
+  if (!journal) {
+    journal = ui::LoadForm<FJournal>();
+    if (!journal) return {};
+    ui::WindowFrame(journal)->show();
+  }
+  std::vector<library::ConditionRow> rows;
+  const ui::ListView& list = *journal->LVCondition;
+  for (int r = 0; r < list.Count(); ++r) {
+    const ui::ListItem* item = list.Item(r);
+    library::ConditionRow row{item->Tag(), item->Text(), {}};
+    for (int c = 1; c < list.ColumnCount(); ++c) row.subItems.push_back(item->SubItem(c));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 void RegisterJournalForm() {
   ui::RegisterForm(QString::fromLatin1(FJournal::kFormName), [] { return new FJournal; });
+  library::SetJournalConditionSource(&JournalWindowConditions);
 }
 
 void OpenJournalWindow() {

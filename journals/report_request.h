@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/command_registry.h"
+#include "library/list_print.h"
 
 namespace vx::journals {
 
@@ -25,7 +26,12 @@ void OpenComponentJournal();
 // Registers MJAdmin.
 void RegisterJournalCommands(core::CommandRegistry& commands);
 
-// Makes FJournal loadable by name.
+// Makes FJournal loadable by name and offers its condition rows to the
+// journal printer (library::JournalConditionRows).
 void RegisterJournalForm();
+
+// The rows of FJournal's condition list; loads and shows the window when it
+// is not open (it stays open).
+std::vector<library::ConditionRow> JournalWindowConditions();
 
 }  // namespace vx::journals

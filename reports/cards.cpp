@@ -14,6 +14,7 @@
 #include "platform/db/value.h"
 #include "platform/print/printer_surface.h"
 #include "reports/card_sections.h"
+#include "reports/list_printers.h"
 #include "reports/print_failures.h"
 
 namespace vx::reports {
@@ -200,6 +201,7 @@ void PrintSelectedCard() {
 }
 
 void RegisterPrintCommands(core::CommandRegistry& commands) {
+  RegisterListPrinters();
   commands.Register(model::command::Context(model::cmd::Print), &PrintSelectedCard);
 }
 

@@ -24,7 +24,8 @@ void PrintObjectCard();
 // (2); nothing for any other class.
 void PrintSelectedCard();
 
-// Offers command 15 (model::command::Context(model::cmd::Print)).
+// Offers command 15 (model::command::Context(model::cmd::Print)) and the
+// list printers (RegisterListPrinters).
 void RegisterPrintCommands(core::CommandRegistry& commands);
 
 }  // namespace vx::reports

@@ -185,7 +185,7 @@ TEST_F(JournalWindowTest, PeriodOperationAndAPickedPanelListExactlyTheirRows) {
   EXPECT_EQ(rows[0][4], "новый номер");
   EXPECT_TRUE(j->bSave->isVisibleTo(j));
   EXPECT_TRUE(j->bPrint->isVisibleTo(j));
-  EXPECT_FALSE(j->bPrint->isEnabled());
+  EXPECT_TRUE(j->bPrint->isEnabled()) << "the journal printer prints the results";
   Shot(j, "journal-results");
 
   // With the children the zone of the panel comes too.

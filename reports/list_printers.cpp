@@ -1,0 +1,316 @@
+#include "reports/list_printers.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/print/printer_surface.h"
+#include "reports/print_failures.h"
+#include "reports/recordset_table.h"
+
+namespace vx::reports {
+
+namespace {
+
+// The nearest whole twip, a half going to the even neighbour.
+double Whole(double x) { return std::nearbyint(x); }
+
+void BlankLine(print::PrinterSurface& p) { p.Print(QStringLiteral(" ")); }
+
+void Rule(print::PrinterSurface& p, double y) { p.Line(p.ScaleLeft(), y, p.ScaleLeft() + p.ScaleWidth(), y); }
+
+// The scale from the list's units to twips.
+double Scale(const library::ListTable& list, double printable) {
+  if (!(list.width > 0)) throw std::domain_error("Деление на ноль");
+  return printable / list.width;
+}
+
+// The header cells of PrintListView from `x` on the row at `rowTop`, then
+// the closing bar at W - 100.
+void ListHeader(print::PrinterSurface& p, const library::ListTable& list, double scale, double rowTop) {
+  double x = Whole(p.ScaleLeft());
+  for (const library::ListColumn& column : list.columns) {
+    p.CurrentX = x;
+    p.CurrentY = rowTop;
+    p.Print(QStringLiteral("| ") + column.caption);
+    x = Whole(x + scale * column.width);
+  }
+  p.CurrentX = p.ScaleWidth() - 100;
+  p.CurrentY = rowTop;
+  p.Print(QStringLiteral(" |"));
+}
+
+// Runs one step of the journal printout; a failure skips the step only.
+template <typename Step>
+void Quietly(Step&& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+
+void LetEventsRun() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// The length of the longest start of `s` narrower than `column`, cut back
+// after its last blank; 0 when not even the first character is narrower.
+qsizetype PieceLength(const QString& s, double column, const std::function<double(const QString&)>& width) {
+  for (qsizetype k = s.size(); k >= 1; --k) {
+    if (s.at(k - 1).isHighSurrogate()) continue;  // never half a character
+    if (width(s.left(k)) < column) {
+      const qsizetype blank = s.left(k).lastIndexOf(QLatin1Char(' '));
+      return blank >= 0 ? blank + 1 : k;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PrintListView(const library::ListTable& list, const QString& title) {
+  print::PrinterSurface& p = print::Printer();
+  try {
+    const double width = p.ScaleWidth();
+    // The title.
+    p.SetFontBold(true);
+    p.SetFontSize(14);
+    BlankLine(p);
+    p.CurrentX = width / 2 - p.TextWidth(QStringLiteral("-") + title + QStringLiteral("-")) / 2;
+    p.Print(QStringLiteral(" - ") + title + QStringLiteral(" - "));
+    BlankLine(p);
+
+    // The header.
+    const double scale = Scale(list, width);
+    double x = Whole(p.ScaleLeft());
+    p.CurrentX = x;
+    p.SetFontSize(11);
+    double rowTop = p.CurrentY;
+    Rule(p, rowTop);
+    ListHeader(p, list, scale, rowTop);
+    rowTop = p.CurrentY;
+    Rule(p, rowTop);
+
+    // The rows, one line each.
+    const double unprintable = p.PaperHeight() - p.ScaleHeight();
+    for (const std::vector<QString>& row : list.rows) {
+      if (rowTop + unprintable > p.ScaleHeight()) {
+        p.NewPage();
+        const QString number = QStringLiteral("-%1-").arg(p.Page());
+        p.CurrentX = width / 2 - p.TextWidth(number) / 2;
+        p.Print(number);
+        BlankLine(p);
+        Rule(p, p.CurrentY);
+        rowTop = p.CurrentY;
+        p.SetFontBold(true);
+        ListHeader(p, list, scale, rowTop);
+        Rule(p, p.CurrentY);
+        p.SetFontBold(false);
+        rowTop = p.CurrentY;
+      }
+      x = Whole(p.ScaleLeft());
+      p.CurrentX = x;
+      p.SetFontBold(false);
+      const auto cell = [&row](std::size_t c) { return c < row.size() ? row[c] : QString(); };
+      // A row whose first two texts are empty has no bar at its left edge.
+      if (!cell(0).isEmpty())
+        p.Print(QStringLiteral("| ") + cell(0));
+      else if (!cell(1).isEmpty())
+        p.Print(QStringLiteral("| "));
+      if (!list.columns.empty()) x = Whole(x + scale * list.columns[0].width);
+      for (std::size_t c = 1; c < list.columns.size(); ++c) {
+        p.CurrentX = x;
+        p.CurrentY = rowTop;
+        p.Print(QStringLiteral("| ") + cell(c));
+        x = Whole(x + scale * list.columns[c].width);
+      }
+      p.CurrentX = width - 100;
+      p.CurrentY = rowTop;
+      p.Print(QStringLiteral(" |"));
+      Rule(p, p.CurrentY);
+      x = Whole(p.ScaleLeft());
+      rowTop = p.CurrentY;
+      p.CurrentX = x;
+    }
+  } catch (const std::exception& failure) {
+    ShowPrintFailure(failure);
+  }
+}
+
+void PrintListDocument(const library::ListTable& list, const QString& title) {
+  if (!CheckPrinterReady()) return;
+  PrintListView(list, title);
+  try {
+    print::Printer().EndDoc();
+  } catch (const std::exception& failure) {
+    ShowPrintFailure(failure);
+  }
+}
+
+std::vector<QString> WrapJournalCell(QString text, double columnWidth,
+                                     const std::function<double(const QString&)>& width, int maxLines) {
+  std::vector<QString> lines;
+  while (static_cast<int>(lines.size()) < maxLines) {
+    if (width(text) <= columnWidth) {
+      lines.push_back(text);
+      break;
+    }
+    const qsizetype k = PieceLength(text, columnWidth, width);
+    if (k == 0) break;  // not one character fits: the rest is clipped
+    lines.push_back(text.left(k));
+    text = text.mid(k);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions) {
+  print::PrinterSurface& p = print::Printer();
+  const QString title = QStringLiteral("Журнал администратора");
+  const std::size_t n = list.columns.size();
+  double left = 0, top = 0, width = 0, height = 0;
+
+  // Page set-up and title.
+  Quietly([&] { p.SetDrawWidth(2); });
+  Quietly([&] { p.SetPaperSize(print::kPaperA4); });
+  Quietly([&] { p.SetOrientation(print::kLandscape); });
+  left = p.ScaleLeft();
+  top = p.ScaleTop();
+  Quietly([&] { width = p.ScaleWidth(); });
+  Quietly([&] { height = p.ScaleHeight(); });
+  Quietly([&] { p.CurrentX = width / 2 - p.TextWidth(title) / 2; });
+  p.SetFontBold(true);
+  const double size = p.FontSize();
+  p.SetFontSize(18);
+  Quietly([&] { p.Print(title); });
+  p.SetFontSize(size);
+  Quietly([&] { BlankLine(p); });
+  p.SetFontBold(false);
+  Quietly([&] { Rule(p, p.CurrentY); });
+  p.CurrentX = left;
+  Quietly([&] { BlankLine(p); });
+  p.SetFontBold(true);
+  p.SetFontSize(8);
+  double rowTop = p.CurrentY;
+
+  // The conditions area: a row prints what its key's length calls for; a
+  // sub-item the row lacks prints nothing.
+  for (const library::ConditionRow& row : conditions) {
+    const auto sub = [&row](std::size_t i) -> const QString* {
+      return i >= 1 && i <= row.subItems.size() ? &row.subItems[i - 1] : nullptr;
+    };
+    const qsizetype keyLength = row.key.size();
+    if (keyLength == 1) {
+      rowTop = p.CurrentY;
+      p.CurrentX = width * 0.005;
+      p.SetFontBold(true);
+      if (row.key != QStringLiteral("X")) Quietly([&] { p.Print(row.text + QStringLiteral(" :")); });
+      p.SetFontBold(false);
+      p.CurrentY = rowTop;
+      p.CurrentX = width * 0.2;
+      if (const QString* s = sub(1)) Quietly([&] { p.Print(*s); });
+    } else if (keyLength == 4 && sub(3) && *sub(3) == QStringLiteral("1")) {
+      p.CurrentY = rowTop;
+      p.CurrentX = width * 0.2;
+      if (const QString* s = sub(1)) Quietly([&] { p.Print(*s); });
+      rowTop = p.CurrentY;
+    } else if (keyLength > 4) {
+      p.CurrentY = rowTop;
+      p.CurrentX = width * 0.2;
+      if (const QString* s = sub(2)) Quietly([&] { p.Print(*s); });
+      rowTop = p.CurrentY;
+    }
+  }
+  Quietly([&] { Rule(p, p.CurrentY); });
+  LetEventsRun();
+
+  // The rows into lines 1 to 2000 of the grid; nothing is drawn yet.
+  std::vector<double> columnWidth(n);
+  for (std::size_t j = 0; j < n; ++j)
+    columnWidth[j] = list.width > 0 ? list.columns[j].width / list.width * width : 0;
+  const auto line = [n](std::vector<std::vector<QString>>& grid, int i) -> std::vector<QString>& {
+    if (grid.size() <= static_cast<std::size_t>(i)) grid.resize(static_cast<std::size_t>(i) + 1, std::vector<QString>(n));
+    return grid[static_cast<std::size_t>(i)];
+  };
+  std::vector<std::vector<QString>> grid;
+  std::vector<char> marks(kMaxTableLines + 1, '\0');
+  const auto measure = [&p](const QString& s) {
+    double w = 0;
+    Quietly([&] { w = p.TextWidth(s); });
+    return w;
+  };
+  int last = 0;  // the highest line reached so far
+  for (const std::vector<QString>& row : list.rows) {
+    const int first = last + 1;
+    last = first;
+    for (std::size_t j = 0; j < n; ++j) {
+      const QString text = j < row.size() ? row[j] : QString();
+      const int room = std::max(0, kMaxTableLines - first + 1);
+      const std::vector<QString> pieces = WrapJournalCell(text, columnWidth[j], measure, std::max(room, 1));
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const int i = first + static_cast<int>(k);
+        if (i <= kMaxTableLines) line(grid, i)[j] = pieces[k];
+      }
+      last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
+    }
+    if (last <= kMaxTableLines) marks[static_cast<std::size_t>(last)] = '1';
+  }
+  if (last <= kMaxTableLines) marks[static_cast<std::size_t>(last)] = '2';
+
+  // The header row.
+  double x = 0;
+  if (rowTop > top + height - 750) {
+    Quietly([&] { p.NewPage(); });
+    rowTop = 250;
+    p.CurrentY = 250;
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    p.CurrentX = x;
+    p.CurrentY = rowTop;
+    Quietly([&] { p.Print(list.columns[j].caption + QStringLiteral("|")); });
+    x = Whole(x + columnWidth[j]);
+  }
+  Quietly([&] { Rule(p, p.CurrentY); });
+  p.SetFontBold(false);
+  p.CurrentY = rowTop;
+  LetEventsRun();
+
+  // The lines. Line 0 shares the header's row and closes it.
+  for (int i = 0; i <= kMaxTableLines; ++i) {
+    if (rowTop > top + height - 250) {
+      Quietly([&] { Rule(p, p.CurrentY); });
+      Quietly([&] { p.NewPage(); });
+      rowTop = 250;
+      p.CurrentY = 250;
+      Quietly([&] { Rule(p, 250); });
+    }
+    const std::vector<QString>* cells =
+        static_cast<std::size_t>(i) < grid.size() ? &grid[static_cast<std::size_t>(i)] : nullptr;
+    for (std::size_t j = 0; j < n; ++j) {
+      p.CurrentX = x;
+      p.CurrentY = rowTop;
+      const QString piece = cells ? (*cells)[j] : QString();
+      Quietly([&] { p.Print(piece + QStringLiteral("|")); });
+      x = Whole(x + columnWidth[j]);
+    }
+    p.CurrentY = rowTop;
+    p.CurrentX = width - 100;
+    Quietly([&] { p.Print(QStringLiteral("|")); });
+    const char mark = marks[static_cast<std::size_t>(i)];
+    if (mark == '1' || mark == '2') Quietly([&] { Rule(p, p.CurrentY); });
+    if (mark == '2') break;
+    x = Whole(left);
+    rowTop = p.CurrentY;
+  }
+  Quietly([&] { p.EndDoc(); });
+}
+
+void PrintJournal(const library::ListTable& list) { PrintJournal(list, library::JournalConditionRows()); }
+
+void RegisterListPrinters() {
+  library::SetListPrinting({.printDocument = [](const library::ListTable& list,
+                                                const QString& title) { PrintListDocument(list, title); },
+                            .printJournal = [](const library::ListTable& list) { PrintJournal(list); }});
+}
+
+}  // namespace vx::reports

@@ -1,0 +1,48 @@
+#pragma once
+// The two printers of a list shown on screen.
+//
+// PrintListView: the list under a title line as a ruled table, one printed
+// line per row (nothing wraps), columns as wide as on screen scaled to the
+// printable width; every later page starts with "-n-" and the header again.
+// It neither begins nor ends the document and sets no page; the font is
+// left at 11 points, regular. A failure is shown (ShowPrintFailure) and
+// ends the table where it stands.
+//
+// PrintJournal: the landscape document "Журнал администратора": the title,
+// the condition rows of the journal window, then the list's rows in 8-point
+// cells that wrap at blanks inside their columns (at most 2000 lines); a
+// row may continue on the next page, which repeats no header. It ends the
+// document itself. Failures are passed over step by step: nothing is shown
+// and a printer that fails on every output draws nothing.
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "library/list_print.h"
+
+namespace vx::reports {
+
+void PrintListView(const library::ListTable& list, const QString& title);
+
+// The readiness test, PrintListView, then the end of the document (also
+// after a failure PrintListView showed); nothing when the printer is not
+// ready.
+void PrintListDocument(const library::ListTable& list, const QString& title);
+
+void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions);
+// The same with the journal window's condition rows (which loads that
+// window when it is not open).
+void PrintJournal(const library::ListTable& list);
+
+// How a journal cell is cut into the lines of its column: the longest start
+// narrower than the column, cut back after its last blank, until the rest
+// is no wider than the column. A rest whose first character is already
+// wider than the column (a column dragged to zero width) is clipped: it is
+// dropped, and the pieces before it stay. At most `maxLines` pieces.
+std::vector<QString> WrapJournalCell(QString text, double columnWidth,
+                                     const std::function<double(const QString&)>& width, int maxLines);
+
+// Offers both printers to the windows (library::SetListPrinting).
+void RegisterListPrinters();
+
+}  // namespace vx::reports

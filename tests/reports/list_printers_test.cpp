@@ -1,0 +1,389 @@
+// The list printer and the journal printer against the surface's log.
+// Characters are 100 twips wide and lines 200 twips high at every size, so
+// every position can be counted: A4 portrait is 11186 × 16118 twips of
+// printable area on paper 16838 high; landscape about 16118 × 11186.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+
+#include "failing_target.h"
+#include "library/list_print.h"
+#include "platform/print/print_target.h"
+#include "platform/print/printer_surface.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "reports/list_printers.h"
+#include "reports/print_failures.h"
+
+namespace vx::reports {
+namespace {
+
+using Kind = print::Operation::Kind;
+using print::Operation;
+
+print::PrinterSurface& p() { return print::Printer(); }
+
+std::vector<Operation> Ops(Kind kind, int page = 0) {
+  std::vector<Operation> ops;
+  for (const Operation& op : p().Log())
+    if (op.kind == kind && (page == 0 || op.page == page)) ops.push_back(op);
+  return ops;
+}
+std::vector<QString> Texts(int page = 0) {
+  std::vector<QString> texts;
+  for (const Operation& op : Ops(Kind::Text, page)) texts.push_back(op.text);
+  return texts;
+}
+std::vector<double> RuleHeights(int page = 0) {
+  std::vector<double> ys;
+  for (const Operation& op : Ops(Kind::Line, page)) ys.push_back(op.y);
+  return ys;
+}
+
+library::ListTable Table(std::vector<std::pair<QString, double>> columns, std::vector<std::vector<QString>> rows) {
+  library::ListTable t;
+  t.width = 100;
+  for (auto& [caption, width] : columns) t.columns.push_back({caption, width});
+  t.rows = std::move(rows);
+  return t;
+}
+
+struct Placed {
+  QString text;
+  double x, y;
+  bool bold;
+};
+void ExpectPlaced(const std::vector<Operation>& ops, std::size_t from, const std::vector<Placed>& expected) {
+  ASSERT_GE(ops.size(), from + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Operation& op = ops[from + i];
+    EXPECT_EQ(op.text, expected[i].text) << i;
+    EXPECT_DOUBLE_EQ(op.x, expected[i].x) << i << " " << op.text.toStdString();
+    EXPECT_DOUBLE_EQ(op.y, expected[i].y) << i << " " << op.text.toStdString();
+    EXPECT_EQ(op.bold, expected[i].bold) << i << " " << op.text.toStdString();
+  }
+}
+
+class ListPrintersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p().Discard();
+    p().ClearLog();
+    p().SetMetrics(print::FixedPitchMetrics(100, 200));
+    p().SetPaperSize(print::kPaperA4);
+    p().SetOrientation(print::kPortrait);
+    p().SetFontBold(false);
+    p().SetFontSize(10);
+    p().CurrentX = 0;
+    p().CurrentY = 0;
+  }
+  void TearDown() override {
+    p().Discard();
+    p().SetMetrics({});
+    p().SetOrientation(print::kPortrait);
+  }
+  print::ScopedPrintTarget target_{print::LogOnlyTarget()};
+  ui::MessageBoxScript boxes_;
+};
+
+// ------------------------------------------------------------ PrintListView
+
+TEST_F(ListPrintersTest, ListViewOf200RowsRepeatsItsHeaderUnderThePageNumber) {
+  std::vector<std::vector<QString>> rows;
+  for (int r = 1; r <= 200; ++r) rows.push_back({QString::number(r), QStringLiteral("Тревога"), QStringLiteral("Зона 1")});
+  const library::ListTable list = Table({{"Дата", 20}, {"Событие", 30}, {"Зона", 50}}, rows);
+  PrintListView(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_TRUE(p().DocumentOpen()) << "the caller ends the document";
+
+  const double W = p().ScaleWidth();  // 11186
+  const double c1 = std::nearbyint(W / 100 * 20), c2 = std::nearbyint(c1 + W / 100 * 30);
+  ASSERT_EQ(c1, 2237);
+  ASSERT_EQ(c2, 5593);
+  // Page 1: blank, title centred on "-title-", blank, the header at 600,
+  // the rows from 800 on, 73 of them before the room under a row top
+  // (16118 - 15400) is less than the page's unprintable part (720).
+  const std::vector<Operation> page1 = Ops(Kind::Text, 1);
+  ExpectPlaced(page1, 0,
+               {{" ", 0, 0, true},
+                {" - ЖУРНАЛ СОБЫТИЙ ПРИБОРА - ", W / 2 - 2400 / 2, 200, true},
+                {" ", 0, 400, true},
+                {"| Дата", 0, 600, true},
+                {"| Событие", c1, 600, true},
+                {"| Зона", c2, 600, true},
+                {" |", W - 100, 600, true},
+                {"| 1", 0, 800, false},
+                {"| Тревога", c1, 800, false},
+                {"| Зона 1", c2, 800, false},
+                {" |", W - 100, 800, false}});
+  EXPECT_EQ(page1.size(), 7u + 73 * 4);
+  EXPECT_EQ(page1.back().y, 800 + 72 * 200);
+  std::vector<double> rules1 = RuleHeights(1);
+  ASSERT_EQ(rules1.size(), 2u + 73);
+  EXPECT_EQ(rules1[0], 600);
+  EXPECT_EQ(rules1[1], 800);
+  EXPECT_EQ(rules1.back(), 15400);
+
+  // Page 2: "-2-" centred, a blank, a rule, the header again in bold, a
+  // rule, then row 74 in regular type.
+  const std::vector<Operation> page2 = Ops(Kind::Text, 2);
+  ExpectPlaced(page2, 0,
+               {{"-2-", W / 2 - 150, 0, false},
+                {" ", 0, 200, false},
+                {"| Дата", 0, 400, true},
+                {"| Событие", c1, 400, true},
+                {"| Зона", c2, 400, true},
+                {" |", W - 100, 400, true},
+                {"| 74", 0, 600, false}});
+  EXPECT_EQ(RuleHeights(2)[0], 400);
+  EXPECT_EQ(RuleHeights(2)[1], 600);
+  EXPECT_EQ(Texts(3)[0], QStringLiteral("-3-"));
+  EXPECT_EQ(Texts().back(), QStringLiteral(" |"));
+  EXPECT_FALSE(p().FontBold());
+  EXPECT_EQ(p().FontSize(), 11);
+}
+
+TEST_F(ListPrintersTest, ListViewRowsLeftBarByTheirFirstTwoTexts) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, double>> columns;
+    std::vector<QString> row;
+    std::vector<QString> texts;  // the row's texts, closing bar included
+  } cases[] = {
+      {"a text", {{"A", 50}, {"B", 50}}, {"x", "y"}, {"| x", "| y", " |"}},
+      {"an empty text before a sub-item keeps the bar", {{"A", 50}, {"B", 50}}, {"", "y"}, {"| ", "| y", " |"}},
+      {"both empty: no bar at the left edge", {{"A", 50}, {"B", 50}}, {"", ""}, {"| ", " |"}},
+      {"one column with an empty text prints its line", {{"A", 100}}, {""}, {" |"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PrintListView(Table(c.columns, {c.row}), QStringLiteral("T"));
+    std::vector<QString> texts;
+    for (const Operation& op : Ops(Kind::Text))
+      if (op.y >= 800) texts.push_back(op.text);
+    EXPECT_EQ(texts, c.texts) << c.name;
+    EXPECT_EQ(RuleHeights().back(), 1000) << c.name;
+    EXPECT_TRUE(boxes_.Shown().empty()) << c.name;
+  }
+}
+
+TEST_F(ListPrintersTest, ListViewFailureIsShownAndStopsTheTable) {
+  auto fault = std::make_shared<testing::PrinterFault>();
+  fault->failOnText = QStringLiteral("| 2");
+  print::ScopedPrintTarget failing{testing::FailingTarget(fault)};
+  PrintListView(Table({{"A", 100}}, {{"1"}, {"2"}, {"3"}}), QStringLiteral("T"));
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, kPrintFailedText);
+  EXPECT_EQ(boxes_.Shown()[0].title, kPrintFailedTitle);
+  EXPECT_EQ(Texts().back(), QStringLiteral(" |")) << "row 1's closing bar is the last thing drawn";
+  for (const QString& t : Texts()) EXPECT_NE(t, QStringLiteral("| 3"));
+}
+
+TEST_F(ListPrintersTest, ListDocumentChecksTheReadinessAndEndsTheDocument) {
+  const library::ListTable list = Table({{"A", 100}}, {{"1"}});
+  {
+    print::ScopedPrintTarget offline{print::LogOnlyTarget(print::PrinterStatus::NoDefaultPrinter)};
+    const int ended = p().EndedDocuments();
+    PrintListDocument(list, QStringLiteral("T"));
+    EXPECT_EQ(p().EndedDocuments(), ended);
+    EXPECT_FALSE(p().DocumentOpen());
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, kPrinterNotReadyText);
+  }
+  const int ended = p().EndedDocuments();
+  PrintListDocument(list, QStringLiteral("T"));
+  EXPECT_EQ(p().EndedDocuments(), ended + 1);
+  EXPECT_FALSE(p().DocumentOpen());
+  EXPECT_EQ(Texts()[3], QStringLiteral("| A"));
+}
+
+// ------------------------------------------------------------ PrintJournal
+
+TEST(WrapJournalCell, CutsAtBlanksAndClipsWhatCannotFit) {
+  const auto pitch = [](const QString& s) { return 100.0 * s.size(); };
+  struct Case {
+    const char* name;
+    QString text;
+    double column;
+    std::vector<QString> lines;
+  } cases[] = {
+      {"fits", "abcd", 400, {"abcd"}},
+      {"cut at the last blank, the blank stays up", "ab cd ef", 550, {"ab ", "cd ef"}},
+      {"a word wider than the column is cut inside", "abcdefg", 350, {"abc", "def", "g"}},
+      {"a zero-width column clips the whole text", "abc", 0, {""}},
+      {"a column narrower than one character clips the whole text", "abc", 100, {""}},
+      {"an empty text in a zero-width column", "", 0, {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch, 2000), c.lines) << c.name;
+  EXPECT_EQ(WrapJournalCell("abcdefgh", 250, pitch, 3).size(), 3u) << "no more lines than the grid has";
+}
+
+class JournalPrinterTest : public ListPrintersTest {};
+
+TEST_F(JournalPrinterTest, EmptyListGivesTitleConditionsAndTheHeaderClosed) {
+  const int ended = p().EndedDocuments();
+  PrintJournal(Table({{"Дата", 30}, {"Описание", 70}}, {}), {});
+  EXPECT_EQ(p().EndedDocuments(), ended + 1);
+  EXPECT_EQ(p().Orientation(), print::kLandscape);
+  EXPECT_EQ(p().DrawWidth(), 2);
+  const double W = p().ScaleWidth();
+  const double c1 = std::nearbyint(W * 0.3), c2 = std::nearbyint(c1 + W * 0.7);
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  // The title's start is measured in the font before its own (the measures
+  // do not depend on the size here, only its 21 characters count).
+  ExpectPlaced(texts, 0,
+               {{"Журнал администратора", W / 2 - 1050, 0, true},
+                {" ", 0, 200, true},
+                {" ", 0, 400, false},
+                {"Дата|", 0, 600, true},
+                {"Описание|", c1, 600, true},
+                {"|", c2, 600, false},
+                {"|", std::nearbyint(c2 + W * 0.3), 600, false},
+                {"|", W - 100, 600, false}});
+  EXPECT_EQ(texts.size(), 8u);
+  EXPECT_EQ(texts[0].size, 18);
+  EXPECT_EQ(texts[3].size, 8);
+  EXPECT_EQ(RuleHeights(), (std::vector<double>{400, 600, 800, 800}));
+  EXPECT_EQ(p().FontSize(), 8);
+  EXPECT_FALSE(p().FontBold());
+}
+
+TEST_F(JournalPrinterTest, ConditionRowsPrintByTheLengthOfTheirKey) {
+  const std::vector<library::ConditionRow> conditions = {
+      {"P", "Период", {"01.01.2026 - 31.01.2026"}},
+      {"X", "скрыт", {"только значение"}},
+      {"A001", "Операции", {"Изменение", "", "1"}},
+      {"A002", "Объекты", {"не печатается", "", "0"}},
+      {"B001001", "Строка", {"первая", "вторая"}},
+      {"B001002", "Строка без подпунктов", {}},
+      {"AB", "ключ из двух", {"нет"}},
+  };
+  PrintJournal(Table({{"Дата", 100}}, {}), conditions);
+  const double W = p().ScaleWidth();
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  ExpectPlaced(texts, 3,
+               {{"Период :", W * 0.005, 600, true},
+                {"01.01.2026 - 31.01.2026", W * 0.2, 600, false},
+                {"только значение", W * 0.2, 800, false},
+                {"Изменение", W * 0.2, 800, false},
+                {"вторая", W * 0.2, 1000, false},
+                {"Дата|", 0, 1200, false}});
+}
+
+TEST_F(JournalPrinterTest, LongDescriptionWrapsAndContinuesOnTheNextPage) {
+  // 50 one-line rows fill lines 1 to 50; row 51's description takes lines 51
+  // to 54, and the page ends after line 51 (a row top past 11186 - 250).
+  std::vector<std::vector<QString>> rows;
+  for (int r = 1; r <= 50; ++r) rows.push_back({QString::number(r), QStringLiteral("ok")});
+  const QString description = QStringLiteral("aaaaaaaa bbbbbbbb cccccccc dddddddd");
+  rows.push_back({QStringLiteral("51"), description});
+  const library::ListTable list = Table({{"N", 10}, {"Описание", 6}}, rows);
+  PrintJournal(list, {});
+  const double W = p().ScaleWidth();
+  const double w1 = W * 0.1, w2 = W * 0.06;  // 1611.8 and 967.08: nine characters are too wide
+  const double x1 = std::nearbyint(w1);
+  (void)w2;
+  const std::vector<Operation> page1 = Ops(Kind::Text, 1);
+  // Line 51 at 800 + 50 × 200 = 10800: the row's first line.
+  ExpectPlaced(page1, page1.size() - 3,
+               {{"51|", 0, 10800, false}, {"aaaaaaaa |", x1, 10800, false}, {"|", W - 100, 10800, false}});
+  EXPECT_EQ(RuleHeights(1).back(), 11000) << "the rule that closes the page";
+  const std::vector<Operation> page2 = Ops(Kind::Text, 2);
+  ExpectPlaced(page2, 0,
+               {{"|", 0, 250, false},
+                {"bbbbbbbb |", x1, 250, false},
+                {"|", W - 100, 250, false},
+                {"|", 0, 450, false},
+                {"cccccccc |", x1, 450, false},
+                {"|", W - 100, 450, false},
+                {"|", 0, 650, false},
+                {"dddddddd|", x1, 650, false},
+                {"|", W - 100, 650, false}});
+  EXPECT_EQ(page2.size(), 9u) << "no header on the new page";
+  EXPECT_EQ(RuleHeights(2), (std::vector<double>{250, 850}));
+}
+
+TEST_F(JournalPrinterTest, ZeroWidthColumnEndsAndPrintsItsCellEmpty) {
+  PrintJournal(Table({{"Код", 0}, {"Описание", 100}}, {{"123", "текст"}}), {});
+  const std::vector<QString> texts = Texts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[texts.size() - 3], QStringLiteral("|"));
+  EXPECT_EQ(texts[texts.size() - 2], QStringLiteral("текст|"));
+  EXPECT_EQ(RuleHeights().back(), 1000);
+}
+
+TEST_F(JournalPrinterTest, BrokenPrinterDrawsNothingAndShowsNothing) {
+  auto fault = std::make_shared<testing::PrinterFault>();
+  fault->failOnText = QStringLiteral("Журнал администратора");
+  print::ScopedPrintTarget failing{testing::FailingTarget(fault)};
+  PrintJournal(Table({{"A", 100}}, {{"1"}, {"2"}}), {});
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(fault->failures, 1);
+  EXPECT_EQ(Texts().back(), QStringLiteral("|")) << "the steps after the failed one still run";
+  EXPECT_FALSE(p().DocumentOpen());
+}
+
+TEST_F(JournalPrinterTest, RegisteredPrintersReachTheListViewOfAWindow) {
+  RegisterListPrinters();
+  ui::ListView list;
+  list.AddColumn(QStringLiteral("Дата"), 40);
+  list.AddColumn(QStringLiteral("Событие"), 60);
+  list.AddItems({{"15.03.2015", "Тревога"}});
+  library::SetJournalConditionSource([] { return std::vector<library::ConditionRow>{{"P", "Период", {"весь"}}}; });
+  library::PrintJournalList(list);
+  const std::vector<QString> texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Период :")), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Тревога|")), texts.end());
+  library::SetJournalConditionSource(nullptr);
+
+  library::PrintListDocument(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+  EXPECT_FALSE(p().DocumentOpen());
+  EXPECT_EQ(Texts()[1], QStringLiteral(" - ЖУРНАЛ СОБЫТИЙ ПРИБОРА - "));
+  EXPECT_EQ(Texts()[6], QStringLiteral("| 15.03.2015"));
+}
+
+// A 200-row list and a journal whose long description wraps and breaks the
+// page, printed to PDF with the real font. With VX_PRINT_SAMPLES set to a
+// folder, the PDFs stay there (scripts/print-samples renders them).
+TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
+  p().SetMetrics({});
+  QTemporaryDir temp;
+  const QString folder = qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES")
+                                                                        : temp.path();
+  QDir().mkpath(folder);
+  std::vector<std::vector<QString>> rows;
+  for (int r = 1; r <= 200; ++r)
+    rows.push_back({QStringLiteral("15.03.2015 09:%1:30").arg(r % 60, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("Тревога зоны"), QStringLiteral("%1 Шлейф").arg(r, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("0001 Склад")});
+  const library::ListTable list =
+      Table({{"Время", 25}, {"Событие", 25}, {"Зона", 25}, {"Объект", 25}}, rows);
+  {
+    const QString path = QDir(folder).filePath(QStringLiteral("list-view.pdf"));
+    QFile::remove(path);
+    print::ScopedPrintTarget target(print::PdfTarget(path));
+    PrintListDocument(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(Texts(2)[0], QStringLiteral("-2-"));
+  }
+  std::vector<std::vector<QString>> journal(rows.begin(), rows.begin() + 47);
+  journal.push_back({QStringLiteral("15.03.2015 10:00:00"),
+                     QStringLiteral("Изменение настроек прибора: номер, описание, разделы, зоны, ключи и выходы "
+                                    "переписаны администратором после ремонта шлейфа на складе"),
+                     QStringLiteral("012 Шлейф"), QStringLiteral("0001 Склад")});
+  const library::ListTable journalList =
+      Table({{"Время", 20}, {"Событие", 12}, {"Зона", 20}, {"Объект", 20}}, journal);
+  const QString path = QDir(folder).filePath(QStringLiteral("journal.pdf"));
+  QFile::remove(path);
+  print::ScopedPrintTarget target(print::PdfTarget(path));
+  PrintJournal(journalList, {{"A001", "Операция", {}}, {"B001001", "Изменение", {}}});
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+}  // namespace
+}  // namespace vx::reports
