@@ -4,6 +4,7 @@
 
 #include "core/shared_state.h"
 #include "journals/fjournal.h"
+#include "journals/fmerkanlog.h"
 #include "library/list_print.h"
 #include "library/window_lock.h"
 #include "platform/ui/list_view.h"
@@ -37,6 +38,7 @@ std::vector<library::ConditionRow> JournalWindowConditions() {
 
 void RegisterJournalForm() {
   ui::RegisterForm(QString::fromLatin1(FJournal::kFormName), [] { return new FJournal; });
+  ui::RegisterForm(QString::fromLatin1(FMerkanLog::kFormName), [] { return new FMerkanLog; });
   library::SetJournalConditionSource(&JournalWindowConditions);
 }
 
@@ -80,6 +82,7 @@ void OpenComponentJournal() {
 
 void RegisterJournalCommands(core::CommandRegistry& commands) {
   commands.Register(model::command::AdminJournal, [] { OpenAdminJournal(); });
+  commands.Register(model::command::PanelLogFile, [] { OpenDeviceLogFile(); });
 }
 
 }  // namespace vx::journals

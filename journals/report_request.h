@@ -23,10 +23,10 @@ void OpenJournalWindow();
 // condition of the current record of CurrentClassId.
 void OpenComponentJournal();
 
-// Registers MJAdmin.
+// Registers MJAdmin and MReadFile (the event-log file viewer).
 void RegisterJournalCommands(core::CommandRegistry& commands);
 
-// Makes FJournal loadable by name and offers its condition rows to the
+// Makes FJournal and FMerkanLog loadable by name and offers its condition rows to the
 // journal printer (library::JournalConditionRows).
 void RegisterJournalForm();
 
