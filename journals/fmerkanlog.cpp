@@ -148,6 +148,11 @@ void FMerkanLog::PlaceControls() {
   bPrint->setGeometry(ui::TwipsToRect(bl - bw, bt, bw, buttonH));
 }
 
+void FMerkanLog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
 void FMerkanLog::FormLoad() {
   ui::MakeMdiChild(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   ui::MakeFixedFrame(this);
@@ -294,9 +299,8 @@ bool FMerkanLog::LoadCB() {
       QStringList values;
       if (i == 0) {
         // Each day once, in time order.
-        for (const QString& day : Values("SELECT DT FROM TMPJK ORDER BY DT")) {
-          const std::optional<double> ole = db::ParseDateText(day.toStdString());
-          const db::DateParts p = db::FromOleDate(ole.value_or(0));
+        for (db::Recordset rs = Lb().OpenRecordset("SELECT DT FROM TMPJK ORDER BY DT"); !rs.Eof(); rs.MoveNext()) {
+          const db::DateParts p = db::FromOleDate(rs[0].IsNull() ? 0 : rs[0].ToDouble());
           const QString text = QDate(p.year, p.month, p.day).toString(QStringLiteral("dd.MM.yyyy"));
           if (!values.contains(text)) values << text;
         }

@@ -81,6 +81,9 @@ class FMerkanLog : public QWidget, public ui::FormEvents {
 
   void FormLoad() override;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void PlaceControls();
   bool loadingCombos_ = false;

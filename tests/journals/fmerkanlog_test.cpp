@@ -218,7 +218,6 @@ TEST_F(EventLogTest, AFileWithEveryGroupIsListedFilteredDescribedAndPrinted) {
   if (const char* shots = std::getenv("VX_SCREENSHOT_DIR"); shots && *shots) {
     QWidget* frame = ui::WindowFrame(log);
     frame->resize(1000, 650);
-    log->FormLoad();
     QCoreApplication::processEvents();
     frame->grab().save(QDir(QString::fromUtf8(shots)).filePath(QStringLiteral("fmerkanlog.png")));
   }
