@@ -16,6 +16,8 @@
 #include "keys/fkeynew.h"
 #include "keys/key_commands.h"
 #include "library/window_lock.h"
+#include "links/link_commands.h"
+#include "links/panel_link.h"
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   vx::programmer::RegisterProgrammerCommands(commands);
   vx::programmer::InstallProgrammerTransfer();
   vx::keys::RegisterKeyCommands(commands);
+  vx::links::RegisterPanelLinkCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
                                                 .closeChildForms = &vx::library::CloseChildForms,
@@ -95,7 +98,12 @@ int main(int argc, char** argv) {
   int code = 0;
   if (startup.Main() && !vx::app::TerminationRequested()) {
     // The menu items run their commands once the start-up is through.
-    if (vx::shell::FMain* main = mainWindow()) main->ResolveCommands(commands);
+    if (vx::shell::FMain* main = mainWindow()) {
+      main->ResolveCommands(commands);
+      // The panel link runs its exchanges on the main window's two timers.
+      vx::links::AttachReplyTimers(main->TimerInPocket, main->TControlTimeOut);
+      main->SetTimerHandlers(&vx::links::ReplyPumpTick, &vx::links::ReplyTimeOutTick);
+    }
     // The start-up benchmark measures the start to a usable tree: with
     // VX_QUIT_WHEN_READY set, the program ends as soon as its loop runs.
     if (qEnvironmentVariableIsSet("VX_QUIT_WHEN_READY")) QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -1,0 +1,42 @@
+#include "links/link_commands.h"
+
+#include "core/shared_state.h"
+#include "library/window_lock.h"
+#include "links/panel_link.h"
+
+namespace vx::links {
+
+void PanelLink::IdentifyPanel() {
+  library::CloseChildForms();
+  core::SharedState& s = core::Shared();
+  s.CurrentCommand = model::cmd::ReadBackOrIdentify;
+  s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
+  if (!OpenPanelPort(11, false)) return;
+  if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+}
+
+void PanelLink::ProgramSelectedPanel() {
+  core::SharedState& s = core::Shared();
+  s.CurrentCommand = model::cmd::Export;
+  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  if (type == 11)
+    ProgramOlminPanel();
+  else if (type == 17)
+    ProgramPeltanPanel();
+}
+
+void RegisterPanelLinkCommands(core::CommandRegistry& commands) {
+  namespace command = model::command;
+  commands.Register(command::IdentifyPanel, [] { Link().IdentifyPanel(); });
+  commands.Register(command::ExportThroughPort, [] { Link().ProgramSelectedPanel(); });
+  commands.Register(command::ProgramOlminThroughPort, [] {
+    core::Shared().CurrentCommand = model::cmd::Export;
+    Link().ProgramOlminPanel();
+  });
+  commands.Register(command::ProgramPeltanThroughPort, [] {
+    core::Shared().CurrentCommand = model::cmd::Export;
+    Link().ProgramPeltanPanel();
+  });
+}
+
+}  // namespace vx::links

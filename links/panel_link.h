@@ -1,0 +1,242 @@
+#pragma once
+// The panel link: one COM exchange at a time with a type-11 or type-17
+// panel, on the main window's serial port and its two timers (the reply
+// pump and the reply time-out).
+//
+// An exchange starts with the port found and opened (OpenPanelPort), goes
+// on one request at a time (SendPanelCommand, SendStepCommand) and one
+// reply at a time (the pump hands each complete reply to HandlePanelReply,
+// which sends the next request, hands over to a programming sequence, or
+// ends the exchange), and ends with EndPanelExchange, which closes the port,
+// gives the windows back and shows the result.
+//
+// Unlike a bare wait on the wire, no exchange is ever left standing: a
+// reply that cannot be read (cut short, garbled, a non-zero status, an
+// answer that fits no request, a field beyond its end) ends it with a
+// message, a frame that stops half-way lets the time-out run again, and a
+// reply of a kind no running sequence asked for never drives one.
+//
+// Every wait (the probe per port, the pauses of the sequences, the pump's
+// read) is a deadline loop on the port with an interval the caller may
+// change (Waits), so tests run fast; the timers, the progress display, the
+// clock and the scrambler's draw are injectable as well.
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "links/panel_frames.h"
+#include "model/progress.h"
+#include "platform/serial/comm_port.h"
+
+class QTimer;
+
+namespace vx::links {
+
+// How an exchange ends (the argument of EndPanelExchange).
+enum class ExchangeResult : std::uint8_t {
+  NoAnswer = 0,     // "Прибор не отвечает!"
+  Programmed = 1,   // "Прибор успешно запрограммирован!"
+  JumperError = 2,  // "Ошибка! Возможно, не снята перемычка программирования прибора."
+  PanelError = 3,   // "Ошибка! "
+  SilentEnd = 4,    // no message; the child windows close
+};
+
+// The message of a result and its icon (vbCritical, vbInformation); an
+// empty text for SilentEnd.
+struct ResultMessage {
+  QString text;
+  int icon = 0;
+};
+ResultMessage ExchangeResultMessage(ExchangeResult result);
+
+// The two timers of the exchange: the reply pump (50 ms) and the reply
+// time-out (10 s).
+class ExchangeTimers {
+ public:
+  virtual ~ExchangeTimers() = default;
+  virtual void ArmPump() = 0;
+  virtual void DisarmPump() = 0;
+  virtual void ArmTimeOut() = 0;
+  virtual void DisarmTimeOut() = 0;
+};
+
+// The timers over two QTimers (the main window's TimerInPocket and
+// TControlTimeOut); a timer that has gone is skipped.
+class QtExchangeTimers final : public ExchangeTimers {
+ public:
+  QtExchangeTimers(QTimer* pump, QTimer* timeOut);
+  void ArmPump() override;
+  void DisarmPump() override;
+  void ArmTimeOut() override;
+  void DisarmTimeOut() override;
+
+ private:
+  QPointer<QTimer> pump_, timeOut_;
+};
+
+// The designed waits. Tests set them to zero or a few milliseconds.
+struct ExchangeWaits {
+  std::chrono::milliseconds probe{500};        // per port tried by the scan
+  std::chrono::milliseconds afterTable{2000};  // after the second table half
+  std::chrono::milliseconds beforeEnd{500};    // before the final marks
+  std::chrono::milliseconds peltanPause[3] = {std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
+                                              std::chrono::milliseconds(1000)};
+  std::chrono::milliseconds pumpRead{20};  // the pump's wait for the next bytes
+};
+
+// What the link hands to other parts of the program.
+struct LinkHooks {
+  // The event-log reading (its own subsystem part): the start after an
+  // accepted identity, and each log answer. Unset: the exchange ends
+  // silently.
+  std::function<void()> startLogReading;
+  std::function<void()> handleLogReply;
+  // A log clear outside programming was acknowledged.
+  std::function<void()> logCleared;
+  // Shows an identified panel: selects it in the tree and opens its card
+  // (default: the tree's selection and the card registry's CFDevice).
+  std::function<void(std::int32_t panel, std::int32_t site)> showPanel;
+  // After a successful programming: refresh an open panel card's status
+  // (default: CFDevice's DetermineMessageText when it has one).
+  std::function<void()> programmed;
+  // SilentEnd: closes the child windows (default library::CloseChildForms).
+  std::function<void()> closeChildForms;
+  // Told each time an exchange ends: with its result, or nullopt when it
+  // ended quietly (a panel identified, a log clear acknowledged).
+  std::function<void(std::optional<ExchangeResult>)> ended;
+};
+
+// Which programming sequence runs, if any.
+enum class Sequence { None, Olmin, Peltan };
+
+class PanelLink {
+ public:
+  PanelLink();
+  ~PanelLink();
+  PanelLink(const PanelLink&) = delete;
+  PanelLink& operator=(const PanelLink&) = delete;
+
+  // ------------------------------------------------------------ seams
+  serial::CommPort& Port() { return *port_; }
+  // The timers (not owned; nullptr: none, so nothing is armed).
+  void SetTimers(ExchangeTimers* timers) { timers_ = timers; }
+  // The progress display (not owned; nullptr: the program's FSplash).
+  void SetProgress(model::Progress* progress) { progress_ = progress; }
+  ExchangeWaits& Waits() { return waits_; }
+  LinkHooks& Hooks() { return hooks_; }
+  void SetClock(std::function<ClockReading()> clock);
+  void SetScrambleDraw(ScrambleDraw draw) { draw_ = std::move(draw); }
+  // The last COM port tried by the scan (16 ports).
+  static constexpr int kLastScanPort = 16;
+
+  // ------------------------------------------------------------ state
+  Bytes ExportBuffer;   // the body of the next request
+  Bytes SendBuffer;     // the last frame built
+  Bytes ReceiveBuffer;  // the reply being assembled
+  int ReceivedCount() const { return static_cast<int>(ReceiveBuffer.size()); }
+  int PendingCommand = 0;  // the command of the last request; 0: no exchange
+  int RetryCount = 0;
+  int ProgramStep = 0;
+  bool ClearLogOnProgramming = false;
+  int ProgramRecordNumber = 0;
+  std::int32_t ProgramPanelVersion = 0;
+  Bytes ProgramSchedule;
+  LogPositions Log;
+  Sequence Running() const { return sequence_; }
+
+  // ------------------------------------------------------------ frames
+  // Fills SendBuffer: the body rebuilt from the ExportCommand row of the
+  // family and command (rebuild) or taken from ExportBuffer, the command's
+  // fields written, the frame of the family built. Raises FrameError, or the
+  // database's or the body builder's error; SendBuffer is then unchanged.
+  void BuildPanelFrame(int command, bool scramble, bool rebuild, int family);
+
+  // ------------------------------------------------------------ exchange
+  // Builds and sends one request and arms the pump and the time-out. False
+  // when the frame did not go out (only the time-out is armed then).
+  bool SendPanelCommand(int command, bool rebuild, bool scramble, int family);
+  // The same with the step text "Пожалуйста, подождите! " + the command's
+  // name + "..." shown first; false also when the command has no row.
+  bool SendStepCommand(int command, bool rebuild, bool scramble, int family);
+  // Acts on the complete reply in ReceiveBuffer.
+  void HandlePanelReply(int family);
+  // Ends the exchange: time-out stopped, progress closed, pending command
+  // and cancel cleared, port closed, the result shown.
+  void EndPanelExchange(ExchangeResult result);
+
+  // The ticks of the main window's two timers.
+  void TimerInPocket_Timer();
+  void TControlTimeOut_Timer();
+
+  // ------------------------------------------------------------ discovery
+  // Finds the panel of the selected panel's type on COM 1..16, leaves the
+  // port open at "9600,n,8,1" and PanelPort set. False after a message.
+  bool OpenPanelPort(int panelType, bool versionCheck);
+  // The first port whose answer to SendBuffer has exactly `replyLength`
+  // bytes (and the firmware version when asked), or 0. The port is closed
+  // on return.
+  int ScanPanelPorts(int replyLength, bool versionCheck);
+
+  // ------------------------------------------------------------ programming
+  void ProgramOlminPanel();
+  void OlminProgrammingStep(int mode);
+  void ProgramPeltanPanel();
+  void PeltanProgrammingStep(int mode);
+
+  // ------------------------------------------------------------ commands
+  // "Идентифицировать прибор": finds the connected type-11 panel and asks
+  // its identity; its card opens when the database knows it.
+  void IdentifyPanel();
+  // "через СОМ-порт": programs the selected panel by its type.
+  void ProgramSelectedPanel();
+
+ private:
+  struct Bar {
+    int maximum = 0, value = 0;
+    std::string text;
+    bool shown = false;
+  };
+  model::Progress& Progress();
+  void ShowBar();
+  void CloseBar();
+  void Sleep(std::chrono::milliseconds wait);
+  void PumpEvents();
+  void ArmExchangeTimers(bool pump);
+  std::int32_t SelectedPanel() const;
+  bool OlminAction();  // one step; true when the call goes on with the next step at once
+  void HandleOlminReply();
+  void HandlePeltanReply();
+  void IdentityCheck(std::uint32_t id);
+  void PeltanRetryPath();
+  void ReopenPort();
+  void FinishQuietly();
+  void ContinueAfterIdentity(std::int32_t panel, std::int32_t site);
+  bool SendOrFail(int command, bool rebuild, bool scramble);
+
+  std::unique_ptr<serial::CommPort> port_;
+  ExchangeTimers* timers_ = nullptr;
+  model::Progress* progress_ = nullptr;
+  ExchangeWaits waits_;
+  LinkHooks hooks_;
+  std::function<ClockReading()> clock_;
+  ScrambleDraw draw_;
+  Sequence sequence_ = Sequence::None;
+  Bar bar_;
+  std::int32_t programPanel_ = 0;
+};
+
+// The program's one link (the main window's port).
+PanelLink& Link();
+
+// Puts the link on the main window's two timers; their ticks are
+// ReplyPumpTick and ReplyTimeOutTick.
+void AttachReplyTimers(QTimer* pump, QTimer* timeOut);
+void ReplyPumpTick();
+void ReplyTimeOutTick();
+
+}  // namespace vx::links
