@@ -70,7 +70,6 @@ void ShowPanelInTree(std::int32_t panel, std::int32_t) {
   if (!forms::SelectCardForm()) return;
   if (QWidget* card = forms::LoadSelectedCard()) {
     ui::WindowFrame(card)->show();
-    card->raise();
   }
 }
 

@@ -1,0 +1,167 @@
+#pragma once
+// A configuration with a type-11 panel (3, site 2, keys 1, 2 and 5, a full
+// schedule) and a type-17 panel (10, site 1), the command rows of both
+// families, request bodies made by the test (in place of the panel image
+// builder) and a panel link on timers of its own with every pause at zero.
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+
+#include "core/settings.h"
+#include "fixtures/recording_progress.h"
+#include "library/command_bodies.h"
+#include "links/panel_emulators.h"
+#include "links/panel_link.h"
+#include "model/check_tables.h"
+#include "platform/db/recordset.h"
+#include "tree/context_services.h"
+#include "tree/tree_fixture.h"
+
+namespace vx::links::testing {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::int32_t kOlminPanel = 3;
+inline constexpr std::int32_t kPeltanPanel = 10;
+inline constexpr std::uint32_t kOlminIdentity = 777;
+
+// The body of a command for the current selection, as the test's stand-in
+// for the image builder makes it: the command byte, the panel, its mode,
+// the key of class 7 for the key command, padded to the command's length.
+inline Bytes StandInBody(std::int32_t commandId) {
+  const int family = commandId / 1000, command = commandId % 1000;
+  const auto& sel = core::Shared().CurrentSelection;
+  const std::int32_t panel = sel(model::sel::Code, model::cls::Panel);
+  db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
+                                                           {db::Value(panel)});
+  const int mode = rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  if (family == kPeltanFamily) {
+    Bytes b(command == 6 ? 10 : 4, 0);
+    b[0] = static_cast<std::uint8_t>(panel);
+    b[1] = static_cast<std::uint8_t>(command);
+    b[2] = static_cast<std::uint8_t>(mode);
+    b[3] = 0x5A;
+    return b;
+  }
+  Bytes b = {static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(panel), static_cast<std::uint8_t>(mode)};
+  if (command == 46) {
+    const std::int32_t key = sel(model::sel::Code, model::cls::Key);
+    b.push_back(static_cast<std::uint8_t>(key));
+    b.push_back(static_cast<std::uint8_t>(key >> 8));
+  }
+  b.resize(command == 200 ? 5 : 12, 0xC3);
+  return b;
+}
+
+class LinkTest : public tree::testing::TreeDbTest {
+ protected:
+  void SetUp() override {
+    TreeDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    tree::InstallContextServices();
+    const std::pair<int, const char*> olmin[] = {
+        {200, "Поиск прибора"}, {120, "Идентификация"}, {129, "Таблица"}, {44, "Конфигурация"},
+        {119, "Параметры"}, {54, "Разделы"}, {46, "Ключи"}, {49, "Недельное расписание"},
+        {67, "Расписание на дату"}, {70, "Праздничное расписание"}, {22, "Очистка журнала"}};
+    for (auto [num, name] : olmin)
+      db().Execute("INSERT INTO ExportCommand (CommandID, CommandNum, ArrayID, Name) VALUES (?, ?, 5, ?)",
+                   {db::Value(5000 + num), db::Value(num), db::Value(name)});
+    const std::pair<int, const char*> peltan[] = {{1, "Поиск прибора"}, {2, "Конфигурация"}, {6, "Часы"}, {8, "Зоны"}};
+    for (auto [num, name] : peltan)
+      db().Execute("INSERT INTO ExportCommand (CommandID, CommandNum, ArrayID, Name) VALUES (?, ?, 7, ?)",
+                   {db::Value(7000 + num), db::Value(num), db::Value(name)});
+    library::SetCommandBodyBuilder(StandInBody);
+
+    schedule.resize(1152);
+    for (std::size_t i = 0; i < schedule.size(); ++i) schedule[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=?, ВЕРСИЯ=3, ИДЕНТИФИКАТОР=? WHERE КОД_ПРИБОРА=3",
+                 {db::Value(schedule), db::Value(static_cast<long long>(kOlminIdentity))});
+    for (auto [code, number] : {std::pair{101, 5}, std::pair{102, 1}, std::pair{103, 2}})
+      db().Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
+                   "(?, 2, 3, 1, ?)",
+                   {db::Value(code), db::Value(number)});
+    db().Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (10, 1, 17, 7, 1)");
+
+    pump.setInterval(2);
+    timeOut.setInterval(1500);
+    timers = std::make_unique<QtExchangeTimers>(&pump, &timeOut);
+    QObject::connect(&pump, &QTimer::timeout, [this] { link.TimerInPocket_Timer(); });
+    QObject::connect(&timeOut, &QTimer::timeout, [this] { link.TControlTimeOut_Timer(); });
+    link.SetTimers(timers.get());
+    link.SetProgress(&progressDisplay);
+    ExchangeWaits& w = link.Waits();
+    w.probe = 400ms;
+    w.afterTable = w.beforeEnd = 0ms;
+    for (auto& p : w.peltanPause) p = 0ms;
+    w.pumpRead = 100ms;
+    link.Hooks().ended = [this](std::optional<ExchangeResult> r) {
+      ended = true;
+      result = r;
+      loop.quit();
+    };
+    link.SetClock([] { return ClockReading{2026, 12, 13, 2, 30, 45}; });
+  }
+  void TearDown() override {
+    pump.stop();
+    timeOut.stop();
+    library::SetCommandBodyBuilder({});
+    core::ComPorts().clear();
+    core::Ports() = {};
+    TreeDbTest::TearDown();
+  }
+
+  // Puts the ports where the test wants them: COM n leads to paths[n-1]
+  // ("" for a port that does not exist); the other ports up to 16 do not
+  // exist either.
+  void MapPorts(const std::vector<std::string>& paths) {
+    core::ComPortMap map;
+    for (int n = 1; n <= 16; ++n) {
+      const std::string& p = n <= static_cast<int>(paths.size()) ? paths[static_cast<std::size_t>(n - 1)] : "";
+      map[n] = p.empty() ? "/nonexistent/ttyVX" + std::to_string(n) : p;
+    }
+    core::ComPorts() = map;
+  }
+  void SelectPanel(std::int32_t panel, int type) {
+    auto& s = core::Shared();
+    s.CurrentSelection(model::sel::Code, model::cls::Panel) = panel;
+    s.CurrentSelection(model::sel::Type, model::cls::Panel) = type;
+    s.CurrentClassId = model::cls::Panel;
+  }
+  // Runs the event loop until the exchange ends (true) or the guard gives
+  // up on a broken exchange (false).
+  bool RunExchange() {
+    if (!ended) {
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+      guard.start(60000);
+      loop.exec();
+    }
+    return ended;
+  }
+  db::Value One(const std::string& sql) {
+    db::Recordset rs = db().OpenRecordset(sql);
+    return rs.Eof() ? db::Value() : rs[0];
+  }
+  // The body the sequence must send for a key, as the builder makes it.
+  Bytes KeyBody(std::int32_t keyCode) {
+    auto& sel = core::Shared().CurrentSelection;
+    const std::int32_t saved = sel(model::sel::Code, model::cls::Key);
+    sel(model::sel::Code, model::cls::Key) = keyCode;
+    Bytes b = StandInBody(5046);
+    sel(model::sel::Code, model::cls::Key) = saved;
+    return b;
+  }
+
+  PanelLink link;
+  QTimer pump, timeOut;
+  std::unique_ptr<QtExchangeTimers> timers;
+  fixtures::ProgressRecord progress;
+  fixtures::RecordingProgress progressDisplay{progress};
+  QEventLoop loop;
+  bool ended = false;
+  std::optional<ExchangeResult> result;
+  Bytes schedule;
+};
+
+}  // namespace vx::links::testing

@@ -1,0 +1,136 @@
+#pragma once
+// Emulated panels on the far side of a pseudo-terminal, written from the
+// protocol description alone (their own CRC, scrambler and check byte, not
+// the program's): a type-11 panel and a type-17 panel. Each runs on a
+// thread of its own, stores what it is programmed with, and misbehaves on
+// request.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/serial/pseudo_terminal.h"
+
+namespace vx::links::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What a panel does wrong, and when: on the next request of `command`
+// (-1: of any command), `times` times.
+enum class Fault {
+  Silence,      // no answer at all
+  BadCheck,     // the check byte is wrong
+  CutFrame,     // only the first part of the answer
+  Refusal,      // type 11: answer 56; type 17: 255
+  BadStatus,    // type 11: status byte 3 not 0
+  UnknownCode,  // type 11: an answer code no request expects
+  WrongEcho,    // type 17: the echo differs
+  ShortIdentity,  // type 11: an identity answer too short for the identifier
+  Acknowledge,    // type 11: answer 184, whatever was asked
+};
+struct Misbehaviour {
+  Fault fault;
+  int command = -1;
+  int times = 1;
+};
+
+class PanelEmulator {
+ public:
+  virtual ~PanelEmulator();
+  const std::string& DevicePath() const { return pty_.DevicePath(); }
+  // Queues a misbehaviour.
+  void Misbehave(Misbehaviour m);
+  // The requests received, in order: (command, body).
+  std::vector<std::pair<int, Bytes>> Requests() const;
+  // The bodies received for one command.
+  std::vector<Bytes> Bodies(int command) const;
+  int Count(int command) const;
+
+ protected:
+  PanelEmulator() = default;
+  void Start();
+  void Stop();
+  // Where the frame's length byte is.
+  virtual int LengthIndex() const = 0;
+  // The answer to one complete frame (nullopt: none), given the fault to
+  // apply (if any) for that frame's command.
+  virtual std::optional<Bytes> Answer(const Bytes& frame) = 0;
+  // The command of a frame, for matching misbehaviours.
+  std::optional<Fault> TakeFault(int command);
+  void Record(int command, Bytes body);
+
+ private:
+  void Run();
+  serial::PseudoTerminal pty_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::deque<Misbehaviour> faults_;
+  std::vector<std::pair<int, Bytes>> requests_;
+};
+
+// A type-11 panel: a clear 38-byte answer to the probe (command 200, its
+// firmware version at byte 32), identity (121, the identifier at bytes
+// 87-90), acknowledgement (184) of every other command, scrambled answers,
+// a scramble table it takes from the two halves of command 129.
+class OlminEmulator final : public PanelEmulator {
+ public:
+  OlminEmulator(int version, std::uint32_t identity);
+  ~OlminEmulator() override { Stop(); }
+  std::vector<std::uint8_t> Table() const;
+
+  static std::uint8_t Crc(const std::uint8_t* bytes, std::size_t count);
+
+ protected:
+  int LengthIndex() const override { return 1; }
+  std::optional<Bytes> Answer(const Bytes& frame) override;
+
+ private:
+  Bytes Frame(Bytes body, bool scramble, int status = 0) const;
+  int version_;
+  std::uint32_t identity_;
+  std::vector<std::uint8_t> table_;
+  std::vector<std::uint8_t> pendingHalf_;
+  unsigned draws_ = 7;
+};
+
+// A type-17 panel: a 25-byte answer to the probe (command 1), an echoed
+// acknowledgement (command | 0x80, request bytes 2-5 repeated) of 2, 6 and
+// 8, refusal 255; it keeps the clock command 6 set.
+class PeltanEmulator final : public PanelEmulator {
+ public:
+  PeltanEmulator();
+  ~PeltanEmulator() override { Stop(); }
+  // The clock as set by command 6: second, minute, hour, day, month, year.
+  std::vector<int> Clock() const;
+
+ protected:
+  int LengthIndex() const override { return 0; }
+  std::optional<Bytes> Answer(const Bytes& frame) override;
+
+ private:
+  mutable std::mutex clockMutex_;
+  std::vector<int> clock_;
+};
+
+// A device that answers every write with `length` bytes (a device that is
+// not the panel), or nothing when length is 0.
+class FixedAnswerDevice final : public PanelEmulator {
+ public:
+  explicit FixedAnswerDevice(int length);
+  ~FixedAnswerDevice() override { Stop(); }
+
+ protected:
+  int LengthIndex() const override { return -1; }
+  std::optional<Bytes> Answer(const Bytes& frame) override;
+
+ private:
+  int length_;
+};
+
+}  // namespace vx::links::testing

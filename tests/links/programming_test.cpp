@@ -1,0 +1,341 @@
+// Programming both panel types into their emulators over pseudo-terminals:
+// what the panel stores, the marks in the database, and every misbehaviour
+// of the panel ending the exchange with its message.
+#include <gtest/gtest.h>
+
+#include "links/link_fixture.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::links::testing {
+namespace {
+
+const QString kNoAnswer = QStringLiteral("Прибор не отвечает!");
+const QString kDone = QStringLiteral("Прибор успешно запрограммирован!");
+const QString kJumper = QStringLiteral("Ошибка! Возможно, не снята перемычка программирования прибора.");
+const QString kPanelError = QStringLiteral("Ошибка! ");
+
+class Programming : public LinkTest {
+ protected:
+  void ProgramOlmin() {
+    SelectPanel(kOlminPanel, 11);
+    core::Shared().CurrentCommand = model::cmd::Export;
+    link.ProgramOlminPanel();
+  }
+  void ProgramPeltan() {
+    SelectPanel(kPeltanPanel, 17);
+    core::Shared().CurrentCommand = model::cmd::Export;
+    link.ProgramPeltanPanel();
+  }
+  // The exchange has ended and given everything back.
+  void ExpectEndedCleanly() {
+    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(link.Running(), Sequence::None);
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_FALSE(pump.isActive());
+    EXPECT_FALSE(timeOut.isActive());
+    EXPECT_EQ(progress.finishes, 1);
+  }
+};
+
+TEST_F(Programming, AnOlminPanelReceivesEveryBodyInOrderInEachMode) {
+  for (int mode = 0; mode <= 5; ++mode) {
+    SCOPED_TRACE(mode);
+    db().Execute("UPDATE ПРИБОР SET РЕЖИМ=?, ЗАПИСЬ=1, ВРЕМЯ_ВЫГРУЗКИ=NULL, ДАТА_ВВОДА=NULL WHERE КОД_ПРИБОРА=3",
+                 {db::Value(mode)});
+    db().Execute("DELETE FROM Journal");
+    OlminEmulator panel(3, kOlminIdentity);
+    MapPorts({"", panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    progress = {};
+    ProgramOlmin();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(result, ExchangeResult::Programmed);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kDone});
+    ExpectEndedCleanly();
+
+    std::vector<int> commands;
+    for (auto& [c, b] : panel.Requests()) commands.push_back(c);
+    std::vector<int> expected = {200, 120, 129, 129, 44, 119, 54, 46, 46, 46};
+    expected.insert(expected.end(), 7, 49);
+    expected.insert(expected.end(), 31, 67);
+    expected.push_back(70);
+    expected.push_back(22);
+    EXPECT_EQ(commands, expected);
+
+    // Bodies: the metadata commands as the builder makes them, the table
+    // halves, the keys by number (1, 2, 5: codes 102, 103, 101), the
+    // schedule records cut from the column.
+    auto requests = panel.Requests();
+    EXPECT_EQ(panel.Bodies(44)[0], StandInBody(5044));
+    EXPECT_EQ(panel.Bodies(119)[0], StandInBody(5119));
+    EXPECT_EQ(panel.Bodies(54)[0], StandInBody(5054));
+    EXPECT_EQ(panel.Bodies(22)[0], StandInBody(5022));
+    EXPECT_EQ(panel.Bodies(46), (std::vector<Bytes>{KeyBody(102), KeyBody(103), KeyBody(101)}));
+    const auto& table = model::ScrambleTableValues();
+    Bytes half1 = {129, 1, 1}, half2 = {129, 1, 2};
+    half1.insert(half1.end(), table.begin(), table.begin() + 64);
+    half2.insert(half2.end(), table.begin() + 64, table.end());
+    EXPECT_EQ(panel.Bodies(129), (std::vector<Bytes>{half1, half2}));
+    EXPECT_EQ(panel.Table(), std::vector<std::uint8_t>(table.begin(), table.end()));
+    const auto weekly = panel.Bodies(49);
+    const auto dated = panel.Bodies(67);
+    ASSERT_EQ(weekly.size(), 7u);
+    ASSERT_EQ(dated.size(), 31u);
+    for (int n = 1; n <= 7; ++n) {
+      Bytes b = {49, static_cast<std::uint8_t>(n)};
+      b.insert(b.end(), schedule.begin() + 564 + (n - 1) * 84, schedule.begin() + 564 + n * 84);
+      b.push_back(0);
+      EXPECT_EQ(weekly[static_cast<std::size_t>(n - 1)], b) << "weekly " << n;
+    }
+    for (int n = 1; n <= 31; ++n) {
+      Bytes b = {67, static_cast<std::uint8_t>(n)};
+      b.insert(b.end(), schedule.begin() + (n - 1) * 15, schedule.begin() + n * 15);
+      b.push_back(0);
+      EXPECT_EQ(dated[static_cast<std::size_t>(n - 1)], b) << "dated " << n;
+    }
+    Bytes holiday = {70};
+    holiday.insert(holiday.end(), schedule.begin() + 465, schedule.begin() + 564);
+    EXPECT_EQ(panel.Bodies(70), std::vector<Bytes>{holiday});
+
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 0);
+    EXPECT_FALSE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").IsNull());
+    EXPECT_FALSE(One("SELECT ДАТА_ВВОДА FROM ПРИБОР WHERE КОД_ПРИБОРА=3").IsNull());
+    EXPECT_EQ(One("SELECT Count(*) FROM Journal WHERE B=10 AND C=3 AND D=2").ToLong(), 1);
+    EXPECT_EQ(progress.value, progress.maximum);
+    EXPECT_EQ(progress.maximum, 53);
+  }
+}
+
+TEST_F(Programming, ASecondProgrammingClearsNoLog) {
+  db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=3");
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ProgramOlmin();
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(result, ExchangeResult::Programmed);
+  EXPECT_EQ(panel.Count(22), 0);
+  EXPECT_EQ(panel.Count(70), 1);
+}
+
+TEST_F(Programming, KeysEndAtTheMarkOfTheVersion) {
+  struct Case {
+    int version;
+    std::vector<int> numbers;
+    int sent;
+  };
+  const Case cases[] = {{3, {1, 2, 5}, 3}, {3, {1, 1001, 1002}, 1}, {4, {1, 1001}, 2}, {4, {2001, 2002}, 0}, {3, {}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    db().Execute("DELETE FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3");
+    int code = 200;
+    for (int n : c.numbers)
+      db().Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
+                   "(?, 2, 3, 1, ?)",
+                   {db::Value(code++), db::Value(n)});
+    db().Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=3", {db::Value(c.version)});
+    OlminEmulator panel(c.version, kOlminIdentity);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    ProgramOlmin();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(result, ExchangeResult::Programmed);
+    EXPECT_EQ(panel.Count(46), c.sent);
+    EXPECT_EQ(panel.Count(49), 7) << "the weekly records follow the keys";
+  }
+}
+
+TEST_F(Programming, EachOlminMisbehaviourEndsTheExchangeWithItsMessage) {
+  struct Case {
+    Fault fault;
+    int command;
+    QString message;
+  };
+  const Case cases[] = {
+      {Fault::Silence, 44, kNoAnswer},       {Fault::BadCheck, 119, kNoAnswer},
+      {Fault::CutFrame, 54, kNoAnswer},      {Fault::Refusal, 46, kJumper},
+      {Fault::BadStatus, 49, kPanelError},   {Fault::UnknownCode, 67, kPanelError},
+      {Fault::ShortIdentity, 120, kNoAnswer}, {Fault::Refusal, 129, kJumper},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    SCOPED_TRACE(c.command);
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ВЫГРУЗКИ=NULL WHERE КОД_ПРИБОРА=3");
+    OlminEmulator panel(3, kOlminIdentity);
+    panel.Misbehave({c.fault, c.command});
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    progress = {};
+    ProgramOlmin();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message});
+    ExpectEndedCleanly();
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 1);
+    EXPECT_TRUE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").IsNull());
+    EXPECT_EQ(panel.Count(70), 0);
+  }
+}
+
+TEST_F(Programming, APanelRegisteredElsewhereIsProgrammedOnlyWhenTheUserSaysSo) {
+  db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=3");
+  db().Execute("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=555 WHERE КОД_ПРИБОРА=1");
+  db().Execute("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=0 WHERE КОД_ПРИБОРА=3");
+  struct Case {
+    std::uint32_t reported;
+    int answer;  // 0: no question expected
+    bool programmed;
+    int clears;
+  };
+  const Case cases[] = {{555, ui::vbNo, false, 0}, {555, ui::vbYes, true, 1}, {0, 0, true, 0}, {4242, 0, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported);
+    OlminEmulator panel(3, c.reported);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    if (c.answer) boxes.Answer(c.answer);
+    ended = false;
+    ProgramOlmin();
+    ASSERT_TRUE(RunExchange());
+    const auto texts = boxes.Texts();
+    if (c.answer) {
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts[0], QStringLiteral("Вы пытаетесь запрограммировать прибор, который ранее был зарегистрирован в "
+                                         "базе данных как '0001 Ольмин-100 (Объект '0010 Склад')'! Если Вы уверены, "
+                                         "что это не ошибка, нажмите ДА и процесс программирования будет продолжен "
+                                         "(журнал событий прибора при этом будет очищен)."));
+    }
+    EXPECT_EQ(result, c.programmed ? std::optional(ExchangeResult::Programmed) : std::optional(ExchangeResult::SilentEnd));
+    EXPECT_EQ(texts.size(), (c.answer ? 1u : 0u) + (c.programmed ? 1u : 0u));
+    EXPECT_EQ(panel.Count(44), c.programmed ? 1 : 0);
+    EXPECT_EQ(panel.Count(22), c.clears);
+  }
+}
+
+TEST_F(Programming, AShortScheduleIsRefusedBeforeAnythingIsSent) {
+  db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=3", {db::Value(Bytes(1151, 0))});
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ProgramOlmin();
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("1151 байт из 1152")));
+  EXPECT_TRUE(panel.Requests().empty());
+  EXPECT_FALSE(link.Port().IsOpen());
+}
+
+TEST_F(Programming, AnAcknowledgementOutsideProgrammingDrivesNoStep) {
+  OlminEmulator panel(3, kOlminIdentity);
+  panel.Misbehave({Fault::Acknowledge, 120});
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  core::Shared().CurrentCommand = model::cmd::ReadBackOrIdentify;
+  SelectPanel(0, 11);
+  link.ProgramStep = 4;  // left over from an earlier run
+  link.IdentifyPanel();
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{kPanelError});
+  EXPECT_EQ(panel.Count(119), 0);
+  EXPECT_EQ(panel.Requests().size(), 2u);  // the probe and the identity request
+}
+
+TEST_F(Programming, APeltanPanelGetsItsCommandsAndTheClock) {
+  struct Case {
+    bool enteredBefore;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.enteredBefore);
+    db().Execute(c.enteredBefore ? "UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/2/2020 3:04:05#, ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=10"
+                                 : "UPDATE ПРИБОР SET ДАТА_ВВОДА=NULL, ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=10");
+    db().Execute("DELETE FROM Journal");
+    PeltanEmulator panel;
+    MapPorts({"", "", panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    progress = {};
+    ProgramPeltan();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(result, ExchangeResult::Programmed);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kDone});
+    ExpectEndedCleanly();
+    std::vector<int> commands;
+    for (auto& [cmd, b] : panel.Requests()) commands.push_back(cmd);
+    EXPECT_EQ(commands, (std::vector<int>{1, 2, 6, 8}));
+    EXPECT_EQ(panel.Bodies(2)[0], StandInBody(7002));
+    EXPECT_EQ(panel.Bodies(8)[0], StandInBody(7008));
+    EXPECT_EQ(panel.Clock(), (std::vector<int>{45, 30, 2, 13, 12, 26}));
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=10").ToLong(), 0);
+    EXPECT_FALSE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=10").IsNull());
+    EXPECT_EQ(One("SELECT Format(ДАТА_ВВОДА, 'yyyy') FROM ПРИБОР WHERE КОД_ПРИБОРА=10").ToText(),
+              c.enteredBefore ? "2020" : "2026");
+    EXPECT_EQ(One("SELECT Count(*) FROM Journal").ToLong(), 0);
+    EXPECT_EQ(progress.value, 5);
+  }
+}
+
+TEST_F(Programming, PeltanRejectionsRepeatUntilTheFifth) {
+  struct Case {
+    Fault fault;
+    int command, times;
+    std::optional<QString> message;  // nullopt: programmed
+    int sent;                        // requests of that command
+  };
+  const Case cases[] = {
+      {Fault::Refusal, 6, 4, std::nullopt, 5},   {Fault::Refusal, 6, 5, kPanelError, 5},
+      {Fault::BadCheck, 2, 5, kJumper, 5},       {Fault::WrongEcho, 8, 2, std::nullopt, 3},
+      {Fault::CutFrame, 2, 1, kNoAnswer, 1},     {Fault::Silence, 8, 1, kNoAnswer, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=10");
+    PeltanEmulator panel;
+    panel.Misbehave({c.fault, c.command, c.times});
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    progress = {};
+    ProgramPeltan();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message.value_or(kDone)});
+    ExpectEndedCleanly();
+    EXPECT_EQ(panel.Count(c.command), c.sent);
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=10").ToLong(), c.message ? 1 : 0);
+    if (!c.message) {
+      EXPECT_EQ(link.RetryCount, 0);
+    }
+  }
+}
+
+
+TEST_F(Programming, ACancelEndsAWaitingExchangeSilently) {
+  PeltanEmulator panel;
+  panel.Misbehave({Fault::Silence, 6});
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  bool closed = false;
+  link.Hooks().closeChildForms = [&] { closed = true; };
+  link.Hooks().ended = [&](std::optional<ExchangeResult> r) {
+    ended = true;
+    result = r;
+    loop.quit();
+  };
+  // The user presses the cancel button once command 6 is out.
+  link.Hooks().handleLogReply = {};
+  ProgramPeltan();
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (panel.Count(6) > 0) core::Shared().UserAnswer = 1;
+  });
+  cancel.start(1);
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(result, ExchangeResult::SilentEnd);
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(core::Shared().UserAnswer, 0);
+  EXPECT_EQ(panel.Count(8), 0);
+}
+
+}  // namespace
+}  // namespace vx::links::testing
