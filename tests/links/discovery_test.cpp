@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "forms/card_registry.h"
+#include "links/link_commands.h"
 #include "links/link_fixture.h"
 #include "platform/serial/comm_port.h"
 #include "platform/ui/message_box.h"
@@ -183,6 +184,16 @@ TEST_F(Identification, NoPanelOnAnyPortSendsNothing) {
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{kNotFound});
   EXPECT_EQ(link.PendingCommand, 0);
   EXPECT_FALSE(timeOut.isActive());
+}
+
+
+TEST(PanelLinkCommands, TheFourItemsHaveTheirOwner) {
+  core::CommandRegistry commands;
+  RegisterPanelLinkCommands(commands);
+  for (model::CommandId id : {model::command::IdentifyPanel, model::command::ExportThroughPort,
+                              model::command::ProgramOlminThroughPort, model::command::ProgramPeltanThroughPort})
+    EXPECT_TRUE(commands.HasOwner(id)) << id.name;
+  EXPECT_EQ(commands.Commands().size(), 4u);
 }
 
 }  // namespace

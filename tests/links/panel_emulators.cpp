@@ -1,4 +1,4 @@
-#include "links/panel_emulators.h"
+#include "panel_emulators.h"
 
 #include <chrono>
 

@@ -1,0 +1,136 @@
+// The panel link: building and checking a frame of the longest length, and
+// a whole programming run of a type-11 panel (100 keys) into its emulator
+// over a pseudo-terminal with every pause at zero, beside the time its bytes
+// take on a 9600-baud line (10 bits a byte), reported as the counter
+// wire_ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/settings.h"
+#include "core/shared_state.h"
+#include "fixtures/data_files.h"
+#include "library/command_bodies.h"
+#include "links/panel_frames.h"
+#include "links/panel_link.h"
+#include "model/check_tables.h"
+#include "platform/ui/message_box.h"
+#include "tests/links/panel_emulators.h"
+#include "tree/context_services.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace links = vx::links;
+
+void BM_CrcFrame255BuildAndDecode(benchmark::State& state) {
+  const links::Bytes body(230, 0x5A);
+  const auto& table = vx::model::ScrambleTableValues();
+  for (auto _ : state) {
+    links::Bytes frame = links::BuildCrcFrame(body, true, table, [] { return 17; });
+    frame[3] ^= 2;  // a reply carries status 0
+    frame.back() = links::Crc8(frame.data(), frame.size() - 1);
+    benchmark::DoNotOptimize(links::DecodeOlminReply(std::move(frame), table));
+  }
+}
+BENCHMARK(BM_CrcFrame255BuildAndDecode);
+
+void BM_SumFrame255BuildAndJudge(benchmark::State& state) {
+  const links::Bytes body(252, 0x5A);
+  for (auto _ : state) {
+    links::Bytes frame = links::BuildSumFrame(6, body);
+    links::Bytes reply = {7, 134, frame[2], frame[3], frame[4], frame[5], 0};
+    reply.back() = links::SumCheckByte(reply);
+    benchmark::DoNotOptimize(links::JudgePeltanReply(reply, frame, 6));
+  }
+}
+BENCHMARK(BM_SumFrame255BuildAndJudge);
+
+void BM_OlminProgrammingRun(benchmark::State& state) {
+  QTemporaryDir dir;
+  const std::string data = dir.filePath("Integrity.qdx").toStdString();
+  const std::string front = dir.filePath("LocalBase.qdx").toStdString();
+  vx::fixtures::CopyShipped("Integrity.qdx", data);
+  vx::fixtures::CopyShipped("LocalBase.qdx", front);
+  auto& s = vx::core::Shared();
+  s.Reset();
+  s.LocalBase = vx::db::Database::Open(front, false, false, vx::fixtures::ShippedConnect());
+  vx::fixtures::LinkDataTables(s.LocalBase, data);
+  s.IntegrityPath = data;
+  vx::tree::InstallContextServices();
+  auto& db = s.LocalBase;
+  db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 1, 1, 'Склад')");
+  db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ВЕРСИЯ, ИДЕНТИФИКАТОР, "
+             "РАСПИСАНИЕ, ДАТА_ВВОДА) VALUES (1, 1, 11, 1, 3, 5, ?, Now)",
+             {vx::db::Value(vx::db::Bytes(1152, 3))});
+  for (int k = 1; k <= 100; ++k)
+    db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (1, 1, 1, ?)",
+               {vx::db::Value(k)});
+  for (int num : {200, 120, 44, 119, 54, 46, 49, 67, 70, 129, 22})
+    db.Execute("INSERT INTO ExportCommand (CommandID, CommandNum, ArrayID, Name) VALUES (?, ?, 5, 'Шаг')",
+               {vx::db::Value(5000 + num), vx::db::Value(num)});
+  // Bodies of the sizes a panel image gives its commands.
+  vx::library::SetCommandBodyBuilder([](std::int32_t id) {
+    links::Bytes b(id % 1000 == 46 ? 24 : 120, 0x11);
+    b[0] = static_cast<std::uint8_t>(id % 1000);
+    return b;
+  });
+
+  vx::links::testing::OlminEmulator panel(3, 5);
+  vx::core::ComPorts() = {{1, panel.DevicePath()}};
+  s.CurrentSelection(vx::model::sel::Code, vx::model::cls::Panel) = 1;
+  s.CurrentSelection(vx::model::sel::Type, vx::model::cls::Panel) = 11;
+  s.CurrentCommand = vx::model::cmd::Export;
+
+  links::PanelLink link;
+  QTimer pump, timeOut;
+  pump.setInterval(0);
+  timeOut.setInterval(10000);
+  links::QtExchangeTimers timers(&pump, &timeOut);
+  QObject::connect(&pump, &QTimer::timeout, [&] { link.TimerInPocket_Timer(); });
+  QObject::connect(&timeOut, &QTimer::timeout, [&] { link.TControlTimeOut_Timer(); });
+  link.SetTimers(&timers);
+  link.SetProgress(&vx::model::NoProgress());
+  auto& w = link.Waits();
+  w.probe = 500ms;
+  w.afterTable = w.beforeEnd = 0ms;
+  QEventLoop loop;
+  bool ok = true;
+  link.Hooks().ended = [&](std::optional<links::ExchangeResult> r) {
+    ok = r == links::ExchangeResult::Programmed;
+    loop.quit();
+  };
+  std::size_t wireBytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = panel.Requests().size();
+    vx::ui::MessageBoxScript boxes;
+    link.ProgramOlminPanel();
+    loop.exec();
+    if (!ok) {
+      state.SkipWithError("programming failed");
+      break;
+    }
+    // Every request and its acknowledgement on the line.
+    const auto requests = panel.Requests();
+    for (std::size_t i = before; i < requests.size(); ++i) wireBytes += requests[i].second.size() + 25 + 26;
+  }
+  state.counters["wire_ms"] = benchmark::Counter(static_cast<double>(wireBytes) * 10 * 1000 / 9600,
+                                                 benchmark::Counter::kAvgIterations);
+  vx::library::SetCommandBodyBuilder({});
+  s.LocalBase.Close();
+}
+BENCHMARK(BM_OlminProgrammingRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,70 @@
+// The program's progress window while a panel is programmed: it names each
+// step, its bar moves, and it is gone when the exchange ends. With
+// VX_SCREENSHOT_DIR set (a run on a real display), the main window with
+// the progress window is saved there as a picture at a key step.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+#include "links/link_fixture.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+#include "shell/fmain.h"
+#include "shell/fsplash.h"
+
+namespace vx::links::testing {
+namespace {
+
+class ProgressWindow : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    ui::RegisterForm(QStringLiteral("FMain"), [] { return new shell::FMain; });
+    ui::RegisterForm(QStringLiteral("FSplash"), [] { return new shell::FSplash; });
+    link.SetProgress(nullptr);  // the program's own window
+  }
+};
+
+TEST_F(ProgressWindow, NamesTheStepsWhileAPanelIsProgrammed) {
+  auto* main = ui::LoadForm<shell::FMain>();
+  main->resize(1000, 700);
+  main->show();
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  std::vector<QString> texts;
+  int lastValue = 0, maximum = 0;
+  bool shot = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* splash = qobject_cast<shell::FSplash*>(ui::FindForm(QStringLiteral("FSplash")));
+    if (!splash) return;
+    const QString text = splash->LInfo->text();
+    if (texts.empty() || texts.back() != text) texts.push_back(text);
+    lastValue = std::max(lastValue, splash->ProgressBar1->value());
+    maximum = splash->ProgressBar1->maximum();
+    if (!shot && panel.Count(46) >= 2) {
+      shot = true;
+      const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+      if (!dir.isEmpty()) main->grab().save(dir + QStringLiteral("/panel-programming-progress.png"));
+    }
+  });
+  watch.start(0);
+  SelectPanel(kOlminPanel, 11);
+  core::Shared().CurrentCommand = model::cmd::Export;
+  link.ProgramOlminPanel();
+  ASSERT_TRUE(RunExchange());
+  watch.stop();
+  EXPECT_EQ(result, ExchangeResult::Programmed);
+  EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
+  EXPECT_EQ(maximum, 53);
+  EXPECT_GT(lastValue, 10);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Ключи...")), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Недельное расписание...")),
+            texts.end());
+}
+
+}  // namespace
+}  // namespace vx::links::testing
