@@ -4,6 +4,7 @@
 // the progress window is saved there as a picture at a key step.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -64,6 +65,41 @@ TEST_F(ProgressWindow, NamesTheStepsWhileAPanelIsProgrammed) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Ключи...")), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Недельное расписание...")),
             texts.end());
+}
+
+
+TEST_F(ProgressWindow, IsGoneAndTheMainWindowUsableAfterAFailure) {
+  auto* main = ui::LoadForm<shell::FMain>();
+  main->show();
+  struct Case {
+    Fault fault;
+    int command;
+  };
+  for (const Case& c : {Case{Fault::Refusal, 46}, Case{Fault::BadCheck, 49}, Case{Fault::Silence, 54}}) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    OlminEmulator panel(3, kOlminIdentity);
+    panel.Misbehave({c.fault, c.command});
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    bool lockedDuring = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (ui::IsFormLoaded(QStringLiteral("FSplash")))
+        lockedDuring = lockedDuring || !ui::FindControl<QAction>(main, QStringLiteral("MFile"))->isEnabled();
+    });
+    watch.start(0);
+    ended = false;
+    SelectPanel(kOlminPanel, 11);
+    core::Shared().CurrentCommand = model::cmd::Export;
+    link.ProgramOlminPanel();
+    ASSERT_TRUE(RunExchange());
+    watch.stop();
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(lockedDuring);
+    EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
+    EXPECT_TRUE(ui::FindControl<QAction>(main, QStringLiteral("MFile"))->isEnabled());
+    EXPECT_TRUE(ui::FindControl<QAction>(main, QStringLiteral("MService"))->isEnabled());
+  }
 }
 
 }  // namespace
