@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "core/shared_state.h"
 #include "fixtures/data_files.h"
-#include "library/command_bodies.h"
+#include "library/panel_image.h"
 #include "links/panel_frames.h"
 #include "links/panel_link.h"
 #include "model/check_tables.h"
@@ -69,14 +69,12 @@ void BM_OlminProgrammingRun(benchmark::State& state) {
   for (int k = 1; k <= 100; ++k)
     db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (1, 1, 1, ?)",
                {vx::db::Value(k)});
-  for (int num : {200, 120, 44, 119, 54, 46, 49, 67, 70, 129, 22})
-    db.Execute("INSERT INTO ExportCommand (CommandID, CommandNum, ArrayID, Name) VALUES (?, ?, 5, 'Шаг')",
-               {vx::db::Value(5000 + num), vx::db::Value(num)});
   // Bodies of the sizes a panel image gives its commands.
-  vx::library::SetCommandBodyBuilder([](std::int32_t id) {
-    links::Bytes b(id % 1000 == 46 ? 24 : 120, 0x11);
-    b[0] = static_cast<std::uint8_t>(id % 1000);
-    return b;
+  vx::library::SetPanelImageBuilder([](std::int32_t id, const vx::library::PanelImageRequest&) {
+    vx::library::PanelImageResult r;
+    r.bytes.assign(id == 46 ? 24 : 120, 0x11);
+    r.bytes[0] = static_cast<std::uint8_t>(id % 1000);
+    return r;
   });
 
   vx::links::testing::OlminEmulator panel(3, 5);
@@ -119,7 +117,7 @@ void BM_OlminProgrammingRun(benchmark::State& state) {
   }
   state.counters["wire_ms"] = benchmark::Counter(static_cast<double>(wireBytes) * 10 * 1000 / 9600,
                                                  benchmark::Counter::kAvgIterations);
-  vx::library::SetCommandBodyBuilder({});
+  vx::library::SetPanelImageBuilder({});
   s.LocalBase.Close();
 }
 BENCHMARK(BM_OlminProgrammingRun)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -26,6 +26,7 @@
 #include "forms/parameter_values.h"
 #include "forms/parameters.h"
 #include "forms/query_list.h"
+#include "library/panel_status.h"
 #include "model/commands.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
@@ -466,6 +467,11 @@ bool CFDevice::eventFilter(QObject* watched, QEvent* event) {
 void RegisterPanelCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFDevice::kFormName), [] { return new CFDevice; });
   RegisterChoiseType();
+  // A panel programmed from outside its card (over the COM port) shows its
+  // new status in the open card at once.
+  library::SetPanelStatusRefresh([] {
+    if (CFDevice* card = ui::FindForm<CFDevice>()) card->DetermineMessageText();
+  });
 }
 
 }  // namespace vx::editors

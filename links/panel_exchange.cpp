@@ -12,7 +12,8 @@
 #include "core/shared_state.h"
 #include "platform/db/recordset.h"
 #include "forms/card_registry.h"
-#include "library/command_bodies.h"
+#include "library/panel_image.h"
+#include "library/panel_status.h"
 #include "library/window_lock.h"
 #include "links/panel_link.h"
 #include "model/check_tables.h"
@@ -74,8 +75,7 @@ void ShowPanelInTree(std::int32_t panel, std::int32_t) {
 }
 
 void RefreshOpenPanelCard() {
-  if (QWidget* card = ui::FindForm(QStringLiteral("CFDevice")))
-    QMetaObject::invokeMethod(card, "DetermineMessageText", Qt::DirectConnection);
+  library::RefreshPanelStatus();
   core::Shared().PanelChanged = false;
 }
 
@@ -153,12 +153,15 @@ void PanelLink::BuildPanelFrame(int command, bool scramble, bool rebuild, int fa
   if (family != kOlminFamily && family != kPeltanFamily) return;
   Bytes body = ExportBuffer;
   if (rebuild) {
-    db::Recordset rs = Query("SELECT CommandID FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
-                             {db::Value(family), db::Value(command)});
-    if (rs.Eof())
-      throw FrameError("no ExportCommand row for command " + std::to_string(command) + " of family " +
-                       std::to_string(family));
-    body = library::BuildCommandBody(rs[0].ToLong());
+    // The body for the panel being programmed (or the selected one) and,
+    // for the key record, the key of the current selection.
+    core::SharedState& s = core::Shared();
+    library::PanelImageRequest request;
+    request.panelCode = sequence_ != Sequence::None && programPanel_ != 0 ? programPanel_ : SelectedPanel();
+    request.keyCode = s.CurrentSelection(model::sel::Code, model::cls::Key);
+    library::PanelImageResult built = library::BuildCommandBody(family, command, request);
+    if (!built.ok()) throw FrameError(built.error);
+    body = std::move(built.bytes);
     ExportBuffer = body;
   }
   WriteCommandFields(family, command, body, Log, clock_());

@@ -102,7 +102,7 @@ struct LinkHooks {
   // (default: the tree's selection and the card registry's CFDevice).
   std::function<void(std::int32_t panel, std::int32_t site)> showPanel;
   // After a successful programming: refresh an open panel card's status
-  // (default: CFDevice's DetermineMessageText when it has one).
+  // (default: library::RefreshPanelStatus, which the panel card serves).
   std::function<void()> programmed;
   // SilentEnd: closes the child windows (default library::CloseChildForms).
   std::function<void()> closeChildForms;

@@ -20,6 +20,7 @@
 #include "forms/card_registry.h"
 #include "forms/finput.h"
 #include "forms/parameters.h"
+#include "library/panel_status.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -115,6 +116,21 @@ TEST_F(PanelCard, TheStatusSaysWhetherThePanelMustBeProgrammed) {
   card->SetAppearanceForm();
   EXPECT_FALSE(card->bExport->isVisibleTo(card));
   EXPECT_FALSE(card->LMessage->isVisibleTo(card));
+}
+
+TEST_F(PanelCard, AProgrammingRunOutsideTheCardRefreshesItsStatus) {
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=#12/2/2026 10:00:00#, ВРЕМЯ_ВЫГРУЗКИ=NULL WHERE КОД_ПРИБОРА=3");
+  CFDevice* card = Open(3);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->LMessage->text(), kNotWrittenText);
+  // The link writes the marks, then asks for the refresh.
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=#12/3/2026 10:00:00# WHERE КОД_ПРИБОРА=3");
+  library::RefreshPanelStatus();
+  EXPECT_EQ(card->LMessage->text(), kProgrammedText);
+  EXPECT_NE(card->LNow2->text(), "...");
+  // With no card open the refresh does nothing.
+  ui::UnloadAllForms();
+  library::RefreshPanelStatus();
 }
 
 TEST_F(PanelCard, TheTabsListWhatThePanelHolds) {

@@ -1,15 +1,15 @@
 #pragma once
 // A configuration with a type-11 panel (3, site 2, keys 1, 2 and 5, a full
-// schedule) and a type-17 panel (10, site 1), the command rows of both
-// families, request bodies made by the test (in place of the panel image
-// builder) and a panel link on timers of its own with every pause at zero.
+// schedule) and a type-17 panel (10, site 1) over the shipped command rows,
+// request bodies made by the test (in place of the panel image builder)
+// and a panel link on timers of its own with every pause at zero.
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
 
 #include "core/settings.h"
 #include "fixtures/recording_progress.h"
-#include "library/command_bodies.h"
+#include "library/panel_image.h"
 #include "links/panel_emulators.h"
 #include "links/panel_link.h"
 #include "model/check_tables.h"
@@ -25,13 +25,19 @@ inline constexpr std::int32_t kOlminPanel = 3;
 inline constexpr std::int32_t kPeltanPanel = 10;
 inline constexpr std::uint32_t kOlminIdentity = 777;
 
-// The body of a command for the current selection, as the test's stand-in
-// for the image builder makes it: the command byte, the panel, its mode,
-// the key of class 7 for the key command, padded to the command's length.
-inline Bytes StandInBody(std::int32_t commandId) {
-  const int family = commandId / 1000, command = commandId % 1000;
-  const auto& sel = core::Shared().CurrentSelection;
-  const std::int32_t panel = sel(model::sel::Code, model::cls::Panel);
+// The family and number of a command row (CommandID 46 is the key record of
+// family 5; every other id is family * 1000 + number).
+inline std::pair<int, int> CommandOf(std::int32_t commandId) {
+  if (commandId == 46) return {kOlminFamily, 46};
+  return {commandId / 1000, commandId % 1000};
+}
+
+// The body of a command, as the test's stand-in for the image builder makes
+// it: the command byte, the requested panel, its mode, the requested key for
+// the key command, padded to the command's length.
+inline Bytes StandInBody(std::int32_t commandId, const library::PanelImageRequest& request) {
+  const auto [family, command] = CommandOf(commandId);
+  const std::int32_t panel = request.panelCode;
   db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
                                                            {db::Value(panel)});
   const int mode = rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
@@ -45,12 +51,17 @@ inline Bytes StandInBody(std::int32_t commandId) {
   }
   Bytes b = {static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(panel), static_cast<std::uint8_t>(mode)};
   if (command == 46) {
-    const std::int32_t key = sel(model::sel::Code, model::cls::Key);
-    b.push_back(static_cast<std::uint8_t>(key));
-    b.push_back(static_cast<std::uint8_t>(key >> 8));
+    b.push_back(static_cast<std::uint8_t>(request.keyCode));
+    b.push_back(static_cast<std::uint8_t>(request.keyCode >> 8));
   }
   b.resize(command == 200 ? 5 : 12, 0xC3);
   return b;
+}
+
+inline library::PanelImageResult StandInBuilder(std::int32_t commandId, const library::PanelImageRequest& request) {
+  library::PanelImageResult r;
+  r.bytes = StandInBody(commandId, request);
+  return r;
 }
 
 class LinkTest : public tree::testing::TreeDbTest {
@@ -59,18 +70,9 @@ class LinkTest : public tree::testing::TreeDbTest {
     TreeDbTest::SetUp();
     if (HasFatalFailure()) return;
     tree::InstallContextServices();
-    const std::pair<int, const char*> olmin[] = {
-        {200, "Поиск прибора"}, {120, "Идентификация"}, {129, "Таблица"}, {44, "Конфигурация"},
-        {119, "Параметры"}, {54, "Разделы"}, {46, "Ключи"}, {49, "Недельное расписание"},
-        {67, "Расписание на дату"}, {70, "Праздничное расписание"}, {22, "Очистка журнала"}};
-    for (auto [num, name] : olmin)
-      db().Execute("INSERT INTO ExportCommand (CommandID, CommandNum, ArrayID, Name) VALUES (?, ?, 5, ?)",
-                   {db::Value(5000 + num), db::Value(num), db::Value(name)});
-    const std::pair<int, const char*> peltan[] = {{1, "Поиск прибора"}, {2, "Конфигурация"}, {6, "Часы"}, {8, "Зоны"}};
-    for (auto [num, name] : peltan)
-      db().Execute("INSERT INTO ExportCommand (CommandID, CommandNum, ArrayID, Name) VALUES (?, ?, 7, ?)",
-                   {db::Value(7000 + num), db::Value(num), db::Value(name)});
-    library::SetCommandBodyBuilder(StandInBody);
+    // The command rows are the shipped ones; the bodies come from the
+    // stand-in unless a test installs the real builder.
+    library::SetPanelImageBuilder(StandInBuilder);
 
     schedule.resize(1152);
     for (std::size_t i = 0; i < schedule.size(); ++i) schedule[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
@@ -104,7 +106,7 @@ class LinkTest : public tree::testing::TreeDbTest {
   void TearDown() override {
     pump.stop();
     timeOut.stop();
-    library::SetCommandBodyBuilder({});
+    library::SetPanelImageBuilder({});
     core::ComPorts().clear();
     core::Ports() = {};
     TreeDbTest::TearDown();
@@ -145,12 +147,7 @@ class LinkTest : public tree::testing::TreeDbTest {
   }
   // The body the sequence must send for a key, as the builder makes it.
   Bytes KeyBody(std::int32_t keyCode) {
-    auto& sel = core::Shared().CurrentSelection;
-    const std::int32_t saved = sel(model::sel::Code, model::cls::Key);
-    sel(model::sel::Code, model::cls::Key) = keyCode;
-    Bytes b = StandInBody(5046);
-    sel(model::sel::Code, model::cls::Key) = saved;
-    return b;
+    return StandInBody(46, {kOlminPanel, keyCode});
   }
 
   PanelLink link;

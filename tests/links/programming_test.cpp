@@ -67,10 +67,10 @@ TEST_F(Programming, AnOlminPanelReceivesEveryBodyInOrderInEachMode) {
     // halves, the keys by number (1, 2, 5: codes 102, 103, 101), the
     // schedule records cut from the column.
     auto requests = panel.Requests();
-    EXPECT_EQ(panel.Bodies(44)[0], StandInBody(5044));
-    EXPECT_EQ(panel.Bodies(119)[0], StandInBody(5119));
-    EXPECT_EQ(panel.Bodies(54)[0], StandInBody(5054));
-    EXPECT_EQ(panel.Bodies(22)[0], StandInBody(5022));
+    EXPECT_EQ(panel.Bodies(44)[0], StandInBody(5044, {kOlminPanel, 0}));
+    EXPECT_EQ(panel.Bodies(119)[0], StandInBody(5119, {kOlminPanel, 0}));
+    EXPECT_EQ(panel.Bodies(54)[0], StandInBody(5054, {kOlminPanel, 0}));
+    EXPECT_EQ(panel.Bodies(22)[0], StandInBody(5022, {kOlminPanel, 0}));
     EXPECT_EQ(panel.Bodies(46), (std::vector<Bytes>{KeyBody(102), KeyBody(103), KeyBody(101)}));
     const auto& table = model::ScrambleTableValues();
     Bytes half1 = {129, 1, 1}, half2 = {129, 1, 2};
@@ -263,8 +263,8 @@ TEST_F(Programming, APeltanPanelGetsItsCommandsAndTheClock) {
     std::vector<int> commands;
     for (auto& [cmd, b] : panel.Requests()) commands.push_back(cmd);
     EXPECT_EQ(commands, (std::vector<int>{1, 2, 6, 8}));
-    EXPECT_EQ(panel.Bodies(2)[0], StandInBody(7002));
-    EXPECT_EQ(panel.Bodies(8)[0], StandInBody(7008));
+    EXPECT_EQ(panel.Bodies(2)[0], StandInBody(7002, {kPeltanPanel, 0}));
+    EXPECT_EQ(panel.Bodies(8)[0], StandInBody(7008, {kPeltanPanel, 0}));
     EXPECT_EQ(panel.Clock(), (std::vector<int>{45, 30, 2, 13, 12, 26}));
     EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=10").ToLong(), 0);
     EXPECT_FALSE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=10").IsNull());

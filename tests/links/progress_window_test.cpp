@@ -62,8 +62,8 @@ TEST_F(ProgressWindow, NamesTheStepsWhileAPanelIsProgrammed) {
   EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
   EXPECT_EQ(maximum, 53);
   EXPECT_GT(lastValue, 10);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Ключи...")), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Недельное расписание...")),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Запись ключа...")), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Запись недельного расписания...")),
             texts.end());
 }
 

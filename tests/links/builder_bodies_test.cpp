@@ -1,0 +1,170 @@
+// Programming with the program's own image builder: what the emulated panel
+// stores is, body for body, what the builder makes for that panel (and each
+// of its keys), in every panel mode; and an open panel card hears of a
+// finished programming run.
+#include <gtest/gtest.h>
+
+#include "image/panel_image.h"
+#include "library/panel_status.h"
+#include "links/link_fixture.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::links::testing {
+namespace {
+
+class BuilderBodies : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    if (HasFatalFailure()) return;
+    image::InstallPanelImageBuilder();
+  }
+  void TearDown() override {
+    library::SetPanelStatusRefresh({});
+    LinkTest::TearDown();
+  }
+  static Bytes Built(int family, int command, std::int32_t panel, std::int32_t key = 0) {
+    const library::PanelImageResult r = library::BuildCommandBody(family, command, {panel, key});
+    EXPECT_TRUE(r.ok()) << "command " << command << ": " << r.error;
+    return r.bytes;
+  }
+  bool Program(std::int32_t panel, int type) {
+    auto& s = core::Shared();
+    s.CurrentSelection(model::sel::Code, model::cls::Panel) = panel;
+    s.CurrentSelection(model::sel::Type, model::cls::Panel) = type;
+    s.CurrentClassId = model::cls::Panel;
+    ended = false;
+    result.reset();
+    link.ProgramSelectedPanel();
+    return RunExchange();
+  }
+};
+
+TEST_F(BuilderBodies, AnOlminPanelStoresWhatTheBuilderMakesInEachMode) {
+  // Keys by number 1, 2, 5: codes 102, 103, 101.
+  const std::int32_t keysInOrder[] = {102, 103, 101};
+  for (int mode = 0; mode <= 5; ++mode) {
+    SCOPED_TRACE(mode);
+    db().Execute("UPDATE ПРИБОР SET РЕЖИМ=?, ДАТА_ВВОДА=NULL WHERE КОД_ПРИБОРА=3", {db::Value(mode)});
+    OlminEmulator panel(3, kOlminIdentity);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ASSERT_TRUE(Program(kOlminPanel, 11));
+    ASSERT_EQ(result, ExchangeResult::Programmed) << (boxes.Texts().empty() ? "" : boxes.Texts()[0].toStdString());
+
+    for (int command : {120, 44, 119, 54, 22}) {
+      SCOPED_TRACE(command);
+      ASSERT_EQ(panel.Count(command), 1);
+      EXPECT_EQ(panel.Bodies(command)[0], Built(kOlminFamily, command, kOlminPanel));
+    }
+    // The mode reaches the panel in the settings record.
+    ASSERT_GE(panel.Bodies(44)[0].size(), 2u);
+    EXPECT_EQ(panel.Bodies(44)[0][1], mode);
+
+    std::vector<Bytes> keys;
+    for (std::int32_t code : keysInOrder) keys.push_back(Built(kOlminFamily, 46, kOlminPanel, code));
+    EXPECT_EQ(panel.Bodies(46), keys);
+    EXPECT_NE(keys[0], keys[1]) << "each key record is the key's own";
+
+    // The 39 schedule records: 7 weekly, 31 dated, the holidays.
+    std::vector<Bytes> records;
+    for (int n = 1; n <= 7; ++n) {
+      Bytes b = {49, static_cast<std::uint8_t>(n)};
+      b.insert(b.end(), schedule.begin() + 564 + (n - 1) * 84, schedule.begin() + 564 + n * 84);
+      b.push_back(0);
+      records.push_back(b);
+    }
+    for (int n = 1; n <= 31; ++n) {
+      Bytes b = {67, static_cast<std::uint8_t>(n)};
+      b.insert(b.end(), schedule.begin() + (n - 1) * 15, schedule.begin() + n * 15);
+      b.push_back(0);
+      records.push_back(b);
+    }
+    Bytes holiday = {70};
+    holiday.insert(holiday.end(), schedule.begin() + 465, schedule.begin() + 564);
+    records.push_back(holiday);
+    std::vector<Bytes> stored;
+    for (auto& [command, body] : panel.Requests())
+      if (command == 49 || command == 67 || command == 70) stored.push_back(body);
+    ASSERT_EQ(stored.size(), 39u);
+    EXPECT_EQ(stored, records);
+  }
+}
+
+TEST_F(BuilderBodies, APeltanPanelStoresWhatTheBuilderMakesInEachMode) {
+  for (int mode = 0; mode <= 5; ++mode) {
+    SCOPED_TRACE(mode);
+    db().Execute("UPDATE ПРИБОР SET РЕЖИМ=? WHERE КОД_ПРИБОРА=10", {db::Value(mode)});
+    PeltanEmulator panel;
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ASSERT_TRUE(Program(kPeltanPanel, 17));
+    ASSERT_EQ(result, ExchangeResult::Programmed) << (boxes.Texts().empty() ? "" : boxes.Texts()[0].toStdString());
+    for (int command : {2, 8}) {
+      SCOPED_TRACE(command);
+      ASSERT_EQ(panel.Count(command), 1);
+      EXPECT_EQ(panel.Bodies(command)[0], Built(kPeltanFamily, command, kPeltanPanel));
+    }
+    // The clock record: the builder's body with the computer's clock in it.
+    Bytes clock = Built(kPeltanFamily, 6, kPeltanPanel);
+    ASSERT_EQ(clock.size(), 10u);
+    const std::uint8_t bcd[] = {0x45, 0x30, 0x02, 0x13, 0x12, 0x26};
+    std::copy(std::begin(bcd), std::end(bcd), clock.begin() + 4);
+    ASSERT_EQ(panel.Count(6), 1);
+    EXPECT_EQ(panel.Bodies(6)[0], clock);
+  }
+}
+
+TEST_F(BuilderBodies, AFailingBuildSendsNothingAndEndsTheRun) {
+  // A key whose record cannot be built stops the run: nothing after it
+  // reaches the panel and the panel is not marked written.
+  db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=3");
+  library::SetPanelImageBuilder([](std::int32_t id, const library::PanelImageRequest& request) {
+    if (id == 46 && request.keyCode == 103) {
+      library::PanelImageResult r;
+      r.error = "key 103 cannot be built";
+      return r;
+    }
+    return image::BuildImage(id, request);
+  });
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  int refreshed = 0;
+  library::SetPanelStatusRefresh([&] { ++refreshed; });
+  ASSERT_TRUE(Program(kOlminPanel, 11));
+  EXPECT_NE(result, ExchangeResult::Programmed);
+  EXPECT_EQ(panel.Count(49), 0);
+  EXPECT_EQ(refreshed, 0);
+  EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 1);
+}
+
+TEST_F(BuilderBodies, TheOpenPanelCardHearsOfASuccessfulRunOnly) {
+  struct Case {
+    bool silent;
+    int refreshes;
+  };
+  for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(c.silent);
+    PeltanEmulator panel;
+    if (c.silent) panel.Misbehave({Fault::Silence, 8});
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    int refreshed = 0;
+    std::int32_t written = -1;
+    library::SetPanelStatusRefresh([&] {
+      ++refreshed;
+      written = One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=10").ToLong();
+    });
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=10");
+    ASSERT_TRUE(Program(kPeltanPanel, 17));
+    EXPECT_EQ(refreshed, c.refreshes);
+    // The card reads the marks after they are written.
+    if (c.refreshes) {
+      EXPECT_EQ(written, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vx::links::testing
