@@ -430,9 +430,14 @@ PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& req
   try {
     Recordset panel = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
                                                              std::to_string(request.panelCode));
-    if (panel.Eof()) return Fail("panel " + std::to_string(request.panelCode) + " does not exist", kCreate);
-    type = LongOr(panel[0], 0);
-    version = LongOr(panel[1], 0);
+    // Panel 0 is a panel the database does not know (one being identified
+    // over the COM port): its requests are built from the rules alone.
+    if (panel.Eof() && request.panelCode != 0)
+      return Fail("panel " + std::to_string(request.panelCode) + " does not exist", kCreate);
+    if (!panel.Eof()) {
+      type = LongOr(panel[0], 0);
+      version = LongOr(panel[1], 0);
+    }
     if (request.keyCode != 0) {
       Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" +
                                                              std::to_string(request.keyCode));

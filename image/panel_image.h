@@ -40,7 +40,8 @@
 namespace vx::image {
 
 // The image of ExportCommand `commandId` for the request (its panel and
-// key). Reads LocalBase through core::Shared(); sets the selection's codes
+// key; panel 0: no panel record, for the requests to a panel the database
+// does not know). Reads LocalBase through core::Shared(); sets the selection's codes
 // of the panel (class 2, code and type) and the key (class 7) for the build
 // and puts the selection back after. Writes no file and no shared buffer.
 library::PanelImageResult BuildImage(std::int32_t commandId, const library::PanelImageRequest& request);

@@ -33,6 +33,9 @@ void RegisterPanelLinkCommands(core::CommandRegistry& commands) {
     core::Shared().CurrentCommand = model::cmd::Export;
     Link().ProgramOlminPanel();
   });
+  commands.Register(command::Context(model::cmd::ReadLog), [] { Link().ReadPanelLog(); });
+  commands.Register(command::Context(model::cmd::ClearLog), [] { Link().ClearPanelLog(); });
+  commands.Register(command::ReadPanelLog, [] { Link().FindAndReadLog(); });
   commands.Register(command::ProgramPeltanThroughPort, [] {
     core::Shared().CurrentCommand = model::cmd::Export;
     Link().ProgramPeltanPanel();

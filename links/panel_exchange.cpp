@@ -15,7 +15,9 @@
 #include "library/panel_image.h"
 #include "library/panel_status.h"
 #include "library/window_lock.h"
+#include "links/flog.h"
 #include "links/panel_link.h"
+#include "platform/ui/list_view.h"
 #include "model/check_tables.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -115,6 +117,16 @@ PanelLink::PanelLink() : port_(std::make_unique<serial::CommPort>()), clock_(Com
   hooks_.showPanel = ShowPanelInTree;
   hooks_.programmed = RefreshOpenPanelCard;
   hooks_.closeChildForms = [] { library::CloseChildForms(); };
+  hooks_.startLogReading = [this] { StartLogReading(); };
+  hooks_.handleLogReply = [this] { HandleLogReply(); };
+  hooks_.logCleared = [] {
+    // The cleared log shows as an empty list.
+    if (FLog* window = LogWindow()) {
+      window->LV->ClearItems();
+      ui::WindowFrame(window)->show();
+      window->SetCommandButton();
+    }
+  };
 }
 
 PanelLink::~PanelLink() = default;

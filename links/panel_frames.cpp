@@ -104,7 +104,10 @@ void WriteCommandFields(int family, int command, Bytes& body, const LogPositions
     Put16(body, 3, static_cast<std::uint32_t>(log.last));
   } else if (family == kPeltanFamily && command == 4) {
     Need(body, 8, command);
-    const auto v = static_cast<std::uint32_t>(log.current);
+    // The event's place in the ring: a wrapped log is asked from its offset.
+    std::int64_t n = static_cast<std::int64_t>(log.current) + log.offset;
+    if (n > 29999) n -= 29999;
+    const auto v = static_cast<std::uint32_t>(n);
     for (int i = 0; i < 4; ++i) body[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(v >> (8 * i));
   } else if (family == kPeltanFamily && command == 6) {
     Need(body, 10, command);

@@ -89,8 +89,9 @@ struct ClockReading {
 // Writes the command's own fields into the body: family 5 command 21 the
 // event number (current + offset, less 9999 above 9999) at bytes 1-2, 23
 // the low 16 bits of first and last at 1-2 and 3-4; family 7 command 4
-// `current` at bytes 4-7, command 6 the clock in BCD (second, minute,
-// hour, day, month, year mod 100) at 4-9. Every other body is left alone.
+// the event position (current + offset, less 29999 above 29999) at bytes
+// 4-7, command 6 the clock in BCD (second, minute, hour, day, month, year
+// mod 100) at 4-9. Every other body is left alone.
 // FrameError when the body is shorter than its fields reach (3, 5, 8 and
 // 10 bytes).
 void WriteCommandFields(int family, int command, Bytes& body, const LogPositions& log, const ClockReading& clock);

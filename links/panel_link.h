@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "links/log_events.h"
 #include "links/panel_frames.h"
 #include "model/progress.h"
 #include "platform/serial/comm_port.h"
@@ -98,6 +99,9 @@ struct LinkHooks {
   std::function<void()> handleLogReply;
   // A log clear outside programming was acknowledged.
   std::function<void()> logCleared;
+  // The date-range window has been shown and the reading waits for the
+  // user (tests answer it here).
+  std::function<void()> rangeAsked;
   // Shows an identified panel: selects it in the tree and opens its card
   // (default: the tree's selection and the card registry's CFDevice).
   std::function<void(std::int32_t panel, std::int32_t site)> showPanel;
@@ -110,6 +114,24 @@ struct LinkHooks {
   // ended quietly (a panel identified, a log clear acknowledged).
   std::function<void(std::optional<ExchangeResult>)> ended;
 };
+
+// Where an event-log reading stands (beside Log, the positions). Dates are
+// OLE dates; 0 is no date.
+struct LogReading {
+  int panelType = 0;
+  std::int32_t wrapped = 0;  // type 17: whole turns of the ring
+  bool wrapChecked = false;
+  double dateFrom = 0, dateTo = 0;
+  int searchLow = 1, searchHigh = 1;
+  bool firstFound = false, lastFound = false;
+  bool selectingRange = true;
+  int searchProgress = 0;  // the range window's bar, 0 to 40
+};
+
+// The date of an event reply of a panel type (11: binary bytes 28-33, 17:
+// BCD bytes 7-12), read day first as the panel writes it; 0 when the bytes
+// give no valid date. FrameError when the reply is too short for them.
+double LogReplyDate(const Bytes& reply, int panelType);
 
 // Which programming sequence runs, if any.
 enum class Sequence { None, Olmin, Peltan };
@@ -188,7 +210,36 @@ class PanelLink {
   void ProgramPeltanPanel();
   void PeltanProgrammingStep(int mode);
 
+  // ------------------------------------------------------------ event log
+  LogReading LogState;
+  // Starts reading the selected panel's log (the port is open): loads the
+  // log window, resets the reading and sends the first request.
+  void StartLogReading();
+  // Acts on a log reply in ReceiveBuffer. Raises FrameError for a reply too
+  // short for the fields read from it (the exchange then ends with a
+  // message).
+  void HandleLogReply();
+  // One step of the binary search for the first (lower) or last boundary:
+  // false when another probe went out, true when the boundary is settled.
+  bool SearchLogStep(double date, bool lower);
+  // The range window's "Прочитать": the search for the chosen dates starts
+  // with its first probe. False (nothing sent) when no reading waits.
+  bool StartRangeSearch(double from, double to);
+  // The range window's "Отменить": the reading ends without a message, the
+  // port closed, the log window left as it is.
+  void AbandonLogReading();
+  // The request for the event LogCurrent of the reading's panel type.
+  void SendLogRequest();
+
   // ------------------------------------------------------------ commands
+  // "Журнал событий" (context command 23): finds the selected panel and
+  // reads its log (type 11 after its identity answer).
+  void ReadPanelLog();
+  // "Очистить журнал событий" (24): asks, then clears a type-11 panel's log.
+  void ClearPanelLog();
+  // "Считать журнал событий" of the COM-порт menu: finds the connected
+  // type-11 panel, looks it up and reads its log.
+  void FindAndReadLog();
   // "Идентифицировать прибор": finds the connected type-11 panel and asks
   // its identity; its card opens when the database knows it.
   void IdentifyPanel();
@@ -217,6 +268,8 @@ class PanelLink {
   void FinishQuietly();
   void ContinueAfterIdentity(std::int32_t panel, std::int32_t site);
   bool SendOrFail(int command, bool rebuild, bool scramble);
+  void FinishLogReading();
+  void AddLogEvent(int code, double date);
 
   std::unique_ptr<serial::CommPort> port_;
   ExchangeTimers* timers_ = nullptr;

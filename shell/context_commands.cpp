@@ -147,6 +147,13 @@ void RegisterContextCommands(core::CommandRegistry& commands, tree::MenuItemFn m
     // Print (15) is the reports' own command (reports::RegisterPrintCommands).
     if (index == model::cmd::Export || index == model::cmd::Schedule || index == model::cmd::Print || index == 30)
       continue;
+    // Reading and clearing a panel's log are the panel link's own commands
+    // (links::RegisterPanelLinkCommands); without it they say so.
+    if (index == model::cmd::ReadLog || index == model::cmd::ClearLog) {
+      commands.RegisterFallback(model::command::Context(static_cast<model::CommandCode>(index)),
+                                [index] { MContext_Click(index); });
+      continue;
+    }
     commands.Register(model::command::Context(static_cast<model::CommandCode>(index)),
                       [index] { MContext_Click(index); });
   }

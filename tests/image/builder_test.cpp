@@ -231,3 +231,23 @@ TEST_F(Builder, ACommandBodyIsFoundByFamilyAndNumber) {
 
 }  // namespace
 }  // namespace vx::image
+
+namespace vx::image {
+namespace {
+
+TEST_F(Builder, AnUnknownPanelGetsTheBodiesOfItsRulesAloneAndAMissingOneNothing) {
+  // Panel 0: a panel on the line that the database does not know.
+  const auto identity = library::BuildCommandBody(5, 120, {0, 0});
+  ASSERT_TRUE(identity.ok()) << identity.error;
+  EXPECT_EQ(identity.bytes, Image{120});
+  const auto count = library::BuildCommandBody(7, 3, {0, 0});
+  ASSERT_TRUE(count.ok()) << count.error;
+  EXPECT_EQ(count.bytes.at(0), 3);
+  // A panel code that names no record is still an error.
+  const auto missing = library::BuildCommandBody(5, 120, {987654, 0});
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.error.find("does not exist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx::image

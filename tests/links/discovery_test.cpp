@@ -187,13 +187,15 @@ TEST_F(Identification, NoPanelOnAnyPortSendsNothing) {
 }
 
 
-TEST(PanelLinkCommands, TheFourItemsHaveTheirOwner) {
+TEST(PanelLinkCommands, TheItemsHaveTheirOwner) {
   core::CommandRegistry commands;
   RegisterPanelLinkCommands(commands);
-  for (model::CommandId id : {model::command::IdentifyPanel, model::command::ExportThroughPort,
-                              model::command::ProgramOlminThroughPort, model::command::ProgramPeltanThroughPort})
+  for (model::CommandId id :
+       {model::command::IdentifyPanel, model::command::ExportThroughPort, model::command::ProgramOlminThroughPort,
+        model::command::ProgramPeltanThroughPort, model::command::ReadPanelLog,
+        model::command::Context(model::cmd::ReadLog), model::command::Context(model::cmd::ClearLog)})
     EXPECT_TRUE(commands.HasOwner(id)) << id.name;
-  EXPECT_EQ(commands.Commands().size(), 4u);
+  EXPECT_EQ(commands.Commands().size(), 7u);
 }
 
 }  // namespace

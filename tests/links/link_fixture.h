@@ -42,7 +42,7 @@ inline Bytes StandInBody(std::int32_t commandId, const library::PanelImageReques
                                                            {db::Value(panel)});
   const int mode = rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
   if (family == kPeltanFamily) {
-    Bytes b(command == 6 ? 10 : 4, 0);
+    Bytes b(command == 6 ? 10 : command == 4 ? 8 : 4, 0);
     b[0] = static_cast<std::uint8_t>(panel);
     b[1] = static_cast<std::uint8_t>(command);
     b[2] = static_cast<std::uint8_t>(mode);

@@ -113,6 +113,19 @@ OlminEmulator::OlminEmulator(int version, std::uint32_t identity) : version_(ver
 
 std::vector<std::uint8_t> OlminEmulator::Table() const { return table_; }
 
+void OlminEmulator::SetLog(std::map<int, LogEvent> events, int newest) {
+  std::lock_guard lock(logMutex_);
+  log_ = std::move(events);
+  newest_ = newest;
+}
+
+std::vector<int> OlminEmulator::AskedEvents() const {
+  std::vector<int> out;
+  for (const Bytes& b : Bodies(21))
+    if (b.size() >= 3) out.push_back(b[1] | (b[2] << 8));
+  return out;
+}
+
 Bytes OlminEmulator::Frame(Bytes body, bool scramble, int status) const {
   const std::size_t length = body.size() + 25;
   Bytes f(length, 0);
@@ -169,6 +182,31 @@ std::optional<Bytes> OlminEmulator::Answer(const Bytes& received) {
       answer = {184};
       scramble = false;
       break;
+    case 21:
+    case 38: {
+      // An event record: code, two words, the date, and at frame bytes
+      // 37-38 the number of the event given (21) or of the newest (38).
+      answer.assign(17, 0);
+      answer[0] = 20;
+      std::lock_guard lock(logMutex_);
+      int number = newest_;
+      if (command == 21) {
+        number = body.size() >= 3 ? body[1] | (body[2] << 8) : 0;
+        if (auto it = log_.find(number); it != log_.end()) {
+          const LogEvent& e = it->second;
+          answer[1] = static_cast<std::uint8_t>(e.code);
+          answer[2] = static_cast<std::uint8_t>(e.param);
+          answer[3] = static_cast<std::uint8_t>(e.param >> 8);
+          answer[4] = static_cast<std::uint8_t>(e.word);
+          answer[5] = static_cast<std::uint8_t>(e.word >> 8);
+          const int date[] = {e.year, e.month, e.day, e.hour, e.minute, e.second};
+          for (int i = 0; i < 6; ++i) answer[static_cast<std::size_t>(6 + i)] = static_cast<std::uint8_t>(date[i]);
+        }
+      }
+      answer[15] = static_cast<std::uint8_t>(number);
+      answer[16] = static_cast<std::uint8_t>(number >> 8);
+      break;
+    }
     default: answer = {184}; break;
   }
 
@@ -195,6 +233,7 @@ std::optional<Bytes> OlminEmulator::Answer(const Bytes& received) {
       return Frame(shortAnswer, scramble);
     }
     case Fault::Acknowledge: return Frame({184}, scramble);
+    case Fault::ShortRecord: return Frame({20}, scramble);
     case Fault::WrongEcho: break;
   }
   return Frame(answer, scramble);
@@ -218,6 +257,23 @@ std::vector<int> PeltanEmulator::Clock() const {
   return clock_;
 }
 
+void PeltanEmulator::SetLog(std::map<int, LogEvent> events, std::uint32_t counter) {
+  std::lock_guard lock(clockMutex_);
+  log_ = std::move(events);
+  counter_ = counter;
+}
+
+std::vector<int> PeltanEmulator::AskedEvents() const {
+  std::vector<int> out;
+  for (const Bytes& b : Bodies(4))
+    if (b.size() >= 8) out.push_back(b[4] | (b[5] << 8) | (b[6] << 16) | (b[7] << 24));
+  return out;
+}
+
+namespace {
+std::uint8_t ToBcd(int v) { return static_cast<std::uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
+}  // namespace
+
 std::optional<Bytes> PeltanEmulator::Answer(const Bytes& frame) {
   if (frame.size() < 3 || SumByte(frame) != frame.back()) return std::nullopt;
   const int command = frame[1];
@@ -228,6 +284,28 @@ std::optional<Bytes> PeltanEmulator::Answer(const Bytes& frame) {
     answer.assign(25, 0);
     answer[0] = 25;
     answer[1] = 0x81;
+  } else if (command == 3) {
+    // The counter after the echo of the request.
+    answer.assign(11, 0);
+    answer[0] = 11;
+    answer[1] = 131;
+    for (std::size_t i = 2; i <= 5 && i < frame.size() - 1; ++i) answer[i] = frame[i];
+    std::lock_guard lock(clockMutex_);
+    for (int i = 0; i < 4; ++i) answer[static_cast<std::size_t>(6 + i)] = static_cast<std::uint8_t>(counter_ >> (8 * i));
+  } else if (command == 4) {
+    // The event at the position asked: code, zone, the date in BCD.
+    answer.assign(14, 0);
+    answer[0] = 14;
+    answer[1] = 132;
+    const int position = body.size() >= 8 ? body[4] | (body[5] << 8) | (body[6] << 16) | (body[7] << 24) : 0;
+    std::lock_guard lock(clockMutex_);
+    if (auto it = log_.find(position); it != log_.end()) {
+      const LogEvent& e = it->second;
+      answer[2] = static_cast<std::uint8_t>(e.code);
+      answer[3] = static_cast<std::uint8_t>(e.param);
+      const int date[] = {e.year, e.month, e.day, e.hour, e.minute, e.second};
+      for (int i = 0; i < 6; ++i) answer[static_cast<std::size_t>(7 + i)] = ToBcd(date[i]);
+    }
   } else {
     answer = {7, static_cast<std::uint8_t>(command | 0x80), 0, 0, 0, 0, 0};
     for (std::size_t i = 2; i <= 5 && i < frame.size() - 1; ++i) answer[i] = frame[i];

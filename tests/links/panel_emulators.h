@@ -32,11 +32,20 @@ enum class Fault {
   WrongEcho,    // type 17: the echo differs
   ShortIdentity,  // type 11: an identity answer too short for the identifier
   Acknowledge,    // type 11: answer 184, whatever was asked
+  ShortRecord,    // type 11: a log answer (20) that ends after its code
 };
 struct Misbehaviour {
   Fault fault;
   int command = -1;
   int times = 1;
+};
+
+// One event of a panel's log as the test puts it there.
+struct LogEvent {
+  int code = 1;
+  int param = 0;  // type 11: the zone mask or reader (bytes 24-25); type 17: the zone index
+  int word = 0;   // type 11: the key number or temperature (bytes 26-27)
+  int year = 26, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
 class PanelEmulator {
@@ -83,6 +92,11 @@ class OlminEmulator final : public PanelEmulator {
   OlminEmulator(int version, std::uint32_t identity);
   ~OlminEmulator() override { Stop(); }
   std::vector<std::uint8_t> Table() const;
+  // The event log: events by their number (1 to 9999) and the number of the
+  // newest. A number with no event answers as an empty record (day 0).
+  void SetLog(std::map<int, LogEvent> events, int newest);
+  // The event numbers asked for by command 21, in order.
+  std::vector<int> AskedEvents() const;
 
   static std::uint8_t Crc(const std::uint8_t* bytes, std::size_t count);
 
@@ -97,6 +111,9 @@ class OlminEmulator final : public PanelEmulator {
   std::vector<std::uint8_t> table_;
   std::vector<std::uint8_t> pendingHalf_;
   unsigned draws_ = 7;
+  mutable std::mutex logMutex_;
+  std::map<int, LogEvent> log_;
+  int newest_ = 0;
 };
 
 // A type-17 panel: a 25-byte answer to the probe (command 1), an echoed
@@ -108,6 +125,11 @@ class PeltanEmulator final : public PanelEmulator {
   ~PeltanEmulator() override { Stop(); }
   // The clock as set by command 6: second, minute, hour, day, month, year.
   std::vector<int> Clock() const;
+  // The event log: events by position and the counter the panel reports
+  // (30000 and above: the ring has gone round that many times).
+  void SetLog(std::map<int, LogEvent> events, std::uint32_t counter);
+  // The positions asked for by command 4, in order.
+  std::vector<int> AskedEvents() const;
 
  protected:
   int LengthIndex() const override { return 0; }
@@ -116,6 +138,8 @@ class PeltanEmulator final : public PanelEmulator {
  private:
   mutable std::mutex clockMutex_;
   std::vector<int> clock_;
+  std::map<int, LogEvent> log_;
+  std::uint32_t counter_ = 0;
 };
 
 // A device that answers every write with `length` bytes (a device that is

@@ -1,0 +1,62 @@
+#pragma once
+// FLog "Журнал событий": the events read from a panel's log, one row each,
+// oldest first. "Обновить" reads the selected panel's log again (the main
+// window's command "Журнал событий"); "Печать" and "Сохранить" run the list
+// actions installed for them and stay disabled while none is (or the list
+// is empty); "Закрыть" closes the window.
+#include <QWidget>
+#include <functional>
+
+#include "links/log_events.h"
+#include "platform/ui/window_registry.h"
+
+class QPushButton;
+
+namespace vx::ui {
+class ListView;
+}
+
+namespace vx::links {
+
+class FLog : public QWidget, public ui::FormEvents {
+  Q_OBJECT
+ public:
+  static constexpr char kFormName[] = "FLog";
+  // What "Печать" and "Сохранить" do with the list and its title
+  // "ЖУРНАЛ СОБЫТИЙ ПРИБОРА".
+  using ListAction = std::function<void(ui::ListView& list, const QString& title)>;
+  static void SetPrintAction(ListAction action);
+  static void SetSaveAction(ListAction action);
+
+  FLog();
+
+  ui::ListView* LV;
+  QPushButton* bRefresh;
+  QPushButton* bPrint;
+  QPushButton* bExport;
+  QPushButton* bClose;
+
+  void FormLoad() override;
+  void FormUnload() override;
+  // Enables "Печать" and "Сохранить" when the list has rows (and their
+  // actions are installed).
+  void SetCommandButton();
+  // Sets the columns' headers and widths for a panel type.
+  void SetColumns(int panelType);
+  void AddRow(const LogRow& row);
+  void bRefresh_Click();
+  void bPrint_Click();
+  void bExport_Click();
+  void bClose_Click();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void PlaceControls();
+};
+
+// The log window, loaded (and shown) when it is not.
+FLog* LogWindow();
+
+}  // namespace vx::links

@@ -1,0 +1,190 @@
+#include "links/log_events.h"
+
+#include <exception>
+#include <optional>
+
+#include "core/shared_state.h"
+#include "platform/db/ole_date.h"
+#include "platform/db/recordset.h"
+
+namespace vx::links {
+
+namespace {
+
+db::Recordset Query(const std::string& sql, const std::vector<db::Value>& params) {
+  return core::Shared().LocalBase.OpenRecordset(sql, params);
+}
+
+std::size_t Need(const Bytes& reply, std::size_t last) {
+  if (reply.size() <= last) throw FrameError("the event reply ends before byte " + std::to_string(last));
+  return last;
+}
+
+int U16(const Bytes& reply, std::size_t at) {
+  Need(reply, at + 1);
+  return reply[at] | (reply[at + 1] << 8);
+}
+
+QString Nnn(long long n) { return QString::number(n).rightJustified(3, QLatin1Char('0')); }
+QString Kkkk(long long n) { return QString::number(n).rightJustified(4, QLatin1Char('0')); }
+
+QString Text(db::Recordset& rs, const char* field) {
+  const db::Value v = rs[field];
+  if (v.IsNull()) throw std::runtime_error(std::string("Null ") + field);
+  return QString::fromStdString(v.ToText());
+}
+
+// "NNN" of the partition's number, with " 'name'" when it has a name.
+QString PartitionText(db::Recordset& rs) {
+  QString text = Nnn(rs["НОМЕР_РАЗДЕЛА"].ToLong());
+  const QString name = rs["НАИМЕНОВАНИЕ"].IsNull() ? QString() : QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText());
+  if (!name.isEmpty()) text += QStringLiteral(" '") + name + QStringLiteral("'");
+  return text;
+}
+
+std::optional<QString> ZonePartition(std::int32_t panel, int zone) {
+  db::Recordset rs = Query(
+      "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE НОМЕР_ЗОНЫ=? AND КОД_ПРИБОРА=?)",
+      {db::Value(zone), db::Value(panel)});
+  if (rs.Eof()) return std::nullopt;
+  return PartitionText(rs);
+}
+
+void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, int mode, LogRow& row) {
+  {
+    db::Recordset rs = Query("SELECT НАИМЕНОВАНИЕ FROM СОБЫТИЯ_СИСТЕМЫ WHERE ОЛЬМИН=?", {db::Value(code)});
+    if (!rs.Eof()) row.event = Text(rs, "НАИМЕНОВАНИЕ");
+  }
+  switch (code) {
+    case 1: case 2: case 3: case 4: case 24: case 39: {
+      const int mask = U16(reply, 24);
+      for (int z = 1; z <= 4; ++z) {
+        if ((mask & (1 << (z - 1))) == 0) continue;
+        row.zone += Nnn(z);
+        if (mask & (1 << (z + 7))) {
+          row.zone += QStringLiteral(" Пож");
+          if (code == 3) row.event = QStringLiteral("Пожар");
+        } else {
+          row.zone += QStringLiteral(" Охр");
+        }
+        if (auto partition = ZonePartition(panel, z)) row.partition = *partition;
+      }
+      break;
+    }
+    case 14: case 29: case 33: case 34: case 35: case 36: case 37: case 38: {
+      const int reader = static_cast<std::int16_t>(U16(reply, 24));
+      db::Recordset point = Query(
+          "SELECT * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=2 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM СЧИТЫВАТЕЛЬ "
+          "WHERE НОМЕР=? AND КОД_ПРИБОРА=?)",
+          {db::Value(reader), db::Value(panel)});
+      if (point.Eof()) {
+        row.partition = Nnn(reader);
+        break;
+      }
+      const QString name =
+          point["НАИМЕНОВАНИЕ"].IsNull() ? QString() : QString::fromStdString(point["НАИМЕНОВАНИЕ"].ToText());
+      const bool named = !name.isEmpty();
+      switch (mode) {
+        case 1: row.partition = QStringLiteral("001 ТД ") + (named ? QStringLiteral("'") + name + QStringLiteral(" '") : QString()); break;
+        case 2:
+          row.partition = Nnn(point["НОМЕР_РАЗДЕЛА"].ToLong()) + QStringLiteral(" ТД ") +
+                          (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString());
+          break;
+        case 3: row.partition = QStringLiteral(" Шлюз ") + (named ? QStringLiteral("'") + name + QStringLiteral("'") : QString()); break;
+        case 4: row.partition = QStringLiteral(" Пункт прохода ") + (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString()); break;
+        case 5: row.partition = QStringLiteral(" Турникет ") + (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString()); break;
+        default: row.partition.clear(); break;
+      }
+      if (code == 14) {
+        db::Recordset way = Query(
+            "SELECT Switch(НАПРАВЛЕНИЕ=0,'Проход',НАПРАВЛЕНИЕ=1,'Вход',НАПРАВЛЕНИЕ=2,'Выход') FROM СЧИТЫВАТЕЛЬ WHERE "
+            "КОД_РАЗДЕЛА=? AND НОМЕР=?",
+            {point["КОД_РАЗДЕЛА"], db::Value(reader)});
+        if (!way.Eof()) {
+          if (way[0].IsNull()) throw std::runtime_error("no direction");
+          row.event = QString::fromStdString(way[0].ToText());
+        }
+      }
+      break;
+    }
+    case 48: case 49: row.zone = QStringLiteral("ЗАМ2"); break;
+    case 23: {
+      const int kelvin = U16(reply, 26);
+      const int t = static_cast<std::int16_t>(kelvin - 273);
+      row.event = reply[Need(reply, 25)] == 1
+                      ? QStringLiteral("Понижение температуры (") + QString::number(t) +
+                            QStringLiteral("*C) ниже порогового значения")
+                      : QStringLiteral("Превышение температуры (") + QString::number(t) +
+                            QStringLiteral("*C) выше порогового значения");
+      row.zone = QStringLiteral("005 Температурный датчик");
+      if (auto partition = ZonePartition(panel, 5)) row.partition = *partition;
+      break;
+    }
+    default: break;
+  }
+  if (code == 1 || code == 2 || code == 14 || code == 51) {
+    const int key = static_cast<std::int16_t>(U16(reply, 26));
+    if (key > 0) {
+      // The key of this panel with that number, named as the journal last
+      // wrote it before the event.
+      row.key = Kkkk(key);
+      db::Recordset k = Query("SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND НОМЕР_КЛЮЧА=?",
+                              {db::Value(panel), db::Value(key)});
+      if (!k.Eof()) {
+        db::Recordset j = Query("SELECT TOP 1 G FROM Journal WHERE D=7 AND C=? AND E<? ORDER BY A DESC",
+                                {k[0], db::Value::Date(date)});
+        if (!j.Eof() && !j[0].IsNull()) row.key = QString::fromStdString(j[0].ToText());
+      }
+    }
+  }
+}
+
+void DecodePeltan(const Bytes& reply, int code, LogRow& row) {
+  {
+    db::Recordset rs = Query("SELECT НАИМЕНОВАНИЕ FROM СОБЫТИЯ_СИСТЕМЫ WHERE ПЕЛЬТАН=?", {db::Value(code)});
+    if (!rs.Eof()) row.event = Text(rs, "НАИМЕНОВАНИЕ");
+  }
+  switch (code) {
+    case 1: case 2: case 4: case 5: case 6: case 24: case 33:
+      row.zone = QString::number(reply[Need(reply, 3)] + 1);
+      row.partition = row.zone;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int LogEventNumber(int current, int offset, int panelType) {
+  const int top = panelType == 17 ? kPeltanLogTop : kOlminLogTop;
+  int n = current + offset;
+  if (n > top) n -= top;
+  return static_cast<std::int16_t>(n);
+}
+
+QString LogDateText(double date) {
+  if (date == 0) return QStringLiteral("00:00:00");
+  const db::DateParts p = db::FromOleDate(date);
+  return QString::asprintf("%02d.%02d.%04d %d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute, p.second);
+}
+
+LogRow DecodeLogEvent(const Bytes& reply, int panelType, std::int32_t panel, int number, int code, double date) {
+  LogRow row;
+  row.number = QString::number(number);
+  row.date = LogDateText(date);
+  if (date == 0) return row;
+  try {
+    int mode = 0;
+    db::Recordset rs = Query("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
+    if (!rs.Eof() && !rs[0].IsNull()) mode = rs[0].ToLong();
+    if (panelType == 11)
+      DecodeOlmin(reply, panel, code, date, mode, row);
+    else if (panelType == 17)
+      DecodePeltan(reply, code, row);
+  } catch (const std::exception&) {
+    // The row keeps what was built.
+  }
+  return row;
+}
+
+}  // namespace vx::links

@@ -1,0 +1,352 @@
+// Reading a panel's event log: the count (with the wrap probe of a type-11
+// ring), the oldest and newest events, the user's period, the binary search
+// for its first and last events, and the events between, each handed to the
+// log window.
+#include <QApplication>
+#include <QProgressBar>
+#include <QString>
+
+#include "core/shared_state.h"
+#include "library/window_lock.h"
+#include "links/fdiapason.h"
+#include "links/flog.h"
+#include "links/panel_link.h"
+#include "platform/db/ole_date.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::links {
+
+namespace {
+
+void Need(const Bytes& reply, std::size_t last) {
+  if (reply.size() <= last) throw FrameError("the log reply ends before byte " + std::to_string(last));
+}
+
+QString Two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+QString TwoHex(int v) { return QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+
+std::int32_t PanelCode() { return core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel); }
+
+db::Recordset Query(const std::string& sql, const std::vector<db::Value>& params) {
+  return core::Shared().LocalBase.OpenRecordset(sql, params);
+}
+
+FDiapason* RangeWindow() { return dynamic_cast<FDiapason*>(ui::FindForm(QString::fromUtf8(FDiapason::kFormName))); }
+
+}  // namespace
+
+double LogReplyDate(const Bytes& reply, int panelType) {
+  QString d, mo, y, h, mi, se;
+  if (panelType == 11) {
+    Need(reply, 33);
+    d = Two(reply[30]), mo = Two(reply[29]), y = Two(reply[28]);
+    h = Two(reply[31]), mi = Two(reply[32]), se = Two(reply[33]);
+  } else {
+    Need(reply, 12);
+    d = TwoHex(reply[9]), mo = TwoHex(reply[8]), y = TwoHex(reply[7]);
+    h = TwoHex(reply[10]), mi = TwoHex(reply[11]), se = TwoHex(reply[12]);
+  }
+  // Day first; a two-digit year is of this century.
+  if (y.size() != 2) return 0;
+  bool ok = false;
+  const int year = y.toInt(&ok);
+  if (!ok) return 0;
+  const QString text = d + QLatin1Char('.') + mo + QLatin1Char('.') + QString::number(2000 + year) +
+                       QLatin1Char(' ') + h + QLatin1Char(':') + mi + QLatin1Char(':') + se;
+  const std::optional<double> date = db::ParseDateText(text.toStdString());
+  if (!date) return 0;
+  // The parser carries over out-of-range fields; a panel's date must stand as written.
+  const db::DateParts p = db::FromOleDate(*date);
+  if (Two(p.day) != d || Two(p.month) != mo || Two(p.hour) != h || Two(p.minute) != mi || Two(p.second) != se)
+    return 0;
+  return *date;
+}
+
+void PanelLink::StartLogReading() {
+  if (hooks_.closeChildForms) hooks_.closeChildForms();
+  FLog* window = LogWindow();
+  if (window) window->SetColumns(core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel));
+  LogState = {};
+  LogState.panelType = core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel);
+  Log = {1, 0, 1, 1};
+  library::LockMainWindow();
+  PumpEvents();
+  bool sent = false;
+  if (LogState.panelType == 11) {
+    Log.current = kOlminLogTop;
+    sent = SendPanelCommand(21, true, true, kOlminFamily);
+  } else if (LogState.panelType == 17) {
+    sent = SendPanelCommand(3, true, false, kPeltanFamily);
+  } else {
+    EndPanelExchange(ExchangeResult::SilentEnd);
+    return;
+  }
+  if (!sent) EndPanelExchange(ExchangeResult::NoAnswer);
+}
+
+void PanelLink::SendLogRequest() {
+  const bool sent = LogState.panelType == 11 ? SendPanelCommand(21, true, true, kOlminFamily)
+                                             : SendPanelCommand(4, true, false, kPeltanFamily);
+  if (!sent) EndPanelExchange(ExchangeResult::NoAnswer);
+}
+
+void PanelLink::HandleLogReply() {
+  RetryCount = 0;
+  const Bytes& reply = ReceiveBuffer;
+  const int type = LogState.panelType;
+  if (type != 11 && type != 17) {
+    EndPanelExchange(ExchangeResult::PanelError);
+    return;
+  }
+  const double date = [&] {
+    try {
+      return LogReplyDate(reply, type);
+    } catch (const FrameError&) {
+      return 0.0;  // a count reply is shorter than an event
+    }
+  }();
+
+  // The wrap probe of a type-11 ring: event 9999 answered as itself, dated
+  // after the panel was first programmed, means the ring has gone round.
+  if (type == 11 && !LogState.wrapChecked) {
+    Need(reply, 38);
+    const int n = reply[37] | (reply[38] << 8);
+    if (n == Log.current && date > 0) {
+      const std::int32_t panel = PanelCode();
+      if (panel == 0) {
+        LogState.wrapped = 1;
+      } else {
+        db::Recordset rs = Query(
+            "SELECT Count(*) FROM ПРИБОР WHERE IsNull(ДАТА_ВВОДА)=False AND ДАТА_ВВОДА<? AND КОД_ПРИБОРА=?",
+            {db::Value::Date(date), db::Value(panel)});
+        if (!rs.Eof() && rs[0].ToLong() > 0) LogState.wrapped = 1;
+      }
+    }
+    LogState.wrapChecked = true;
+    if (!SendPanelCommand(38, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    return;
+  }
+
+  // The count.
+  if ((type == 11 && PendingCommand == 38) || (type == 17 && PendingCommand == 3)) {
+    if (type == 11) {
+      Need(reply, 38);
+      const int newest = reply[37] | (reply[38] << 8);
+      if (LogState.wrapped == 0) {
+        Log.last = newest;
+      } else {
+        Log.last = kOlminLogTop;
+        Log.offset = newest;
+      }
+    } else {
+      Need(reply, 9);
+      const std::uint32_t v = reply[6] | (reply[7] << 8) | (reply[8] << 16) | (static_cast<std::uint32_t>(reply[9]) << 24);
+      LogState.wrapped = static_cast<std::int32_t>(v / kPeltanTurn);
+      if (LogState.wrapped == 0) {
+        Log.last = static_cast<std::int32_t>(v % kPeltanTurn);
+      } else {
+        Log.offset = static_cast<std::int32_t>(v % kPeltanTurn);
+        Log.last = kPeltanLogTop;
+      }
+    }
+    Log.current = 1;
+    if (Log.last == 0) {
+      FinishLogReading();
+      return;
+    }
+    SendLogRequest();
+    return;
+  }
+
+  if (LogState.selectingRange) {
+    if (LogState.dateFrom == 0) {
+      // The oldest event.
+      LogState.dateFrom = date;
+      const std::int32_t panel = PanelCode();
+      if (panel != 0) {
+        db::Recordset rs = Query("SELECT ДАТА_ВВОДА FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
+        if (!rs.Eof()) {
+          if (rs[0].IsNull()) {
+            ui::MsgBox(QStringLiteral("Контекстное чтение журнала невозможно!"), ui::vbExclamation);
+            library::UnlockMainWindow();
+            core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = 0;
+          } else if (rs[0].ToDouble() > date) {
+            LogState.dateFrom = rs[0].ToDouble();
+          }
+        }
+      }
+      Log.current = Log.last;
+      SendLogRequest();
+      return;
+    }
+    if (LogState.dateTo == 0) {
+      // The newest event: the user chooses the period now.
+      LogState.dateTo = date;
+      if (LogState.dateTo == 0) LogState.dateTo = db::OleNow();
+      if (timers_) timers_->DisarmTimeOut();
+      FDiapason* range = ui::LoadForm<FDiapason>();
+      if (range) {
+        range->SetLink(this);
+        range->SetDates(LogState.dateFrom, LogState.dateTo);
+        ui::WindowFrame(range)->show();
+        ui::WindowFrame(range)->raise();
+      }
+      if (hooks_.rangeAsked) hooks_.rangeAsked();
+      return;
+    }
+    if (!LogState.firstFound) {
+      if (!SearchLogStep(date, true)) return;
+      LogState.searchHigh = Log.last;
+      LogState.searchLow = 1;
+      Log.current = Log.last / 2;
+      LogState.searchProgress = 20;
+      if (FDiapason* range = RangeWindow()) range->PB->setValue(20);
+      SendLogRequest();
+      return;
+    }
+    if (!LogState.lastFound) {
+      if (!SearchLogStep(date, false)) return;
+      Log.current = Log.first;
+      LogState.searchProgress = 40;
+      if (FDiapason* range = RangeWindow()) {
+        range->PB->setValue(40);
+        ui::UnloadForm(range);
+      }
+      LogState.selectingRange = false;
+      PumpEvents();
+      bar_ = {Log.last - Log.first + 2, 1, "Пожалуйста, подождите!", false};
+      ShowBar();
+      PumpEvents();
+      SendLogRequest();
+      return;
+    }
+  }
+
+  // The events of the period, one by one.
+  const int k = Log.current - Log.first + 1;
+  if (k <= bar_.maximum) bar_.value = k;
+  bar_.text = "Чтение события №" + std::to_string(k) + " из " + std::to_string(Log.last - Log.first + 1);
+  ShowBar();
+  PumpEvents();
+  if (type == 11) {
+    Need(reply, 33);
+    if (reply[30] >= 1 && reply[30] <= 31) AddLogEvent(reply[23], date);
+  } else {
+    Need(reply, 12);
+    if (reply[1] == 132) AddLogEvent(reply[2], date);
+  }
+  if (Log.current >= Log.last) {
+    FinishLogReading();
+    return;
+  }
+  ++Log.current;
+  SendLogRequest();
+}
+
+bool PanelLink::SearchLogStep(double date, bool lower) {
+  if (LogState.searchProgress < 40) {
+    ++LogState.searchProgress;
+    if (FDiapason* range = RangeWindow())
+      if (range->PB->maximum() > range->PB->value()) range->PB->setValue(range->PB->value() + 1);
+  }
+  if (LogState.searchHigh - LogState.searchLow > 1) {
+    const double bound = lower ? LogState.dateFrom : LogState.dateTo;
+    if (date <= bound) {
+      LogState.searchLow = Log.current;
+      Log.current += (LogState.searchHigh - LogState.searchLow) / 2;
+    } else {
+      LogState.searchHigh = Log.current;
+      Log.current -= (LogState.searchHigh - LogState.searchLow) / 2;
+    }
+    SendLogRequest();
+    return false;
+  }
+  if (lower) {
+    Log.first = LogState.searchLow;
+    LogState.firstFound = true;
+  } else {
+    Log.last = LogState.searchHigh;
+    LogState.lastFound = true;
+  }
+  if (Log.first < 5) Log.first = 1;
+  return true;
+}
+
+bool PanelLink::StartRangeSearch(double from, double to) {
+  if (!LogState.selectingRange || LogState.dateTo == 0 || LogState.firstFound || !port_->IsOpen()) return false;
+  LogState.dateFrom = from;
+  LogState.dateTo = to;
+  LogState.searchHigh = Log.last;
+  LogState.searchLow = 1;
+  Log.current = Log.last / 2;
+  SendLogRequest();
+  return true;
+}
+
+void PanelLink::AbandonLogReading() {
+  if (PendingCommand != 0 || port_->IsOpen()) FinishQuietly();
+}
+
+void PanelLink::AddLogEvent(int code, double date) {
+  const int number = LogEventNumber(Log.current, Log.offset, LogState.panelType);
+  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, PanelCode(), number, code, date);
+  if (FLog* window = dynamic_cast<FLog*>(ui::FindForm(QString::fromUtf8(FLog::kFormName)))) window->AddRow(row);
+}
+
+void PanelLink::FinishLogReading() {
+  CloseBar();
+  library::UnlockMainWindow();
+  if (FLog* window = LogWindow()) {
+    ui::WindowFrame(window)->show();
+    ui::WindowFrame(window)->raise();
+    window->SetCommandButton();
+  }
+  FinishQuietly();
+}
+
+// ---------------------------------------------------------------- commands
+
+void PanelLink::ReadPanelLog() {
+  core::SharedState& s = core::Shared();
+  s.CurrentCommand = model::cmd::ReadLog;
+  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  if (!OpenPanelPort(type, false)) return;
+  if (type == 11) {
+    if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  } else if (type == 17) {
+    StartLogReading();
+  } else {
+    FinishQuietly();
+  }
+}
+
+void PanelLink::ClearPanelLog() {
+  core::SharedState& s = core::Shared();
+  s.CurrentCommand = model::cmd::ClearLog;
+  if (ui::MsgBox(QStringLiteral("Журнал в приборе будет полностью очищен. Продолжить выполнение?"),
+                 ui::vbYesNo | ui::vbQuestion, QString()) != ui::vbYes)
+    return;
+  LogWindow();
+  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  if (!OpenPanelPort(type, false)) return;
+  // The panel answers who it is first: the log of a panel registered as
+  // another one is never cleared (the identity check refuses it).
+  if (type == 11) {
+    if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  } else {
+    FinishQuietly();
+  }
+}
+
+void PanelLink::FindAndReadLog() {
+  library::CloseChildForms();
+  core::SharedState& s = core::Shared();
+  s.CurrentCommand = model::cmd::ZoneCopyOrFindLog;
+  s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
+  if (!OpenPanelPort(11, false)) return;
+  if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+}
+
+}  // namespace vx::links

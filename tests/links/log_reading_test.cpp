@@ -1,0 +1,317 @@
+// Reading event logs out of emulated panels over pseudo-terminals: the
+// count, the wrap of a type-11 ring and of a type-17 counter, the binary
+// search for the chosen period (its probes), the rows of the log window,
+// and the ways a reading ends early.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "image/panel_image.h"
+#include "links/fdiapason.h"
+#include "links/flog.h"
+#include "links/link_fixture.h"
+#include "platform/db/ole_date.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+
+namespace vx::links::testing {
+namespace {
+
+const QDateTime kBase(QDate(2026, 1, 1), QTime(0, 0));
+
+LogEvent At(const QDateTime& t, int code = 1) {
+  LogEvent e;
+  e.code = code;
+  e.year = t.date().year() % 100;
+  e.month = t.date().month();
+  e.day = t.date().day();
+  e.hour = t.time().hour();
+  e.minute = t.time().minute();
+  e.second = t.time().second();
+  return e;
+}
+
+double Ole(const QDateTime& t) {
+  return db::ToOleDate({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                        t.time().second()});
+}
+
+class LogReadingTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The requests as the program builds them from the shipped rows.
+    image::InstallPanelImageBuilder();
+    db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#6/1/2025# WHERE КОД_ПРИБОРА IN (3, 10)");
+    // The user's period, answered when the range window asks.
+    link.Hooks().rangeAsked = [this] {
+      ++rangeAsks;
+      auto* range = dynamic_cast<FDiapason*>(ui::FindForm(QStringLiteral("FDiapason")));
+      ASSERT_NE(range, nullptr);
+      presetFirst = range->First();
+      presetLast = range->Last();
+      if (!answer) {
+        loop.quit();  // the test answers the window itself
+        return;
+      }
+      range->DTPFirst->setDateTime(answer->first);
+      range->DTPLast->setDateTime(answer->second);
+      if (cancel)
+        range->bCancel->click();
+      else
+        range->bApply->click();
+    };
+  }
+  void TearDown() override {
+    ui::UnloadAllForms();
+    LinkTest::TearDown();
+  }
+  // Reads the panel's log until the exchange ends, or until the range
+  // window waits when the test has no answer for it.
+  void Read(std::int32_t panel, int type) {
+    SelectPanel(panel, type);
+    ended = false;
+    rangeAsks = 0;
+    link.ReadPanelLog();
+    if (!ended) loop.exec();
+    EXPECT_TRUE(ended || (!answer && rangeAsks == 1));
+  }
+  FLog* Window() { return dynamic_cast<FLog*>(ui::FindForm(QStringLiteral("FLog"))); }
+  std::vector<int> Numbers() {
+    std::vector<int> out;
+    if (FLog* w = Window())
+      for (ui::ListItem* row : w->LV->Items()) out.push_back(row->Text().toInt());
+    return out;
+  }
+
+  std::optional<std::pair<QDateTime, QDateTime>> answer;
+  bool cancel = false;
+  int rangeAsks = 0;
+  double presetFirst = 0, presetLast = 0;
+};
+
+TEST_F(LogReadingTest, AHundredDaysReadForDays35To75TakeTheWorkedProbes) {
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 100; ++i) events[i] = At(kBase.addDays(i - 1));
+  panel.SetLog(events, 100);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase.addDays(34), kBase.addDays(74)};
+  Read(kOlminPanel, 11);
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(rangeAsks, 1);
+  EXPECT_EQ(presetFirst, Ole(kBase));
+  EXPECT_EQ(presetLast, Ole(kBase.addDays(99)));
+
+  // The wrap probe, the oldest and newest, the search for the first event
+  // (50, 26, 38, 32, 35, 36, 36), for the last (50, 75, 87, 81, 78, 77, 76,
+  // 76), then events 35 to 76.
+  std::vector<int> expected = {9999, 1, 100, 50, 26, 38, 32, 35, 36, 36, 50, 75, 87, 81, 78, 77, 76, 76};
+  for (int i = 35; i <= 76; ++i) expected.push_back(i);
+  EXPECT_EQ(panel.AskedEvents(), expected);
+  EXPECT_EQ(panel.Count(38), 1);
+  EXPECT_EQ(link.Log.first, 35);
+  EXPECT_EQ(link.Log.last, 76);
+
+  std::vector<int> numbers;
+  for (int i = 35; i <= 76; ++i) numbers.push_back(i);
+  EXPECT_EQ(Numbers(), numbers);
+  FLog* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->LV->Item(0)->SubItem(1), QStringLiteral("04.02.2026 0:00:00"));
+  EXPECT_EQ(w->LV->Item(0)->SubItem(2), QStringLiteral("Постановка на охрану"));
+  EXPECT_FALSE(link.Port().IsOpen());
+  EXPECT_FALSE(timeOut.isActive());
+  EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
+  // The bar ran over the 42 events.
+  EXPECT_EQ(progress.maximum, 43);
+  EXPECT_EQ(progress.value, 42);
+  EXPECT_EQ(progress.text, "Чтение события №42 из 42");
+}
+
+TEST_F(LogReadingTest, AWrappedType11RingIsReadFromItsOldestEvent) {
+  // Newest event 500: event 501 is the oldest kept, index i asks for event
+  // i + 500 (less 9999).
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int p = 1; p <= 9999; ++p) {
+    const int index = p > 500 ? p - 500 : p + 9499;
+    events[p] = At(kBase.addSecs(60LL * index));
+  }
+  panel.SetLog(events, 500);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase.addSecs(60 * 9490), kBase.addSecs(60 * 9510)};
+  Read(kOlminPanel, 11);
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(link.LogState.wrapped, 1);
+  EXPECT_EQ(link.Log.offset, 500);
+  const std::vector<int> asked = panel.AskedEvents();
+  ASSERT_GT(asked.size(), 4u);
+  EXPECT_EQ((std::vector<int>(asked.begin(), asked.begin() + 3)), (std::vector<int>{9999, 501, 500}));
+  // A few dozen probes, not thousands.
+  const std::vector<int> rows = Numbers();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(asked.size() - rows.size(), 40u);
+  // Indices 9489 or 9490 to 9510 or 9511, in order, across the ring's end:
+  // events 9989 or 9990 .. 9999, then 1 .. 11 or 12.
+  EXPECT_TRUE(rows.front() == 9989 || rows.front() == 9990) << rows.front();
+  EXPECT_TRUE(rows.back() == 11 || rows.back() == 12) << rows.back();
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i], rows[i - 1] == 9999 ? 1 : rows[i - 1] + 1);
+}
+
+TEST_F(LogReadingTest, AType17CounterPastTwoTurnsIsReadFromItsOffset) {
+  PeltanEmulator panel;
+  std::map<int, LogEvent> events;
+  for (int p = 1; p <= 29999; ++p) {
+    const int index = p > 1000 ? p - 1000 : p + 28999;
+    LogEvent e = At(kBase.addSecs(60LL * index), 5);
+    e.param = 2;
+    events[p] = e;
+  }
+  panel.SetLog(events, 2 * 30000 + 1000);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase.addSecs(60 * 20000), kBase.addSecs(60 * 20004)};
+  Read(kPeltanPanel, 17);
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(link.LogState.wrapped, 2);
+  EXPECT_EQ(link.Log.offset, 1000);
+  EXPECT_EQ(panel.Count(3), 1);
+  const std::vector<int> asked = panel.AskedEvents();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], 1001);  // index 1
+  EXPECT_EQ(asked[1], 1000);  // index 29999
+  const std::vector<int> rows = Numbers();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(rows.front() == 20999 || rows.front() == 21000) << rows.front();
+  EXPECT_TRUE(rows.back() == 21004 || rows.back() == 21005) << rows.back();
+  FLog* w = Window();
+  EXPECT_EQ(w->LV->Item(0)->SubItem(2), QStringLiteral("Пуск пожаротушения"));
+  EXPECT_EQ(w->LV->Item(0)->SubItem(3), QStringLiteral("3"));
+  EXPECT_EQ(w->LV->ColumnText(3), QStringLiteral("Зона"));
+  EXPECT_EQ(w->LV->ColumnWidthPercent(4), 0);
+}
+
+TEST_F(LogReadingTest, CountsGiveTheRingAndAnEmptyLogShowsAnEmptyWindow) {
+  struct Case {
+    std::uint32_t counter;
+    int wrapped, offset, last;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {1234, 0, 0, 1234}, {30000, 1, 0, 29999}, {61000, 2, 1000, 29999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    PeltanEmulator panel;
+    panel.SetLog({}, c.counter);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    answer.reset();  // the range window is left waiting
+    Read(kPeltanPanel, 17);
+    if (c.counter == 0) {
+      EXPECT_TRUE(ended);
+      EXPECT_EQ(panel.Count(4), 0);
+      ASSERT_NE(Window(), nullptr);
+      EXPECT_EQ(Window()->LV->Count(), 0);
+      EXPECT_FALSE(Window()->bPrint->isEnabled());
+      EXPECT_FALSE(Window()->bExport->isEnabled());
+      EXPECT_FALSE(link.Port().IsOpen());
+      continue;
+    }
+    EXPECT_EQ(link.LogState.wrapped, c.wrapped);
+    EXPECT_EQ(link.Log.offset, c.offset);
+    EXPECT_EQ(link.Log.last, c.last);
+    // Cancelled in the range window: nothing more is sent and the port closes.
+    auto* range = dynamic_cast<FDiapason*>(ui::FindForm(QStringLiteral("FDiapason")));
+    ASSERT_NE(range, nullptr);
+    const int sent = static_cast<int>(panel.Requests().size());
+    range->bCancel->click();
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_EQ(static_cast<int>(panel.Requests().size()), sent);
+    EXPECT_NE(Window(), nullptr);
+  }
+}
+
+TEST_F(LogReadingTest, AStartAfterTheEndIsRefusedAndSendsNothing) {
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 10; ++i) events[i] = At(kBase.addDays(i));
+  panel.SetLog(events, 10);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer.reset();
+  Read(kOlminPanel, 11);
+  auto* range = dynamic_cast<FDiapason*>(ui::FindForm(QStringLiteral("FDiapason")));
+  ASSERT_NE(range, nullptr);
+  const std::size_t sent = panel.Requests().size();
+  range->DTPFirst->setDateTime(kBase.addDays(5).addSecs(60));
+  range->DTPLast->setDateTime(kBase.addDays(5));
+  range->bApply->click();
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Начальная дата не может быть больше конечной!")});
+  EXPECT_EQ(panel.Requests().size(), sent);
+  range->bCancel->click();
+}
+
+TEST_F(LogReadingTest, AnUnprogrammedPanelIsReadWithoutItsRecords) {
+  db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=NULL WHERE КОД_ПРИБОРА=3");
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 4; ++i) events[i] = At(kBase.addDays(i));
+  panel.SetLog(events, 4);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(10)};
+  Read(kOlminPanel, 11);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Контекстное чтение журнала невозможно!")});
+  EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel), 0);
+  EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(LogReadingTest, ABrokenReplyEndsTheReadingWithAMessage) {
+  struct Case {
+    Fault fault;
+    QString message;
+  };
+  const Case cases[] = {{Fault::ShortRecord, QStringLiteral("Ошибка! ")},
+                        {Fault::Silence, QStringLiteral("Прибор не отвечает!")},
+                        {Fault::BadStatus, QStringLiteral("Ошибка! ")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    OlminEmulator panel(3, kOlminIdentity);
+    std::map<int, LogEvent> events;
+    for (int i = 1; i <= 10; ++i) events[i] = At(kBase.addDays(i));
+    panel.SetLog(events, 10);
+    panel.Misbehave({c.fault, 38});
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    Read(kOlminPanel, 11);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message});
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(panel.Count(21), 1);
+  }
+}
+
+TEST_F(LogReadingTest, TheComPortMenuFindsThePanelByItsIdentity) {
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 3; ++i) events[i] = At(kBase.addDays(i));
+  panel.SetLog(events, 3);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(10)};
+  SelectPanel(0, 0);
+  ended = false;
+  link.FindAndReadLog();
+  if (!ended) loop.exec();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel), kOlminPanel);
+  EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace vx::links::testing
