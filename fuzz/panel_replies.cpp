@@ -1,6 +1,7 @@
 // What the panel link reads from a panel: type-11 replies (CRC-8, the
 // scrambler's reverse, status, answer code, the identifier) and type-17
-// replies (check byte, acknowledgement, echo). The first input byte picks
+// replies (check byte, acknowledgement, echo), and the dates of both
+// families' log records. The first input byte picks
 // the reader and the pending command, the rest is the reply. A decoded
 // reply must still be the frame it came in as (same length), and an
 // identifier is read only from a reply long enough to hold it.
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "links/log_record.h"
 #include "links/panel_frames.h"
 #include "model/check_tables.h"
 
@@ -31,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     links::Bytes copy = reply;
     (void)links::DescrambleReply(copy, table);
+    for (int type : {11, 17}) {
+      try {
+        const double date = links::LogReplyDate(reply, type);
+        if (date < 0) {
+          std::fprintf(stderr, "panel_replies: a log date before 1900\n");
+          std::abort();
+        }
+      } catch (const links::FrameError&) {
+        // too short for the date: refused, never read past
+      }
+    }
   } else {
     static const int kPending[] = {0, 1, 2, 3, 4, 6, 8, 22};
     const int pending = kPending[(selector >> 1) % 8];

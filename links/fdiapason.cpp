@@ -34,13 +34,13 @@ double ToOle(const QDateTime& t) {
 FDiapason::FDiapason() {
   setObjectName(QString::fromUtf8(kFormName));
   setWindowTitle(QStringLiteral("Диапазон выборки"));
-  setFixedSize(ui::TwipsToSize(4800, 2100));
+  setFixedSize(ui::TwipsToSize(5700, 2100));
   Frame1 = new QGroupBox(QStringLiteral("Укажите диапазон выборки"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
   QFont bold = Frame1->font();
   bold.setBold(true);
   Frame1->setFont(bold);
-  Frame1->setGeometry(ui::TwipsToRect(120, 60, 4560, 900));
+  Frame1->setGeometry(ui::TwipsToRect(120, 60, 5460, 900));
   auto picker = [this](const char* name, double left) {
     auto* p = new QDateTimeEdit(Frame1);
     p->setObjectName(QString::fromUtf8(name));
@@ -48,26 +48,26 @@ FDiapason::FDiapason() {
     QFont plain = p->font();
     plain.setBold(false);
     p->setFont(plain);
-    p->setGeometry(ui::TwipsToRect(left, 360, 2010, 345));
+    p->setGeometry(ui::TwipsToRect(left, 360, 2460, 345));
     return p;
   };
   DTPFirst = picker("DTPFirst", 150);
-  DTPLast = picker("DTPLast", 2400);
+  DTPLast = picker("DTPLast", 2850);
   Label1 = new QLabel(QStringLiteral("_"), Frame1);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(ui::TwipsToRect(2205, 360, 150, 300));
+  Label1->setGeometry(ui::TwipsToRect(2655, 360, 150, 300));
   PB = new QProgressBar(this);
   PB->setObjectName(QStringLiteral("PB"));
   PB->setRange(0, 40);
   PB->setValue(0);
   PB->setTextVisible(false);
-  PB->setGeometry(ui::TwipsToRect(120, 1050, 4560, 255));
+  PB->setGeometry(ui::TwipsToRect(120, 1050, 5460, 255));
   bApply = new QPushButton(QStringLiteral("Прочитать"), this);
   bApply->setObjectName(QStringLiteral("bApply"));
   bApply->setGeometry(ui::TwipsToRect(120, 1455, 1500, 420));
   bCancel = new QPushButton(QStringLiteral("Отменить"), this);
   bCancel->setObjectName(QStringLiteral("bCancel"));
-  bCancel->setGeometry(ui::TwipsToRect(3180, 1455, 1500, 420));
+  bCancel->setGeometry(ui::TwipsToRect(4080, 1455, 1500, 420));
   connect(bApply, &QPushButton::clicked, this, &FDiapason::bApply_Click);
   connect(bCancel, &QPushButton::clicked, this, &FDiapason::bCancel_Click);
 }

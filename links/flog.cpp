@@ -29,7 +29,7 @@ void FLog::SetSaveAction(ListAction action) { SaveAction() = std::move(action); 
 FLog::FLog() {
   setObjectName(QString::fromUtf8(kFormName));
   setWindowTitle(QStringLiteral("Журнал событий"));
-  resize(ui::TwipsToSize(9000, 6000));
+  resize(ui::TwipsToSize(13500, 6000));
   LV = new ui::ListView(this);
   LV->setObjectName(QStringLiteral("LV"));
   const char* headers[] = {"№ п/п", "Дата   Время", "Событие", "Раздел", "Зона", "Ключ"};

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "links/log_events.h"
+#include "links/log_record.h"
 #include "links/panel_frames.h"
 #include "model/progress.h"
 #include "platform/serial/comm_port.h"
@@ -127,11 +128,6 @@ struct LogReading {
   bool selectingRange = true;
   int searchProgress = 0;  // the range window's bar, 0 to 40
 };
-
-// The date of an event reply of a panel type (11: binary bytes 28-33, 17:
-// BCD bytes 7-12), read day first as the panel writes it; 0 when the bytes
-// give no valid date. FrameError when the reply is too short for them.
-double LogReplyDate(const Bytes& reply, int panelType);
 
 // Which programming sequence runs, if any.
 enum class Sequence { None, Olmin, Peltan };

@@ -4,6 +4,7 @@
 // and the ways a reading ends early.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QProgressBar>
@@ -52,6 +53,7 @@ class LogReadingTest : public LinkTest {
       ++rangeAsks;
       auto* range = dynamic_cast<FDiapason*>(ui::FindForm(QStringLiteral("FDiapason")));
       ASSERT_NE(range, nullptr);
+      Shoot(range, "log-range");
       presetFirst = range->First();
       presetLast = range->Last();
       if (!answer) {
@@ -79,6 +81,15 @@ class LogReadingTest : public LinkTest {
     link.ReadPanelLog();
     if (!ended) loop.exec();
     EXPECT_TRUE(ended || (!answer && rangeAsks == 1));
+  }
+  // With VX_SCREENSHOT_DIR set (a run on a real display), a window is saved
+  // there as <name>.png for looking at.
+  static void Shoot(QWidget* window, const char* name) {
+    const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !window) return;
+    ui::WindowFrame(window)->show();
+    QCoreApplication::processEvents();
+    ui::WindowFrame(window)->grab().save(dir + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png"));
   }
   FLog* Window() { return dynamic_cast<FLog*>(ui::FindForm(QStringLiteral("FLog"))); }
   std::vector<int> Numbers() {
@@ -125,6 +136,7 @@ TEST_F(LogReadingTest, AHundredDaysReadForDays35To75TakeTheWorkedProbes) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->LV->Item(0)->SubItem(1), QStringLiteral("04.02.2026 0:00:00"));
   EXPECT_EQ(w->LV->Item(0)->SubItem(2), QStringLiteral("Постановка на охрану"));
+  Shoot(w, "log-type11");
   EXPECT_FALSE(link.Port().IsOpen());
   EXPECT_FALSE(timeOut.isActive());
   EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
@@ -196,6 +208,7 @@ TEST_F(LogReadingTest, AType17CounterPastTwoTurnsIsReadFromItsOffset) {
   EXPECT_EQ(w->LV->Item(0)->SubItem(3), QStringLiteral("3"));
   EXPECT_EQ(w->LV->ColumnText(3), QStringLiteral("Зона"));
   EXPECT_EQ(w->LV->ColumnWidthPercent(4), 0);
+  Shoot(w, "log-type17");
 }
 
 TEST_F(LogReadingTest, CountsGiveTheRingAndAnEmptyLogShowsAnEmptyWindow) {
@@ -293,6 +306,44 @@ TEST_F(LogReadingTest, ABrokenReplyEndsTheReadingWithAMessage) {
     EXPECT_FALSE(link.Port().IsOpen());
     EXPECT_EQ(link.PendingCommand, 0);
     EXPECT_EQ(panel.Count(21), 1);
+  }
+}
+
+TEST_F(LogReadingTest, AClearGoesOnlyToThePanelItIsMeantFor) {
+  db().Execute("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=555 WHERE КОД_ПРИБОРА=1");
+  struct Case {
+    int answer;
+    std::uint32_t identity;
+    int clears;
+    std::vector<QString> messages;  // after the question
+  };
+  const Case cases[] = {
+      {ui::vbYes, kOlminIdentity, 1, {}},
+      {ui::vbNo, kOlminIdentity, 0, {}},
+      {ui::vbYes, 555, 0,
+       {QStringLiteral("Попытка очистки журнала прибора, который ранее был зарегистрирован в базе данных как "
+                       "прибор '0001 Ольмин-100 (Объект '0010 Склад')'!")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identity);
+    OlminEmulator panel(3, c.identity);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    boxes.Answer(c.answer);
+    SelectPanel(kOlminPanel, 11);
+    ended = false;
+    link.ClearPanelLog();
+    if (c.answer == ui::vbYes && !ended) loop.exec();
+    const auto texts = boxes.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], QStringLiteral("Журнал в приборе будет полностью очищен. Продолжить выполнение?"));
+    EXPECT_EQ(std::vector<QString>(texts.begin() + 1, texts.end()), c.messages);
+    EXPECT_EQ(panel.Count(22), c.clears);
+    EXPECT_FALSE(link.Port().IsOpen());
+    if (c.clears) {
+      ASSERT_NE(Window(), nullptr);
+      EXPECT_EQ(Window()->LV->Count(), 0);
+    }
   }
 }
 
