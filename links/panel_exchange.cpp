@@ -221,6 +221,9 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
       timers_->DisarmPump();
     }
     CloseBar();
+    // Whatever locked the main window for the exchange (a log reading locks
+    // it before any progress is shown) gives it back.
+    library::UnlockMainWindow();
     PumpEvents();
     PendingCommand = 0;
     core::Shared().UserAnswer = 0;
@@ -241,6 +244,7 @@ void PanelLink::FinishQuietly() {
     timers_->DisarmPump();
   }
   CloseBar();
+  library::UnlockMainWindow();
   PendingCommand = 0;
   sequence_ = Sequence::None;
   try {

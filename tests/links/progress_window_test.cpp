@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 
 #include "links/link_fixture.h"
@@ -99,6 +100,54 @@ TEST_F(ProgressWindow, IsGoneAndTheMainWindowUsableAfterAFailure) {
     EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
     EXPECT_TRUE(ui::FindControl<QAction>(main, QStringLiteral("MFile"))->isEnabled());
     EXPECT_TRUE(ui::FindControl<QAction>(main, QStringLiteral("MService"))->isEnabled());
+  }
+}
+
+TEST_F(ProgressWindow, ALogReadingGivesTheMainWindowBackHoweverItEnds) {
+  auto* main = ui::LoadForm<shell::FMain>();
+  main->resize(1100, 700);
+  main->show();
+  struct Case {
+    std::optional<Fault> fault;
+    int command;
+    std::size_t messages;
+  };
+  for (const Case& c : {Case{Fault::Silence, 38, 1}, Case{Fault::ShortRecord, 21, 1}, Case{std::nullopt, 0, 0}}) {
+    SCOPED_TRACE(c.command);
+    OlminEmulator panel(3, kOlminIdentity);
+    std::map<int, LogEvent> events;
+    for (int i = 1; i <= 30; ++i) {
+      LogEvent e;
+      e.day = i;
+      e.hour = 8;
+      e.code = i % 3 == 0 ? 3 : 1;
+      e.param = i % 3 == 0 ? 0x0202 : 0x0001;
+      events[i] = e;
+    }
+    panel.SetLog(events, 30);
+    if (c.fault) panel.Misbehave({*c.fault, c.command});
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/1/2025# WHERE КОД_ПРИБОРА=3");
+    link.Hooks().rangeAsked = [&] {
+      if (auto* range = ui::FindForm(QStringLiteral("FDiapason"))) {
+        const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) main->grab().save(dir + QStringLiteral("/log-range-in-main.png"));
+        QMetaObject::invokeMethod(range->findChild<QPushButton*>(QStringLiteral("bApply")), "click");
+      }
+    };
+    ended = false;
+    SelectPanel(kOlminPanel, 11);
+    link.ReadPanelLog();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(boxes.Texts().size(), c.messages);
+    EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
+    EXPECT_TRUE(ui::FindControl<QAction>(main, QStringLiteral("MFile"))->isEnabled());
+    if (!c.fault) {
+      const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+      if (!dir.isEmpty()) main->grab().save(dir + QStringLiteral("/log-in-main.png"));
+      EXPECT_TRUE(ui::IsFormLoaded(QStringLiteral("FLog")));
+    }
   }
 }
 
