@@ -66,7 +66,10 @@ void PanelLink::HandleLogReply() {
   RetryCount = 0;
   const Bytes& reply = ReceiveBuffer;
   const int type = LogState.panelType;
-  if (type != 11 && type != 17) {
+  // A log answer drives the reading only in answer to a log request of it.
+  const bool asked = type == 11 ? PendingCommand == 21 || PendingCommand == 38
+                                : type == 17 && (PendingCommand == 3 || PendingCommand == 4);
+  if (!asked || sequence_ != Sequence::None) {
     EndPanelExchange(ExchangeResult::PanelError);
     return;
   }

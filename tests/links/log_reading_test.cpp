@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "core/command_registry.h"
 #include "image/panel_image.h"
 #include "links/fdiapason.h"
 #include "links/flog.h"
@@ -345,6 +346,56 @@ TEST_F(LogReadingTest, AClearGoesOnlyToThePanelItIsMeantFor) {
       EXPECT_EQ(Window()->LV->Count(), 0);
     }
   }
+}
+
+TEST_F(LogReadingTest, ALogAnswerNobodyAskedForDrivesNoReading) {
+  // A reading that ended leaves its state behind; a panel that answers a
+  // programming step with a log record must not restart it.
+  OlminEmulator first(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 3; ++i) events[i] = At(kBase.addDays(i));
+  first.SetLog(events, 3);
+  MapPorts({first.DevicePath()});
+  {
+    ui::MessageBoxScript boxes;
+    answer = {kBase, kBase.addDays(10)};
+    Read(kOlminPanel, 11);
+  }
+  OlminEmulator panel(3, kOlminIdentity);
+  panel.Misbehave({Fault::LogRecord, 44});
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ended = false;
+  SelectPanel(kOlminPanel, 11);
+  core::Shared().CurrentCommand = model::cmd::Export;
+  link.ProgramOlminPanel();
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Ошибка! ")});
+  EXPECT_EQ(panel.Count(21), 0);
+  EXPECT_EQ(panel.Count(119), 0);
+}
+
+TEST_F(LogReadingTest, RefreshEmptiesTheListAndReadsAgain) {
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 3; ++i) events[i] = At(kBase.addDays(i));
+  panel.SetLog(events, 3);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(10)};
+  Read(kOlminPanel, 11);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->LV->Count(), 3);
+  core::CommandRegistry commands;
+  int reads = 0;
+  commands.Register(model::command::Context(model::cmd::ReadLog), [&] {
+    ++reads;
+    EXPECT_EQ(Window()->LV->Count(), 0);
+  });
+  core::SetActiveCommands(&commands);
+  Window()->bRefresh->click();
+  core::SetActiveCommands(nullptr);
+  EXPECT_EQ(reads, 1);
 }
 
 TEST_F(LogReadingTest, TheComPortMenuFindsThePanelByItsIdentity) {

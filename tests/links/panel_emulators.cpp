@@ -234,6 +234,12 @@ std::optional<Bytes> OlminEmulator::Answer(const Bytes& received) {
     }
     case Fault::Acknowledge: return Frame({184}, scramble);
     case Fault::ShortRecord: return Frame({20}, scramble);
+    case Fault::LogRecord: {
+      Bytes record(17, 0);
+      record[0] = 20;
+      record[8] = 1;  // day 1
+      return Frame(record, scramble);
+    }
     case Fault::WrongEcho: break;
   }
   return Frame(answer, scramble);

@@ -33,6 +33,7 @@ enum class Fault {
   ShortIdentity,  // type 11: an identity answer too short for the identifier
   Acknowledge,    // type 11: answer 184, whatever was asked
   ShortRecord,    // type 11: a log answer (20) that ends after its code
+  LogRecord,      // type 11: a whole log answer (20), whatever was asked
 };
 struct Misbehaviour {
   Fault fault;
