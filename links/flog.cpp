@@ -5,6 +5,7 @@
 
 #include "core/command_registry.h"
 #include "core/shared_state.h"
+#include "library/list_print.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
@@ -12,12 +13,19 @@
 namespace vx::links {
 
 namespace {
+// By default the list prints as any list of the program (the readiness
+// check, the list, the end of the document) and is saved as the journal
+// saves its list, without conditions.
 FLog::ListAction& PrintAction() {
-  static FLog::ListAction action;
+  static FLog::ListAction action = [](ui::ListView& list, const QString& title) {
+    library::PrintListDocument(list, title);
+  };
   return action;
 }
 FLog::ListAction& SaveAction() {
-  static FLog::ListAction action;
+  static FLog::ListAction action = [](ui::ListView& list, const QString& title) {
+    library::SaveListDocument(list, title, list.window());
+  };
   return action;
 }
 const QString kListTitle = QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА");

@@ -1,9 +1,9 @@
 #pragma once
 // FLog "Журнал событий": the events read from a panel's log, one row each,
 // oldest first. "Обновить" reads the selected panel's log again (the main
-// window's command "Журнал событий"); "Печать" and "Сохранить" run the list
-// actions installed for them and stay disabled while none is (or the list
-// is empty); "Закрыть" closes the window.
+// window's command "Журнал событий"); "Печать" prints the list and
+// "Сохранить" saves it to a file (actions a test may replace; disabled while
+// the list is empty); "Закрыть" closes the window.
 #include <QWidget>
 #include <functional>
 

@@ -7,15 +7,21 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "core/command_registry.h"
 #include "image/panel_image.h"
 #include "links/fdiapason.h"
 #include "links/flog.h"
+#include "library/list_export.h"
+#include "library/list_print.h"
 #include "links/link_fixture.h"
 #include "platform/db/ole_date.h"
+#include "platform/text/cp1251.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 
@@ -396,6 +402,42 @@ TEST_F(LogReadingTest, RefreshEmptiesTheListAndReadsAgain) {
   Window()->bRefresh->click();
   core::SetActiveCommands(nullptr);
   EXPECT_EQ(reads, 1);
+}
+
+// Печать prints the events read as a list titled as the window's; Сохранить
+// writes them to the file the user chooses.
+TEST_F(LogReadingTest, TheEventsReadArePrintedAndSaved) {
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 3; ++i) events[i] = At(kBase.addDays(i));
+  panel.SetLog(events, 3);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(10)};
+  Read(kOlminPanel, 11);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->LV->Count(), 3);
+  std::vector<QString> printed;
+  library::SetListPrinting({.printDocument =
+                                [&](const library::ListTable& t, const QString& title) {
+                                  printed.push_back(title + " " + QString::number(t.rows.size()));
+                                },
+                            .printJournal = {}});
+  ASSERT_TRUE(Window()->bPrint->isEnabled());
+  Window()->bPrint->click();
+  EXPECT_EQ(printed, std::vector<QString>{"ЖУРНАЛ СОБЫТИЙ ПРИБОРА 3"});
+  library::SetListPrinting({});
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("log.csv"));
+  ui::FileDialogScript files;
+  files.Choose(path, 1);
+  ASSERT_TRUE(Window()->bExport->isEnabled());
+  Window()->bExport->click();
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(),
+            text::Utf8ToCp1251(library::ListExportCsv(*Window()->LV, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"), nullptr)))
+      << "the list as it shows, without conditions";
 }
 
 TEST_F(LogReadingTest, TheComPortMenuFindsThePanelByItsIdentity) {
