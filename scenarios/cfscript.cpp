@@ -23,6 +23,7 @@
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/tree_view.h"
 #include "scenarios/card_parts.h"
+#include "scenarios/cfreaction.h"
 #include "scenarios/scenario_model.h"
 #include "scenarios/value_entry_modes.h"
 #include "tree/tree_engine.h"
@@ -363,6 +364,7 @@ bool CFScript::eventFilter(QObject* watched, QEvent* event) {
 
 void RegisterScenarioCards() {
   forms::RegisterCardForm(QString::fromUtf8(CFScript::kFormName), [] { return new CFScript; });
+  RegisterReactionCard();
   RegisterScenarioValueEntryModes();
 }
 

@@ -78,8 +78,8 @@ inline constexpr char kNameTooLongText[] = "Наименование коман�
 inline constexpr char kNoFreeNumberText[] =
     "Все номера сценариев прибора (1–1000) заняты. Команда не сохранена.";
 
-// Makes CFScript loadable for class 27 and registers the dialog's scenario
-// modes.
+// Makes CFScript loadable for class 27 and CFReaction for class 23, and
+// registers the dialog's scenario modes.
 void RegisterScenarioCards();
 
 }  // namespace vx::scenarios

@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QString>
@@ -38,6 +39,70 @@ void FillAndChoose(library::ClickComboBox* box, const std::string& sql, std::int
   box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
   const int at = box->IndexOfData(wanted);
   box->Select(at >= 0 ? at : 0);
+}
+
+// ---- Mode 0: an event scenario of the reaction zone CurrentSelection(0, 23)
+
+std::int32_t Zone() { return core::Shared().CurrentSelection(sel::Code, cls::ReactionZone); }
+
+// Whether the dialog edits a stored scenario (its row was found at load).
+bool& EditsScenario() {
+  static bool edits = false;
+  return edits;
+}
+
+void LoadEventScenario(FAddScript& d) {
+  d.PlaceFrame(d.FrEvent, 120);
+  d.PlaceFrame(d.FrAllow, 1000);
+  d.SetButtonsTop(2000);
+  d.SetHeightTwips(3000);
+  db::Recordset rs = Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {FAddScript::IDSituation});
+  EditsScenario() = !rs.Eof();
+  d.TBCommand->clear();
+  if (rs.Eof()) {
+    d.EventCode = 0;
+    d.CBAllow->setCurrentIndex(d.CBAllow->IndexOfData(1));
+  } else {
+    d.EventCode = Long(rs["КОД_СОБЫТИЯ"]);
+    if (!rs["НАИМЕНОВАНИЕ"].IsNull()) d.TBCommand->setText(Text(rs["НАИМЕНОВАНИЕ"]));
+    d.CBAllow->setCurrentIndex(d.CBAllow->IndexOfData(Long(rs["УПРАВЛЕНИЕ"])));
+  }
+  d.CBE->clear();
+  for (db::Recordset ev = Db().OpenRecordset(OfferedEventsSql(Zone(), EditsScenario() ? d.EventCode : 0)); !ev.Eof();
+       ev.MoveNext())
+    d.CBE->addItem(Text(ev["НАИМЕНОВАНИЕ"]), Long(ev["КОД_СОБЫТИЯ"]));
+  d.CBE->setCurrentIndex(-1);
+  if (d.CBE->count() > 0) {
+    const int at = d.CBE->IndexOfData(d.EventCode);
+    d.CBE->Select(at >= 0 ? at : 0);
+  }
+  // A display unit older than version 3 fires only the event it was given.
+  const std::optional<std::int32_t> version = BiuVersion(Db(), Panel());
+  d.CBE->setEnabled(!version || *version >= 3);
+  d.CheckValues();
+}
+
+bool EventScenarioComplete(const FAddScript& d) { return d.CBE->currentIndex() >= 0; }
+
+void StoreEventScenario(FAddScript& d) {
+  const std::int32_t event = d.CBE->currentData().toInt();
+  const std::int32_t allow = d.CBAllow->currentIndex() >= 0 ? d.CBAllow->currentData().toInt() : 0;
+  db::Recordset zone = Db().OpenRecordset("Select * from РАЗДЕЛ where КОД_РАЗДЕЛА=?", {Zone()});
+  d.ScenarioName = zone.Eof() ? d.TBCommand->text()
+                              : QString::fromStdString(EventScenarioName(event, Text(zone["НАИМЕНОВАНИЕ"]).toStdString()));
+  // The name is made, not typed: it is cut to what the column holds.
+  d.ScenarioName = library::CutToWidth(d.ScenarioName, library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"));
+  if (FAddScript::IDSituation != 0 && EditsScenario()) {
+    Db().Execute("Update СИТУАЦИЯ set КОД_СОБЫТИЯ=?,НАИМЕНОВАНИЕ=?, УПРАВЛЕНИЕ=? where КОД_СИТУАЦИИ=?",
+                 {event, d.ScenarioName.toStdString(), allow, FAddScript::IDSituation});
+  } else {
+    const std::int32_t number = FreeScenarioNumber(Db(), Panel()).value_or(0);
+    Db().Execute(
+        "Insert into СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ,КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, "
+        "УПРАВЛЕНИЕ) values(?,?,?,?,?,?,?)",
+        {Zone(), event, number, d.ScenarioName.toStdString(), Panel(), ScenarioType(), allow});
+  }
+  core::Shared().PanelChanged = true;
 }
 
 // ---- Mode 1: a reaction
@@ -130,6 +195,8 @@ void StoreCopy(FAddScript& d) {
 }  // namespace
 
 void RegisterScenarioValueEntryModes() {
+  library::RegisterValueEntryMode(
+      0, {.load = LoadEventScenario, .complete = EventScenarioComplete, .store = StoreEventScenario});
   library::RegisterValueEntryMode(1, {.load = LoadReaction, .complete = ReactionComplete, .store = StoreReaction});
   library::RegisterValueEntryMode(6, {.load = LoadCopy, .complete = CopyComplete, .store = StoreCopy});
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The scenario modes of the value-entry dialog (library/faddscript.h):
+// 0, an event scenario of the reaction zone CurrentSelection(0, 23)
+// (IDSituation 0 for a new one), named by its event word and the zone;
 // 1, a reaction of scenario IDSituation (IDReaction 0 for a new one), and
 // 6, a copy of another scenario's reactions into IDSituation. The scenario
 // type and the panel are CurrentSelection(0, 26) and (0, 2).
 namespace vx::scenarios {
 
-// Registers modes 1 and 6 with the dialog.
+// Registers modes 0, 1 and 6 with the dialog.
 void RegisterScenarioValueEntryModes();
 
 // The question before reactions are replaced: "Данный сценарий уже содержит

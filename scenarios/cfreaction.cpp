@@ -1,0 +1,589 @@
+#include "scenarios/cfreaction.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <exception>
+#include <vector>
+
+#include "core/shared_state.h"
+#include "forms/buttons.h"
+#include "forms/card_registry.h"
+#include "forms/controls.h"
+#include "forms/load.h"
+#include "library/faddscript.h"
+#include "library/journal.h"
+#include "library/panel_marks.h"
+#include "library/selection_context.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/rich_text_view.h"
+#include "scenarios/card_parts.h"
+#include "scenarios/scenario_model.h"
+#include "scenarios/value_entry_modes.h"
+#include "tree/tree_engine.h"
+
+namespace vx::scenarios {
+
+namespace {
+
+namespace sel = model::sel;
+namespace cls = model::cls;
+using model::EditStateKind;
+using parts::Control;
+using parts::Frame;
+
+db::Database& Db() { return core::Shared().LocalBase; }
+std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
+std::int32_t Panel() { return Cell(sel::Code, cls::Panel); }
+std::int32_t Zone() { return Cell(sel::Code, cls::ReactionZone); }
+std::int32_t ZoneType() { return Cell(sel::Type, cls::ReactionZone); }
+bool Viewing() { return core::Shared().EditState == EditStateKind::StateView; }
+std::string N(std::int32_t v) { return std::to_string(v); }
+QString Text(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
+std::int32_t Long(const db::Value& v) { return v.IsNull() ? 0 : v.ToLong(); }
+
+constexpr char kHead[] = "{\\rtf1 {\\colortbl;\\red200\\green50\\blue50;}\\cf0 ";
+constexpr char kTail[] = " \\cf0.}";
+constexpr char kEditHint[] =
+    "'.} \\cf0 Для изменения откройте форму в режиме редактирования, дважды щелкните левой клавишей мыши по элементу "
+    "списка и в появившейся форме укажите требуемые параметры. Для добавления или удаления элемента списка нажмите "
+    "соответствующую кнопку";
+
+// Text for an RTF body: "\", "{" and "}" escaped.
+QString RtfText(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    if (c == u'\\' || c == u'{' || c == u'}') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+QString ZoneTypeText(std::int32_t kind) {
+  switch (kind) {
+    case 1: return QStringLiteral("Охранный");
+    case 2: return QStringLiteral("Пожарный");
+    case 3: return QStringLiteral("Точка доступа");
+    case 4: return QStringLiteral("Отключен");
+    case 5: return QStringLiteral("Температурный датчик");
+    default: return {};
+  }
+}
+
+void SetBack(ui::ListView* list) {
+  const core::SharedState& s = core::Shared();
+  forms::SetBackColor(list, Viewing() ? s.ReadOnlyColor : s.OptionalColor);
+}
+
+int Chars(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
+
+}  // namespace
+
+CFReaction::CFReaction() {
+  setObjectName(QString::fromUtf8(kFormName));
+  resize(ui::TwipsToSize(kWidth, kHeight));
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+
+  FrCaption = parts::CaptionBand(this, kWidth, LC1, LC2);
+  FrMain = Frame(this, "FrMain", QString(), 120, 600, 7155, 975, true);
+  FrameName = Frame(FrMain, "FrameName", QStringLiteral("Наименование"), 0, 0, 7155, 840);
+  TBName = Control(new QLineEdit, FrameName, "TBName", 200, 360, 6630, 330);
+  TBName->setMaxLength(50);
+
+  SST = Control(new QTabWidget, this, "SST", 120, 1680, 7155, 7845);
+  auto* scenariosTab = new QWidget;
+  auto* zonesTab = new QWidget;
+  SST->addTab(scenariosTab, QStringLiteral("Сценарии"));
+  SST->addTab(zonesTab, QStringLiteral("Зона реакции"));
+  // The tab's client starts below the tab bar: places are kept relative to
+  // the control as designed, less the bar.
+  const double bar = 360;
+  RTB[2] = Control(new ui::RichTextView, scenariosTab, "RTB", 120, 480 - bar, 6615, 825);
+  LVE = Control(new ui::ListView, scenariosTab, "LVE", 120, 1290 - bar, 6615, 1425);
+  bAdd[2] = Control(new QPushButton(QStringLiteral("Добавить")), scenariosTab, "bAdd", 120, 2760 - bar, 3375, 375);
+  bDel[2] = Control(new QPushButton(QStringLiteral("Удалить")), scenariosTab, "bDel", 3480, 2760 - bar, 3255, 375);
+  RTB[3] = Control(new ui::RichTextView, scenariosTab, "RTB", 120, 3190 - bar, 6615, 1500);
+  LVR = Control(new ui::ListView, scenariosTab, "LVR", 120, 4600 - bar, 6600, 2650);
+  bCopy = Control(new QPushButton(QStringLiteral("Копировать")), scenariosTab, "bCopy", 120, 7320 - bar, 2170, 375);
+  bAdd[3] = Control(new QPushButton(QStringLiteral("Добавить")), scenariosTab, "bAdd", 2310, 7320 - bar, 2170, 375);
+  bDel[3] = Control(new QPushButton(QStringLiteral("Удалить")), scenariosTab, "bDel", 4500, 7320 - bar, 2205, 375);
+  RTB[1] = Control(new ui::RichTextView, zonesTab, "RTB", 120, 480 - bar, 6615, 795);
+  LV = Control(new ui::ListView, zonesTab, "LV", 120, 1320 - bar, 6615, 6315 - 200);
+  for (int i : {1, 2, 3}) {
+    ui::SetControlIndex(RTB[i], i);
+    RTB[i]->setReadOnly(true);
+  }
+  RTB[3]->setVisible(false);
+  for (int i : {2, 3}) {
+    ui::SetControlIndex(bAdd[i], i);
+    ui::SetControlIndex(bDel[i], i);
+    bDel[i]->setEnabled(false);
+    connect(bAdd[i], &QPushButton::clicked, this, [this, i] { bAdd_Click(i); });
+    connect(bDel[i], &QPushButton::clicked, this, [this, i] { bDel_Click(i); });
+  }
+  bCopy->setEnabled(false);
+
+  parts::StandartButtons(this, 9600, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+
+  connect(bCopy, &QPushButton::clicked, this, &CFReaction::bCopy_Click);
+  connect(TBName, &QLineEdit::textChanged, this, [] {
+    if (!core::Shared().FormLoading) forms::CheckRequiredFields();
+  });
+  connect(SST, &QTabWidget::currentChanged, this, [this](int) {
+    bDel[2]->setEnabled(false);
+    bDel[3]->setEnabled(false);
+  });
+  connect(LV, &ui::ListView::ItemCheck, this, [] { forms::CheckRequiredFields(); });
+  connect(LVE, &ui::ListView::ItemClick, this, [this] { LVE_ItemClick(); });
+  connect(LVE, &ui::ListView::MouseDown, this, [this] { bDel[3]->setEnabled(false); });
+  connect(LVE, &ui::ListView::DblClick, this, &CFReaction::LVE_DblClick);
+  connect(LVR, &ui::ListView::ItemClick, this, [this] { bDel[3]->setEnabled(true); });
+  connect(LVR, &ui::ListView::MouseDown, this, [this] { bDel[2]->setEnabled(false); });
+  connect(LVR, &ui::ListView::DblClick, this, &CFReaction::LVR_DblClick);
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(LV),
+                     static_cast<QWidget*>(LVE), static_cast<QWidget*>(LVR)})
+    w->installEventFilter(this);
+  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+}
+
+void CFReaction::FormLoad() {
+  core::SharedState& s = core::Shared();
+  if ((Cell(sel::Code, s.CurrentClassId) == 0 && s.EditState != EditStateKind::StateNew) ||
+      !forms::LoadClassForm(s.CurrentClassId)) {
+    s.FormLoading = false;
+    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+    return;
+  }
+  version_ = BiuVersion(Db(), Panel()).value_or(0);
+  s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();
+  FillZoneList();
+  FillScenarioList(0);
+  for (int i : {1, 2, 3}) ShowHelpText(i);
+  SetAppearanceForm();
+  SST->setCurrentIndex(0);
+  s.FormLoading = false;
+}
+
+void CFReaction::FormUnload() {
+  core::SharedState& s = core::Shared();
+  s.EditState = EditStateKind::StateView;
+  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
+    ui::SetWindowEnabled(tree, true);
+}
+
+std::int32_t CFReaction::SelectedScenario() const {
+  ui::ListItem* item = LVE->SelectedItem();
+  return item ? item->SubItem(5).toInt() : 0;
+}
+
+void CFReaction::SetAppearanceForm() {
+  const bool v3 = version_ == 3;
+  const double bar = 360;
+  RTB[3]->setGeometry(ui::TwipsToRect(120, 3190 - bar, 6615, v3 ? 1000 : 1500));
+  LVR->setGeometry(ui::TwipsToRect(120, (v3 ? 4150 : 4600) - bar, 6600, v3 ? 3100 : 2650));
+  const bool view = Viewing();
+  FrMain->setEnabled(!view);
+  const bool scenarioButtons = !view && version_ >= 3;
+  bAdd[2]->setVisible(scenarioButtons);
+  bDel[2]->setVisible(scenarioButtons);
+  for (QPushButton* b : {bAdd[3], bDel[3], bCopy}) b->setVisible(!view);
+  const std::int32_t type = Cell(sel::Code, cls::ScenarioType);
+  try {
+    bAdd[2]->setEnabled(CountOf(Db(),
+                                "Select Count(*) from СОБЫТИЯ_СИСТЕМЫ where КОД_СОБЫТИЯ In (3,4,24,33) and КОД_СОБЫТИЯ "
+                                "Not In(Select КОД_СОБЫТИЯ from СИТУАЦИЯ where КОД_РАЗДЕЛА=" +
+                                    N(Zone()) + ")") != 0);
+    if (const std::int32_t scenario = SelectedScenario(); scenario == 0) {
+      bAdd[3]->setEnabled(false);
+    } else {
+      bAdd[3]->setEnabled(CountOf(Db(), OfferedFunctionsSql(Panel(), type, scenario, true, true)) != 0);
+      bCopy->setEnabled(CountOf(Db(), CopySourcesSql(scenario, type, Panel(), true)) != 0);
+    }
+    db::Recordset rs = Db().OpenRecordset("Select * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=?", {ZoneType()});
+    if (!rs.Eof() && !rs["НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ"].IsNull()) LC2->setText(Text(rs["НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ"]));
+  } catch (const std::exception&) {
+    bAdd[2]->setEnabled(false);
+    bAdd[3]->setEnabled(false);
+  }
+  SetBack(LVE);
+  SetBack(LVR);
+  LC1->setText(QStringLiteral("СЦЕНАРИИ зоны реакции №") + QString::number(Cell(sel::Number, cls::ReactionZone)));
+}
+
+void CFReaction::FillZoneList() {
+  LV->ClearItems();
+  LV->ClearColumns();
+  LV->AddColumn(QStringLiteral("№"), 10);
+  LV->AddColumn(QStringLiteral("Тип"), 20);
+  LV->AddColumn(QStringLiteral("Текущая_зона"), 25);
+  LV->AddColumn(QStringLiteral("Характеристика"), 78);
+  LV->AddColumn(QString(), 0);
+  LV->AddColumn(QString(), 0);
+  const bool view = Viewing();
+  LV->SetCheckBoxes(!view);
+  SetBack(LV);
+  for (db::Recordset rs = Db().OpenRecordset(
+           "SELECT НОМЕР_ЗОНЫ, КОД_ТЗ, КОД_ЗОНЫ, ХАРАКТЕРИСТИКА FROM ЗОНА WHERE КОД_ПРИБОРА=? ORDER BY НОМЕР_ЗОНЫ",
+           {Panel()});
+       !rs.Eof(); rs.MoveNext()) {
+    const std::int32_t z = Long(rs["КОД_ЗОНЫ"]);
+    // The reaction zone of this type that holds the loop now, if any.
+    db::Recordset holder = Db().OpenRecordset(
+        "SELECT * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=? AND КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-З] WHERE "
+        "КОД_ЗОНЫ=?)",
+        {ZoneType(), z});
+    const bool tiedHere =
+        CountOf(Db(), "SELECT Count(*) FROM [Р-З] WHERE КОД_ЗОНЫ=" + N(z) + " AND КОД_РАЗДЕЛА=" + N(Zone())) != 0;
+    if (view && !tiedHere) continue;
+    ui::ListItem* item = LV->AddItem(Text(rs["НОМЕР_ЗОНЫ"]));
+    item->SetSubItem(1, ZoneTypeText(Long(rs["КОД_ТЗ"])));
+    item->SetSubItem(3, Text(rs["ХАРАКТЕРИСТИКА"]));
+    item->SetSubItem(4, QStringLiteral("No"));
+    item->SetSubItem(5, QString::number(z));
+    item->setTextAlignment(2, Qt::AlignCenter);
+    if (!holder.Eof()) {
+      item->SetSubItem(2, Text(holder["НОМЕР_РАЗДЕЛА"]));
+      if (Long(holder["КОД_РАЗДЕЛА"]) == Zone()) {
+        item->SetSubItem(4, QStringLiteral("Yes"));
+        if (!view) item->SetChecked(true);
+      }
+    }
+  }
+}
+
+void CFReaction::FillScenarioList(std::int32_t selectId) {
+  LVE->ClearItems();
+  LVE->ClearColumns();
+  LVE->AddColumn(QStringLiteral("Событие"), 25);
+  LVE->AddColumn(QStringLiteral("Наименование_сценария"), 56);
+  LVE->AddColumn(QStringLiteral("Управление"), 18);
+  for (int i = 0; i < 3; ++i) LVE->AddColumn(QString(), 0);
+  SetBack(LVE);
+  ui::ListItem* chosen = nullptr;
+  ui::ListItem* last = nullptr;
+  for (db::Recordset rs = Db().OpenRecordset(
+           "SELECT СОБЫТИЯ_СИСТЕМЫ.НАИМЕНОВАНИЕ as Событие, СИТУАЦИЯ.УПРАВЛЕНИЕ, СИТУАЦИЯ.КОД_РАЗДЕЛА, "
+           "СОБЫТИЯ_СИСТЕМЫ.КОД_СОБЫТИЯ, СИТУАЦИЯ.КОД_СИТУАЦИИ, СИТУАЦИЯ.НАИМЕНОВАНИЕ From СИТУАЦИЯ left join "
+           "СОБЫТИЯ_СИСТЕМЫ on СОБЫТИЯ_СИСТЕМЫ.КОД_СОБЫТИЯ=СИТУАЦИЯ.КОД_СОБЫТИЯ WHERE КОД_РАЗДЕЛА=? Order By "
+           "СИТУАЦИЯ.КОД_СИТУАЦИИ",
+           {Zone()});
+       !rs.Eof(); rs.MoveNext()) {
+    const QString event = Text(rs["Событие"]);
+    ui::ListItem* item = LVE->AddItem(event.isEmpty() ? QStringLiteral("Команда оператора") : event);
+    item->SetSubItem(1, Text(rs["НАИМЕНОВАНИЕ"]));
+    item->SetSubItem(2, QString::fromStdString(ControlPermissionText(Long(rs["УПРАВЛЕНИЕ"]))));
+    item->SetSubItem(3, QString::number(Long(rs["КОД_РАЗДЕЛА"])));
+    item->SetSubItem(4, QString::number(Long(rs["КОД_СОБЫТИЯ"])));
+    item->SetSubItem(5, Text(rs["КОД_СИТУАЦИИ"]));
+    if (!chosen || Long(rs["КОД_СИТУАЦИИ"]) == selectId) chosen = item;
+    last = item;
+  }
+  if (last && selectId == 0) chosen = last;
+  LVE->SetSelectedItem(chosen);
+  if (chosen) {
+    LVE_ItemClick();
+  } else {
+    FillReactionList();
+    bDel[2]->setEnabled(false);
+    ShowHelpText(3);
+  }
+}
+
+void CFReaction::LVE_ItemClick() {
+  bDel[2]->setEnabled(true);
+  bCopy->setEnabled(true);
+  ShowHelpText(3);
+  FillReactionList();
+}
+
+void CFReaction::FillReactionList() {
+  LVR->ClearItems();
+  LVR->ClearColumns();
+  LVR->AddColumn(QStringLiteral("№"), 6);
+  LVR->AddColumn(QStringLiteral("Функция"), 31);
+  LVR->AddColumn(QStringLiteral("Команда"), 44);
+  LVR->AddColumn(QStringLiteral("Задержка"), 15);
+  LVR->AddColumn(QString(), 0);
+  SetBack(LVR);
+  const std::int32_t scenario = SelectedScenario();
+  if (scenario == 0) return;
+  int n = 0;
+  for (db::Recordset rs = Db().OpenRecordset(ReactionListSql(scenario)); !rs.Eof(); rs.MoveNext()) {
+    ui::ListItem* item = LVR->AddItem(QString::number(++n));
+    item->SetSubItem(1, Text(rs["Функция"]));
+    item->SetSubItem(2, Text(rs["Команда"]));
+    item->SetSubItem(3, QString::fromStdString(DelayText(Long(rs["ЗАДЕРЖКА"]))));
+    item->setTextAlignment(3, Qt::AlignCenter);
+    item->SetSubItem(4, Text(rs["КОД_РЕАКЦИИ"]));
+  }
+}
+
+QString CFReaction::ShowHelpText(int index) {
+  QString text = QString::fromUtf8(kHead);
+  if (index == 1) {
+    text += QStringLiteral(
+        "{\\b Список шлейфов сигнализации}, на события по которым формируется соответствующий сценарий реакции "
+        "прибора. Для изменения списка, откройте форму в режиме редактирования и укажите требуемые ШС, после чего "
+        "сохраните изменения");
+  } else if (index == 2) {
+    // "Cобытия" begins with the Latin C.
+    text += QStringLiteral(
+        "{\\b Cобытия в зоне реакции}, инициирующие выполнение соответствующего сценария. Выделите строку в "
+        "таблице, чтобы просмотреть и/или отредактировать сценарий реакции, выполняемый при возникновении данного "
+        "события");
+  } else if (index == 3) {
+    if (ui::ListItem* item = LVE->SelectedItem()) {
+      db::Recordset rs =
+          Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {item->SubItem(5).toInt()});
+      if (!rs.Eof()) {
+        if (Long(rs["КОД_СОБЫТИЯ"]) == 0) {
+          text += QStringLiteral("{\\b Сценарий реакции на команду оператора \\cf1 '") +
+                  RtfText(item->SubItem(1).toLower()) + QString::fromUtf8(kEditHint);
+        } else {
+          text += QStringLiteral("{\\b Сценарий реакции на поступление события \\cf1 '") +
+                  RtfText(item->Text().toLower()) + QString::fromUtf8(kEditHint);
+          if (version_ < 3)
+            text += QStringLiteral(
+                ". \\par \\cf1 Для данной версии БИУ (v1.1), если устройство задействовано в сценарии, "
+                "первоочередное оповещение включается автоматически без задержки");
+        }
+      }
+    }
+  }
+  text += QString::fromUtf8(kTail);
+  if (index >= 1 && index <= 3) {
+    RTB[index]->setVisible(true);
+    RTB[index]->SetTextRTF(QString());
+    RTB[index]->SetTextRTF(text);
+    RTB[index]->moveCursor(QTextCursor::Start);
+  }
+  return text;
+}
+
+bool CFReaction::ToApply() {
+  try {
+    return Save();
+  } catch (const std::exception& e) {
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    return false;
+  }
+}
+
+bool CFReaction::Save() {
+  core::SharedState& s = core::Shared();
+  if (Viewing()) return false;  // nothing is edited: nothing to write
+  db::Database& db = Db();
+  const QString name = TBName->text();
+  const std::int32_t zone = Zone(), panel = Panel(), type = ZoneType();
+
+  // Every scenario's new name is made and measured before anything is
+  // written: a name its column cannot hold refuses the whole save.
+  struct Rename {
+    std::int32_t scenario;
+    QString name;
+  };
+  std::vector<Rename> renames;
+  const int width = library::TextColumnWidth(db, "СИТУАЦИЯ", "НАИМЕНОВАНИЕ");
+  int longestWord = 0;
+  for (db::Recordset rs = db.OpenRecordset(
+           "Select СИТУАЦИЯ.КОД_СОБЫТИЯ, СИТУАЦИЯ.КОД_СИТУАЦИИ from СИТУАЦИЯ where КОД_РАЗДЕЛА=? Order By КОД_СИТУАЦИИ",
+           {zone});
+       !rs.Eof(); rs.MoveNext()) {
+    const std::string word = EventWord(Long(rs["КОД_СОБЫТИЯ"]));
+    if (word.empty()) continue;  // not an event scenario: its name is its own
+    const QString renamed = QString::fromStdString(EventScenarioName(Long(rs["КОД_СОБЫТИЯ"]), name.toStdString()));
+    longestWord = std::max(longestWord, Chars(QString::fromStdString(word + ", ")));
+    renames.push_back({Long(rs["КОД_СИТУАЦИИ"]), renamed});
+  }
+  for (const Rename& r : renames)
+    if (width > 0 && Chars(r.name) > width) {
+      ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(r.name).arg(width).arg(width - longestWord),
+                 ui::vbExclamation);
+      return false;
+    }
+  const int zoneWidth = library::TextColumnWidth(db, "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
+  if (zoneWidth > 0 && Chars(name) > zoneWidth) {
+    ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(name).arg(zoneWidth).arg(zoneWidth),
+               ui::vbExclamation);
+    return false;
+  }
+
+  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+  bool tiesChanged = false;
+  db.BeginTrans();
+  try {
+    db.Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?", {name.toStdString(), zone});
+    library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? model::cmd::Add : model::cmd::Edit, zone,
+                              cls::ReactionZone, std::string());
+    for (ui::ListItem* item : LV->Items()) {
+      const std::int32_t z = item->SubItem(5).toInt();
+      const bool before = item->SubItem(4) == QStringLiteral("Yes");
+      if (item->Checked() && !before) {
+        db.Execute("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES(?,?)", {z, zone});
+        db.Execute(
+            "DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА In(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
+            "КОД_ТИПА_РАЗДЕЛА=? And КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА<>?)",
+            {z, type, panel, zone});
+        // "разделy" ends in the Latin y, as the journal has always read.
+        library::AddJournalRecord(model::cmd::Edit, z, cls::Zone, "Назначение зоны разделy: " + name.toStdString());
+        tiesChanged = true;
+      } else if (!item->Checked() && before) {
+        db.Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА=?", {z, zone});
+        library::AddJournalRecord(model::cmd::Edit, z, cls::Zone,
+                                  "Открепление зоны от раздела: " + name.toStdString());
+        tiesChanged = true;
+      }
+    }
+    for (const Rename& r : renames)
+      db.Execute("Update СИТУАЦИЯ set НАИМЕНОВАНИЕ=? where КОД_СИТУАЦИИ=?", {r.name.toStdString(), r.scenario});
+    db.CommitTrans();
+  } catch (...) {
+    try {
+      db.Rollback();
+    } catch (const std::exception&) {
+    }
+    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+    throw;
+  }
+  if (tiesChanged) s.PanelChanged = true;
+  try {
+    tree::RefreshTree(2, cls::Panel, s.SavedSelection(sel::Code, cls::Panel), 1, 0, false);
+  } catch (const std::exception&) {
+    // The tree shows what it could; the zone is saved all the same.
+  }
+  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  library::MarkPanelChanged(panel);
+  return true;
+}
+
+void CFReaction::StandartButton_Click(int index) {
+  forms::ExecuteStandartButton(index);
+  if (ui::FindForm(QString::fromUtf8(kFormName)) != this) return;  // the card has closed
+  if (index == forms::ButtonEdit) FillZoneList();
+  if (index == forms::ButtonApply) {
+    FillZoneList();
+    FillScenarioList(0);
+  }
+}
+
+bool CFReaction::RunValueEntry(int regime, std::int32_t scenario, std::int32_t reaction) {
+  library::FAddScript::FRegime = regime;
+  library::FAddScript::IDSituation = scenario;
+  library::FAddScript::IDReaction = reaction;
+  bool stored = false;
+  try {
+    ui::ShowModal(ui::LoadForm<library::FAddScript>());
+    stored = library::FAddScript::Ok;
+  } catch (...) {
+    ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
+    throw;
+  }
+  ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
+  return stored;
+}
+
+void CFReaction::bAdd_Click(int index) {
+  if (index == 2) {
+    if (RunValueEntry(0, 0, 0)) {
+      FillScenarioList(0);
+      SetAppearanceForm();
+      forms::CheckRequiredFields();
+    }
+  } else if (const std::int32_t scenario = SelectedScenario(); scenario != 0) {
+    if (RunValueEntry(1, scenario, 0)) {
+      FillReactionList();
+      SetAppearanceForm();
+      forms::CheckRequiredFields();
+    }
+  }
+}
+
+void CFReaction::LVE_DblClick() {
+  const std::int32_t scenario = SelectedScenario();
+  if (Viewing() || scenario == 0) return;
+  if (RunValueEntry(0, scenario, 0)) {
+    FillScenarioList(scenario);
+    ShowHelpText(3);
+    forms::CheckRequiredFields();
+  }
+}
+
+void CFReaction::LVR_DblClick() {
+  const std::int32_t scenario = SelectedScenario();
+  ui::ListItem* reaction = LVR->SelectedItem();
+  if (Viewing() || scenario == 0 || !reaction) return;
+  if (RunValueEntry(1, scenario, reaction->SubItem(4).toInt())) {
+    FillReactionList();
+    forms::CheckRequiredFields();
+  }
+}
+
+void CFReaction::bCopy_Click() {
+  const std::int32_t scenario = SelectedScenario();
+  if (scenario == 0) return;
+  if (RunValueEntry(6, scenario, 0)) {
+    FillScenarioList(scenario);
+    SetAppearanceForm();
+    forms::CheckRequiredFields();
+  }
+}
+
+void CFReaction::bDel_Click(int index) {
+  if (index == 2) {
+    if (const std::int32_t scenario = SelectedScenario(); scenario != 0) {
+      if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить сценарий?"), ui::vbOKCancel | ui::vbQuestion,
+                     QStringLiteral("Удаление сценария")) != ui::vbOK)
+        return;
+      Db().BeginTrans();
+      try {
+        Db().Execute("Delete * from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
+        Db().Execute("Delete * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
+        Db().CommitTrans();
+      } catch (...) {
+        Db().Rollback();
+        throw;
+      }
+    }
+    FillScenarioList(0);
+  } else {
+    if (ui::ListItem* item = LVR->SelectedItem()) {
+      if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить действие?"), ui::vbOKCancel | ui::vbQuestion,
+                     QStringLiteral("Удаление действия")) != ui::vbOK)
+        return;
+      Db().Execute("Delete * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {item->SubItem(4).toInt()});
+    }
+    FillReactionList();
+  }
+  SetAppearanceForm();
+  forms::CheckRequiredFields();
+}
+
+bool CFReaction::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && watched == TBName) {
+    bDel[2]->setEnabled(false);
+    bDel[3]->setEnabled(false);
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    core::Shared().HelpTopic = "outline_23.htm";
+    if (key == Qt::Key_F1) {
+      ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_23.htm"));
+      return true;
+    }
+    QPushButton* apply = buttons_[2];
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && apply->isEnabled() && !apply->isHidden())
+      StandartButton_Click(forms::ButtonApply);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void RegisterReactionCard() {
+  forms::RegisterCardForm(QString::fromUtf8(CFReaction::kFormName), [] { return new CFReaction; });
+}
+
+}  // namespace vx::scenarios
