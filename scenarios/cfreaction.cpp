@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -105,9 +106,9 @@ CFReaction::CFReaction() {
   const double bar = 360;
   RTB[2] = Control(new ui::RichTextView, scenariosTab, "RTB", 120, 480 - bar, 6615, 825);
   LVE = Control(new ui::ListView, scenariosTab, "LVE", 120, 1290 - bar, 6615, 1425);
-  bAdd[2] = Control(new QPushButton(QStringLiteral("Добавить")), scenariosTab, "bAdd", 120, 2760 - bar, 3375, 375);
-  bDel[2] = Control(new QPushButton(QStringLiteral("Удалить")), scenariosTab, "bDel", 3480, 2760 - bar, 3255, 375);
-  RTB[3] = Control(new ui::RichTextView, scenariosTab, "RTB", 120, 3190 - bar, 6615, 1500);
+  bAdd[2] = Control(new QPushButton(QStringLiteral("Добавить")), scenariosTab, "bAdd", 120, 2715 - bar, 3375, 375);
+  bDel[2] = Control(new QPushButton(QStringLiteral("Удалить")), scenariosTab, "bDel", 3480, 2715 - bar, 3255, 375);
+  RTB[3] = Control(new ui::RichTextView, scenariosTab, "RTB", 120, 3090 - bar, 6615, 1500);
   LVR = Control(new ui::ListView, scenariosTab, "LVR", 120, 4600 - bar, 6600, 2650);
   bCopy = Control(new QPushButton(QStringLiteral("Копировать")), scenariosTab, "bCopy", 120, 7320 - bar, 2170, 375);
   bAdd[3] = Control(new QPushButton(QStringLiteral("Добавить")), scenariosTab, "bAdd", 2310, 7320 - bar, 2170, 375);
@@ -184,7 +185,7 @@ std::int32_t CFReaction::SelectedScenario() const {
 void CFReaction::SetAppearanceForm() {
   const bool v3 = version_ == 3;
   const double bar = 360;
-  RTB[3]->setGeometry(ui::TwipsToRect(120, 3190 - bar, 6615, v3 ? 1000 : 1500));
+  RTB[3]->setGeometry(ui::TwipsToRect(120, 3090 - bar, 6615, v3 ? 1000 : 1500));
   LVR->setGeometry(ui::TwipsToRect(120, (v3 ? 4150 : 4600) - bar, 6600, v3 ? 3100 : 2650));
   const bool view = Viewing();
   FrMain->setEnabled(!view);
@@ -213,6 +214,11 @@ void CFReaction::SetAppearanceForm() {
   SetBack(LVE);
   SetBack(LVR);
   LC1->setText(QStringLiteral("СЦЕНАРИИ зоны реакции №") + QString::number(Cell(sel::Number, cls::ReactionZone)));
+  // The title takes the band but for what the subsystem's name needs.
+  const QRect band = FrCaption->contentsRect();
+  const int right = LC2->fontMetrics().horizontalAdvance(LC2->text()) + 16;
+  LC1->setGeometry(LC1->x(), LC1->y(), std::max(40, band.width() - LC1->x() - right), LC1->height());
+  LC2->setGeometry(band.width() - right - 8, LC2->y(), right, LC2->height());
 }
 
 void CFReaction::FillZoneList() {

@@ -120,7 +120,11 @@ bool AddReactionZone() {
   const std::int32_t type = Sel(cls::ScenarioType), panel = Sel(cls::Panel), site = Sel(cls::Site);
   const std::int32_t zone = library::CreateReactionZone(type, panel, 0);
   if (zone == 0) {
-    ui::MsgBox(QStringLiteral("Зона реакции не создана: свободного номера зоны этого типа нет."), ui::vbExclamation);
+    // Say why: no device type serves the task, or its numbers are all taken.
+    const bool served = !Db().OpenRecordset("Select * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=?", {type}).Eof();
+    ui::MsgBox(served ? QStringLiteral("Зона реакции не создана: свободного номера зоны этого типа нет.")
+                      : QStringLiteral("Зона реакции не создана: ни один тип устройств не обслуживает эту задачу."),
+               ui::vbExclamation);
     S().EditState = EditStateKind::StateView;
     library::UnlockMainWindow();
     return true;

@@ -188,6 +188,9 @@ TEST_F(ReactionCard, SavingTiesTheLoopHereOnlyRenamesTheScenariosAndMarksThePane
   EXPECT_EQ(LoopRow(card, 10)->SubItem(2), "1");
   EXPECT_EQ(card->LVE->SelectedItem()->SubItem(1), "ПОЖАР, Склад");
   Shot("cfreaction_saved");
+  card->SST->setCurrentIndex(1);
+  Shot("cfreaction_loops");
+  card->SST->setCurrentIndex(0);
 
   // Unticking unties it; a save with no tie changed leaves the mark alone.
   Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");

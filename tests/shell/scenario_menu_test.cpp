@@ -24,6 +24,7 @@
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
+#include "scenarios/cfreaction.h"
 #include "scenarios/cfscript.h"
 #include "shell/context_actions.h"
 #include "shell/context_commands.h"
@@ -85,6 +86,7 @@ class ScenarioMenu : public tree::testing::TreeDbTest {
     tree_->LoadTreeArray();
   }
   void TearDown() override {
+    library::RegisterValueEntryMode(0, {});
     library::RegisterValueEntryMode(1, {});
     library::RegisterValueEntryMode(6, {});
     tree::Hooks() = {};
@@ -244,6 +246,78 @@ TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMark
   EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)), 0);
   EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)), 0);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
+}
+
+TEST_F(ScenarioMenu, AReactionZoneAddedFromTheMenuIsNamedTiedAndItsFireScenarioRenamed) {
+  // A fire loop of panel 2 to tie.
+  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
+       "ХАРАКТЕРИСТИКА) VALUES (25, 1, 2, 2, 3, 2, 25, 'Склад ГСМ')");
+  QAction* add = Item("Y1000000100000020000003", 1);
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->text(), "Добавить зону реакции");
+  add->trigger();
+  auto* card = ui::FindForm<scenarios::CFReaction>();
+  ASSERT_NE(card, nullptr);
+  const long zone = Long("SELECT Max(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+  EXPECT_EQ(card->LC1->text(), "СЦЕНАРИИ зоны реакции №2");
+  ASSERT_EQ(card->LVE->Count(), 1);
+  EXPECT_EQ(card->LVE->Item(0)->SubItem(1), "ПОЖАР, зона реакции №2");
+  EXPECT_FALSE(card->bAdd[2]->isHidden()) << "the display unit is at version 3";
+  ui::ListItem* loop = nullptr;
+  for (ui::ListItem* item : card->LV->Items())
+    if (item->SubItem(5) == "25") loop = item;
+  ASSERT_NE(loop, nullptr);
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
+  card->TBName->setText("Склад");
+  UserTick(loop);
+
+  // An alarm scenario through the dialog, then OK.
+  modal_.Then([](QWidget* w) {
+    auto* d = static_cast<library::FAddScript*>(w);
+    d->CBE->Select(d->CBE->IndexOfData(3));
+    d->bOK_Click();
+  });
+  card->bAdd[2]->click();
+  ASSERT_EQ(card->LVE->Count(), 2);
+  Shot("reaction_zone_added_in_main_window");
+  card->StandartButton(forms::ButtonOK)->click();
+  EXPECT_EQ(ui::FindForm<scenarios::CFReaction>(), nullptr);
+  EXPECT_TRUE(main_->isEnabled());
+  const std::string z = std::to_string(zone);
+  EXPECT_EQ(Long("SELECT Count(*) FROM [Р-З] WHERE КОД_ЗОНЫ=25 AND КОД_РАЗДЕЛА=" + z), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE НАИМЕНОВАНИЕ='ПОЖАР, Склад' AND КОД_РАЗДЕЛА=" + z), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE НАИМЕНОВАНИЕ='ТРЕВ., Склад' AND КОД_РАЗДЕЛА=" + z), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE D=4 AND C=25 AND J='Назначение зоны раздел\x79: Склад'"), 1);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
+
+  // Edit from the menu opens the card on the zone; a name whose scenario
+  // names overflow is refused and leaves the main window usable.
+  Item(QString("Y2000000100000020000003%1").arg(zone, 7, 10, QChar('0')), 3)->trigger();
+  card = ui::FindForm<scenarios::CFReaction>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+  EXPECT_EQ(card->TBName->text(), "Склад");
+  card->TBName->setText("Склад горюче-смазочных матер");  // 28 characters
+  boxes_.Answer(ui::vbOK);
+  card->StandartButton(forms::ButtonOK)->click();
+  EXPECT_EQ(ui::FindForm<scenarios::CFReaction>(), card) << "refused: the card stays";
+  EXPECT_TRUE(main_->isEnabled());
+  EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ WHERE НАИМЕНОВАНИЕ='Склад' AND КОД_РАЗДЕЛА=" + z), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE НАИМЕНОВАНИЕ='ПОЖАР, Склад' AND КОД_РАЗДЕЛА=" + z), 1);
+  card->StandartButton(forms::ButtonClose)->click();
+  EXPECT_EQ(ui::FindForm<scenarios::CFReaction>(), nullptr);
+
+  // A task no device type serves gets no zone, and says so.
+  Exec("DELETE * FROM ПРИМЕНЯЕМОСТЬ WHERE КОД_ТИПА_РАЗДЕЛА=3");
+  const long zones = Long("SELECT Count(*) FROM РАЗДЕЛ");
+  boxes_.Answer(ui::vbOK);
+  Item("Y1000000100000020000003", 1)->trigger();
+  EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ"), zones);
+  EXPECT_EQ(ui::FindForm<scenarios::CFReaction>(), nullptr);
+  ASSERT_FALSE(boxes_.Shown().empty());
+  EXPECT_EQ(boxes_.Shown().back().text, "Зона реакции не создана: ни один тип устройств не обслуживает эту задачу.");
+  EXPECT_TRUE(main_->isEnabled());
 }
 
 }  // namespace
