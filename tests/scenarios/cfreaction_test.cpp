@@ -337,5 +337,23 @@ TEST_F(ReactionCard, AnOlderDisplayUnitLocksTheEventAndAllFourUsedDisableAdding)
   EXPECT_FALSE(card->bAdd[2]->isEnabled());
 }
 
+TEST_F(ReactionCard, AFailingStatementLeavesTheWholeSaveUndone) {
+  CFReaction* card = Open(EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  const long journal = Long("SELECT Count(*) FROM Journal");
+  card->TBName->setText("Склад");
+  LoopRow(card, 12)->SetChecked(true);
+  Exec("DROP TABLE [Р-З]");  // the tie's insert fails after the name's update
+  ui::MessageBoxScript boxes;
+  forms::ExecuteStandartButton(forms::ButtonApply);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=4 AND НАИМЕНОВАНИЕ IS NULL"), 1);
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal"), journal);
+  EXPECT_EQ(Texts("SELECT НАИМЕНОВАНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(fire_)),
+            std::vector<std::string>{"ПОЖАР, зона реакции №1"});
+  EXPECT_EQ(Marked(), 0);
+  EXPECT_EQ(core::Shared().CurrentSelection(sel::Code, cls::ReactionZone), 4);
+}
+
 }  // namespace
 }  // namespace vx::scenarios
