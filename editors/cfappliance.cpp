@@ -11,9 +11,9 @@
 #include "core/shared_state.h"
 #include "editors/appliance_description.h"
 #include "editors/card_apply.h"
-#include "editors/card_widgets.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/save.h"
@@ -31,8 +31,8 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 using model::EditStateKind;
-using widgets::Control;
-using widgets::Frame;
+using forms::widgets::Control;
+using forms::widgets::Frame;
 
 constexpr int kLayoutTimeoutMaximum = 3599;
 
@@ -59,7 +59,7 @@ CFAppliance::CFAppliance() {
   setFocusPolicy(Qt::StrongFocus);
   const double inner = kWidth - 120;
 
-  FrCaption = widgets::CaptionBand(this, kWidth, LC1, LC2);
+  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2);
   LC1->setText(QStringLiteral("УСТРОЙСТВО"));
 
   FrMain = Frame(this, "FrMain", QString(), 60, 660, inner, 3300, true);
@@ -103,7 +103,7 @@ CFAppliance::CFAppliance() {
     lines_[i]->setAutoFillBackground(true);
   }
 
-  widgets::StandartButtons(this, 8140, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  forms::widgets::StandartButtons(this, 8140, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
 
   connect(LV, &ui::ListView::ItemClick, this, &CFAppliance::LV_ItemClick);
   connect(TBName, &QLineEdit::textChanged, this, [] {

@@ -8,9 +8,9 @@
 
 #include "core/shared_state.h"
 #include "editors/biu_version.h"
-#include "editors/card_widgets.h"
 #include "editors/output_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/load.h"
 #include "forms/parameter_values.h"
 #include "forms/query_list.h"
@@ -26,7 +26,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 // A jumper: two pins, bridged by a cap when it is on.

@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "editors/card_widgets.h"
 #include "editors/gangway_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "library/panel_marks.h"
@@ -23,7 +23,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 constexpr int kKeyCode = 4;

@@ -9,11 +9,11 @@
 
 #include "core/shared_state.h"
 #include "editors/card_apply.h"
-#include "editors/card_widgets.h"
 #include "editors/frame_personal.h"
 #include "editors/key_rules.h"
 #include "forms/buttons.h"
 #include "forms/card_parameters.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/parameter_values.h"
@@ -31,7 +31,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 // Hidden columns of the partition list.

@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "editors/card_widgets.h"
 #include "editors/partition_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/query_list.h"
@@ -24,7 +24,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 // Hidden columns of the two lists.

@@ -9,9 +9,9 @@
 
 #include "core/shared_state.h"
 #include "editors/card_apply.h"
-#include "editors/card_widgets.h"
 #include "editors/personnel_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/load.h"
 #include "forms/save.h"
 #include "platform/ui/help.h"
@@ -22,7 +22,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 constexpr int kKeyCodeColumn = 4;

@@ -9,9 +9,9 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "editors/card_widgets.h"
 #include "forms/buttons.h"
 #include "forms/card_parameters.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/parameter_values.h"
@@ -30,7 +30,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 constexpr int kSwitchedOff = 4;

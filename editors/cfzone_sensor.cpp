@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "editors/card_widgets.h"
 #include "editors/cfzone.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/parameters.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/list_view.h"
@@ -17,7 +17,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 namespace cls = model::cls;
 
 std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }

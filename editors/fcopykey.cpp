@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "core/shared_state.h"
-#include "editors/card_widgets.h"
 #include "editors/key_copy.h"
+#include "forms/card_widgets.h"
 #include "library/selection_context.h"
 #include "library/window_lock.h"
 #include "platform/db/recordset.h"

@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "editors/card_widgets.h"
 #include "editors/personnel_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "library/journal.h"
 #include "library/selection_context.h"
@@ -21,7 +21,7 @@ namespace vx::editors {
 
 namespace {
 
-using namespace widgets;
+using namespace forms::widgets;
 using vx::db::Recordset;
 using vx::db::Value;
 namespace cls = model::cls;

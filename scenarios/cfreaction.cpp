@@ -11,6 +11,7 @@
 #include "core/shared_state.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "library/faddscript.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text_view.h"
-#include "scenarios/card_parts.h"
 #include "scenarios/scenario_model.h"
 #include "scenarios/value_entry_modes.h"
 #include "tree/tree_engine.h"
@@ -34,8 +34,8 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 using model::EditStateKind;
-using parts::Control;
-using parts::Frame;
+using forms::widgets::Control;
+using forms::widgets::Frame;
 
 db::Database& Db() { return core::Shared().LocalBase; }
 std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
@@ -90,7 +90,7 @@ CFReaction::CFReaction() {
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
 
-  FrCaption = parts::CaptionBand(this, kWidth, LC1, LC2);
+  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, 0.45);
   FrMain = Frame(this, "FrMain", QString(), 120, 600, 7155, 975, true);
   FrameName = Frame(FrMain, "FrameName", QStringLiteral("Наименование"), 0, 0, 7155, 840);
   TBName = Control(new QLineEdit, FrameName, "TBName", 200, 360, 6630, 330);
@@ -129,7 +129,7 @@ CFReaction::CFReaction() {
   }
   bCopy->setEnabled(false);
 
-  parts::StandartButtons(this, 9600, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  forms::widgets::StandartButtons(this, 9600, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
 
   connect(bCopy, &QPushButton::clicked, this, &CFReaction::bCopy_Click);
   connect(TBName, &QLineEdit::textChanged, this, [] {

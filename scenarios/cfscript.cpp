@@ -9,6 +9,7 @@
 #include "core/shared_state.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "library/faddscript.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/tree_view.h"
-#include "scenarios/card_parts.h"
 #include "scenarios/cfreaction.h"
 #include "scenarios/scenario_model.h"
 #include "scenarios/value_entry_modes.h"
@@ -35,8 +35,8 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 using model::EditStateKind;
-using parts::Control;
-using parts::Frame;
+using forms::widgets::Control;
+using forms::widgets::Frame;
 
 db::Database& Db() { return core::Shared().LocalBase; }
 std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
@@ -77,7 +77,7 @@ CFScript::CFScript() {
   resize(ui::TwipsToSize(kWidth, kHeight));
   setFocusPolicy(Qt::StrongFocus);
 
-  FrCaption = parts::CaptionBand(this, kWidth, LC1, LC2);
+  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, 0.45);
   LC1->setText(QStringLiteral("КОМАНДА"));
 
   FrMain = Frame(this, "FrMain", QString(), 60, 660, kWidth - 120, 1500, true);
@@ -98,7 +98,7 @@ CFScript::CFScript() {
   bDel = Control(new QPushButton(QStringLiteral("Удалить")), Frame1, "bDel", 120 + 2 * third, 3500, third - 60, 375);
   bDel->setEnabled(false);
 
-  parts::StandartButtons(this, 6260, kWidth, buttons_, [](int i) { forms::ExecuteStandartButton(i); });
+  forms::widgets::StandartButtons(this, 6260, kWidth, buttons_, [](int i) { forms::ExecuteStandartButton(i); });
 
   connect(bAdd, &QPushButton::clicked, this, &CFScript::bAdd_Click);
   connect(bCopy, &QPushButton::clicked, this, &CFScript::bCopy_Click);

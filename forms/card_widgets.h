@@ -1,16 +1,20 @@
 #pragma once
-// What the scenario cards are built of: frames and controls placed in
-// twips, the caption band and the five standard buttons.
+// What the cards built in code are made of: frames and controls placed in
+// twips, the caption band, the five standard buttons, the size of the card,
+// the required-field check of a save.
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
 
+#include "core/shared_state.h"
+#include "forms/buttons.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/window_registry.h"
 
-namespace vx::scenarios::parts {
+namespace vx::forms::widgets {
 
 inline QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w,
                         double h, bool borderless = false) {
@@ -38,15 +42,16 @@ T* Control(T* w, QWidget* parent, const char* name, double l, double t, double w
   return w;
 }
 
-// The caption band: LC1 left, LC2 right-aligned, bold 13.5 pt dark blue.
-inline QGroupBox* CaptionBand(QWidget* card, double width, QLabel*& lc1, QLabel*& lc2) {
+// The caption band with its two labels, bold 13.5 pt dark blue; LC1 takes
+// `split` of the width, LC2 the rest.
+inline QGroupBox* CaptionBand(QWidget* card, double width, QLabel*& lc1, QLabel*& lc2, double split = 0.6) {
   QGroupBox* band = Frame(card, "FrCaption", QString(), 0, 0, width, 600);
   band->setAutoFillBackground(true);
   QPalette p = band->palette();
   p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
   band->setPalette(p);
-  lc1 = Control(new QLabel, band, "LC1", 120, 120, width * 0.45, 375);
-  lc2 = Control(new QLabel, band, "LC2", width * 0.45, 120, width * 0.55 - 240, 375);
+  lc1 = Control(new QLabel, band, "LC1", 120, 120, width * split, 375);
+  lc2 = Control(new QLabel, band, "LC2", width * split, 120, width * (1 - split) - 240, 375);
   lc2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (QLabel* label : {lc1, lc2}) {
     QFont f = label->font();
@@ -77,4 +82,27 @@ inline QGroupBox* StandartButtons(QWidget* card, double top, double width, QPush
   return frame;
 }
 
-}  // namespace vx::scenarios::parts
+// Resizes a card and the MDI frame around it to `w` x `h` twips.
+inline void ResizeCard(QWidget* card, double w, double h) {
+  const QSize size = ui::TwipsToSize(w, h);
+  card->resize(size);
+  if (QWidget* frame = ui::WindowFrame(card); frame != card)
+    frame->resize(frame->size() - frame->contentsRect().size() + size);
+}
+
+// The required-field check of a save: the engine's check passes anything
+// while a button runs (FormLoading), so the card asks again with it clear.
+// False, after the engine's message, when a required field is empty.
+inline bool RequiredFieldsFilled() {
+  core::SharedState& s = core::Shared();
+  const bool loading = s.FormLoading;
+  s.FormLoading = false;
+  const bool filled = forms::CheckRequiredFields();
+  s.FormLoading = loading;
+  if (!filled)
+    ui::MsgBox(QStringLiteral("Поля зеленого цвета обязательны для заполнения!"), ui::vbOKOnly,
+               QStringLiteral("Ошибка системы"));
+  return filled;
+}
+
+}  // namespace vx::forms::widgets
