@@ -49,17 +49,19 @@ TEST_F(CentralPool, AnEmptyPoolGivesANewRowWithStatusZero) {
   EXPECT_EQ(b.id, 2);  // a fresh reservation is not reused
 }
 
+// Row 5 is stamped a second inside the limit: the server's clock may pass a
+// whole second between the insert and the allocation.
 TEST_F(CentralPool, AReservationIsReusedOnlyAfterSixtyWholeSecondsLowestFirst) {
   pool->Exec(
       "INSERT INTO TMAC (ID, TypeDevice, UserID, DateTime, WorkStation, Status) OVERRIDING SYSTEM VALUE VALUES"
-      " (5, 1, 'a', now() - interval '60 seconds', 'w', 0),"
+      " (5, 1, 'a', now() - interval '59 seconds', 'w', 0),"
       " (7, 1, 'b', now() - interval '61 seconds', 'w', 0),"
       " (6, 1, 'c', now() - interval '10 minutes', 'w', 2),"
       " (9, 1, 'd', now() - interval '2 hours', 'w', 0);"
       "SELECT setval(pg_get_serial_sequence('tmac', 'id'), 9)");
   Allocation a = conn.Allocate(3, "Petrov", "WS-09");
   ASSERT_TRUE(a.ok) << a.error;
-  EXPECT_EQ(a.id, 7);  // 5 is 60 s old, 6 is written
+  EXPECT_EQ(a.id, 7);  // 5 is not yet 60 s old, 6 is written
   EXPECT_EQ(Row(7), "3;Petrov;WS-09;0");
   EXPECT_EQ(pool->Text("SELECT now() - DateTime < interval '5 seconds' FROM TMAC WHERE ID=7"), "t");  // re-stamped
   a = conn.Allocate(3, "Petrov", "WS-09");
