@@ -16,6 +16,7 @@
 #include "shell/context_actions.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
+#include "shell/main_window_fixture.h"
 #include "tree/context_menu.h"
 #include "tree/context_services.h"
 #include "tree/fsubtree.h"
@@ -24,47 +25,22 @@
 
 namespace vx::shell::testing {
 
-class DispatchTest : public tree::testing::TreeDbTest {
+class DispatchTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    TreeDbTest::SetUp();
-    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
-    tree::RegisterTreeForm();
-    tree::RegisterSubTreeForm();
-    tree::InstallContextServices();
-    core::Shared().TreeForm = "FTree";
-    core::Shared().ReminderSetting = true;
-    db().DeleteQueryDef(tree::kTree1Name);
-    tree::State().TreeQueries[1].clear();
-    main_ = ui::LoadForm<FMain>();
-    ASSERT_NE(main_, nullptr);
-    main_->resize(1400, 1000);
-    main_->show();
-    QApplication::processEvents();
-    tree_ = ui::FindForm<tree::FTree>();
-    ASSERT_NE(tree_, nullptr);
-    const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
-    tree::WireContextMenu(menuItem, commands_);
-    RegisterContextCommands(commands_, menuItem);
-    main_->ResolveCommands(commands_);
-    tree::Hooks().ContextMenu = [this](const QPoint&) {
-      tree::BuildContextMenu([this](const QString& n, int i) { return main_->MenuItem(n, i); });
-    };
-    tree_->LoadTreeArray();
-    ExpandAll();
+    MainWindowTest::SetUp();
+    if (!HasFatalFailure()) ExpandAll();
   }
+  void Prepare() override { tree::RegisterSubTreeForm(); }
   void TearDown() override {
     Dialogs() = {};
-    tree::Hooks() = {};
-    ui::UnloadAllForms();
-    forms::ClearCardForms();
-    TreeDbTest::TearDown();
+    MainWindowTest::TearDown();
   }
-
 
  public:
   using TreeDbTest::db;
-  ui::KeyedTreeView& view() { return *tree_->MainTree(1); }
+  using MainWindowTest::One;
+  using MainWindowTest::view;
   // Opens every node until nothing new loads.
   void ExpandAll() {
     for (int round = 0; round < 8; ++round) {
@@ -96,18 +72,9 @@ class DispatchTest : public tree::testing::TreeDbTest {
     item->trigger();
     QApplication::processEvents();
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   long Count(const std::string& tableAndWhere) { return One("SELECT Count(*) FROM " + tableAndWhere).ToLong(); }
   bool Has(const QString& key) { return view().Find(key) != nullptr; }
   QString Selected() { return view().SelectedNode() ? view().SelectedNode()->Key() : QString(); }
-
-  core::CommandRegistry commands_;
-  FMain* main_ = nullptr;
-  tree::FTree* tree_ = nullptr;
-  ui::MessageBoxScript boxes_;
 };
 
 // Node keys of the fixture.

@@ -26,6 +26,7 @@
 #include "platform/ui/window_registry.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
+#include "shell/main_window_fixture.h"
 #include "tree/context_menu.h"
 #include "tree/context_services.h"
 #include "tree/ftree.h"
@@ -37,64 +38,8 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 
-class PanelSlice : public tree::testing::TreeDbTest {
+class PanelSlice : public shell::testing::MainWindowTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
-    ui::RegisterForm("FReminding", [] {
-      auto* w = new QWidget;
-      w->setObjectName("FReminding");
-      return w;
-    });
-    tree::RegisterTreeForm();
-    tree::InstallContextServices();
-    RegisterEditorCards();
-    core::Shared().TreeForm = "FTree";
-    core::Shared().ReminderSetting = true;
-    db().DeleteQueryDef(tree::kTree1Name);
-    tree::State().TreeQueries[1].clear();
-    main_ = ui::LoadForm<shell::FMain>();
-    ASSERT_NE(main_, nullptr);
-    main_->resize(1400, 1000);
-    main_->show();
-    QApplication::processEvents();
-    tree_ = ui::FindForm<tree::FTree>();
-    ASSERT_NE(tree_, nullptr);
-    const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
-    tree::WireContextMenu(menuItem, commands_);
-    shell::RegisterContextCommands(commands_, menuItem);
-    main_->ResolveCommands(commands_);
-    tree::Hooks().ContextMenu = [this](const QPoint&) {
-      tree::BuildContextMenu([this](const QString& n, int i) { return main_->MenuItem(n, i); });
-    };
-    tree_->LoadTreeArray();
-  }
-  void TearDown() override {
-    tree::Hooks() = {};
-    core::SetActiveCommands(nullptr);
-    ui::UnloadAllForms();
-    forms::ClearCardForms();
-    TreeDbTest::TearDown();
-  }
-  ui::KeyedTreeView& view() { return *tree_->MainTree(1); }
-  void ClickOn(const QString& key, Qt::MouseButton button) {
-    ui::TreeNode* node = view().Node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    node->EnsureVisible();
-    view().SetSelectedNode(node);
-    QApplication::processEvents();
-    const QRect r = view().visualItemRect(node);
-    tree_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
-  }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
-  std::int32_t Long(const std::string& sql) {
-    const db::Value v = One(sql);
-    return v.IsNull() ? 0 : v.ToLong();
-  }
   std::vector<std::string> Rows(const std::string& sql) {
     std::vector<std::string> out;
     for (db::Recordset rs = db().OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
@@ -109,12 +54,6 @@ class PanelSlice : public tree::testing::TreeDbTest {
     ASSERT_GE(at, 0) << data;
     list->setCurrentIndex(at);
   }
-  void Shot(QWidget* w, const QString& name) {
-    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
-      QApplication::processEvents();
-      w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-    }
-  }
   // "Добавить прибор" on the panels of site 1, the dialog answered by
   // `answer`, then OK on the card. Returns the new panel's code (0 when
   // none was made).
@@ -127,7 +66,7 @@ class PanelSlice : public tree::testing::TreeDbTest {
     modal.Then([&](QWidget* w) {
       auto* d = static_cast<FChoiseType*>(w);
       answer(d);
-      if (!shot.isEmpty()) Shot(d, shot);
+      if (!shot.isEmpty()) Shot(shot, d);
       d->BOk->click();
     });
     add->trigger();
@@ -168,10 +107,6 @@ class PanelSlice : public tree::testing::TreeDbTest {
     EXPECT_EQ(core::Shared().CurrentSelection(sel::Code, cls::Panel), panel);
   }
 
-  core::CommandRegistry commands_;
-  shell::FMain* main_ = nullptr;
-  tree::FTree* tree_ = nullptr;
-  ui::MessageBoxScript boxes_;
 };
 
 TEST_F(PanelSlice, AMerkanWithLoopAndRelayBlocksIsAddedFromTheTree) {
@@ -211,12 +146,12 @@ TEST_F(PanelSlice, AMerkanWithLoopAndRelayBlocksIsAddedFromTheTree) {
   EXPECT_EQ(card->LMessage->text(), "Не было выгрузки параметров!");
   QWidget* frame = ui::WindowFrame(card);
   frame->show();
-  Shot(card, "panel_card_tab0");
-  Shot(main_, "panel_card_in_main_window");
+  Shot("panel_card_tab0", card);
+  Shot("panel_card_in_main_window");
   for (int tab = 1; tab <= 3; ++tab) {
     card->SSTab1->setCurrentIndex(tab);
     card->SSTab1_Click(tab);
-    Shot(card, "panel_card_tab" + QString::number(tab));
+    Shot("panel_card_tab" + QString::number(tab), card);
   }
   EXPECT_EQ(card->ListView1->Count(), 32);
   EXPECT_EQ(card->ListView3->Count(), 8);  // 4 outputs with a mode, 4 relays

@@ -29,6 +29,7 @@
 #include "shell/context_actions.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
+#include "shell/main_window_fixture.h"
 #include "tree/context_menu.h"
 #include "tree/context_services.h"
 #include "tree/ftree.h"
@@ -40,23 +41,9 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 
-class ScenarioMenu : public tree::testing::TreeDbTest {
+class ScenarioMenu : public shell::testing::MainWindowTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
-    ui::RegisterForm("FReminding", [] {
-      auto* w = new QWidget;
-      w->setObjectName("FReminding");
-      return w;
-    });
-    core::Shared().ReminderSetting = true;
-    tree::RegisterTreeForm();
-    tree::InstallContextServices();
-    RegisterEditorCards();
-    core::Shared().TreeForm = "FTree";
-    db().DeleteQueryDef(tree::kTree1Name);
-    tree::State().TreeQueries[1].clear();
+  void Prepare() override {
     scenarios::RegisterScenarioCards();
     shell::InstallChoiceDialogs();  // the type dialog and the library's CreateAppliance
     // Panel 2: the display unit at version 3, the relay block's outputs 1 to
@@ -69,73 +56,14 @@ class ScenarioMenu : public tree::testing::TreeDbTest {
              "VALUES (1, 2, 4, " + std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
          "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");
-    main_ = ui::LoadForm<shell::FMain>();
-    ASSERT_NE(main_, nullptr);
-    main_->resize(1400, 1000);
-    main_->show();
-    QApplication::processEvents();
-    tree_ = ui::FindForm<tree::FTree>();
-    ASSERT_NE(tree_, nullptr);
-    const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
-    tree::WireContextMenu(menuItem, commands_);
-    shell::RegisterContextCommands(commands_, menuItem);
-    main_->ResolveCommands(commands_);
-    tree::Hooks().ContextMenu = [this](const QPoint&) {
-      tree::BuildContextMenu([this](const QString& n, int i) { return main_->MenuItem(n, i); });
-    };
-    tree_->LoadTreeArray();
   }
   void TearDown() override {
     library::RegisterValueEntryMode(0, {});
     library::RegisterValueEntryMode(1, {});
     library::RegisterValueEntryMode(6, {});
-    tree::Hooks() = {};
-    ui::UnloadAllForms();
-    forms::ClearCardForms();
-    TreeDbTest::TearDown();
+    MainWindowTest::TearDown();
   }
-  ui::KeyedTreeView& view() { return *tree_->MainTree(1); }
-  void ClickOn(const QString& key, Qt::MouseButton button) {
-    // The branches load as the user opens them: the site, then the panel.
-    for (const QString& up : {key.left(1) == "A" ? QString() : QStringLiteral("A2") + key.mid(2, 7),
-                              key.size() > 16 ? QStringLiteral("B2") + key.mid(2, 14) : QString()}) {
-      if (up.isEmpty() || up == key || !view().Contains(up)) continue;
-      ui::TreeNode* n = view().Node(up);
-      view().SetSelectedNode(n);
-      n->SetExpanded(true);
-      QApplication::processEvents();
-    }
-    ASSERT_TRUE(view().Contains(key)) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
-    ui::TreeNode* node = view().Node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
-    node->EnsureVisible();
-    view().SetSelectedNode(node);
-    QApplication::processEvents();
-    const QRect r = view().visualItemRect(node);
-    tree_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
-  }
-  QAction* Item(const QString& key, int command) {
-    ClickOn(key, Qt::RightButton);
-    QAction* a = main_->MenuItem("MContext", command);
-    EXPECT_TRUE(a && a->isVisible() && a->isEnabled()) << command;
-    return a;
-  }
-  long Long(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() || rs[0].IsNull() ? 0 : static_cast<long>(rs[0].ToLong());
-  }
-  void Shot(const char* name) {
-    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
-      QApplication::processEvents();
-      main_->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-    }
-  }
-  static void UserTick(ui::ListItem* item) { item->setData(0, Qt::CheckStateRole, Qt::Checked); }
 
-  core::CommandRegistry commands_;
-  shell::FMain* main_ = nullptr;
-  tree::FTree* tree_ = nullptr;
-  ui::MessageBoxScript boxes_;
   ui::ModalScript modal_;
 };
 

@@ -27,6 +27,7 @@
 #include "reports/cards.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
+#include "shell/main_window_fixture.h"
 #include "tree/context_menu.h"
 #include "tree/context_services.h"
 #include "tree/ftree.h"
@@ -35,62 +36,10 @@
 namespace vx::editors {
 namespace {
 
-class SiteCardTest : public tree::testing::TreeDbTest {
+class SiteCardTest : public shell::testing::MainWindowTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
-    tree::RegisterTreeForm();
-    tree::InstallContextServices();
-    RegisterEditorCards();
-    core::Shared().TreeForm = "FTree";
-    db().DeleteQueryDef(tree::kTree1Name);
-    tree::State().TreeQueries[1].clear();
-    main_ = ui::LoadForm<shell::FMain>();
-    ASSERT_NE(main_, nullptr);
-    main_->resize(1400, 1000);
-    main_->show();
-    QApplication::processEvents();
-    tree_ = ui::FindForm<tree::FTree>();
-    ASSERT_NE(tree_, nullptr);
-    const tree::MenuItemFn menuItem = [this](const QString& n, int i) { return main_->MenuItem(n, i); };
-    tree::WireContextMenu(menuItem, commands_);
-    shell::RegisterContextCommands(commands_, menuItem);
-    reports::RegisterPrintCommands(commands_);
-    main_->ResolveCommands(commands_);
-    // The menu is built as for a right click, not popped up.
-    tree::Hooks().ContextMenu = [this](const QPoint&) {
-      tree::BuildContextMenu([this](const QString& n, int i) { return main_->MenuItem(n, i); });
-    };
-    tree_->LoadTreeArray();
-  }
-  void TearDown() override {
-    tree::Hooks() = {};
-    ui::UnloadAllForms();
-    forms::ClearCardForms();
-    TreeDbTest::TearDown();
-  }
-
-  ui::KeyedTreeView& view() { return *tree_->MainTree(1); }
-  void ClickOn(const QString& key, Qt::MouseButton button) {
-    ui::TreeNode* node = view().Node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    node->EnsureVisible();
-    view().SetSelectedNode(node);
-    QApplication::processEvents();
-    const QRect r = view().visualItemRect(node);
-    tree_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
-  }
+  void RegisterMoreCommands(core::CommandRegistry& commands) override { reports::RegisterPrintCommands(commands); }
   CFObject* Card() { return ui::FindForm<CFObject>(); }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
-
-  core::CommandRegistry commands_;
-  shell::FMain* main_ = nullptr;
-  tree::FTree* tree_ = nullptr;
-  ui::MessageBoxScript boxes_;
 };
 
 TEST_F(SiteCardTest, ASiteIsViewedEditedAndAddedThroughTheTreeAndTheCard) {
