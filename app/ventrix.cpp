@@ -12,6 +12,7 @@
 #include "editors/cfobject.h"
 #include "editors/key_commands.h"
 #include "image/panel_image.h"
+#include "image/settings_file.h"
 #include "journals/report_request.h"
 #include "keys/fkeynew.h"
 #include "keys/key_commands.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   vx::programmer::RegisterProgrammerCommands(commands);
   vx::programmer::InstallProgrammerTransfer();
   vx::keys::RegisterKeyCommands(commands);
+  vx::image::RegisterSettingsFileCommands(commands);
   vx::links::RegisterPanelLinkCommands(commands);
   vx::core::RegisterDatabaseCommands(commands, {.runMain = [&startup] { startup.Main(); },
                                                 .connectDatabase = [&startup] { startup.ConnectDatabase(); },
