@@ -391,6 +391,10 @@ TEST_F(SettingsContentTest, APanelWithoutADisplayUnitOrOfVersionOneGetsNoLaterSe
   EXPECT_EQ(ids(), (std::vector<int>{1, 2, 255})) << "no display unit";
   Block(2202, 22, 9, 0, 1);
   EXPECT_EQ(ids(), (std::vector<int>{1, 2, 255})) << "version 1";
+  // The LCD unit of version -1 is told as the signed byte FF.
+  Set("БЛОК", "КОД_БЛОКА", 2202, "ВЕРСИЯ=-1");
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 255})) << "version -1";
+  EXPECT_EQ(SplitSections(Build(22))[0].data, Rec().U8(0xFF).U8(22).Zeros(3).I16(22).I32(22).b);
 }
 
 TEST_F(SettingsContentTest, AMissingPanelOrAnImageThatCannotBeBuiltIsRefused) {
