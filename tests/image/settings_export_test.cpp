@@ -18,6 +18,7 @@
 #include "model/selection_array.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 
 namespace vx::image::testing {
 namespace {
@@ -301,6 +302,29 @@ TEST_F(SettingsExportTest, BothMenuItemsExportTheSelectedPanel) {
     EXPECT_EQ(ReadFile(path.toStdString()), Build(10));
   }
   EXPECT_EQ(Journalled(), 2);
+}
+
+// The items run on the main window's common dialog, which keeps the
+// title, the filter and the chosen name for its next use.
+TEST_F(SettingsExportTest, TheItemsUseTheMainWindowsDialog) {
+  ui::FileDialog* shared = nullptr;
+  ui::LoadFormWith(QStringLiteral("FMain"), [&] {
+    auto* main = new QWidget;
+    shared = new ui::FileDialog(main);
+    shared->setObjectName(QStringLiteral("CDialog"));
+    return main;
+  });
+  ASSERT_NE(shared, nullptr);
+  core::Shared().CurrentSelection.Redim(model::kDefaultMaxClassId);
+  core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = 10;
+  files_.Choose(Path("MAIN.qcf"));
+  ExportSettingsFile();
+  EXPECT_EQ(shared->DialogTitle(), kTitle);
+  EXPECT_EQ(shared->Filter(), kFilter);
+  EXPECT_EQ(shared->FileName(), Path("MAIN.qcf"));
+  ui::UnloadAllForms();
+  EXPECT_TRUE(QFile::exists(Path("MAIN.qcf")));
+  EXPECT_EQ(Journalled(), 1);
 }
 
 }  // namespace
