@@ -17,6 +17,7 @@
 #include "editors/cfappliance.h"
 #include "editors/cfobject.h"
 #include "editors/fchoisetype.h"
+#include "image/settings_fixture.h"
 #include "forms/card_registry.h"
 #include "library/faddscript.h"
 #include "platform/ui/list_view.h"
@@ -246,6 +247,101 @@ TEST_F(ScenarioMenu, AReactionZoneAddedFromTheMenuIsNamedTiedAndItsFireScenarioR
   ASSERT_FALSE(boxes_.Shown().empty());
   EXPECT_EQ(boxes_.Shown().back().text, "Зона реакции не создана: ни один тип устройств не обслуживает эту задачу.");
   EXPECT_TRUE(main_->isEnabled());
+}
+
+// What the cards save is what the panel's settings file carries: the
+// device, its functions, the scenarios and their reactions, read back
+// section by section.
+TEST_F(ScenarioMenu, ThePanelsSettingsFileCarriesWhatTheCardsSaved) {
+  // A reaction zone named and given an alarm scenario, and an operator
+  // command with one reaction, all through their cards.
+  Item("Y1000000100000020000003", 1)->trigger();
+  auto* zoneCard = ui::FindForm<scenarios::CFReaction>();
+  ASSERT_NE(zoneCard, nullptr);
+  zoneCard->TBName->setText("Склад");
+  modal_.Then([](QWidget* w) {
+    auto* d = static_cast<library::FAddScript*>(w);
+    d->CBE->Select(d->CBE->IndexOfData(3));
+    d->bOK_Click();
+  });
+  zoneCard->bAdd[2]->click();
+  zoneCard->StandartButton(forms::ButtonOK)->click();
+  ASSERT_EQ(ui::FindForm<scenarios::CFReaction>(), nullptr);
+  ClickOn("B200000010000002", Qt::LeftButton);
+  view().Node("B200000010000002")->SetExpanded(true);
+  QApplication::processEvents();
+  std::string group;
+  for (const std::string& k : tree::testing::Keys(view()))
+    if (k.rfind("K1", 0) == 0 && k.size() >= 7 && k.substr(k.size() - 7) == "0000003") group = k;
+  ASSERT_FALSE(group.empty());
+  Item(QString::fromStdString(group), 1)->trigger();
+  auto* commandCard = ui::FindForm<scenarios::CFScript>();
+  ASSERT_NE(commandCard, nullptr);
+  commandCard->TBName->setText("Оповестить");
+  commandCard->StandartButton(forms::ButtonApply)->click();
+  modal_.Then([](QWidget* w) { static_cast<library::FAddScript*>(w)->bOK_Click(); });
+  commandCard->bAdd->click();
+  commandCard->StandartButton(forms::ButtonOK)->click();
+  ASSERT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+
+  using image::testing::Rec;
+  constexpr double kNow = 46000.5;
+  const auto sections = image::testing::SplitSections(image::BuildSettingsContent(2, [] { return kNow; }));
+  auto records = [&](int id) {
+    std::vector<image::testing::Bytes> out;
+    for (const auto& s : sections)
+      if (s.id == id) out.push_back(s.data);
+    return out;
+  };
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::vector<db::Value>> out;
+    for (db::Recordset rs = db().OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+      out.emplace_back();
+      for (int i = 0; i < rs.FieldCount(); ++i) out.back().push_back(rs[i]);
+    }
+    return out;
+  };
+  auto n = [](const db::Value& v) { return v.IsNull() ? 0 : static_cast<int>(v.ToLong()); };
+  auto t = [](const db::Value& v) { return v.IsNull() ? std::string() : v.ToText(); };
+
+  // Situations (28): the zone's two scenarios under their new names and the
+  // command, in number order.
+  std::vector<image::testing::Bytes> expected;
+  std::vector<std::string> names;
+  for (const auto& r : rows("SELECT КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, КОД_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ТИПА_РАЗДЕЛА, "
+                            "НОМЕР_СИТУАЦИИ, УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА=2 ORDER BY НОМЕР_СИТУАЦИИ")) {
+    const int merkan = r[1].IsNull() ? 0 : n(One("SELECT МЕРКАН FROM СОБЫТИЯ_СИСТЕМЫ WHERE КОД_СОБЫТИЯ=" + t(r[1])));
+    expected.push_back(Rec{}.I16(n(r[0])).U8(merkan).I16(n(r[2])).Text25(t(r[3])).I16(n(r[4])).I16(n(r[5])).U8(n(r[6])).b);
+    names.push_back(t(r[3]));
+  }
+  for (const char* name : {"ПОЖАР, Склад", "ТРЕВ., Склад", "Оповестить"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  EXPECT_EQ(records(28), expected);
+
+  // Reactions (27): the command's reaction among them.
+  expected.clear();
+  for (const auto& r : rows("SELECT КОД_РЕАКЦИИ, КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА FROM РЕАКЦИЯ "
+                            "WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА=2) "
+                            "ORDER BY КОД_РЕАКЦИИ"))
+    expected.push_back(Rec{}.I16(n(r[0])).I16(n(r[1])).I16(n(r[2])).I16(n(r[3])).I16(n(r[4])).b);
+  EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=(SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ "
+                 "WHERE НАИМЕНОВАНИЕ='Оповестить')"),
+            1);
+  EXPECT_EQ(records(27), expected);
+
+  // The device (23) and its functions (25).
+  const auto devices = records(23);
+  ASSERT_EQ(devices.size(), 1u);
+  ASSERT_EQ(devices[0].size(), 43u);
+  EXPECT_EQ(image::testing::Bytes(devices[0].begin(), devices[0].begin() + 2), Rec{}.I16(1).b);
+  EXPECT_EQ(image::testing::Bytes(devices[0].begin() + 15, devices[0].begin() + 40),
+            Rec{}.Text25(t(One("SELECT НАИМЕНОВАНИЕ FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1"))).b);
+  expected.clear();
+  for (const auto& r : rows("SELECT КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, "
+                            "ВРЕМЯ_СОСТОЯНИЯ FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=1 ORDER BY КОД_ФУНКЦИИ"))
+    expected.push_back(Rec{}.I16(n(r[0])).I16(n(r[1])).I16(n(r[2])).I16(n(r[3])).Date(r[4].IsNull() ? 0 : r[4].ToDouble()).b);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(records(25), expected);
 }
 
 }  // namespace
