@@ -106,7 +106,7 @@ bool WriteSettingsFile(const QString& path, const SettingsBytes& bytes, QString*
   const auto size = static_cast<std::int64_t>(bytes.size());
   const std::int64_t room = WriteLimit() ? std::min(*WriteLimit(), size) : size;
   if (file.write(data, room) != room || room < size) {
-    if (error) *error = room < size ? QStringLiteral("No space left on device") : file.errorString();
+    if (error) *error = room < size ? QStringLiteral("на диске недостаточно места") : file.errorString();
     file.cancelWriting();
     file.commit();
     return false;
