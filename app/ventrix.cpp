@@ -12,6 +12,7 @@
 #include "editors/cfobject.h"
 #include "editors/key_commands.h"
 #include "image/panel_image.h"
+#include "image/panel_import.h"
 #include "image/settings_file.h"
 #include "journals/report_request.h"
 #include "keys/fkeynew.h"
@@ -24,6 +25,7 @@
 #include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "programmer/fflesh.h"
 #include "programmer/programmer_commands.h"
 #include "reports/cards.h"
 #include "scenarios/cfscript.h"
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
   vx::schedules::RegisterScheduleCommands(commands);
   vx::programmer::RegisterProgrammerCommands(commands);
   vx::programmer::InstallProgrammerTransfer();
+  // An image read back through the programmer becomes a new panel of the site.
+  vx::programmer::SetImageImporter([](std::int32_t site) { vx::image::ImportPanelImage(site); });
   vx::keys::RegisterKeyCommands(commands);
   vx::image::RegisterSettingsFileCommands(commands);
   vx::links::RegisterPanelLinkCommands(commands);
