@@ -75,6 +75,9 @@ class Writer {
   Writer(ImportedPanel& p, std::int32_t site) : p_(p), site_(site), db_(core::Shared().LocalBase), images_(db_) {}
 
   void Run() {
+    // A panel of no site would be written where no tree shows it.
+    db::Recordset site = db_.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=?", {Value(site_)});
+    if (site.Eof() || site[0].ToLong() == 0) throw ImportRefused("site " + std::to_string(site_) + " does not exist");
     SettleRemainingZones(p_);
     Panel();
     for (ImportedBlock& b : p_.blocks) {

@@ -11,7 +11,7 @@
 // new record of its class and type with the decoded parameters written in.
 // No journal row is written.
 //
-// Rows are written in this order, each refering only to rows before it:
+// Rows are written in this order, each referring only to rows before it:
 // ПРИБОР, БЛОК, ВЫХОД, РАЗДЕЛ, ЗОНА, then each КЛЮЧИ row followed by its
 // [Р-К] row. All of them are one transaction on LocalBase: a failure leaves
 // no row of the panel.
@@ -33,14 +33,16 @@ inline constexpr char kReadBackDumpFile[] = "arrRead.bin";
 // code and type in CurrentSelection (class 2). Any failure (the dump cannot
 // be written, the image is not importable, a database error) shows
 // kImportFailedText (critical icon, OK, the program's title) and writes
-// nothing; returns false then.
+// nothing; returns false then. A site that does not exist is such a
+// failure.
 bool ImportPanelImage(std::int32_t siteCode);
 
 // Writes a decoded panel into site `siteCode` in one transaction on
 // LocalBase (settling its zones first) and fills in the codes of its
 // records. The selection is as it was when it returns. db::DbError (or
-// ImportRefused for parameter metadata the images need but LocalBase lacks)
-// reaches the caller with nothing written. Returns the panel's code.
+// ImportRefused for a site that does not exist, or parameter metadata the
+// images need but LocalBase lacks) reaches the caller with nothing written.
+// Returns the panel's code.
 std::int32_t InsertImportedPanel(ImportedPanel& panel, std::int32_t siteCode);
 
 }  // namespace vx::image

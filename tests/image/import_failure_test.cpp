@@ -22,7 +22,7 @@ class ImportFailure : public testing::ImportTest {
   // Imports the buffer expecting the refusal: one critical OK box with the
   // import's text and the program's title, no row added, the selection and
   // the tree's selected node as they were, the dump written all the same.
-  void ExpectRefused(const Bytes& image) {
+  void ExpectRefused(const Bytes& image, int site = 2) {
     library::ExportBuffer() = image;
     const std::vector<std::int64_t> before = Rows();
     const model::SelectionArray selection = core::Shared().CurrentSelection;
@@ -30,7 +30,7 @@ class ImportFailure : public testing::ImportTest {
     {
       ui::MessageBoxScript boxes;
       boxes.Answer(ui::vbOK);
-      EXPECT_FALSE(ImportPanelImage(2));
+      EXPECT_FALSE(ImportPanelImage(site));
       ASSERT_EQ(boxes.Shown().size(), 1u);
       EXPECT_EQ(boxes.Shown()[0].text.toStdString(), kImportFailedText);
       EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
@@ -105,6 +105,10 @@ TEST_F(ImportFailure, ImagesThatAreNotAPanelsAreRefusedBeforeAnyRowIsWritten) {
     SCOPED_TRACE(c.what);
     ExpectRefused(c.image());
   }
+}
+
+TEST_F(ImportFailure, AnImageForASiteThatDoesNotExistIsRefused) {
+  ExpectRefused(ReadBack(3, 8), 99);
 }
 
 TEST_F(ImportFailure, AnImageOfAPanelTypeTheImportDoesNotTakeIsRefused) {

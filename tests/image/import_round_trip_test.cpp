@@ -71,6 +71,7 @@ class ImportRoundTrip : public testing::ImportTest {
     if (c.version) image[1] = static_cast<std::uint8_t>(c.version);
     library::ExportBuffer() = image;
     const std::int64_t highest = One("SELECT Max(НОМЕР_ПРИБОРА) FROM ПРИБОР").ToLong();
+    const std::int64_t journal = Count("Journal");
     {
       ui::MessageBoxScript boxes;
       ASSERT_TRUE(ImportPanelImage(2));
@@ -80,6 +81,7 @@ class ImportRoundTrip : public testing::ImportTest {
     const std::string p = Str(panel);
     EXPECT_EQ(SelectedKey(), PanelNode(2, panel));
     EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel), panel);
+    EXPECT_EQ(Count("Journal"), journal) << "the import writes no journal row";
 
     // The panel row and its marks.
     db::Recordset row = db().OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + p);
