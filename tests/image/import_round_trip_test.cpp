@@ -24,8 +24,8 @@ using Rows3 = std::vector<std::vector<std::int64_t>>;
 struct Case {
   int panel;       // fixture panel (code = type)
   int command;     // its image command
-  char version;    // the signature's second character when it is to be changed ('3': a version-3 Меркан), else 0
-  int version_;    // the imported panel's ВЕРСИЯ
+  char signature;  // the signature's second character when it is to be changed ('3': a version-3 Меркан), else 0
+  int version;     // the imported panel's ВЕРСИЯ
   Rows3 blocks;    // КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ of the imported blocks
   std::int64_t zones;
   std::vector<std::int64_t> keys;  // the imported keys' numbers
@@ -43,9 +43,7 @@ class ImportRoundTrip : public testing::ImportTest {
     return v ? static_cast<int>(v->ToLong()) : -1;
   }
 
-  // The key numbers the original panel's image carries, in their order: the
-  // unblocked keys the fixed table packs (types 10, 22) or the 16-byte table
-  // holds at their numbers.
+  // The numbers of the partitions a key is linked to.
   std::set<std::int64_t> PartitionNumbersOfKey(std::int64_t key) {
     std::set<std::int64_t> out;
     db::Recordset r = db().OpenRecordset(
@@ -68,7 +66,7 @@ class ImportRoundTrip : public testing::ImportTest {
   void Check(const Case& c) {
     SCOPED_TRACE("panel type " + std::to_string(c.panel));
     Bytes image = ReadBack(c.command, c.panel);
-    if (c.version) image[1] = static_cast<std::uint8_t>(c.version);
+    if (c.signature) image[1] = static_cast<std::uint8_t>(c.signature);
     library::ExportBuffer() = image;
     const std::int64_t highest = One("SELECT Max(НОМЕР_ПРИБОРА) FROM ПРИБОР").ToLong();
     const std::int64_t journal = Count("Journal");
@@ -87,7 +85,7 @@ class ImportRoundTrip : public testing::ImportTest {
     db::Recordset row = db().OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + p);
     EXPECT_EQ(row["КОД_ОБЪЕКТА"].ToLong(), 2);
     EXPECT_EQ(row["КОД_ТП"].ToLong(), c.panel);
-    EXPECT_EQ(row["ВЕРСИЯ"].ToLong(), c.version_);
+    EXPECT_EQ(row["ВЕРСИЯ"].ToLong(), c.version);
     EXPECT_EQ(row["НОМЕР_ПРИБОРА"].ToLong(), highest + 1);
     EXPECT_EQ(row["ЗАПИСЬ"].ToLong(), 1);
     EXPECT_FALSE(row["ВРЕМЯ_ИЗМЕНЕНИЯ"].IsNull());
