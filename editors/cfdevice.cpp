@@ -22,6 +22,7 @@
 #include "forms/buttons.h"
 #include "forms/card_parameters.h"
 #include "forms/card_registry.h"
+#include "forms/card_widgets.h"
 #include "forms/load.h"
 #include "forms/parameter_values.h"
 #include "forms/parameters.h"
@@ -42,26 +43,8 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w, double h) {
-  auto* f = new QGroupBox(title, parent);
-  f->setObjectName(QString::fromUtf8(name));
-  QFont bold = f->font();
-  bold.setBold(true);
-  f->setFont(bold);
-  f->setGeometry(ui::TwipsToRect(l, t, w, h));
-  return f;
-}
-
-template <class T>
-T* Control(T* w, QWidget* parent, const char* name, double l, double t, double width, double h) {
-  w->setParent(parent);
-  w->setObjectName(QString::fromUtf8(name));
-  QFont plain = QApplication::font();
-  plain.setBold(false);
-  w->setFont(plain);
-  w->setGeometry(ui::TwipsToRect(l, t, width, h));
-  return w;
-}
+using forms::widgets::Control;
+using forms::widgets::Frame;
 
 void SetColor(QLabel* label, const QColor& color) {
   QPalette p = label->palette();

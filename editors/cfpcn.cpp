@@ -14,6 +14,7 @@
 #include "editors/card_apply.h"
 #include "editors/output_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/parameter_values.h"
@@ -32,26 +33,8 @@ namespace vx::editors {
 
 namespace {
 
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w, double h) {
-  auto* f = new QGroupBox(title, parent);
-  f->setObjectName(QString::fromUtf8(name));
-  QFont bold = f->font();
-  bold.setBold(true);
-  f->setFont(bold);
-  f->setGeometry(ui::TwipsToRect(l, t, w, h));
-  return f;
-}
-
-template <class T>
-T* Control(T* w, QWidget* parent, const char* name, double l, double t, double width, double h) {
-  w->setParent(parent);
-  w->setObjectName(QString::fromUtf8(name));
-  QFont plain = QApplication::font();
-  plain.setBold(false);
-  w->setFont(plain);
-  w->setGeometry(ui::TwipsToRect(l, t, width, h));
-  return w;
-}
+using forms::widgets::Control;
+using forms::widgets::Frame;
 
 constexpr int kPpuOutput = 8;
 constexpr int kRelayOutput = 9;

@@ -15,6 +15,7 @@
 #include "core/shared_state.h"
 #include "editors/cfdevice.h"
 #include "forms/card_registry.h"
+#include "forms/card_widgets.h"
 #include "forms/current_form.h"
 #include "forms/parameter_values.h"
 #include "library/block_creation.h"
@@ -49,16 +50,7 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& title) {
   return f;
 }
 
-template <class T>
-T* Control(T* w, QWidget* parent, const char* name, double l, double t, double width, double h) {
-  w->setParent(parent);
-  w->setObjectName(QString::fromUtf8(name));
-  QFont plain = QApplication::font();
-  plain.setBold(false);
-  w->setFont(plain);
-  w->setGeometry(ui::TwipsToRect(l, t, width, h));
-  return w;
-}
+using forms::widgets::Control;
 
 void Fill(QComboBox* list, const std::vector<ChoiceItem>& items) {
   list->clear();
