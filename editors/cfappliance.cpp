@@ -283,8 +283,7 @@ bool CFAppliance::eventFilter(QObject* watched, QEvent* event) {
       ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_22.htm"));
       return true;
     }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
-        !buttons_[forms::ButtonApply]->isHidden())
+    if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply]))
       StandartButton_Click(forms::ButtonApply);
   }
   return QWidget::eventFilter(watched, event);

@@ -67,20 +67,8 @@ CFDevice::CFDevice() {
   resize(ui::TwipsToSize(kWidth, kHeight));
   setFocusPolicy(Qt::StrongFocus);
 
-  FrCaption = Frame(this, "FrCaption", QString(), 0, 0, kWidth, 600);
-  FrCaption->setAutoFillBackground(true);
-  QPalette band = FrCaption->palette();
-  band.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-  FrCaption->setPalette(band);
-  LC1 = Control(new QLabel, FrCaption, "LC1", 120, 120, 3000, 375);
-  LC2 = Control(new QLabel, FrCaption, "LC2", 3120, 120, 4200, 375);
-  for (QLabel* label : {LC1, LC2}) {
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPointSizeF(13.5);
-    label->setFont(f);
-    SetColor(label, QColor(0, 0, 128));
-  }
+  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, QRectF(120, 120, 3000, 375),
+                                           QRectF(3120, 120, 4200, 375), QColor(0, 0, 128));
   LC1->setText(QStringLiteral("ПРИБОР №"));
 
   FrameDescription = Frame(this, "FrameDescription", QStringLiteral("Характеристика"), 100, 600, 7140, 1035);

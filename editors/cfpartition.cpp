@@ -242,8 +242,7 @@ bool CFPartition::Form_KeyDown(int key) {
     ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QString::fromStdString(core::Shared().HelpTopic));
     return true;
   }
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
-      !buttons_[forms::ButtonApply]->isHidden()) {
+  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
     StandartButton_Click(forms::ButtonApply);
     return true;
   }

@@ -46,22 +46,8 @@ CFPCN::CFPCN() {
   resize(ui::TwipsToSize(kWidth, kHeight));
   setFocusPolicy(Qt::StrongFocus);
 
-  FrCaption = Frame(this, "FrCaption", QString(), 0, 0, kWidth, 600);
-  FrCaption->setAutoFillBackground(true);
-  QPalette band = FrCaption->palette();
-  band.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-  FrCaption->setPalette(band);
-  LC1 = Control(new QLabel, FrCaption, "LC1", 120, 120, 1300, 375);
-  LC2 = Control(new QLabel, FrCaption, "LC2", 1420, 120, 4400, 375);
-  for (QLabel* label : {LC1, LC2}) {
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPointSizeF(13.5);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    label->setPalette(p);
-  }
+  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, QRectF(120, 120, 1300, 375),
+                                           QRectF(1420, 120, 4400, 375), QColor(0, 0, 128));
   LC1->setText(QStringLiteral("ВЫХОД "));
 
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, 5880, 1140);
@@ -251,8 +237,7 @@ bool CFPCN::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_F1 && Form_KeyDown(key)) return true;
     // Enter applies while Apply is enabled, and still reaches the box.
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
-        !buttons_[forms::ButtonApply]->isHidden())
+    if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply]))
       StandartButton_Click(forms::ButtonApply);
   }
   return QWidget::eventFilter(watched, event);

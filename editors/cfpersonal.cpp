@@ -189,8 +189,8 @@ bool CFPersonal::Form_KeyDown(int key) {
     ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_12.htm"));
     return true;
   }
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
-      !buttons_[forms::ButtonApply]->isHidden() && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply]) &&
+      !qobject_cast<QPlainTextEdit*>(focusWidget())) {
     StandartButton_Click(forms::ButtonApply);
     return true;
   }

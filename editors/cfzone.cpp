@@ -351,8 +351,7 @@ bool CFZone::Form_KeyDown(int key) {
     ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_19.htm"));
     return true;
   }
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[forms::ButtonApply]->isEnabled() &&
-      !buttons_[forms::ButtonApply]->isHidden()) {
+  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
     StandartButton_Click(forms::ButtonApply);
     return true;
   }

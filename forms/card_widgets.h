@@ -3,9 +3,11 @@
 // twips, the caption band, the five standard buttons, the size of the card,
 // the required-field check of a save.
 #include <QApplication>
+#include <QColor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRectF>
 #include <functional>
 
 #include "core/shared_state.h"
@@ -42,26 +44,35 @@ T* Control(T* w, QWidget* parent, const char* name, double l, double t, double w
   return w;
 }
 
-// The caption band with its two labels, bold 13.5 pt dark blue; LC1 takes
-// `split` of the width, LC2 the rest.
-inline QGroupBox* CaptionBand(QWidget* card, double width, QLabel*& lc1, QLabel*& lc2, double split = 0.6) {
+// The caption band with its two labels, bold 13.5 pt in `color`, placed at
+// `lc1At` and `lc2At` (twips inside the band).
+inline QGroupBox* CaptionBand(QWidget* card, double width, QLabel*& lc1, QLabel*& lc2, const QRectF& lc1At,
+                              const QRectF& lc2At, const QColor& color) {
   QGroupBox* band = Frame(card, "FrCaption", QString(), 0, 0, width, 600);
   band->setAutoFillBackground(true);
   QPalette p = band->palette();
   p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
   band->setPalette(p);
-  lc1 = Control(new QLabel, band, "LC1", 120, 120, width * split, 375);
-  lc2 = Control(new QLabel, band, "LC2", width * split, 120, width * (1 - split) - 240, 375);
-  lc2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lc1 = Control(new QLabel, band, "LC1", lc1At.x(), lc1At.y(), lc1At.width(), lc1At.height());
+  lc2 = Control(new QLabel, band, "LC2", lc2At.x(), lc2At.y(), lc2At.width(), lc2At.height());
   for (QLabel* label : {lc1, lc2}) {
     QFont f = label->font();
     f.setBold(true);
     f.setPointSizeF(13.5);
     label->setFont(f);
     QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    lp.setColor(QPalette::WindowText, color);
     label->setPalette(lp);
   }
+  return band;
+}
+
+// The cards' usual band: dark blue, LC1 takes `split` of the width, LC2 the
+// rest, right-aligned.
+inline QGroupBox* CaptionBand(QWidget* card, double width, QLabel*& lc1, QLabel*& lc2, double split = 0.6) {
+  QGroupBox* band = CaptionBand(card, width, lc1, lc2, QRectF(120, 120, width * split, 375),
+                                QRectF(width * split, 120, width * (1 - split) - 240, 375), QColor(0, 0, 192));
+  lc2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return band;
 }
 
@@ -80,6 +91,12 @@ inline QGroupBox* StandartButtons(QWidget* card, double top, double width, QPush
   }
   buttons[4]->hide();
   return frame;
+}
+
+// Whether `key` is Enter and the card's Apply button, shown and enabled,
+// takes it.
+inline bool EnterPressesApply(int key, const QPushButton* apply) {
+  return (key == Qt::Key_Return || key == Qt::Key_Enter) && apply->isEnabled() && !apply->isHidden();
 }
 
 // Resizes a card and the MDI frame around it to `w` x `h` twips.
