@@ -1,7 +1,5 @@
 #include "model/node_key.h"
 
-#include <cstdio>
-
 #include "platform/db/error.h"
 
 namespace vx::model {
@@ -10,9 +8,9 @@ std::string FormatNodeCode(std::int64_t code) {
   if (code < 0 || code > 9999999)
     throw vx::db::DbError(vx::db::err::Overflow,
                           "Код записи " + std::to_string(code) + " не помещается в семь цифр ключа узла");
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%07lld", static_cast<long long>(code));
-  return buf;
+  std::string digits(kNodeCodeDigits, '0');
+  for (auto i = digits.size(); code != 0; code /= 10) digits[--i] = static_cast<char>('0' + code % 10);
+  return digits;
 }
 
 std::string FormatNodeCode(const vx::db::Value& code) { return FormatNodeCode(code.ToInt64()); }

@@ -262,6 +262,8 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     else
       sql = select + from + " AND " + x;
     const std::string nodeKey = node->Key().toStdString();
+    // The group's nodes go into the tree together.
+    ui::KeyedTreeView::Batch batch(node->Tree());
     for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
       const std::string key = nodeKey.substr(0, 1) + "2" + nodeKey.substr(2) + FormatNodeCode(rs[1]);
       ui::TreeNode* child = nullptr;

@@ -39,36 +39,81 @@ bool IsInSubtree(const QTreeWidgetItem* item, const QTreeWidgetItem* top) {
   return false;
 }
 
+// The items in the sorted nodes' order (equal texts keep their order).
+// Texts that come in order already (records read in the order they show)
+// cost one comparison each.
+QList<QTreeWidgetItem*> SortedByText(const QList<QTreeWidgetItem*>& items) {
+  const auto before = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return Collator().compare(static_cast<const TreeNode*>(a)->Text(), static_cast<const TreeNode*>(b)->Text()) < 0;
+  };
+  if (std::is_sorted(items.begin(), items.end(), before)) return items;
+  QList<QTreeWidgetItem*> ordered = items;
+  std::stable_sort(ordered.begin(), ordered.end(), before);
+  return ordered;
+}
+
+const QFont& BoldFont() {
+  static const QFont font = [] {
+    QFont f;
+    f.setBold(true);  // only the weight is set: the rest is the tree's font
+    return f;
+  }();
+  return font;
+}
+
 }  // namespace
 
 // ---- TreeNode ----------------------------------------------------------
 
 TreeNode::TreeNode(KeyedTreeView* tree, QString key, const QString& text)
-    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), tree_(tree), key_(std::move(key)) {
-  setText(0, text);
-}
+    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), tree_(tree), key_(std::move(key)), text_(text) {}
 
 KeyedTreeView* TreeNode::Tree() const { return tree_; }
 
-void TreeNode::SetText(const QString& text) { setText(0, text); }
-
-QColor TreeNode::ForeColor() const {
-  const QVariant v = data(0, Qt::ForegroundRole);
-  return v.isValid() ? v.value<QBrush>().color() : QColor();
+QVariant TreeNode::data(int column, int role) const {
+  if (column == 0) {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole: return text_;
+      case Qt::ForegroundRole: return color_.isValid() ? QVariant(QBrush(color_)) : QVariant();
+      case Qt::FontRole: return bold_ ? QVariant(BoldFont()) : QVariant();
+      default: break;
+    }
+  }
+  return QTreeWidgetItem::data(column, role);
 }
 
+void TreeNode::setData(int column, int role, const QVariant& value) {
+  if (column == 0) {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole: SetText(value.toString()); return;
+      case Qt::ForegroundRole: SetForeColor(value.isValid() ? value.value<QBrush>().color() : QColor()); return;
+      case Qt::FontRole: SetBold(value.isValid() && value.value<QFont>().bold()); return;
+      default: break;
+    }
+  }
+  QTreeWidgetItem::setData(column, role, value);
+}
+
+void TreeNode::SetText(const QString& text) {
+  if (text_ == text) return;
+  text_ = text;
+  emitDataChanged();
+}
+
+QColor TreeNode::ForeColor() const { return color_; }
+
 void TreeNode::SetForeColor(const QColor& color) {
-  if (color.isValid())
-    setForeground(0, QBrush(color));
-  else
-    setData(0, Qt::ForegroundRole, QVariant());
+  if (color_ == color) return;
+  color_ = color;
+  emitDataChanged();
 }
 
 void TreeNode::SetBold(bool bold) {
-  QFont f = font(0);
-  if (f.bold() == bold) return;
-  f.setBold(bold);
-  setFont(0, f);
+  if (bold_ == bold) return;
+  bold_ = bold;
+  emitDataChanged();
 }
 
 void TreeNode::SetExpanded(bool expanded) {
@@ -93,11 +138,14 @@ void TreeNode::SetSelected(bool selected) {
 }
 
 int TreeNode::Children() const {
-  tree_->Flush(const_cast<TreeNode*>(this));
-  return childCount();
+  const QList<QTreeWidgetItem*>* waiting = tree_->Pending(const_cast<TreeNode*>(this));
+  return childCount() + static_cast<int>(waiting ? waiting->size() : 0);
 }
 
-TreeNode* TreeNode::Child() const { return Children() ? AsNode(child(0)) : nullptr; }
+TreeNode* TreeNode::Child() const {
+  tree_->Flush(const_cast<TreeNode*>(this));
+  return childCount() ? AsNode(child(0)) : nullptr;
+}
 
 TreeNode* TreeNode::ChildAt(int index) const {
   tree_->Flush(const_cast<TreeNode*>(this));
@@ -176,15 +224,24 @@ QTreeWidgetItem* KeyedTreeView::ParentItem(const TreeNode* node) const {
   return node->parent() ? node->parent() : invisibleRootItem();
 }
 
+QList<QTreeWidgetItem*>* KeyedTreeView::Pending(QTreeWidgetItem* parent) {
+  const auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+  return it == pending_.end() ? nullptr : &it->second;
+}
+
 void KeyedTreeView::Flush(QTreeWidgetItem* parent) {
   const auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
   if (it == pending_.end()) return;
-  const QList<QTreeWidgetItem*> nodes = std::move(it->second);
+  QList<QTreeWidgetItem*> nodes = std::move(it->second);
   pending_.erase(it);
   for (QTreeWidgetItem* node : nodes) AsNode(node)->pendingParent_ = nullptr;
-  parent->addChildren(nodes);
   const bool sorted = parent == invisibleRootItem() ? rootSorted_ : AsNode(parent)->sorted_;
-  if (sorted) SortChildren(parent);
+  // Into a parent without children they go in already in order; among
+  // existing children, the whole family is sorted again.
+  const bool alone = parent->childCount() == 0;
+  if (sorted && alone) nodes = SortedByText(nodes);
+  parent->addChildren(nodes);
+  if (sorted && !alone) SortChildren(parent);
 }
 
 void KeyedTreeView::FlushAll() {
@@ -216,7 +273,7 @@ int KeyedTreeView::SortedPosition(QTreeWidgetItem* parent, const QString& text) 
   int lo = 0, hi = parent->childCount();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (CompareText(text, parent->child(mid)->text(0)) < 0)
+    if (CompareText(text, AsNode(parent->child(mid))->Text()) < 0)
       hi = mid;
     else
       lo = mid + 1;
@@ -339,25 +396,19 @@ void KeyedTreeView::SetSorted(bool sorted) {
 }
 
 void KeyedTreeView::SortChildren(QTreeWidgetItem* parent) {
+  if (parent->childCount() == 0) {
+    // Only waiting children, if any: they are ordered where they wait.
+    if (QList<QTreeWidgetItem*>* waiting = Pending(parent); waiting && waiting->size() > 1)
+      *waiting = SortedByText(*waiting);
+    return;
+  }
   Flush(parent);
   const int n = parent->childCount();
   if (n < 2) return;
   QList<QTreeWidgetItem*> children;
   children.reserve(n);
   for (int i = 0; i < n; ++i) children.append(parent->child(i));
-  // Each text's collation key once, rather than the collator at every
-  // comparison.
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(static_cast<size_t>(n));
-  for (QTreeWidgetItem* child : children) keys.push_back(Collator().sortKey(child->text(0)));
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
-    return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
-  });
-  QList<QTreeWidgetItem*> ordered;
-  ordered.reserve(n);
-  for (int i : order) ordered.append(children[i]);
+  const QList<QTreeWidgetItem*> ordered = SortedByText(children);
   if (ordered == children) return;
   if (parent != invisibleRootItem() && parent->treeWidget() != this) {
     // Not in the tree yet: no view state to keep.
@@ -393,7 +444,7 @@ TreeNode* KeyedTreeView::HitTest(const QPoint& viewportPoint) const {
   const QRect cell = visualItemRect(item);
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
   const QFont itemFont = item->font(0).resolve(font());
-  int width = QFontMetrics(itemFont).horizontalAdvance(item->text(0)) + 2 * margin;
+  int width = QFontMetrics(itemFont).horizontalAdvance(AsNode(item)->Text()) + 2 * margin;
   if (!item->icon(0).isNull()) width += iconSize().width() + margin;
   if (viewportPoint.x() < cell.left() || viewportPoint.x() >= cell.left() + width) return nullptr;
   return AsNode(item);

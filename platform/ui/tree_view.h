@@ -50,7 +50,7 @@ class TreeNode : public QTreeWidgetItem {
  public:
   const QString& Key() const { return key_; }
 
-  QString Text() const { return text(0); }
+  const QString& Text() const { return text_; }
   void SetText(const QString& text);  // does not move the node in a sorted parent
 
   const QString& Tag() const { return tag_; }
@@ -60,7 +60,7 @@ class TreeNode : public QTreeWidgetItem {
   QColor ForeColor() const;
   void SetForeColor(const QColor& color);
 
-  bool Bold() const { return font(0).bold(); }
+  bool Bold() const { return bold_; }
   void SetBold(bool bold);
 
   bool Expanded() const { return isExpanded(); }
@@ -87,13 +87,22 @@ class TreeNode : public QTreeWidgetItem {
 
   KeyedTreeView* Tree() const;
 
+  // The text, colour and weight of column 0 are the node's own members
+  // (a tree of thousands of nodes pays no per-role storage for them); every
+  // other role is the item's as usual.
+  QVariant data(int column, int role) const override;
+  void setData(int column, int role, const QVariant& value) override;
+
  private:
   friend class KeyedTreeView;
   TreeNode(KeyedTreeView* tree, QString key, const QString& text);
 
   KeyedTreeView* tree_;
   QString key_;
+  QString text_;
   QString tag_;
+  QColor color_;  // invalid: the tree's own text colour
+  bool bold_ = false;
   bool sorted_ = false;
   // Within a batch: the parent (the tree's invisible root for a root node)
   // that the node waits to be put under.
@@ -213,6 +222,8 @@ class KeyedTreeView : public QTreeWidget {
   // sorted parent (after the equal ones).
   int SortedPosition(QTreeWidgetItem* parent, const QString& text) const;
   void SortChildren(QTreeWidgetItem* parent);
+  // The nodes waiting under a parent, or nullptr.
+  QList<QTreeWidgetItem*>* Pending(QTreeWidgetItem* parent);
   void RestoreSelectionAfterRemoval(bool hadSelected);
   // The parent a node is (or waits to be) under; the invisible root for a
   // root node.

@@ -250,6 +250,33 @@ TEST_F(TreeFixture, NodePropertiesHoldWhatWasSet) {
   EXPECT_EQ(tree.Node("B10000001"), node) << "the key does not change with the text";
 }
 
+TEST_F(TreeFixture, TheViewShowsWhatTheNodeHoldsAndHearsOfEveryChange) {
+  TreeNode* node = tree.Node("B10000001");
+  const QModelIndex index = tree.indexFromItem(node);
+  int changes = 0;
+  QObject::connect(tree.model(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+  node->SetText("Приборы (2)");
+  node->SetForeColor(QColor(200, 50, 50));
+  node->SetBold(true);
+  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(index.data(Qt::DisplayRole).toString(), "Приборы (2)");
+  EXPECT_EQ(index.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(200, 50, 50));
+  EXPECT_TRUE(index.data(Qt::FontRole).value<QFont>().bold());
+  node->SetBold(true);  // no change, nothing to repaint
+  EXPECT_EQ(changes, 3);
+  // The item's own setters reach the same node properties.
+  node->setText(0, "Приборы");
+  node->setForeground(0, QBrush(Qt::blue));
+  node->setFont(0, QFont());
+  EXPECT_EQ(node->Text(), "Приборы");
+  EXPECT_EQ(node->ForeColor(), QColor(Qt::blue));
+  EXPECT_FALSE(node->Bold());
+  EXPECT_FALSE(index.data(Qt::FontRole).isValid());
+  // Other roles stay the item's.
+  node->setToolTip(0, "подсказка");
+  EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), "подсказка");
+}
+
 TEST_F(TreeFixture, ExpandAndCollapseAreReportedAlsoWhenTheProgramExpands) {
   std::vector<TreeNode*> expands, collapses;
   QObject::connect(&tree, &KeyedTreeView::Expand, [&](TreeNode* n) { expands.push_back(n); });
