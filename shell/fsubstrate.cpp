@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPalette>
 
 #include "forms/current_form.h"
@@ -11,6 +12,23 @@
 
 namespace vx::shell {
 
+namespace {
+
+// The picture as it is, also while the window is disabled: a disabled label
+// would draw a greyed copy, made again at every repaint of the window.
+class Picture final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawPixmap(rect(), pixmap());
+  }
+};
+
+}  // namespace
+
 FSubstrate::FSubstrate() {
   setObjectName(QString::fromUtf8(kFormName));
   setAutoFillBackground(true);
@@ -18,7 +36,7 @@ FSubstrate::FSubstrate() {
   pal.setColor(QPalette::Window, pal.color(QPalette::Light));
   setPalette(pal);
 
-  Image1 = new QLabel(this);
+  Image1 = new Picture(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setScaledContents(true);
   Image1->setEnabled(false);
