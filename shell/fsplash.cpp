@@ -128,7 +128,13 @@ void FSplash::Start(int maximum, const std::string& text, int value) {
 }
 
 void FSplash::Step(const std::string& text) {
-  if (ProgressBar1->value() < ProgressBar1->maximum()) ProgressBar1->setValue(ProgressBar1->value() + 1);
+  if (ProgressBar1->value() < ProgressBar1->maximum()) {
+    // The bar shows its new value with the window's next events, a few times
+    // a second, instead of painting itself again at every step.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+    ProgressBar1->setUpdatesEnabled(true);
+  }
   if (!text.empty()) ShowInfo(QString::fromStdString(text));
 }
 
