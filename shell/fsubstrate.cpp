@@ -14,17 +14,23 @@ namespace vx::shell {
 
 namespace {
 
-// The picture as it is, also while the window is disabled: a disabled label
-// would draw a greyed copy, made again at every repaint of the window.
+// The background picture, drawn for the label's size when it is first
+// painted at that size (a window that is resized several times while it
+// opens draws it once), and as it is also while the window is disabled: a
+// disabled label would draw a greyed copy, made again at every repaint.
 class Picture final : public QLabel {
  public:
   using QLabel::QLabel;
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (picture_.size() != size()) picture_ = BackgroundPicture(size());
     QPainter painter(this);
-    painter.drawPixmap(rect(), pixmap());
+    painter.drawPixmap(rect(), picture_);
   }
+
+ private:
+  QPixmap picture_;
 };
 
 }  // namespace
@@ -41,7 +47,6 @@ FSubstrate::FSubstrate() {
   Image1->setScaledContents(true);
   Image1->setEnabled(false);
   Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Image1->setPixmap(BackgroundPicture(QSize(640, 480)));
   Image1->setGeometry(rect());
 
   QWidget* frame = ui::MakeMdiChild(this, Qt::FramelessWindowHint);
@@ -74,7 +79,6 @@ void FSubstrate::resizeEvent(QResizeEvent* event) {
                ui::PixelsToTwips(main->height()) <= 200))
     return;
   Image1->setGeometry(rect());
-  Image1->setPixmap(BackgroundPicture(size()));
 }
 
 }  // namespace vx::shell

@@ -21,6 +21,7 @@
 #include "platform/ui/twips.h"
 #include "shell/fabout.h"
 #include "shell/fsubstrate.h"
+#include "shell/program_picture.h"
 #include "shell_fixture.h"
 
 namespace vx::shell {
@@ -237,6 +238,15 @@ TEST_F(MainWindowTest, TheTreeFillsTheLeftHalfAndTheBackgroundTheRight) {
   EXPECT_EQ(main->ScaleWidth(), ui::PixelsToTwips(client.width()));
   // After the load the background is disabled: clicks do not reach it.
   EXPECT_FALSE(ui::WindowEnabled(substrate));
+  // Its picture shows as it is drawn, not greyed as a disabled label is,
+  // at the window's size.
+  auto* picture = static_cast<FSubstrate*>(substrate)->Image1;
+  const QImage shown = picture->grab().toImage();
+  const QImage drawn = BackgroundPicture(picture->size()).toImage();
+  ASSERT_EQ(shown.size(), drawn.size());
+  for (const QPoint p : {QPoint(2, 2), QPoint(drawn.width() / 2, drawn.height() / 2),
+                         QPoint(drawn.width() - 3, drawn.height() - 3)})
+    EXPECT_EQ(shown.pixelColor(p).name().toStdString(), drawn.pixelColor(p).name().toStdString()) << p.x() << "," << p.y();
 }
 
 TEST_F(MainWindowTest, ARestoredWindowGoesBackToMaximized) {
