@@ -246,7 +246,8 @@ TEST_F(MainWindowTest, TheTreeFillsTheLeftHalfAndTheBackgroundTheRight) {
   ASSERT_EQ(shown.size(), drawn.size());
   for (const QPoint p : {QPoint(2, 2), QPoint(drawn.width() / 2, drawn.height() / 2),
                          QPoint(drawn.width() - 3, drawn.height() - 3)})
-    EXPECT_EQ(shown.pixelColor(p).name().toStdString(), drawn.pixelColor(p).name().toStdString()) << p.x() << "," << p.y();
+    EXPECT_EQ(shown.pixelColor(p).name().toStdString(), drawn.pixelColor(p).name().toStdString())
+        << p.x() << "," << p.y();
 }
 
 TEST_F(MainWindowTest, ARestoredWindowGoesBackToMaximized) {
