@@ -355,7 +355,10 @@ void KeyedTreeView::RestoreSelectionAfterRemoval(bool hadSelected) {
 void KeyedTreeView::Clear() {
   for (auto& [parent, nodes] : pending_) qDeleteAll(nodes);
   pending_.clear();
+  // A tree is mostly cleared to be filled again with about as many nodes.
+  const qsizetype nodes = byKey_.size();
   byKey_.clear();
+  byKey_.reserve(nodes);
   clear();
 }
 
