@@ -224,13 +224,17 @@ QTreeWidgetItem* KeyedTreeView::ParentItem(const TreeNode* node) const {
   return node->parent() ? node->parent() : invisibleRootItem();
 }
 
+KeyedTreeView::PendingList::iterator KeyedTreeView::PendingEntry(QTreeWidgetItem* parent) {
+  return std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+}
+
 QList<QTreeWidgetItem*>* KeyedTreeView::Pending(QTreeWidgetItem* parent) {
-  const auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+  const auto it = PendingEntry(parent);
   return it == pending_.end() ? nullptr : &it->second;
 }
 
 void KeyedTreeView::Flush(QTreeWidgetItem* parent) {
-  const auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+  const auto it = PendingEntry(parent);
   if (it == pending_.end()) return;
   QList<QTreeWidgetItem*> nodes = std::move(it->second);
   pending_.erase(it);
@@ -313,7 +317,7 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
   const bool shown = parent == invisibleRootItem() || parent->treeWidget() == this;
   if (batch_ > 0 && shown && (index < 0 || sorted)) {
     // At the end (or in a sorted parent's order): it waits with the others.
-    auto it = std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
+    auto it = PendingEntry(parent);
     if (it == pending_.end()) it = pending_.insert(pending_.end(), {parent, {}});
     it->second.append(node);
     node->pendingParent_ = parent;

@@ -222,7 +222,10 @@ class KeyedTreeView : public QTreeWidget {
   // sorted parent (after the equal ones).
   int SortedPosition(QTreeWidgetItem* parent, const QString& text) const;
   void SortChildren(QTreeWidgetItem* parent);
-  // The nodes waiting under a parent, or nullptr.
+  // The nodes waiting under a parent: its entry of pending_ (end() when none)
+  // or the list itself (nullptr when none).
+  using PendingList = std::vector<std::pair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>>;
+  PendingList::iterator PendingEntry(QTreeWidgetItem* parent);
   QList<QTreeWidgetItem*>* Pending(QTreeWidgetItem* parent);
   void RestoreSelectionAfterRemoval(bool hadSelected);
   // The parent a node is (or waits to be) under; the invisible root for a
@@ -236,7 +239,7 @@ class KeyedTreeView : public QTreeWidget {
 
   QHash<QString, TreeNode*> byKey_;
   int batch_ = 0;
-  std::vector<std::pair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>> pending_;  // in order of first use
+  PendingList pending_;  // in order of first use
   bool rootSorted_ = false;
   bool rightClickSelects_ = false;
   bool lines_ = false;
