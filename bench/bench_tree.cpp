@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QHash>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,35 @@ void BM_TreeShellBareSql(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TreeShellBareSql)->Unit(benchmark::kMillisecond);
+
+// The tree control alone: a plain QTreeWidget cleared and filled with the
+// shell's 2,001 nodes (each site with its group node, the sites under one
+// expanded top node) and a key index of them, without the tree engine or any
+// SQL; what any shell built on this control pays at the least.
+void BM_TreeShellBareWidget(benchmark::State& state) {
+  QTreeWidget tree;
+  tree.resize(500, 900);
+  tree.show();
+  QHash<QString, QTreeWidgetItem*> keys;
+  for (auto _ : state) {
+    tree.clear();
+    keys.clear();
+    auto* top = new QTreeWidgetItem(QStringList{QStringLiteral("Объекты")});
+    tree.addTopLevelItem(top);
+    QList<QTreeWidgetItem*> sites;
+    for (int site = 1; site <= vx::bench::kSites; ++site) {
+      auto* node = new QTreeWidgetItem(QStringList{QStringLiteral("Объект %1").arg(site)});
+      auto* group = new QTreeWidgetItem(node, QStringList{QStringLiteral("Приборы")});
+      const QString code = QString::fromStdString(vx::tree::FormatNodeCode(site));
+      keys.insert(QStringLiteral("A2") + code, node);
+      keys.insert(QStringLiteral("B1") + code, group);
+      sites.append(node);
+    }
+    top->addChildren(sites);
+    top->setExpanded(true);
+  }
+}
+BENCHMARK(BM_TreeShellBareWidget)->Unit(benchmark::kMillisecond);
 
 // Opening the site of the big panel: its five panels with their blocks,
 // partitions, zones and (suspended) key groups.
