@@ -61,10 +61,6 @@ class OutputCard : public tree::testing::TreeDbTest {
     forms::ClearCardForms();
     TreeDbTest::TearDown();
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   CFPCN* OpenOutput(int code) {
     auto& s = core::Shared();
     tree::SetCurrentContext(model::cls::Output, code);

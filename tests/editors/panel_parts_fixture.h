@@ -47,10 +47,6 @@ class PanelPartsTest : public tree::testing::TreeDbTest {
     forms::ClearCardForms();
     TreeDbTest::TearDown();
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   long Long(const std::string& sql) {
     const db::Value v = One(sql);
     return v.IsNull() ? 0 : static_cast<long>(v.ToLong());

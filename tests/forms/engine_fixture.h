@@ -128,10 +128,6 @@ class EngineTest : public tree::testing::TreeDbTest {
     auto* card = dynamic_cast<FixtureCard*>(LoadSelectedCard());
     return card;
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   ui::MessageBoxScript boxes_;
 };
 

@@ -30,10 +30,6 @@ class BlockCreation : public tree::testing::TreeDbTest {
     tree::InstallContextServices();
     TreeDbTest::TearDown();
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   std::int32_t Long(const std::string& sql) { return One(sql).ToLong(); }
   // A panel of site 1 with no block, made current.
   std::int32_t NewPanel(int type, int version = 0, int mode = 0) {

@@ -57,10 +57,6 @@ class CopyPanelTest : public tree::testing::TreeDbTest {
     Exec("INSERT INTO ПОРОГ (IDZone, Num, Val) VALUES (10, 1, 40)");
     Exec("INSERT INTO МОДЕМ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_МОДЕМА, ПРИОРИТЕТ) VALUES (1, 2, 1, 1)");
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   long Count(const std::string& tableAndWhere) { return One("SELECT Count(*) FROM " + tableAndWhere).ToLong(); }
   // The rows of a query as "a|b|c" lines.
   std::vector<std::string> Rows(const std::string& sql) {

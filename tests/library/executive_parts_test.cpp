@@ -26,10 +26,6 @@ class ExecutiveParts : public tree::testing::TreeDbTest {
     s.CurrentSelection(0, 2) = 2;
     s.CurrentSelection(1, 2) = 10;
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   long Count(const std::string& tableAndWhere) { return One("SELECT Count(*) FROM " + tableAndWhere).ToLong(); }
   // Outputs 25 to 28 of the relay block 4, a relay (type 9) and a control
   // line (type 10) each.

@@ -29,10 +29,6 @@ class PanelMarks : public tree::testing::TreeDbTest {
     ui::UnloadAllForms();
     TreeDbTest::TearDown();
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
 };
 
 TEST_F(PanelMarks, TheChangedMarkFollowsTheFlagAndTheReminderTheSetting) {

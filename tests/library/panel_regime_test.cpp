@@ -25,10 +25,6 @@ class PanelRegime : public tree::testing::TreeDbTest {
     TreeDbTest::SetUp();
     tree::InstallContextServices();
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   std::int32_t Long(const std::string& sql) { return One(sql).ToLong(); }
 
   // A new type-11 panel of site 2 with its main block (zones 1 to 4 in

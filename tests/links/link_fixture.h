@@ -141,10 +141,6 @@ class LinkTest : public tree::testing::TreeDbTest {
     }
     return ended;
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   // The body the sequence must send for a key, as the builder makes it.
   Bytes KeyBody(std::int32_t keyCode) {
     return StandInBody(46, {kOlminPanel, keyCode});

@@ -132,10 +132,6 @@ class ProgrammerTest : public tree::testing::TreeDbTest {
     });
   }
 
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
   bool Written(int panel) {
     return One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel)).ToLong() == 0 &&
            One("SELECT Count(*) FROM Journal WHERE B=10 AND C=" + std::to_string(panel) + " AND D=2").ToLong() == 1;

@@ -59,13 +59,8 @@ class DispatchTest : public MainWindowTest {
   }
   // A right click on the node (the context of the menu) and the menu item.
   void Run(const QString& key, int index) {
-    ui::TreeNode* node = view().Node(key);
-    ASSERT_NE(node, nullptr) << key.toStdString();
-    node->EnsureVisible();
-    view().SetSelectedNode(node);
-    QApplication::processEvents();
-    const QRect r = view().visualItemRect(node);
-    tree_->MainTree_MouseUp(1, Qt::RightButton, QPoint(r.left() + 30, r.center().y()));
+    Click(key, Qt::RightButton);
+    if (::testing::Test::HasFatalFailure()) return;
     QAction* item = main_->MenuItem("MContext", index);
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << key.toStdString() << " " << index;

@@ -89,6 +89,10 @@ class MainWindowTest : public tree::testing::TreeDbTest {
       QApplication::processEvents();
     }
     ASSERT_TRUE(view().Contains(key)) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
+    Click(key, button);
+  }
+  // Clicks a node that is in the tree already, scrolled into view.
+  void Click(const QString& key, Qt::MouseButton button) {
     ui::TreeNode* node = view().Node(key);
     ASSERT_NE(node, nullptr) << key.toStdString();
     node->EnsureVisible();
@@ -104,10 +108,6 @@ class MainWindowTest : public tree::testing::TreeDbTest {
     QAction* a = main_->MenuItem("MContext", command);
     EXPECT_TRUE(a && a->isVisible() && a->isEnabled()) << command;
     return a;
-  }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
   }
   long Long(const std::string& sql) {
     const db::Value v = One(sql);

@@ -75,10 +75,6 @@ class SubTree : public testing::TreeDbTest {
                     (rs[4] == source ? "same" : "own"));
     return out;
   }
-  db::Value One(const std::string& sql) {
-    db::Recordset rs = db().OpenRecordset(sql);
-    return rs.Eof() ? db::Value() : rs[0];
-  }
 };
 
 TEST_F(SubTree, PairedFireLoopsTakeTheSettingsInPairsAndOthersAlone) {

@@ -146,6 +146,11 @@ class TreeDbTest : public ::testing::Test {
   }
 
   db::Database& db() { return core::Shared().LocalBase; }
+  // The first column of a query's first row; Null when it has no rows.
+  db::Value One(const std::string& sql) {
+    db::Recordset rs = db().OpenRecordset(sql);
+    return rs.Eof() ? db::Value() : rs[0];
+  }
   void Exec(const std::string& sql) { db().Execute(sql); }
   ui::KeyedTreeView& tree() { return *tree_; }
 
