@@ -64,6 +64,18 @@ class ScenarioMenu : public shell::testing::MainWindowTest {
     library::RegisterValueEntryMode(6, {});
     MainWindowTest::TearDown();
   }
+  // Opens panel 2 and gives the key of the command group under its task
+  // (empty when there is none).
+  QString CommandGroupOfPanel2() {
+    ClickOn("B200000010000002", Qt::LeftButton);
+    view().Node("B200000010000002")->SetExpanded(true);
+    QApplication::processEvents();
+    QString group;
+    for (const std::string& k : tree::testing::Keys(view()))
+      if (k.rfind("K1", 0) == 0 && k.size() >= 7 && k.substr(k.size() - 7) == "0000003")
+        group = QString::fromStdString(k);
+    return group;
+  }
 
   ui::ModalScript modal_;
 };
@@ -118,15 +130,9 @@ TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped
 }
 
 TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMarksThePanel) {
-  // The command group under the task of panel 2.
-  ClickOn("B200000010000002", Qt::LeftButton);
-  view().Node("B200000010000002")->SetExpanded(true);
-  QApplication::processEvents();
-  std::string group;
-  for (const std::string& k : tree::testing::Keys(view()))
-    if (k.rfind("K1", 0) == 0 && k.size() >= 7 && k.substr(k.size() - 7) == "0000003") group = k;
-  ASSERT_FALSE(group.empty()) << ::testing::PrintToString(tree::testing::Keys(view()));
-  QAction* add = Item(QString::fromStdString(group), 1);
+  const QString group = CommandGroupOfPanel2();
+  ASSERT_FALSE(group.isEmpty()) << ::testing::PrintToString(tree::testing::Keys(view()));
+  QAction* add = Item(group, 1);
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->text(), "Добавить команду");
   add->trigger();
@@ -267,14 +273,9 @@ TEST_F(ScenarioMenu, ThePanelsSettingsFileCarriesWhatTheCardsSaved) {
   zoneCard->bAdd[2]->click();
   zoneCard->StandartButton(forms::ButtonOK)->click();
   ASSERT_EQ(ui::FindForm<scenarios::CFReaction>(), nullptr);
-  ClickOn("B200000010000002", Qt::LeftButton);
-  view().Node("B200000010000002")->SetExpanded(true);
-  QApplication::processEvents();
-  std::string group;
-  for (const std::string& k : tree::testing::Keys(view()))
-    if (k.rfind("K1", 0) == 0 && k.size() >= 7 && k.substr(k.size() - 7) == "0000003") group = k;
-  ASSERT_FALSE(group.empty());
-  Item(QString::fromStdString(group), 1)->trigger();
+  const QString group = CommandGroupOfPanel2();
+  ASSERT_FALSE(group.isEmpty());
+  Item(group, 1)->trigger();
   auto* commandCard = ui::FindForm<scenarios::CFScript>();
   ASSERT_NE(commandCard, nullptr);
   commandCard->TBName->setText("Оповестить");
