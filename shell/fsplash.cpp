@@ -124,6 +124,7 @@ void FSplash::Start(int maximum, const std::string& text, int value) {
   ProgressBar1->setMaximum(maximum);
   ProgressBar1->setValue(value);
   LInfo->setFont(infoFont_);
+  infoText_.clear();
   ShowInfo(QString::fromStdString(text));
 }
 
@@ -148,7 +149,10 @@ bool FSplash::InfoFits(const QFont& font, const QString& text) const {
 void FSplash::ShowInfo(const QString& text) {
   // The text is fitted into the two lines of LInfo: the face gets smaller
   // (down to 7 points) until it fits; what even then does not fit is cut
-  // at a word, with an ellipsis. One measurement when it fits already.
+  // at a word, with an ellipsis. One measurement when it fits already, none
+  // when the text is the one shown (a step repeats its text).
+  if (text == infoText_ && !text.isEmpty()) return;
+  infoText_ = text;
   QFont font = LInfo->font();
   while (!InfoFits(font, text) && font.pointSizeF() > kSmallestInfoPoints)
     font.setPointSizeF(std::max(kSmallestInfoPoints, font.pointSizeF() - 0.25));

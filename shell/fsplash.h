@@ -68,6 +68,7 @@ class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   bool InfoFits(const QFont& font, const QString& text) const;
 
   QFont infoFont_;  // the designed face of LInfo
+  QString infoText_;  // the text LInfo was last fitted for
   Clock clock_;
   bool started_ = false;
   std::int64_t start_ = 0;

@@ -14,23 +14,27 @@ namespace vx::shell {
 
 namespace {
 
-// The background picture, drawn for the label's size when it is first
-// painted at that size (a window that is resized several times while it
-// opens draws it once), and as it is also while the window is disabled: a
-// disabled label would draw a greyed copy, made again at every repaint.
+// The background picture, painted straight into the window (no picture of
+// the window's size is made and copied), and as it is also while the window
+// is disabled: a disabled label would draw a greyed copy. It covers the
+// whole label, so nothing beneath it is painted first.
 class Picture final : public QLabel {
  public:
-  using QLabel::QLabel;
+  explicit Picture(QWidget* parent) : QLabel(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (picture_.size() != size()) picture_ = BackgroundPicture(size());
+    if (emblemFor_ != size()) {
+      emblem_ = BackgroundEmblem(size());
+      emblemFor_ = size();
+    }
     QPainter painter(this);
-    painter.drawPixmap(rect(), picture_);
+    PaintBackground(painter, size(), emblem_);
   }
 
  private:
-  QPixmap picture_;
+  QPixmap emblem_;
+  QSize emblemFor_;
 };
 
 }  // namespace

@@ -44,22 +44,32 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+void PaintBackground(QPainter& painter, const QSize& size, const QPixmap& emblem) {
+  const QColor base = QApplication::palette().color(QPalette::Light);
+  QLinearGradient g(0, 0, 0, size.height());
+  g.setColorAt(0, base);
+  g.setColorAt(1, base.darker(112));
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(QRect(QPoint(0, 0), size), g);
+  // The emblem, faint, in the middle.
+  if (!emblem.isNull()) {
+    painter.setOpacity(0.10);
+    painter.drawPixmap((size.width() - emblem.width()) / 2, (size.height() - emblem.height()) / 2, emblem);
+  }
+  painter.restore();
+}
+
+QPixmap BackgroundEmblem(const QSize& size) {
+  const int emblem = std::min(size.width(), size.height()) / 3;
+  return emblem >= 16 ? ProgramPicture(emblem) : QPixmap();
+}
+
 QPixmap BackgroundPicture(const QSize& size) {
   const QSize sz = size.isValid() && !size.isEmpty() ? size : QSize(1, 1);
   QPixmap pm(sz);
-  const QColor base = QApplication::palette().color(QPalette::Light);
-  QLinearGradient g(0, 0, 0, sz.height());
-  g.setColorAt(0, base);
-  g.setColorAt(1, base.darker(112));
   QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(pm.rect(), g);
-  // The emblem, faint, in the middle.
-  const int emblem = std::min(sz.width(), sz.height()) / 3;
-  if (emblem >= 16) {
-    p.setOpacity(0.10);
-    p.drawPixmap((sz.width() - emblem) / 2, (sz.height() - emblem) / 2, ProgramPicture(emblem));
-  }
+  PaintBackground(p, sz, BackgroundEmblem(sz));
   return pm;
 }
 

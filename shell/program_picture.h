@@ -6,12 +6,19 @@
 #include <QPixmap>
 #include <QSize>
 
+class QPainter;
+
 namespace vx::shell {
 
 // The emblem: a shield with a check mark.
 QPixmap ProgramPicture(int size);
 QIcon ProgramIcon();
-// The background behind the cards.
+// The background behind the cards, as a picture of `size`.
 QPixmap BackgroundPicture(const QSize& size);
+// The same background painted straight onto `painter` over the area of
+// `size` at its origin, with `emblem` (BackgroundEmblem of that size) in
+// the middle.
+void PaintBackground(QPainter& painter, const QSize& size, const QPixmap& emblem);
+QPixmap BackgroundEmblem(const QSize& size);
 
 }  // namespace vx::shell
