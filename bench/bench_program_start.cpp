@@ -2,9 +2,9 @@
 // up, the data file checked, synced, linked and copied into DL/Reserv, the
 // tree's shell built, the event loop running) on a data file of 1,000
 // sites, 5,000 panels, 100,000 zones and 200,000 keys, beside a bare Qt
-// main window that opens the same file, and a plain copy of that file.
-// The programs run offscreen; ventrix ends when it is ready
-// (VX_QUIT_WHEN_READY).
+// main window that opens the same file and ends once it is drawn, and a
+// plain copy of that file. The programs run offscreen; ventrix ends when it
+// is ready (VX_QUIT_WHEN_READY).
 #include <benchmark/benchmark.h>
 
 #include <QProcess>

@@ -1,6 +1,7 @@
 // The yardstick of the program's start: a bare Qt main window that opens the
 // same data file with the same password, reads its sites once, shows itself
-// and ends as soon as its event loop runs.
+// and ends as soon as it has been painted (a window that ends before it is
+// drawn has not started as far as its user can tell).
 //   bare_window <data file> <connect text>
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +12,22 @@
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
+namespace {
+
+// The window's only content; the program ends once it has been painted.
+class Content final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 3) {
@@ -18,12 +35,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   QMainWindow window;
-  window.setCentralWidget(new QLabel(QStringLiteral("АРМ Администратора")));
+  window.setCentralWidget(new Content(QStringLiteral("АРМ Администратора")));
   window.showMaximized();
   vx::db::Database db = vx::db::Database::Open(argv[1], false, false, argv[2]);
   long sites = 0;
   for (auto rs = db.OpenRecordset("SELECT КОД_ОБЪЕКТА FROM ОБЪЕКТ"); !rs.Eof(); rs.MoveNext()) ++sites;
-  QTimer::singleShot(0, &app, &QCoreApplication::quit);
   const int code = QApplication::exec();
   db.Close();
   return sites > 0 ? code : 1;

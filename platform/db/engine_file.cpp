@@ -3,9 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 namespace vx::db {
 
@@ -70,11 +70,14 @@ bool ReadDatabaseFile(const std::string& path, const std::function<bool(const ch
   if (!file.IsOpen()) return false;
   const long size = file.Size();
   if (size < 0) return false;
-  std::vector<char> buffer(1 << 20);
+  // A piece of 128 KiB: as fast as larger ones, and a buffer the process
+  // has to map in page by page costs less.
+  constexpr long kPiece = 128 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
   for (long at = 0; at < size;) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<long>(static_cast<long>(buffer.size()), size - at));
-    if (file.Read(at, buffer.data(), piece) != static_cast<long>(piece)) return false;
-    if (!write(buffer.data(), piece)) return false;
+    const std::size_t piece = static_cast<std::size_t>(std::min(kPiece, size - at));
+    if (file.Read(at, buffer.get(), piece) != static_cast<long>(piece)) return false;
+    if (!write(buffer.get(), piece)) return false;
     at += static_cast<long>(piece);
   }
   return true;
