@@ -141,13 +141,16 @@ TEST_F(SplashTest, TheStepTextFitsIntoItsTwoLines) {
                         QStringLiteral("Складской комплекс северной промзоны, корпус 16826");
   splash->Start(10, "Пожалуйста подождите. Копирование базы...");
   const QFont designed = splash->LInfo->font();
-  for (const QString& text : {build, build + build + build}) {
-    splash->Step(text.toStdString());
+  auto fits = [splash] {
     const QRect room = splash->LInfo->contentsRect();
     const QRect needed = QFontMetrics(splash->LInfo->font())
                              .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
                                            splash->LInfo->text());
-    EXPECT_LE(needed.height(), room.height()) << text.size();
+    return needed.height() <= room.height();
+  };
+  for (const QString& text : {build, build + build + build}) {
+    splash->Step(text.toStdString());
+    EXPECT_TRUE(fits()) << text.size();
     EXPECT_GE(splash->LInfo->font().pointSizeF(), 7);
   }
   splash->Step(build.toStdString());
@@ -155,6 +158,12 @@ TEST_F(SplashTest, TheStepTextFitsIntoItsTwoLines) {
   // A new operation starts in the designed face again.
   splash->Start(4, "Пожалуйста подождите. Cжатие базы...");
   EXPECT_EQ(splash->LInfo->font(), designed);
+  // Its text is fitted into that face again, also when it is the text the
+  // window showed last.
+  splash->Step(build.toStdString());
+  splash->Start(4, build.toStdString());
+  EXPECT_TRUE(fits());
+  EXPECT_EQ(splash->LInfo->text(), build);
 }
 
 // The window works while the main window (and so the window itself) is
