@@ -55,7 +55,9 @@ namespace {
 // started without its data file shows its opening error and waits for an
 // answer that never comes; after it the program would go on running. It
 // runs on the minimal platform, where a box can wait (on the offscreen one
-// an unscripted box refuses to).
+// an unscripted box refuses to). The stop is asked for once the program has
+// opened its front end (its lock file is there), which it does after it has
+// set up its handling of the stop, however slowly the machine runs it.
 TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -71,6 +73,10 @@ TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start(QString::fromStdString(program), {});
   ASSERT_TRUE(p.waitForStarted(10000));
+  const std::string frontLock = dir.path().toStdString() + "/DL/LocalBase.ldb";
+  for (int waited = 0; waited < 60000 && !std::filesystem::exists(frontLock); waited += 20)
+    if (p.waitForFinished(20)) break;
+  ASSERT_TRUE(std::filesystem::exists(frontLock)) << "the front end was never opened";
   EXPECT_FALSE(p.waitForFinished(1500));  // the message is up
   p.terminate();
   ASSERT_TRUE(p.waitForFinished(10000));
