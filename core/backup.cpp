@@ -129,11 +129,7 @@ BackupResult CopyOpenDataFile(SharedState& state, const std::string& folder) {
     result.outcome = BackupOutcome::CopyFailed;
   }
   // The start-up holds the data file exclusively until here.
-  if (state.IntegrityBase.Exclusive()) {
-    state.IntegrityBase.Close();
-    state.IntegrityBase =
-        vx::db::Database::Open(state.IntegrityPath, false, false, ProgramConnect(state.DataFolder));
-  }
+  state.IntegrityBase.Share();
   return result;
 }
 
@@ -157,8 +153,8 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
     return result;
   }
   // The start-up's copy is taken from the open data connection (which holds
-  // the file) through the engine's backup interface: nothing is closed, and
-  // the data file is then held shared, as after every backup.
+  // the file): nothing is closed, and the connection then holds the data
+  // file shared, as after every backup, without letting go of it between.
   if (silent && state.IntegrityBase.IsOpen() && state.LocalBase.IsOpen()) return CopyOpenDataFile(state, folder);
   // 4 and 5. The connections closed, the windows put aside.
   CloseConnections(state);

@@ -118,7 +118,7 @@ bool Startup::ConnectDatabase() {
   if (hooks_.silentBackup)
     hooks_.silentBackup();
   else
-    ReopenShared();
+    HoldShared();
   // 11. The settings again.
   LoadSettings(state_);
   // 12. The component tree, built while the main window is disabled.
@@ -179,10 +179,6 @@ bool Startup::ConnectSteps() {
   return true;
 }
 
-void Startup::ReopenShared() {
-  const std::string connect = vx::app::PasswordConnect(programFolder_);
-  state_.IntegrityBase.Close();
-  state_.IntegrityBase = vx::db::Database::Open(state_.IntegrityPath, false, false, connect);
-}
+void Startup::HoldShared() { state_.IntegrityBase.Share(); }
 
 }  // namespace vx::core

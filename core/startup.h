@@ -21,7 +21,7 @@ namespace vx::core {
 struct SharedState;
 
 // The steps of ConnectDatabase that other parts of the program carry out.
-// An empty hook is skipped (the silent backup's re-opening excepted, below).
+// An empty hook is skipped (the silent backup's hold change excepted, below).
 // From step 9 on the connection handles no errors: a hook's failure ends it
 // and reaches the caller of ConnectDatabase.
 struct StartupHooks {
@@ -29,8 +29,8 @@ struct StartupHooks {
   // database found in DL.
   std::function<void()> offerLegacyImport;
   // Step 10: copies the data file into DL/Reserv without a window and
-  // re-opens both connections shared. Without this hook the start-up only
-  // re-opens them shared.
+  // leaves the data file held shared. Without this hook the start-up only
+  // turns its exclusive hold into a shared one.
   std::function<void()> silentBackup;
   // Step 12: FTree.LoadTreeArray: clears the tree, builds it, selects "A1".
   std::function<void()> loadTree;
@@ -61,7 +61,7 @@ class Startup {
  private:
   bool ConnectSteps();
   void EndProgram(int code);
-  void ReopenShared();
+  void HoldShared();
 
   SharedState& state_;
   std::string programFolder_;

@@ -118,6 +118,13 @@ const std::string& Database::Name() const { return Conn().path; }
 const std::string& Database::Connect() const { return Conn().connect; }
 bool Database::Exclusive() const { return Conn().exclusive; }
 bool Database::ReadOnly() const { return Conn().readOnly; }
+
+void Database::Share() {
+  Connection& c = Conn();
+  if (!c.exclusive) return;
+  c.lock.Share();
+  c.exclusive = false;
+}
 sqlite3* Database::Handle() const { return Conn().db; }
 long Database::RecordsAffected() const { return Conn().recordsAffected; }
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(Conn().db); }

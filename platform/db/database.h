@@ -75,6 +75,10 @@ class Database {
   const std::string& Connect() const;  // the connect text it was opened with
   bool Exclusive() const;
   bool ReadOnly() const;
+  // Holds the file shared from now on, as an Open that was not exclusive
+  // would; the connection stays open and no other connection can take the
+  // file exclusively in between.
+  void Share();
 
   // Runs exactly one action statement (a closing semicolon is allowed).
   // `params` bind the bare '?' markers of the text, in order.

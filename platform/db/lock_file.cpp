@@ -199,6 +199,20 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
   Raise(err::DiskOrNetwork, path);
 }
 
+void DatabaseLock::Share() {
+  if (fd_ < 0) return;
+  TextGuard guard(fd_);
+  // Openers take their flock under the text's record lock, held here, so
+  // none comes in while the exclusive flock becomes a shared one. Nobody
+  // else holds the file, so the shared flock cannot be refused.
+  if (flock(fd_, LOCK_SH | LOCK_NB) != 0) Raise(err::DiskOrNetwork, path_);
+  auto entries = Parse(ReadAll(fd_));
+  const std::string machine = MachineName();
+  for (Entry& e : entries)
+    if (e.holder.machine == machine && e.holder.pid == getpid() && e.token == token_) e.holder.exclusive = false;
+  WriteAll(fd_, Format(entries));
+}
+
 void DatabaseLock::Release() {
   if (fd_ < 0) return;
   {

@@ -38,6 +38,10 @@ class DatabaseLock {
   // holder has it exclusively, or when `exclusive` is asked while anyone
   // else holds it; 70 when the lock file cannot be written.
   void Acquire(const std::string& databasePath, bool exclusive);
+  // Turns this exclusive hold into a shared one without letting go of the
+  // database, so that no other opener can take it in between; the entry
+  // says so. A shared hold stays as it is.
+  void Share();
   // Removes this holder's entry; the file goes when no holder is left.
   void Release();
   bool Held() const { return fd_ >= 0; }

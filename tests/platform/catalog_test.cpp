@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -376,6 +377,53 @@ TEST_F(Locking, ASharedHoldNeverFailsBecauseAnotherSharedHolderIsLeaving) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a shared hold was refused";
   }
   EXPECT_FALSE(std::filesystem::exists(LockFilePath(path)));
+}
+
+TEST_F(Locking, AnExclusiveHoldBecomesSharedWithoutLettingGo) {
+  db_.Close();
+  Database data = Database::Open(path_, true);
+  int started[2];
+  ASSERT_EQ(pipe(started), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Another program tries to take the file exclusively over and over,
+    // while the hold changes and for a while after.
+    int taken = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    for (bool first = true; std::chrono::steady_clock::now() < until; first = false) {
+      DatabaseLock lock;
+      try {
+        lock.Acquire(path_, true);
+        ++taken;
+      } catch (const DbError&) {
+      }
+      if (first) [[maybe_unused]] auto w = write(started[1], "s", 1);
+    }
+    _exit(taken > 0 ? 1 : 0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(started[0], &c, 1), 1);
+  data.Share();
+  EXPECT_FALSE(data.Exclusive());
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file was free for a moment";
+  auto holders = ReadLockFile(LockFilePath(path_));
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_FALSE(holders[0].exclusive);
+  // Held shared now: others open it beside it, but not alone; the
+  // connection itself goes on working.
+  Database second = Database::Open(path_);
+  EXPECT_EQ(ErrorOf([&] { Database::Open(path_, true); }), err::ExclusivelyLocked);
+  EXPECT_EQ(ReadLockFile(LockFilePath(path_)).size(), 2u);
+  data.Execute("CREATE TABLE Т (А LONG)");
+  second.Execute("INSERT INTO Т (А) VALUES (1)");
+  EXPECT_EQ(second.RecordsAffected(), 1);
+  second.Close();
+  data.Close();
+  EXPECT_FALSE(std::filesystem::exists(LockFilePath(path_)));
+  db_ = Database::Open(path_);
 }
 
 TEST_F(Locking, GarbageInTheLockFileBlocksNothing) {
