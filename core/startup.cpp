@@ -118,7 +118,7 @@ bool Startup::ConnectDatabase() {
   if (hooks_.silentBackup)
     hooks_.silentBackup();
   else
-    HoldShared();
+    state_.IntegrityBase.Share();
   // 11. The settings again.
   LoadSettings(state_);
   // 12. The component tree, built while the main window is disabled.
@@ -178,7 +178,5 @@ bool Startup::ConnectSteps() {
   if (!linked) return ended();
   return true;
 }
-
-void Startup::HoldShared() { state_.IntegrityBase.Share(); }
 
 }  // namespace vx::core

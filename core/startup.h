@@ -61,7 +61,6 @@ class Startup {
  private:
   bool ConnectSteps();
   void EndProgram(int code);
-  void HoldShared();
 
   SharedState& state_;
   std::string programFolder_;

@@ -125,6 +125,7 @@ void Database::Share() {
   c.lock.Share();
   c.exclusive = false;
 }
+
 sqlite3* Database::Handle() const { return Conn().db; }
 long Database::RecordsAffected() const { return Conn().recordsAffected; }
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(Conn().db); }
