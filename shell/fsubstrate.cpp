@@ -48,7 +48,6 @@ FSubstrate::FSubstrate() {
 
   Image1 = new Picture(this);
   Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setScaledContents(true);
   Image1->setEnabled(false);
   Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
   Image1->setGeometry(rect());

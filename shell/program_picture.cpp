@@ -65,12 +65,4 @@ QPixmap BackgroundEmblem(const QSize& size) {
   return emblem >= 16 ? ProgramPicture(emblem) : QPixmap();
 }
 
-QPixmap BackgroundPicture(const QSize& size) {
-  const QSize sz = size.isValid() && !size.isEmpty() ? size : QSize(1, 1);
-  QPixmap pm(sz);
-  QPainter p(&pm);
-  PaintBackground(p, sz, BackgroundEmblem(sz));
-  return pm;
-}
-
 }  // namespace vx::shell

@@ -13,9 +13,7 @@ namespace vx::shell {
 // The emblem: a shield with a check mark.
 QPixmap ProgramPicture(int size);
 QIcon ProgramIcon();
-// The background behind the cards, as a picture of `size`.
-QPixmap BackgroundPicture(const QSize& size);
-// The same background painted straight onto `painter` over the area of
+// The background behind the cards, painted onto `painter` over the area of
 // `size` at its origin, with `emblem` (BackgroundEmblem of that size) in
 // the middle.
 void PaintBackground(QPainter& painter, const QSize& size, const QPixmap& emblem);

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <map>
@@ -242,7 +243,11 @@ TEST_F(MainWindowTest, TheTreeFillsTheLeftHalfAndTheBackgroundTheRight) {
   // at the window's size.
   auto* picture = static_cast<FSubstrate*>(substrate)->Image1;
   const QImage shown = picture->grab().toImage();
-  const QImage drawn = BackgroundPicture(picture->size()).toImage();
+  QImage drawn(picture->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&drawn);
+    PaintBackground(painter, drawn.size(), BackgroundEmblem(drawn.size()));
+  }
   ASSERT_EQ(shown.size(), drawn.size());
   for (const QPoint p : {QPoint(2, 2), QPoint(drawn.width() / 2, drawn.height() / 2),
                          QPoint(drawn.width() - 3, drawn.height() - 3)})
