@@ -1,6 +1,8 @@
 // Ventrix, "АРМ Администратора": the administrator's workstation.
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 
 #include "core/backup.h"
 #include "core/command_registry.h"
@@ -111,8 +113,16 @@ int main(int argc, char** argv) {
       main->SetTimerHandlers(&vx::links::ReplyPumpTick, &vx::links::ReplyTimeOutTick);
     }
     // The start-up benchmark measures the start to a usable tree: with
-    // VX_QUIT_WHEN_READY set, the program ends as soon as its loop runs.
-    if (qEnvironmentVariableIsSet("VX_QUIT_WHEN_READY")) QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    // VX_QUIT_WHEN_READY set, the program writes the moment its loop runs
+    // ("ready" and the monotonic clock in nanoseconds) and ends.
+    if (qEnvironmentVariableIsSet("VX_QUIT_WHEN_READY"))
+      QTimer::singleShot(0, &app, [] {
+        std::printf("ready %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();

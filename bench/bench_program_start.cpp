@@ -4,12 +4,15 @@
 // sites, 5,000 panels, 100,000 zones and 200,000 keys, beside a bare Qt
 // main window that opens the same file and ends once it is drawn, and a
 // plain copy of that file. The programs run offscreen; ventrix ends when it
-// is ready (VX_QUIT_WHEN_READY).
+// is ready (VX_QUIT_WHEN_READY). Each run is timed whole, and the counter
+// "to_ready_ms" gives the time from the launch to the moment the program
+// reports itself ready, which leaves out its ending.
 #include <benchmark/benchmark.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -39,31 +42,52 @@ const Program& TheProgram() {
   return program;
 }
 
-bool Run(const std::string& program, const QStringList& args) {
+// Runs a program to its end; false when it fails. `toReady` receives the
+// milliseconds from the launch to the program's "ready" line, if it wrote one.
+bool Run(const std::string& program, const QStringList& args, double* toReady = nullptr) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("VX_QUIT_WHEN_READY", "1");
   p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const auto launch = std::chrono::steady_clock::now();
   p.start(QString::fromStdString(program), args);
-  return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+  if (toReady) {
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+      if (!line.startsWith("ready ")) continue;
+      const std::chrono::nanoseconds ready(line.mid(6).toLongLong());
+      *toReady = std::chrono::duration<double, std::milli>(ready - launch.time_since_epoch()).count();
+    }
+  }
+  return true;
+}
+
+// Runs a program once per iteration and reports the mean time to its
+// "ready" line as "to_ready_ms".
+void RunEach(benchmark::State& state, const std::string& program, const QStringList& args) {
+  double sum = 0;
+  for (auto _ : state) {
+    double toReady = 0;
+    if (!Run(program, args, &toReady)) state.SkipWithError("the program failed");
+    sum += toReady;
+  }
+  state.counters["to_ready_ms"] = benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
 }
 
 void BM_VentrixToUsableTree(benchmark::State& state) {
   const Program& p = TheProgram();
   const std::string ventrix = (p.dir / "ventrix").string();
   if (!Run(ventrix, {})) state.SkipWithError("the first start failed");  // upgrades nothing, syncs and links
-  for (auto _ : state)
-    if (!Run(ventrix, {})) state.SkipWithError("ventrix failed");
+  RunEach(state, ventrix, {});
 }
 BENCHMARK(BM_VentrixToUsableTree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BareQtMainWindow(benchmark::State& state) {
   const Program& p = TheProgram();
   const QStringList args = {QString::fromStdString(p.data), QString::fromStdString(p.connect)};
-  for (auto _ : state)
-    if (!Run(VX_BARE_WINDOW, args)) state.SkipWithError("bare window failed");
+  RunEach(state, VX_BARE_WINDOW, args);
 }
 BENCHMARK(BM_BareQtMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

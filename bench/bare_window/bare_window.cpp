@@ -1,12 +1,14 @@
 // The yardstick of the program's start: a bare Qt main window that opens the
 // same data file with the same password, reads its sites once, shows itself
 // and ends as soon as it has been painted (a window that ends before it is
-// drawn has not started as far as its user can tell).
+// drawn has not started as far as its user can tell). It writes the moment
+// it has been painted ("ready" and the monotonic clock in nanoseconds).
 //   bare_window <data file> <connect text>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/db/database.h"
@@ -22,8 +24,17 @@ class Content final : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QLabel::paintEvent(event);
+    if (reported_) return;
+    reported_ = true;
+    std::printf("ready %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count()));
+    std::fflush(stdout);
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   }
+
+ private:
+  bool reported_ = false;
 };
 
 }  // namespace
