@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   vx::core::SharedState& shared = vx::core::Shared();
   vx::core::StartupHooks hooks;
   hooks.offerLegacyImport = [&] { vx::core::OfferLegacyImport(shared, vx::app::PasswordConnect(programFolder)); };
-  hooks.silentBackup = [] { vx::core::SilentStartupBackup(); };
+  hooks.silentBackup = [] { vx::core::BeginSilentStartupBackup(); };
+  hooks.finishSilentBackup = [] { vx::core::FinishSilentStartupBackup(); };
   hooks.loadTree = [] { vx::tree::LoadComponentTree(); };
   vx::core::Startup startup(shared, programFolder, hooks);
   vx::core::SetProgramStartup(&startup);

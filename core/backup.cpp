@@ -116,21 +116,55 @@ void ReopenConnections(SharedState& state) {
 
 namespace {
 
-BackupResult CopyOpenDataFile(SharedState& state, const std::string& folder) {
+// A copy taken from the open data connection, possibly still being written.
+struct OpenFileCopy {
   BackupResult result;
+  vx::db::Database::PendingCopy copy;
+};
+
+OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder) {
+  OpenFileCopy c;
   const fs::path target = fs::path(folder) / "Integrity.qdx";
-  result.target = target.string();
+  c.result.target = target.string();
   std::error_code ec;
   fs::create_directory(folder, ec);
   try {
-    state.IntegrityBase.CopyTo(target.string());
-    result.outcome = BackupOutcome::Copied;
+    c.copy = state.IntegrityBase.BeginCopyTo(target.string());
+    c.result.outcome = BackupOutcome::Copied;
   } catch (const vx::db::DbError&) {
-    result.outcome = BackupOutcome::CopyFailed;
+    c.result.outcome = BackupOutcome::CopyFailed;
+  }
+  return c;
+}
+
+BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c) {
+  try {
+    c.copy.Finish();
+  } catch (const vx::db::DbError&) {
+    c.result.outcome = BackupOutcome::CopyFailed;
   }
   // The start-up holds the data file exclusively until here.
   state.IntegrityBase.Share();
-  return result;
+  return c.result;
+}
+
+// Whether a silent copy is taken from the open data connection: both files
+// are open and the folder is not the data folder (which the whole backup
+// refuses with its message).
+bool CopiesFromOpenConnection(SharedState& state, const std::string& folder) {
+  return !state.IntegrityPath.empty() && !state.LocalBasePath.empty() && state.IntegrityBase.IsOpen() &&
+         state.LocalBase.IsOpen() && Canonical(folder) != Canonical(state.DataFolder);
+}
+
+// The start-up's copy between its two halves.
+struct StartupCopy {
+  OpenFileCopy open;
+  bool fromOpenConnection = false;
+};
+
+StartupCopy& PendingStartupCopy() {
+  static StartupCopy copy;
+  return copy;
 }
 
 }  // namespace
@@ -155,7 +189,10 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
   // The start-up's copy is taken from the open data connection (which holds
   // the file): nothing is closed, and the connection then holds the data
   // file shared, as after every backup, without letting go of it between.
-  if (silent && state.IntegrityBase.IsOpen() && state.LocalBase.IsOpen()) return CopyOpenDataFile(state, folder);
+  if (silent && state.IntegrityBase.IsOpen() && state.LocalBase.IsOpen()) {
+    OpenFileCopy copy = BeginOpenDataFileCopy(state, folder);
+    return FinishOpenDataFileCopy(state, copy);
+  }
   // 4 and 5. The connections closed, the windows put aside.
   CloseConnections(state);
   ProgressWindow progress;
@@ -228,6 +265,27 @@ bool BackupDatabase(bool silent, const std::string& folder) { return Backup(Shar
 bool SilentStartupBackup() {
   SharedState& state = Shared();
   return Backup(state, true, state.DataFolder + "/Reserv").Copied();
+}
+
+void BeginSilentStartupBackup() {
+  SharedState& state = Shared();
+  StartupCopy& pending = PendingStartupCopy();
+  pending = StartupCopy();
+  const std::string folder = state.DataFolder + "/Reserv";
+  if (CopiesFromOpenConnection(state, folder)) {
+    pending.fromOpenConnection = true;
+    pending.open = BeginOpenDataFileCopy(state, folder);
+  } else {
+    pending.open.result = Backup(state, true, folder);
+  }
+}
+
+bool FinishSilentStartupBackup() {
+  StartupCopy& pending = PendingStartupCopy();
+  BackupResult result = pending.open.result;
+  if (pending.fromOpenConnection) result = FinishOpenDataFileCopy(Shared(), pending.open);
+  pending = StartupCopy();
+  return result.Copied();
 }
 
 void BackupCommand() {

@@ -43,6 +43,14 @@ bool BackupDatabase(bool silent, const std::string& folder);
 
 // The start-up's silent copy into DataFolder/Reserv.
 bool SilentStartupBackup();
+// The same copy in two halves, so that the start-up can build the tree while
+// the copy is being written: Begin starts it, and until Finish the data
+// connection keeps its exclusive hold and nothing may write to the data
+// file. Finish waits for the copy, lets the data file be shared and says
+// whether the copy was made. A copy that cannot be taken from the open
+// connection is made whole by Begin.
+void BeginSilentStartupBackup();
+bool FinishSilentStartupBackup();
 
 // The main window's command "Резервное копирование": closes the child
 // windows and backs up interactively; when the copy was not made (declined

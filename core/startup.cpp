@@ -119,17 +119,24 @@ bool Startup::ConnectDatabase() {
     hooks_.silentBackup();
   else
     state_.IntegrityBase.Share();
-  // 11. The settings again.
-  LoadSettings(state_);
-  // 12. The component tree, built while the main window is disabled.
+  // A copy that is still being written is finished after step 12, however
+  // that ends.
+  const auto finishCopy = [this] {
+    if (hooks_.silentBackup && hooks_.finishSilentBackup) hooks_.finishSilentBackup();
+  };
   QWidget* main = ui::FindForm(kMainForm);
-  if (main) ui::SetWindowEnabled(main, false);
   try {
+    // 11. The settings again.
+    LoadSettings(state_);
+    // 12. The component tree, built while the main window is disabled.
+    if (main) ui::SetWindowEnabled(main, false);
     if (hooks_.loadTree) hooks_.loadTree();
   } catch (...) {
+    finishCopy();
     if (main) ui::SetWindowEnabled(main, true);
     throw;
   }
+  finishCopy();
   if (main) ui::SetWindowEnabled(main, true);
   // 13. Every menu.
   SetDataMenusEnabled(true);

@@ -32,6 +32,11 @@ struct StartupHooks {
   // leaves the data file held shared. Without this hook the start-up only
   // turns its exclusive hold into a shared one.
   std::function<void()> silentBackup;
+  // With this hook, step 10 only begins the copy, which is then written
+  // while steps 11 and 12 run (they write nothing to the data file), and
+  // this hook, called once the tree is built or its building failed, waits
+  // for the copy and leaves the data file held shared.
+  std::function<void()> finishSilentBackup;
   // Step 12: FTree.LoadTreeArray: clears the tree, builds it, selects "A1".
   std::function<void()> loadTree;
 };

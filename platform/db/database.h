@@ -3,6 +3,7 @@
 // the program's Jet SQL. Copies of a Database share one connection (as the
 // program's connection variables do); Close() closes it for every copy.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,6 +144,16 @@ class Database {
   // copy cannot be written).
   void CopyTo(const std::string& destination) const;
 
+  // Begins the same copy and may return before it is written. A connection
+  // that holds its file exclusively (and is not in a transaction) moves its
+  // log into the file here; the file's bytes are then copied and renamed
+  // into place in another thread, while the caller goes on. Until the
+  // returned copy is finished, the caller keeps the exclusive hold and
+  // writes nothing to this file. Any other connection copies at once, as
+  // CopyTo.
+  class PendingCopy;
+  PendingCopy BeginCopyTo(const std::string& destination) const;
+
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
 
@@ -154,6 +165,27 @@ class Database {
   explicit Database(std::shared_ptr<Connection> c) : conn_(std::move(c)) {}
   Connection& Conn() const;
   std::shared_ptr<Connection> conn_;
+};
+
+// A copy begun by Database::BeginCopyTo. Finish waits until it is written;
+// a copy of the file's bytes that failed is then made again through the
+// connection, as CopyTo would, and its error raised. Dropping a pending copy
+// (destroying or assigning over it) only waits for its thread.
+class Database::PendingCopy {
+ public:
+  PendingCopy() = default;
+
+  bool Pending() const { return written_.valid(); }
+  void Finish();
+
+ private:
+  friend class Database;
+  PendingCopy(Database database, std::string destination, std::future<bool> written)
+      : database_(std::move(database)), destination_(std::move(destination)), written_(std::move(written)) {}
+
+  Database database_;
+  std::string destination_;
+  std::future<bool> written_;  // true when the bytes were copied and renamed into place
 };
 
 // Splits a connect text such as ";pwd=secret" or

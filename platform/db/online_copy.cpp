@@ -2,12 +2,13 @@
 // on the file), and the copy holds every committed change, those still in
 // the write-ahead log included. A connection that holds its file
 // exclusively moves the log into the file and copies the file's bytes (no
-// one else can write meanwhile); otherwise SQLite's backup interface copies
-// it page by page.
+// one else can write meanwhile), if asked in another thread while the caller
+// goes on; otherwise SQLite's backup interface copies it page by page.
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <system_error>
 
 #include "platform/db/connection.h"
@@ -32,26 +33,42 @@ bool MarkRollbackJournal(const std::string& file) {
   return !header.fail();
 }
 
-// Copies the file of an exclusively held connection whose log is all in the
-// file into `part`. False when the log cannot be emptied now (a reader of
-// this process still uses it) or the copy fails: the caller then takes the
-// page-by-page way.
-bool CopyCheckpointedFile(sqlite3* db, const std::string& source, const std::string& part) {
-  namespace fs = std::filesystem;
+// Moves the whole log of an exclusively held connection into its file;
+// false when that cannot be done now (a reader of this process still uses
+// the log).
+bool Checkpointed(sqlite3* db) {
   int logFrames = -1, copiedFrames = -1;
-  if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) != SQLITE_OK ||
-      logFrames != 0)
-    return false;
-  // The file is read through the engine's file layer: a descriptor of our
-  // own, closed, would drop the connection's locks (engine_file.h).
-  std::ofstream out(part, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  const bool read = ReadDatabaseFile(source, [&out](const char* bytes, std::size_t size) {
-    return static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(size)));
-  });
-  out.close();
-  return read && !out.fail() && MarkRollbackJournal(part);
+  return sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) == SQLITE_OK &&
+         logFrames == 0;
 }
+
+// Copies the bytes of a file whose log is all in it into `part` and renames
+// `part` over `destination`; false (and no `part` left) when that fails.
+bool CopyFileBytes(const std::string& source, const std::string& part, const std::string& destination) {
+  namespace fs = std::filesystem;
+  bool written = false;
+  {
+    // The file is read through the engine's file layer: a descriptor of our
+    // own, closed, would drop the connection's locks (engine_file.h).
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (out) {
+      const bool read = ReadDatabaseFile(source, [&out](const char* bytes, std::size_t size) {
+        return static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(size)));
+      });
+      out.close();
+      written = read && !out.fail() && MarkRollbackJournal(part);
+    }
+  }
+  std::error_code ec;
+  if (written) fs::rename(part, destination, ec);
+  if (!written || ec) {
+    fs::remove(part, ec);
+    return false;
+  }
+  return true;
+}
+
+bool CanCopyFileBytes(const Database& db) { return db.Exclusive() && !db.ReadOnly() && !db.InTransaction(); }
 
 }  // namespace
 
@@ -61,12 +78,7 @@ void Database::CopyTo(const std::string& destination) const {
   const std::string part = destination + ".part";
   std::error_code ec;
   fs::remove(part, ec);
-  if (Exclusive() && !ReadOnly() && !InTransaction() && CopyCheckpointedFile(c.db, Name(), part)) {
-    fs::rename(part, destination, ec);
-    if (!ec) return;
-    fs::remove(part, ec);
-    RaiseSqlite(SQLITE_IOERR, "rename failed", destination);
-  }
+  if (CanCopyFileBytes(*this) && Checkpointed(c.db) && CopyFileBytes(Name(), part, destination)) return;
   fs::remove(part, ec);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -90,6 +102,29 @@ void Database::CopyTo(const std::string& destination) const {
   if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
   fs::rename(part, destination, ec);
   if (ec) fail(SQLITE_IOERR, ec.message());
+}
+
+Database::PendingCopy Database::BeginCopyTo(const std::string& destination) const {
+  Connection& c = Conn();
+  const std::string part = destination + ".part";
+  std::error_code ec;
+  std::filesystem::remove(part, ec);
+  if (!CanCopyFileBytes(*this) || !Checkpointed(c.db)) {
+    CopyTo(destination);
+    return PendingCopy();
+  }
+  try {
+    return PendingCopy(*this, destination, std::async(std::launch::async, CopyFileBytes, Name(), part, destination));
+  } catch (const std::system_error&) {  // no thread to be had: the copy is made here
+    CopyTo(destination);
+    return PendingCopy();
+  }
+}
+
+void Database::PendingCopy::Finish() {
+  if (!written_.valid()) return;
+  const bool written = written_.get();
+  if (!written) database_.CopyTo(destination_);
 }
 
 }  // namespace vx::db

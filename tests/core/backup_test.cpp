@@ -71,6 +71,36 @@ TEST_F(Backups, TheStartUpCopyClosesNothingButTheExclusiveHold) {
   EXPECT_EQ(Sites(db), 1);
 }
 
+// The start-up's copy written while the tree is built: until it is finished
+// the data file stays held exclusively (the front end reads on through its
+// links); then the copy holds what was committed before it began and the
+// data file is shared.
+TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
+  Connected();
+  AddSite("первый");
+  Shared().IntegrityBase.Close();
+  Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+  const auto openElsewhere = [this] {
+    try {
+      Database::Open(DataPath(), false, false, vx::fixtures::ShippedConnect());
+    } catch (const vx::db::DbError& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  BeginSilentStartupBackup();
+  EXPECT_TRUE(Shared().IntegrityBase.Exclusive());
+  EXPECT_EQ(openElsewhere(), vx::db::err::ExclusivelyLocked);
+  EXPECT_EQ(Sites(Shared().LocalBase), 1);
+  EXPECT_TRUE(FinishSilentStartupBackup());
+  EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
+  EXPECT_EQ(openElsewhere(), 0);
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  Database db = OpenCopy(copy);
+  EXPECT_EQ(Sites(db), 1);
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+}
+
 TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {
   Connected();
   AddSite("первый");

@@ -309,5 +309,38 @@ TEST_F(StartupTest, AFailureAfterTheRelinkingReachesMainWhichShowsIt) {
   EXPECT_EQ(Shared().IntegrityPath, DataPath()) << "the data file is connected; only the tree failed";
 }
 
+// A copy begun at step 10 is finished once the tree is built, and also when
+// building it failed, before the main window is usable again.
+TEST_F(StartupTest, ACopyBegunBeforeTheTreeIsFinishedAfterItWhateverItsEnd) {
+  for (const bool treeFails : {false, true}) {
+    SCOPED_TRACE(treeFails ? "the tree fails" : "the tree is built");
+    fs::remove(DataPath());
+    vx::fixtures::CopyShipped("LocalBase.qdx", Dl() + "/LocalBase.qdx");
+    vx::fixtures::MakeDataFile(DataPath(), 210);
+    std::vector<std::string> order;
+    StartupHooks hooks;
+    hooks.silentBackup = [&] { order.push_back("begin"); };
+    hooks.finishSilentBackup = [&] {
+      order.push_back("finish");
+      EXPECT_FALSE(ui::WindowEnabled(ui::FindForm("FMain")));
+      Shared().IntegrityBase.Share();
+    };
+    hooks.loadTree = [&] {
+      order.push_back("tree");
+      if (treeFails) throw vx::db::DbError(3078, "Таблица 'ClassesTree' не найдена.");
+    };
+    auto startup = MakeStartup(hooks);
+    EXPECT_TRUE(startup->Main());
+    EXPECT_EQ(order, (std::vector<std::string>{"begin", "tree", "finish"}));
+    EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FMain")));
+    EXPECT_EQ(DataMenusEnabled(), !treeFails);
+    EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
+    EXPECT_EQ(boxes_.Shown().size(), treeFails ? 1u : 0u) << "the failure is shown";
+    startup.reset();
+    Shared().IntegrityBase.Close();
+    Shared().LocalBase.Close();
+  }
+}
+
 }  // namespace
 }  // namespace vx::core

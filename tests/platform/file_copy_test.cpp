@@ -130,6 +130,41 @@ TEST_F(FileCopy, OpeningOrCopyingTheFileAgainKeepsTheEnginesHold) {
   EXPECT_EQ(Rows(Path("copy.qdx")), 3);
 }
 
+// A copy begun from a held connection is written in another thread while
+// the caller reads on; finished, it is one file with every committed row. A
+// copy that cannot be written raises, when it is finished, what CopyTo
+// raises. A shared connection copies at once.
+TEST_F(FileCopy, ABegunCopyIsWholeOnceFinishedAndBringsItsFailureThen) {
+  Database held = Database::Open(path_, true);
+  for (int i = 0; i < 50; ++i) held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+  const std::string copy = Path("copy.qdx");
+  Database::PendingCopy pending = held.BeginCopyTo(copy);
+  EXPECT_TRUE(pending.Pending());
+  EXPECT_EQ(held.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 51);
+  pending.Finish();
+  EXPECT_FALSE(pending.Pending());
+  for (const char* side : {"-wal", "-shm", ".part"}) EXPECT_FALSE(fs::exists(copy + side)) << side;
+  std::ifstream in(copy, std::ios::binary);
+  char header[20] = {};
+  in.read(header, sizeof header);
+  EXPECT_EQ(header[18], 1) << "the copy needs no log";
+  in.close();
+  EXPECT_EQ(Rows(copy), 51);
+
+  const std::string nowhere = Path("missing/copy.qdx");
+  const int copyToError = ErrorOf([&] { held.CopyTo(nowhere); });
+  ASSERT_NE(copyToError, 0);
+  Database::PendingCopy failing = held.BeginCopyTo(nowhere);
+  EXPECT_EQ(ErrorOf([&] { failing.Finish(); }), copyToError);
+  EXPECT_FALSE(fs::exists(nowhere + ".part"));
+
+  held.Close();
+  Database shared = Database::Open(path_);
+  Database::PendingCopy atOnce = shared.BeginCopyTo(Path("shared-copy.qdx"));
+  EXPECT_FALSE(atOnce.Pending());
+  EXPECT_EQ(Rows(Path("shared-copy.qdx")), 51);
+}
+
 TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {
   const std::string copy = Path("copy.qdx");
   CopyDatabaseFile(path_, copy, {});
