@@ -71,6 +71,10 @@ FTree::FTree() {
   layout->setContentsMargins(0, 0, 0, 0);
   SSTab1 = new QTabWidget(this);
   SSTab1->setObjectName(QStringLiteral("SSTab1"));
+  // The page has no frame of its own: the tree draws its frame. A frame
+  // around the page was drawn line by line under the tree's clip and cost
+  // several milliseconds at every repaint of the window.
+  SSTab1->setDocumentMode(true);
   layout->addWidget(SSTab1);
   tree_ = new ui::KeyedTreeView;
   tree_->setObjectName(QStringLiteral("MainTree"));
