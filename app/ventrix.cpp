@@ -1,8 +1,6 @@
 // Ventrix, "АРМ Администратора": the administrator's workstation.
 #include <QApplication>
 #include <QTimer>
-#include <chrono>
-#include <cstdio>
 
 #include "core/backup.h"
 #include "core/command_registry.h"
@@ -23,6 +21,7 @@
 #include "links/link_commands.h"
 #include "links/panel_link.h"
 #include "platform/app/installation.h"
+#include "platform/app/ready_moment.h"
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
@@ -118,10 +117,7 @@ int main(int argc, char** argv) {
     // ("ready" and the monotonic clock in nanoseconds) and ends.
     if (qEnvironmentVariableIsSet("VX_QUIT_WHEN_READY"))
       QTimer::singleShot(0, &app, [] {
-        std::printf("ready %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count()));
-        std::fflush(stdout);
+        vx::app::WriteReadyMoment();
         QCoreApplication::quit();
       });
     code = QApplication::exec();

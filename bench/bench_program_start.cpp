@@ -43,7 +43,8 @@ const Program& TheProgram() {
 }
 
 // Runs a program to its end; false when it fails. `toReady` receives the
-// milliseconds from the launch to the program's "ready" line, if it wrote one.
+// milliseconds from the launch to the program's "ready" line
+// (vx::app::WriteReadyMoment), if it wrote one.
 bool Run(const std::string& program, const QStringList& args, double* toReady = nullptr) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 
+#include "platform/app/ready_moment.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
@@ -26,10 +26,7 @@ class Content final : public QLabel {
     QLabel::paintEvent(event);
     if (reported_) return;
     reported_ = true;
-    std::printf("ready %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count()));
-    std::fflush(stdout);
+    vx::app::WriteReadyMoment();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
   }
 
