@@ -189,7 +189,7 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
   // The start-up's copy is taken from the open data connection (which holds
   // the file): nothing is closed, and the connection then holds the data
   // file shared, as after every backup, without letting go of it between.
-  if (silent && state.IntegrityBase.IsOpen() && state.LocalBase.IsOpen()) {
+  if (silent && CopiesFromOpenConnection(state, folder)) {
     OpenFileCopy copy = BeginOpenDataFileCopy(state, folder);
     return FinishOpenDataFileCopy(state, copy);
   }
