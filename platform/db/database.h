@@ -170,10 +170,13 @@ class Database {
 // A copy begun by Database::BeginCopyTo. Finish waits until it is written;
 // a copy of the file's bytes that failed is then made again through the
 // connection, as CopyTo would, and its error raised. Dropping a pending copy
-// (destroying or assigning over it) only waits for its thread.
+// (destroying or assigning over it) only waits until it is written.
 class Database::PendingCopy {
  public:
   PendingCopy() = default;
+  PendingCopy(PendingCopy&&) noexcept = default;
+  PendingCopy& operator=(PendingCopy&& other) noexcept;
+  ~PendingCopy() { Wait(); }
 
   bool Pending() const { return written_.valid(); }
   void Finish();
@@ -182,6 +185,8 @@ class Database::PendingCopy {
   friend class Database;
   PendingCopy(Database database, std::string destination, std::future<bool> written)
       : database_(std::move(database)), destination_(std::move(destination)), written_(std::move(written)) {}
+  // Until the copy is written (it reads through the connection's file).
+  void Wait() const noexcept;
 
   Database database_;
   std::string destination_;

@@ -4,12 +4,15 @@
 // exclusively moves the log into the file and copies the file's bytes (no
 // one else can write meanwhile), if asked in another thread while the caller
 // goes on; otherwise SQLite's backup interface copies it page by page.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <system_error>
+#include <thread>
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -68,6 +71,23 @@ bool CopyFileBytes(const std::string& source, const std::string& part, const std
   return true;
 }
 
+// The file that a rename replaces is freed by the rename itself: its pages
+// dropped from the cache and its blocks given back, several milliseconds
+// for the copy of a large file. Held open across the rename, it is freed
+// when this lets it go instead.
+class ReplacedFile {
+ public:
+  explicit ReplacedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~ReplacedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+ private:
+  int fd_;
+};
+
 bool CanCopyFileBytes(const Database& db) { return db.Exclusive() && !db.ReadOnly() && !db.InTransaction(); }
 
 }  // namespace
@@ -114,11 +134,37 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination) cons
     return PendingCopy();
   }
   try {
-    return PendingCopy(*this, destination, std::async(std::launch::async, CopyFileBytes, Name(), part, destination));
+    // The copy is reported whole before the copy it replaced is freed.
+    std::promise<bool> done;
+    std::future<bool> written = done.get_future();
+    std::thread([done = std::move(done), source = Name(), part, destination]() mutable {
+      const ReplacedFile replaced(destination);
+      bool copied = false;
+      try {
+        copied = CopyFileBytes(source, part, destination);
+      } catch (...) {  // a copy that threw is made again by Finish
+      }
+      done.set_value(copied);
+    }).detach();
+    return PendingCopy(*this, destination, std::move(written));
   } catch (const std::system_error&) {  // no thread to be had: the copy is made here
     CopyTo(destination);
     return PendingCopy();
   }
+}
+
+Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noexcept {
+  if (this != &other) {
+    Wait();
+    database_ = std::move(other.database_);
+    destination_ = std::move(other.destination_);
+    written_ = std::move(other.written_);
+  }
+  return *this;
+}
+
+void Database::PendingCopy::Wait() const noexcept {
+  if (written_.valid()) written_.wait();
 }
 
 void Database::PendingCopy::Finish() {

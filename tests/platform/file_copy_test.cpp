@@ -151,6 +151,15 @@ TEST_F(FileCopy, ABegunCopyIsWholeOnceFinishedAndBringsItsFailureThen) {
   in.close();
   EXPECT_EQ(Rows(copy), 51);
 
+  // A copy begun over an earlier one replaces it; dropping a pending copy
+  // (here by assigning over it) waits until it is written.
+  held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('ещё')");
+  pending = held.BeginCopyTo(copy);
+  EXPECT_TRUE(pending.Pending());
+  pending = Database::PendingCopy();
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  EXPECT_EQ(Rows(copy), 52);
+
   const std::string nowhere = Path("missing/copy.qdx");
   const int copyToError = ErrorOf([&] { held.CopyTo(nowhere); });
   ASSERT_NE(copyToError, 0);
@@ -162,7 +171,7 @@ TEST_F(FileCopy, ABegunCopyIsWholeOnceFinishedAndBringsItsFailureThen) {
   Database shared = Database::Open(path_);
   Database::PendingCopy atOnce = shared.BeginCopyTo(Path("shared-copy.qdx"));
   EXPECT_FALSE(atOnce.Pending());
-  EXPECT_EQ(Rows(Path("shared-copy.qdx")), 51);
+  EXPECT_EQ(Rows(Path("shared-copy.qdx")), 52);
 }
 
 TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {
