@@ -123,18 +123,26 @@ void FSplash::Start(int maximum, const std::string& text, int value) {
   cancelled_ = false;
   ProgressBar1->setMaximum(maximum);
   ProgressBar1->setValue(value);
+  steps_ = ProgressBar1->value();
   LInfo->setFont(infoFont_);
   infoText_.clear();
   ShowInfo(QString::fromStdString(text));
 }
 
 void FSplash::Step(const std::string& text) {
-  if (ProgressBar1->value() < ProgressBar1->maximum()) {
-    // The bar shows its new value with the window's next events, a few times
-    // a second, instead of painting itself again at every step.
-    ProgressBar1->setUpdatesEnabled(false);
-    ProgressBar1->setValue(ProgressBar1->value() + 1);
-    ProgressBar1->setUpdatesEnabled(true);
+  const int maximum = ProgressBar1->maximum();
+  if (steps_ < maximum) {
+    ++steps_;
+    // The bar takes a new value when a whole hundredth more is done, and at
+    // the end (a long run of steps does not pay the bar's bookkeeping at
+    // each), and shows it with the window's next events, a few times a
+    // second, instead of painting itself again at every step.
+    const auto hundredths = [maximum](int value) { return static_cast<std::int64_t>(value) * 100 / maximum; };
+    if (steps_ == maximum || hundredths(steps_) != hundredths(ProgressBar1->value())) {
+      ProgressBar1->setUpdatesEnabled(false);
+      ProgressBar1->setValue(steps_);
+      ProgressBar1->setUpdatesEnabled(true);
+    }
   }
   if (!text.empty()) ShowInfo(QString::fromStdString(text));
 }

@@ -74,6 +74,7 @@ class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   std::int64_t start_ = 0;
   std::int32_t elapsed_ = 0;
   bool cancelled_ = false;
+  int steps_ = 0;  // done since Start; the bar follows by whole hundredths
 };
 
 // "Время выполнения:   " + minutes (at least two digits) + ":" + seconds.

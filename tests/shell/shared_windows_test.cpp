@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <vector>
 
 #include "core/progress_window.h"
 #include "platform/ui/fixed_frame.h"
@@ -129,6 +130,29 @@ TEST_F(SplashTest, AnOperationsProgressShowsOnTheWindowAndItsFinishUnloadsIt) {
   progress.Step();
   progress.Finish();
   EXPECT_FALSE(progress.Cancelled());
+}
+
+// A long operation (the tree of a thousand sites) moves the bar by whole
+// hundredths, not at every step, and still ends with it full.
+TEST_F(SplashTest, ALongRunMovesTheBarByHundredthsAndEndsFull) {
+  LoadMain();
+  FSplash* splash = ui::LoadForm<FSplash>();
+  splash->Start(1000, "построение", 0);
+  std::vector<int> shown;
+  for (int i = 0; i < 1000; ++i) {
+    splash->Step();
+    if (shown.empty() || shown.back() != splash->ProgressBar1->value()) shown.push_back(splash->ProgressBar1->value());
+  }
+  ASSERT_EQ(shown.size(), 101u);
+  EXPECT_EQ(shown[1], 10);
+  EXPECT_EQ(shown[50], 500);
+  EXPECT_EQ(splash->ProgressBar1->value(), 1000);
+  splash->Step();
+  EXPECT_EQ(splash->ProgressBar1->value(), 1000) << "never past the end";
+  // A new start begins from its own value.
+  splash->Start(7, "копирование", 2);
+  splash->Step();
+  EXPECT_EQ(splash->ProgressBar1->value(), 3);
 }
 
 // The tree build's step text runs to three lines in the designed face: it is
