@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace vx::ui {
 
@@ -22,13 +24,28 @@ void RaiseUiError(int number) {
 
 namespace {
 
+// Made with its rules loaded (the first comparison loads them, about a
+// millisecond), so that it is only read once made.
 const QCollator& Collator() {
   static const QCollator collator = [] {
     QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
     c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.compare(QStringLiteral("а"), QStringLiteral("б"));
     return c;
   }();
   return collator;
+}
+
+// The first tree made has the collator made beside it, in a thread of its
+// own, while the tree is filled; a tree that sorts first waits for it.
+void PrepareCollator() {
+  static const std::jthread preparing = []() -> std::jthread {
+    try {
+      return std::jthread([] { Collator(); });
+    } catch (const std::system_error&) {
+      return {};  // no thread to be had: the first sort makes it
+    }
+  }();
 }
 
 TreeNode* AsNode(QTreeWidgetItem* item) { return static_cast<TreeNode*>(item); }
@@ -190,6 +207,7 @@ void TreeNode::EnsureVisible() {
 // ---- KeyedTreeView -----------------------------------------------------
 
 KeyedTreeView::KeyedTreeView(QWidget* parent) : QTreeWidget(parent) {
+  PrepareCollator();
   setColumnCount(1);
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
