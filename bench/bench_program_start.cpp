@@ -6,8 +6,12 @@
 // plain copy of that file. The programs run offscreen; ventrix ends when it
 // is ready (VX_QUIT_WHEN_READY). Each run is timed whole, and the counter
 // "to_ready_ms" gives the time from the launch to the moment the program
-// reports itself ready, which leaves out its ending.
+// reports itself ready, which leaves out its ending. Each is measured back
+// to back (at_rest:0) and with the files at rest before each run
+// (at_rest:1), as a program starts in use.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "bench/large_data_file.h"
 
@@ -65,11 +70,24 @@ bool Run(const std::string& program, const QStringList& args, double* toReady = 
   return true;
 }
 
+// With the argument at_rest set, each run starts as a program starts in
+// use: what the runs before wrote is flushed to the disk, and the machine
+// has had a moment (outside the timing). Back to back, each run finds the
+// last one's copy into DL/Reserv, 21 MB, still being written out.
+void LetFilesRest(benchmark::State& state) {
+  if (state.range(0) == 0) return;
+  state.PauseTiming();
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  state.ResumeTiming();
+}
+
 // Runs a program once per iteration and reports the mean time to its
 // "ready" line as "to_ready_ms".
 void RunEach(benchmark::State& state, const std::string& program, const QStringList& args) {
   double sum = 0;
   for (auto _ : state) {
+    LetFilesRest(state);
     double toReady = 0;
     if (!Run(program, args, &toReady)) state.SkipWithError("the program failed");
     sum += toReady;
@@ -83,20 +101,23 @@ void BM_VentrixToUsableTree(benchmark::State& state) {
   if (!Run(ventrix, {})) state.SkipWithError("the first start failed");  // upgrades nothing, syncs and links
   RunEach(state, ventrix, {});
 }
-BENCHMARK(BM_VentrixToUsableTree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_VentrixToUsableTree)->ArgName("at_rest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BareQtMainWindow(benchmark::State& state) {
   const Program& p = TheProgram();
   const QStringList args = {QString::fromStdString(p.data), QString::fromStdString(p.connect)};
   RunEach(state, VX_BARE_WINDOW, args);
 }
-BENCHMARK(BM_BareQtMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareQtMainWindow)->ArgName("at_rest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
   const Program& p = TheProgram();
-  for (auto _ : state) fs::copy_file(p.data, p.copy, fs::copy_options::overwrite_existing);
+  for (auto _ : state) {
+    LetFilesRest(state);
+    fs::copy_file(p.data, p.copy, fs::copy_options::overwrite_existing);
+  }
 }
-BENCHMARK(BM_PlainCopyOfTheDataFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyOfTheDataFile)->ArgName("at_rest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
