@@ -82,6 +82,9 @@ void LetFilesRest(benchmark::State& state) {
   state.ResumeTiming();
 }
 
+// Registers a benchmark both ways: back to back and at rest.
+void BackToBackAndAtRest(benchmark::internal::Benchmark* b) { b->ArgName("at_rest")->Arg(0)->Arg(1); }
+
 // Runs a program once per iteration and reports the mean time to its
 // "ready" line as "to_ready_ms".
 void RunEach(benchmark::State& state, const std::string& program, const QStringList& args) {
@@ -101,14 +104,14 @@ void BM_VentrixToUsableTree(benchmark::State& state) {
   if (!Run(ventrix, {})) state.SkipWithError("the first start failed");  // upgrades nothing, syncs and links
   RunEach(state, ventrix, {});
 }
-BENCHMARK(BM_VentrixToUsableTree)->ArgName("at_rest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_VentrixToUsableTree)->Apply(BackToBackAndAtRest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BareQtMainWindow(benchmark::State& state) {
   const Program& p = TheProgram();
   const QStringList args = {QString::fromStdString(p.data), QString::fromStdString(p.connect)};
   RunEach(state, VX_BARE_WINDOW, args);
 }
-BENCHMARK(BM_BareQtMainWindow)->ArgName("at_rest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareQtMainWindow)->Apply(BackToBackAndAtRest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
   const Program& p = TheProgram();
@@ -117,7 +120,7 @@ void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
     fs::copy_file(p.data, p.copy, fs::copy_options::overwrite_existing);
   }
 }
-BENCHMARK(BM_PlainCopyOfTheDataFile)->ArgName("at_rest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyOfTheDataFile)->Apply(BackToBackAndAtRest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
