@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QHash>
-#include <QTreeWidget>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -102,34 +101,36 @@ void BM_TreeShellBareSql(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeShellBareSql)->Unit(benchmark::kMillisecond);
 
-// The tree control alone: a plain QTreeWidget cleared and filled with the
-// shell's 2,001 nodes (each site with its group node, the sites under one
-// expanded top node) and a key index of them, without the tree engine or any
-// SQL; what any shell built on this control pays at the least.
-void BM_TreeShellBareWidget(benchmark::State& state) {
-  QTreeWidget tree;
+// The tree control alone: the program's tree cleared and filled with the
+// shell's 2,001 nodes (each site with its group node, the sites sorted under
+// one expanded top node), their texts and keys made beforehand, without the
+// tree engine or any SQL; what the shell pays for its nodes at the least.
+void BM_TreeShellBareTree(benchmark::State& state) {
+  vx::ui::KeyedTreeView tree;
   tree.resize(500, 900);
   tree.show();
-  QHash<QString, QTreeWidgetItem*> keys;
+  QStringList texts, siteKeys, groupKeys;
+  for (int site = 1; site <= vx::bench::kSites; ++site) {
+    const QString code = QString::fromStdString(vx::tree::FormatNodeCode(site));
+    texts.append(QStringLiteral("Объект %1").arg(site));
+    siteKeys.append(QStringLiteral("A2") + code);
+    groupKeys.append(QStringLiteral("B1") + code);
+  }
+  const QString top = QStringLiteral("A1");
+  const QString group = QStringLiteral("Приборы");
+  using Relation = vx::ui::KeyedTreeView::Relation;
   for (auto _ : state) {
-    tree.clear();
-    keys.clear();
-    auto* top = new QTreeWidgetItem(QStringList{QStringLiteral("Объекты")});
-    tree.addTopLevelItem(top);
-    QList<QTreeWidgetItem*> sites;
-    for (int site = 1; site <= vx::bench::kSites; ++site) {
-      auto* node = new QTreeWidgetItem(QStringList{QStringLiteral("Объект %1").arg(site)});
-      auto* group = new QTreeWidgetItem(node, QStringList{QStringLiteral("Приборы")});
-      const QString code = QString::fromStdString(vx::tree::FormatNodeCode(site));
-      keys.insert(QStringLiteral("A2") + code, node);
-      keys.insert(QStringLiteral("B1") + code, group);
-      sites.append(node);
+    tree.Clear();
+    vx::ui::KeyedTreeView::Batch batch(&tree);
+    tree.Add({}, Relation::Last, top, QStringLiteral("Объекты"))->SetSorted(true);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      tree.Add(top, Relation::Child, siteKeys[i], texts[i]);
+      tree.Add(siteKeys[i], Relation::Child, groupKeys[i], group);
     }
-    top->addChildren(sites);
-    top->setExpanded(true);
+    tree.Node(top)->SetExpanded(true);
   }
 }
-BENCHMARK(BM_TreeShellBareWidget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeShellBareTree)->Unit(benchmark::kMillisecond);
 
 // Opening the site of the big panel: its five panels with their blocks,
 // partitions, zones and (suspended) key groups.

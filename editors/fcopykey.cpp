@@ -44,9 +44,8 @@ void DropQuery(const char* name) {
   }
 }
 
-void ForEachBelow(QTreeWidgetItem* item, const std::function<void(ui::TreeNode*)>& fn) {
-  for (int i = 0; i < item->childCount(); ++i) {
-    auto* child = static_cast<ui::TreeNode*>(item->child(i));
+void ForEachBelow(const ui::TreeNode* node, const std::function<void(ui::TreeNode*)>& fn) {
+  for (ui::TreeNode* child : node->ChildNodes()) {
     fn(child);
     ForEachBelow(child, fn);
   }
@@ -107,8 +106,8 @@ FCopyKey::FCopyKey() {
   bCancel->setObjectName(QStringLiteral("bCancel"));
   connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });
   connect(bCancel, &QPushButton::clicked, this, [this] { bCancel_Click(); });
-  connect(TVKey, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-    if (ticking_ == 0) TVKey_NodeCheck(static_cast<ui::TreeNode*>(item), item->checkState(0) == Qt::Checked);
+  connect(TVKey, &ui::KeyedTreeView::NodeCheck, this, [this](ui::TreeNode* node, bool checked) {
+    if (ticking_ == 0) TVKey_NodeCheck(node, checked);
   });
   connect(TVPart, &ui::KeyedTreeView::NodeClick, this, [this](ui::TreeNode* n) { TVPart_Click(n); });
   installEventFilter(this);
@@ -219,17 +218,16 @@ void FCopyKey::BuildChoiceTrees() {
 
 QString FCopyKey::SourceKey() const { return PanelKey(sourcePanel_); }
 
-void FCopyKey::MakeCheckable(QTreeWidgetItem* item) {
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setCheckState(0, Qt::Unchecked);
+void FCopyKey::MakeCheckable(ui::TreeNode* node) {
+  node->SetCheckable(true);
+  node->SetChecked(false);
 }
 
 void FCopyKey::TVKey_NodeCheck(ui::TreeNode* node, bool ticked) {
   if (!node) return;
   ++ticking_;
-  if (node->checkState(0) != (ticked ? Qt::Checked : Qt::Unchecked))
-    node->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-  ForEachBelow(node, [ticked](ui::TreeNode* n) { n->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked); });
+  node->SetChecked(ticked);
+  ForEachBelow(node, [ticked](ui::TreeNode* n) { n->SetChecked(ticked); });
   --ticking_;
   CollectTickedKeys();
   UpdateApply();
@@ -241,7 +239,7 @@ void FCopyKey::CollectTickedKeys() {
   if (!top) return;
   ForEachBelow(top, [this](ui::TreeNode* n) {
     const QString key = n->Key();
-    if (key.isEmpty() || n->checkState(0) != Qt::Checked) return;
+    if (key.isEmpty() || !n->Checked()) return;
     const QChar letter = key.at(0);
     if ((letter == QLatin1Char('E') || letter == QLatin1Char('G') || letter == QLatin1Char('I')) &&
         key.size() > 2 && key.at(1) == QLatin1Char('2'))

@@ -15,7 +15,6 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTreeWidgetItem;
 
 namespace vx::ui {
 class KeyedTreeView;
@@ -60,7 +59,7 @@ class FCopyKey : public QWidget, public ui::FormEvents {
 
  private:
   void Layout();
-  void MakeCheckable(QTreeWidgetItem* item);
+  void MakeCheckable(ui::TreeNode* node);
   void CollectTickedKeys();
   void UpdateApply();
   QString SourceKey() const;

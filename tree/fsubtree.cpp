@@ -124,7 +124,7 @@ FSubTree::FSubTree() {
   bCancel = new QPushButton(QStringLiteral("Закрыть"), this);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->resize(ui::TwipsToSize(1215, 375));
-  connect(TreeViewKey, &QTreeWidget::itemClicked, this, [this] { TreeViewKey_Click(); });
+  connect(TreeViewKey, &QTreeView::clicked, this, [this] { TreeViewKey_Click(); });
   connect(LV, &ui::ListView::ItemCheck, this, [this] { LV_ItemCheck(); });
   connect(TimerInfo, &QTimer::timeout, this, [this] { TimerInfo_Timer(); });
   connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });

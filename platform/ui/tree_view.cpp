@@ -1,5 +1,6 @@
 #include "platform/ui/tree_view.h"
 
+#include <QAbstractItemModel>
 #include <QCollator>
 #include <QHeaderView>
 #include <QLocale>
@@ -7,7 +8,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QStyle>
-#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -48,23 +48,21 @@ void PrepareCollator() {
   }();
 }
 
-TreeNode* AsNode(QTreeWidgetItem* item) { return static_cast<TreeNode*>(item); }
-
-bool IsInSubtree(const QTreeWidgetItem* item, const QTreeWidgetItem* top) {
-  for (; item; item = item->parent())
-    if (item == top) return true;
+bool IsInSubtree(const TreeNode* node, const TreeNode* top) {
+  for (; node; node = node->Parent())
+    if (node == top) return true;
   return false;
 }
 
-// The items in the sorted nodes' order (equal texts keep their order).
+// The nodes in the sorted nodes' order (equal texts keep their order).
 // Texts that come in order already (records read in the order they show)
 // cost one comparison each.
-QList<QTreeWidgetItem*> SortedByText(const QList<QTreeWidgetItem*>& items) {
-  const auto before = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    return Collator().compare(static_cast<const TreeNode*>(a)->Text(), static_cast<const TreeNode*>(b)->Text()) < 0;
+std::vector<TreeNode*> SortedByText(const std::vector<TreeNode*>& nodes) {
+  const auto before = [](const TreeNode* a, const TreeNode* b) {
+    return Collator().compare(a->Text(), b->Text()) < 0;
   };
-  if (std::is_sorted(items.begin(), items.end(), before)) return items;
-  QList<QTreeWidgetItem*> ordered = items;
+  if (std::is_sorted(nodes.begin(), nodes.end(), before)) return nodes;
+  std::vector<TreeNode*> ordered = nodes;
   std::stable_sort(ordered.begin(), ordered.end(), before);
   return ordered;
 }
@@ -80,135 +78,241 @@ const QFont& BoldFont() {
 
 }  // namespace
 
+// ---- KeyedTreeModel ----------------------------------------------------
+
+// The model the view shows: its items are the nodes (an index carries its
+// node), one column. Every change to the children of a node that shows goes
+// through it, so that the view and its selection follow.
+class KeyedTreeModel final : public QAbstractItemModel {
+ public:
+  explicit KeyedTreeModel(KeyedTreeView* tree) : QAbstractItemModel(tree), tree_(tree) {}
+
+  static TreeNode* NodeOf(const QModelIndex& index) { return static_cast<TreeNode*>(index.internalPointer()); }
+
+  QModelIndex IndexOf(const TreeNode* node) const {
+    if (node == &tree_->root_) return {};
+    return createIndex(node->row_, 0, const_cast<TreeNode*>(node));
+  }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+    const TreeNode* p = parent.isValid() ? NodeOf(parent) : &tree_->root_;
+    if (column != 0 || row < 0 || row >= static_cast<int>(p->children_.size())) return {};
+    return createIndex(row, 0, p->children_[static_cast<size_t>(row)]);
+  }
+
+  QModelIndex parent(const QModelIndex& child) const override {
+    if (!child.isValid()) return {};
+    return IndexOf(NodeOf(child)->parent_);
+  }
+
+  int rowCount(const QModelIndex& parent) const override {
+    if (parent.column() > 0) return 0;
+    const TreeNode* p = parent.isValid() ? NodeOf(parent) : &tree_->root_;
+    return static_cast<int>(p->children_.size());
+  }
+
+  int columnCount(const QModelIndex&) const override { return 1; }
+
+  bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const TreeNode* node = NodeOf(index);
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole: return node->text_;
+      case Qt::ForegroundRole: return node->color_.isValid() ? QVariant(QBrush(node->color_)) : QVariant();
+      case Qt::FontRole: return node->bold_ ? QVariant(BoldFont()) : QVariant();
+      case Qt::CheckStateRole:
+        if (!node->checkable_) return {};
+        return node->checked_ ? Qt::Checked : Qt::Unchecked;
+      default: return {};
+    }
+  }
+
+  // The view's way in for the user's ticks.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!index.isValid() || role != Qt::CheckStateRole) return false;
+    TreeNode* node = NodeOf(index);
+    if (!node->checkable_) return false;
+    const bool checked = value.toInt() == Qt::Checked;
+    node->SetChecked(checked);
+    emit tree_->NodeCheck(node, checked);
+    return true;
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (NodeOf(index)->checkable_) f |= Qt::ItemIsUserCheckable;
+    return f;
+  }
+
+  void Changed(TreeNode* node) {
+    const QModelIndex i = IndexOf(node);
+    emit dataChanged(i, i);
+  }
+
+  void Insert(TreeNode* parent, int at, std::vector<TreeNode*>& nodes) {
+    const int n = static_cast<int>(nodes.size());
+    beginInsertRows(IndexOf(parent), at, at + n - 1);
+    for (TreeNode* node : nodes) node->parent_ = parent;
+    parent->children_.insert(parent->children_.begin() + at, nodes.begin(), nodes.end());
+    KeyedTreeView::Renumber(parent, static_cast<size_t>(at));
+    endInsertRows();
+  }
+
+  void Take(TreeNode* node) {
+    TreeNode* parent = node->parent_;
+    beginRemoveRows(IndexOf(parent), node->row_, node->row_);
+    parent->children_.erase(parent->children_.begin() + node->row_);
+    KeyedTreeView::Renumber(parent, static_cast<size_t>(node->row_));
+    node->parent_ = nullptr;
+    endRemoveRows();
+  }
+
+  // The children of a parent in a new order; the view keeps its expanded
+  // nodes, its selection and its current node across.
+  void Reorder(TreeNode* parent, std::vector<TreeNode*> ordered) {
+    const QList<QPersistentModelIndex> parents{QPersistentModelIndex(IndexOf(parent))};
+    emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    parent->children_ = std::move(ordered);
+    KeyedTreeView::Renumber(parent, 0);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) after.append(createIndex(NodeOf(i)->row_, i.column(), NodeOf(i)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+  }
+
+  // Every root node deleted.
+  void Reset() {
+    beginResetModel();
+    TreeNode& root = tree_->root_;
+    for (TreeNode* node : root.children_) delete node;
+    root.children_.clear();
+    endResetModel();
+  }
+
+ private:
+  KeyedTreeView* tree_;
+};
+
 // ---- TreeNode ----------------------------------------------------------
 
 TreeNode::TreeNode(KeyedTreeView* tree, QString key, const QString& text)
-    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), tree_(tree), key_(std::move(key)), text_(text) {}
+    : tree_(tree), key_(std::move(key)), text_(text) {}
 
-KeyedTreeView* TreeNode::Tree() const { return tree_; }
-
-QVariant TreeNode::data(int column, int role) const {
-  if (column == 0) {
-    switch (role) {
-      case Qt::DisplayRole:
-      case Qt::EditRole: return text_;
-      case Qt::ForegroundRole: return color_.isValid() ? QVariant(QBrush(color_)) : QVariant();
-      case Qt::FontRole: return bold_ ? QVariant(BoldFont()) : QVariant();
-      default: break;
-    }
-  }
-  return QTreeWidgetItem::data(column, role);
+TreeNode::~TreeNode() {
+  for (TreeNode* child : children_) delete child;
 }
 
-void TreeNode::setData(int column, int role, const QVariant& value) {
-  if (column == 0) {
-    switch (role) {
-      case Qt::DisplayRole:
-      case Qt::EditRole: SetText(value.toString()); return;
-      case Qt::ForegroundRole: SetForeColor(value.isValid() ? value.value<QBrush>().color() : QColor()); return;
-      case Qt::FontRole: SetBold(value.isValid() && value.value<QFont>().bold()); return;
-      default: break;
-    }
-  }
-  QTreeWidgetItem::setData(column, role, value);
+void TreeNode::Changed() {
+  if (tree_->Shows(this)) tree_->model_->Changed(this);
 }
 
 void TreeNode::SetText(const QString& text) {
   if (text_ == text) return;
   text_ = text;
-  emitDataChanged();
+  Changed();
 }
-
-QColor TreeNode::ForeColor() const { return color_; }
 
 void TreeNode::SetForeColor(const QColor& color) {
   if (color_ == color) return;
   color_ = color;
-  emitDataChanged();
+  Changed();
 }
 
 void TreeNode::SetBold(bool bold) {
   if (bold_ == bold) return;
   bold_ = bold;
-  emitDataChanged();
+  Changed();
 }
+
+void TreeNode::SetCheckable(bool on) {
+  if (checkable_ == on) return;
+  checkable_ = on;
+  Changed();
+}
+
+void TreeNode::SetChecked(bool on) {
+  if (checked_ == on) return;
+  checked_ = on;
+  Changed();
+}
+
+bool TreeNode::Expanded() const { return tree_->Shows(this) && tree_->isExpanded(tree_->IndexOf(this)); }
 
 void TreeNode::SetExpanded(bool expanded) {
   tree_->Attach(this);
-  setExpanded(expanded);
+  tree_->setExpanded(tree_->IndexOf(this), expanded);
 }
 
 void TreeNode::SetSorted(bool sorted) {
   sorted_ = sorted;
-  if (sorted && Tree()) Tree()->SortChildren(this);
+  if (sorted) tree_->SortChildren(this);
 }
 
-bool TreeNode::Selected() const { return Tree() && Tree()->SelectedNode() == this; }
+bool TreeNode::Selected() const { return tree_->SelectedNode() == this; }
 
 void TreeNode::SetSelected(bool selected) {
-  KeyedTreeView* tree = Tree();
-  if (!tree) return;
   if (selected)
-    tree->SetSelectedNode(this);
-  else if (tree->SelectedNode() == this)
-    tree->SetSelectedNode(nullptr);
+    tree_->SetSelectedNode(this);
+  else if (tree_->SelectedNode() == this)
+    tree_->SetSelectedNode(nullptr);
 }
 
 int TreeNode::Children() const {
-  const QList<QTreeWidgetItem*>* waiting = tree_->Pending(const_cast<TreeNode*>(this));
-  return childCount() + static_cast<int>(waiting ? waiting->size() : 0);
+  const std::vector<TreeNode*>* waiting = tree_->Pending(this);
+  return static_cast<int>(children_.size() + (waiting ? waiting->size() : 0));
 }
 
 TreeNode* TreeNode::Child() const {
   tree_->Flush(const_cast<TreeNode*>(this));
-  return childCount() ? AsNode(child(0)) : nullptr;
+  return children_.empty() ? nullptr : children_.front();
 }
 
 TreeNode* TreeNode::ChildAt(int index) const {
   tree_->Flush(const_cast<TreeNode*>(this));
-  return AsNode(child(index));
+  return index >= 0 && index < static_cast<int>(children_.size()) ? children_[static_cast<size_t>(index)] : nullptr;
 }
 
 TreeNode* TreeNode::Next() const {
-  QTreeWidgetItem* p = tree_->ParentItem(this);
+  TreeNode* p = tree_->ParentItem(this);
   tree_->Flush(p);
-  const int i = p->indexOfChild(const_cast<TreeNode*>(this));
-  return i + 1 < p->childCount() ? AsNode(p->child(i + 1)) : nullptr;
+  return row_ + 1 < static_cast<int>(p->children_.size()) ? p->children_[static_cast<size_t>(row_ + 1)] : nullptr;
 }
 
 TreeNode* TreeNode::Previous() const {
-  QTreeWidgetItem* p = tree_->ParentItem(this);
+  TreeNode* p = tree_->ParentItem(this);
   tree_->Flush(p);
-  const int i = p->indexOfChild(const_cast<TreeNode*>(this));
-  return i > 0 ? AsNode(p->child(i - 1)) : nullptr;
+  return row_ > 0 ? p->children_[static_cast<size_t>(row_ - 1)] : nullptr;
 }
 
 TreeNode* TreeNode::Parent() const {
-  QTreeWidgetItem* p = tree_->ParentItem(this);
-  return p == tree_->invisibleRootItem() ? nullptr : AsNode(p);
+  TreeNode* p = tree_->ParentItem(this);
+  return p == &tree_->root_ ? nullptr : p;
 }
 
 std::vector<TreeNode*> TreeNode::ChildNodes() const {
   tree_->Flush(const_cast<TreeNode*>(this));
-  std::vector<TreeNode*> out;
-  out.reserve(childCount());
-  for (int i = 0; i < childCount(); ++i) out.push_back(AsNode(child(i)));
-  return out;
+  return children_;
 }
 
 void TreeNode::EnsureVisible() {
-  KeyedTreeView* tree = Tree();
-  tree->Attach(this);
-  for (QTreeWidgetItem* p = parent(); p; p = p->parent())
-    if (!p->isExpanded()) p->setExpanded(true);
-  tree->scrollToItem(this);
+  tree_->Attach(this);
+  for (TreeNode* p = parent_; p && p != &tree_->root_; p = p->parent_)
+    if (!p->Expanded()) p->SetExpanded(true);
+  tree_->scrollTo(tree_->IndexOf(this));
 }
 
 // ---- KeyedTreeView -----------------------------------------------------
 
-KeyedTreeView::KeyedTreeView(QWidget* parent) : QTreeWidget(parent) {
+KeyedTreeView::KeyedTreeView(QWidget* parent)
+    : QTreeView(parent), root_(this, QString(), QString()), model_(new KeyedTreeModel(this)) {
   PrepareCollator();
-  setColumnCount(1);
+  setModel(model_);
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformRowHeights(true);
@@ -217,12 +321,16 @@ KeyedTreeView::KeyedTreeView(QWidget* parent) : QTreeWidget(parent) {
   // program's trees do, rather than being cut.
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { emit Expand(AsNode(item)); });
-  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { emit Collapse(AsNode(item)); });
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { emit Expand(NodeAt(i)); });
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { emit Collapse(NodeAt(i)); });
 }
 
 KeyedTreeView::~KeyedTreeView() {
-  for (auto& [parent, nodes] : pending_) qDeleteAll(nodes);
+  for (auto& [parent, nodes] : pending_)
+    for (TreeNode* node : nodes) delete node;
+  pending_.clear();
+  // The nodes go while the view can still be told.
+  model_->Reset();
 }
 
 QString KeyedTreeView::Folded(const QString& key) {
@@ -237,33 +345,61 @@ QString KeyedTreeView::Folded(const QString& key) {
   return folded;
 }
 
-QTreeWidgetItem* KeyedTreeView::ParentItem(const TreeNode* node) const {
-  if (node->pendingParent_) return node->pendingParent_;
-  return node->parent() ? node->parent() : invisibleRootItem();
+QModelIndex KeyedTreeView::IndexOf(const TreeNode* node) const {
+  if (!node || node->tree_ != this || !Shows(node)) return {};
+  return model_->IndexOf(node);
 }
 
-KeyedTreeView::PendingList::iterator KeyedTreeView::PendingEntry(QTreeWidgetItem* parent) {
+TreeNode* KeyedTreeView::NodeAt(const QModelIndex& index) const {
+  return index.isValid() && index.model() == model_ ? KeyedTreeModel::NodeOf(index) : nullptr;
+}
+
+bool KeyedTreeView::Shows(const TreeNode* node) const {
+  for (; node != &root_; node = node->parent_)
+    if (!node || !node->parent_) return false;
+  return true;
+}
+
+void KeyedTreeView::Renumber(TreeNode* parent, size_t from) {
+  for (size_t i = from; i < parent->children_.size(); ++i) parent->children_[i]->row_ = static_cast<int>(i);
+}
+
+TreeNode* KeyedTreeView::ParentItem(const TreeNode* node) const {
+  return node->pendingParent_ ? node->pendingParent_ : node->parent_;
+}
+
+KeyedTreeView::PendingList::iterator KeyedTreeView::PendingEntry(const TreeNode* parent) {
   return std::find_if(pending_.begin(), pending_.end(), [parent](const auto& p) { return p.first == parent; });
 }
 
-QList<QTreeWidgetItem*>* KeyedTreeView::Pending(QTreeWidgetItem* parent) {
+std::vector<TreeNode*>* KeyedTreeView::Pending(const TreeNode* parent) {
   const auto it = PendingEntry(parent);
   return it == pending_.end() ? nullptr : &it->second;
 }
 
-void KeyedTreeView::Flush(QTreeWidgetItem* parent) {
+void KeyedTreeView::InsertChildren(TreeNode* parent, int at, std::vector<TreeNode*> nodes) {
+  if (nodes.empty()) return;
+  if (Shows(parent)) {
+    model_->Insert(parent, at, nodes);
+    return;
+  }
+  for (TreeNode* node : nodes) node->parent_ = parent;
+  parent->children_.insert(parent->children_.begin() + at, nodes.begin(), nodes.end());
+  Renumber(parent, static_cast<size_t>(at));
+}
+
+void KeyedTreeView::Flush(TreeNode* parent) {
   const auto it = PendingEntry(parent);
   if (it == pending_.end()) return;
-  QList<QTreeWidgetItem*> nodes = std::move(it->second);
+  std::vector<TreeNode*> nodes = std::move(it->second);
   pending_.erase(it);
-  for (QTreeWidgetItem* node : nodes) AsNode(node)->pendingParent_ = nullptr;
-  const bool sorted = parent == invisibleRootItem() ? rootSorted_ : AsNode(parent)->sorted_;
+  for (TreeNode* node : nodes) node->pendingParent_ = nullptr;
   // Into a parent without children they go in already in order; among
   // existing children, the whole family is sorted again.
-  const bool alone = parent->childCount() == 0;
-  if (sorted && alone) nodes = SortedByText(nodes);
-  parent->addChildren(nodes);
-  if (sorted && !alone) SortChildren(parent);
+  const bool alone = parent->children_.empty();
+  if (parent->sorted_ && alone) nodes = SortedByText(nodes);
+  InsertChildren(parent, static_cast<int>(parent->children_.size()), std::move(nodes));
+  if (parent->sorted_ && !alone) SortChildren(parent);
 }
 
 void KeyedTreeView::FlushAll() {
@@ -271,7 +407,7 @@ void KeyedTreeView::FlushAll() {
 }
 
 void KeyedTreeView::Attach(TreeNode* node) {
-  if (node->treeWidget() != this) FlushAll();
+  if (!Shows(node)) FlushAll();
 }
 
 void KeyedTreeView::EndBatch() {
@@ -291,11 +427,11 @@ TreeNode* KeyedTreeView::Node(const QString& key) const {
   return node;
 }
 
-int KeyedTreeView::SortedPosition(QTreeWidgetItem* parent, const QString& text) const {
-  int lo = 0, hi = parent->childCount();
+int KeyedTreeView::SortedPosition(const TreeNode* parent, const QString& text) const {
+  int lo = 0, hi = static_cast<int>(parent->children_.size());
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (CompareText(text, AsNode(parent->child(mid))->Text()) < 0)
+    if (CompareText(text, parent->children_[static_cast<size_t>(mid)]->Text()) < 0)
       hi = mid;
     else
       lo = mid + 1;
@@ -312,7 +448,7 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
   }
   if (!key.isEmpty() && byKey_.contains(Folded(key))) RaiseUiError(err::KeyNotUnique);
 
-  QTreeWidgetItem* parent = invisibleRootItem();
+  TreeNode* parent = &root_;
   int index = -1;  // -1: after the last child
   if (!relative) {
     if (relation == Relation::First) index = 0;
@@ -321,164 +457,151 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
   } else {
     parent = ParentItem(relative);
     Flush(parent);
-    const int at = parent->indexOfChild(relative);
+    const int at = relative->row_;
     switch (relation) {
       case Relation::First: index = 0; break;
-      case Relation::Last: index = parent->childCount(); break;
+      case Relation::Last: index = static_cast<int>(parent->children_.size()); break;
       case Relation::Next: index = at + 1; break;
       case Relation::Previous: index = at; break;
       case Relation::Child: break;
     }
   }
-  const bool sorted = parent == invisibleRootItem() ? rootSorted_ : AsNode(parent)->sorted_;
+  const bool sorted = parent->sorted_;
   auto* node = new TreeNode(this, key, text);
-  const bool shown = parent == invisibleRootItem() || parent->treeWidget() == this;
-  if (batch_ > 0 && shown && (index < 0 || sorted)) {
+  if (batch_ > 0 && Shows(parent) && (index < 0 || sorted)) {
     // At the end (or in a sorted parent's order): it waits with the others.
     auto it = PendingEntry(parent);
     if (it == pending_.end()) it = pending_.insert(pending_.end(), {parent, {}});
-    it->second.append(node);
+    it->second.push_back(node);
     node->pendingParent_ = parent;
   } else {
     Flush(parent);
     if (sorted)
       index = SortedPosition(parent, text);
     else if (index < 0)
-      index = parent->childCount();
-    parent->insertChild(index, node);
+      index = static_cast<int>(parent->children_.size());
+    InsertChildren(parent, index, {node});
   }
   if (!key.isEmpty()) byKey_.insert(Folded(key), node);
   return node;
 }
 
-void KeyedTreeView::Unregister(QTreeWidgetItem* item) {
-  auto* node = AsNode(item);
+void KeyedTreeView::Unregister(const TreeNode* node) {
   if (!node->key_.isEmpty()) byKey_.remove(Folded(node->key_));
-  for (int i = 0; i < item->childCount(); ++i) Unregister(item->child(i));
+  for (const TreeNode* child : node->children_) Unregister(child);
 }
 
 void KeyedTreeView::Remove(const QString& key) { Remove(Node(key)); }
 
 void KeyedTreeView::Remove(TreeNode* node) {
-  if (!node || node->Tree() != this) return;
+  if (!node || node->tree_ != this || node == &root_) return;
   FlushAll();
-  const bool hadSelected = IsInSubtree(currentItem(), node);
+  const bool hadSelected = IsInSubtree(NodeAt(currentIndex()), node);
   Unregister(node);
+  if (Shows(node)) {
+    model_->Take(node);
+  } else {
+    TreeNode* parent = node->parent_;
+    parent->children_.erase(parent->children_.begin() + node->row_);
+    Renumber(parent, static_cast<size_t>(node->row_));
+  }
   delete node;
   RestoreSelectionAfterRemoval(hadSelected);
 }
 
 void KeyedTreeView::RestoreSelectionAfterRemoval(bool hadSelected) {
-  // The view moves its current item to a neighbour of the removed one; that
+  // The view moves its current node to a neighbour of the removed one; that
   // neighbour becomes the selected node.
-  if (hadSelected && currentItem()) currentItem()->setSelected(true);
+  if (hadSelected && currentIndex().isValid()) selectionModel()->select(currentIndex(), QItemSelectionModel::Select);
 }
 
 void KeyedTreeView::Clear() {
-  for (auto& [parent, nodes] : pending_) qDeleteAll(nodes);
+  for (auto& [parent, nodes] : pending_)
+    for (TreeNode* node : nodes) delete node;
   pending_.clear();
   // A tree is mostly cleared to be filled again with about as many nodes.
   const qsizetype nodes = byKey_.size();
   byKey_.clear();
   byKey_.reserve(nodes);
-  clear();
+  model_->Reset();
 }
 
 int KeyedTreeView::Count() const {
   const_cast<KeyedTreeView*>(this)->FlushAll();
   int n = 0;
-  for (QTreeWidgetItemIterator it(const_cast<KeyedTreeView*>(this)); *it; ++it) ++n;
+  std::vector<const TreeNode*> open{&root_};
+  while (!open.empty()) {
+    const TreeNode* node = open.back();
+    open.pop_back();
+    n += static_cast<int>(node->children_.size());
+    open.insert(open.end(), node->children_.begin(), node->children_.end());
+  }
   return n;
 }
 
 std::vector<TreeNode*> KeyedTreeView::RootNodes() const {
-  const_cast<KeyedTreeView*>(this)->Flush(invisibleRootItem());
-  std::vector<TreeNode*> out;
-  out.reserve(topLevelItemCount());
-  for (int i = 0; i < topLevelItemCount(); ++i) out.push_back(AsNode(topLevelItem(i)));
-  return out;
+  auto* self = const_cast<KeyedTreeView*>(this);
+  self->Flush(&self->root_);
+  return root_.children_;
 }
 
 TreeNode* KeyedTreeView::SelectedNode() const {
-  QTreeWidgetItem* item = currentItem();
-  return item && item->isSelected() ? AsNode(item) : nullptr;
+  const QModelIndex current = currentIndex();
+  return current.isValid() && selectionModel()->isSelected(current) ? NodeAt(current) : nullptr;
 }
 
 void KeyedTreeView::SetSelectedNode(TreeNode* node) {
   if (!node) {
     clearSelection();
-    setCurrentItem(nullptr);
+    setCurrentIndex(QModelIndex());
     return;
   }
-  if (node->Tree() != this) return;
+  if (node->tree_ != this || node == &root_) return;
   Attach(node);
-  setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+  selectionModel()->setCurrentIndex(IndexOf(node), QItemSelectionModel::ClearAndSelect);
 }
 
 void KeyedTreeView::SetSorted(bool sorted) {
-  rootSorted_ = sorted;
-  if (sorted) SortChildren(invisibleRootItem());
+  root_.sorted_ = sorted;
+  if (sorted) SortChildren(&root_);
 }
 
-void KeyedTreeView::SortChildren(QTreeWidgetItem* parent) {
-  if (parent->childCount() == 0) {
+void KeyedTreeView::SortChildren(TreeNode* parent) {
+  if (parent->children_.empty()) {
     // Only waiting children, if any: they are ordered where they wait.
-    if (QList<QTreeWidgetItem*>* waiting = Pending(parent); waiting && waiting->size() > 1)
+    if (std::vector<TreeNode*>* waiting = Pending(parent); waiting && waiting->size() > 1)
       *waiting = SortedByText(*waiting);
     return;
   }
   Flush(parent);
-  const int n = parent->childCount();
-  if (n < 2) return;
-  QList<QTreeWidgetItem*> children;
-  children.reserve(n);
-  for (int i = 0; i < n; ++i) children.append(parent->child(i));
-  const QList<QTreeWidgetItem*> ordered = SortedByText(children);
-  if (ordered == children) return;
-  if (parent != invisibleRootItem() && parent->treeWidget() != this) {
-    // Not in the tree yet: no view state to keep.
-    parent->takeChildren();
-    parent->addChildren(ordered);
+  if (parent->children_.size() < 2) return;
+  std::vector<TreeNode*> ordered = SortedByText(parent->children_);
+  if (ordered == parent->children_) return;
+  if (Shows(parent)) {
+    model_->Reorder(parent, std::move(ordered));
     return;
   }
-
-  // Taking the children out forgets their view state; keep it across.
-  QList<QTreeWidgetItem*> expanded;
-  QList<QTreeWidgetItem*> selected;
-  for (QTreeWidgetItem* child : children) {
-    for (QTreeWidgetItemIterator it(child); *it && IsInSubtree(*it, child); ++it) {
-      if ((*it)->isExpanded()) expanded.append(*it);
-      if ((*it)->isSelected()) selected.append(*it);
-    }
-  }
-  QTreeWidgetItem* current = currentItem();
-  const bool currentMoves = current && current != parent && IsInSubtree(current, parent);
-
-  const bool wasBlocked = blockSignals(true);
-  parent->takeChildren();
-  parent->addChildren(ordered);
-  for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
-  if (currentMoves) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-  for (QTreeWidgetItem* item : selected) item->setSelected(true);
-  blockSignals(wasBlocked);
+  parent->children_ = std::move(ordered);  // not in the tree yet: no view state to keep
+  Renumber(parent, 0);
 }
 
 TreeNode* KeyedTreeView::HitTest(const QPoint& viewportPoint) const {
-  QTreeWidgetItem* item = itemAt(viewportPoint);
-  if (!item) return nullptr;
-  const QRect cell = visualItemRect(item);
+  const QModelIndex index = indexAt(viewportPoint);
+  TreeNode* node = NodeAt(index);
+  if (!node) return nullptr;
+  const QRect cell = visualRect(index);
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-  const QFont itemFont = item->font(0).resolve(font());
-  int width = QFontMetrics(itemFont).horizontalAdvance(AsNode(item)->Text()) + 2 * margin;
-  if (!item->icon(0).isNull()) width += iconSize().width() + margin;
+  QFont nodeFont = font();
+  if (node->Bold()) nodeFont.setBold(true);
+  const int width = QFontMetrics(nodeFont).horizontalAdvance(node->Text()) + 2 * margin;
   if (viewportPoint.x() < cell.left() || viewportPoint.x() >= cell.left() + width) return nullptr;
-  return AsNode(item);
+  return node;
 }
 
 TreeNode* KeyedTreeView::NodeOnRow(const QPoint& viewportPoint) const {
-  QTreeWidgetItem* item = itemAt(viewportPoint);
+  const QModelIndex index = indexAt(viewportPoint);
   // A click on the expand sign or the indentation is no click on the node.
-  return item && viewportPoint.x() >= visualItemRect(item).left() ? AsNode(item) : nullptr;
+  return index.isValid() && viewportPoint.x() >= visualRect(index).left() ? NodeAt(index) : nullptr;
 }
 
 void KeyedTreeView::mousePressEvent(QMouseEvent* event) {
@@ -489,7 +612,7 @@ void KeyedTreeView::mousePressEvent(QMouseEvent* event) {
     emit MouseDown(event->button(), event->modifiers(), p);
     return;
   }
-  QTreeWidget::mousePressEvent(event);
+  QTreeView::mousePressEvent(event);
   emit MouseDown(event->button(), event->modifiers(), p);
   if (event->button() != Qt::LeftButton) return;
   if (TreeNode* node = NodeOnRow(p)) emit NodeClick(node);
@@ -497,7 +620,7 @@ void KeyedTreeView::mousePressEvent(QMouseEvent* event) {
 
 void KeyedTreeView::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  QTreeWidget::mouseReleaseEvent(event);
+  QTreeView::mouseReleaseEvent(event);
   emit MouseUp(event->button(), event->modifiers(), p);
   if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
   if (TreeNode* node = NodeOnRow(p)) emit NodeMouseClick(node, event->button());
@@ -511,42 +634,33 @@ void KeyedTreeView::SetLines(bool on) {
 
 void KeyedTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
   if (!lines_) {
-    QTreeWidget::drawBranches(painter, rect, index);
+    QTreeView::drawBranches(painter, rect, index);
     return;
   }
-  const QTreeWidgetItem* item = itemFromIndex(index);
-  if (!item) return;
+  const TreeNode* node = NodeAt(index);
+  if (!node) return;
   const int indent = indentation();
   const int midY = rect.top() + rect.height() / 2;
   painter->save();
   QPen dots(QColor(128, 128, 128), 0, Qt::DotLine);
   painter->setPen(dots);
   // Whether a node has a sibling after it (a root node among the roots).
-  auto hasNext = [this](const QTreeWidgetItem* n) {
-    const QTreeWidgetItem* parent = n->parent();
-    const int count = parent ? parent->childCount() : topLevelItemCount();
-    const int at = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(n)) : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n));
-    return at + 1 < count;
-  };
-  auto hasPrevious = [this](const QTreeWidgetItem* n) {
-    const QTreeWidgetItem* parent = n->parent();
-    return (parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(n)) : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n))) > 0;
-  };
+  const auto hasNext = [](const TreeNode* n) { return n->row_ + 1 < static_cast<int>(n->parent_->children_.size()); };
   // The node's own column: the line up to its parent (or its previous
   // root), the line on to its next sibling, and the line to its text.
   QRect column(rect.right() + 1 - indent, rect.top(), indent, rect.height());
   const int midX = column.left() + indent / 2;
-  const bool isRoot = !item->parent();
-  if (!isRoot || hasPrevious(item)) painter->drawLine(midX, rect.top(), midX, midY);
-  if (hasNext(item)) painter->drawLine(midX, midY, midX, rect.bottom());
+  const bool isRoot = node->parent_ == &root_;
+  if (!isRoot || node->row_ > 0) painter->drawLine(midX, rect.top(), midX, midY);
+  if (hasNext(node)) painter->drawLine(midX, midY, midX, rect.bottom());
   painter->drawLine(midX, midY, column.right(), midY);
   // The columns of the ancestors: a line through for each one that has a
   // sibling still to come below.
   int x = midX - indent;
-  for (const QTreeWidgetItem* up = item->parent(); up && x >= rect.left(); up = up->parent(), x -= indent)
+  for (const TreeNode* up = node->parent_; up != &root_ && x >= rect.left(); up = up->parent_, x -= indent)
     if (hasNext(up)) painter->drawLine(x, rect.top(), x, rect.bottom());
   // The plus or minus box.
-  if (item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
+  if (!node->children_.empty()) {
     const int half = 4;
     const QRect box(midX - half, midY - half, 2 * half, 2 * half);
     painter->setPen(QPen(palette().color(QPalette::Dark), 0));
@@ -554,15 +668,15 @@ void KeyedTreeView::drawBranches(QPainter* painter, const QRect& rect, const QMo
     painter->drawRect(box);
     painter->setPen(QPen(palette().color(QPalette::Text), 0));
     painter->drawLine(box.left() + 2, midY, box.right() - 2, midY);
-    if (!item->isExpanded()) painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
+    if (!isExpanded(index)) painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
   }
   painter->restore();
 }
 
 void KeyedTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  QTreeWidget::mouseDoubleClickEvent(event);
-  emit DblClick(AsNode(itemAt(p)));
+  QTreeView::mouseDoubleClickEvent(event);
+  emit DblClick(NodeAt(indexAt(p)));
 }
 
 }  // namespace vx::ui

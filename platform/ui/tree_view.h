@@ -2,18 +2,20 @@
 // The keyed tree view: a tree of nodes found by unique text keys, with the
 // node properties the program's trees use (text, tag, colour, bold,
 // expanded, per-node sorting of the children) and the mouse events and hit
-// test its handlers work with. Built on QTreeWidget; a key → node hash makes
-// every lookup by key O(1).
+// test its handlers work with. Built on QTreeView over a model of its own
+// whose items are the nodes themselves; a key → node hash makes every lookup
+// by key O(1).
 //
 // Failures that callers tell apart carry the number of the tree control the
 // program was designed against: 35601 when a key names no node, 35602 when a
 // new node's key is taken already.
 #include <QColor>
 #include <QHash>
+#include <QModelIndex>
 #include <QPoint>
+#include <QRect>
 #include <QString>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,11 +45,16 @@ class UiError : public std::runtime_error {
 [[noreturn]] void RaiseUiError(int number);
 
 class KeyedTreeView;
+class KeyedTreeModel;
 
 // One node. A pointer to a node stays valid until the node (or an ancestor)
 // is removed or the tree is cleared.
-class TreeNode : public QTreeWidgetItem {
+class TreeNode {
  public:
+  ~TreeNode();  // with its children
+  TreeNode(const TreeNode&) = delete;
+  TreeNode& operator=(const TreeNode&) = delete;
+
   const QString& Key() const { return key_; }
 
   const QString& Text() const { return text_; }
@@ -57,13 +64,13 @@ class TreeNode : public QTreeWidgetItem {
   void SetTag(const QString& tag) { tag_ = tag; }
 
   // The text colour; an invalid colour is the tree's own text colour.
-  QColor ForeColor() const;
+  QColor ForeColor() const { return color_; }
   void SetForeColor(const QColor& color);
 
   bool Bold() const { return bold_; }
   void SetBold(bool bold);
 
-  bool Expanded() const { return isExpanded(); }
+  bool Expanded() const;
   void SetExpanded(bool expanded);  // raises the tree's Expand / Collapse
 
   // Setting True sorts the children by text at once and keeps every child
@@ -73,6 +80,13 @@ class TreeNode : public QTreeWidgetItem {
 
   bool Selected() const;
   void SetSelected(bool selected);  // True makes it the tree's selected node
+
+  // A check box before the text, off by default. The user's ticks raise the
+  // tree's NodeCheck; SetChecked does not.
+  bool Checkable() const { return checkable_; }
+  void SetCheckable(bool on);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool on);
 
   int Children() const;
   TreeNode* Child() const;     // the first child, or nullptr
@@ -85,31 +99,35 @@ class TreeNode : public QTreeWidgetItem {
   // Expands the ancestors and scrolls the tree so that the node shows.
   void EnsureVisible();
 
-  KeyedTreeView* Tree() const;
-
-  // The text, colour and weight of column 0 are the node's own members
-  // (a tree of thousands of nodes pays no per-role storage for them); every
-  // other role is the item's as usual.
-  QVariant data(int column, int role) const override;
-  void setData(int column, int role, const QVariant& value) override;
+  KeyedTreeView* Tree() const { return tree_; }
 
  private:
   friend class KeyedTreeView;
+  friend class KeyedTreeModel;
   TreeNode(KeyedTreeView* tree, QString key, const QString& text);
+  // Tells the view that the text, colour, weight or check box changed.
+  void Changed();
 
   KeyedTreeView* tree_;
+  // The node it is a child of (the tree's root node for a root node);
+  // nullptr while it waits in a batch.
+  TreeNode* parent_ = nullptr;
+  std::vector<TreeNode*> children_;
+  int row_ = 0;  // its place among its parent's children
   QString key_;
   QString text_;
   QString tag_;
   QColor color_;  // invalid: the tree's own text colour
   bool bold_ = false;
   bool sorted_ = false;
-  // Within a batch: the parent (the tree's invisible root for a root node)
-  // that the node waits to be put under.
-  QTreeWidgetItem* pendingParent_ = nullptr;
+  bool checkable_ = false;
+  bool checked_ = false;
+  // Within a batch: the parent (the tree's root node for a root node) that
+  // the node waits to be put under.
+  TreeNode* pendingParent_ = nullptr;
 };
 
-class KeyedTreeView : public QTreeWidget {
+class KeyedTreeView : public QTreeView {
   Q_OBJECT
 
  public:
@@ -172,13 +190,20 @@ class KeyedTreeView : public QTreeWidget {
   void SetSelectedNode(TreeNode* node);  // nullptr clears the selection
 
   // Sorting of the root nodes, as TreeNode::SetSorted for children.
-  bool Sorted() const { return rootSorted_; }
+  bool Sorted() const { return root_.sorted_; }
   void SetSorted(bool sorted);
 
-  // The node whose text or icon lies under a point of the viewport (the
+  // The node whose text lies under a point of the viewport (the
   // coordinates of MouseDown and MouseUp); nullptr elsewhere, also on the
   // empty part of a row, the indentation and the expand sign.
   TreeNode* HitTest(const QPoint& viewportPoint) const;
+
+  // The model index of a node in the tree (invalid while it waits in a
+  // batch), the node of an index, and the rectangle of a node's row in the
+  // viewport (empty where it does not show).
+  QModelIndex IndexOf(const TreeNode* node) const;
+  TreeNode* NodeAt(const QModelIndex& index) const;
+  QRect NodeRect(const TreeNode* node) const { return visualRect(IndexOf(node)); }
 
   // Whether a right click moves the selection to the clicked node. Off by
   // default: the selected node stays, and handlers ask HitTest where the
@@ -205,6 +230,7 @@ class KeyedTreeView : public QTreeWidget {
   void DblClick(vx::ui::TreeNode* node);   // the node double-clicked, nullptr off the nodes
   void Expand(vx::ui::TreeNode* node);     // also when the program expands a node
   void Collapse(vx::ui::TreeNode* node);
+  void NodeCheck(vx::ui::TreeNode* node, bool checked);  // the user ticked or cleared a box
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -214,33 +240,41 @@ class KeyedTreeView : public QTreeWidget {
 
  private:
   friend class TreeNode;
+  friend class KeyedTreeModel;
   static QString Folded(const QString& key);
   // The node on whose row (not its expand sign) a point lies, or nullptr.
   TreeNode* NodeOnRow(const QPoint& viewportPoint) const;
-  void Unregister(QTreeWidgetItem* item);
+  void Unregister(const TreeNode* node);
+  // Whether a node is in the model (not waiting, nor under a node that waits).
+  bool Shows(const TreeNode* node) const;
   // The position among the existing children where a new text goes under a
   // sorted parent (after the equal ones).
-  int SortedPosition(QTreeWidgetItem* parent, const QString& text) const;
-  void SortChildren(QTreeWidgetItem* parent);
+  int SortedPosition(const TreeNode* parent, const QString& text) const;
+  void SortChildren(TreeNode* parent);
+  // Puts nodes among a parent's children at a position, through the model
+  // where the parent shows.
+  void InsertChildren(TreeNode* parent, int at, std::vector<TreeNode*> nodes);
+  // Gives the children from `from` on their places again.
+  static void Renumber(TreeNode* parent, size_t from);
   // The nodes waiting under a parent: its entry of pending_ (end() when none)
   // or the list itself (nullptr when none).
-  using PendingList = std::vector<std::pair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>>;
-  PendingList::iterator PendingEntry(QTreeWidgetItem* parent);
-  QList<QTreeWidgetItem*>* Pending(QTreeWidgetItem* parent);
+  using PendingList = std::vector<std::pair<TreeNode*, std::vector<TreeNode*>>>;
+  PendingList::iterator PendingEntry(const TreeNode* parent);
+  std::vector<TreeNode*>* Pending(const TreeNode* parent);
   void RestoreSelectionAfterRemoval(bool hadSelected);
-  // The parent a node is (or waits to be) under; the invisible root for a
-  // root node.
-  QTreeWidgetItem* ParentItem(const TreeNode* node) const;
+  // The parent a node is (or waits to be) under; root_ for a root node.
+  TreeNode* ParentItem(const TreeNode* node) const;
   // Puts the nodes waiting under a parent in (Flush) or all of them.
-  void Flush(QTreeWidgetItem* parent);
+  void Flush(TreeNode* parent);
   void FlushAll();
   // Makes sure the node is in the tree (puts every waiting node in).
   void Attach(TreeNode* node);
 
+  TreeNode root_;  // the parent of the root nodes; never shown
+  KeyedTreeModel* model_;
   QHash<QString, TreeNode*> byKey_;
   int batch_ = 0;
   PendingList pending_;  // in order of first use
-  bool rootSorted_ = false;
   bool rightClickSelects_ = false;
   bool lines_ = false;
 };

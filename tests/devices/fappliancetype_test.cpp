@@ -40,13 +40,13 @@ class ApplianceTypeBookTest : public testing::DevicesDbTest {
     ui::TreeNode* n = Node(key);
     ASSERT_NE(n, nullptr) << key.toStdString();
     n->EnsureVisible();
-    const QRect r = w_->TV->visualItemRect(n);
+    const QRect r = w_->TV->NodeRect(n);
     QTest::mouseClick(w_->TV->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 6, r.center().y()));
     ASSERT_EQ(w_->TV->SelectedNode(), n) << key.toStdString();
   }
   // A right click on the tree: the menu is built for the selected node.
   void RightClick() {
-    const QRect r = w_->TV->visualItemRect(w_->TV->SelectedNode());
+    const QRect r = w_->TV->NodeRect(w_->TV->SelectedNode());
     QTest::mouseClick(w_->TV->viewport(), Qt::RightButton, {}, QPoint(r.left() + 6, r.center().y()));
   }
   void Menu(QAction* item) {

@@ -337,7 +337,7 @@ class BookListsTest : public testing::DevicesDbTest {
     ui::TreeNode* n = w_->TV->Find(key);
     ASSERT_NE(n, nullptr) << key.toStdString();
     n->EnsureVisible();
-    const QRect r = w_->TV->visualItemRect(n);
+    const QRect r = w_->TV->NodeRect(n);
     QTest::mouseClick(w_->TV->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 6, r.center().y()));
   }
   void Edit(const QString& key) {

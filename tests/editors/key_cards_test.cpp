@@ -291,9 +291,7 @@ TEST_F(KeyCards, TheCopyWindowCopiesTheTickedKeysIntoThePickedPartition) {
             (std::vector<std::string>{"B1", "B20000002", "C200000020000002", "C200000020000003"}));
   EXPECT_FALSE(w->bApply->isEnabled());
   // Ticking the panel ticks every key under it.
-  ui::TreeNode* top = w->TVKey->Find(QStringLiteral("B20000001"));
-  ASSERT_NE(top, nullptr);
-  top->setCheckState(0, Qt::Checked);
+  tree::testing::UserTick(*w->TVKey, QStringLiteral("B20000001"), true);
   EXPECT_EQ(w->ChosenKeys, (std::vector<std::int32_t>{1, 5}));
   EXPECT_FALSE(w->bApply->isEnabled());  // no target yet
   ui::TreeNode* panel2 = w->TVPart->Find(QStringLiteral("B20000002"));
@@ -381,9 +379,9 @@ TEST_F(KeyCards, OnAType10SourceTheCopyOffersSecurityKeysBelow256AndEveryAccessK
             (std::vector<std::string>{"B1", "B20000002", "C200000020000002", "E2000000200000020000021",
                                       "F200000020000003", "G2000000200000030000003", "G2000000200000030000023"}));
   // Ticking the access point ticks its keys only.
-  w->TVKey->Find("F200000020000003")->setCheckState(0, Qt::Checked);
+  tree::testing::UserTick(*w->TVKey, "F200000020000003", true);
   EXPECT_EQ(w->ChosenKeys, (std::vector<std::int32_t>{3, 23}));
-  w->TVKey->Find("F200000020000003")->setCheckState(0, Qt::Unchecked);
+  tree::testing::UserTick(*w->TVKey, "F200000020000003", false);
   EXPECT_TRUE(w->ChosenKeys.empty());
 }
 

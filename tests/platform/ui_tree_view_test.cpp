@@ -242,7 +242,7 @@ TEST_F(TreeFixture, NodePropertiesHoldWhatWasSet) {
   EXPECT_EQ(node->Text(), "Приборы (2)");
   EXPECT_EQ(node->ForeColor(), QColor(200, 50, 50));
   EXPECT_TRUE(node->Bold());
-  EXPECT_TRUE(node->font(0).bold());
+  EXPECT_TRUE(tree.IndexOf(node).data(Qt::FontRole).value<QFont>().bold());
   node->SetBold(false);
   node->SetForeColor(QColor());
   EXPECT_FALSE(node->Bold());
@@ -252,7 +252,7 @@ TEST_F(TreeFixture, NodePropertiesHoldWhatWasSet) {
 
 TEST_F(TreeFixture, TheViewShowsWhatTheNodeHoldsAndHearsOfEveryChange) {
   TreeNode* node = tree.Node("B10000001");
-  const QModelIndex index = tree.indexFromItem(node);
+  const QModelIndex index = tree.IndexOf(node);
   int changes = 0;
   QObject::connect(tree.model(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
   node->SetText("Приборы (2)");
@@ -264,17 +264,22 @@ TEST_F(TreeFixture, TheViewShowsWhatTheNodeHoldsAndHearsOfEveryChange) {
   EXPECT_TRUE(index.data(Qt::FontRole).value<QFont>().bold());
   node->SetBold(true);  // no change, nothing to repaint
   EXPECT_EQ(changes, 3);
-  // The item's own setters reach the same node properties.
-  node->setText(0, "Приборы");
-  node->setForeground(0, QBrush(Qt::blue));
-  node->setFont(0, QFont());
-  EXPECT_EQ(node->Text(), "Приборы");
-  EXPECT_EQ(node->ForeColor(), QColor(Qt::blue));
-  EXPECT_FALSE(node->Bold());
-  EXPECT_FALSE(index.data(Qt::FontRole).isValid());
-  // Other roles stay the item's.
-  node->setToolTip(0, "подсказка");
-  EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), "подсказка");
+  // A check box shows on a checkable node only. The user's tick reaches the
+  // node and is reported; the program's own is not.
+  std::vector<std::pair<TreeNode*, bool>> ticks;
+  QObject::connect(&tree, &KeyedTreeView::NodeCheck, [&ticks](TreeNode* n, bool on) { ticks.emplace_back(n, on); });
+  EXPECT_FALSE(index.data(Qt::CheckStateRole).isValid());
+  EXPECT_FALSE(tree.model()->flags(index) & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(tree.model()->setData(index, Qt::Checked, Qt::CheckStateRole));
+  node->SetCheckable(true);
+  node->SetChecked(true);
+  EXPECT_TRUE(tree.model()->flags(index) & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(index.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_TRUE(ticks.empty());
+  EXPECT_TRUE(tree.model()->setData(index, Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(node->Checked());
+  EXPECT_EQ(ticks, (std::vector<std::pair<TreeNode*, bool>>{{node, false}}));
+  EXPECT_EQ(changes, 6);
 }
 
 TEST_F(TreeFixture, ExpandAndCollapseAreReportedAlsoWhenTheProgramExpands) {
@@ -356,24 +361,26 @@ TEST_F(TreeFixture, EnsureVisibleExpandsTheAncestors) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(tree.Node(key)->Expanded());
   }
-  EXPECT_FALSE(tree.visualItemRect(tree.Node("B20000002")).isEmpty());
+  EXPECT_FALSE(tree.NodeRect(tree.Node("B20000002")).isEmpty());
 }
 
 // Mouse events straight to the tree's viewport.
 // The whole tree as text: each node's key, text and state, depth-indented,
-// read through Qt's own items (not the wrappers, which put waiting nodes in).
+// read through the view's model (not the wrappers, which put waiting nodes in).
 std::string Dump(const KeyedTreeView& tree) {
   std::string out;
-  std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item, int depth) {
-    for (int i = 0; i < item->childCount(); ++i) {
-      const auto* node = static_cast<const TreeNode*>(item->child(i));
+  const QAbstractItemModel& model = *tree.model();
+  std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+    for (int i = 0; i < model.rowCount(parent); ++i) {
+      const QModelIndex index = model.index(i, 0, parent);
+      const TreeNode* node = tree.NodeAt(index);
       out += std::string(static_cast<size_t>(depth) * 2, ' ') + node->Key().toStdString() + " " +
-             node->Text().toStdString() + (node->isExpanded() ? " +" : "") +
-             (node->isSelected() ? " *" : "") + "\n";
-      walk(node, depth + 1);
+             node->Text().toStdString() + (tree.isExpanded(index) ? " +" : "") +
+             (tree.selectionModel()->isSelected(index) ? " *" : "") + "\n";
+      walk(index, depth + 1);
     }
   };
-  walk(tree.invisibleRootItem(), 0);
+  walk(QModelIndex(), 0);
   return out;
 }
 
@@ -426,13 +433,13 @@ TEST(KeyedTreeBatchTest, WaitingNodesAreFoundByKeyAndGoInTogetherAtTheEnd) {
   {
     KeyedTreeView::Batch batch(&tree);
     for (int i = 0; i < 5; ++i) tree.Add("G", Relation::Child, QStringLiteral("K%1").arg(i), QStringLiteral("Ключ %1").arg(4 - i));
-    EXPECT_EQ(tree.Node("G")->childCount(), 0) << "nothing went in yet";
+    EXPECT_EQ(tree.model()->rowCount(tree.IndexOf(tree.Node("G"))), 0) << "nothing went in yet";
     EXPECT_EQ(tree.Node("k3")->Text(), "Ключ 1");
     EXPECT_EQ(tree.Node("K3")->Parent(), tree.Node("G"));
     {
       KeyedTreeView::Batch inner(&tree);  // batches nest
     }
-    EXPECT_EQ(tree.Node("G")->childCount(), 0);
+    EXPECT_EQ(tree.model()->rowCount(tree.IndexOf(tree.Node("G"))), 0);
   }
   EXPECT_EQ(Texts(tree.Node("G")->ChildNodes()),
             (std::vector<QString>{"Ключ 0", "Ключ 1", "Ключ 2", "Ключ 3", "Ключ 4"}));
@@ -477,13 +484,13 @@ struct ShownTree : TreeFixture {
     tree.Node("B20000002")->EnsureVisible();
   }
   QPoint OnText(const QString& key) {
-    const QRect r = tree.visualItemRect(tree.Node(key));
+    const QRect r = tree.NodeRect(tree.Node(key));
     return {r.left() + 4, r.center().y()};
   }
 };
 
 TEST_F(ShownTree, HitTestFindsTheNodeOnlyUnderItsText) {
-  const QRect row = tree.visualItemRect(tree.Node("B20000001"));
+  const QRect row = tree.NodeRect(tree.Node("B20000001"));
   EXPECT_EQ(tree.HitTest(OnText("B20000001")), tree.Node("B20000001"));
   EXPECT_EQ(tree.HitTest(OnText("A1")), tree.Node("A1"));
   EXPECT_EQ(tree.HitTest({row.left() - 3, row.center().y()}), nullptr) << "expand sign / indentation";
@@ -499,7 +506,7 @@ TEST_F(ShownTree, HitTestMeasuresTheTextInTheTreesFont) {
   node->SetText("Прибор с длинным наименованием");
   node->SetBold(true);
   big.setBold(true);
-  const QRect cell = tree.visualItemRect(node);
+  const QRect cell = tree.NodeRect(node);
   const int textEnd = cell.left() + QFontMetrics(big).horizontalAdvance(node->Text());
   EXPECT_EQ(tree.HitTest({textEnd - 2, cell.center().y()}), node) << "on the last letter";
   EXPECT_EQ(tree.HitTest({textEnd + 20, cell.center().y()}), nullptr) << "past the text";

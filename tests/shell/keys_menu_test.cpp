@@ -90,7 +90,7 @@ TEST_F(KeysMenu, KeysAreCopiedFromTheMenuToAnotherPanel) {
   copy->trigger();
   auto* w = ui::FindForm<FCopyKey>();
   ASSERT_NE(w, nullptr);
-  w->TVKey->Find("B20000001")->setCheckState(0, Qt::Checked);
+  tree::testing::UserTick(*w->TVKey, "B20000001", true);
   ui::TreeNode* target = w->TVPart->Find("C200000020000002");
   ASSERT_NE(target, nullptr);
   w->TVPart->SetSelectedNode(target);

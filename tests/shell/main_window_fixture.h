@@ -98,7 +98,7 @@ class MainWindowTest : public tree::testing::TreeDbTest {
     node->EnsureVisible();
     view().SetSelectedNode(node);
     QApplication::processEvents();
-    const QRect r = view().visualItemRect(node);
+    const QRect r = view().NodeRect(node);
     tree_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
   }
   // A right click on the node and its context-menu item, which must be

@@ -136,7 +136,7 @@ TEST_F(BuildTest, ABuiltTreeDrawsItsLines) {
   QApplication::processEvents();
   const QImage image = tree().viewport()->grab().toImage();
   const QColor base = tree().palette().color(QPalette::Base);
-  const QRect second = tree().visualItemRect(tree().Node("A20000001"));
+  const QRect second = tree().NodeRect(tree().Node("A20000001"));
   const int x = second.left() - tree().indentation() / 2;
   ASSERT_TRUE(second.isValid());
   ASSERT_GT(x, 0);

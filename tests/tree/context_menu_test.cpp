@@ -227,7 +227,7 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
     node->EnsureVisible();
     tree.SetSelectedNode(node);
     QApplication::processEvents();
-    const QRect r = tree.visualItemRect(node);
+    const QRect r = tree.NodeRect(node);
     const int before = popups;
     window->MainTree_MouseUp(1, Qt::RightButton, QPoint(r.left() + 30, r.center().y()));
     EXPECT_EQ(popups, before + 1);
@@ -241,7 +241,7 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
   ASSERT_NE(modem, nullptr);
   tree.SetSelectedNode(modem);
   const int before = popups;
-  const QRect r = tree.visualItemRect(modem);
+  const QRect r = tree.NodeRect(modem);
   window->MainTree_MouseUp(1, Qt::RightButton, QPoint(r.left() + 30, r.center().y()));
   EXPECT_EQ(popups, before);
   EXPECT_TRUE(menus_.Context(30)->isVisible());

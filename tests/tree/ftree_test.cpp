@@ -51,7 +51,7 @@ class FTreeTest : public TreeDbTest {
     node->EnsureVisible();
     main().SetSelectedNode(node);
     QApplication::processEvents();
-    const QRect r = main().visualItemRect(node);
+    const QRect r = main().NodeRect(node);
     window_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
   }
 
@@ -200,7 +200,7 @@ TEST_F(FTreeTest, ARightClickSelectsTheNodeUnderThePointerBeforeItsMenu) {
     zoneOfTheMenu = core::Shared().CurrentSelection(0, model::cls::Zone);
     selectedAtTheMenu = main().SelectedNode();
   };
-  const QRect r = main().visualItemRect(clicked);
+  const QRect r = main().NodeRect(clicked);
   const QPointF at(r.left() + 10, r.center().y());
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     QMouseEvent event(type, at, main().viewport()->mapToGlobal(at), Qt::RightButton,

@@ -80,6 +80,13 @@ inline std::vector<std::string> Keys(const ui::KeyedTreeView& tree) {
   return out;
 }
 
+// Ticks or clears a node's check box as the user does, through the view.
+inline void UserTick(ui::KeyedTreeView& tree, const QString& key, bool on) {
+  ui::TreeNode* node = tree.Find(key);
+  ASSERT_NE(node, nullptr) << key.toStdString();
+  ASSERT_TRUE(tree.model()->setData(tree.IndexOf(node), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+}
+
 class TreeDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
