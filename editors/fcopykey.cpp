@@ -106,9 +106,9 @@ FCopyKey::FCopyKey() {
   bCancel->setObjectName(QStringLiteral("bCancel"));
   connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });
   connect(bCancel, &QPushButton::clicked, this, [this] { bCancel_Click(); });
-  connect(TVKey, &ui::KeyedTreeView::NodeCheck, this, [this](ui::TreeNode* node, bool checked) {
-    if (ticking_ == 0) TVKey_NodeCheck(node, checked);
-  });
+  // Only the user's ticks come here: the window's own SetChecked raises none.
+  connect(TVKey, &ui::KeyedTreeView::NodeCheck, this,
+          [this](ui::TreeNode* node, bool checked) { TVKey_NodeCheck(node, checked); });
   connect(TVPart, &ui::KeyedTreeView::NodeClick, this, [this](ui::TreeNode* n) { TVPart_Click(n); });
   installEventFilter(this);
   ui::MakeMdiChild(this, Qt::FramelessWindowHint);
@@ -196,14 +196,12 @@ void FCopyKey::BuildChoiceTrees() {
   TVKey->Clear();
   DrawTree(TVKey, kKeyTree, 3);
   library::CopySelectionState(openSelection_, s.CurrentSelection, true);
-  ++ticking_;
   if (ui::TreeNode* top = TVKey->Find(SourceKey())) {
     MakeCheckable(top);
     ForEachBelow(top, [this](ui::TreeNode* n) { MakeCheckable(n); });
     top->SetExpanded(true);
     ForEachBelow(top, [](ui::TreeNode* n) { n->SetExpanded(true); });
   }
-  --ticking_;
 
   DropQuery(kPartTree);
   db.CreateQueryDef(kPartTree, PartTreeSql(sourcePanel_));
@@ -225,10 +223,8 @@ void FCopyKey::MakeCheckable(ui::TreeNode* node) {
 
 void FCopyKey::TVKey_NodeCheck(ui::TreeNode* node, bool ticked) {
   if (!node) return;
-  ++ticking_;
   node->SetChecked(ticked);
   ForEachBelow(node, [ticked](ui::TreeNode* n) { n->SetChecked(ticked); });
-  --ticking_;
   CollectTickedKeys();
   UpdateApply();
 }

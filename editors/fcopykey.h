@@ -66,7 +66,6 @@ class FCopyKey : public QWidget, public ui::FormEvents {
   model::SelectionArray openSelection_;
   std::int32_t sourcePanel_ = 0;
   int sourceNumber_ = 0;
-  int ticking_ = 0;
 };
 
 // The copy command (5) of the context menu on a key: closes the other child
