@@ -446,7 +446,8 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
     relative = Find(relativeKey);
     if (!relative) RaiseUiError(err::ElementNotFound);
   }
-  if (!key.isEmpty() && byKey_.contains(Folded(key))) RaiseUiError(err::KeyNotUnique);
+  const QString folded = Folded(key);
+  if (!folded.isEmpty() && byKey_.contains(folded)) RaiseUiError(err::KeyNotUnique);
 
   TreeNode* parent = &root_;
   int index = -1;  // -1: after the last child
@@ -482,7 +483,7 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
       index = static_cast<int>(parent->children_.size());
     InsertChildren(parent, index, {node});
   }
-  if (!key.isEmpty()) byKey_.insert(Folded(key), node);
+  if (!folded.isEmpty()) byKey_.insert(folded, node);
   return node;
 }
 
