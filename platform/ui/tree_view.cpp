@@ -212,35 +212,18 @@ void TreeNode::Changed() {
   if (tree_->Shows(this)) tree_->model_->Changed(this);
 }
 
-void TreeNode::SetText(const QString& text) {
-  if (text_ == text) return;
-  text_ = text;
+template <typename T>
+void TreeNode::Assign(T& member, const T& value) {
+  if (member == value) return;
+  member = value;
   Changed();
 }
 
-void TreeNode::SetForeColor(const QColor& color) {
-  if (color_ == color) return;
-  color_ = color;
-  Changed();
-}
-
-void TreeNode::SetBold(bool bold) {
-  if (bold_ == bold) return;
-  bold_ = bold;
-  Changed();
-}
-
-void TreeNode::SetCheckable(bool on) {
-  if (checkable_ == on) return;
-  checkable_ = on;
-  Changed();
-}
-
-void TreeNode::SetChecked(bool on) {
-  if (checked_ == on) return;
-  checked_ = on;
-  Changed();
-}
+void TreeNode::SetText(const QString& text) { Assign(text_, text); }
+void TreeNode::SetForeColor(const QColor& color) { Assign(color_, color); }
+void TreeNode::SetBold(bool bold) { Assign(bold_, bold); }
+void TreeNode::SetCheckable(bool on) { Assign(checkable_, on); }
+void TreeNode::SetChecked(bool on) { Assign(checked_, on); }
 
 bool TreeNode::Expanded() const { return tree_->Shows(this) && tree_->isExpanded(tree_->IndexOf(this)); }
 

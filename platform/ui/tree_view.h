@@ -107,6 +107,9 @@ class TreeNode {
   TreeNode(KeyedTreeView* tree, QString key, const QString& text);
   // Tells the view that the text, colour, weight or check box changed.
   void Changed();
+  // Sets a property the view shows, telling the view when it changes.
+  template <typename T>
+  void Assign(T& member, const T& value);
 
   KeyedTreeView* tree_;
   // The node it is a child of (the tree's root node for a root node);
