@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMouseEvent>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Readable QStrings in failure messages.
@@ -424,6 +426,59 @@ TEST(KeyedTreeBatchTest, ABatchLeavesTheTreeAndAnswersAsSingleAdditionsDo) {
   EXPECT_EQ(batched.second, single.second);
   EXPECT_EQ(batched.first, single.first);
   EXPECT_NE(single.first.find("S1 Склад +"), std::string::npos) << single.first;
+}
+
+// The view's model answers consistently through every kind of change (single
+// and batched additions, removals, sorts, clearing): Qt's own model checker
+// follows each change and reports what it finds wrong in its log category.
+std::vector<std::string>* modelFindings = nullptr;
+QtMessageHandler otherMessages = nullptr;
+
+TEST(KeyedTreeModelTest, TheModelStaysSoundThroughEveryChange) {
+  std::vector<std::string> findings;
+  modelFindings = &findings;
+  otherMessages = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
+    if (context.category && std::string_view(context.category) == "qt.modeltest")
+      modelFindings->push_back(m.toStdString());
+    else if (otherMessages)
+      otherMessages(type, context, m);
+  });
+  {
+    KeyedTreeView tree;
+    tree.resize(300, 400);
+    tree.show();
+    QAbstractItemModelTester tester(tree.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    tree.Add({}, Relation::Last, "Z", "Другое");
+    tree.Add({}, Relation::First, "R", "Объекты");
+    tree.Node("R")->SetExpanded(true);
+    {
+      KeyedTreeView::Batch batch(&tree);
+      for (const char* name : {"Склад", "Аптека", "Банк"}) {
+        TreeNode* site = tree.Add("R", Relation::Child, QString("S") + name, QString::fromUtf8(name));
+        tree.Add(site->Key(), Relation::Child, site->Key() + "G", "Приборы");
+        tree.Add(site->Key() + "G", Relation::Child, site->Key() + "P", "Прибор 1");
+      }
+      tree.Add("Z", Relation::Child, "Z1", "Под другим");
+    }
+    tree.Node("SБанк")->SetExpanded(true);
+    tree.SetSelectedNode(tree.Node("SБанкP"));
+    tree.Node("R")->SetSorted(true);  // the children move; the selection and expansion go with them
+    tree.Add("SАптека", Relation::Previous, "SА", "Алмаз");
+    tree.Remove("SСклад");
+    tree.Remove("SА");  // the first child: the others move up
+    tree.Remove("SБанкG");  // holds the selected node
+    tree.SetSorted(true);
+    tree.Node("SАптекаG")->SetText("Приборы (1)");
+    tree.Clear();
+    tree.Add({}, Relation::Last, "R", "Объекты");
+    tree.Add("R", Relation::Child, "S1", "Объект 1");
+    EXPECT_EQ(tree.model()->rowCount(tree.IndexOf(tree.Node("R"))), 1);
+  }
+  qInstallMessageHandler(otherMessages);
+  modelFindings = nullptr;
+  std::string all;
+  for (const std::string& f : findings) all += f + "\n";
+  EXPECT_TRUE(findings.empty()) << all;
 }
 
 TEST(KeyedTreeBatchTest, WaitingNodesAreFoundByKeyAndGoInTogetherAtTheEnd) {
