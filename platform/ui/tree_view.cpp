@@ -153,21 +153,16 @@ class KeyedTreeModel final : public QAbstractItemModel {
     emit dataChanged(i, i);
   }
 
-  void Insert(TreeNode* parent, int at, std::vector<TreeNode*>& nodes) {
+  void Insert(TreeNode* parent, int at, const std::vector<TreeNode*>& nodes) {
     const int n = static_cast<int>(nodes.size());
     beginInsertRows(IndexOf(parent), at, at + n - 1);
-    for (TreeNode* node : nodes) node->parent_ = parent;
-    parent->children_.insert(parent->children_.begin() + at, nodes.begin(), nodes.end());
-    KeyedTreeView::Renumber(parent, static_cast<size_t>(at));
+    parent->Link(at, nodes);
     endInsertRows();
   }
 
   void Take(TreeNode* node) {
-    TreeNode* parent = node->parent_;
-    beginRemoveRows(IndexOf(parent), node->row_, node->row_);
-    parent->children_.erase(parent->children_.begin() + node->row_);
-    KeyedTreeView::Renumber(parent, static_cast<size_t>(node->row_));
-    node->parent_ = nullptr;
+    beginRemoveRows(IndexOf(node->parent_), node->row_, node->row_);
+    node->Unlink();
     endRemoveRows();
   }
 
@@ -176,8 +171,7 @@ class KeyedTreeModel final : public QAbstractItemModel {
   void Reorder(TreeNode* parent, std::vector<TreeNode*> ordered) {
     const QList<QPersistentModelIndex> parents{QPersistentModelIndex(IndexOf(parent))};
     emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
-    parent->children_ = std::move(ordered);
-    KeyedTreeView::Renumber(parent, 0);
+    parent->Reorder(std::move(ordered));
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -206,6 +200,28 @@ TreeNode::TreeNode(KeyedTreeView* tree, QString key, const QString& text)
 
 TreeNode::~TreeNode() {
   for (TreeNode* child : children_) delete child;
+}
+
+void TreeNode::Link(int at, const std::vector<TreeNode*>& nodes) {
+  for (TreeNode* node : nodes) node->parent_ = this;
+  children_.insert(children_.begin() + at, nodes.begin(), nodes.end());
+  Renumber(static_cast<size_t>(at));
+}
+
+void TreeNode::Unlink() {
+  TreeNode* parent = parent_;
+  parent->children_.erase(parent->children_.begin() + row_);
+  parent->Renumber(static_cast<size_t>(row_));
+  parent_ = nullptr;
+}
+
+void TreeNode::Reorder(std::vector<TreeNode*> ordered) {
+  children_ = std::move(ordered);
+  Renumber(0);
+}
+
+void TreeNode::Renumber(size_t from) {
+  for (size_t i = from; i < children_.size(); ++i) children_[i]->row_ = static_cast<int>(i);
 }
 
 void TreeNode::Changed() {
@@ -343,10 +359,6 @@ bool KeyedTreeView::Shows(const TreeNode* node) const {
   return true;
 }
 
-void KeyedTreeView::Renumber(TreeNode* parent, size_t from) {
-  for (size_t i = from; i < parent->children_.size(); ++i) parent->children_[i]->row_ = static_cast<int>(i);
-}
-
 TreeNode* KeyedTreeView::ParentItem(const TreeNode* node) const {
   return node->pendingParent_ ? node->pendingParent_ : node->parent_;
 }
@@ -366,9 +378,7 @@ void KeyedTreeView::InsertChildren(TreeNode* parent, int at, std::vector<TreeNod
     model_->Insert(parent, at, nodes);
     return;
   }
-  for (TreeNode* node : nodes) node->parent_ = parent;
-  parent->children_.insert(parent->children_.begin() + at, nodes.begin(), nodes.end());
-  Renumber(parent, static_cast<size_t>(at));
+  parent->Link(at, nodes);
 }
 
 void KeyedTreeView::Flush(TreeNode* parent) {
@@ -482,13 +492,10 @@ void KeyedTreeView::Remove(TreeNode* node) {
   FlushAll();
   const bool hadSelected = IsInSubtree(NodeAt(currentIndex()), node);
   Unregister(node);
-  if (Shows(node)) {
+  if (Shows(node))
     model_->Take(node);
-  } else {
-    TreeNode* parent = node->parent_;
-    parent->children_.erase(parent->children_.begin() + node->row_);
-    Renumber(parent, static_cast<size_t>(node->row_));
-  }
+  else
+    node->Unlink();
   delete node;
   RestoreSelectionAfterRemoval(hadSelected);
 }
@@ -565,8 +572,7 @@ void KeyedTreeView::SortChildren(TreeNode* parent) {
     model_->Reorder(parent, std::move(ordered));
     return;
   }
-  parent->children_ = std::move(ordered);  // not in the tree yet: no view state to keep
-  Renumber(parent, 0);
+  parent->Reorder(std::move(ordered));  // not in the tree yet: no view state to keep
 }
 
 TreeNode* KeyedTreeView::HitTest(const QPoint& viewportPoint) const {

@@ -105,6 +105,13 @@ class TreeNode {
   friend class KeyedTreeView;
   friend class KeyedTreeModel;
   TreeNode(KeyedTreeView* tree, QString key, const QString& text);
+  // The children's structure, without telling the view: nodes put among the
+  // children at a position, the node taken from its parent's children, the
+  // children in a new order.
+  void Link(int at, const std::vector<TreeNode*>& nodes);
+  void Unlink();
+  void Reorder(std::vector<TreeNode*> ordered);
+  void Renumber(size_t from);  // gives the children from `from` their places again
   // Tells the view that the text, colour, weight or check box changed.
   void Changed();
   // Sets a property the view shows, telling the view when it changes.
@@ -257,8 +264,6 @@ class KeyedTreeView : public QTreeView {
   // Puts nodes among a parent's children at a position, through the model
   // where the parent shows.
   void InsertChildren(TreeNode* parent, int at, std::vector<TreeNode*> nodes);
-  // Gives the children from `from` on their places again.
-  static void Renumber(TreeNode* parent, size_t from);
   // The nodes waiting under a parent: its entry of pending_ (end() when none)
   // or the list itself (nullptr when none).
   using PendingList = std::vector<std::pair<TreeNode*, std::vector<TreeNode*>>>;
