@@ -183,9 +183,7 @@ class KeyedTreeModel final : public QAbstractItemModel {
   // Every root node deleted.
   void Reset() {
     beginResetModel();
-    TreeNode& root = tree_->root_;
-    for (TreeNode* node : root.children_) delete node;
-    root.children_.clear();
+    tree_->root_.DeleteChildren();
     endResetModel();
   }
 
@@ -198,8 +196,11 @@ class KeyedTreeModel final : public QAbstractItemModel {
 TreeNode::TreeNode(KeyedTreeView* tree, QString key, const QString& text)
     : tree_(tree), key_(std::move(key)), text_(text) {}
 
-TreeNode::~TreeNode() {
+TreeNode::~TreeNode() { DeleteChildren(); }
+
+void TreeNode::DeleteChildren() {
   for (TreeNode* child : children_) delete child;
+  children_.clear();
 }
 
 void TreeNode::Link(int at, const std::vector<TreeNode*>& nodes) {
@@ -324,11 +325,13 @@ KeyedTreeView::KeyedTreeView(QWidget* parent)
   connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { emit Collapse(NodeAt(i)); });
 }
 
-KeyedTreeView::~KeyedTreeView() {
+// The nodes go while the view can still be told.
+KeyedTreeView::~KeyedTreeView() { DeleteNodes(); }
+
+void KeyedTreeView::DeleteNodes() {
   for (auto& [parent, nodes] : pending_)
     for (TreeNode* node : nodes) delete node;
   pending_.clear();
-  // The nodes go while the view can still be told.
   model_->Reset();
 }
 
@@ -507,14 +510,11 @@ void KeyedTreeView::RestoreSelectionAfterRemoval(bool hadSelected) {
 }
 
 void KeyedTreeView::Clear() {
-  for (auto& [parent, nodes] : pending_)
-    for (TreeNode* node : nodes) delete node;
-  pending_.clear();
   // A tree is mostly cleared to be filled again with about as many nodes.
   const qsizetype nodes = byKey_.size();
   byKey_.clear();
   byKey_.reserve(nodes);
-  model_->Reset();
+  DeleteNodes();
 }
 
 int KeyedTreeView::Count() const {

@@ -112,6 +112,7 @@ class TreeNode {
   void Unlink();
   void Reorder(std::vector<TreeNode*> ordered);
   void Renumber(size_t from);  // gives the children from `from` their places again
+  void DeleteChildren();  // with their children
   // Tells the view that the text, colour, weight or check box changed.
   void Changed();
   // Sets a property the view shows, telling the view when it changes.
@@ -270,6 +271,8 @@ class KeyedTreeView : public QTreeView {
   PendingList::iterator PendingEntry(const TreeNode* parent);
   std::vector<TreeNode*>* Pending(const TreeNode* parent);
   void RestoreSelectionAfterRemoval(bool hadSelected);
+  // Deletes every node, waiting ones too (the keys stay to the caller).
+  void DeleteNodes();
   // The parent a node is (or waits to be) under; root_ for a root node.
   TreeNode* ParentItem(const TreeNode* node) const;
   // Puts the nodes waiting under a parent in (Flush) or all of them.
