@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "platform/db/connection.h"
@@ -114,12 +115,30 @@ struct Recordset::Impl {
     if (mode == Mode::None && (bof || eof || currentDeleted)) Raise(err::NoCurrentRecord);
   }
 
+  // The program reads a row's fields by names it spells the same way each
+  // time, mostly from literals: the last index found for a spelling is kept
+  // by the address of its text, and a hit is only taken when the field at
+  // that index still bears exactly that name.
+  struct NameHint {
+    const char* text = nullptr;
+    int index = -1;
+  };
+  static constexpr int kHintBits = 5;
+  mutable std::array<NameHint, 1u << kHintBits> hints{};
+
   int Index(std::string_view name) const {
-    for (std::size_t i = 0; i < fields().size(); ++i)
-      if (fields()[i].name == name) return static_cast<int>(i);
-    for (std::size_t i = 0; i < fields().size(); ++i)
-      if (SameName(fields()[i].name, name)) return static_cast<int>(i);
-    return -1;
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(name.data());
+    NameHint& hint = hints[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHintBits)];
+    if (hint.text == name.data() && hint.index >= 0 && hint.index < static_cast<int>(fields().size()) &&
+        fields()[static_cast<std::size_t>(hint.index)].name == name)
+      return hint.index;
+    int found = -1;
+    for (std::size_t i = 0; i < fields().size() && found < 0; ++i)
+      if (fields()[i].name == name) found = static_cast<int>(i);
+    for (std::size_t i = 0; i < fields().size() && found < 0; ++i)
+      if (SameName(fields()[i].name, name)) found = static_cast<int>(i);
+    if (found >= 0) hint = {name.data(), found};
+    return found;
   }
 
   int Checked(int i) const {

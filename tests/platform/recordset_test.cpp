@@ -2,6 +2,10 @@
 // through AddNew, Edit, Update and Delete.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "db_fixture.h"
 
 namespace vx::db {
@@ -95,6 +99,33 @@ TEST_F(RecordsetTest, FieldsByNameIgnoreCaseAndKeepResultOrderAndTypes) {
   EXPECT_EQ(rs["АКТИВЕН"].ToInt64(), -1);
   EXPECT_EQ(rs["ПРИНЯТ"].kind(), Value::Kind::Date);
   EXPECT_EQ(rs["ПРИНЯТ"].ToText(), "05.03.2011 9:07:05");
+}
+
+// A row set remembers where it found a name by the address of the name's
+// text; one buffer that spells one name after another, and a spelling that
+// only matches without case after an exact one, must each still find their
+// own field.
+TEST_F(RecordsetTest, NamesReadAgainFromOneBufferFindTheirOwnField) {
+  auto rs = db_.OpenRecordset("SELECT ТАБЕЛЬ, ФАМИЛИЯ, АКТИВЕН FROM ПЕРСОНАЛ ORDER BY КОД_ПЕРСОНАЛА");
+  char name[64] = {};
+  const auto spell = [&](const std::string& text) {
+    std::snprintf(name, sizeof name, "%s", text.c_str());
+    return std::string_view(name);
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(rs[spell("ТАБЕЛЬ")].ToLong(), 10);
+    EXPECT_EQ(rs[spell("ФАМИЛИЯ")].ToText(), "Петров");
+    EXPECT_EQ(rs[spell("фамилия")].ToText(), "Петров");
+    EXPECT_EQ(rs[spell("АКТИВЕН")].ToInt64(), -1);
+    EXPECT_EQ(rs.FieldIndex(spell("Табель")), 0);
+    EXPECT_EQ(rs.FieldIndex(spell("ТАБЕЛЬ_")), -1);
+    EXPECT_EQ(rs.FieldIndex(spell("ТАБЕЛ")), -1);
+  }
+  EXPECT_EQ(rs.FieldIndex(std::string_view()), -1);
+  EXPECT_EQ(ErrorOf([&] { rs.Get(std::string_view()); }), err::ItemNotFound);
+  auto copy = rs.Copy();
+  EXPECT_EQ(copy[spell("АКТИВЕН")].ToInt64(), -1);
+  EXPECT_EQ(copy[spell("ТАБЕЛЬ")].ToLong(), 10);
 }
 
 TEST_F(RecordsetTest, NullIsDistinctFromEmptyTextAndZero) {
