@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "library/transaction.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/ui/tree_view.h"
@@ -95,31 +96,6 @@ class BuildVisitor final : public LevelVisitor {
   const bool initialLoad_;
 };
 
-// A transaction around a build's reads, ended however the build ends.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(vx::db::Database& db) : db_(db) {
-    if (db_.IsOpen()) {
-      db_.BeginTrans();
-      open_ = true;
-    }
-  }
-  ~ReadTransaction() {
-    if (!open_ || !db_.IsOpen() || !db_.InTransaction()) return;
-    try {
-      db_.CommitTrans();
-    } catch (const std::exception&) {
-      // nothing was written by the build; the end of a read cannot lose data
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  vx::db::Database& db_;
-  bool open_ = false;
-};
-
 // The top-level group node of a full build: the class node's Name, bold.
 void AddTopNode(const std::string& nodeId, const Recordset& row) {
   ui::TreeNode* top = State().CurrentTree->Add(QString(), ui::KeyedTreeView::Relation::Last,
@@ -151,7 +127,7 @@ void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initi
 
   // The walk reads inside one read transaction: one lock and one snapshot
   // for the whole build instead of one per statement.
-  ReadTransaction reading(core::Shared().LocalBase);
+  library::ReadTransaction reading(core::Shared().LocalBase);
   BuildVisitor visitor(initialLoad);
   {
     // The nodes of each parent go into the tree together.

@@ -123,7 +123,7 @@ class LevelWalk {
     const std::string letter = Text(row, "ID");
     if (level >= t_.BuildMaxLevel || !parents_.count(letter)) return Step::NextRecord;
     try {
-      LevelClass(level + 1) = ChildClassNodes(letter);
+      PlaceChildClassNodes(level + 1, letter);
     } catch (const std::exception& e) {
       report_.Report(e, letter, records[1].ToText());  // the record is the parent here
       return Step::NextRecord;
@@ -151,11 +151,21 @@ class LevelWalk {
 
   // The class nodes under a letter and the class of a letter's records are
   // read once per walk: the metadata does not change while a tree is built.
-  Recordset ChildClassNodes(const std::string& letter) {
+  // A level's slot that already holds the class nodes of the same letter
+  // (the next record of the level above) is only moved back to their first.
+  void PlaceChildClassNodes(int level, const std::string& letter) {
     auto it = childClassNodes_.find(letter);
     if (it == childClassNodes_.end())
       it = childClassNodes_.emplace(letter, OpenChildClassNodes(letter, visitor_.ChildClassOrder())).first;
-    return it->second.Copy();
+    const Recordset* rows = &it->second;
+    Recordset& slot = LevelClass(level);
+    const auto at = static_cast<size_t>(level);
+    if (slotRows_.at(at) == rows && slot.IsOpen()) {
+      if (!rows->Eof()) slot.MoveFirst();
+      return;
+    }
+    slot = rows->Copy();
+    slotRows_.at(at) = rows;
   }
 
   int ClassOf(const std::string& letter) {
@@ -193,6 +203,9 @@ class LevelWalk {
   std::array<int, kMaxLevel + 1> classIds_{};  // the class of each level's records
   std::array<bool, kMaxLevel + 1> contextColumns_{};  // the level query carries type and number
   std::map<std::string, Recordset> childClassNodes_;
+  // Whose copy each level's slot holds: the walk owns the slots while it
+  // runs, so a slot it filled stays as it left it.
+  std::array<const Recordset*, kMaxLevel + 1> slotRows_{};
   std::map<std::string, int> classOfLetter_;
   FailureReport report_;
 };

@@ -14,13 +14,13 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-QColor ParseNodeColor(const std::string& text) {
+QColor ParseNodeColor(std::string_view text) {
   if (text.size() < 9) vx::db::Raise(vx::db::err::TypeMismatch);
-  const std::string parts[3] = {text.substr(0, 3), text.substr(3, 3), text.substr(text.size() - 3)};
+  const std::string_view parts[3] = {text.substr(0, 3), text.substr(3, 3), text.substr(text.size() - 3)};
   int rgb[3];
   for (int i = 0; i < 3; ++i) {
     if (!AllDigits(parts[i])) vx::db::Raise(vx::db::err::TypeMismatch);
-    rgb[i] = std::stoi(parts[i]);
+    rgb[i] = (parts[i][0] - '0') * 100 + (parts[i][1] - '0') * 10 + (parts[i][2] - '0');
     if (rgb[i] > 255) vx::db::Raise(vx::db::err::Overflow);
   }
   return QColor(rgb[0], rgb[1], rgb[2]);

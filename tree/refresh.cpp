@@ -8,6 +8,7 @@
 #include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "library/selection_context.h"
+#include "library/transaction.h"
 #include "platform/db/error.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
@@ -344,6 +345,9 @@ void RefreshTree(std::int32_t execute, std::int32_t classId, std::int32_t record
     ui::MsgBox(BadArgumentsText(execute, classId, recordId, treeIndex), ui::vbOKOnly);
     return;
   }
+  // The tree's own queries and those of its builds and refreshes all read
+  // under one snapshot.
+  library::ReadTransaction reading(s.LocalBase);
   if (recordId == 0)
     RebuildTree(classId, treeIndex, maxLevel, showProgress);
   else

@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/node_key.h"
@@ -101,7 +102,7 @@ ui::KeyedTreeView* FindTreeControl(int treeIndex);
 // The fore colour of a NodeColorText: characters 1-3 red, 4-6 green, the
 // last three blue, each a decimal number 0..255. DbError 13 for any other
 // text.
-QColor ParseNodeColor(const std::string& text);
+QColor ParseNodeColor(std::string_view text);
 
 // The first field of the first row of a query on LocalBase; DbError 3021
 // when there is no row.

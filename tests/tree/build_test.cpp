@@ -211,6 +211,27 @@ TEST_F(BuildTest, InsertRefreshAndRemoveKeepTheRestOfTheTreeItsExpansionAndSelec
   EXPECT_EQ(tree().SelectedNode()->Key(), QStringLiteral("O2000000100000020000001"));
 }
 
+// The tree reads under a transaction of its own only when the caller has
+// none: a build or refresh leaves no transaction open, even when it fails,
+// and inside the caller's transaction it sees the caller's rows and leaves
+// the transaction to the caller, who can still undo them.
+TEST_F(BuildTest, TheTreeReadsInsideTheCallersTransactionAndLeavesNoneOfItsOwn) {
+  FullBuild();
+  EXPECT_FALSE(db().InTransaction());
+  EXPECT_THROW(RefreshTree(1, 0, 0, 28, 0, false), db::DbError);
+  EXPECT_FALSE(db().InTransaction());
+
+  db().BeginTrans();
+  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1);
+  RefreshTree(1, model::cls::Zone, 3, 1, 0, false);
+  EXPECT_NE(tree().Find(QStringLiteral("D2000000100000010000003")), nullptr);
+  ASSERT_TRUE(db().InTransaction());
+  db().Rollback();
+  EXPECT_EQ(db().OpenRecordset("SELECT Count(*) FROM ЗОНА WHERE КОД_ЗОНЫ=3")[0].ToLong(), 0);
+}
+
 TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   FullBuild();
   Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА=2");
