@@ -1,5 +1,7 @@
 // The nodes of a tree: their keys (a class letter, the kind digit and one
 // seven-digit record code per level), their colours and their texts.
+#include <variant>
+
 #include "platform/db/error.h"
 #include "platform/ui/tree_view.h"
 #include "tree/tree_engine.h"
@@ -38,10 +40,10 @@ std::string UpRecordKey(int level, const std::string& groups) {
   return letter.empty() ? std::string() : letter + "2" + groups;
 }
 
-// The parent key of a record node (groups: the record groups of the levels
-// above the record's own).
-std::string RecordParentKey(int level, const vx::db::Recordset& row, const std::string& groups) {
-  const std::string letter = Text(row, "ID");
+// The parent key of a record node of the class node `row`, whose letter is
+// `letter` (groups: the record groups of the levels above the record's own).
+std::string RecordParentKey(int level, const vx::db::Recordset& row, const std::string& letter,
+                            const std::string& groups) {
   if (!NotNested(row)) {
     const vx::db::Value v = FirstValue("SELECT " + Text(row, "Nesting") + " FROM " + Text(row, "Table") + " WHERE " +
                                        Text(row, "TableId") + "=" + LevelRecord(level)[1].ToText());
@@ -70,7 +72,8 @@ std::string BuildNodeKey() {
     key = letter + "1" + ids;
   } else {
     key = letter + "2" + ids;
-    t.BuiltParentKey = RecordParentKey(L, row, ids.size() >= 7 ? ids.substr(0, ids.size() - 7) : std::string());
+    t.BuiltParentKey =
+        RecordParentKey(L, row, letter, ids.size() >= 7 ? ids.substr(0, ids.size() - 7) : std::string());
   }
   t.BuiltNodeKey = key;
   return key;
@@ -79,7 +82,8 @@ std::string BuildNodeKey() {
 void ApplyRecordNode(ui::TreeNode* node, const vx::db::Recordset& records) {
   const vx::db::Value& text = records[2];
   if (text.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
-  node->SetText(QString::fromStdString(text.ToText()));
+  const std::string* stored = std::get_if<std::string>(&text.raw());
+  node->SetText(stored ? QString::fromStdString(*stored) : QString::fromStdString(text.ToText()));
   node->SetBold(State().HeaderBold);
 }
 
