@@ -268,10 +268,7 @@ int TreeNode::Children() const {
   return static_cast<int>(children_.size() + (waiting ? waiting->size() : 0));
 }
 
-TreeNode* TreeNode::Child() const {
-  tree_->Flush(const_cast<TreeNode*>(this));
-  return children_.empty() ? nullptr : children_.front();
-}
+TreeNode* TreeNode::Child() const { return ChildAt(0); }
 
 TreeNode* TreeNode::ChildAt(int index) const {
   tree_->Flush(const_cast<TreeNode*>(this));
@@ -552,10 +549,7 @@ void KeyedTreeView::SetSelectedNode(TreeNode* node) {
   selectionModel()->setCurrentIndex(IndexOf(node), QItemSelectionModel::ClearAndSelect);
 }
 
-void KeyedTreeView::SetSorted(bool sorted) {
-  root_.sorted_ = sorted;
-  if (sorted) SortChildren(&root_);
-}
+void KeyedTreeView::SetSorted(bool sorted) { root_.SetSorted(sorted); }
 
 void KeyedTreeView::SortChildren(TreeNode* parent) {
   if (parent->children_.empty()) {
