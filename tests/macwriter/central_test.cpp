@@ -112,6 +112,33 @@ TEST_F(CentralPool, MarkingTakesOnlyTheWorkstationsOwnReservation) {
   EXPECT_EQ(Row(a.id), "1;Petrov;WS-09;2");
 }
 
+// The server ended the session: each statement opens it again, once, and
+// runs; while the database refuses sessions each fails and says why.
+TEST_F(CentralPool, AnEndedSessionIsOpenedAgainByTheNextStatement) {
+  const Allocation a = conn.Allocate(1, "u", "w");
+  ASSERT_TRUE(a.ok) << a.error;
+  pool->EndSessions();
+  EXPECT_EQ(conn.IsWritten(a.id), false);
+  pool->EndSessions();
+  EXPECT_TRUE(conn.MarkWritten(a.id, "u", "w", &error)) << error;
+  pool->EndSessions();
+  const Allocation b = conn.Allocate(1, "u", "w");
+  EXPECT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(b.id, 2);
+  pool->RefuseConnections(true);
+  pool->EndSessions();
+  const Allocation c = conn.Allocate(1, "u", "w");
+  EXPECT_FALSE(c.ok);
+  EXPECT_TRUE(c.lost);
+  EXPECT_NE(c.error.find("not currently accepting connections"), std::string::npos) << c.error;
+  EXPECT_FALSE(conn.IsWritten(a.id));
+  EXPECT_FALSE(conn.MarkWritten(b.id, "u", "w", &error));
+  EXPECT_FALSE(error.empty());
+  pool->RefuseConnections(false);
+  EXPECT_TRUE(conn.MarkWritten(b.id, "u", "w", &error)) << error;
+  EXPECT_TRUE(conn.IsOpen());
+}
+
 TEST_F(CentralPool, AServerThatCannotBeReachedDoesNotOpen) {
   CentralConnection c;
   EXPECT_FALSE(c.Open("host=/nonexistent/socket/dir dbname=x", "u", "p", &error));
