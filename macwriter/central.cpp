@@ -49,13 +49,18 @@ std::string ErrorOf(PGconn* conn, const Result& r) {
 // statement. A stale reservation is locked before it is taken (rows another
 // allocation holds are skipped), so two allocations never take one row; a
 // new row takes the next identity. The 60 seconds count whole seconds of
-// the server's clock, as the reservations were stamped.
+// the server's clock, as the reservations were stamped: the whole seconds
+// between the stamp and now exceed 60 exactly when the stamp lies before
+// now's whole second less 60 s, a range the index tmac_stale reads
+// directly. The stale rows are sorted by identifier after they are read
+// ("ID + 0"): walking the identifiers in order instead would pass every
+// fresh reservation on the way.
 constexpr char kAllocate[] = R"sql(
 WITH reuse AS (
   SELECT ID FROM TMAC
    WHERE Status = 0 AND ID BETWEEN 1 AND 16777215
-     AND date_trunc('second', now()) - date_trunc('second', DateTime) > interval '60 seconds'
-   ORDER BY ID
+     AND DateTime < date_trunc('second', now()) - interval '60 seconds'
+   ORDER BY ID + 0
    LIMIT 1
    FOR UPDATE SKIP LOCKED),
 taken AS (

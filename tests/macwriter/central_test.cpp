@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -69,6 +71,22 @@ TEST_F(CentralPool, AReservationIsReusedOnlyAfterSixtyWholeSecondsLowestFirst) {
   a = conn.Allocate(3, "Petrov", "WS-09");
   EXPECT_EQ(a.id, 10);  // nothing stale is left: a new row
   EXPECT_EQ(Row(5), "1;a;w;0");
+}
+
+// A server made by the earlier script had only the identifier-order index
+// of the reservations; running the script again gives it the index of the
+// stale ones and drops the old one, its rows untouched.
+TEST_F(CentralPool, TheScriptRunAgainGivesAnEarlierServerTheIndexOfStaleReservations) {
+  pool->Exec("DROP INDEX tmac_stale; CREATE INDEX tmac_reserved ON TMAC (ID) WHERE Status = 0;"
+             "INSERT INTO TMAC (TypeDevice, UserID, WorkStation) VALUES (1, 'a', 'w')");
+  std::ifstream script(std::string(VX_SOURCE_DIR) + "/data/torvel/central.sql");
+  std::stringstream text;
+  text << script.rdbuf();
+  pool->Exec(text.str());
+  pool->Exec(text.str());
+  EXPECT_EQ(pool->Text("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE tablename = 'tmac'"),
+            "tmac_pkey,tmac_stale");
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC"), 1);
 }
 
 TEST_F(CentralPool, ThePoolsEndStopsAllocation) {
