@@ -26,23 +26,19 @@ const QString kSuccess = QStringLiteral("Запись параметров вы�
 const QString kUnmarkedNote = QStringLiteral("не отмечен на сервере: устройство с этим адресом не использовать");
 constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 
-bool IsRead(EmulatedKind kind, const DeviceBytes& r) {
-  switch (kind) {
-    case EmulatedKind::Olmin: return r.size() == 24;
-    case EmulatedKind::Limvar: return r[8] == 3;
-    case EmulatedKind::IpModem: return r.size() == 4;
-  }
-  return false;
-}
+enum class Request { Read, Write, Other };
 
-bool IsWrite(EmulatedKind kind, const DeviceBytes& r) {
+// What a request the device received asks for.
+Request RequestOf(EmulatedKind kind, const DeviceBytes& r) {
   switch (kind) {
-    case EmulatedKind::Olmin: return r.size() == 30;
-    case EmulatedKind::Limvar: return r[8] == 8;
-    case EmulatedKind::IpModem: return r.size() == 74;
+    case EmulatedKind::Olmin: return r.size() == 24 ? Request::Read : r.size() == 30 ? Request::Write : Request::Other;
+    case EmulatedKind::Limvar: return r[8] == 3 ? Request::Read : r[8] == 8 ? Request::Write : Request::Other;
+    case EmulatedKind::IpModem: return r.size() == 4 ? Request::Read : r.size() == 74 ? Request::Write : Request::Other;
   }
-  return false;
+  return Request::Other;
 }
+bool IsRead(EmulatedKind kind, const DeviceBytes& r) { return RequestOf(kind, r) == Request::Read; }
+bool IsWrite(EmulatedKind kind, const DeviceBytes& r) { return RequestOf(kind, r) == Request::Write; }
 
 // The address as the write log and the warning carry it.
 QString LogAddress(EmulatedKind kind, const QString& octets) {
