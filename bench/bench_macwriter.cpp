@@ -1,8 +1,11 @@
 // Torvel: allocations per second from the central pool with 8 workstations
-// allocating at once (a throwaway PostgreSQL server of its own), and the
-// time of one whole write sequence (read, write, echo) against an emulated
-// device that answers at once, offline and online.
+// allocating at once (a throwaway PostgreSQL server of its own), one
+// workstation's allocation among many unexpired reservations beside its
+// floor (the same transaction with a bare UPDATE … RETURNING of one row by
+// its key), and the time of one whole write sequence (read, write, echo)
+// against an emulated device that answers at once, offline and online.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +54,83 @@ void BM_AllocateWithEightClients(benchmark::State& state) {
   state.SetItemsProcessed(total);
 }
 BENCHMARK(BM_AllocateWithEightClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A pool holding `fresh` unexpired reservations of other workstations (and
+// nothing stale), its statistics up to date as a running server keeps them.
+std::unique_ptr<test::PoolDatabase> PoolWithFreshReservations(std::int64_t fresh) {
+  auto pool = std::make_unique<test::PoolDatabase>();
+  pool->Exec("INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'other', now() + interval '1 day', "
+             "'ws-other' FROM generate_series(1, " + std::to_string(fresh) + "); ANALYZE TMAC");
+  return pool;
+}
+
+bool Command(PGconn* c, const char* sql, std::initializer_list<std::string> params = {}) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  PGresult* r = PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  const auto status = PQresultStatus(r);
+  PQclear(r);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// One workstation allocates while the argument's count of reservations is
+// unexpired: nothing can be reused, so each allocation searches and
+// inserts. Each address is marked written outside the timing, as a device
+// confirmed it, so the count of fresh reservations stays the argument's.
+void BM_AllocateAmongFreshReservations(benchmark::State& state) {
+  if (!test::TestServer()) {
+    state.SkipWithError("PostgreSQL server programs not installed");
+    return;
+  }
+  auto pool = PoolWithFreshReservations(state.range(0));
+  macwriter::CentralConnection conn;
+  if (!conn.Open(pool->ConnectString(), "", "")) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  for (auto _ : state) {
+    const macwriter::Allocation a = conn.Allocate(1, "bench", "ws");
+    state.PauseTiming();
+    if (!a.ok || !conn.MarkWritten(a.id, "bench", "ws")) {
+      state.SkipWithError("allocation failed");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AllocateAmongFreshReservations)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of an allocation: the same transaction around one UPDATE …
+// RETURNING of one row found by its key, among as many fresh reservations.
+void BM_BareUpdateReturning(benchmark::State& state) {
+  if (!test::TestServer()) {
+    state.SkipWithError("PostgreSQL server programs not installed");
+    return;
+  }
+  auto pool = PoolWithFreshReservations(state.range(0));
+  pool->Exec("INSERT INTO TMAC (TypeDevice, UserID, WorkStation, Status) VALUES (1, 'bench', 'ws', 2)");
+  const std::string id = pool->Text("SELECT max(ID) FROM TMAC");
+  macwriter::CentralConnection conn;
+  if (!conn.Open(pool->ConnectString(), "", "")) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  PGconn* c = conn.Handle();
+  for (auto _ : state) {
+    if (!Command(c, "BEGIN") ||
+        !Command(c,
+                 "UPDATE TMAC SET DateTime = now(), TypeDevice = $1::integer, UserID = $2, WorkStation = $3 "
+                 "WHERE ID = $4::integer RETURNING ID",
+                 {"1", "bench", "ws", id}) ||
+        !Command(c, "COMMIT")) {
+      state.SkipWithError("update failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareUpdateReturning)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 serial::PortMap Ports(const std::string& device) {
   serial::PortMap map;

@@ -2,9 +2,9 @@
 // LoaderConsole: the console window of the firmware loader. The loader is a
 // console program; here its output (standard output and error together)
 // appears in this window of ours, titled with the loader's command line as
-// a console window is. It opens when a loader starts and stays open after
-// the loader has ended, so that what the loader said can still be read; the
-// next start clears it.
+// a console window is. It opens when a loader starts and closes when the
+// loader has ended, as the loader's own console would; the next start
+// clears it.
 #include <QStringDecoder>
 #include <QWidget>
 

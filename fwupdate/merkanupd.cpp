@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "fwupdate/file_choice.h"
 #include "fwupdate/loader_command.h"
 #include "fwupdate/loader_console.h"
 #include "fwupdate/program_files.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 
 namespace vx::fwupdate {
@@ -90,6 +92,8 @@ MerkanUpd::MerkanUpd(const QString& programFolder, QWidget* parent)
       programFolder_(programFolder) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Обновление прошивки ЦБ МЕРКАН"));
+  // Boxes shown without a title of their own carry the window's.
+  ui::SetApplicationTitle(windowTitle());
   setWindowIcon(MerkanUpdIcon());
   setFixedSize(ui::TwipsToSize(11160, 9600));
   setFont(WindowFont(false));
@@ -173,17 +177,34 @@ void MerkanUpd::Command1_Click() {
   dialog.SetDialogTitle(QStringLiteral("Открыть файл"));
   dialog.SetFilter(QStringLiteral("Файл пользовательской прошивки|*.qfw"));
   dialog.SetInitDir(programFolder_);
-  if (!dialog.ShowOpen()) return;
-  Text1->setText(dialog.FileName());
+  QStringList names;
+  if (!ChooseFiles(dialog, &names)) return;
+  if (names.size() > 1) {
+    Text1->clear();
+    Command2->setEnabled(false);
+    ui::MsgBox(QStringLiteral("Выберите не более одного файла."), ui::vbOKOnly);
+    return;
+  }
+  Text1->setText(names.first());
   Command2->setEnabled(true);
 }
 
 void MerkanUpd::Command2_Click() {
   Command2->setEnabled(false);
-  // A port typed into the list's field counts when it names an entry.
-  std::optional<LoaderCommand> command;
-  if (const std::optional<int> port = PortFromText(Combo1->currentText()))
-    command = BuildLoaderCommand(LoaderProgram(programFolder_), Text1->text(), *port);
+  // A port typed into the list's field counts when it names an entry; any
+  // other text starts nothing, and the user is told why.
+  const std::optional<int> port = PortFromText(Combo1->currentText());
+  if (!port) {
+    const QString typed = Combo1->currentText().trimmed();
+    ui::MsgBox((typed.isEmpty() ? QStringLiteral("Порт не выбран.")
+                                : QStringLiteral("Порта «") + typed + QStringLiteral("» нет в списке.")) +
+                   QStringLiteral(" Выберите порт от Com1 до Com16."),
+               ui::vbExclamation);
+    Command2->setEnabled(true);
+    emit LoaderEnded();
+    return;
+  }
+  std::optional<LoaderCommand> command = BuildLoaderCommand(LoaderProgram(programFolder_), Text1->text(), *port);
   if (command) {
     auto loader = std::make_unique<QProcess>();
     loader->setProcessChannelMode(QProcess::MergedChannels);
@@ -220,6 +241,8 @@ void MerkanUpd::CheckLoader() {
 void MerkanUpd::FinishLoader() {
   poll_->stop();
   ShowLoaderOutput();
+  // The loader's console belongs to the loader and closes with it.
+  if (console_) console_->close();
   qApp->removeEventFilter(this);
   loader_.reset();
   Command2->setEnabled(true);

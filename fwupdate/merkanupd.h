@@ -7,8 +7,10 @@
 // While the loader runs, "Прошить" is disabled and the window takes no
 // mouse or keyboard input; a request to close it is carried out once the
 // loader has ended. The window still repaints. The loader's output appears
-// in its console window (LoaderConsole). Whether the loader starts or not
-// and whatever it does, no message is shown.
+// in its console window (LoaderConsole), which closes when the loader ends.
+// Whether the loader starts or not and whatever it does, no message is
+// shown; a port typed into the list that names no entry starts nothing and
+// is said to be wrong.
 #include <QIcon>
 #include <QPointer>
 #include <QString>

@@ -49,13 +49,18 @@ std::string ErrorOf(PGconn* conn, const Result& r) {
 // statement. A stale reservation is locked before it is taken (rows another
 // allocation holds are skipped), so two allocations never take one row; a
 // new row takes the next identity. The 60 seconds count whole seconds of
-// the server's clock, as the reservations were stamped.
+// the server's clock, as the reservations were stamped: the whole seconds
+// between the stamp and now exceed 60 exactly when the stamp lies before
+// now's whole second less 60 s, a range the index tmac_stale reads
+// directly. The stale rows are sorted by identifier after they are read
+// ("ID + 0"): walking the identifiers in order instead would pass every
+// fresh reservation on the way.
 constexpr char kAllocate[] = R"sql(
 WITH reuse AS (
   SELECT ID FROM TMAC
    WHERE Status = 0 AND ID BETWEEN 1 AND 16777215
-     AND date_trunc('second', now()) - date_trunc('second', DateTime) > interval '60 seconds'
-   ORDER BY ID
+     AND DateTime < date_trunc('second', now()) - interval '60 seconds'
+   ORDER BY ID + 0
    LIMIT 1
    FOR UPDATE SKIP LOCKED),
 taken AS (
@@ -91,6 +96,26 @@ bool CentralConnection::Open(const std::string& connect, const std::string& logi
 
 bool CentralConnection::IsOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
+bool CentralConnection::Reconnect(std::string* error) {
+  if (!conn_) {
+    if (error) *error = "no connection";
+    return false;
+  }
+  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  PQreset(conn_);
+  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  if (error) *error = ErrorOf(conn_, nullptr);
+  return false;
+}
+
+template <class Attempt>
+bool CentralConnection::RetriedIfLost(Attempt attempt) {
+  if (!Reconnect()) return false;
+  if (attempt()) return true;
+  if (PQstatus(conn_) == CONNECTION_OK || !Reconnect()) return false;
+  return attempt();
+}
+
 void CentralConnection::Close() {
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
@@ -107,45 +132,59 @@ Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, 
   Allocation a;
   if (!conn_) {
     a.error = "no connection";
+    a.lost = true;
     return a;
   }
-  // One transaction, so that an identifier past the pool is given back.
-  Result begin(PQexec(conn_, "BEGIN"));
-  if (!Ok(begin)) {
-    a.error = ErrorOf(conn_, begin);
-    return a;
-  }
-  Result r = Run(conn_, kAllocate, {std::to_string(typeDevice), user, workstation});
-  std::optional<std::int64_t> id;
-  if (Ok(r) && PQntuples(r.get()) == 1) id = Int64(PQgetvalue(r.get(), 0, 0));
-  if (!id || *id < 1 || *id > kPoolSize) {
-    if (Ok(r)) {
-      a.poolExhausted = id && *id > kPoolSize;
-      a.error = a.poolExhausted ? "pool exhausted" : "no identifier returned";
-    } else {
-      a.error = ErrorOf(conn_, r);
-      // The server refuses identities past the pool (check constraint).
-      const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
-      a.poolExhausted = state && std::string(state) == "23514";
+  RetriedIfLost([&] {
+    a = {};
+    // One transaction, so that an identifier past the pool is given back.
+    Result begin(PQexec(conn_, "BEGIN"));
+    if (!Ok(begin)) {
+      a.error = ErrorOf(conn_, begin);
+      return false;
     }
-    Result rollback(PQexec(conn_, "ROLLBACK"));
-    return a;
+    Result r = Run(conn_, kAllocate, {std::to_string(typeDevice), user, workstation});
+    std::optional<std::int64_t> id;
+    if (Ok(r) && PQntuples(r.get()) == 1) id = Int64(PQgetvalue(r.get(), 0, 0));
+    if (!id || *id < 1 || *id > kPoolSize) {
+      if (Ok(r)) {
+        a.poolExhausted = id && *id > kPoolSize;
+        a.error = a.poolExhausted ? "pool exhausted" : "no identifier returned";
+      } else {
+        a.error = ErrorOf(conn_, r);
+        // The server refuses identities past the pool (check constraint).
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        a.poolExhausted = state && std::string(state) == "23514";
+      }
+      Result rollback(PQexec(conn_, "ROLLBACK"));
+      return false;
+    }
+    Result commit(PQexec(conn_, "COMMIT"));
+    if (!Ok(commit)) {
+      a.error = ErrorOf(conn_, commit);
+      return false;
+    }
+    a.id = *id;
+    a.ok = true;
+    return true;
+  });
+  if (!a.ok) {
+    // Lost: why it could not be opened again.
+    a.lost = !IsOpen();
+    if (a.lost || a.error.empty()) a.error = ErrorOf(conn_, nullptr);
   }
-  Result commit(PQexec(conn_, "COMMIT"));
-  if (!Ok(commit)) {
-    a.error = ErrorOf(conn_, commit);
-    return a;
-  }
-  a.id = *id;
-  a.ok = true;
   return a;
 }
 
 std::optional<bool> CentralConnection::IsWritten(std::int64_t id) {
   if (!conn_) return std::nullopt;
-  Result r = Run(conn_, "SELECT * FROM TMAC WHERE Status=2 and ID=$1::bigint", {std::to_string(id)});
-  if (!Ok(r)) return std::nullopt;
-  return PQntuples(r.get()) > 0;
+  std::optional<bool> written;
+  RetriedIfLost([&] {
+    Result r = Run(conn_, "SELECT * FROM TMAC WHERE Status=2 and ID=$1::bigint", {std::to_string(id)});
+    if (Ok(r)) written = PQntuples(r.get()) > 0;
+    return written.has_value();
+  });
+  return written;
 }
 
 bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
@@ -154,19 +193,24 @@ bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, co
     if (error) *error = "no connection";
     return false;
   }
-  Result r = Run(conn_,
-                 "UPDATE TMAC SET DateTime=now(), Status=2 "
-                 "WHERE ID=$1::bigint and Status=0 and UserID=$2 and WorkStation=$3",
-                 {std::to_string(id), user, workstation});
-  if (!Ok(r)) {
-    if (error) *error = ErrorOf(conn_, r);
-    return false;
-  }
-  if (std::string(PQcmdTuples(r.get())) != "1") {
-    if (error) *error = "the reservation is no longer held";
-    return false;
-  }
-  return true;
+  std::string why;
+  const bool marked = RetriedIfLost([&] {
+    Result r = Run(conn_,
+                   "UPDATE TMAC SET DateTime=now(), Status=2 "
+                   "WHERE ID=$1::bigint and Status=0 and UserID=$2 and WorkStation=$3",
+                   {std::to_string(id), user, workstation});
+    if (!Ok(r)) {
+      why = ErrorOf(conn_, r);
+      return false;
+    }
+    if (std::string(PQcmdTuples(r.get())) != "1") {
+      why = "the reservation is no longer held";
+      return false;
+    }
+    return true;
+  });
+  if (!marked && error) *error = why.empty() || !IsOpen() ? ErrorOf(conn_, nullptr) : why;
+  return marked;
 }
 
 }  // namespace vx::macwriter

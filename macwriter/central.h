@@ -10,6 +10,13 @@
 // written, or inserts a new row, so that no two workstations ever hold the
 // same identifier; identifiers stay within 1..16777215 (the suffixes of the
 // address).
+//
+// A connection the server ended (restarted, the session terminated) or the
+// network broke is opened again by the next statement, once, with the same
+// parameters, and the statement runs again: each of them may run twice
+// without harm (an allocation whose answer was lost leaves a reservation
+// that is reused after 60 seconds; the marking takes only a reservation
+// still open).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +29,7 @@ struct Allocation {
   std::int64_t id = 0;  // 1..16777215 when ok
   bool ok = false;
   bool poolExhausted = false;  // no identifier is left
+  bool lost = false;           // the server could not be reached
   std::string error;           // the server's text when it failed
 };
 
@@ -41,6 +49,9 @@ class CentralConnection {
             std::string* error = nullptr);
   bool IsOpen() const;
   void Close();
+  // Opens a lost connection again with the parameters of Open; true when it
+  // is open (also when it never was lost).
+  bool Reconnect(std::string* error = nullptr);
 
   // The rows of `Users` for this user and computer (both compared as
   // given: the caller passes them in lower case); nullopt when the query
@@ -63,6 +74,12 @@ class CentralConnection {
   pg_conn* Handle() const { return conn_; }
 
  private:
+  // Runs `attempt` (false when it failed); a connection known to be lost is
+  // opened again first (false, without running it, when it does not open),
+  // and one lost while it ran is opened again and `attempt` runs once more.
+  template <class Attempt>
+  bool RetriedIfLost(Attempt attempt);
+
   pg_conn* conn_ = nullptr;
 };
 

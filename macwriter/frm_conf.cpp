@@ -182,7 +182,10 @@ void FrmConf::BuildWindow() {
   Timer1_ = new QTimer(this);
   Timer1_->setObjectName(QStringLiteral("Timer1"));
   Timer1_->setInterval(options_.replyTimeout);
-  connect(Timer1_, &QTimer::timeout, this, [this] { ResetExchangeView(); });
+  connect(Timer1_, &QTimer::timeout, this, [this] {
+    ResetExchangeView();
+    if (unmarked_) WarnUnmarked(QStringLiteral("Устройство не ответило."));
+  });
   Timer2_ = new QTimer(this);
   Timer2_->setObjectName(QStringLiteral("Timer2"));
   Timer2_->setInterval(options_.greyDelay);
@@ -245,6 +248,7 @@ bool FrmConf::Load() {
         Unload();
         return false;
       }
+      online_ = true;
     }
     ChoosePort(StartPortOf(row.com));
     SelectKind(QString::fromStdString(row.defaultKind.ToText()).trimmed());
@@ -353,26 +357,17 @@ void FrmConf::Num_Click(int n) {
 
 void FrmConf::CmdNew_Click() {
   if (Online()) {
-    Allocate();
+    const Allocation a = Allocate();
+    if (!a.ok) TellAllocationFailure(a);
     return;
   }
   const auto suffix = OfflineRandomSuffix(OfficeMarker(), random_);
   for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
 }
 
-bool FrmConf::Allocate() {
+Allocation FrmConf::Allocate() {
   const Allocation a = central_->Allocate(Kind() + 1, user_, computer_);
-  if (!a.ok) {
-    // Nothing is written without an address of its own.
-    if (a.poolExhausted)
-      ui::MsgBox(QStringLiteral("Адреса выделенного диапазона закончились. Запись невозможна. Сообщите об этом в ОИТ."),
-                 ui::vbCritical, QString::fromUtf8(kWriteTitle));
-    else
-      ui::MsgBox(QStringLiteral("Не удалось получить MAC-адрес с сервера. Запись не выполнена.\n") +
-                     QString::fromStdString(a.error),
-                 ui::vbCritical, QStringLiteral("Ошибка связи"));
-    return false;
-  }
+  if (!a.ok) return a;
   allocatedId_ = a.id;
   if (auto warning = PoolWarning(a.id)) {
     SetBackground(this, kRed);
@@ -382,7 +377,23 @@ bool FrmConf::Allocate() {
   }
   const auto suffix = SuffixTexts(a.id);
   for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
-  return true;
+  return a;
+}
+
+// Nothing is written without an address of its own.
+void FrmConf::TellAllocationFailure(const Allocation& a) {
+  if (a.poolExhausted)
+    ui::MsgBox(QStringLiteral("Адреса выделенного диапазона закончились. Запись невозможна. Сообщите об этом в ОИТ."),
+               ui::vbCritical, QString::fromUtf8(kWriteTitle));
+  else if (a.lost)
+    ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена. Проверьте подключение к сети и "
+                              "повторите запись.\n") +
+                   QString::fromStdString(a.error),
+               ui::vbCritical, QStringLiteral("Ошибка связи"));
+  else
+    ui::MsgBox(QStringLiteral("Не удалось получить MAC-адрес с сервера. Запись не выполнена.\n") +
+                   QString::fromStdString(a.error),
+               ui::vbCritical, QStringLiteral("Ошибка связи"));
 }
 
 void FrmConf::SetShownAddress(const QString& caption) {
@@ -427,6 +438,7 @@ void FrmConf::ReDat(int receiveLength, int speed) {
     ui::MsgBox(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует! Измените настройки."), ui::vbCritical,
                QStringLiteral("Torvel Инициализация"));
     portReady_ = false;
+    if (unmarked_) WarnUnmarked(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует."));
   }
 }
 
@@ -434,9 +446,13 @@ void FrmConf::Snd_Dat(const Bytes& frame) { MSComm1_.Output(frame); }
 
 void FrmConf::Send() {
   if (!portReady_) return;
+  // A write made again after a failed marking waits for every answer, so
+  // that a device gone silent still ends it with the warning.
+  if (unmarked_) Timer1_->start();
   try {
     Snd_Dat(outFrame_);
   } catch (const serial::SerialError& e) {
+    if (unmarked_) return WarnUnmarked(QString::fromUtf8(e.what()));
     ClosePortQuietly();
     ResetExchangeView();
     ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка связи"));
@@ -476,6 +492,7 @@ void FrmConf::CmdRead_Click() {
 
 void FrmConf::CmdSet_Click() {
   rewrites_ = 0;
+  unmarked_.reset();
   Write();
 }
 
@@ -483,8 +500,11 @@ void FrmConf::Write() {
   CmdSet_->setEnabled(false);
   const int kind = Kind();
   if (Online()) {
-    if (!Allocate()) {
+    const Allocation a = Allocate();
+    if (!a.ok) {
+      if (unmarked_) return WarnUnmarked(QString::fromStdString(a.error));
       ResetExchangeView();
+      TellAllocationFailure(a);
       return;
     }
   }
@@ -545,6 +565,10 @@ bool FrmConf::DeviceMayBeWritten(const MacAddress& read) {
   const auto written = central_->IsWritten(SuffixNumber(read));
   if (!written) {
     // The pool cannot be asked: no write without the check.
+    if (unmarked_) {
+      WarnUnmarked(QStringLiteral("Нет связи с сервером адресов."));
+      return false;
+    }
     ClosePortQuietly();
     ResetExchangeView();
     ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена."), ui::vbCritical,
@@ -552,6 +576,8 @@ bool FrmConf::DeviceMayBeWritten(const MacAddress& read) {
     return false;
   }
   if (*written) {
+    // Whatever the device holds, the pool records it as written.
+    unmarked_.reset();
     ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!"), ui::vbInformation,
                QString::fromUtf8(kWriteTitle));
     return false;
@@ -665,6 +691,7 @@ void FrmConf::HandleKind2(const Bytes& in) {
 }
 
 void FrmConf::Refuse() {
+  if (unmarked_) return WarnUnmarked(QStringLiteral("Устройство не приняло новый адрес."));
   ui::MsgBox(QStringLiteral("Запись параметров не выполнена !"), ui::vbCritical, QString::fromUtf8(kWriteTitle));
 }
 
@@ -672,25 +699,20 @@ void FrmConf::Finish(const QString& logAddress, bool sendEnd) {
   if (Online()) {
     std::string error;
     if (!central_->MarkWritten(allocatedId_, user_, computer_, &error)) {
+      // The device holds an address the pool will hand out again.
+      unmarked_ = UnmarkedWrite{logAddress, CmbTypeDevice_->currentText()};
       ClosePortQuietly();
       if (++rewrites_ <= options_.maxRewrites) {
         // The device is written again with a fresh address.
         Write();
         return;
       }
-      ResetExchangeView();
-      ui::MsgBox(QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере. "
-                                "Устройство нельзя использовать с этим адресом: повторите запись!\n") +
-                     QString::fromStdString(error),
-                 ui::vbCritical, QString::fromUtf8(kWriteTitle));
+      WarnUnmarked(QString::fromStdString(error));
       return;
     }
+    unmarked_.reset();
     Timer2_->start();
-    const QString line = WriteLogLine(logAddress, CmbTypeDevice_->currentText(), QDateTime::currentDateTime(),
-                                      QString::fromStdString(user_), QString::fromStdString(computer_));
-    if (log_.IsOpen() && !log_.Append(line))
-      ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()),
-                 ui::vbExclamation);
+    AppendToLog(logAddress, CmbTypeDevice_->currentText(), {});
     if (sendEnd) {
       outFrame_ = Kind1Command(kKind1End);
       ReDat(kKind1Length, 9600);
@@ -700,6 +722,27 @@ void FrmConf::Finish(const QString& logAddress, bool sendEnd) {
   ResetExchangeView();
   ui::MsgBox(QStringLiteral("Запись параметров выполнена успешно !"), ui::vbInformation,
              QString::fromUtf8(kWriteTitle));
+}
+
+void FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
+  QString line = WriteLogLine(address, kind, QDateTime::currentDateTime(), QString::fromStdString(user_),
+                              QString::fromStdString(computer_));
+  if (!note.isEmpty()) line += QLatin1Char(';') + note;
+  if (log_.IsOpen() && !log_.Append(line))
+    ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()),
+               ui::vbExclamation);
+}
+
+void FrmConf::WarnUnmarked(const QString& why) {
+  const UnmarkedWrite u = *unmarked_;
+  unmarked_.reset();
+  ClosePortQuietly();
+  ResetExchangeView();
+  AppendToLog(u.logAddress, u.kind, QStringLiteral("не отмечен на сервере: устройство с этим адресом не использовать"));
+  ui::MsgBox(QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере. Устройство нельзя "
+                            "использовать с этим адресом (") +
+                 u.logAddress.trimmed() + QStringLiteral("): повторите запись!\n") + why,
+             ui::vbCritical, QString::fromUtf8(kWriteTitle));
 }
 
 }  // namespace vx::macwriter

@@ -4,7 +4,9 @@
 // "Записать" and "Новый", the port menu, and the exchange with the device
 // (requests, the receive event, the reply time-out). Its start decides once
 // whether the program works online (central pool reachable and the user
-// permitted) or offline.
+// permitted) or offline; a connection lost later keeps the program online
+// (no address is written without a fresh reservation) and is opened again
+// by the next statement.
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -62,7 +64,8 @@ class FrmConf : public QMainWindow {
   void Unload();
   bool IsUnloaded() const { return unloaded_; }
 
-  bool Online() const { return central_ && central_->IsOpen(); }
+  // The mode the start decided; it holds until the program ends.
+  bool Online() const { return online_; }
 
   // Commands and handlers, as the controls and the port run them.
   void CmdRead_Click();
@@ -102,7 +105,9 @@ class FrmConf : public QMainWindow {
   void UseOnlineLayout();
   void UseOfflineLayout();
   void OpenWriteLog();
-  bool Allocate();
+  // Online: reserves a fresh address into the octet boxes.
+  Allocation Allocate();
+  void TellAllocationFailure(const Allocation& a);
   bool OfficeMarker() const;
   int Kind() const;
   void SetShownAddress(const QString& caption);
@@ -118,6 +123,13 @@ class FrmConf : public QMainWindow {
   bool DeviceMayBeWritten(const MacAddress& read);
   void Finish(const QString& logAddress, bool sendEnd);
   void Refuse();
+  // Ends a write whose device may hold an address the pool does not record
+  // as written: the user is told not to use the device with it, and the
+  // write log records it.
+  void WarnUnmarked(const QString& why);
+  // One line of the write log: the address, the device kind, the date and
+  // time, the user and the computer, and `note` as a sixth field when given.
+  void AppendToLog(const QString& address, const QString& kind, const QString& note);
   void Send();  // sends OutFrame when the port is ready
   void ClosePortQuietly();
   void Write();  // Записать, also when a failed marking restarts it
@@ -137,6 +149,13 @@ class FrmConf : public QMainWindow {
   Bytes outFrame_, inFrame_;
   std::int64_t allocatedId_ = 0;
   int rewrites_ = 0;
+  bool online_ = false;
+  // The address written into the device whose marking failed, while the
+  // write is made again with a fresh address.
+  struct UnmarkedWrite {
+    QString logAddress, kind;
+  };
+  std::optional<UnmarkedWrite> unmarked_;
   bool unloaded_ = false;
 
   QFrame* Frame1_ = nullptr;

@@ -17,8 +17,13 @@ CREATE TABLE IF NOT EXISTS TMAC (
   WorkStation varchar(255),
   Status integer NOT NULL DEFAULT 0
 );
--- The reservations not yet written, in identifier order, for the reuse.
-CREATE INDEX IF NOT EXISTS tmac_reserved ON TMAC (ID) WHERE Status = 0;
+-- The reservations not yet written, by their stamp: the reuse reads only
+-- those stamped more than 60 s ago, however many fresh ones there are.
+-- A server made by an earlier script gets it by running this script again
+-- (CREATE INDEX IF NOT EXISTS; the build holds allocations for the seconds
+-- it takes), which also drops the identifier-order index it replaces.
+CREATE INDEX IF NOT EXISTS tmac_stale ON TMAC (DateTime, ID) WHERE Status = 0;
+DROP INDEX IF EXISTS tmac_reserved;
 
 -- Who may program devices: the network user name and the computer name, in
 -- lower case.

@@ -63,6 +63,8 @@ TEST_F(LoaderRun, GetsTheFileAndPortExactlyAndKeepsFlashingDisabledUntilItEnds) 
   EXPECT_TRUE(w->Command2->isEnabled());
   EXPECT_FALSE(w->LoaderRunning());
   EXPECT_TRUE(w->Console()->Text().endsWith("done\n"));
+  // Its console closes with it, as the loader's own console does.
+  EXPECT_FALSE(w->Console()->isVisible());
   // An exit code other than 0 shows nothing either.
   EXPECT_TRUE(messages.Shown().empty());
 }
@@ -146,15 +148,32 @@ TEST_F(LoaderRun, GivesTheButtonBackAtOnceWhenTheLoaderCannotStart) {
   }
 }
 
-TEST_F(LoaderRun, DoesNotStartForAPortTypedOutsideTheList) {
+TEST_F(LoaderRun, DoesNotStartForAPortTypedOutsideTheListAndSaysWhy) {
   WriteLoader();
   const auto w = OpenWithFile(folder_ + "/new.qfw");
-  for (const char* typed : {"Com17", "Com0", "COM", "/dev/ttyS0"}) {
-    w->Combo1->setEditText(typed);
+  const struct {
+    const char* typed;
+    const char* said;
+  } cases[] = {
+      {"Com17", "Порта «Com17» нет в списке. Выберите порт от Com1 до Com16."},
+      {"Com0", "Порта «Com0» нет в списке. Выберите порт от Com1 до Com16."},
+      {"COM", "Порта «COM» нет в списке. Выберите порт от Com1 до Com16."},
+      {" /dev/ttyS0 ", "Порта «/dev/ttyS0» нет в списке. Выберите порт от Com1 до Com16."},
+      {"", "Порт не выбран. Выберите порт от Com1 до Com16."},
+  };
+  for (const auto& c : cases) {
+    ui::MessageBoxScript messages;
+    w->Combo1->setEditText(c.typed);
     w->Command2_Click();
-    EXPECT_FALSE(w->LoaderRunning()) << typed;
-    EXPECT_TRUE(w->Command2->isEnabled()) << typed;
+    EXPECT_FALSE(w->LoaderRunning()) << c.typed;
+    EXPECT_TRUE(w->Command2->isEnabled()) << c.typed;
+    ASSERT_EQ(messages.Shown().size(), 1u) << c.typed;
+    EXPECT_EQ(messages.Shown()[0].text, QString::fromUtf8(c.said));
+    EXPECT_EQ(messages.Shown()[0].icon, ui::vbExclamation);
+    EXPECT_EQ(messages.Shown()[0].title, "Обновление прошивки ЦБ МЕРКАН");
+    EXPECT_EQ(w->Combo1->currentText(), QString::fromUtf8(c.typed));  // left as typed
   }
+  EXPECT_FALSE(QFile::exists(Path("args")));
   // A typed entry of the list counts.
   w->Combo1->setEditText("com5");
   QSignalSpy ended(w.get(), &MerkanUpd::LoaderEnded);

@@ -120,6 +120,17 @@ PoolDatabase::~PoolDatabase() {
   }
 }
 
+void PoolDatabase::EndSessions() const {
+  auto c = Connect(*TestServer());
+  ExecOn(c.get(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = '" + name_ +
+                      "' AND pid <> pg_backend_pid()");
+}
+
+void PoolDatabase::RefuseConnections(bool refuse) const {
+  auto c = Connect(*TestServer());
+  ExecOn(c.get(), "ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS " + (refuse ? "false" : "true"));
+}
+
 void PoolDatabase::Exec(const std::string& sql) const {
   auto c = Connect(connect_);
   ExecOn(c.get(), sql);

@@ -29,6 +29,13 @@ class PoolDatabase {
   std::string Text(const std::string& sql) const;
   std::int64_t Number(const std::string& sql) const { return std::stoll("0" + Text(sql)); }
 
+  // Ends every session on this database (the program's connection among
+  // them) and waits until they are gone; the server itself stays.
+  void EndSessions() const;
+  // While refused, no session on this database can be opened: to the
+  // program the server is gone. Exec and Text fail meanwhile.
+  void RefuseConnections(bool refuse) const;
+
  private:
   std::string name_, connect_;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -71,6 +73,22 @@ TEST_F(CentralPool, AReservationIsReusedOnlyAfterSixtyWholeSecondsLowestFirst) {
   EXPECT_EQ(Row(5), "1;a;w;0");
 }
 
+// A server made by the earlier script had only the identifier-order index
+// of the reservations; running the script again gives it the index of the
+// stale ones and drops the old one, its rows untouched.
+TEST_F(CentralPool, TheScriptRunAgainGivesAnEarlierServerTheIndexOfStaleReservations) {
+  pool->Exec("DROP INDEX tmac_stale; CREATE INDEX tmac_reserved ON TMAC (ID) WHERE Status = 0;"
+             "INSERT INTO TMAC (TypeDevice, UserID, WorkStation) VALUES (1, 'a', 'w')");
+  std::ifstream script(std::string(VX_SOURCE_DIR) + "/data/torvel/central.sql");
+  std::stringstream text;
+  text << script.rdbuf();
+  pool->Exec(text.str());
+  pool->Exec(text.str());
+  EXPECT_EQ(pool->Text("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE tablename = 'tmac'"),
+            "tmac_pkey,tmac_stale");
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC"), 1);
+}
+
 TEST_F(CentralPool, ThePoolsEndStopsAllocation) {
   pool->Exec("SELECT setval(pg_get_serial_sequence('tmac', 'id'), 16777214)");
   Allocation a = conn.Allocate(1, "u", "w");
@@ -110,6 +128,33 @@ TEST_F(CentralPool, MarkingTakesOnlyTheWorkstationsOwnReservation) {
   EXPECT_EQ(conn.IsWritten(a.id), true);
   EXPECT_FALSE(conn.MarkWritten(a.id, "Petrov", "WS-09"));  // written already
   EXPECT_EQ(Row(a.id), "1;Petrov;WS-09;2");
+}
+
+// The server ended the session: each statement opens it again, once, and
+// runs; while the database refuses sessions each fails and says why.
+TEST_F(CentralPool, AnEndedSessionIsOpenedAgainByTheNextStatement) {
+  const Allocation a = conn.Allocate(1, "u", "w");
+  ASSERT_TRUE(a.ok) << a.error;
+  pool->EndSessions();
+  EXPECT_EQ(conn.IsWritten(a.id), false);
+  pool->EndSessions();
+  EXPECT_TRUE(conn.MarkWritten(a.id, "u", "w", &error)) << error;
+  pool->EndSessions();
+  const Allocation b = conn.Allocate(1, "u", "w");
+  EXPECT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(b.id, 2);
+  pool->RefuseConnections(true);
+  pool->EndSessions();
+  const Allocation c = conn.Allocate(1, "u", "w");
+  EXPECT_FALSE(c.ok);
+  EXPECT_TRUE(c.lost);
+  EXPECT_NE(c.error.find("not currently accepting connections"), std::string::npos) << c.error;
+  EXPECT_FALSE(conn.IsWritten(a.id));
+  EXPECT_FALSE(conn.MarkWritten(b.id, "u", "w", &error));
+  EXPECT_FALSE(error.empty());
+  pool->RefuseConnections(false);
+  EXPECT_TRUE(conn.MarkWritten(b.id, "u", "w", &error)) << error;
+  EXPECT_TRUE(conn.IsOpen());
 }
 
 TEST_F(CentralPool, AServerThatCannotBeReachedDoesNotOpen) {

@@ -112,10 +112,13 @@ bool DeviceEmulator::TakeRequest(DeviceBytes& buffer) {
     ++badRequests_;
     return true;
   }
+  std::shared_ptr<std::function<void(const DeviceBytes&)>> hook;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
+    hook = beforeAnswer_;
   }
+  if (hook && *hook) (*hook)(request);
   Answer(request);
   return true;
 }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,6 +41,13 @@ class DeviceEmulator {
   const std::string& DevicePath() const { return pty_.DevicePath(); }
   void SetMisbehaviour(Misbehaviour m) { misbehaviour_ = m; }
   void SetReplyDelay(std::chrono::milliseconds d) { delay_ = d; }
+  // Runs on the emulator's thread for every well-formed request, before it
+  // is answered: what it does (a misbehaviour set, a server stopped) comes
+  // before the answer. Set it before the exchange starts.
+  void SetBeforeAnswer(std::function<void(const DeviceBytes& request)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeAnswer_ = std::make_shared<std::function<void(const DeviceBytes&)>>(std::move(hook));
+  }
 
   DeviceAddress Address() const;
   void SetAddress(const DeviceAddress& address);
@@ -62,6 +71,7 @@ class DeviceEmulator {
   mutable std::mutex mutex_;
   DeviceAddress address_;
   std::vector<DeviceBytes> requests_;
+  std::shared_ptr<std::function<void(const DeviceBytes&)>> beforeAnswer_;  // one state for every call
   std::atomic<Misbehaviour> misbehaviour_{Misbehaviour::None};
   std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
   std::atomic<int> badRequests_{0}, writes_{0};

@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "central_server.h"
-#include "torvel_fixture.h"
+#include "torvel_online_fixture.h"
 
 namespace vx::macwriter {
 namespace {
@@ -15,31 +14,6 @@ namespace {
 using test::DeviceEmulator;
 using test::EmulatedKind;
 using test::Misbehaviour;
-
-const char* const kKindNames[] = {"Ольмин-100", "Лимвар", "IP-модем"};
-
-class TorvelOnline : public TorvelTest {
- protected:
-  void SetUp() override {
-    VX_REQUIRE_TEST_SERVER();
-    pool = std::make_unique<test::PoolDatabase>();
-    // The permission is kept in lower case; the workstation reads its
-    // names in mixed case.
-    pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
-  }
-  std::unique_ptr<FrmConf> StartOnline(DeviceEmulator& device, EmulatedKind kind, int maxRewrites = 3) {
-    MakeLocalMdb(pool->ConnectString(), "", "", 1, kKindNames[static_cast<int>(kind)]);
-    auto o = Options(Ports({{1, device.DevicePath()}}));
-    o.maxRewrites = maxRewrites;
-    auto w = Start(o);
-    if (kind == EmulatedKind::Limvar) {
-      // The answer to command 1 is taken in before the test goes on.
-      WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
-    }
-    return w;
-  }
-  std::unique_ptr<test::PoolDatabase> pool;
-};
 
 TEST_F(TorvelOnline, APermittedUserGetsTheNarrowWindowAndAWriteLog) {
   DeviceEmulator device(EmulatedKind::Olmin, {0, 0, 0, 0, 0, 0});
@@ -65,11 +39,6 @@ TEST_F(TorvelOnline, ARefusedUserIsToldAndTheProgramEnds) {
   EXPECT_EQ(boxes.Shown()[0].title, QStringLiteral("Программа записи MAC-адресов"));
   EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
   EXPECT_TRUE(LogFiles().isEmpty());
-}
-
-std::string KindTestName(EmulatedKind kind) {
-  static const char* const names[] = {"Olmin", "Limvar", "IpModem"};
-  return names[static_cast<int>(kind)];
 }
 
 class OnlineWrite : public TorvelOnline, public ::testing::WithParamInterface<EmulatedKind> {};
@@ -159,7 +128,12 @@ TEST_P(OnlineWrite, AMarkingThatKeepsFailingEndsAfterABoundedNumberOfRewrites) {
   EXPECT_EQ(device.Writes(), 3);  // the first write and two rewrites, each with a fresh address
   EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE Status=0"), 3);
   EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x03}));
-  EXPECT_EQ(LogText(), "");
+  // The log names the address the device was left with, as not marked.
+  const QStringList lines = LogText().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << LogText().toStdString();
+  EXPECT_TRUE(lines[0].startsWith(kind == EmulatedKind::Olmin ? QStringLiteral("02 A7 C3 00 00 03;")
+                                                              : QStringLiteral(" 02 A7 C3 00 00 03;")));
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(";не отмечен на сервере: устройство с этим адресом не использовать")));
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// A Torvel window started online against a fresh pool database on the test
+// server, with the user permitted.
+#include "central_server.h"
+#include "torvel_fixture.h"
+
+namespace vx::macwriter {
+
+inline const char* const kKindNames[] = {"Ольмин-100", "Лимвар", "IP-модем"};
+
+class TorvelOnline : public TorvelTest {
+ protected:
+  void SetUp() override {
+    VX_REQUIRE_TEST_SERVER();
+    pool = std::make_unique<test::PoolDatabase>();
+    // The permission is kept in lower case; the workstation reads its
+    // names in mixed case.
+    pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
+  }
+  std::unique_ptr<FrmConf> StartOnline(test::DeviceEmulator& device, test::EmulatedKind kind, int maxRewrites = 3) {
+    MakeLocalMdb(pool->ConnectString(), "", "", 1, kKindNames[static_cast<int>(kind)]);
+    auto o = Options(Ports({{1, device.DevicePath()}}));
+    o.maxRewrites = maxRewrites;
+    if (adjust) adjust(o);
+    auto w = Start(o);
+    if (kind == test::EmulatedKind::Limvar) {
+      // The answer to command 1 is taken in before the test goes on.
+      WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
+    }
+    return w;
+  }
+  std::unique_ptr<test::PoolDatabase> pool;
+  std::function<void(TorvelOptions&)> adjust;  // options of the next start
+};
+
+inline std::string KindTestName(test::EmulatedKind kind) {
+  static const char* const names[] = {"Olmin", "Limvar", "IpModem"};
+  return names[static_cast<int>(kind)];
+}
+
+}  // namespace vx::macwriter
