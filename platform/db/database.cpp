@@ -129,6 +129,13 @@ void Database::Share() {
 sqlite3* Database::Handle() const { return Conn().db; }
 long Database::RecordsAffected() const { return Conn().recordsAffected; }
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(Conn().db); }
+
+std::pair<std::int64_t, std::int64_t> Database::ChangeMark() const {
+  sqlite3* db = Conn().db;
+  unsigned int others = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &others) != SQLITE_OK) others = 0;
+  return {sqlite3_total_changes64(db), others};
+}
 bool Database::InTransaction() const { return Conn().transactionDepth > 0; }
 
 void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
