@@ -14,7 +14,6 @@
 #include "core/context_services.h"
 #include "core/shared_state.h"
 #include "forms/parameter_values.h"
-#include "image/build_metadata.h"
 #include "library/conversions.h"
 #include "model/parameter_image.h"
 #include "platform/db/error.h"
@@ -322,6 +321,11 @@ Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::in
     if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return *v;
   RecordSelection guard(classId, recordCode);
   return forms::ReadParametrValue(parametrId, classId, recordCode);
+}
+
+BuildMetadata& MetadataOfBuild() {
+  if (ReadCache* cache = ActiveCache()) return cache->metadata;
+  return BuildMetadata::Current();
 }
 
 BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {

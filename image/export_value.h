@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "image/build_metadata.h"
 #include "platform/db/value.h"
 
 namespace vx::image {
@@ -88,6 +89,10 @@ vx::db::Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId,
 // transaction that writes nothing, ended when it goes). A build holds one,
 // for the database does not change under it; nested ones share the
 // outermost.
+// The metadata of the build under way, checked once when its
+// BuildReadCache began; BuildMetadata::Current() when no build is.
+BuildMetadata& MetadataOfBuild();
+
 class BuildReadCache {
  public:
   BuildReadCache();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/shared_state.h"
-#include "image/build_metadata.h"
 #include "image/export_value.h"
 #include "library/conversions.h"
 #include "library/selection_context.h"
@@ -234,7 +233,7 @@ class Builder {
   // The rules of the command: its parts, and the byte and bit rows of
   // every part read at once; kept for the builds after (build_metadata.h).
   const CommandRules& Rules() {
-    BuildMetadata& metadata = BuildMetadata::Current();
+    BuildMetadata& metadata = MetadataOfBuild();
     const auto known = metadata.commands.find(commandId_);
     if (known != metadata.commands.end()) return known->second;
     CommandRules rules;
