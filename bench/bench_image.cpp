@@ -4,7 +4,8 @@
 //     reading each key's row, its partition and its packed parameters;
 //   - the image of command 3 of a type-8 panel of 128 zones, against one
 //     query of the zones with their partitions, one of the outputs, one of
-//     the panel, and decoding their packed parameters.
+//     the panel, and decoding their packed parameters; and against as many
+//     bound point reads as the rules run statements (the rules' own floor).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -109,10 +110,12 @@ void BM_Type11KeyBareReads(benchmark::State& state) {
     for (int k = 1; k <= kKeys; ++k) {
       Recordset key = db.OpenRecordset(
           "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
-          "КЛЮЧИ.КОД_КЛЮЧА=" + std::to_string(k));
+          "КЛЮЧИ.КОД_КЛЮЧА=?",
+          {k});
       Recordset partition = db.OpenRecordset(
           "SELECT Min(РАЗДЕЛ.НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] "
-          "WHERE КОД_КЛЮЧА=" + std::to_string(k) + ")");
+          "WHERE КОД_КЛЮЧА=?)",
+          {k});
       for (const Field& f : fields)
         benchmark::DoNotOptimize(vx::model::ReadParametrValue(key["ДАННЫЕ"].AsBytes(), f.offset, f.type, f.size));
       benchmark::DoNotOptimize(partition[0]);
@@ -158,6 +161,25 @@ void BM_Type8BareReads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Type8BareReads)->Unit(benchmark::kMillisecond);
+
+// The floor of the rules themselves: the type-8 rules read each zone's and
+// output's values with statements of their own, 1,052 of them for this
+// panel (the record's row, its partition, its parameters, the check
+// ranges). As many bound point reads of a zone's row through the layer,
+// each statement prepared once.
+constexpr int kType8RuleStatements = 1052;
+
+void BM_Type8RuleStatements(benchmark::State& state) {
+  Prepare();
+  Database& db = vx::core::Shared().LocalBase;
+  for (auto _ : state) {
+    for (int i = 0; i < kType8RuleStatements; ++i) {
+      Recordset zone = db.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ПРИБОРА=8 AND НОМЕР_ЗОНЫ=?", {i % kZones + 1});
+      benchmark::DoNotOptimize(zone[0]);
+    }
+  }
+}
+BENCHMARK(BM_Type8RuleStatements)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The recordset table printer on a 2,000-row table printed into a PDF file,
-// against the same texts written into a PDF file line by line without any
-// layout (no measuring, no wrapping, no rules): what the table's layout
-// costs beside the drawing itself.
+// and the journal printer on a journal of 2,000 rows, each against the same
+// texts written into a PDF file line by line without any layout (no
+// measuring, no wrapping, no rules): what the layout costs beside the
+// drawing itself.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include "platform/db/recordset.h"
 #include "platform/print/print_target.h"
 #include "platform/print/printer_surface.h"
+#include "library/list_print.h"
+#include "reports/list_printers.h"
 #include "reports/recordset_table.h"
 
 namespace {
@@ -78,6 +81,59 @@ void BM_PlainLinesToPdf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainLinesToPdf)->Unit(benchmark::kMillisecond);
+
+// The administrator journal's columns as the journal window shows them (the
+// description and comment columns hidden), over 2,000 rows whose
+// descriptions wrap and whose hidden memo is long.
+const vx::library::ListTable& JournalRows() {
+  static const vx::library::ListTable list = [] {
+    vx::library::ListTable t;
+    for (const auto& [caption, width] : std::vector<std::pair<const char*, double>>{
+             {"Дата/Время", 11}, {"Операция", 15}, {"Класс", 8}, {"Объект", 15}, {"Описание", 20}, {"F", 0}, {"J", 0}})
+      t.columns.push_back({QString::fromUtf8(caption), width});
+    for (int i = 1; i <= kRows; ++i)
+      t.rows.push_back({QStringLiteral("13.12.2026 23:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("Изменение параметров"), QStringLiteral("Зона"),
+                        QStringLiteral("Склад %1, прибор 0001").arg(i),
+                        QStringLiteral("Зона %1 раздела 2: тип, задержка и тактика изменены").arg(i),
+                        QStringLiteral("C02%1 C04%2 ").arg(i).arg(i).repeated(12), QString()});
+    return t;
+  }();
+  return list;
+}
+
+void BM_JournalToPdf(benchmark::State& state) {
+  const QString path = Rows().dir.filePath("journal.pdf");
+  vx::print::ScopedPrintTarget target(vx::print::PdfTarget(path));
+  for (auto _ : state) {
+    vx::reports::PrintJournal(JournalRows(), {});
+    vx::print::Printer().EndDoc();
+  }
+  state.counters["pages"] = vx::print::Printer().Log().back().page;
+}
+BENCHMARK(BM_JournalToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_JournalPlainLinesToPdf(benchmark::State& state) {
+  const QString path = Rows().dir.filePath("journal-lines.pdf");
+  for (auto _ : state) {
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    QPainter painter(&writer);
+    painter.scale(600 / 1440.0, 600 / 1440.0);
+    painter.setFont(vx::print::SurfaceFont(8, false));
+    double y = 200;
+    for (const std::vector<QString>& row : JournalRows().rows) {
+      painter.drawText(QPointF(0, y), row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4]);
+      y += 190;
+      if (y > 11000) {
+        writer.newPage();
+        y = 200;
+      }
+    }
+    painter.end();
+  }
+}
+BENCHMARK(BM_JournalPlainLinesToPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

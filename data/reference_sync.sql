@@ -332,3 +332,16 @@ CREATE INDEX КОД_СИТУАЦИИ ON РЕАКЦИЯ (КОД_СИТУАЦИИ)
 CREATE INDEX КОД_ФУНКЦИИ ON РЕАКЦИЯ (КОД_ФУНКЦИИ);
 CREATE INDEX КОД_ЗОНЫ ON [Р-З] (КОД_ЗОНЫ);
 CREATE INDEX КОД_РАЗДЕЛА ON [Р-З] (КОД_РАЗДЕЛА);
+
+-- A panel's zones, outputs and keys by their numbers: the image rules read
+-- each line of a panel by its number, and without these each read would
+-- walk all lines of the panel.
+CREATE INDEX НОМЕР_ЗОНЫ ON ЗОНА (КОД_ПРИБОРА, НОМЕР_ЗОНЫ);
+CREATE INDEX НОМЕР_ВЫХОДА ON ВЫХОД (КОД_ПРИБОРА, НОМЕР_ВЫХОДА);
+CREATE INDEX НОМЕР_КЛЮЧА ON КЛЮЧИ (КОД_ПРИБОРА, НОМЕР_КЛЮЧА);
+-- The panel type a panel is of: the exit check joins the panel types to the
+-- panels on it, and each type would otherwise scan the whole panel table.
+CREATE INDEX КОД_ТП ON ПРИБОР (КОД_ТП);
+-- The journal's date: the journal window's period search reads the rows of
+-- one period, however long the journal has grown.
+CREATE INDEX E ON Journal (E);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/text/cp1251.h"
+#include "tree/tree_engine.h"
 
 namespace vx::image {
 
@@ -46,18 +48,12 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
 }
 
 // What one build has read. The database does not change while an image
-// is built, so a query text, a parameter's metadata or a record's packed
-// parameters read once serve the rest of the build.
+// is built, so a query read once with its values, or a record's packed
+// parameters, serve the rest of the build; the metadata (the parameters'
+// places, the Class rows) serves the builds after it too.
 struct ReadCache {
-  std::map<std::string, std::optional<std::vector<Value>>> rows;  // first row of a query text
-  struct Parameter {
-    bool packed = false;  // read from ДАННЫЕ (no column of its own)
-    int type = 0;
-    int size = 0;
-    int offset = 0;
-  };
-  std::map<int, std::optional<Parameter>> parameters;
-  std::map<int, std::optional<std::vector<std::string>>> classes;  // Table, TableId, TableType
+  BuildMetadata& metadata = BuildMetadata::Current();
+  std::unordered_map<std::string, std::optional<std::vector<Value>>> rows;  // first row of a query and its values
   std::map<std::pair<int, std::int32_t>, std::optional<model::Image>> blobs;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
 };
@@ -67,22 +63,35 @@ ReadCache*& ActiveCache() {
   return cache;
 }
 
-// The first row of a query (its placeholders already expanded); nothing
-// when it has no row.
-std::optional<std::vector<Value>> FirstRow(const std::string& sql) {
+// The first row of a query (its placeholders already expanded) with the
+// values of its markers; nothing when it has no row.
+std::optional<std::vector<Value>> FirstRow(const std::string& sql, const std::vector<Value>& params = {}) {
   ReadCache* cache = ActiveCache();
+  std::string key;
   if (cache) {
-    const auto hit = cache->rows.find(sql);
+    key = sql;
+    for (const Value& v : params) key += '\x1f' + v.ToText();
+    const auto hit = cache->rows.find(key);
     if (hit != cache->rows.end()) return hit->second;
   }
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, params);
   std::optional<std::vector<Value>> row;
   if (!rs.Eof()) {
     row.emplace();
     for (int i = 0; i < rs.FieldCount(); ++i) row->push_back(rs[i]);
   }
-  if (cache) cache->rows.emplace(sql, row);
+  if (cache) cache->rows.emplace(std::move(key), row);
   return row;
+}
+
+// The first row of a query source: its placeholders expanded, those
+// compared by "=" bound (tree::ExpandContextPlaceholders), followed by the
+// values of the markers the builder appended.
+std::optional<std::vector<Value>> SourceRow(const std::string& source, const std::vector<Value>& appended) {
+  std::vector<Value> params;
+  const std::string sql = tree::ExpandContextPlaceholders(source, params);
+  params.insert(params.end(), appended.begin(), appended.end());
+  return FirstRow(sql, params);
 }
 
 const std::optional<std::vector<std::string>>& ClassRow(int classId) {
@@ -95,13 +104,14 @@ const std::optional<std::vector<std::string>>& ClassRow(int classId) {
     return std::vector<std::string>{Trim(cls[0].ToText()), Trim(cls[1].ToText()), Trim(cls[2].ToText())};
   };
   if (!cache) return uncached = load();
-  auto hit = cache->classes.find(classId);
-  if (hit == cache->classes.end()) hit = cache->classes.emplace(classId, load()).first;
+  auto& classes = cache->metadata.classes;
+  auto hit = classes.find(classId);
+  if (hit == classes.end()) hit = classes.emplace(classId, load()).first;
   return hit->second;
 }
 
-Value FirstValue(const std::string& sql) {
-  const auto row = FirstRow(core::ExpandPlaceholders(sql));
+Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
+  const auto row = SourceRow(sql, params);
   if (!row || row->empty() || (*row)[0].IsNull()) return Value(0);
   return (*row)[0];
 }
@@ -161,8 +171,8 @@ class RecordSelection {
     std::int32_t type = 0;
     const auto& cls = ClassRow(classId);
     if (cls && !(*cls)[2].empty()) {
-      const auto row = FirstRow("SELECT " + (*cls)[2] + " FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=" +
-                                std::to_string(recordCode));
+      const auto row =
+          FirstRow("SELECT " + (*cls)[2] + " FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
       if (row && !row->empty() && !(*row)[0].IsNull()) type = (*row)[0].ToLong();
     }
     if (cache) cache->types.emplace(std::pair{classId, recordCode}, type);
@@ -175,14 +185,14 @@ class RecordSelection {
   std::int32_t type_ = 0;
 };
 
-Value EvaluateQueryWithItems(const std::string& source) {
+Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>& params) {
   const auto from = source.find("FROM");
   if (from == std::string::npos) vx::db::Raise(vx::db::err::SyntaxError, "no FROM in: " + source);
   const std::string head = source.substr(0, from + 1);
   const auto comma = head.rfind(',');
   if (comma == std::string::npos)
     vx::db::Raise(vx::db::err::SyntaxError, "no record-code column before FROM in: " + source);
-  const auto records = FirstRow(core::ExpandPlaceholders("SELECT " + source.substr(comma + 1)));
+  const auto records = SourceRow("SELECT " + source.substr(comma + 1), params);
   if (!records) return Value(0);
   if (records->empty()) vx::db::Raise(vx::db::err::SyntaxError, "no record-code column in: " + source);
   const std::int32_t record = (*records)[0].ToLong();
@@ -194,7 +204,7 @@ Value EvaluateQueryWithItems(const std::string& source) {
     last = ReadRecordParameter(parametrId, classId, record);
     text.replace(g, kItemLength, vx::db::QuoteText(Trim(last.ToText())));
   }
-  const auto row = FirstRow(core::ExpandPlaceholders(text));
+  const auto row = SourceRow(text, params);
   if (row && !row->empty() && NumericValue((*row)[0])) return AbsoluteValue((*row)[0]);
   return last;
 }
@@ -204,7 +214,7 @@ Value EvaluateParameterItem(const std::string& source) {
   const int classId = ThreeDigits(source, 14, source);
   const model::SelectionArray& sel = core::Shared().CurrentSelection;
   const std::int32_t record = sel.Contains(model::sel::Code, classId) ? sel(model::sel::Code, classId) : 0;
-  return forms::ReadParametrValue(parametrId, classId, record);
+  return ReadRecordParameter(parametrId, classId, record);
 }
 
 void NeedRoom(const Image& image, std::int64_t position, std::int64_t count) {
@@ -265,9 +275,10 @@ namespace {
 // without packed parameters, whose value is the default).
 std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, std::int32_t classId,
                                      std::int32_t recordCode) {
-  auto p = cache.parameters.find(parametrId);
-  if (p == cache.parameters.end()) {
-    std::optional<ReadCache::Parameter> meta;
+  auto& places = cache.metadata.parameters;
+  auto p = places.find(parametrId);
+  if (p == places.end()) {
+    std::optional<ParameterPlace> meta;
     // The field's place as model::GetParametrOffset gives it, in the same query.
     Recordset row = core::Shared().LocalBase.OpenRecordset(
         "SELECT Field, TypeValue, SizeValue, (SELECT Sum(P.SizeValue) FROM Parametr AS P WHERE "
@@ -280,7 +291,7 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
       meta->size = row[2].IsNull() ? 0 : row[2].ToLong();
       meta->offset = row[3].IsNull() ? 0 : model::ToInt16Value(row[3]);
     }
-    p = cache.parameters.emplace(parametrId, meta).first;
+    p = places.emplace(parametrId, meta).first;
   }
   if (!p->second || !p->second->packed) return std::nullopt;
   const auto key = std::pair{static_cast<int>(classId), recordCode};
@@ -289,14 +300,13 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
     std::optional<model::Image> blob;
     const auto& cls = ClassRow(classId);
     if (cls) {
-      const auto row = FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=" +
-                                std::to_string(recordCode));
+      const auto row = FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
       if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary) blob = (*row)[0].AsBytes();
     }
     b = cache.blobs.emplace(key, std::move(blob)).first;
   }
   if (!b->second) return std::nullopt;
-  const ReadCache::Parameter& meta = *p->second;
+  const ParameterPlace& meta = *p->second;
   std::optional<Value> v = model::ReadParametrValue(*b->second, meta.offset, meta.type, meta.size);
   if (!v)
     vx::db::Raise(9, "the image of record " + std::to_string(recordCode) + " (" + std::to_string(b->second->size()) +
@@ -311,6 +321,11 @@ Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::in
     if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return *v;
   RecordSelection guard(classId, recordCode);
   return forms::ReadParametrValue(parametrId, classId, recordCode);
+}
+
+BuildMetadata& MetadataOfBuild() {
+  if (ReadCache* cache = ActiveCache()) return cache->metadata;
+  return BuildMetadata::Current();
 }
 
 BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
@@ -339,14 +354,14 @@ BuildReadCache::~BuildReadCache() {
   }
 }
 
-Value EvaluateExportSource(const std::string& source) {
+Value EvaluateExportSource(const std::string& source, const std::vector<Value>& params) {
   switch (ClassifySource(source)) {
     case SourceKind::Number:
       return Value(Value(Trim(source)).ToLong());
     case SourceKind::Query:
-      return FirstValue(source);
+      return FirstValue(source, params);
     case SourceKind::QueryWithItems:
-      return EvaluateQueryWithItems(source);
+      return EvaluateQueryWithItems(source, params);
     case SourceKind::ParameterItem:
       return EvaluateParameterItem(source);
   }
@@ -412,8 +427,9 @@ void WriteConverted(Image& image, std::int32_t position, int code, const Value& 
   }
 }
 
-void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source) {
-  const Value value = EvaluateExportSource(source);
+void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source,
+                    const std::vector<Value>& params) {
+  const Value value = EvaluateExportSource(source, params);
   const std::string code = Trim(conversion);
   int c = 0;
   for (int i = 1; i <= 10; ++i)
@@ -422,7 +438,7 @@ void PutExportValue(Image& image, std::int32_t position, const std::string& conv
     WriteConverted(image, position, c, value);
     return;
   }
-  const auto range = FirstRow(core::ExpandPlaceholders(source));
+  const auto range = SourceRow(source, params);
   if (!range || range->size() < 2)
     vx::db::Raise(vx::db::err::NoCurrentRecord, "the check-byte range query gives no first and last index");
   const std::int32_t first = (*range)[0].ToLong();

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "image/build_metadata.h"
 #include "platform/db/value.h"
 
 namespace vx::image {
@@ -57,11 +58,15 @@ bool ReadsAsNumber(const std::string& text);
 
 // The value of a source text. Reads the selection and LocalBase
 // (core::Shared()); placeholders are expanded by the tree's service.
-vx::db::Value EvaluateExportSource(const std::string& source);
+// `params` are the values of the `?` markers a query source ends with (the
+// builder's condition on the row of an iterated part): bound, not written
+// into the text, so that one statement serves every row.
+vx::db::Value EvaluateExportSource(const std::string& source, const std::vector<vx::db::Value>& params = {});
 
 // Writes the value of `source` into `image` at `position` by `conversion`.
 // For code 7 the source is also the query of the index range.
-void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source);
+void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source,
+                    const std::vector<vx::db::Value>& params = {});
 
 // The writing half of PutExportValue for a value already evaluated (every
 // code but 7, which needs the image's range).
@@ -79,10 +84,15 @@ vx::db::Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId,
 
 // While one lives, what the sources read is kept and read again from
 // memory: the first rows of query texts, the parameters' metadata and the
-// records' packed parameters; and LocalBase reads one snapshot (a
+// records' packed parameters (the metadata for later builds too, see
+// build_metadata.h); and LocalBase reads one snapshot (a
 // transaction that writes nothing, ended when it goes). A build holds one,
 // for the database does not change under it; nested ones share the
 // outermost.
+// The metadata of the build under way, checked once when its
+// BuildReadCache began; BuildMetadata::Current() when no build is.
+BuildMetadata& MetadataOfBuild();
+
 class BuildReadCache {
  public:
   BuildReadCache();

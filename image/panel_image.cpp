@@ -25,6 +25,7 @@ namespace {
 
 constexpr char kCreate[] = "Error exportdata create!";
 constexpr char kPut[] = "Error put data!";
+const std::vector<ByteRule> kNoBytes;
 
 // A failed build: what failed (naming the rule row) and the context line.
 struct Failure : std::runtime_error {
@@ -60,19 +61,6 @@ std::optional<std::int32_t> FixedUpperIndex(std::int32_t panelType) {
       return std::nullopt;
   }
 }
-
-struct BitRule {
-  std::int32_t id = 0;
-  std::int32_t size = 0;
-  std::string source;
-};
-
-struct ByteRule {
-  std::int32_t id = 0;
-  std::string conversion;  // empty: assembled from bits
-  std::string source;
-  std::vector<BitRule> bits;
-};
 
 // The selection the build works on: the panel's and the key's codes and
 // types stand in classes 2 and 7 while it runs, and are put back after.
@@ -120,14 +108,11 @@ class Builder {
 
   Image Run() {
     image_.assign(1, 0);
-    ReadRules();
-    Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=" + std::to_string(commandId_) +
-                               " ORDER BY PartId",
-                           "ExportPart of command " + std::to_string(commandId_));
-    for (; !parts.Eof(); parts.MoveNext()) {
-      const std::int32_t partId = parts["PartID"].ToLong();
-      if (partId == 528 && panelVersion_ == 1) break;
-      BuildPart(parts, partId);
+    const CommandRules& rules = Rules();
+    for (const PartRule& part : rules.parts) {
+      if (part.id == 528 && panelVersion_ == 1) break;
+      const auto bytes = rules.bytes.find(part.id);
+      BuildPart(part, bytes == rules.bytes.end() ? kNoBytes : bytes->second);
     }
     if (const auto upper = FixedUpperIndex(panelType_)) image_.resize(static_cast<std::size_t>(*upper) + 1, 0);
     if (commandId_ == 3 || commandId_ == 6) WriteKeyRecords();
@@ -136,28 +121,28 @@ class Builder {
   }
 
  private:
-  Recordset Open(const std::string& sql, const std::string& what) {
+  Recordset Open(const std::string& sql, const std::string& what, const std::vector<Value>& params = {}) {
     try {
-      return db_.OpenRecordset(sql);
+      return db_.OpenRecordset(sql, params);
     } catch (const std::exception& e) {
       throw Failure(what + ": " + e.what(), kCreate);
     }
   }
 
-  void BuildPart(const Recordset& part, std::int32_t partId) {
-    const std::string where = "ExportPart " + std::to_string(partId) + " of command " + std::to_string(commandId_);
+  void BuildPart(const PartRule& part, const std::vector<ByteRule>& bytes) {
+    const std::string where = "ExportPart " + std::to_string(part.id) + " of command " + std::to_string(commandId_);
     std::int32_t begin = 0;
     std::int32_t size = 0;
     std::int32_t conversion = 0;
     try {
-      begin = LongOr(part["BeginPoint"], 0);
-      size = LongOr(part["Size"], 0);
-      conversion = LongOr(part["Conversion"], 0);
+      begin = LongOr(part.beginPoint, 0);
+      size = LongOr(part.size, 0);
+      conversion = LongOr(part.conversion, 0);
     } catch (const std::exception& e) {
       throw Failure(where + ": " + e.what(), kCreate);
     }
     if (begin < 0 || size < 0) throw Failure(where + ": a negative BeginPoint or Size", kCreate);
-    const std::string source = part["source"].ToText();
+    const std::string source = part.source.ToText();
     if (conversion != 0) {
       const auto upper = FixedUpperIndex(panelType_);
       if (upper && static_cast<std::int64_t>(begin) + size - 1 > *upper)
@@ -170,13 +155,18 @@ class Builder {
       return;
     }
     if (size < 1) throw Failure(where + ": a part of bytes needs a Size of at least 1", kCreate);
-    const std::string iteration = Trim(part["Iteration"].ToText());
+    const std::string iteration = Trim(part.iteration.ToText());
     std::string table;
     std::string field;
     std::vector<Value> passes;
     if (iteration.empty()) {
-      Recordset once = Open("SELECT 0 FROM PCNdb", where);
-      for (; !once.Eof(); once.MoveNext()) passes.emplace_back();
+      // A part that is not iterated runs once for each PCNdb row (the file
+      // has one); the rows are counted once a build.
+      if (!pcnRows_) {
+        Recordset once = Open("SELECT 0 FROM PCNdb", where);
+        pcnRows_ = once.RecordCount();
+      }
+      passes.resize(static_cast<std::size_t>(*pcnRows_));
     } else {
       const auto dot = iteration.find('.');
       if (dot == std::string::npos) throw Failure(where + ": the Iteration " + iteration + " has no \".\"", kCreate);
@@ -187,7 +177,11 @@ class Builder {
                             where + " (Iteration " + iteration + ")");
       for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
     }
-    const std::vector<ByteRule>& bytes = bytes_[partId];
+    // The condition on the row of an iterated part ends the row's sources,
+    // its value bound: one statement for every row.
+    const std::string rowCondition = iteration.empty() ? std::string() : " AND " + iteration + "=?";
+    const std::string bitCondition = iteration.empty() ? std::string() : " AND " + table + "." + field + "=?";
+    std::vector<Value> rowValue;
     std::int64_t counter = 0;
     for (const Value& pass : passes) {
       std::int64_t slot = begin + counter * size;
@@ -201,6 +195,7 @@ class Builder {
         }
         slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
         row = std::to_string(n);
+        rowValue.assign(1, Value(n));
       }
       const std::string at = iteration.empty() ? where : where + ", row " + iteration + "=" + row;
       if (slot < 0) throw Failure(at + ": the slot would begin before the image", kCreate);
@@ -222,13 +217,12 @@ class Builder {
       for (const ByteRule& b : bytes) {
         const std::string byteWhere = "ExportByte " + std::to_string(b.id) + " (" + at + ")";
         if (!b.conversion.empty()) {
-          std::string text = b.source;
-          if (!iteration.empty() && ClassifySource(text) != SourceKind::Number)
-            text += " AND " + iteration + "=" + row;
-          Put(position, b.conversion, text, byteWhere);
+          if (!iteration.empty() && ClassifySource(b.source) != SourceKind::Number)
+            Put(position, b.conversion, b.source + rowCondition, byteWhere, rowValue);
+          else
+            Put(position, b.conversion, b.source, byteWhere);
         } else if (!b.bits.empty()) {
-          AssembleByte(position, b, iteration.empty() ? std::string() : " AND " + table + "." + field + "=" + row,
-                       byteWhere);
+          AssembleByte(position, b, bitCondition, rowValue, byteWhere);
         }
         ++position;
       }
@@ -236,8 +230,13 @@ class Builder {
     }
   }
 
-  // The byte and bit rows of every part of the command, read at once.
-  void ReadRules() {
+  // The rules of the command: its parts, and the byte and bit rows of
+  // every part read at once; kept for the builds after (build_metadata.h).
+  const CommandRules& Rules() {
+    BuildMetadata& metadata = MetadataOfBuild();
+    const auto known = metadata.commands.find(commandId_);
+    if (known != metadata.commands.end()) return known->second;
+    CommandRules rules;
     const std::string command = std::to_string(commandId_);
     Recordset bytes = Open(
         "SELECT ExportByte.ByteID, ExportByte.PartID, ExportByte.Conversion, ExportByte.source FROM ExportByte INNER "
@@ -254,7 +253,7 @@ class Builder {
       } catch (const std::exception& e) {
         throw Failure("ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
       }
-      bytes_[bytes[1].ToLong()].push_back(std::move(b));
+      rules.bytes[bytes[1].ToLong()].push_back(std::move(b));
     }
     Recordset bits = Open(
         "SELECT ExportBit.BitID, ExportBit.ByteID, ExportBit.[Size], ExportBit.source FROM (ExportBit INNER JOIN "
@@ -273,32 +272,38 @@ class Builder {
       bit.source = bits[3].ToText();
       byByte[bits[1].ToLong()].push_back(std::move(bit));
     }
-    for (auto& [part, rules] : bytes_)
-      for (ByteRule& b : rules)
+    for (auto& [part, rulesOfPart] : rules.bytes)
+      for (ByteRule& b : rulesOfPart)
         if (b.conversion.empty()) b.bits = std::move(byByte[b.id]);
+    Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=" + command + " ORDER BY PartId",
+                           "ExportPart of command " + command);
+    for (; !parts.Eof(); parts.MoveNext())
+      rules.parts.push_back({parts["PartID"].ToLong(), parts["BeginPoint"], parts["Size"], parts["Conversion"],
+                             parts["source"], parts["Iteration"]});
+    return metadata.commands.emplace(commandId_, std::move(rules)).first->second;
   }
 
-  void Put(std::int32_t position, const std::string& conversion, const std::string& source,
-           const std::string& where) {
+  void Put(std::int32_t position, const std::string& conversion, const std::string& source, const std::string& where,
+           const std::vector<Value>& params = {}) {
     try {
-      PutExportValue(image_, position, conversion, source);
+      PutExportValue(image_, position, conversion, source, params);
     } catch (const std::exception& e) {
       throw Failure(where + ": " + e.what(), kPut);
     }
   }
 
   void AssembleByte(std::int32_t position, const ByteRule& b, const std::string& rowCondition,
-                    const std::string& where) {
+                    const std::vector<Value>& rowValue, const std::string& where) {
     if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
       throw Failure(where + ": byte " + std::to_string(position) + " lies outside the image", kCreate);
     std::int32_t offset = 0;
     for (const BitRule& bit : b.bits) {
       const std::string bitWhere = "ExportBit " + std::to_string(bit.id) + " of " + where;
-      std::string text = bit.source;
-      if (!rowCondition.empty() && ClassifySource(text) != SourceKind::Number) text += rowCondition;
+      const bool onRow = !rowCondition.empty() && ClassifySource(bit.source) != SourceKind::Number;
       std::int64_t v = 0;
       try {
-        v = EvaluateExportSource(text).ToInt64();
+        v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
+                .ToInt64();
       } catch (const std::exception& e) {
         throw Failure(bitWhere + ": " + e.what(), kCreate);
       }
@@ -343,9 +348,8 @@ class Builder {
   void WriteSingleKeyRecord() {
     Recordset key = Open(
         "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
-        "КЛЮЧИ.КОД_КЛЮЧА=" +
-            std::to_string(keyCode_),
-        "the selected key");
+        "КЛЮЧИ.КОД_КЛЮЧА=?",
+        "the selected key", {Value(keyCode_)});
     if (key.Eof()) return;
     if (image_.size() < 9)
       throw Failure("the key record needs an image of at least 9 bytes, the rules made " +
@@ -398,7 +402,7 @@ class Builder {
   std::int32_t keyCode_;
   vx::db::Database& db_;
   Image image_;
-  std::map<std::int32_t, std::vector<ByteRule>> bytes_;  // by PartID, in ByteID order
+  std::optional<long> pcnRows_;
 };
 
 PanelImageResult Fail(const std::string& error, const char* context) {
@@ -428,8 +432,8 @@ PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& req
   std::int32_t version = 0;
   std::int32_t keyType = 0;
   try {
-    Recordset panel = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
-                                                             std::to_string(request.panelCode));
+    Recordset panel = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
+                                                             {Value(request.panelCode)});
     // Panel 0 is a panel the database does not know (one being identified
     // over the COM port): its requests are built from the rules alone.
     if (panel.Eof() && request.panelCode != 0)
@@ -439,8 +443,8 @@ PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& req
       version = LongOr(panel[1], 0);
     }
     if (request.keyCode != 0) {
-      Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" +
-                                                             std::to_string(request.keyCode));
+      Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?",
+                                                             {Value(request.keyCode)});
       if (!key.Eof()) keyType = LongOr(key[0], 0);
     }
   } catch (const std::exception& e) {

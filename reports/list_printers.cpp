@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 #include "platform/print/printer_surface.h"
@@ -55,15 +56,29 @@ void LetEventsRun() {
 
 // The length of the longest start of `s` narrower than `column`, cut back
 // after its last blank; 0 when not even the first character is narrower.
+// A start is never narrower than a shorter start of the same text, so the
+// longest start that fits is found by halving the lengths that end on a
+// whole character: a handful of measurements for a long text, where trying
+// every length from the whole text down measured each of them. A column of
+// no width holds nothing and is not measured at all.
 qsizetype PieceLength(const QString& s, double column, const std::function<double(const QString&)>& width) {
-  for (qsizetype k = s.size(); k >= 1; --k) {
-    if (s.at(k - 1).isHighSurrogate()) continue;  // never half a character
-    if (width(s.left(k)) < column) {
-      const qsizetype blank = s.left(k).lastIndexOf(QLatin1Char(' '));
-      return blank >= 0 ? blank + 1 : k;
-    }
+  if (!(column > 0)) return 0;
+  std::vector<qsizetype> ends;  // the lengths that end on a whole character
+  ends.reserve(static_cast<std::size_t>(s.size()));
+  for (qsizetype k = 1; k <= s.size(); ++k)
+    if (!s.at(k - 1).isHighSurrogate()) ends.push_back(k);
+  std::size_t fits = 0, beyond = ends.size();  // ends[0, fits) fit; ends[beyond, …) do not
+  while (fits < beyond) {
+    const std::size_t mid = fits + (beyond - fits) / 2;
+    if (width(s.left(ends[mid])) < column)
+      fits = mid + 1;
+    else
+      beyond = mid;
   }
-  return 0;
+  if (fits == 0) return 0;
+  const qsizetype k = ends[fits - 1];
+  const qsizetype blank = s.left(k).lastIndexOf(QLatin1Char(' '));
+  return blank >= 0 ? blank + 1 : k;
 }
 
 }  // namespace

@@ -6,9 +6,13 @@ namespace vx::shell {
 
 std::vector<PanelAwaitingProgramming> ReadPanelsAwaitingProgramming(vx::db::Database& db) {
   std::vector<PanelAwaitingProgramming> out;
+  // Every marked panel with its type's name (empty for a type the reference
+  // lacks). The panels lead the join: they are scanned once and each finds
+  // its type by the type's key, where the types leading a right join would
+  // walk all panels of every type before the mark is looked at.
   vx::db::Recordset rs = db.OpenRecordset(
       " SELECT Format(НОМЕР_ПРИБОРА,'0000'), ТИП_ПРИБОРА.НАИМЕНОВАНИЕ "
-      " FROM ТИП_ПРИБОРА RIGHT JOIN ПРИБОР ON ТИП_ПРИБОРА.КОД_ТП = ПРИБОР.КОД_ТП "
+      " FROM ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON ТИП_ПРИБОРА.КОД_ТП = ПРИБОР.КОД_ТП "
       " WHERE ЗАПИСЬ>0 ");
   for (; !rs.Eof(); rs.MoveNext()) out.push_back({rs[0].ToText(), rs[1].ToText()});
   return out;

@@ -137,29 +137,53 @@ std::string WithRecordContextColumns(const std::string& levelSql, int level) {
   return sql;
 }
 
-std::string ExpandContextPlaceholders(const std::string& text) {
+namespace {
+
+// The walker of both expansions: with `bound`, placeholders after "="
+// outside quotes and brackets become markers.
+std::string ExpandPlaceholders(const std::string& text, std::vector<vx::db::Value>* bound) {
+  if (text.find('?') == std::string::npos) return text;
   const model::SelectionArray& selection = core::Shared().CurrentSelection;
   std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
+  out.reserve(text.size() + 8);
+  char quote = '\0';  // the quote or bracket the walker is inside
+  size_t copied = 0;   // text[copied, i) is still to be copied
+  for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '?' && i + 4 < text.size()) {
-      const std::string digits = text.substr(i + 1, 4);
-      if (digits.size() == 4 && AllDigits(digits)) {
-        const int cls = std::stoi(digits.substr(0, 2));
-        const int slot = std::stoi(digits.substr(2, 2));
-        if (selection.Contains(slot, cls)) {
-          out += std::to_string(selection(slot, cls));
-          i += 5;
-          continue;
-        }
-      }
+    if (quote != '\0') {
+      if (c == quote) quote = '\0';
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '[') {
+      quote = ']';
     }
-    out += c;
-    ++i;
+    if (c != '?' || i + 4 >= text.size()) continue;
+    const std::string_view digits(text.data() + i + 1, 4);
+    if (!AllDigits(digits)) continue;
+    const int cls = (digits[0] - '0') * 10 + (digits[1] - '0');
+    const int slot = (digits[2] - '0') * 10 + (digits[3] - '0');
+    if (!selection.Contains(slot, cls)) continue;
+    out.append(text, copied, i - copied);
+    const size_t before = out.find_last_not_of(' ');
+    if (bound && quote == '\0' && before != std::string::npos && out[before] == '=') {
+      out += '?';
+      bound->emplace_back(selection(slot, cls));
+    } else {
+      out += std::to_string(selection(slot, cls));
+    }
+    i += 4;
+    copied = i + 1;
   }
+  out.append(text, copied, std::string::npos);
   return out;
+}
+
+}  // namespace
+
+std::string ExpandContextPlaceholders(const std::string& text) { return ExpandPlaceholders(text, nullptr); }
+
+std::string ExpandContextPlaceholders(const std::string& text, std::vector<vx::db::Value>& bound) {
+  return ExpandPlaceholders(text, &bound);
 }
 
 }  // namespace vx::tree

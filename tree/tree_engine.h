@@ -145,6 +145,12 @@ std::string WithRecordContextColumns(const std::string& levelSql, int level);
 // left as it is.
 std::string ExpandContextPlaceholders(const std::string& text);
 
+// The same, except that a placeholder compared by "=" outside quotes and
+// brackets ("КОД_ПРИБОРА=?0200") becomes a "?" marker and its value is
+// appended to `bound`, in the order of the markers: a text that differs
+// only in the selection's codes is then one statement, prepared once.
+std::string ExpandContextPlaceholders(const std::string& text, std::vector<vx::db::Value>& bound);
+
 // ---------------------------------------------------------------- builder
 
 // Fills CurrentTree from the tree query: with recordId 0 the whole subtree

@@ -129,6 +129,20 @@ void Database::Share() {
 sqlite3* Database::Handle() const { return Conn().db; }
 long Database::RecordsAffected() const { return Conn().recordsAffected; }
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(Conn().db); }
+
+std::pair<std::int64_t, std::int64_t> Database::ChangeMark() const {
+  Connection& c = Conn();
+  // The pragma reads the version anew (outside a transaction it begins
+  // one), where the pager's own value moves only when a read begins; the
+  // statement is reset at once, so no read is left open.
+  std::int64_t others = -1;
+  if (sqlite3_stmt* stmt = c.Prepare("PRAGMA main.data_version", true)) {
+    if (sqlite3_step(stmt) == SQLITE_ROW) others = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+  }
+  return {sqlite3_total_changes64(c.db), others};
+}
+
 bool Database::InTransaction() const { return Conn().transactionDepth > 0; }
 
 void Database::Execute(std::string_view sql, const std::vector<Value>& params) {

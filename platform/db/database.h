@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/db/error.h"
@@ -156,6 +157,11 @@ class Database {
 
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
+
+  // A mark of the file's rows: it changes whenever a row changes, through
+  // this connection (an insert, update or delete, committed or not) or
+  // through another (a commit). Equal marks: nothing was written between.
+  std::pair<std::int64_t, std::int64_t> ChangeMark() const;
 
   // The SQLite handle, for the layer's own parts.
   sqlite3* Handle() const;

@@ -68,6 +68,23 @@ TEST_F(Builder, AnIteratedPartFillsTheSlotsOfItsRowsOnly) {
   EXPECT_EQ(Ok(kCommand, 11), (Image{0, 0, 0, 0, 101, 0, 0, 0, 103, 1}));
 }
 
+// The rules and parameter places are kept from one build to the next; a
+// rule changed between them, through the program's connection or another,
+// is read again.
+TEST_F(Builder, ARuleChangedBetweenBuildsIsReadAgain) {
+  AddPart(900101, 0, 1, nullptr, nullptr, nullptr);
+  AddByte(90010101, 900101, "2", "5");
+  EXPECT_EQ(Ok(kCommand, 11), Image{5});
+  EXPECT_EQ(Ok(kCommand, 11), Image{5});
+  Exec("UPDATE ExportByte SET source='6' WHERE ByteID=90010101");
+  EXPECT_EQ(Ok(kCommand, 11), Image{6}) << "changed through the program's connection";
+  {
+    db::Database other = db::Database::Open(db().Name(), false, false, db().Connect());
+    other.Execute("UPDATE ExportByte SET source='7' WHERE ByteID=90010101");
+  }
+  EXPECT_EQ(Ok(kCommand, 11), Image{7}) << "changed through another connection";
+}
+
 TEST_F(Builder, BitFieldsAddUpFromBitZero) {
   AddPart(900101, 0, 3, nullptr, nullptr, nullptr);
   AddByte(90010101, 900101, nullptr, nullptr);

@@ -222,6 +222,51 @@ TEST(WrapJournalCell, CutsAtBlanksAndClipsWhatCannotFit) {
   EXPECT_EQ(WrapJournalCell("abcdefgh", 250, pitch, 3).size(), 3u) << "no more lines than the grid has";
 }
 
+// The pieces found by halving are those of trying every length from the
+// whole text down, for texts of characters of different widths, blanks and
+// characters of two UTF-16 units, in columns from none to wider than all.
+TEST(WrapJournalCell, CutsWhereTryingEveryLengthCuts) {
+  const auto width = [](const QString& s) {
+    double w = 0;
+    for (QChar c : s) w += c == QLatin1Char(' ') ? 40 : c.isLowSurrogate() ? 0 : c.isHighSurrogate() ? 170 : 60 + 7 * (c.unicode() % 9);
+    return w;
+  };
+  const auto everyLength = [&](QString text, double column) {
+    std::vector<QString> lines;
+    while (true) {
+      if (width(text) <= column) {
+        lines.push_back(text);
+        break;
+      }
+      qsizetype piece = 0;
+      for (qsizetype k = text.size(); k >= 1; --k) {
+        if (text.at(k - 1).isHighSurrogate()) continue;
+        if (width(text.left(k)) < column) {
+          const qsizetype blank = text.left(k).lastIndexOf(QLatin1Char(' '));
+          piece = blank >= 0 ? blank + 1 : k;
+          break;
+        }
+      }
+      if (piece == 0) break;
+      lines.push_back(text.left(piece));
+      text = text.mid(piece);
+    }
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+  };
+  const QString texts[] = {
+      QStringLiteral("Изменение параметров прибора 0001 на объекте Склад"),
+      QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+      QString::fromUtf8("\xF0\x9F\x94\x91 ключ \xF0\x9F\x94\x91\xF0\x9F\x94\x91 a b  c"),
+      QStringLiteral("  "),
+      QString(),
+  };
+  for (const QString& text : texts)
+    for (double column : {-5.0, 0.0, 30.0, 59.0, 61.0, 100.0, 250.0, 777.0, 5000.0})
+      EXPECT_EQ(WrapJournalCell(text, column, width, 2000), everyLength(text, column)) << text.toStdString() << " in "
+                                                                                      << column;
+}
+
 class JournalPrinterTest : public ListPrintersTest {};
 
 TEST_F(JournalPrinterTest, EmptyListGivesTitleConditionsAndTheHeaderClosed) {

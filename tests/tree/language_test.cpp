@@ -165,6 +165,34 @@ TEST_F(LanguageTest, PlaceholdersAreReplacedAndAQuestionMarkThatStartsNoneStays)
   EXPECT_EQ(ExpandContextPlaceholders(" WHERE ЗОНА.КОД_БЛОКА=?1900}"), " WHERE ЗОНА.КОД_БЛОКА=0}");
 }
 
+TEST_F(LanguageTest, PlaceholdersComparedByEqualsOutsideQuotesAreBoundTheRestWritten) {
+  auto& selection = core::Shared().CurrentSelection;
+  selection(0, 2) = 7;
+  selection(0, 7) = 123;
+  struct Case {
+    std::string text, expanded;
+    std::vector<std::int64_t> bound;
+  };
+  const Case cases[] = {
+      {"SELECT 1 FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200", "SELECT 1 FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {7}},
+      {"WHERE A= ?0200 AND B<=?0700", "WHERE A= ? AND B<=?", {7, 123}},
+      {"WHERE F='x=?0200' AND G=?0700", "WHERE F='x=7' AND G=?", {123}},
+      {"WHERE [a=?0200]=?0700", "WHERE [a=7]=?", {123}},
+      {"SELECT ?0200 FROM T WHERE A IN (?0700)", "SELECT 7 FROM T WHERE A IN (123)", {}},
+      {"WHERE A=?0103", "WHERE A=?0103", {}},  // no such slot: left for the layer to refuse
+      {"без знаков", "без знаков", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<db::Value> bound;
+    EXPECT_EQ(ExpandContextPlaceholders(c.text, bound), c.expanded) << c.text;
+    std::vector<std::int64_t> values;
+    for (const db::Value& v : bound) values.push_back(v.ToInt64());
+    EXPECT_EQ(values, c.bound) << c.text;
+  }
+  selection(0, 2) = 0;
+  selection(0, 7) = 0;
+}
+
 TEST_F(LanguageTest, LevelQueriesFollowTheConditionForms) {
   core::Shared().CurrentSelection(0, 2) = 7;
   LevelClass(2) = Open("SELECT 2 AS ClassID, 'КОД_ПРИБОРА' AS TableId, 'B' AS ID");

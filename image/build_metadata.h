@@ -1,0 +1,76 @@
+#pragma once
+// What an image build reads that no build changes: the rules of the export
+// commands (ExportPart, ExportByte, ExportBit), the places of the
+// parameters in the packed images (Parametr) and the Class rows. Programming
+// a panel builds one body per key, thousands of builds over the same rules,
+// so this is read once and kept for the builds after, for as long as
+// LocalBase is the same connection and no row of it has changed since (the
+// program never writes these tables; any other change only costs a new
+// reading).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/value.h"
+
+namespace vx::db {
+struct Connection;
+}
+
+namespace vx::image {
+
+struct BitRule {
+  std::int32_t id = 0;
+  std::int32_t size = 0;
+  std::string source;
+};
+
+struct ByteRule {
+  std::int32_t id = 0;
+  std::string conversion;  // empty: assembled from bits
+  std::string source;
+  std::vector<BitRule> bits;
+};
+
+// An ExportPart row as it was read; its numbers are read from it at every
+// build, so a row the build refuses is refused every time.
+struct PartRule {
+  std::int32_t id = 0;
+  vx::db::Value beginPoint, size, conversion, source, iteration;
+};
+
+// The rules of one export command: its parts in PartID order, and the byte
+// rules of each part in ByteID order with their bit rules.
+struct CommandRules {
+  std::vector<PartRule> parts;
+  std::map<std::int32_t, std::vector<ByteRule>> bytes;  // by PartID
+};
+
+// A parameter's place in its class's packed image.
+struct ParameterPlace {
+  bool packed = false;  // read from ДАННЫЕ (no column of its own)
+  int type = 0;
+  int size = 0;
+  int offset = 0;
+};
+
+class BuildMetadata {
+ public:
+  // The metadata of LocalBase as it stands, emptied first when LocalBase is
+  // another connection than last time or a row of it has changed.
+  static BuildMetadata& Current();
+
+  std::map<std::int32_t, CommandRules> commands;
+  std::map<int, std::optional<ParameterPlace>> parameters;
+  std::map<int, std::optional<std::vector<std::string>>> classes;  // Table, TableId, TableType
+
+ private:
+  std::weak_ptr<vx::db::Connection> connection_;
+  std::pair<std::int64_t, std::int64_t> mark_{-1, -1};
+};
+
+}  // namespace vx::image
