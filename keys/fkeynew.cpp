@@ -24,6 +24,8 @@
 #include "library/key_input.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
+#include "library/panel_status.h"
+#include "model/panel_image_size.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
@@ -168,7 +170,8 @@ void FKeyNew::FormLoad() {
     default:
       setWindowTitle(QStringLiteral("Экспорт параметров прибора в ключ"));
       prompt_ = kPromptTm;
-      if (const auto size = KeyExportSize(PanelType())) library::ExportSize() = *size;
+      if (const auto size = model::PanelImageSize(PanelType(), model::ImageUse::KeyWrite))
+        library::ExportSize() = *size;
       break;
   }
   LStatus->setText(prompt_);

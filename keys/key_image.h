@@ -27,11 +27,6 @@ using Bytes = std::vector<std::uint8_t>;
 // anything else 0.
 int KeyCapacity(const std::string& identifier);
 
-// The image length of a panel type in the key window: 1-7 512; 8, 9 2192;
-// 10, 22 2528; 13-16 and 18 1168; other types none (the length stays as it
-// was).
-std::optional<int> KeyExportSize(int panelType);
-
 struct KeyPacket {
   int page = 0;
   Bytes data;

@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "core/settings.h"
 #include "core/shared_state.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
 #include "model/codes.h"
+#include "model/panel_image_size.h"
 #include "platform/serial/serial_error.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
@@ -90,7 +92,8 @@ void FFlesh::FormLoad() {
   sendPhase_ = true;
   blockIndex_ = 0;
   failureCount_ = 0;
-  exportSize_ = ImageSizeForType(SelectionCell(model::sel::Type, model::cls::Panel));
+  exportSize_ = model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel), model::ImageUse::ProgrammerFile)
+                    .value_or(0);
   CBNumFile->clear();
   if (ProgrammerWriteMode()) {
     exchangeMode_ = 1;

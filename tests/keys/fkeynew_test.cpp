@@ -23,7 +23,9 @@
 #include "library/key_input.h"
 #include "library/panel_export.h"
 #include "library/panel_image.h"
+#include "library/panel_status.h"
 #include "model/commands.h"
+#include "model/panel_image_size.h"
 #include "tree/context_services.h"
 #include "tree/fsubtree.h"
 #include "platform/db/recordset.h"
@@ -127,6 +129,38 @@ TEST_F(FKeyNewTest, LoadsWithItsCaptionPromptAndReaders) {
   w->PollTouchMemory();
   EXPECT_FALSE(w->ReaderTM->isEnabled());
   EXPECT_EQ(w->ReaderTM->toolTip().toStdString(), "Считыватель Touch memory (не подключен)");
+}
+
+// The export regime sets the image length of the panel type (the types a
+// key takes); any other type keeps the length an earlier window left.
+TEST_F(FKeyNewTest, TheExportRegimeSetsTheImageLengthOfEveryPanelType) {
+  for (int type = 0; type <= 23; ++type) {
+    SCOPED_TRACE(type);
+    Select(1, type);
+    library::ExportSize() = 4242;
+    Open(2);
+    EXPECT_EQ(library::ExportSize(), model::PanelImageSize(type, model::ImageUse::KeyWrite).value_or(4242));
+    library::ExportSize() = 4242;
+    Open(0);
+    EXPECT_EQ(library::ExportSize(), 4242) << "only the export regime sets it";
+  }
+}
+
+// No 1-Wire adapter on the reader's port: the connection cannot even
+// start, and the poll shows the reader as not connected.
+TEST_F(FKeyNewTest, ATouchMemoryReaderWhoseConnectionCannotStartIsShownNotConnected) {
+  struct NoAdapter : onewire::MemoryAdapter {
+    std::int32_t StartSession(int, int) override { return 0; }
+  } none;
+  onewire::UseAdapter(&none);
+  FKeyNew* w = Open(0);
+  EXPECT_TRUE(w->ReaderTM->isEnabled()) << "set up at load";
+  w->PollTouchMemory();
+  EXPECT_FALSE(w->ReaderTM->isEnabled());
+  EXPECT_EQ(w->ReaderTM->toolTip().toStdString(), "Считыватель Touch memory (не подключен)");
+  EXPECT_EQ(library::KeyIdentifier(), "");
+  ui::UnloadForm(QStringLiteral("FKeyNew"));
+  onewire::UseAdapter(&adapter_);
 }
 
 TEST_F(FKeyNewTest, TouchMemoryKeysInEachRegime) {

@@ -1,4 +1,4 @@
-// The layout of an image on a key: capacities, image lengths, the pages of
+// The layout of an image on a key: capacities, the pages of
 // the 1-Wire writer and of the USB reader.
 #include <gtest/gtest.h>
 
@@ -24,16 +24,6 @@ TEST(KeyCapacity, ComesFromTheFamilyDigit) {
   for (const Case c : {Case{"5F00000000AB0106", 512}, Case{"5F00000000AB0108", 125}, Case{"5F00000000AB010A", 2044},
                        Case{"5F00000000AB010C", 8188}, Case{"XX00123456789A01", 0}, Case{"1234", 0}, Case{"", 0}})
     EXPECT_EQ(KeyCapacity(c.id), c.capacity) << c.id;
-}
-
-TEST(KeyExportSize, GivesEveryTypeWrittenOntoAKeyItsLength) {
-  struct Case {
-    int type;
-    std::optional<int> size;
-  };
-  const Case cases[] = {{1, 512},   {7, 512},   {8, 2192},  {9, 2192},  {10, 2528}, {22, 2528}, {13, 1168},
-                        {16, 1168}, {18, 1168}, {11, std::nullopt}, {17, std::nullopt}, {0, std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(KeyExportSize(c.type), c.size) << c.type;
 }
 
 TEST(TouchMemoryPackets, CutTheImageIntoNumberedPagesAndATail) {

@@ -6,8 +6,11 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
+#include <QRegularExpression>
 #include <cstdlib>
 
+#include "model/panel_image_size.h"
 #include "programmer_fixture.h"
 
 namespace vx::programmer::testing {
@@ -15,6 +18,22 @@ namespace {
 
 using Texts = std::vector<QString>;
 QString T(const char* text) { return QString::fromUtf8(text); }
+
+// The window sizes the file by the selected panel's type on opening: the
+// types the programmer serves, and 0 for every other.
+TEST_F(ProgrammerTest, TheWindowTakesTheImageLengthOfEveryPanelType) {
+  for (int type = 0; type <= 23; ++type) {
+    SCOPED_TRACE(type);
+    SelectPanel(1, type);
+    for (bool write : {true, false}) {
+      ProgrammerWriteMode() = write;
+      auto* window = ui::LoadForm<FFlesh>();
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(window->ExportSize(), model::PanelImageSize(type, model::ImageUse::ProgrammerFile).value_or(0));
+      ui::UnloadForm(window);
+    }
+  }
+}
 
 TEST_F(ProgrammerTest, AType8ImageIsWrittenToFile1VerifiedAndThePanelMarked) {
   ui::MessageBoxScript boxes;
