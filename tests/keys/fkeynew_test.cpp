@@ -427,6 +427,51 @@ TEST_F(KeyImageWriteTest, TheUsbReaderWritesTheKeyOncePerFrame) {
   EXPECT_EQ(library::KeyIdentifier(), "");
 }
 
+// Every image length a key takes, written through the USB reader from the
+// buffer the image builder hands over (one byte longer than the image): the
+// reader takes every page, the last one with the family's tail (8 image
+// bytes for 2192 and 2528, 16 for 1168) and 0, and the key reads back as
+// the image.
+TEST_F(KeyImageWriteTest, EveryImageLengthGoesThroughTheUsbReaderAsTheKeyLayoutSays) {
+  struct Case {
+    int type;
+    int length;
+    int lastPage;
+    std::size_t lastLength;  // the last page's length byte
+  };
+  const Case cases[] = {{8, 2192, 91, 9},   {9, 2192, 91, 9},   {10, 2528, 105, 9}, {22, 2528, 105, 9},
+                        {18, 1168, 48, 17}, {13, 1168, 48, 17}, {14, 1168, 48, 17}, {15, 1168, 48, 17},
+                        {16, 1168, 48, 17}};
+  core::Ports().TouchMemoryPort = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    testing::UsbReaderEmulator reader;
+    reader.ExpectImage(c.length);
+    UsbReaderPort() = 6;
+    core::ComPorts()[6] = reader.DevicePath();
+    Select(2, c.type);
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=2");
+    Bytes built(static_cast<std::size_t>(c.length) + 1);
+    for (std::size_t i = 0; i < built.size(); ++i) built[i] = static_cast<std::uint8_t>(i * 13 + c.type);
+    library::ExportBuffer() = built;
+    FKeyNew* w = Open(2);
+    ASSERT_EQ(library::ExportSize(), c.length);
+    reader.PresentTouchMemory({0x0C, 1, 2, 3, 4, 5, 6, 0x3E});
+    Deliver(w, w->MSCNew, true);
+    EXPECT_EQ(ui::FindForm<FKeyNew>(), nullptr) << "the window closes after the write";
+    EXPECT_EQ(reader.BadPackets(), 0);
+    EXPECT_EQ(PanelMark(2), 0) << "written";
+    const auto pages = reader.Pages();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(c.lastPage + 1));
+    EXPECT_EQ(pages.rbegin()->first, c.lastPage);
+    EXPECT_EQ(pages.rbegin()->second[0], c.lastLength);
+    Bytes memory;
+    for (const auto& [page, bytes] : pages) memory.insert(memory.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(ImageFromPages(memory, c.type, c.length), Bytes(built.begin(), built.end() - 1));
+    ui::UnloadForm(QStringLiteral("FKeyNew"));
+  }
+}
+
 TEST_F(KeyImageWriteTest, WritePanelImageToKeyTellsWhetherTheKeyWasWritten) {
   RegisterKeyWindow();
   adapter_.Touch(1, kNewKey);

@@ -61,9 +61,16 @@ TEST(TouchMemoryPackets, CutTheImageIntoNumberedPagesAndATail) {
 
 TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
   const Bytes image = Image(2528);
-  const Bytes pages = UsbPageBuffer(image, 10);
+  const Bytes pages = UsbPageBuffer(image, 2528, 10);
   ASSERT_EQ(pages.size(), 106u * 32);
   EXPECT_EQ(ImageFromPages(pages, 10, 2528), image) << "the key read back gives the image";
+  // The builder's buffer is one byte longer than the image: that byte is
+  // not written, and the last page holds 8 image bytes and 0.
+  Bytes built = image;
+  built.push_back(0xEE);
+  EXPECT_EQ(UsbPageBuffer(built, 2528, 10), pages);
+  EXPECT_EQ(pages[105 * 32], 9);
+  EXPECT_TRUE(UsbPageBuffer(Image(2000), 2528, 10).empty()) << "an image shorter than its length";
   EXPECT_EQ(pages[3 * 32], 25);
   Bytes broken = pages;
   broken[7 * 32 + 5] ^= 1;
@@ -77,7 +84,7 @@ TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
   };
   for (const Case& c : {Case{200, 203, 7, {200}}, Case{300, 304, 10, {255, 45}}}) {
     const Bytes img = Image(c.n);
-    const Bytes buffer = UsbPageBuffer(img, 5);
+    const Bytes buffer = UsbPageBuffer(img, 512, 5);
     ASSERT_EQ(buffer.size(), c.pages * 32) << c.n;
     EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), buffer.begin()));
     EXPECT_TRUE(std::equal(img.begin(), img.end(), buffer.begin() + static_cast<std::ptrdiff_t>(c.head.size())));
@@ -87,7 +94,7 @@ TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
     EXPECT_EQ(buffer[c.block - 1], crc >> 8);
     EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.block), buffer.end(), [](auto b) { return b == 0; }));
   }
-  EXPECT_TRUE(UsbPageBuffer({}, 10).empty());
+  EXPECT_TRUE(UsbPageBuffer({}, 2528, 10).empty());
 }
 
 }  // namespace
