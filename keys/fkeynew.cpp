@@ -295,8 +295,9 @@ bool FKeyNew::ReadTouchMemory() {
   library::KeyIdentifier().clear();
   if (activeTouchMemoryPort_ == 0 || !adapter_) return false;
   session_ = adapter_->StartSession(activeTouchMemoryPort_, core::Ports().TouchMemoryPortType);
-  if (session_ < 1) return false;
-  if (adapter_->Setup(session_) != 1) {
+  // A connection that cannot start (no adapter on the port) is a reader
+  // that is not there, as a line that is not ready is.
+  if (session_ < 1 || adapter_->Setup(session_) != 1) {
     SetIndicator(ReaderTM, ReaderTM->isChecked(), false, kTmTip + QStringLiteral(" (не подключен)"));
     return false;
   }
@@ -490,6 +491,9 @@ KeyWriteView FKeyNew::WriteView(bool /*touchMemory*/) {
     TimerWink.stop();
     ShowStatus(QStringLiteral("Запись параметров прошла успешно!"), kSuccess);
     Pause(Pauses().success);
+    // An open panel card shows the panel as written now.
+    library::RefreshPanelStatus();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     core::Shared().EditState = model::EditStateKind::StateView;
   };
   view.markWritten = [](std::int32_t panel) { return library::MarkPanelWritten(panel); };

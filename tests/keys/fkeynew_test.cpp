@@ -67,6 +67,7 @@ class FKeyNewTest : public testing::KeysDbTest {
     Pauses() = {};
     Waits() = {};
     library::ExportBuffer().clear();
+    library::SetPanelStatusRefresh({});
     KeysDbTest::TearDown();
   }
   void Select(int panel, int type) {
@@ -371,6 +372,9 @@ class KeyImageWriteTest : public FKeyNewTest {
 
 TEST_F(KeyImageWriteTest, ATouchMemoryKeyTakesTheImageAndThePanelIsMarked) {
   ui::MessageBoxScript boxes;
+  // The open panel card's status is refreshed once the panel is marked.
+  std::vector<int> marksWhenRefreshed;
+  library::SetPanelStatusRefresh([&] { marksWhenRefreshed.push_back(PanelMark(2)); });
   adapter_.Touch(1, kNewKey);
   adapter_.FailWrites(1, 7);
   FKeyNew* w = Open(2);
@@ -380,10 +384,13 @@ TEST_F(KeyImageWriteTest, ATouchMemoryKeyTakesTheImageAndThePanelIsMarked) {
   EXPECT_EQ(w->StatusText().toStdString(), "Вставьте ключ TouchMemory!");
   EXPECT_FALSE(w->ProgressBar1->isVisibleTo(w));
   EXPECT_EQ(PanelMark(2), 1) << "nothing marked";
+  EXPECT_TRUE(marksWhenRefreshed.empty()) << "a failed write refreshes nothing";
   adapter_.Heal(1);
   w->PollTouchMemory();  // the next poll starts again from page 0
   EXPECT_EQ(ui::FindForm<FKeyNew>(), nullptr) << w->StatusText().toStdString();
   EXPECT_EQ(PanelMark(2), 0);
+  EXPECT_EQ(marksWhenRefreshed, std::vector<int>{0});
+  library::SetPanelStatusRefresh({});
   EXPECT_EQ(Journalled(), 1) << "the write is journalled";
   Bytes pages;
   for (const auto& [page, bytes] : adapter_.KeyOn(1)->pages) {
