@@ -16,7 +16,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/command_registry.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/up_down.h"
 #include "platform/ui/redraw.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
@@ -119,33 +119,6 @@ std::int32_t RowKey(ui::ListView* list, int column) {
 
 using namespace book;
 
-// ---- UpDown
-
-UpDown::UpDown(int min, int max, QWidget* parent) : QWidget(parent), min_(min), max_(max), value_(min) {
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  up_ = new QToolButton(this);
-  up_->setArrowType(Qt::UpArrow);
-  down_ = new QToolButton(this);
-  down_->setArrowType(Qt::DownArrow);
-  for (QToolButton* b : {up_, down_}) {
-    b->setAutoRepeat(true);
-    b->setFixedSize(18, 12);
-    lay->addWidget(b);
-  }
-  connect(up_, &QToolButton::clicked, this, [this] { SetValue(value_ + 1); });
-  connect(down_, &QToolButton::clicked, this, [this] { SetValue(value_ - 1); });
-  setFixedSize(18, 24);
-}
-
-void UpDown::SetValue(int value) {
-  value = std::clamp(value, min_, max_);
-  if (value == value_) return;
-  value_ = value;
-  emit Change(value_);
-}
-
 // ---- LockableComboBox
 
 void LockableComboBox::mousePressEvent(QMouseEvent* e) {
@@ -234,7 +207,7 @@ void FApplianceType::BuildTypePane() {
   name->layout()->addWidget(TBDName);
   lay->addWidget(name);
 
-  auto upDownRow = [&](const char* caption, const char* tbName, UpDown*& ud, const char* udName, int min, int max,
+  auto upDownRow = [&](const char* caption, const char* tbName, ui::UpDown*& ud, const char* udName, int min, int max,
                        const char* note) {
     QGroupBox* g = Group(QString::fromUtf8(caption), page);
     auto* row = new QHBoxLayout;
@@ -242,7 +215,9 @@ void FApplianceType::BuildTypePane() {
     tb->setReadOnly(true);
     tb->setAlignment(Qt::AlignCenter);
     tb->setFixedWidth(ui::TwipsToPixels(1200));
-    ud = Named(new UpDown(min, max, g), udName);
+    ud = Named(new ui::UpDown(g, min, max), udName);
+    ud->setFocusPolicy(Qt::StrongFocus);
+    ud->setFixedSize(18, 24);
     row->addWidget(tb);
     row->addWidget(ud);
     row->addSpacing(8);
@@ -257,11 +232,11 @@ void FApplianceType::BuildTypePane() {
   TBTimeout = upDownRow("Временные ограничения на выполнение команд", "TBTimeout", UDTimeout, "UDTimeout", 0, 300,
                         "Максимальное значение таймаута выполнения команд в секундах, по истечении которого команда "
                         "будет считаться невыполненной, а устройство - неисправным");
-  connect(UDLimit, &UpDown::Change, this, [this](int v) {
+  connect(UDLimit, &ui::UpDown::valueChanged, this, [this](int v) {
     TBLimit->setText(QString::number(v));
     CheckRequiredValues();
   });
-  connect(UDTimeout, &UpDown::Change, this, [this](int v) {
+  connect(UDTimeout, &ui::UpDown::valueChanged, this, [this](int v) {
     TBTimeout->setText(v <= 0 ? QStringLiteral("Не задан") : QString::number(v));
     CheckRequiredValues();
   });
@@ -578,8 +553,8 @@ void FApplianceType::ResetPanes() {
   Image1->setVisible(true);
 
   TBDName->clear();
-  UDLimit->SetValue(1);
-  UDTimeout->SetValue(0);
+  UDLimit->setValue(1);
+  UDTimeout->setValue(0);
   LVApplication->ClearItems();
   LVExample->ClearItems();
   bDelParttype->setEnabled(false);
@@ -848,7 +823,7 @@ bool FApplianceType::SaveCurrentRecord() {
   try {
     QString key;
     if (EditKind == QLatin1String("D")) {
-      const TypeRecord r{TBDName->text(), UDTimeout->Value(), UDLimit->Value()};
+      const TypeRecord r{TBDName->text(), UDTimeout->value(), UDLimit->value()};
       if (Regime == StateNew)
         IDDevice = InsertType(db, r, Diff);
       else

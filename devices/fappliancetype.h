@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "platform/ui/up_down.h"
 #include "platform/ui/window_registry.h"
 
 class QCheckBox;
@@ -45,27 +46,6 @@ class ListItem;
 }  // namespace vx::ui
 
 namespace vx::devices {
-
-// An up-down control: a value from Min to Max in steps of Increment, moved
-// by its two arrows; Change is raised on every change of the value (also
-// one the program makes).
-class UpDown : public QWidget {
-  Q_OBJECT
- public:
-  UpDown(int min, int max, QWidget* parent = nullptr);
-  int Value() const { return value_; }
-  void SetValue(int value);  // limited to Min .. Max
-  int Min() const { return min_; }
-  int Max() const { return max_; }
-
- signals:
-  void Change(int value);
-
- private:
-  int min_, max_, value_;
-  QToolButton* up_;
-  QToolButton* down_;
-};
 
 // A drop-down list that can be locked: a locked list keeps its choice
 // against the mouse, the keyboard and the wheel, without turning grey.
@@ -113,9 +93,9 @@ class FApplianceType : public QWidget, public ui::FormEvents {
   QTabWidget* FrDevice;
   QLineEdit* TBDName;
   QLineEdit* TBLimit;
-  UpDown* UDLimit;
+  ui::UpDown* UDLimit;
   QLineEdit* TBTimeout;
-  UpDown* UDTimeout;
+  ui::UpDown* UDTimeout;
   ui::ListView* LVApplication;
   QPushButton* bAddParttype;
   QPushButton* bDelParttype;

@@ -34,6 +34,7 @@
 #include "platform/ui/redraw.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/up_down.h"
 
 namespace vx::devices {
 
@@ -53,8 +54,8 @@ void FApplianceType::LoadTypePane() {
   vx::db::Recordset rs = Db().OpenRecordset("Select * from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА=?", {IDDevice});
   if (!rs.Eof()) {
     TBDName->setText(Text(rs["НАИМЕНОВАНИЕ"]));
-    UDLimit->SetValue(Long(rs["ЛИМИТ"]));
-    UDTimeout->SetValue(Long(rs["ТАЙМАУТ"]));
+    UDLimit->setValue(Long(rs["ЛИМИТ"]));
+    UDTimeout->setValue(Long(rs["ТАЙМАУТ"]));
   }
   FrDevice->setCurrentIndex(0);
   LoadTaskList();

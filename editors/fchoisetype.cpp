@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -59,38 +59,6 @@ void Fill(QComboBox* list, const std::vector<ChoiceItem>& items) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ UpDown
-
-UpDown::UpDown(QWidget* parent) : QWidget(parent) {
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->setSpacing(0);
-  up_ = new QToolButton(this);
-  up_->setArrowType(Qt::UpArrow);
-  down_ = new QToolButton(this);
-  down_->setArrowType(Qt::DownArrow);
-  for (QToolButton* b : {up_, down_}) {
-    b->setAutoRepeat(true);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    box->addWidget(b);
-  }
-  connect(up_, &QToolButton::clicked, this, [this] { SetValue(value_ + 1); });
-  connect(down_, &QToolButton::clicked, this, [this] { SetValue(value_ - 1); });
-}
-
-void UpDown::SetValue(int value) {
-  value_ = std::clamp(value, min_, std::max(min_, max_));
-  emit Change();
-}
-
-void UpDown::SetRange(int min, int max) {
-  min_ = min;
-  max_ = max;
-  value_ = std::clamp(value_, min_, std::max(min_, max_));
-}
-
-void UpDown::SetMax(int max) { SetRange(min_, max); }
-
 // ------------------------------------------------------------- FChoiseType
 
 FChoiseType::FChoiseType()
@@ -111,10 +79,10 @@ FChoiseType::FChoiseType()
   TBName = Control(new QLineEdit, FrameName, "TBName", 120, 330, 3715, 315);
   FrBlock1 = Frame(this, "FrBlock1", QStringLiteral("Количество блоков ГНЗ4"));
   TBBlock1 = Control(new QLineEdit, FrBlock1, "TBBlock1", 120, 330, 3400, 315);
-  UDBlock1 = Control(new UpDown, FrBlock1, "UDBlock1", 3520, 330, 315, 315);
+  UDBlock1 = Control(new ui::UpDown(nullptr, 0, 57), FrBlock1, "UDBlock1", 3520, 330, 315, 315);
   FrBlock2 = Frame(this, "FrBlock2", QStringLiteral("Количество блоков ЛМТ4"));
   TBBlock2 = Control(new QLineEdit, FrBlock2, "TBBlock2", 120, 330, 3400, 315);
-  UDBlock2 = Control(new UpDown, FrBlock2, "UDBlock2", 3520, 330, 315, 315);
+  UDBlock2 = Control(new ui::UpDown(nullptr, 0, 57), FrBlock2, "UDBlock2", 3520, 330, 315, 315);
   for (QLineEdit* t : {TBBlock1, TBBlock2}) {
     t->setReadOnly(true);
     t->setAlignment(Qt::AlignCenter);
@@ -140,14 +108,8 @@ FChoiseType::FChoiseType()
   connect(CBNumber, &QComboBox::currentIndexChanged, this, [this] { CheckSelection(); });
   connect(CBRegime, &QComboBox::currentIndexChanged, this, [this] { CheckSelection(); });
   connect(TBName, &QLineEdit::textChanged, this, [this] { CheckSelection(); });
-  connect(UDBlock1, &UpDown::Change, this, [this] {
-    TBBlock1->setText(QString::number(UDBlock1->Value()));
-    UDBlock2->SetMax(57 - UDBlock1->Value());
-  });
-  connect(UDBlock2, &UpDown::Change, this, [this] {
-    TBBlock2->setText(QString::number(UDBlock2->Value()));
-    UDBlock1->SetMax(57 - UDBlock2->Value());
-  });
+  connect(UDBlock1, &ui::UpDown::valueChanged, this, [this] { UDBlock1_Change(); });
+  connect(UDBlock2, &ui::UpDown::valueChanged, this, [this] { UDBlock2_Change(); });
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   installEventFilter(this);
   ui::MakeFixedFrame(this);
@@ -171,8 +133,8 @@ void FChoiseType::FormLoad() {
       FillTypeList();
       FindFreeNumber();
       FillRegimeList();
-      emit UDBlock1->Change();
-      emit UDBlock2->Change();
+      UDBlock1_Change();
+      UDBlock2_Change();
       break;
     case ChoiceMode::Block:
       FillTypeList();
@@ -226,6 +188,20 @@ void FChoiseType::FillRegimeList() {
   }
 }
 
+// The other counter's maximum follows without a change of its own: the two
+// never hold more than 57 together.
+void FChoiseType::UDBlock1_Change() {
+  TBBlock1->setText(QString::number(UDBlock1->value()));
+  const QSignalBlocker quiet(UDBlock2);
+  UDBlock2->setMaximum(57 - UDBlock1->value());
+}
+
+void FChoiseType::UDBlock2_Change() {
+  TBBlock2->setText(QString::number(UDBlock2->value()));
+  const QSignalBlocker quiet(UDBlock1);
+  UDBlock1->setMaximum(57 - UDBlock2->value());
+}
+
 void FChoiseType::CBType_Click() {
   if (filling_) return;
   const std::int32_t data = SelectedData(CBType).value_or(-1);
@@ -233,17 +209,17 @@ void FChoiseType::CBType_Click() {
     const std::int32_t type = PanelTypeOfVariant(data);
     if (type == 10) {
       FrBlock1->setTitle(QStringLiteral("Количество блоков ГНЗ4"));
-      UDBlock1->SetRange(0, 57);
-      UDBlock2->SetRange(0, 57);
-      UDBlock2->SetValue(0);
-      UDBlock1->SetValue(0);
+      UDBlock1->setRange(0, 57);
+      UDBlock2->setRange(0, 57);
+      UDBlock2->setValue(0);
+      UDBlock1->setValue(0);
       const VersionChoice versions = DisplayUnitVersionItems(data);
       Fill(CBVersion, versions.items);
       CBVersion->setCurrentIndex(versions.selected);
     } else if (type == 17) {
       FrBlock1->setTitle(QStringLiteral("Количество блоков ППУ"));
-      UDBlock1->SetRange(1, 2);
-      UDBlock1->SetValue(1);
+      UDBlock1->setRange(1, 2);
+      UDBlock1->setValue(1);
     }
   }
   ArrangeFrames();
@@ -313,8 +289,8 @@ void FChoiseType::ConfirmPanel() {
   const std::int32_t code = SelectedData(CBType).value_or(0);
   s.CurrentSelection(sel::Type, cls::Panel) = PanelTypeOfVariant(code);
   s.CurrentSelection(sel::Number, cls::Panel) = SelectedData(CBNumber).value_or(0);
-  const PanelChoice c = PanelChoiceOf(code, SelectedData(CBVersion).value_or(0), UDBlock1->Value(),
-                                      UDBlock2->Value(), SelectedData(CBRegime).value_or(0));
+  const PanelChoice c = PanelChoiceOf(code, SelectedData(CBVersion).value_or(0), UDBlock1->value(),
+                                      UDBlock2->value(), SelectedData(CBRegime).value_or(0));
   forms::SelectCardForm();  // the panel card, now that the type is known
   auto* card = dynamic_cast<CFDevice*>(forms::CurrentForm());
   if (card) {

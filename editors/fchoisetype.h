@@ -12,37 +12,15 @@
 #include <optional>
 
 #include "editors/choise_lists.h"
+#include "platform/ui/up_down.h"
 #include "platform/ui/window_registry.h"
 
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace vx::editors {
-
-// An up-down control without a buddy: a value within a range, stepped by
-// its two arrows; every change is reported.
-class UpDown : public QWidget {
-  Q_OBJECT
- public:
-  explicit UpDown(QWidget* parent = nullptr);
-  int Value() const { return value_; }
-  int Min() const { return min_; }
-  int Max() const { return max_; }
-  // The value is kept within the range; Change is emitted on every set.
-  void SetValue(int value);
-  void SetRange(int min, int max);
-  void SetMax(int max);
- signals:
-  void Change();
-
- private:
-  int value_ = 0, min_ = 0, max_ = 57;
-  QToolButton* up_;
-  QToolButton* down_;
-};
 
 class FChoiseType : public QWidget, public ui::FormEvents {
   Q_OBJECT
@@ -64,10 +42,10 @@ class FChoiseType : public QWidget, public ui::FormEvents {
   QLineEdit* TBName;
   QGroupBox* FrBlock1;
   QLineEdit* TBBlock1;
-  UpDown* UDBlock1;
+  ui::UpDown* UDBlock1;
   QGroupBox* FrBlock2;
   QLineEdit* TBBlock2;
-  UpDown* UDBlock2;
+  ui::UpDown* UDBlock2;
   QGroupBox* FrVersion;
   QComboBox* CBVersion;
   QGroupBox* FrButton;
@@ -90,6 +68,9 @@ class FChoiseType : public QWidget, public ui::FormEvents {
 
  private:
   void CBType_Click();
+  // A block counter shows its value and leaves the other at most 57 less.
+  void UDBlock1_Change();
+  void UDBlock2_Change();
   void FillTypeList();
   void FindFreeNumber();
   void FillRegimeList();

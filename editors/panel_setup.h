@@ -7,6 +7,8 @@
 // runs them inside its save's transaction.
 #include <cstdint>
 
+#include "model/schedule_layout.h"
+
 namespace vx::editors {
 
 struct NewPanelBlocks {
@@ -31,7 +33,7 @@ bool CreateMandatoryBlocks(std::int32_t panel, std::int32_t panelType, const New
 // 24-hour zone.
 void SetDefaultZones(std::int32_t panel, std::int32_t panelType);
 
-// The empty access schedule of a new type-11 panel: 1152 zero bytes.
-inline constexpr int kScheduleSize = 1152;
+// The empty access schedule of a new type-11 panel: that many zero bytes.
+inline constexpr int kScheduleSize = static_cast<int>(model::kScheduleImageSize);
 
 }  // namespace vx::editors

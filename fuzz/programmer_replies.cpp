@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "model/panel_image_size.h"
 #include "programmer/programmer_frame.h"
 
 namespace pg = vx::programmer;
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (read.signature) {
       if (pg::FindSignature(reply[signatureAt], reply[signatureAt + 1]) != read.signature) Fail("a foreign signature");
-      if (pg::ImageSizeForType(read.signature->panelType) == 0) Fail("a signature of a type without a size");
+      if (!vx::model::PanelImageSize(read.signature->panelType, vx::model::ImageUse::ProgrammerFile)) Fail("a signature of a type without a size");
     }
     rest = rest.subspan(length);
   }

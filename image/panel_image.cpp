@@ -11,6 +11,7 @@
 #include "library/conversions.h"
 #include "library/selection_context.h"
 #include "model/codes.h"
+#include "model/panel_image_size.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
@@ -42,24 +43,11 @@ std::string Trim(const std::string& s) {
 
 std::int32_t LongOr(const Value& v, std::int32_t otherwise) { return v.IsNull() ? otherwise : v.ToLong(); }
 
-// The upper index a panel type's image is given after the rules; none for
-// the types whose image is as long as the rules make it.
+// The upper index a panel type's image is given after the rules (the
+// image's length: the buffer holds one byte more); none for the types whose
+// image is as long as the rules make it.
 std::optional<std::int32_t> FixedUpperIndex(std::int32_t panelType) {
-  switch (panelType) {
-    case 8:
-    case 9:
-      return 2192;
-    case 10:
-    case 22:
-      return 2528;
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-      return 1168;
-    default:
-      return std::nullopt;
-  }
+  return model::PanelImageSize(panelType, model::ImageUse::Build);
 }
 
 // The selection the build works on: the panel's and the key's codes and

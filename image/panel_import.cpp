@@ -16,6 +16,7 @@
 #include "model/codes.h"
 #include "model/node_key.h"
 #include "model/parameter_image.h"
+#include "model/schedule_layout.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
@@ -28,8 +29,6 @@ namespace {
 namespace cls = model::cls;
 namespace sel = model::sel;
 using db::Value;
-
-constexpr std::size_t kEmptyScheduleSize = 1152;
 
 // Builds the ДАННЫЕ of each record: the image of a new record of its class
 // and type (the forms engine's loader, through CurrentSelection), with the
@@ -126,7 +125,7 @@ class Writer {
     Insert("INSERT INTO ПРИБОР (КОД_ОБЪЕКТА, КОД_ТП, ВЕРСИЯ, РЕЖИМ, НОМЕР_ПРИБОРА, ХАРАКТЕРИСТИКА, ВРЕМЯ_ИЗМЕНЕНИЯ, "
            "ВРЕМЯ_ВЫГРУЗКИ, АТРИБУТ, ЗАПИСЬ, ДАННЫЕ, РАСПИСАНИЕ) VALUES (?, ?, ?, 0, ?, ?, Now, Null, 0, 1, ?, ?)",
            {site_, p_.panelType, p_.version, number, Value(kImportedPanelText), Value(image),
-            Value(db::Bytes(kEmptyScheduleSize, 0))});
+            Value(db::Bytes(model::kScheduleImageSize, 0))});
     p_.code = Max("SELECT MAX(КОД_ПРИБОРА) FROM ПРИБОР");
   }
 

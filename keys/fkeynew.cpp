@@ -24,6 +24,8 @@
 #include "library/key_input.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
+#include "library/panel_status.h"
+#include "model/panel_image_size.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
@@ -168,7 +170,8 @@ void FKeyNew::FormLoad() {
     default:
       setWindowTitle(QStringLiteral("Экспорт параметров прибора в ключ"));
       prompt_ = kPromptTm;
-      if (const auto size = KeyExportSize(PanelType())) library::ExportSize() = *size;
+      if (const auto size = model::PanelImageSize(PanelType(), model::ImageUse::KeyWrite))
+        library::ExportSize() = *size;
       break;
   }
   LStatus->setText(prompt_);
@@ -292,8 +295,9 @@ bool FKeyNew::ReadTouchMemory() {
   library::KeyIdentifier().clear();
   if (activeTouchMemoryPort_ == 0 || !adapter_) return false;
   session_ = adapter_->StartSession(activeTouchMemoryPort_, core::Ports().TouchMemoryPortType);
-  if (session_ < 1) return false;
-  if (adapter_->Setup(session_) != 1) {
+  // A connection that cannot start (no adapter on the port) is a reader
+  // that is not there, as a line that is not ready is.
+  if (session_ < 1 || adapter_->Setup(session_) != 1) {
     SetIndicator(ReaderTM, ReaderTM->isChecked(), false, kTmTip + QStringLiteral(" (не подключен)"));
     return false;
   }
@@ -487,6 +491,9 @@ KeyWriteView FKeyNew::WriteView(bool /*touchMemory*/) {
     TimerWink.stop();
     ShowStatus(QStringLiteral("Запись параметров прошла успешно!"), kSuccess);
     Pause(Pauses().success);
+    // An open panel card shows the panel as written now.
+    library::RefreshPanelStatus();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     core::Shared().EditState = model::EditStateKind::StateView;
   };
   view.markWritten = [](std::int32_t panel) { return library::MarkPanelWritten(panel); };

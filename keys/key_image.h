@@ -27,11 +27,6 @@ using Bytes = std::vector<std::uint8_t>;
 // anything else 0.
 int KeyCapacity(const std::string& identifier);
 
-// The image length of a panel type in the key window: 1-7 512; 8, 9 2192;
-// 10, 22 2528; 13-16 and 18 1168; other types none (the length stays as it
-// was).
-std::optional<int> KeyExportSize(int panelType);
-
 struct KeyPacket {
   int page = 0;
   Bytes data;
@@ -42,9 +37,12 @@ struct KeyPacket {
 // must be, or (types 1-7) when its packet does not fit one page.
 std::vector<KeyPacket> TouchMemoryPackets(const Bytes& image, int length, int panelType);
 
-// The pages the USB reader writes, 32 bytes each, for the whole image.
-// Empty for an empty image.
-Bytes UsbPageBuffer(const Bytes& image, int panelType);
+// The pages the USB reader writes, 32 bytes each. Panel types 8 and above:
+// the packets of the first `length` image bytes (the export size; the
+// builder's buffer holds one byte more, which no key receives), empty when
+// the image is shorter. Types 1 to 7: the block of the whole buffer. Empty
+// for an empty image.
+Bytes UsbPageBuffer(const Bytes& image, int length, int panelType);
 
 // Reads back what a key holds for a panel type of 8 and above: the image
 // from the packets of `pages` (page p's 32 bytes at offset 32·p); nothing

@@ -66,7 +66,7 @@ int WriteKeyTouchMemory(onewire::Adapter& adapter, std::int32_t session, const K
 
 int WriteKeyUsbReader(const UsbSend& send, const KeyWriteJob& job, const KeyWriteView& view) {
   if (!CapacityFits(job, view)) return 0;
-  const Bytes pages = UsbPageBuffer(job.image, job.panelType);
+  const Bytes pages = UsbPageBuffer(job.image, job.exportSize, job.panelType);
   if (pages.empty()) {
     Call(view.failed);
     return 0;

@@ -8,22 +8,30 @@
 #include "library/panel_marks.h"
 #include "links/panel_link.h"
 #include "model/check_tables.h"
+#include "model/schedule_layout.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::links {
 
 namespace {
 
-// The schedule column and the sections sent from it.
-constexpr std::size_t kScheduleSize = 1152;
+// The schedule column and the sections sent from it, each record with its
+// command.
+constexpr std::size_t kScheduleSize = model::kScheduleImageSize;
 struct ScheduleSection {
   int command;
   std::size_t offset, size;
   int records;
 };
-constexpr ScheduleSection kWeekly{49, 564, 84, 7};
-constexpr ScheduleSection kDated{67, 0, 15, 31};
-constexpr std::size_t kHolidayOffset = 465, kHolidaySize = 99;
+constexpr ScheduleSection SentSection(int command, model::ScheduleSectionKind kind) {
+  const model::ScheduleSectionLayout layout = model::ScheduleLayoutOf(kind);
+  return {command, static_cast<std::size_t>(layout.offset), static_cast<std::size_t>(layout.recordSize),
+          layout.recordCount};
+}
+constexpr ScheduleSection kWeekly = SentSection(49, model::ScheduleSectionKind::Weekly);
+constexpr ScheduleSection kDated = SentSection(67, model::ScheduleSectionKind::Dated);
+constexpr ScheduleSection kHoliday = SentSection(70, model::ScheduleSectionKind::Holiday);
+constexpr std::size_t kHolidayOffset = kHoliday.offset, kHolidaySize = kHoliday.size;
 
 db::Value One(const std::string& sql, const std::vector<db::Value>& params) {
   db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, params);

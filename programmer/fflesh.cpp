@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "core/settings.h"
 #include "core/shared_state.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
 #include "model/codes.h"
+#include "model/panel_image_size.h"
 #include "platform/serial/serial_error.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
@@ -90,7 +92,8 @@ void FFlesh::FormLoad() {
   sendPhase_ = true;
   blockIndex_ = 0;
   failureCount_ = 0;
-  exportSize_ = ImageSizeForType(SelectionCell(model::sel::Type, model::cls::Panel));
+  exportSize_ = model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel), model::ImageUse::ProgrammerFile)
+                    .value_or(0);
   CBNumFile->clear();
   if (ProgrammerWriteMode()) {
     exchangeMode_ = 1;
@@ -131,6 +134,24 @@ void FFlesh::reject() {
 void FFlesh::Say(const char* text, int style, const char* title) {
   ui::MsgBox(QString::fromUtf8(text), style, title ? QString::fromUtf8(title) : QString());
 }
+
+namespace {
+
+// What a failure of the port is called in the message (the serial layer's
+// own descriptions are not for the user).
+QString PortFailureText(const std::exception& e) {
+  const auto* failure = dynamic_cast<const serial::SerialError*>(&e);
+  switch (failure ? failure->Number() : 0) {
+    case serial::err::PortNotOpen:
+      return QStringLiteral("Порт программатора закрыт.");
+    case serial::err::ReadWriteFailed:
+      return QStringLiteral("Ошибка записи в порт программатора или чтения из него.");
+    default:
+      return QStringLiteral("Сбой обмена с программатором.");
+  }
+}
+
+}  // namespace
 
 bool FFlesh::FindPort() {
   const Bytes identify = BuildPacket(IdentifyProgrammer);
@@ -178,6 +199,7 @@ void FFlesh::Start() {
   ended_ = false;
   incomplete_ = false;
   abandoned_ = false;
+  lostBlock_ = false;
   fileNumber_ = static_cast<std::uint8_t>(CBNumFile->currentData().toInt());
   TimerInOut->setInterval(static_cast<int>(Timing().tick.count()));
   if (ProgrammerWriteMode()) {
@@ -222,15 +244,8 @@ bool FFlesh::SendProgrammerPacket(std::uint8_t command, std::uint8_t file) {
   const Bytes packet = BuildPacket(command, file, command == WriteBlock ? std::span<const std::uint8_t>(block)
                                                                         : std::span<const std::uint8_t>());
   if (packet.empty()) return true;
-  try {
-    sendBuffer_ = packet;
-    port_.Output(sendBuffer_);
-  } catch (const std::exception& e) {
-    // The step goes again: a block not sent is sent again.
-    if (command == WriteBlock) --blockIndex_;
-    ui::MsgBox(QStringLiteral("SendPocket error!\n") + QString::fromUtf8(e.what()));
-    return false;
-  }
+  sendBuffer_ = packet;
+  port_.Output(sendBuffer_);
   awaited_ = ReplyLength(command);
   return true;
 }
@@ -259,14 +274,15 @@ void FFlesh::Tick() {
   try {
     if (sendPhase_) {
       if (SendProgrammerPacket(currentRequest_, fileNumber_)) sendPhase_ = false;
-      else Failure();
     } else {
       if (ReceiveProgrammerReply()) ActOnReply();
       else Failure();
       sendPhase_ = true;
     }
   } catch (const std::exception& e) {
-    ui::MsgBox(QStringLiteral("SendPocket error!\n") + QString::fromUtf8(e.what()));
+    // A port that fails (the programmer pulled out, say) ends the exchange
+    // at once: trying again would only repeat the message.
+    ui::MsgBox(QStringLiteral("SendPocket error!\n") + PortFailureText(e));
     End();
   }
   if (!ended_) TimerInOut->start();
@@ -307,7 +323,8 @@ void FFlesh::ActOnReply() {
       return;
     case ReadBlock:
       if (IsEndOfFile(receiveBuffer_)) {
-        if (blockCount_ == 0 || blockIndex_ < blockCount_) incomplete_ = true;
+        if (blockIndex_ < blockCount_) incomplete_ = verifying_ || !HoldsWholeImage();
+        if (blockIndex_ == 0) incomplete_ = true;
         currentRequest_ = CloseFile;
       } else {
         TakeBlock();
@@ -317,6 +334,7 @@ void FFlesh::ActOnReply() {
       if (!ExportingCommand()) {
         if (status != 0 || incomplete_) Say(kBadDataText, ui::vbCritical);
         else if (abandoned_) Say(kFailureText);
+        else if (lostBlock_) Say(kBadDataText, ui::vbCritical);
         else if (!Importer()) Say(kNoImporterText, ui::vbCritical);
         else Importer()(SelectionCell(model::sel::Code, model::cls::Site));
         return End();
@@ -399,7 +417,16 @@ void FFlesh::StartVerification() {
   sendPhase_ = true;
 }
 
+bool FFlesh::HoldsWholeImage() const {
+  const std::optional<int> whole = model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel),
+                                                         model::ImageUse::ProgrammerFile);
+  return whole && blockIndex_ * kBlockSize >= *whole;
+}
+
 void FFlesh::Failure() {
+  // A read request that got no good answer may still have moved the
+  // programmer on to the next block.
+  if (exchangeMode_ == 0 && currentRequest_ == ReadBlock) lostBlock_ = true;
   ++failureCount_;
   if (failureCount_ >= 3) {
     verifying_ = false;

@@ -10,9 +10,11 @@
 // The exchange is paced by the timer TimerInOut: one tick sends a request,
 // the next checks its reply. Failures are counted per request: the first two
 // send the request again, the third abandons the file (closes it), the
-// fourth gives up with a message. Every path that does not end in a
-// verified write or a complete read says so, and nothing is marked or
-// imported then.
+// fourth gives up with a message. A file read for import may end before
+// the size its signature names, and is imported as far as it goes, as long
+// as it holds a whole image of its panel type and no block was lost on the
+// way. Every path that does not end in a verified write or such a read says
+// so, and nothing is marked or imported then.
 #include <QDialog>
 #include <chrono>
 #include <cstdint>
@@ -86,7 +88,9 @@ class FFlesh : public QDialog, public ui::FormEvents {
   // One tick of TimerInOut.
   void Tick();
 
-  // Packet-level operations.
+  // Packet-level operations. A failure of the port while a packet is
+  // written is raised (serial::SerialError); the tick that sent it shows
+  // "SendPocket error!", closes the port and unloads the window.
   bool SendProgrammerPacket(std::uint8_t command, std::uint8_t file);
   bool ReceiveProgrammerReply();
   void CopyBlockToPacket(std::uint8_t* payload);
@@ -110,6 +114,9 @@ class FFlesh : public QDialog, public ui::FormEvents {
   void ActOnReply();
   void TakeBlock();
   bool CheckImageSignature();
+  // Whether the blocks read so far hold a whole image of the panel type
+  // the signature named.
+  bool HoldsWholeImage() const;
   void StartVerification();
   void Failure();
   void End();
@@ -132,6 +139,7 @@ class FFlesh : public QDialog, public ui::FormEvents {
   bool ended_ = false;
   bool abandoned_ = false;   // the third failure closed the file
   bool incomplete_ = false;  // the file ended before its image did
+  bool lostBlock_ = false;   // a block's reply went missing: what follows may be shifted
 };
 
 // The openers. Each loads FFlesh, looks for the programmer and shows the

@@ -71,26 +71,6 @@ const ImageSignature* FindSignature(std::uint8_t first, std::uint8_t second) {
   return nullptr;
 }
 
-int ImageSizeForType(int panelType) {
-  switch (panelType) {
-    case 8:
-    case 9:
-      return 2192;
-    case 10:
-    case 22:
-      return 2528;
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-      return 1168;
-    case 17:
-      return 32;
-    default:
-      return 0;
-  }
-}
-
 ReadReply ParseReadReply(std::span<const std::uint8_t> reply, std::size_t signatureAt) {
   ReadReply r;
   if (reply.size() != kReadReplyLength || !ReplyCheckPasses(reply)) return r;

@@ -69,10 +69,6 @@ struct ImageSignature {
 // The row of the two characters; nullptr for characters outside the table.
 const ImageSignature* FindSignature(std::uint8_t first, std::uint8_t second);
 
-// The number of image bytes the programmer takes for a panel type (8, 9:
-// 2192; 10, 22: 2528; 13 to 16: 1168; 17: 32); 0 for other types.
-int ImageSizeForType(int panelType);
-
 // What a reply to ReadBlock gives, judged as the exchange judges it: the
 // check byte, the end of the file, the signature of a first block (at
 // `signatureAt`, 2 when a file is read, 3 when a written file is verified).

@@ -12,18 +12,6 @@
 
 namespace vx::schedules {
 
-SectionLayout LayoutOf(ScheduleSectionKind kind) {
-  switch (kind) {
-    case ScheduleSectionKind::Dated:
-      return {0, 465, 15, 31};
-    case ScheduleSectionKind::Holiday:
-      return {465, 99, 99, 1};
-    case ScheduleSectionKind::Weekly:
-      break;
-  }
-  return {564, 588, 84, 7};
-}
-
 ScheduleSection::ScheduleSection(ScheduleSectionKind kind)
     : kind_(kind), layout_(LayoutOf(kind)), bytes_(static_cast<std::size_t>(layout_.length), 0) {}
 

@@ -1,12 +1,6 @@
 #pragma once
-// The schedule image of a panel: the column РАСПИСАНИЕ of ПРИБОР, 1152
-// bytes in three sections that follow one another without gaps, and that a
-// type-11 panel receives as they are:
-//
-//   section   kind  offset  length  record  records
-//   dated       1      0     465     15      31
-//   holiday     2    465      99     99       1
-//   weekly      3    564     588     84       7
+// The schedule image of a panel: the column РАСПИСАНИЕ of ПРИБОР, laid out
+// in three sections (model/schedule_layout.h).
 //
 // Every record is made of 4-byte intervals (ScheduleInterval): the action in
 // the top two bits of byte 0 and the start hour in its low six bits, the
@@ -22,21 +16,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/schedule_layout.h"
+
 namespace vx::schedules {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t kScheduleImageSize = 1152;
+inline constexpr std::size_t kScheduleImageSize = model::kScheduleImageSize;
 
-enum class ScheduleSectionKind { Dated = 1, Holiday = 2, Weekly = 3 };
-
-struct SectionLayout {
-  int offset = 0;
-  int length = 0;
-  int recordSize = 0;
-  int recordCount = 0;
-};
-SectionLayout LayoutOf(ScheduleSectionKind kind);
+using model::ScheduleSectionKind;
+using SectionLayout = model::ScheduleSectionLayout;
+inline constexpr SectionLayout LayoutOf(ScheduleSectionKind kind) { return model::ScheduleLayoutOf(kind); }
 
 // One interval as four stored bytes.
 struct ScheduleInterval {

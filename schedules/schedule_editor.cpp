@@ -19,19 +19,9 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/up_down.h"
 
 namespace vx::schedules {
-
-class UpDown : public QSpinBox {
- public:
-  explicit UpDown(QWidget* parent) : QSpinBox(parent) {
-    lineEdit()->hide();
-    setSingleStep(10);
-    setRange(0, kUpDownMaximum);
-    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    setFocusPolicy(Qt::NoFocus);
-  }
-};
 
 namespace {
 
@@ -95,9 +85,9 @@ ScheduleEditor::ScheduleEditor(ScheduleSectionKind kind, const QString& caption,
   FrameType = nullptr;
   TB1 = TimeField(this, "TB1");
   TB2 = TimeField(this, "TB2");
-  UD1 = new UpDown(this);
+  UD1 = new ui::UpDown(this, 0, kUpDownMaximum, 10);
   UD1->setObjectName(QStringLiteral("UD1"));
-  UD2 = new UpDown(this);
+  UD2 = new ui::UpDown(this, 0, kUpDownMaximum, 10);
   UD2->setObjectName(QStringLiteral("UD2"));
   LDash = new QLabel(QStringLiteral(" -"), this);
   LDash->setObjectName(QStringLiteral("LDash"));

@@ -28,9 +28,6 @@ class ListView;
 
 namespace vx::schedules {
 
-// The up-down of a time field: arrows only, stepping by ten minutes.
-class UpDown;
-
 class ScheduleEditor : public QWidget, public ui::FormEvents {
   Q_OBJECT
  public:

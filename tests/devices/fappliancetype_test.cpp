@@ -170,7 +170,7 @@ TEST_F(ApplianceTypeBookTest, AddingATypeStoresKey1000AndApplyThenUpdatesIt) {
   EXPECT_FALSE(w().StandartButton[2]->isEnabled()) << "Apply waits for the next change";
 
   Type(w().TBDName, "Клапан-2");
-  w().UDTimeout->SetValue(20);
+  w().UDTimeout->setValue(20);
   EXPECT_EQ(w().TBTimeout->text(), "20");
   Button(1);
   EXPECT_EQ(w().Regime, FApplianceType::StateView);

@@ -135,30 +135,30 @@ TEST_F(ChoiseType, TheBlockCountersAreCoupledAndResetWithTheType) {
   FChoiseType* d = Open(cls::Panel);
   Choose(d->CBType, 1010);
   EXPECT_EQ(Shown(d), (std::vector<QString>{"FrameType", "FrBlock1", "FrBlock2", "FrVersion"}));
-  d->UDBlock2->SetValue(20);
+  d->UDBlock2->setValue(20);
   EXPECT_EQ(d->TBBlock2->text(), "20");
-  EXPECT_EQ(d->UDBlock1->Max(), 37);
-  d->UDBlock1->SetValue(50);
-  EXPECT_EQ(d->UDBlock1->Value(), 37);
-  EXPECT_EQ(d->UDBlock2->Max(), 20);
+  EXPECT_EQ(d->UDBlock1->maximum(), 37);
+  d->UDBlock1->setValue(50);
+  EXPECT_EQ(d->UDBlock1->value(), 37);
+  EXPECT_EQ(d->UDBlock2->maximum(), 20);
   Choose(d->CBType, 2010);
-  EXPECT_EQ(d->UDBlock1->Value(), 0);
-  EXPECT_EQ(d->UDBlock2->Value(), 0);
+  EXPECT_EQ(d->UDBlock1->value(), 0);
+  EXPECT_EQ(d->UDBlock2->value(), 0);
   EXPECT_EQ(d->TBBlock1->text(), "0");
   EXPECT_EQ(d->CBVersion->count(), 5);
   EXPECT_EQ(FChoiseType::SelectedData(d->CBVersion), 3);
 
   Choose(d->CBType, 17);
   EXPECT_EQ(d->FrBlock1->title(), "Количество блоков ППУ");
-  EXPECT_EQ(d->UDBlock1->Value(), 1);
-  EXPECT_EQ(d->UDBlock1->Min(), 1);
-  EXPECT_EQ(d->UDBlock1->Max(), 2);
+  EXPECT_EQ(d->UDBlock1->value(), 1);
+  EXPECT_EQ(d->UDBlock1->minimum(), 1);
+  EXPECT_EQ(d->UDBlock1->maximum(), 2);
   EXPECT_EQ(Shown(d), (std::vector<QString>{"FrameType", "FrBlock1"}));
   Choose(d->CBType, 10);
   EXPECT_EQ(d->FrBlock1->title(), "Количество блоков ГНЗ4");
-  EXPECT_EQ(d->UDBlock1->Value(), 0);
-  EXPECT_EQ(d->UDBlock1->Min(), 0);
-  EXPECT_EQ(d->UDBlock1->Max(), 57);
+  EXPECT_EQ(d->UDBlock1->value(), 0);
+  EXPECT_EQ(d->UDBlock1->minimum(), 0);
+  EXPECT_EQ(d->UDBlock1->maximum(), 57);
   EXPECT_EQ(FChoiseType::SelectedData(d->CBVersion), -1);  // "v4.0 LCD …" preselected
 }
 

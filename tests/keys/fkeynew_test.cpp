@@ -23,7 +23,9 @@
 #include "library/key_input.h"
 #include "library/panel_export.h"
 #include "library/panel_image.h"
+#include "library/panel_status.h"
 #include "model/commands.h"
+#include "model/panel_image_size.h"
 #include "tree/context_services.h"
 #include "tree/fsubtree.h"
 #include "platform/db/recordset.h"
@@ -65,6 +67,7 @@ class FKeyNewTest : public testing::KeysDbTest {
     Pauses() = {};
     Waits() = {};
     library::ExportBuffer().clear();
+    library::SetPanelStatusRefresh({});
     KeysDbTest::TearDown();
   }
   void Select(int panel, int type) {
@@ -127,6 +130,38 @@ TEST_F(FKeyNewTest, LoadsWithItsCaptionPromptAndReaders) {
   w->PollTouchMemory();
   EXPECT_FALSE(w->ReaderTM->isEnabled());
   EXPECT_EQ(w->ReaderTM->toolTip().toStdString(), "Считыватель Touch memory (не подключен)");
+}
+
+// The export regime sets the image length of the panel type (the types a
+// key takes); any other type keeps the length an earlier window left.
+TEST_F(FKeyNewTest, TheExportRegimeSetsTheImageLengthOfEveryPanelType) {
+  for (int type = 0; type <= 23; ++type) {
+    SCOPED_TRACE(type);
+    Select(1, type);
+    library::ExportSize() = 4242;
+    Open(2);
+    EXPECT_EQ(library::ExportSize(), model::PanelImageSize(type, model::ImageUse::KeyWrite).value_or(4242));
+    library::ExportSize() = 4242;
+    Open(0);
+    EXPECT_EQ(library::ExportSize(), 4242) << "only the export regime sets it";
+  }
+}
+
+// No 1-Wire adapter on the reader's port: the connection cannot even
+// start, and the poll shows the reader as not connected.
+TEST_F(FKeyNewTest, ATouchMemoryReaderWhoseConnectionCannotStartIsShownNotConnected) {
+  struct NoAdapter : onewire::MemoryAdapter {
+    std::int32_t StartSession(int, int) override { return 0; }
+  } none;
+  onewire::UseAdapter(&none);
+  FKeyNew* w = Open(0);
+  EXPECT_TRUE(w->ReaderTM->isEnabled()) << "set up at load";
+  w->PollTouchMemory();
+  EXPECT_FALSE(w->ReaderTM->isEnabled());
+  EXPECT_EQ(w->ReaderTM->toolTip().toStdString(), "Считыватель Touch memory (не подключен)");
+  EXPECT_EQ(library::KeyIdentifier(), "");
+  ui::UnloadForm(QStringLiteral("FKeyNew"));
+  onewire::UseAdapter(&adapter_);
 }
 
 TEST_F(FKeyNewTest, TouchMemoryKeysInEachRegime) {
@@ -337,6 +372,9 @@ class KeyImageWriteTest : public FKeyNewTest {
 
 TEST_F(KeyImageWriteTest, ATouchMemoryKeyTakesTheImageAndThePanelIsMarked) {
   ui::MessageBoxScript boxes;
+  // The open panel card's status is refreshed once the panel is marked.
+  std::vector<int> marksWhenRefreshed;
+  library::SetPanelStatusRefresh([&] { marksWhenRefreshed.push_back(PanelMark(2)); });
   adapter_.Touch(1, kNewKey);
   adapter_.FailWrites(1, 7);
   FKeyNew* w = Open(2);
@@ -346,10 +384,13 @@ TEST_F(KeyImageWriteTest, ATouchMemoryKeyTakesTheImageAndThePanelIsMarked) {
   EXPECT_EQ(w->StatusText().toStdString(), "Вставьте ключ TouchMemory!");
   EXPECT_FALSE(w->ProgressBar1->isVisibleTo(w));
   EXPECT_EQ(PanelMark(2), 1) << "nothing marked";
+  EXPECT_TRUE(marksWhenRefreshed.empty()) << "a failed write refreshes nothing";
   adapter_.Heal(1);
   w->PollTouchMemory();  // the next poll starts again from page 0
   EXPECT_EQ(ui::FindForm<FKeyNew>(), nullptr) << w->StatusText().toStdString();
   EXPECT_EQ(PanelMark(2), 0);
+  EXPECT_EQ(marksWhenRefreshed, std::vector<int>{0});
+  library::SetPanelStatusRefresh({});
   EXPECT_EQ(Journalled(), 1) << "the write is journalled";
   Bytes pages;
   for (const auto& [page, bytes] : adapter_.KeyOn(1)->pages) {
@@ -391,6 +432,51 @@ TEST_F(KeyImageWriteTest, TheUsbReaderWritesTheKeyOncePerFrame) {
   EXPECT_EQ(PanelMark(2), 1) << "a reader unplugged mid-write marks nothing";
   EXPECT_EQ(reader.Ends(), 1);
   EXPECT_EQ(library::KeyIdentifier(), "");
+}
+
+// Every image length a key takes, written through the USB reader from the
+// buffer the image builder hands over (one byte longer than the image): the
+// reader takes every page, the last one with the family's tail (8 image
+// bytes for 2192 and 2528, 16 for 1168) and 0, and the key reads back as
+// the image.
+TEST_F(KeyImageWriteTest, EveryImageLengthGoesThroughTheUsbReaderAsTheKeyLayoutSays) {
+  struct Case {
+    int type;
+    int length;
+    int lastPage;
+    std::size_t lastLength;  // the last page's length byte
+  };
+  const Case cases[] = {{8, 2192, 91, 9},   {9, 2192, 91, 9},   {10, 2528, 105, 9}, {22, 2528, 105, 9},
+                        {18, 1168, 48, 17}, {13, 1168, 48, 17}, {14, 1168, 48, 17}, {15, 1168, 48, 17},
+                        {16, 1168, 48, 17}};
+  core::Ports().TouchMemoryPort = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    testing::UsbReaderEmulator reader;
+    reader.ExpectImage(c.length);
+    UsbReaderPort() = 6;
+    core::ComPorts()[6] = reader.DevicePath();
+    Select(2, c.type);
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=2");
+    Bytes built(static_cast<std::size_t>(c.length) + 1);
+    for (std::size_t i = 0; i < built.size(); ++i) built[i] = static_cast<std::uint8_t>(i * 13 + c.type);
+    library::ExportBuffer() = built;
+    FKeyNew* w = Open(2);
+    ASSERT_EQ(library::ExportSize(), c.length);
+    reader.PresentTouchMemory({0x0C, 1, 2, 3, 4, 5, 6, 0x3E});
+    Deliver(w, w->MSCNew, true);
+    EXPECT_EQ(ui::FindForm<FKeyNew>(), nullptr) << "the window closes after the write";
+    EXPECT_EQ(reader.BadPackets(), 0);
+    EXPECT_EQ(PanelMark(2), 0) << "written";
+    const auto pages = reader.Pages();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(c.lastPage + 1));
+    EXPECT_EQ(pages.rbegin()->first, c.lastPage);
+    EXPECT_EQ(pages.rbegin()->second[0], c.lastLength);
+    Bytes memory;
+    for (const auto& [page, bytes] : pages) memory.insert(memory.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(ImageFromPages(memory, c.type, c.length), Bytes(built.begin(), built.end() - 1));
+    ui::UnloadForm(QStringLiteral("FKeyNew"));
+  }
 }
 
 TEST_F(KeyImageWriteTest, WritePanelImageToKeyTellsWhetherTheKeyWasWritten) {

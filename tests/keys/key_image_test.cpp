@@ -1,4 +1,4 @@
-// The layout of an image on a key: capacities, image lengths, the pages of
+// The layout of an image on a key: capacities, the pages of
 // the 1-Wire writer and of the USB reader.
 #include <gtest/gtest.h>
 
@@ -24,16 +24,6 @@ TEST(KeyCapacity, ComesFromTheFamilyDigit) {
   for (const Case c : {Case{"5F00000000AB0106", 512}, Case{"5F00000000AB0108", 125}, Case{"5F00000000AB010A", 2044},
                        Case{"5F00000000AB010C", 8188}, Case{"XX00123456789A01", 0}, Case{"1234", 0}, Case{"", 0}})
     EXPECT_EQ(KeyCapacity(c.id), c.capacity) << c.id;
-}
-
-TEST(KeyExportSize, GivesEveryTypeWrittenOntoAKeyItsLength) {
-  struct Case {
-    int type;
-    std::optional<int> size;
-  };
-  const Case cases[] = {{1, 512},   {7, 512},   {8, 2192},  {9, 2192},  {10, 2528}, {22, 2528}, {13, 1168},
-                        {16, 1168}, {18, 1168}, {11, std::nullopt}, {17, std::nullopt}, {0, std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(KeyExportSize(c.type), c.size) << c.type;
 }
 
 TEST(TouchMemoryPackets, CutTheImageIntoNumberedPagesAndATail) {
@@ -71,9 +61,16 @@ TEST(TouchMemoryPackets, CutTheImageIntoNumberedPagesAndATail) {
 
 TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
   const Bytes image = Image(2528);
-  const Bytes pages = UsbPageBuffer(image, 10);
+  const Bytes pages = UsbPageBuffer(image, 2528, 10);
   ASSERT_EQ(pages.size(), 106u * 32);
   EXPECT_EQ(ImageFromPages(pages, 10, 2528), image) << "the key read back gives the image";
+  // The builder's buffer is one byte longer than the image: that byte is
+  // not written, and the last page holds 8 image bytes and 0.
+  Bytes built = image;
+  built.push_back(0xEE);
+  EXPECT_EQ(UsbPageBuffer(built, 2528, 10), pages);
+  EXPECT_EQ(pages[105 * 32], 9);
+  EXPECT_TRUE(UsbPageBuffer(Image(2000), 2528, 10).empty()) << "an image shorter than its length";
   EXPECT_EQ(pages[3 * 32], 25);
   Bytes broken = pages;
   broken[7 * 32 + 5] ^= 1;
@@ -87,7 +84,7 @@ TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
   };
   for (const Case& c : {Case{200, 203, 7, {200}}, Case{300, 304, 10, {255, 45}}}) {
     const Bytes img = Image(c.n);
-    const Bytes buffer = UsbPageBuffer(img, 5);
+    const Bytes buffer = UsbPageBuffer(img, 512, 5);
     ASSERT_EQ(buffer.size(), c.pages * 32) << c.n;
     EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), buffer.begin()));
     EXPECT_TRUE(std::equal(img.begin(), img.end(), buffer.begin() + static_cast<std::ptrdiff_t>(c.head.size())));
@@ -97,7 +94,7 @@ TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
     EXPECT_EQ(buffer[c.block - 1], crc >> 8);
     EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.block), buffer.end(), [](auto b) { return b == 0; }));
   }
-  EXPECT_TRUE(UsbPageBuffer({}, 10).empty());
+  EXPECT_TRUE(UsbPageBuffer({}, 2528, 10).empty());
 }
 
 }  // namespace

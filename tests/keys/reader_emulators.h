@@ -7,7 +7,12 @@
 //   - the USB reader answers 9-byte commands (98 detect, A0 write start or
 //     end by byte 7) and 35-byte page writes (A1, page, 32 bytes, CRC-8 of
 //     bytes 1-33) with 9-byte replies whose byte 7 is the acknowledgement,
-//     and sends 9-byte frames for keys, cards and keypad codes.
+//     and sends 9-byte frames for keys, cards and keypad codes. Told the
+//     length L of the image a key is to hold, it takes a page only when the
+//     page holds the packet the key's layout puts there: a length byte m
+//     (25 on pages below L/24, L mod 24 + 1 on page L/24, no page beyond),
+//     m bytes, and the 1-Wire CRC-16 of bytes 0..m started from the page
+//     number, inverted, low byte first.
 // Both can misbehave on request: a wrong check byte, a frame cut short, a
 // page refused a number of times, the reader unplugged after some pages.
 #include <atomic>
@@ -30,6 +35,17 @@ inline std::uint8_t ReaderCrc8(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     crc ^= data[i];
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ 0x8C) : crc >> 1;
+  }
+  return crc;
+}
+
+// The 1-Wire CRC-16 (x^16 + x^15 + x^2 + 1, bits taken lowest first) from a
+// seed.
+inline std::uint16_t ReaderCrc16(const std::uint8_t* data, std::size_t size, std::uint16_t seed) {
+  std::uint16_t crc = seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
   }
   return crc;
 }
@@ -82,6 +98,8 @@ class UsbReaderEmulator {
   }
   void UnplugAfterPages(int pages) { unplugAfter_ = pages; }
   void AnswerDetectWithTenBytes(bool on) { tenByteDetect_ = on; }
+  // The image length the key is written for; 0 takes any page as it comes.
+  void ExpectImage(int length) { imageLength_ = length; }
   void Silent(bool on) { silent_ = on; }
 
   // What was written.
@@ -93,11 +111,25 @@ class UsbReaderEmulator {
   int Ends() const { return ends_; }
   int PageAttempts() const { return attempts_; }
   int BadCrcFrames() const { return badCrc_; }
+  int BadPackets() const { return badPackets_; }
 
  private:
   void Write(const Bytes& bytes) {
     std::lock_guard lock(writeMutex_);
     line_.Write(bytes);
+  }
+
+  // Whether a page's 32 bytes hold the packet the key's layout puts on it.
+  bool PacketFits(int page, const std::uint8_t* bytes) const {
+    const int length = imageLength_;
+    if (length <= 0) return true;
+    const int full = length / 24;
+    if (page > full) return false;
+    const int m = bytes[0];
+    if (m != (page < full ? 25 : length % 24 + 1) || m + 3 > 32) return false;
+    const std::uint16_t crc = static_cast<std::uint16_t>(~ReaderCrc16(bytes, static_cast<std::size_t>(m) + 1,
+                                                                      static_cast<std::uint16_t>(page)));
+    return bytes[m + 1] == (crc & 0xFF) && bytes[m + 2] == (crc >> 8);
   }
 
   void Reply(std::uint8_t command, std::uint8_t ack) {
@@ -144,6 +176,11 @@ class UsbReaderEmulator {
         ++attempts_;
         if (unplugged_) return;
         const int page = frame[1];
+        if (!PacketFits(page, frame.data() + 2)) {
+          ++badPackets_;
+          Reply(0xA1, 0x00);
+          return;
+        }
         {
           std::lock_guard lock(mutex_);
           auto it = refusals_.find(page);
@@ -176,6 +213,8 @@ class UsbReaderEmulator {
   std::atomic<int> ends_{0};
   std::atomic<int> attempts_{0};
   std::atomic<int> badCrc_{0};
+  std::atomic<int> badPackets_{0};
+  std::atomic<int> imageLength_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -6,8 +6,11 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
+#include <QRegularExpression>
 #include <cstdlib>
 
+#include "model/panel_image_size.h"
 #include "programmer_fixture.h"
 
 namespace vx::programmer::testing {
@@ -15,6 +18,22 @@ namespace {
 
 using Texts = std::vector<QString>;
 QString T(const char* text) { return QString::fromUtf8(text); }
+
+// The window sizes the file by the selected panel's type on opening: the
+// types the programmer serves, and 0 for every other.
+TEST_F(ProgrammerTest, TheWindowTakesTheImageLengthOfEveryPanelType) {
+  for (int type = 0; type <= 23; ++type) {
+    SCOPED_TRACE(type);
+    SelectPanel(1, type);
+    for (bool write : {true, false}) {
+      ProgrammerWriteMode() = write;
+      auto* window = ui::LoadForm<FFlesh>();
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(window->ExportSize(), model::PanelImageSize(type, model::ImageUse::ProgrammerFile).value_or(0));
+      ui::UnloadForm(window);
+    }
+  }
+}
 
 TEST_F(ProgrammerTest, AType8ImageIsWrittenToFile1VerifiedAndThePanelMarked) {
   ui::MessageBoxScript boxes;
@@ -252,6 +271,56 @@ TEST_F(ProgrammerTest, AReadIsImportedOnlyWhole) {
   }
 }
 
+// A file that ends before the size its signature names is imported as far
+// as it goes when that holds a whole image of its panel type (a type-22
+// image written as 2528 bytes under "MG", which names 2682); one that ends
+// short of such an image, or that lost a block on the way, is refused.
+TEST_F(ProgrammerTest, AReadThatEndsEarlyIsImportedWhenItHoldsAWholeImage) {
+  using test::Fault;
+  struct Case {
+    const char* name;
+    test::ProgBytes file;
+    std::int32_t type;  // the panel type the signature names
+    Fault fault;
+    int skip;
+    bool imported;
+  };
+  const Case cases[] = {
+      {"an M3 file of a type-10 image", PanelFile(2528, 'M', '3'), 10, Fault::None, 0, true},
+      {"an MG file of a type-22 image", PanelFile(2528, 'M', 'G'), 22, Fault::None, 0, true},
+      {"an M3 file ending inside the image", PanelFile(2000, 'M', '3'), 10, Fault::None, 0, false},
+      {"an M3 file with a block lost", PanelFile(2672, 'M', '3'), 10, Fault::BadCheck, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imported_.clear();
+    importedImage_.clear();
+    SelectPanel(0, 0, 1);
+    emulator_ = std::make_unique<test::ProgrammerEmulator>();
+    core::ComPorts()[3] = emulator_->DevicePath();
+    emulator_->SetFile(5, c.file);
+    emulator_->Misbehave(c.fault, ReadBlock, c.skip, c.fault == Fault::None ? 0 : 1);
+    ui::MessageBoxScript boxes;
+    ui::ModalScript modal;
+    RunWhenShown(modal, 0);
+    ReadBackFromProgrammer();
+    EXPECT_EQ(ui::FindForm<FFlesh>(), nullptr);
+    if (!c.imported) {
+      EXPECT_EQ(boxes.Texts(), Texts{T(kBadDataText)});
+      EXPECT_TRUE(imported_.empty());
+      continue;
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(imported_, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel), c.type);
+    // The blocks read, then zeros up to the size the signature names.
+    ASSERT_EQ(importedImage_.size(), 2683u);
+    EXPECT_TRUE(std::equal(c.file.begin(), c.file.end(), importedImage_.begin()));
+    EXPECT_TRUE(std::all_of(importedImage_.begin() + static_cast<std::ptrdiff_t>(c.file.size()), importedImage_.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST_F(ProgrammerTest, WithoutAnImporterAWholeReadIsNotDropped) {
   SetImageImporter({});
   SelectPanel(0, 0, 1);
@@ -261,6 +330,29 @@ TEST_F(ProgrammerTest, WithoutAnImporterAWholeReadIsNotDropped) {
   RunWhenShown(modal, 0);
   ReadBackFromProgrammer();
   EXPECT_EQ(boxes.Texts(), Texts{T(kNoImporterText)});
+}
+
+// The programmer pulled out in the middle of a write: one "SendPocket
+// error!" box, in the user's language, and the window is gone with its
+// port; nothing is marked.
+TEST_F(ProgrammerTest, PullingTheProgrammerOutMidWriteShowsOneBoxAndEnds) {
+  ui::MessageBoxScript boxes;
+  ui::ModalScript modal;
+  QPointer<FFlesh> window;
+  RunWhenShown(modal, 0, [this, &window](FFlesh* w) {
+    window = w;
+    emulator_.reset();
+  });
+  ExportToProgrammerItem();
+  ASSERT_EQ(boxes.Texts().size(), 1u) << (boxes.Texts().empty() ? "" : boxes.Texts().back().toStdString());
+  const QString text = boxes.Texts().front();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("SendPocket error!\n"))) << text.toStdString();
+  const QString reason = text.mid(18);
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << reason.toStdString();
+  EXPECT_EQ(ui::FindForm<FFlesh>(), nullptr);
+  EXPECT_TRUE(window.isNull() || !window->Port().IsOpen()) << "the port is closed";
+  EXPECT_FALSE(Written(1));
 }
 
 TEST_F(ProgrammerTest, AWindowOpenedAgainStartsAfresh) {

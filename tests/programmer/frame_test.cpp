@@ -88,12 +88,6 @@ TEST(ProgrammerFrame, SignaturesNameTypeAndSize) {
   }
   EXPECT_EQ(FindSignature('6', '1'), nullptr);
   EXPECT_EQ(FindSignature('Z', 'Z'), nullptr);
-  struct Size {
-    int type, size;
-  };
-  for (const Size& c : {Size{8, 2192}, Size{9, 2192}, Size{10, 2528}, Size{22, 2528}, Size{13, 1168},
-                        Size{16, 1168}, Size{17, 32}, Size{11, 0}, Size{0, 0}})
-    EXPECT_EQ(ImageSizeForType(c.type), c.size) << c.type;
 }
 
 Bytes ReadReplyOf(std::uint8_t first, std::initializer_list<std::uint8_t> data) {

@@ -113,8 +113,8 @@ TEST_F(PanelSlice, AMerkanWithLoopAndRelayBlocksIsAddedFromTheTree) {
   const std::int32_t panel = AddPanel(
       [](FChoiseType* d) {
         Choose(d->CBType, 1010);
-        d->UDBlock1->SetValue(2);
-        d->UDBlock2->SetValue(1);
+        d->UDBlock1->setValue(2);
+        d->UDBlock2->setValue(1);
         Choose(d->CBVersion, 1);  // "TFT v1.0"
       },
       "choise_type_10");
@@ -202,7 +202,7 @@ TEST_F(PanelSlice, APeltanGetsItsSecondModuleOnlyWhenAskedFor) {
     const std::int32_t panel = AddPanel(
         [&](FChoiseType* d) {
           Choose(d->CBType, 17);
-          d->UDBlock1->SetValue(modules);
+          d->UDBlock1->setValue(modules);
         },
         modules == 2 ? QStringLiteral("choise_type_17") : QString());
     ASSERT_NE(panel, 0);
@@ -245,7 +245,7 @@ TEST_F(PanelSlice, ACancelledDialogAndAFailedSaveLeaveNothing) {
   modal.Then([](QWidget* w) {
     auto* d = static_cast<FChoiseType*>(w);
     Choose(d->CBType, 1010);
-    d->UDBlock1->SetValue(3);
+    d->UDBlock1->setValue(3);
     d->BOk->click();
   });
   main_->MenuItem("MContext", 1)->trigger();
