@@ -106,6 +106,10 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     if (!readOnly) ExecRaw(c->db, "PRAGMA journal_mode = WAL");
     ExecRaw(c->db, "PRAGMA synchronous = FULL");
     ExecRaw(c->db, "PRAGMA foreign_keys = OFF");
+    // Temporary structures (statement journals of tables with triggers and
+    // checks, sorts) in memory: in files, a bulk insert journals every page
+    // it touches into them.
+    ExecRaw(c->db, "PRAGMA temp_store = MEMORY");
   } catch (const DbError& e) {
     if (e.Number() == err::UnrecognizedFormat) Raise(err::UnrecognizedFormat, path);
     throw;
