@@ -3,7 +3,14 @@
 // partition-link rows inserted directly through the front end in one
 // transaction. The counter "ratio" of the import is its time over the
 // direct insertion's (run both: the direct run records its time).
+//
+// Each runs twice: with the connection's temporary structures in memory, as
+// the database layer opens every connection (temp:1), and in temporary
+// files, as SQLite keeps them by default (temp:0): a table with triggers or
+// CHECK constraints journals every statement's pages into a temporary
+// statement journal.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -80,12 +87,18 @@ Database FreshFront() {
   return db;
 }
 
-double g_direct = 0;  // seconds of the direct insertion
+// Temporary structures in files (SQLite's default) unless `inMemory`.
+void TempStore(Database& db, bool inMemory) {
+  if (!inMemory) sqlite3_exec(db.Handle(), "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
+}
+
+double g_direct[2] = {0, 0};  // seconds of the direct insertion, by temp store
 
 void BM_DirectInsert(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Database front = FreshFront();
+    TempStore(front, state.range(0) != 0);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     const vx::db::Bytes zoneImage(11, 0), keyImage(2, 0);
@@ -105,7 +118,7 @@ void BM_DirectInsert(benchmark::State& state) {
       }
     }
     front.CommitTrans();
-    g_direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_direct[state.range(0) != 0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["rows"] = 2.0 * kPanels * kPerPanel;
 }
@@ -116,17 +129,18 @@ void BM_LegacyImport(benchmark::State& state) {
     state.PauseTiming();
     Database front = FreshFront();
     Database legacy = Database::Open(path, false, true, vx::fixtures::ShippedConnect());
+    TempStore(front, state.range(0) != 0);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     vx::core::ImportLegacyDatabase(legacy, front);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (g_direct > 0) state.counters["ratio"] = seconds / g_direct;
+    if (const double direct = g_direct[state.range(0) != 0]; direct > 0) state.counters["ratio"] = seconds / direct;
   }
   state.counters["rows"] = 2.0 * kPanels * kPerPanel;
 }
 
-BENCHMARK(BM_DirectInsert)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_LegacyImport)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DirectInsert)->ArgName("temp")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LegacyImport)->ArgName("temp")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

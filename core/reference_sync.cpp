@@ -30,9 +30,8 @@ constexpr char kDeleteOrphanDevices[] =
     "Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)";
 constexpr char kAnyOrphanDevice[] =
     "SELECT TOP 1 КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_БЛОКА NOT IN (SELECT КОД_БЛОКА FROM БЛОК)";
-// The factory commands need 50 characters where older files have 25. (A
-// column's type cannot change inside a transaction, so this is not in the
-// script either; where the table is missing the script makes it wide.)
+// The factory commands need 50 characters where older files have 25. (Not
+// in the script: where the table is missing the script makes it wide.)
 constexpr char kWidenCommand[] = "ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(50)";
 constexpr int kCommandWidth = 50;
 
@@ -116,11 +115,9 @@ SyncReport SyncReferenceSchema(vx::db::Database& db) {
       ++report.skipped;  // skipped without a message; the next statement runs
     }
   };
-  // The widening first and on its own, and only where the column is narrower
-  // (or missing: then it fails and the script makes the table wide).
-  if (CommandWidth(db) < kCommandWidth) attempt(kWidenCommand);
-  // The rest in one transaction: a failing statement undoes only itself.
-  const SyncReport before = report;
+  // All in one transaction (inside the upgrade's, when an upgrade runs it):
+  // a failing statement undoes only itself, and a sync cut short leaves the
+  // file as it was.
   try {
     db.BeginTrans();
   } catch (const std::exception&) {
@@ -128,6 +125,9 @@ SyncReport SyncReferenceSchema(vx::db::Database& db) {
     report.skipped += 1;
     return report;
   }
+  // The widening first, and only where the column is narrower (or missing:
+  // then it fails and the script makes the table wide).
+  if (CommandWidth(db) < kCommandWidth) attempt(kWidenCommand);
   attempt(kDeleteOrphanDevices);
   for (const std::string& statement : vx::db::SplitSqlScript(ReferenceSyncScript())) attempt(statement);
   try {
@@ -139,7 +139,7 @@ SyncReport SyncReferenceSchema(vx::db::Database& db) {
       if (db.InTransaction()) db.Rollback();
     } catch (const std::exception&) {
     }
-    report.skipped = before.skipped + (report.statements - before.statements);
+    report.skipped = report.statements;
   }
   return report;
 }

@@ -29,11 +29,11 @@ struct SyncReport {
   int skipped = 0;
 };
 
-// Runs the sync on the data connection: widens ТИП_СОСТОЯНИЯ.КОМАНДА where
-// it is narrower than 50 characters (on its own: a column cannot change
-// inside a transaction), then, in one transaction, removes the executive
-// devices whose block is gone, runs every statement of the script in order
-// and records the sync's fingerprint in the file. A statement that fails is
+// Runs the sync on the data connection, in one transaction (nested in the
+// caller's when one is open): widens ТИП_СОСТОЯНИЯ.КОМАНДА where it is
+// narrower than 50 characters, removes the executive devices whose block is
+// gone, runs every statement of the script in order and records the sync's
+// fingerprint in the file. A statement that fails is
 // skipped without a message (it undoes only itself) and the next one runs.
 // Raises nothing.
 SyncReport SyncReferenceSchema(vx::db::Database& db);

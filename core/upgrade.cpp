@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "core/fast_paths.h"
@@ -92,6 +93,9 @@ constexpr std::string_view kShippedDefaults[] = {
     "ALTER TABLE ПОРОГ ALTER COLUMN EventDown LONG DEFAULT 0",
 };
 
+// The step that sets the version; the upgrade runs it last.
+constexpr char kVersionStep[] = "U37";
+
 std::string StepId(int n) { return (n < 10 ? "U0" : "U") + std::to_string(n); }
 
 // A whole number of a field, or nullopt for Null.
@@ -179,8 +183,11 @@ void RunUpgradeStep(DataFile& file, std::string_view id) {
     MoveKeyPartitions(file.db);
   } else if (id == "U12") {
     file.db.DeleteRelation("РАЗДЕЛКЛЮЧИ");
-    file.db.Close();
-    file.db = Database::Open(file.path, true, false, file.connect);
+    // Inside the upgrade's transaction the file is held exclusively already.
+    if (!file.db.InTransaction()) {
+      file.db.Close();
+      file.db = Database::Open(file.path, true, false, file.connect);
+    }
   } else if (id == "U30") {
     WidenPanelData(file.db);
   } else if (id == "U31") {
@@ -209,6 +216,68 @@ int ReadSchemaVersion(Database& db) {
   return v.IsNull() ? kCurrentSchemaVersion : v.ToLong();
 }
 
+namespace {
+
+// Undoes every level of the connection's transaction, when the connection
+// is still open and one is.
+void RollBackAll(Database& db) noexcept {
+  try {
+    while (db.IsOpen() && db.InTransaction()) db.Rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+// The upgrade of a data file of version 201 to 209, in one transaction: the
+// steps of its sequence, the shipped defaults, and the version last of all,
+// so that a start that breaks off leaves the file as it was.
+VersionOutcome RunUpgrade(DataFile& file, const std::vector<std::string>& steps, const StepGuard& guard) {
+  for (const std::string& id : steps) {
+    if (id == kVersionStep) continue;
+    if (!guard([&] { RunUpgradeStep(file, id); })) return VersionOutcome::Ended;
+  }
+  if (!guard([&] { RestoreShippedDefaults(file.db); })) return VersionOutcome::Ended;
+  if (!guard([&] { RunUpgradeStep(file, kVersionStep); })) return VersionOutcome::Ended;
+  // A commit that fails has undone the whole upgrade; its error is shown as
+  // any step's, and shown again for as long as the handling tries again.
+  std::optional<vx::db::DbError> commitFailure;
+  if (!guard([&] {
+        if (commitFailure) throw *commitFailure;
+        try {
+          file.db.CommitTrans();
+        } catch (const vx::db::DbError& e) {
+          commitFailure = e;
+          throw;
+        }
+      }))
+    return VersionOutcome::Ended;
+  return VersionOutcome::Upgraded;
+}
+
+VersionOutcome Upgrade(DataFile& file, const std::vector<std::string>& steps, const StepGuard& guard) {
+  // U12 holds the file exclusively; a connection cannot change its hold in
+  // a transaction, so it takes it before.
+  if (std::find(steps.begin(), steps.end(), "U12") != steps.end() &&
+      !guard([&] {
+        if (!file.db.Exclusive()) {
+          file.db.Close();
+          file.db = Database::Open(file.path, true, false, file.connect);
+        }
+      }))
+    return VersionOutcome::Ended;
+  if (!guard([&] { file.db.BeginTrans(); })) return VersionOutcome::Ended;
+  VersionOutcome outcome;
+  try {
+    outcome = RunUpgrade(file, steps, guard);
+  } catch (...) {
+    RollBackAll(file.db);  // a failure the guard let through
+    throw;
+  }
+  if (outcome != VersionOutcome::Upgraded) RollBackAll(file.db);
+  return outcome;
+}
+
+}  // namespace
+
 VersionCheck CheckSchemaVersion(DataFile& file, const StepGuard& guard) {
   VersionCheck check;
   bool present = false;
@@ -230,16 +299,7 @@ VersionCheck CheckSchemaVersion(DataFile& file, const StepGuard& guard) {
     check.outcome = VersionOutcome::WrongVersion;
     return check;
   }
-  for (const std::string& id : steps)
-    if (!guard([&] { RunUpgradeStep(file, id); })) {
-      check.outcome = VersionOutcome::Ended;
-      return check;
-    }
-  if (!guard([&] { RestoreShippedDefaults(file.db); })) {
-    check.outcome = VersionOutcome::Ended;
-    return check;
-  }
-  check.outcome = VersionOutcome::Upgraded;
+  check.outcome = Upgrade(file, steps, guard);
   return check;
 }
 

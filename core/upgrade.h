@@ -73,6 +73,11 @@ struct VersionCheck {
 };
 
 // The version check and upgrade, each read and each step run through `guard`.
+// An upgrade runs in one transaction, the version set last of all (U37
+// after the common tail and the shipped defaults): a step whose handling
+// ends the connection, a failure let through, a commit that fails or a
+// process that is killed leave the file as it was, and the next start
+// upgrades it whole.
 VersionCheck CheckSchemaVersion(DataFile& file, const StepGuard& guard = RunUnguarded);
 
 }  // namespace vx::core

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/app/ready_moment.h"
 
 namespace vx::app {
 
@@ -46,6 +49,9 @@ void QuitOnTerminationSignals() {
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGINT, &sa, nullptr);
+  // A test that stops the program waits for this line: from here on a stop
+  // is handled, however slowly the machine got here.
+  if (qEnvironmentVariableIsSet("VX_ANNOUNCE_READY")) QTimer::singleShot(0, QCoreApplication::instance(), WriteReadyMoment);
 }
 
 }  // namespace vx::app

@@ -5,7 +5,9 @@ namespace vx::app {
 
 // Call once, after the QCoreApplication exists. A modal window open at that
 // moment is closed (its caller gets its cancel answer) and the event loop
-// ends.
+// ends. With VX_ANNOUNCE_READY in the environment, the program writes its
+// ready line (ready_moment.h) at the first turn of an event loop, when a
+// stop is handled.
 void QuitOnTerminationSignals();
 
 // True once SIGTERM or SIGINT came: code that is about to start the event

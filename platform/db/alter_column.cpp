@@ -238,67 +238,51 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
   if (column.empty()) Raise(err::ItemNotFound, change.column);
   if (!SchemaStillReads(c.db, table, newSql)) Raise(err::Unsupported, change.column);
 
-  // The declaration is rewritten through a second connection, so that this
-  // one sees the schema change as any other change from outside and reads
-  // the new declaration; that cannot wait inside a transaction.
-  if (c.transactionDepth > 0) Raise(err::Unsupported, change.column);
+  // The declaration is rewritten on this connection, inside a savepoint of
+  // its own, so that it joins a transaction that is open (an upgrade runs
+  // whole or not at all). Raising the schema version makes the connection
+  // read its schema again before its next statement.
   c.ForgetStatements();
-  sqlite3* w = nullptr;
-  if (sqlite3_open_v2(c.path.c_str(), &w, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    std::string m = w ? sqlite3_errmsg(w) : "";
-    sqlite3_close(w);
-    Raise(err::DiskOrNetwork, m);
-  }
-  sqlite3_busy_timeout(w, 2000);
-  RegisterJetFunctions(w);  // the schema's collation, for the check below
-  auto exec = [&](const std::string& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(w, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-      std::string m = msg ? msg : "";
-      sqlite3_free(msg);
-      sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close(w);
-      Raise(err::Generic, m);
-    }
-  };
-  exec("BEGIN IMMEDIATE");
-  int version = 0;
-  {
+  auto readInt = [&](const char* sql) {
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(w, "PRAGMA main.schema_version", -1, &q, nullptr);
-    if (q && sqlite3_step(q) == SQLITE_ROW) version = sqlite3_column_int(q, 0);
+    int value = 0;
+    if (sqlite3_prepare_v2(c.db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      value = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
-  }
-  exec("PRAGMA writable_schema = ON");
-  {
+    return value;
+  };
+  c.Exec("SAVEPOINT vx_alter");
+  try {
+    const int version = readInt("PRAGMA main.schema_version");
+    c.Exec("PRAGMA writable_schema = ON");
     sqlite3_stmt* u = nullptr;
-    sqlite3_prepare_v2(w, "UPDATE main.sqlite_schema SET sql = ? WHERE type = 'table' AND name = ?", -1, &u, nullptr);
+    sqlite3_prepare_v2(c.db, "UPDATE main.sqlite_schema SET sql = ? WHERE type = 'table' AND name = ?", -1, &u,
+                       nullptr);
     BindValue(u, 1, Value(newSql));
     BindValue(u, 2, Value(table));
-    int rc = u ? sqlite3_step(u) : SQLITE_ERROR;
+    const int rc = u ? sqlite3_step(u) : SQLITE_ERROR;
     sqlite3_finalize(u);
-    if (rc != SQLITE_DONE) exec("SELECT RAISE(ABORT, 'the declaration could not be written')");
-  }
-  exec("PRAGMA main.schema_version = " + std::to_string(version + 1));
-  exec("PRAGMA writable_schema = OFF");
-  // The raised schema version makes this connection read the schema again,
-  // with the file's own indexes: a declaration that needs an index the file
-  // lacks (a UNIQUE written into it) fails here, which the check in memory
-  // above cannot see, and nothing of the change is kept.
-  {
+    if (rc != SQLITE_DONE) c.Fail(rc);
+    c.Exec("PRAGMA main.schema_version = " + std::to_string(version + 1));
+    c.Exec("PRAGMA writable_schema = OFF");
+    // The schema is read again here, with the file's own indexes: a
+    // declaration that needs an index the file lacks (a UNIQUE written into
+    // it) fails here, which the check in memory above cannot see, and
+    // nothing of the change is kept.
     sqlite3_stmt* q = nullptr;
-    bool sound = sqlite3_prepare_v2(w, "PRAGMA main.quick_check", -1, &q, nullptr) == SQLITE_OK && q &&
-                 sqlite3_step(q) == SQLITE_ROW &&
-                 std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
+    const bool sound = sqlite3_prepare_v2(c.db, "PRAGMA main.quick_check", -1, &q, nullptr) == SQLITE_OK && q &&
+                       sqlite3_step(q) == SQLITE_ROW &&
+                       std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
     sqlite3_finalize(q);
-    if (!sound) {
-      sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close(w);
-      Raise(err::Unsupported, change.column);
-    }
+    if (!sound) Raise(err::Unsupported, change.column);
+  } catch (...) {
+    sqlite3_exec(c.db, "PRAGMA writable_schema = OFF; ROLLBACK TO vx_alter; RELEASE vx_alter", nullptr, nullptr,
+                 nullptr);
+    c.ForgetStatements();
+    throw;
   }
-  exec("COMMIT");
-  sqlite3_close(w);
+  c.Release("vx_alter");
+  c.ForgetStatements();
 }
 
 }  // namespace vx::db

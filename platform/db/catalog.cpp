@@ -218,6 +218,7 @@ std::string QuoteName(std::string_view name) {
 }
 
 void Connection::Exec(const std::string& sql) {
+  RequireTransactionKept();
   char* msg = nullptr;
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
@@ -461,7 +462,12 @@ void Database::ReplaceLinks(const std::vector<TableDef>& links) {
     c.LoadLinks();
     throw;
   }
-  c.Exec("RELEASE vx_links");
+  try {
+    c.Release("vx_links");
+  } catch (...) {
+    c.LoadLinks();  // the catalogue as the rolled-back file has it
+    throw;
+  }
 }
 
 void Database::DeleteTableDef(std::string_view name) {
@@ -570,7 +576,7 @@ void Database::CreateRelation(const Relation& r) {
     sqlite3_exec(c.db, "ROLLBACK TO vx_relation; RELEASE vx_relation", nullptr, nullptr, nullptr);
     throw;
   }
-  c.Exec("RELEASE vx_relation");
+  c.Release("vx_relation");
   c.ForgetStatements();
 }
 
@@ -614,7 +620,7 @@ void Database::CreateQueryDef(const std::string& name, const std::string& sql) {
     sqlite3_exec(c.db, "ROLLBACK TO vx_query; RELEASE vx_query", nullptr, nullptr, nullptr);
     throw;
   }
-  c.Exec("RELEASE vx_query");
+  c.Release("vx_query");
 }
 
 void Database::DeleteQueryDef(std::string_view name) {

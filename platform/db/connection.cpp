@@ -106,6 +106,10 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     if (!readOnly) ExecRaw(c->db, "PRAGMA journal_mode = WAL");
     ExecRaw(c->db, "PRAGMA synchronous = FULL");
     ExecRaw(c->db, "PRAGMA foreign_keys = OFF");
+    // Temporary structures (statement journals of tables with triggers and
+    // checks, sorts) in memory: in files, a bulk insert journals every page
+    // it touches into them.
+    ExecRaw(c->db, "PRAGMA temp_store = MEMORY");
   } catch (const DbError& e) {
     if (e.Number() == err::UnrecognizedFormat) Raise(err::UnrecognizedFormat, path);
     throw;
@@ -195,6 +199,29 @@ void Connection::Close() {
   lock.Release();
 }
 
+void Connection::AbandonTransaction() noexcept {
+  if (db && !sqlite3_get_autocommit(db)) {
+    // The statements of the connection's cache would keep a read open.
+    for (auto& [sql, stmt] : statements_) sqlite3_reset(stmt);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  rolledBackLevels += transactionDepth;
+  transactionDepth = 0;
+}
+
+void Connection::RequireTransactionKept() const {
+  if (transactionDepth > 0 && sqlite3_get_autocommit(db)) Raise(err::DiskOrNetwork);
+}
+
+void Connection::Release(const std::string& savepoint) {
+  try {
+    Exec("RELEASE " + savepoint);
+  } catch (const DbError&) {
+    AbandonTransaction();
+    throw;
+  }
+}
+
 void Connection::ForgetStatements() {
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   statements_.clear();
@@ -237,6 +264,7 @@ std::shared_ptr<const TranslatedSql> Connection::Translate(std::string_view jet)
 
 sqlite3_stmt* Connection::Prepare(const std::string& sql, bool quiet) {
   RequireOpen();
+  RequireTransactionKept();
   auto it = statements_.find(sql);
   if (it != statements_.end()) {
     sqlite3_reset(it->second);

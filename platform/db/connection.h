@@ -23,6 +23,9 @@ struct Connection {
   bool exclusive = false;
   bool readOnly = false;
   int transactionDepth = 0;
+  // Levels of a transaction that a failure has rolled back whole, whose
+  // callers' Rollbacks are still to come and are taken as done.
+  int rolledBackLevels = 0;
   long recordsAffected = 0;
   DatabaseLock lock;
 
@@ -44,6 +47,19 @@ struct Connection {
   // Drops every cached statement (after the reachable tables changed).
   void ForgetStatements();
   void Exec(const std::string& sql);
+  // Rolls back whatever transaction SQLite holds open, every level of it,
+  // after a commit or a statement failed: the connection can begin again
+  // and the levels' Rollbacks still to come are taken as done.
+  void AbandonTransaction() noexcept;
+  // Releases a savepoint of the layer's own; where that commits and the
+  // commit fails, the whole transaction is rolled back before the error is
+  // raised.
+  void Release(const std::string& savepoint);
+  // Refuses a statement (3043) while a transaction is open by the count but
+  // SQLite has rolled it back after a failed statement: run on its own, the
+  // statement would commit by itself, and the transaction would end half
+  // done. The callers' Rollbacks end the lost transaction.
+  void RequireTransactionKept() const;
   // Whether a table column is a counter; asked of SQLite once per column
   // until the statements are forgotten.
   bool IsAutoIncrement(const char* schema, const char* table, const char* column);

@@ -180,12 +180,16 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
     sqlite3_exec(c.db, "ROLLBACK TO vx_statement; RELEASE vx_statement", nullptr, nullptr, nullptr);
     throw;
   }
-  ExecRaw(c.db, "RELEASE vx_statement");
+  c.Release("vx_statement");
   c.recordsAffected = 0;
 }
 
 void Database::BeginTrans() {
   Connection& c = Conn();
+  c.RequireTransactionKept();
+  // The transaction a failure rolled back is over; its callers' Rollbacks
+  // that did not come yet are not owed any more.
+  c.rolledBackLevels = 0;
   ExecRaw(c.db, ("SAVEPOINT vx_trans" + std::to_string(c.transactionDepth)).c_str());
   ++c.transactionDepth;
 }
@@ -193,13 +197,35 @@ void Database::BeginTrans() {
 void Database::CommitTrans() {
   Connection& c = Conn();
   if (c.transactionDepth == 0) Raise(err::Generic, "CommitTrans или Rollback без BeginTrans.");
+  // SQLite rolls a whole transaction back by itself after some failures of
+  // a statement (a full disk, an I/O error): releasing the savepoint then
+  // would commit nothing, or each later statement on its own.
+  if (sqlite3_get_autocommit(c.db)) {
+    c.AbandonTransaction();
+    Raise(err::DiskOrNetwork);
+  }
+  // A commit that did not reach the disk leaves SQLite's transaction open:
+  // all of it is undone then, down to the outermost level.
+  c.Release("vx_trans" + std::to_string(c.transactionDepth - 1));
   --c.transactionDepth;
-  ExecRaw(c.db, ("RELEASE vx_trans" + std::to_string(c.transactionDepth)).c_str());
 }
 
 void Database::Rollback() {
   Connection& c = Conn();
-  if (c.transactionDepth == 0) Raise(err::Generic, "CommitTrans или Rollback без BeginTrans.");
+  if (c.transactionDepth == 0) {
+    // A level of a transaction that a failed commit has rolled back already.
+    if (c.rolledBackLevels > 0) {
+      --c.rolledBackLevels;
+      return;
+    }
+    Raise(err::Generic, "CommitTrans или Rollback без BeginTrans.");
+  }
+  if (sqlite3_get_autocommit(c.db)) {
+    // SQLite has rolled the whole transaction back after a failed statement.
+    c.AbandonTransaction();
+    --c.rolledBackLevels;
+    return;
+  }
   --c.transactionDepth;
   std::string n = "vx_trans" + std::to_string(c.transactionDepth);
   ExecRaw(c.db, ("ROLLBACK TO " + n + "; RELEASE " + n).c_str());

@@ -82,10 +82,14 @@ std::vector<Entry> Parse(const std::string& text) {
 }
 
 std::string Format(const std::vector<Entry>& entries) {
+  // The names are read back as words in pairs: a name that another holder
+  // left empty (a first line of an odd number of words) is written as "?",
+  // or every name after it would shift into the wrong holder.
+  auto word = [](const std::string& name) { return name.empty() ? std::string("?") : name; };
   std::string first, rest;
   for (const Entry& e : entries) {
     if (!first.empty()) first += ' ';
-    first += e.holder.machine + ' ' + e.holder.user;
+    first += word(e.holder.machine) + ' ' + word(e.holder.user);
     rest += std::to_string(e.holder.pid) + (e.holder.exclusive ? " X " : " S ") + std::to_string(e.token) + '\n';
   }
   return first + '\n' + rest;

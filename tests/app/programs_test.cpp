@@ -11,6 +11,26 @@
 
 namespace {
 
+// Starts a program that says when it handles a stop, and waits until it
+// has said so (false when it ended or never did within a minute).
+bool StartAndWaitUntilReady(QProcess& p, const QString& program, const QString& platform) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", platform);
+  env.insert("VX_ANNOUNCE_READY", "1");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(program, {});
+  if (!p.waitForStarted(10000)) return false;
+  QByteArray out;
+  for (int waited = 0; waited < 60000; waited += 50) {
+    out += p.readAllStandardOutput();
+    if (out.startsWith("ready ") || out.contains("\nready ")) return true;
+    if (p.state() == QProcess::NotRunning) return false;
+    p.waitForReadyRead(50);
+  }
+  return false;
+}
+
 class ProgramStart : public ::testing::TestWithParam<const char*> {};
 
 // Ventrix reads its databases from DL/ beside the executable: it runs from a
@@ -31,12 +51,8 @@ TEST_P(ProgramStart, RunsUntilAskedToStopAndExitsCleanly) {
   const std::string folder = ProgramFolderFor(GetParam(), dir);
   const char* bin = folder.c_str();
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QString::fromUtf8(bin) + "/" + GetParam(), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(StartAndWaitUntilReady(p, QString::fromUtf8(bin) + "/" + GetParam(), "offscreen"))
+      << "the program never said it was ready";
   // Still running after start-up: it did not crash or quit on its own.
   EXPECT_FALSE(p.waitForFinished(1500));
   p.terminate();
@@ -56,8 +72,8 @@ namespace {
 // answer that never comes; after it the program would go on running. It
 // runs on the minimal platform, where a box can wait (on the offscreen one
 // an unscripted box refuses to). The stop is asked for once the program has
-// opened its front end (its lock file is there), which it does after it has
-// set up its handling of the stop, however slowly the machine runs it.
+// said that it handles a stop and has opened its front end (its lock file is
+// there), however slowly the machine runs it.
 TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -67,12 +83,8 @@ TEST(ProgramStop, EndsEvenWhileAMessageWaitsForAnAnswer) {
   std::filesystem::copy_file(std::string(VX_DATA_DIR) + "/LocalBase.qdx",
                              dir.path().toStdString() + "/DL/LocalBase.qdx");
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "minimal");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QString::fromStdString(program), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(StartAndWaitUntilReady(p, QString::fromStdString(program), "minimal"))
+      << "the program never said it was ready";
   const std::string frontLock = dir.path().toStdString() + "/DL/LocalBase.ldb";
   for (int waited = 0; waited < 60000 && !std::filesystem::exists(frontLock); waited += 20)
     if (p.waitForFinished(20)) break;

@@ -435,6 +435,23 @@ TEST_F(Locking, GarbageInTheLockFileBlocksNothing) {
   EXPECT_TRUE(holders[0].exclusive);
 }
 
+// A holder on another machine whose entry has no user name (a first line of
+// an odd number of words): this holder's entry must still read as its own.
+TEST_F(Locking, AHolderWithoutAUserNameLeavesTheOthersInPlace) {
+  db_.Close();
+  { std::ofstream(LockFilePath(path_)) << "PC2\n77 S 1\n"; }
+  db_ = Database::Open(path_);
+  auto holders = ReadLockFile(LockFilePath(path_));
+  ASSERT_EQ(holders.size(), 2u);
+  EXPECT_EQ(holders[0].machine, "PC2");
+  EXPECT_EQ(holders[1].machine, MachineName());
+  EXPECT_EQ(holders[1].user, UserName());
+  EXPECT_EQ(holders[1].pid, static_cast<long>(getpid()));
+  db_.Close();
+  for (const LockHolder& h : ReadLockFile(LockFilePath(path_))) EXPECT_NE(h.pid, static_cast<long>(getpid()));
+  db_ = Database::Open(path_);
+}
+
 // --------------------------------------------------------------- compaction
 
 TEST_F(TwoFiles, CompactionKeepsEverythingAndShrinksTheFile) {

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/failing_vfs.h"
+
 namespace vx::testing {
 namespace {
 
 sqlite3_vfs* g_real = nullptr;
+bool g_skipFlushes = true;
 
 // Our file: the platform's file follows it in the same allocation.
 struct File {
@@ -28,10 +31,17 @@ int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
   return Real(f)->pMethods->xRead(Real(f), buf, n, off);
 }
 int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+  if (NextWriteFails()) return SQLITE_FULL;
   return Real(f)->pMethods->xWrite(Real(f), buf, n, off);
 }
-int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
-int Sync(sqlite3_file*, int) { return SQLITE_OK; }
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (NextWriteFails()) return SQLITE_IOERR_TRUNCATE;
+  return Real(f)->pMethods->xTruncate(Real(f), size);
+}
+int Sync(sqlite3_file* f, int flags) {
+  if (NextWriteFails()) return SQLITE_IOERR_FSYNC;
+  return g_skipFlushes ? SQLITE_OK : Real(f)->pMethods->xSync(Real(f), flags);
+}
 int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
 int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
 int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
@@ -106,7 +116,7 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_real->xCurrent
 bool InstallNoFlushVfs() {
   static sqlite3_vfs vfs;
   static const bool installed = [] {
-    if (const char* keep = std::getenv("VX_TEST_FLUSH"); keep && std::strcmp(keep, "1") == 0) return false;
+    if (const char* keep = std::getenv("VX_TEST_FLUSH"); keep && std::strcmp(keep, "1") == 0) g_skipFlushes = false;
     if (sqlite3_initialize() != SQLITE_OK) return false;
     g_real = sqlite3_vfs_find(nullptr);
     if (!g_real || g_real->iVersion < 2) return false;

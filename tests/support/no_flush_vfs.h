@@ -13,7 +13,8 @@
 //
 // It does not reach the programs a test starts (those flush as shipped).
 // VX_TEST_FLUSH=1 in the environment keeps the flushes in the test process
-// too, for a run that wants the shipped timing.
+// too, for a run that wants the shipped timing. The same layer fails writes
+// and flushes on request (failing_vfs.h).
 namespace vx::testing {
 
 // Installs the layer once; true when it is the default afterwards.
