@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/loop_types.h"
 #include "core/progress_window.h"
 #include "core/relink.h"
 #include "core/settings.h"
@@ -183,6 +184,9 @@ bool Startup::ConnectSteps() {
   if (!linked) progress.Finish();
   SetDataMenusEnabled(false);
   if (!linked) return ended();
+  // The security loop types that earlier versions stored and that an image
+  // cannot carry.
+  if (!guard([&] { UpgradeSecurityLoopTypes(state_.LocalBase); })) return ended();
   return true;
 }
 

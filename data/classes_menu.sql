@@ -45,10 +45,11 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 2, 14, 'Удалить', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 3, 2, 16, 'Журнал администратора', '1', '1');
 
--- Zones: a loop or a temperature sensor; a zone's settings can be copied to
--- other zones.
+-- Zones: a loop or a temperature sensor (zone 5 of the panel types that
+-- have one: the Ольмин, type 11); a zone's settings can be copied to other
+-- zones. A zone the panel has no line for is refused with a message.
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 1, 1, 'Добавить зону', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 1, 2, 'Добавить температурный датчик', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 1, 2, 'Добавить температурный датчик', '1', 'SELECT IIf(КОД_ТП=11,1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 3, 'Редактировать', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 16, 'Журнал администратора', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 26, 'Копировать настройки зоны', '1', '1');
@@ -73,12 +74,14 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 2, 16, 'Журнал администратора', '1', '1');
 
 -- Divisions: a new division goes under the one clicked (or to the top of the
--- site on the group); an employee is added to a division.
+-- site on the group); an employee is added to a division. The site's root
+-- division (its first division without a parent, "Персонал", made with the
+-- site) is not deleted: new divisions and employees go there.
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 1, 1, 'Добавить подразделение', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 1, 'Добавить подразделение', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 2, 'Добавить сотрудника', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 3, 'Переименовать', '1', '1');
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 14, 'Удалить', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 14, 'Удалить', '1', 'SELECT IIf(Nz(КОД_РОДИТЕЛЯ,0)<>0 OR КОД_ПОДРАЗДЕЛЕНИЯ>(SELECT Min(r.КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ AS r WHERE r.КОД_ОБЪЕКТА=ПОДРАЗДЕЛЕНИЕ.КОД_ОБЪЕКТА AND Nz(r.КОД_РОДИТЕЛЯ,0)=0),1,0) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?1800');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 18, 2, 16, 'Журнал администратора', '1', '1');
 
 -- Employees: their keys are blocked and unblocked together.

@@ -13,7 +13,8 @@
 --    packs: panel 8, 9, 10, 12, 13, 14, 17; zone 400, 401, 405, 406, 410;
 --    output 509 (the output's mode);
 --  - parameter 1 of a panel is its mode of operation, held in ПРИБОР.РЕЖИМ
---    as well (the new-panel setup reads it there); 45 the version of its
+--    as well (the new-panel setup reads it there); output 509 is held in
+--    ВЫХОД.КОД_РЕЖИМА, which the images read; 45 the version of its
 --    display unit; 29, 30 and 31 open the panel's schedules.
 -- Every parameter the loader loads offers a list: its ParametrValues rows,
 -- or a range (MinValue to MaxValue by StepValue) whose ends are shown as
@@ -75,7 +76,7 @@ INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default]
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (506, 5, 'Включать при пожаре', 1, 5, '1', 'T001', 506, 0, 1, 1, 'Нет', 'Да', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (507, 5, 'Включать при неисправности', 1, 5, '0', 'T001', 507, 0, 1, 1, 'Нет', 'Да', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (508, 5, 'Включать при взятии', 1, 5, '0', 'T001', 508, 0, 1, 1, 'Нет', 'Да', NULL, NULL, NULL);
-INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (509, 5, 'Режим выхода', 1, 2, '0', 'T001T007T009', 509, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (509, 5, 'Режим выхода', 1, 2, '0', 'T001T007T009', 509, NULL, NULL, NULL, NULL, NULL, 'ВЫХОД', 'КОД_РЕЖИМА', NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (510, 5, 'Включать при снятии', 1, 5, '0', 'T001', 510, 0, 1, 1, 'Нет', 'Да', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (522, 5, 'Раздел запуска', 4, 9, 'SELECT Nz(Min(КОД_РАЗДЕЛА),0) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?0200', 'T009', 522, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'SELECT Format(НОМЕР_РАЗДЕЛА,''00'') & '' '' & Nz(НАИМЕНОВАНИЕ,'''') AS [Раздел], КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?0200 AND УДАЛЕН=False ORDER BY НОМЕР_РАЗДЕЛА');
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (523, 5, 'Логика запуска', 1, 2, '0', 'T009', 523, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
@@ -106,18 +107,15 @@ INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES 
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (29, 0, 'Настроить...', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (30, 0, 'Настроить...', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (31, 0, 'Настроить...', NULL);
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 0, 'Охранный', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=1');
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 1, 'Входной', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=1');
+-- Loop types: the two bits of a line entry that carry a security loop's type
+-- read back 0 as a fire zone and 1 as a zone of no type, so a security
+-- loop is of type 2 or 3; a fire loop's tactic comes back from two bits: 0 to 3.
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 2, 'Тревожная кнопка', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=1');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 3, 'Стандартный', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=1');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 0, '1ИП', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 1, '1ИП с перезапросом', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 2, '2ИП (парный ШС)', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 3, 'Тактика 3', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 4, 'Тактика 4', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 5, 'Тактика 5', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 6, 'Тактика 6', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 7, 'Тактика 7', 'SELECT Count(*) FROM ТИП_ЗОНЫ WHERE КОД_ТЗ=?0401 AND КОД_ТЗ=2');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (400, 0, 'Нет', 'SELECT Count(*) FROM Class WHERE ClassID=4 AND ?0401 NOT IN(1,2)');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (410, 0, 'Нет', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (410, 1, 'ПЦН1', NULL);

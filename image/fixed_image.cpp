@@ -112,8 +112,9 @@ class FixedBuilder {
       const std::int32_t output = Number(r["КОД_ВЫХОДА"], what);
       const std::size_t a = LineByteA(number, what);
       const auto q = [&](std::int32_t n) { return Parameter(n, 5, output, what); };
+      // Byte A is the relay's own; byte B keeps what a zone on the same line
+      // put there unless the relay names a partition of its own.
       image_[a] = 0;
-      image_[a + 1] = 0;
       Add(a, q(525), what);
       Add(a, 8 * static_cast<std::int64_t>(q(524)), what);
       const std::int32_t logic = q(523);

@@ -8,10 +8,12 @@
 #include "keys/reader_frames.h"
 #include "library/key_input.h"
 #include "library/panel_export.h"
+#include "library/window_lock.h"
 #include "model/codes.h"
 #include "model/commands.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 #include "tree/fsubtree.h"
 
 namespace vx::keys {
@@ -19,12 +21,23 @@ namespace vx::keys {
 bool ShowKeyHolders(const std::string& identifier) {
   if (identifier.empty()) return false;
   db::Database& db = core::Shared().LocalBase;
-  if (BindKeyIdentifier(db, identifier) == 0) return false;
+  BindKeyIdentifier(db, identifier);
+  // A key that no record holds still gets its (empty) search window: the
+  // user sees that it was read and found nowhere.
+  core::Shared().EditState = model::EditStateKind::StateView;
   if (!library::OpenKeySearch(identifier)) tree::OpenKeySearch(QString::fromStdString(identifier));
   return true;
 }
 
 void FindKey() {
+  try {
+    library::CloseChildForms();
+    ui::UnloadForm(QStringLiteral("FFind"));
+    ui::UnloadForm(QStringLiteral("FSubTree"));
+  } catch (const std::exception&) {
+    // the search goes on with the windows as they are
+  }
+  core::Shared().CurrentClassId = model::cls::Key;
   library::KeyIdentifier().clear();
   if (!library::OpenKeyInput(1)) return;
   const std::string identifier = library::KeyIdentifier();

@@ -11,11 +11,14 @@ namespace vx::keys {
 
 // Runs the key search for an identifier read: binds it into the matching
 // key records and opens the tree's key search window (FSubTree in its key
-// search regime), or the handler installed through library::
-// SetKeySearchHandler. False when no key holds the identifier.
+// search regime, empty when no key holds the identifier), or the handler
+// installed through library::SetKeySearchHandler. False only for an empty
+// identifier (the reader was cancelled): nothing is searched then.
 bool ShowKeyHolders(const std::string& identifier);
 
-// MFind(7): the key window in regime 1, then ShowKeyHolders.
+// MFind(7): the child windows closed (the search window hidden), FFind and
+// FSubTree unloaded, CurrentClassId 7, the key window in regime 1, then
+// ShowKeyHolders.
 void FindKey();
 
 // MFind(7) and the "в ключ" items (MExportKey, MExportMerkanTm: the selected

@@ -70,8 +70,9 @@ std::string BuildViewText(std::int32_t classId, std::int32_t record, bool firstP
       const std::string column = part.mid(open + 1, close - open - 1).toStdString();
       Recordset rs = s.LocalBase.OpenRecordset("SELECT " + column + " FROM " + Text(cls, "Table") + " WHERE " +
                                                Text(cls, "TableId") + "=" + std::to_string(record));
-      // A blank value shows nothing, as a Null does (no lone separator).
-      if (rs.Eof() || rs[0].IsNull() || Trim(rs[0].ToText()).empty())
+      // Only a missing row or a Null shows nothing; a blank value is shown
+      // as it is, with its separator.
+      if (rs.Eof() || rs[0].IsNull())
         contributes = false;
       else
         value = rs[0].ToText() + " ";

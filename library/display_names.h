@@ -6,8 +6,8 @@
 //   a lookup "{SQL…[name]…}": the column's value completes the SQL text,
 //     whose first field and a space are shown.
 // Before each contribution the text so far, when not empty, is trimmed and
-// ", " appended; a column or lookup that finds nothing (no row, Null, or a
-// blank text) contributes nothing.
+// ", " appended; a column or lookup that finds nothing (no row or Null)
+// contributes nothing, while a blank text is shown as it is.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -90,7 +90,7 @@ std::int32_t CreateReactionZoneRows(std::int32_t type, std::int32_t panel, std::
   const vx::db::Value mainBlock =
       First("Select КОД_БЛОКА from БЛОК where КОД_ТБ=" + N(kMainBlock) + " and КОД_ПРИБОРА=" + N(panel));
   if (mainBlock.IsNull())
-    vx::db::Raise(vx::db::err::NoCurrentRecord, "The panel has no main block for a reaction zone.");
+    throw vx::db::DbError(vx::db::err::NoCurrentRecord, "У прибора нет центрального блока для зоны реакции.");
   sel(model::sel::Number, model::cls::ReactionZone) = number;
   sel(model::sel::Type, model::cls::ReactionZone) = type;
   Db().Execute(
@@ -108,10 +108,9 @@ std::int32_t CreateReactionZoneRows(std::int32_t type, std::int32_t panel, std::
 
 // The first output number of a run of `count` consecutive numbers of the
 // block that all exist and are all free (every output row of each number
-// holds no device); 0 when there is none. A run of no lines needs nothing.
+// holds no device); 0 when there is none. A type without lines takes none,
+// but the block must still have a free output, as for every device.
 std::int32_t FreeRun(std::int32_t block, std::int32_t count, bool& found) {
-  found = true;
-  if (count <= 0) return 0;
   std::set<std::int32_t> numbers, held;
   for (vx::db::Recordset rs = Db().OpenRecordset(
            "Select НОМЕР_ВЫХОДА, Nz(КОД_УСТРОЙСТВА,0) AS Device from ВЫХОД where КОД_БЛОКА=" + N(block));
@@ -120,8 +119,10 @@ std::int32_t FreeRun(std::int32_t block, std::int32_t count, bool& found) {
     numbers.insert(rs[0].ToLong());
     if (rs[1].ToLong() != 0) held.insert(rs[0].ToLong());
   }
+  found = true;
   for (std::int32_t first : numbers) {
     if (held.count(first)) continue;
+    if (count <= 0) return 0;
     bool free = true;
     for (std::int32_t i = 0; i < count && free; ++i)
       free = numbers.count(first + i) && !held.count(first + i);

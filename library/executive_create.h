@@ -21,8 +21,8 @@
 // holds, each line described "Устройство NNN <type name>". A type 1 device on
 // a display unit of version 2 also gets the type-3 reaction zone with its
 // number. Returns the new device key, or 0 when refused (not a relay block,
-// no display unit, no such type, no free number, no free run of lines;
-// nothing written). Records code, type and number of class 24 in
+// no display unit, no such type, no free number, no free output, no free
+// run of lines; nothing written). Records code, type and number of class 24 in
 // CurrentSelection. A block key of 0 or less makes a device with number 0
 // and no lines on the selection's panel (the device-type book's sample).
 //

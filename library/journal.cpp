@@ -49,10 +49,12 @@ bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int
   return false;
 }
 
-void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text) {
+PreparedJournalRecord PrepareJournalRecord(int operation, std::int32_t record, std::int32_t classId,
+                                           const std::string& text) {
   core::SharedState& s = core::Shared();
   model::SelectionArray copy;
   CopySelectionState(s.CurrentSelection, copy, false);
+  PreparedJournalRecord row;
   try {
     if (classId == 0) classId = s.CurrentClassId;
     if (operation == 0) operation = s.CurrentCommand;
@@ -62,20 +64,34 @@ void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, 
       record = s.CurrentSelection(model::sel::Code, classId);
     vx::db::Recordset max = s.LocalBase.OpenRecordset("SELECT Max(ClassID) FROM Class");
     if (max.Eof() || max[0].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
-    const std::string path = JournalComponentPath(s.CurrentSelection, max[0].ToLong());
+    row.path = JournalComponentPath(s.CurrentSelection, max[0].ToLong());
     if (s.SelectionNames.size() <= static_cast<size_t>(classId)) s.SelectionNames.resize(classId + 1);
     s.SelectionNames[static_cast<size_t>(classId)] = GetRecordDescription(record, classId, false);
     s.SelectionNames[0] = GetRecordDescription(record, classId, true);
-    s.LocalBase.Execute("INSERT INTO Journal (B, C, D, E, F, G, H, I, J) VALUES (?, ?, ?, ?, ?, ?, Null, ?, ?)",
-                        {vx::db::Value(operation), vx::db::Value(record), vx::db::Value(classId),
-                         vx::db::Value::Date(vx::db::OleNow()), vx::db::Value(path),
-                         vx::db::Value(Cut(s.SelectionNames[static_cast<size_t>(classId)])),
-                         vx::db::Value(Cut(s.SelectionNames[0])), vx::db::Value(Cut(text))});
+    row.name = Cut(s.SelectionNames[static_cast<size_t>(classId)]);
+    row.parents = Cut(s.SelectionNames[0]);
   } catch (...) {
     CopySelectionState(copy, s.CurrentSelection, true);
     throw;
   }
   CopySelectionState(copy, s.CurrentSelection, true);
+  row.operation = operation;
+  row.record = record;
+  row.classId = classId;
+  row.text = Cut(text);
+  return row;
+}
+
+void WriteJournalRecord(const PreparedJournalRecord& row) {
+  core::Shared().LocalBase.Execute(
+      "INSERT INTO Journal (B, C, D, E, F, G, H, I, J) VALUES (?, ?, ?, ?, ?, ?, Null, ?, ?)",
+      {vx::db::Value(row.operation), vx::db::Value(row.record), vx::db::Value(row.classId),
+       vx::db::Value::Date(vx::db::OleNow()), vx::db::Value(row.path), vx::db::Value(row.name),
+       vx::db::Value(row.parents), vx::db::Value(row.text)});
+}
+
+void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text) {
+  WriteJournalRecord(PrepareJournalRecord(operation, record, classId, text));
 }
 
 }  // namespace vx::library

@@ -40,4 +40,18 @@ bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int
 // (the error then reaches the caller and no row is added).
 void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text);
 
+// A journal row whose names and path are read now and which is written
+// later: an operation that takes its record away journals it after the
+// rows it took with it, under the names it had. Prepare reads as
+// AddJournalRecord does (and leaves the selection as it found it); Write
+// adds the row, stamped with the time of writing.
+struct PreparedJournalRecord {
+  int operation = 0;
+  std::int32_t record = 0, classId = 0;
+  std::string path, name, parents, text;
+};
+PreparedJournalRecord PrepareJournalRecord(int operation, std::int32_t record, std::int32_t classId,
+                                           const std::string& text);
+void WriteJournalRecord(const PreparedJournalRecord& row);
+
 }  // namespace vx::library

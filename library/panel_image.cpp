@@ -84,7 +84,7 @@ bool BuildPanelImage(std::int32_t commandId) {
       return true;
     }
     ExportBuffer().clear();
-    ui::MsgBox(QString::fromStdString(r.error + "\n" + r.context), ui::vbOKOnly, QStringLiteral("Ventrix"));
+    ui::MsgBox(QString::fromStdString(r.error + "\n" + r.context), ui::vbOKOnly);
   }
   return false;
 }

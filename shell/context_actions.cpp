@@ -129,6 +129,9 @@ bool AddReactionZone() {
     library::UnlockMainWindow();
     return true;
   }
+  // The creation marked the panel; the command marks it as well.
+  S().PanelChanged = true;
+  library::MarkPanelChanged(panel);
   Refresh(2, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("Y2" + Code(site) + Code(panel) + Code(type) + Code(zone)));
   S().CurrentClassId = cls::ReactionZone;
@@ -164,6 +167,8 @@ bool AddAppliance() {
     library::UnlockMainWindow();
     return true;
   }
+  S().PanelChanged = true;
+  library::MarkPanelChanged(panel);
   Refresh(2, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("N2" + Code(site) + Code(panel) + Code(block) + Code(device)));
   forms::SelectCardForm();
@@ -238,6 +243,8 @@ bool BlockKeys(int command) {
          !rs.Eof(); rs.MoveNext())
       keys.push_back(rs[0].ToLong());
   }
+  // The panel of every key, once per key: each key's change is a mark of
+  // its panel (and a reminder), as each has its journal row.
   std::vector<std::int32_t> panels;
   std::int32_t site = Sel(cls::Site);
   {
@@ -245,7 +252,7 @@ bool BlockKeys(int command) {
     for (std::int32_t key : keys) {
       const auto [keySite, panel] = SetKeyBlocked(key, blocked);
       if (classId == cls::Key) site = keySite;
-      if (std::find(panels.begin(), panels.end(), panel) == panels.end()) panels.push_back(panel);
+      panels.push_back(panel);
     }
     t.Commit();
   }

@@ -11,6 +11,7 @@
 #include "editors/fcopykey.h"
 #include "editors/panel_commands.h"
 #include "forms/card_registry.h"
+#include "library/new_zones.h"
 #include "library/window_lock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -64,8 +65,21 @@ bool OpenCard() {
   return true;
 }
 
+// A zone the panel cannot take is refused before its card opens; true when
+// refused (the reason said).
+bool NewZoneRefused(const std::string& refusal) {
+  if (refusal.empty()) return false;
+  ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation);
+  return true;
+}
+
+std::int32_t CurrentPanel() { return core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel); }
+
 void AddOrEdit(int command) {
   core::SharedState& s = core::Shared();
+  if (command == model::cmd::Add && s.CurrentClassId == model::cls::Zone &&
+      NewZoneRefused(library::NewLoopRefusal(CurrentPanel())))
+    return;
   if (command == model::cmd::Add && s.CurrentClassId == model::cls::Panel) return editors::AddPanel();
   if (command == model::cmd::Add && s.CurrentClassId == model::cls::Block) return editors::AddBlock();
   if (command == model::cmd::Add && s.CurrentClassId == model::cls::Key) {
@@ -105,7 +119,9 @@ void MContext_Click(int index) {
         AddOrEdit(index);
         break;
       case model::cmd::AddSecond:
-        if (s.CurrentClassId == model::cls::Zone) editors::AddTemperatureSensor();
+        if (s.CurrentClassId == model::cls::Zone) {
+          if (!NewZoneRefused(library::NewTemperatureSensorRefusal(CurrentPanel()))) editors::AddTemperatureSensor();
+        }
         else if (s.CurrentClassId == model::cls::Division) editors::AddEmployeeCommand();
         else NotAvailable(index);
         break;

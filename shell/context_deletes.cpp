@@ -37,7 +37,7 @@ void Refresh(std::int32_t execute, std::int32_t classId, std::int32_t record) {
 
 void Cascade(int classId, std::int32_t record) {
   if (!tree::DeleteRecordCascade(classId, record))
-    throw vx::db::DbError(vx::db::err::Generic, "The record and its dependants could not be deleted.");
+    throw vx::db::DbError(vx::db::err::Generic, "Запись и зависящие от неё записи не удалось удалить.");
 }
 
 void MarkChanged(std::int32_t panel) {
@@ -154,7 +154,9 @@ void DeleteBlock(std::int32_t block) {
   const std::int32_t panel = Saved(cls::Panel);
   {
     library::Transaction t(Db());
-    library::AddJournalRecord(0, 0, 0, "");
+    // The block's row is journalled last, after the rows of the devices it
+    // takes with it, under the name it has before it goes.
+    const library::PreparedJournalRecord journal = library::PrepareJournalRecord(0, 0, 0, "");
     const std::string b = N(block);
     if (Saved(cls::Block, model::sel::Type) == 10) {
       Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=" + b + ")");
@@ -173,6 +175,7 @@ void DeleteBlock(std::int32_t block) {
     Db().Execute("Delete * from БЛОК WHERE КОД_БЛОКА=" + b);
     if (Saved(cls::Panel, model::sel::Type) == 17)
       Db().Execute("UPDATE ПРИБОР SET РЕЖИМ=1 WHERE КОД_ПРИБОРА=" + N(panel));
+    library::WriteJournalRecord(journal);
     t.Commit();
   }
   changes.refreshedPanel = 0;

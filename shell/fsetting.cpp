@@ -297,6 +297,8 @@ void FSetting::keyPressEvent(QKeyEvent* event) {
 
 void RegisterSettingCommands(core::CommandRegistry& commands) {
   commands.Register(model::command::Settings, [] {
+    // The child windows go first (the search window is hidden).
+    library::CloseChildForms();
     if (QWidget* w = ui::LoadForm<FSetting>()) {
       ui::WindowFrame(w)->show();
       ui::WindowFrame(w)->raise();

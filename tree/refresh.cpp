@@ -89,12 +89,14 @@ class RefreshVisitor final : public LevelVisitor {
     BuildNodeKey();
     ui::TreeNode* group = TakeNode(level, nullptr);
     if (IsTrue(row["Suspended"]) && group->Children() <= 1) group->SetTag(kTagSuspended);
-    if (group->Children() == 0) return AfterGroup::ReadRecords;
-    if (group->Children() > 1 && Text(row, "Sorted") == "Alphabetical") group->SetSorted(true);
-    CollectStale(*group, row, level);
+    // The header (a count such as "Ключи (0)") is read again even for a
+    // group that had no records: the refresh may be bringing its first.
     std::string header = Text(row, "ChoiseHeader");
     group->SetText(QString::fromStdString(GetHeaderText(header, level)));
     group->SetBold(t.HeaderBold);
+    if (group->Children() == 0) return AfterGroup::ReadRecords;
+    if (group->Children() > 1 && Text(row, "Sorted") == "Alphabetical") group->SetSorted(true);
+    CollectStale(*group, row, level);
     return AfterGroup::ReadRecords;
   }
 

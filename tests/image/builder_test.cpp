@@ -233,6 +233,7 @@ TEST_F(Builder, TheProgramsBuildFillsTheBufferAndTheDumpOrNeither) {
   EXPECT_TRUE(text.startsWith("ExportPart 900101")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("\nError put data!")) << text.toStdString();
   EXPECT_EQ(boxes.Shown()[0].buttons, ui::vbOKOnly);
+  EXPECT_EQ(boxes.Shown()[0].title, "АРМ Администратора");  // the program's title, as on every other box
 }
 
 TEST_F(Builder, ACommandBodyIsFoundByFamilyAndNumber) {

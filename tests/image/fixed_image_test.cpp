@@ -34,6 +34,27 @@ TEST_F(FixedImage, ARelayLineCarriesItsLogicInBothBytes) {
   }
 }
 
+TEST_F(FixedImage, ARelayTakesTheZonesPartitionByteOnlyWhenItHasAPartitionOfItsOwn) {
+  // Zone 36 in partition 7, round the clock (B = 135), and relay 36 on the
+  // same line: the relay's byte A replaces the zone's, its partition number
+  // replaces B only when the partition exists.
+  Partition(2, 10, 7);
+  Zone(300, 10, 36, 1, 2, true);
+  struct Case {
+    const char* what;
+    int partitionCode;  // parameter 522
+    std::uint8_t b;
+  };
+  for (const Case& c : {Case{"a relay without a partition", 99, 135}, Case{"a relay of partition 3", 1, 3}}) {
+    Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=200");
+    Output(200, 10, 36, 9, 0, {{523, 0}, {522, c.partitionCode}, {524, 0}, {525, 0}});
+    const auto r = BuildFixedPanelImage(10);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(+r.bytes[86], 0) << c.what;
+    EXPECT_EQ(+r.bytes[87], +c.b) << c.what;
+  }
+}
+
 TEST_F(FixedImage, AnEmptyPanelHasOnlyItsSignatureAndCheckByte) {
   const auto r = BuildFixedPanelImage(10);
   ASSERT_TRUE(r.ok()) << r.error;

@@ -31,6 +31,7 @@
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 #include "reader_emulators.h"
 
 namespace vx::keys {
@@ -542,8 +543,10 @@ TEST_F(FKeyNewTest, TheKeySearchBindsTheIdentifierAndShowsItsHolders) {
   EXPECT_EQ(Identifier(15), "77000000EE0F0101") << "site 2, panel 3";
   EXPECT_EQ(Identifier(16), "77000000EE0F0101") << "site 1, panel 2";
   EXPECT_FALSE(ShowKeyHolders("")) << "a cancelled window searches nothing";
-  EXPECT_FALSE(ShowKeyHolders("0000000000000000"));
   EXPECT_EQ(searched.size(), 1u);
+  // An identifier no key holds is searched too: its window shows no holder.
+  EXPECT_TRUE(ShowKeyHolders("0000000000000000"));
+  EXPECT_EQ(searched.size(), 2u);
   library::SetKeySearchHandler({});
   library::SetKeyInputOpener({});
 }
@@ -598,6 +601,30 @@ TEST_F(FKeyNewTest, TheKeySearchOpensTheTreeOfItsHolders) {
   EXPECT_NE(all.find("J2000000200000030000015 "), std::string::npos) << all;
   EXPECT_NE(all.find("J2000000100000020000016 "), std::string::npos) << all;
   EXPECT_EQ(all.find("B200000010000001 "), std::string::npos) << "panel 1 holds no such key\n" << all;
+}
+
+TEST_F(FKeyNewTest, AKeyNoRecordHoldsOpensAnEmptySearchInPlaceOfTheOtherSearches) {
+  ui::RegisterForm("FFind", [] {
+    auto* w = new QWidget;
+    w->setObjectName("FFind");
+    return w;
+  });
+  ASSERT_NE(ui::LoadForm(QStringLiteral("FFind")), nullptr);
+  core::Shared().CurrentClassId = model::cls::Panel;
+  core::Shared().EditState = model::EditStateKind::StateEdit;
+  library::SetKeyInputOpener([](int) { library::KeyIdentifier() = "5500000000AB0C01"; });
+  FindKey();
+  library::SetKeyInputOpener({});
+  EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FFind")));
+  EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Key);
+  EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateView);
+  auto* search = ui::FindForm<tree::FSubTree>();
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(tree::FSubTree::RomKey.toStdString(), "5500000000AB0C01");
+  std::string all;
+  for (const auto& line : tree::testing::Dump(*search->TreeViewKey)) all += line + "\n";
+  EXPECT_EQ(all.find("J2"), std::string::npos) << "no key holds it\n" << all;
+  EXPECT_EQ(all.find("B2"), std::string::npos) << all;
 }
 
 TEST_F(FKeyNewTest, Screenshot) {

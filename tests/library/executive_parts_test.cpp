@@ -105,8 +105,16 @@ TEST_F(ExecutiveParts, RefusedDevicesWriteNothing) {
        [this] { Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1 WHERE КОД_БЛОКА=4 AND НОМЕР_ВЫХОДА IN (1, 26)"); }, 1, 4},
       {"a run of lines past the block's last output",
        [this] { Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1 WHERE КОД_БЛОКА=4 AND НОМЕР_ВЫХОДА IN (1, 25)"); }, 10, 4},
+      {"a type without line actions on a block whose every output is held",
+       [this] {
+         Exec("INSERT INTO ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ, ЛИМИТ, ТАЙМАУТ) VALUES (11, 'Без линий', "
+              "27, 0)");
+         Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1 WHERE КОД_БЛОКА=4");
+       },
+       11, 4},
       {"no free device number",
        [this] {
+         Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=0");  // every line free again: the number alone refuses
          for (int n = 2; n <= 255; ++n)
            Exec("INSERT INTO УСТРОЙСТВО (КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) VALUES (4, " +
                 std::to_string(n) + ", 5, 2)");
@@ -177,7 +185,12 @@ TEST_F(ExecutiveParts, ReactionZonesAreNumberedPerTypeUpToTheLimit) {
 TEST_F(ExecutiveParts, APanelWithoutAMainBlockReachesTheCallerWithNothingWritten) {
   Exec("DELETE FROM БЛОК WHERE КОД_БЛОКА=2");
   const long partitions = Count("РАЗДЕЛ");
-  EXPECT_THROW(CreateReactionZone(3, 2, 0), db::DbError);
+  try {
+    CreateReactionZone(3, 2, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(std::string(e.what()), "У прибора нет центрального блока для зоны реакции.");
+  }
   EXPECT_EQ(Count("РАЗДЕЛ"), partitions);
 }
 

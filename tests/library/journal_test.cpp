@@ -64,8 +64,11 @@ TEST_F(JournalTest, DisplayTextsFollowTheTemplate) {
       {"Прибор %[НОМЕР_ПРИБОРА]", 2, false, "Прибор, 2 "},
       {"Прибор %[НОМЕР_ПРИБОРА]", 99, false, "Прибор "},  // no such record: the literal stays
       {"[НОМЕР_ПРИБОРА]%[ХАРАКТЕРИСТИКА]", 2, false, "2 "},
+      // A blank column is a value: its blank and a separator (panel 3).
+      {"[НОМЕР_ПРИБОРА]%[ХАРАКТЕРИСТИКА]", 3, false, "5,  "},
       {"[НОМЕР_ПРИБОРА]%{SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=[КОД_ТП]}", 2, true, "2 "},
   };
+  db().Execute("UPDATE ПРИБОР SET ХАРАКТЕРИСТИКА='' WHERE КОД_ПРИБОРА=3");
   for (const Case& c : cases) {
     SetView(model::cls::Panel, c.view);
     EXPECT_EQ(BuildViewText(model::cls::Panel, c.record, c.first), c.expected) << c.view;

@@ -131,14 +131,6 @@ TEST_F(ContextDispatch, DeletesAskTheirClassesQuestionAndTakeTheRecordWithItsDep
          EXPECT_EQ(t.One("SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=1").ToLong(), 1);
          EXPECT_TRUE(t.Has("Q2000000100000010000001"));
        }},
-      {"the site's only top division: its sub-division takes its place", "P200000010000001", 14, {ui::vbYes},
-       "Вы действительно хотите удалить подразделение из базы данных?", "Удаление подразделения", kYesNoQ,
-       [](DispatchTest& t) {
-         EXPECT_EQ(t.Count("ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=1"), 0);
-         EXPECT_EQ(t.One("SELECT КОД_РОДИТЕЛЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=2").ToLong(), 0);
-         EXPECT_EQ(t.One("SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=1").ToLong(), 2);
-         EXPECT_TRUE(t.Has("P200000010000002"));
-       }},
       {"a division, answered No", "P200000010000002", 14, {ui::vbNo},
        "Вы действительно хотите удалить подразделение из базы данных?", "Удаление подразделения", kYesNoQ,
        [](DispatchTest& t) { EXPECT_EQ(t.Count("ПОДРАЗДЕЛЕНИЕ"), 2); }},
@@ -152,6 +144,9 @@ TEST_F(ContextDispatch, DeletesAskTheirClassesQuestionAndTakeTheRecordWithItsDep
          EXPECT_EQ(t.Count("ВЫХОД WHERE КОД_БЛОКА=4"), 0);
          EXPECT_EQ(t.Count("Journal WHERE B=14 AND D=24 AND J='Удаление вместе с блоком'"), 1);
          EXPECT_EQ(t.Count("Journal WHERE B=14 AND D=19 AND C=4"), 1);
+         // The block's row comes after its device's, with the block's name.
+         EXPECT_EQ(t.One("SELECT D FROM Journal WHERE A=(SELECT Max(A) FROM Journal)").ToLong(), 19);
+         EXPECT_NE(t.One("SELECT G FROM Journal WHERE D=19").ToText(), "");
          EXPECT_FALSE(t.Has(k::kBlock4));
        }},
       {"a block of loops", "M2000000100000010000001", 14, {ui::vbOK},
@@ -259,6 +254,19 @@ TEST_F(ContextDispatch, AFailingDeleteIsSaidAndLeavesEverything) {
   EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
 }
 
+TEST_F(ContextDispatch, ACascadeThatCannotFinishIsSaidInRussian) {
+  // A dependant class without its class row: the key's cascade cannot run.
+  Exec("INSERT INTO ClassDependences (ClassID, Kin, Type) VALUES (99, 7, 0)");
+  ui::MessageBoxScript boxes;
+  boxes.Answer(ui::vbOK);
+  Run(k::kKey1, 14);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_NE(boxes.Shown()[1].text.indexOf("Запись и зависящие от неё записи не удалось удалить."), -1)
+      << boxes.Shown()[1].text.toStdString();
+  EXPECT_EQ(Count("КЛЮЧИ WHERE КОД_КЛЮЧА=1"), 1);
+  EXPECT_EQ(Count("Journal"), 0);
+}
+
 TEST_F(ContextDispatch, KeysAreBlockedAndUnblockedOneByOneOrAllOfAnEmployee) {
   Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1");
   const std::vector<Case> cases{
@@ -294,6 +302,56 @@ TEST_F(ContextDispatch, KeysAreBlockedAndUnblockedOneByOneOrAllOfAnEmployee) {
        }},
   };
   for (const Case& c : cases) RunCase(c);
+}
+
+TEST_F(ContextDispatch, TheSitesRootDivisionOffersNoDelete) {
+  // A second top division of site 1, made on the site's division group.
+  Exec("INSERT INTO ПОДРАЗДЕЛЕНИЕ (КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES (3, 1, 0, "
+       "'Охрана')");
+  tree_->LoadTreeArray();
+  ExpandAll();
+  struct Case {
+    const char* what;
+    QString key;
+    bool deletable;
+  };
+  for (const Case& c : {Case{"the root division", "P200000010000001", false},
+                        Case{"a division under it", "P200000010000002", true},
+                        Case{"another top division", "P200000010000003", true}}) {
+    Click(c.key, Qt::RightButton);
+    QAction* item = main_->MenuItem("MContext", model::cmd::Delete);
+    ASSERT_NE(item, nullptr) << c.what;
+    EXPECT_EQ(item->isVisible(), c.deletable) << c.what;
+  }
+}
+
+TEST_F(ContextDispatch, TheReminderFollowsEveryMarkOfAPanel) {
+  Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1");
+  core::Shared().ReminderSetting = false;
+  Dialogs().ChooseApplianceType = [](std::int32_t) { return 5; };
+  struct Marks {
+    Case command;
+    int reminders;
+  };
+  const auto none = [](DispatchTest&) {};
+  const std::vector<Marks> cases{
+      // The creation marks the panel and so does the command.
+      {{"a reaction zone", "Y1000000100000020000003", 1, {}, "", "", 0, none}, 2},
+      {{"a device on a relay block", k::kBlock4, 2, {}, "", "", 0, none}, 2},
+      // One mark per key, whichever panel it is on.
+      {{"a key", k::kKey1, 8, {ui::vbOK}, "Вы действительно хотите заблокировать ключ?", "Блокирование ключа",
+        kOkCancelQ, none},
+       1},
+      {{"the three keys of an employee", "Q2000000100000020000001", 8, {ui::vbOK},
+        "Вы действительно хотите заблокировать все ключи сотрудника?", "Блокировка ключей", kOkCancelQ, none},
+       3},
+  };
+  for (const Marks& c : cases) {
+    ui::ModalScript modal;
+    RunCase(c.command);
+    EXPECT_EQ(modal.Shown().count("FReminding"), c.reminders) << c.command.what;
+    core::Shared().ReminderSetting = false;
+  }
 }
 
 TEST_F(ContextDispatch, CopyingAPanelSelectsTheCopyUnderTheNextNumber) {
@@ -474,6 +532,26 @@ TEST_F(ContextDispatch, TheServiceMenuOpensTheSettingsAndTheReferenceBooksBeside
     QApplication::processEvents();
     EXPECT_TRUE(tree_->isEnabled());
   }
+}
+
+TEST_F(ContextDispatch, TheSettingsDialogOpensWithTheSearchWindowHidden) {
+  RegisterDispatchWindows(commands_);
+  main_->ResolveCommands(commands_);
+  ui::RegisterForm("FFind", [] {
+    auto* w = new QWidget;
+    w->setObjectName("FFind");
+    return w;
+  });
+  QWidget* search = ui::LoadForm(QStringLiteral("FFind"));
+  ASSERT_NE(search, nullptr);
+  ui::WindowFrame(search)->show();
+  QAction* settings = main_->MenuItem("MServiceSetting");
+  ASSERT_NE(settings, nullptr);
+  settings->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(ui::FindForm("FSetting"), nullptr);
+  ASSERT_TRUE(ui::IsFormLoaded(QStringLiteral("FFind"))) << "hidden, not unloaded";
+  EXPECT_FALSE(ui::WindowFrame(search)->isVisible());
 }
 
 }  // namespace

@@ -82,8 +82,21 @@ TEST_F(KeysMenu, AKeyReadThroughTheMenuIsSavedWithItsPartitionAndShownUnderItsPa
 TEST_F(KeysMenu, KeysAreCopiedFromTheMenuToAnotherPanel) {
   Exec("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР='1111' WHERE КОД_КЛЮЧА=1");
   view().Node("A20000001")->SetExpanded(true);
+  view().Node("B200000010000002")->SetExpanded(true);  // the target's branch, open
+  QApplication::processEvents();
+  if (ui::TreeNode* partition = view().Find("C2000000100000020000002")) partition->SetExpanded(true);
   view().Node("B200000010000001")->SetExpanded(true);
   QApplication::processEvents();
+  // The key groups of the target panel and of its partition 2.
+  const auto keyGroups = [this] {
+    std::vector<std::string> texts;
+    for (const std::string& k : tree::testing::Keys(view()))
+      if ((k.rfind("J1", 0) == 0 || k.rfind("E1", 0) == 0) && k.find("00000010000002") == 2)
+        texts.push_back(k.substr(0, 2) + " " + view().Node(QString::fromStdString(k))->Text().toStdString());
+    return texts;
+  };
+  const std::vector<std::string> before = keyGroups();
+  ASSERT_FALSE(before.empty()) << ::testing::PrintToString(tree::testing::Keys(view()));
   QAction* copy = Item("J100000010000001", 5);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->text(), "Копировать ключи");
@@ -100,6 +113,12 @@ TEST_F(KeysMenu, KeysAreCopiedFromTheMenuToAnotherPanel) {
   EXPECT_TRUE(boxes_.Texts().empty());
   EXPECT_EQ(Long("SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=2 AND ИДЕНТИФИКАТОР='1111' AND НОМЕР_КЛЮЧА=2"), 1);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
+  // The target's branch counts the copy: one key more on the panel, one
+  // more in partition 2.
+  const std::vector<std::string> after = keyGroups();
+  EXPECT_NE(after, before) << ::testing::PrintToString(before);
+  EXPECT_NE(std::find(after.begin(), after.end(), "J1 Ключи (2)"), after.end()) << ::testing::PrintToString(after);
+  EXPECT_NE(std::find(after.begin(), after.end(), "E1 Ключи (1)"), after.end()) << ::testing::PrintToString(after);
   w->bCancel->click();
   EXPECT_EQ(tree::State().TreeQueries[1], "Tree1");
   EXPECT_EQ(tree::FindTreeControl(1), tree_->MainTree(1));

@@ -17,6 +17,7 @@
 #include "editors/cfpartition.h"
 #include "editors/cfzone.h"
 #include "forms/card_registry.h"
+#include "model/node_key.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
@@ -34,13 +35,77 @@ namespace {
 
 class PanelPartsMenu : public shell::testing::MainWindowTest {
  protected:
-  // Panel 1 also has free zones 3 and 4.
+  // Panel 1 also has free zones 3 and 4; the Ольмин (panel 3) has its
+  // main block.
   void Prepare() override {
     for (int n : {3, 4})
       Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
            std::to_string(n) + ", 1, 1, 1, 0, 1, " + std::to_string(n) + ")");
+    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (5, 2, 3, 11, 1)");
+  }
+  // The zone group of a panel, its site and panel opened.
+  std::string Zones(int site, int panel) {
+    const QString siteKey = "A2" + QString::fromStdString(model::FormatNodeCode(site));
+    const QString panelKey = "B2" + QString::fromStdString(model::FormatNodeCode(site) + model::FormatNodeCode(panel));
+    view().Node(siteKey)->SetExpanded(true);
+    view().Node(panelKey)->SetExpanded(true);
+    QApplication::processEvents();
+    const std::string codes = model::FormatNodeCode(site) + model::FormatNodeCode(panel);
+    for (const std::string& k : tree::testing::Keys(view()))
+      if (k.rfind("D1", 0) == 0 && k.find(codes) != std::string::npos) return k;
+    ADD_FAILURE() << "no zone group of panel " << panel << ": " << ::testing::PrintToString(tree::testing::Keys(view()));
+    return {};
   }
 };
+
+TEST_F(PanelPartsMenu, OnlyAPanelTypeWithATemperatureSensorOffersOne) {
+  struct Case {
+    const char* what;
+    int site, panel;
+    bool offered;
+  };
+  for (const Case& c : {Case{"a Велорит-16", 1, 1, false}, Case{"a Меркан", 1, 2, false}, Case{"an Ольмин", 2, 3, true}}) {
+    const std::string zones = Zones(c.site, c.panel);
+    ASSERT_FALSE(zones.empty()) << c.what;
+    ClickOn(QString::fromStdString(zones), Qt::RightButton);
+    QAction* add = main_->MenuItem("MContext", 2);
+    ASSERT_NE(add, nullptr) << c.what;
+    EXPECT_EQ(add->isVisible(), c.offered) << c.what;
+  }
+}
+
+TEST_F(PanelPartsMenu, AZoneThePanelHasNoLineForIsRefusedBeforeItsCardOpens) {
+  // Panel 1 (a Велорит-16) has zones 1 to 16; the Ольмин has its zone 5.
+  for (int n = 5; n <= 16; ++n)
+    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
+         std::to_string(100 + n) + ", 1, 1, 1, 0, 1, " + std::to_string(n) + ")");
+  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (200, 2, 3, "
+       "5, 0, 1, 5)");
+  tree_->LoadTreeArray();
+  struct Case {
+    const char* what;
+    int site, panel, command;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a seventeenth loop on a Велорит-16", 1, 1, 1,
+       "Все зоны прибора (с №1 по №16) уже заданы: новую зону добавить нельзя."},
+      {"a temperature sensor where zone 5 is taken", 2, 3, 2,
+       "Зона №5 прибора уже задана: температурный датчик добавить нельзя."},
+  };
+  for (const Case& c : cases) {
+    const long zones = Long("SELECT Count(*) FROM ЗОНА");
+    const size_t said = boxes_.Texts().size();
+    QAction* add = Item(QString::fromStdString(Zones(c.site, c.panel)), c.command);
+    ASSERT_NE(add, nullptr) << c.what;
+    add->trigger();
+    EXPECT_EQ(ui::FindForm<CFZone>(), nullptr) << c.what;
+    ASSERT_EQ(boxes_.Texts().size(), said + 1) << c.what;
+    EXPECT_EQ(boxes_.Texts()[said].toStdString(), c.refusal);
+    EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА"), zones) << c.what;
+    EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateView) << c.what;
+  }
+}
 
 TEST_F(PanelPartsMenu, APartitionIsEditedFromTheMenuWithTwoZonesAndAKey) {
   QAction* edit = Item("C2000000100000010000001", 3);
@@ -67,13 +132,8 @@ TEST_F(PanelPartsMenu, APartitionIsEditedFromTheMenuWithTwoZonesAndAKey) {
 }
 
 TEST_F(PanelPartsMenu, ATemperatureSensorIsAddedUnderTheZones) {
-  view().Node("A20000001")->SetExpanded(true);
-  view().Node("B200000010000002")->SetExpanded(true);
-  QApplication::processEvents();
-  std::string zones;
-  for (const std::string& k : tree::testing::Keys(view()))
-    if (k.rfind("D1", 0) == 0 && k.find("0000002") != std::string::npos) zones = k;
-  ASSERT_FALSE(zones.empty()) << ::testing::PrintToString(tree::testing::Keys(view()));
+  const std::string zones = Zones(2, 3);  // the Ольмин's
+  ASSERT_FALSE(zones.empty());
   QAction* add = Item(QString::fromStdString(zones), 2);
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->text(), "Добавить температурный датчик");
@@ -88,7 +148,7 @@ TEST_F(PanelPartsMenu, ATemperatureSensorIsAddedUnderTheZones) {
   Shot("zone_card_sensor_in_main_window");
   card->StandartButton(forms::ButtonOK)->click();
   EXPECT_TRUE(boxes_.Texts().empty());
-  const long zone = Long("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ТЗ=5 AND НОМЕР_ЗОНЫ=5 AND КОД_ПРИБОРА=2");
+  const long zone = Long("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ТЗ=5 AND НОМЕР_ЗОНЫ=5 AND КОД_ПРИБОРА=3");
   ASSERT_NE(zone, 0);
   EXPECT_EQ(Long("SELECT Val FROM ПОРОГ WHERE Num=1 AND IDZone=" + std::to_string(zone)), 268);
   EXPECT_EQ(Long("SELECT Val FROM ПОРОГ WHERE Num=2 AND IDZone=" + std::to_string(zone)), 308);
