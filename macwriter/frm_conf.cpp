@@ -307,7 +307,8 @@ void FrmConf::OpenWriteLog() {
   const std::string path = options_.programFolder + "/" + name.toStdString();
   if (!log_.Open(path))
     ui::MsgBox(QStringLiteral("Не удалось создать журнал записи ") + QString::fromStdString(path) +
-                   QStringLiteral(".\nАдреса записываются, но не попадают в журнал."),
+                   QStringLiteral(".\n") + log_.FailureText() +
+                   QStringLiteral("\nАдреса записываются, но не попадают в журнал."),
                ui::vbExclamation);
 }
 
@@ -689,7 +690,8 @@ void FrmConf::Finish(const QString& logAddress, bool sendEnd) {
     const QString line = WriteLogLine(logAddress, CmbTypeDevice_->currentText(), QDateTime::currentDateTime(),
                                       QString::fromStdString(user_), QString::fromStdString(computer_));
     if (log_.IsOpen() && !log_.Append(line))
-      ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()),
+      ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
+                     QStringLiteral("\n") + log_.FailureText(),
                  ui::vbExclamation);
     if (sendEnd) {
       outFrame_ = Kind1Command(kKind1End);
