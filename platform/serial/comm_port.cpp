@@ -34,7 +34,7 @@ std::string FailureOf(QSerialPort::SerialPortError error) {
   using text::FailureCause;
   FailureCause cause = FailureCause::Other;
   switch (error) {
-    case QSerialPort::PermissionError: cause = FailureCause::NoAccess; break;
+    case QSerialPort::PermissionError: cause = FailureCause::BusyOrNoAccess; break;
     case QSerialPort::DeviceNotFoundError: cause = FailureCause::NotFound; break;
     case QSerialPort::OpenError: cause = FailureCause::Busy; break;
     case QSerialPort::ResourceError: cause = FailureCause::DeviceGone; break;

@@ -64,6 +64,8 @@ QString FailureText(FailureCause cause) {
       return QStringLiteral("Папка, файл или устройство не найдены.");
     case FailureCause::Busy:
       return QStringLiteral("Файл или устройство заняты другой программой.");
+    case FailureCause::BusyOrNoAccess:
+      return QStringLiteral("Устройство занято другой программой, или нет прав доступа к нему.");
     case FailureCause::DeviceGone:
       return QStringLiteral("Устройство отключено.");
     case FailureCause::DeviceError:

@@ -17,6 +17,7 @@ enum class FailureCause {
   DiskError,       // an input/output error of the disk or the network share
   NotFound,        // no such folder, file or device
   Busy,            // held by another program
+  BusyOrNoAccess,  // either: a serial port another program holds looks like one without permission
   DeviceGone,      // the device went away while in use
   DeviceError,     // a read or a write of a device that failed
   Other,           // none of the above
