@@ -20,6 +20,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "support/disk_failures.h"
 #include "support/small_disk.h"
 
 namespace vx::image::testing {
@@ -279,24 +280,9 @@ TEST_F(SettingsExportTest, AFailedWriteLeavesNoFileAndNoMark) {
 // old file as it was and no temporary file. A temporary file a killed
 // export left goes with the next export of that file.
 TEST_F(SettingsExportTest, EveryFailingStepOfTheWriteLeavesTheOldFileAndNoMark) {
-  struct Case {
-    const char* what;
-    app::WriteStep step;
-    int error;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"a read-only disk", app::WriteStep::Open, EROFS, "Диск доступен только для чтения."},
-      {"no access to the folder", app::WriteStep::Open, EACCES, "Нет прав доступа."},
-      {"a full disk", app::WriteStep::Write, ENOSPC, "Недостаточно места на диске."},
-      {"a flush that fails on a full disk", app::WriteStep::Sync, ENOSPC, "Недостаточно места на диске."},
-      {"a flush that fails on a broken disk", app::WriteStep::Sync, EIO, "Ошибка диска или сети."},
-      {"a close that fails on a network share", app::WriteStep::Close, EIO, "Ошибка диска или сети."},
-      {"a rename that is refused", app::WriteStep::Rename, EACCES, "Нет прав доступа."},
-  };
   const Bytes old{7, 7, 7};
   for (bool replaces : {false, true}) {
-    for (const Case& c : cases) {
+    for (const vx::testing::DiskFailure& c : vx::testing::DiskFailures()) {
       SCOPED_TRACE(std::string(c.what) + (replaces ? ", replacing a file" : ", a new file"));
       fs::remove(folder_ / "STEP.qcf");
       if (replaces) {

@@ -13,6 +13,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "support/disk_failures.h"
 #include "support/small_disk.h"
 
 namespace vx::library {
@@ -140,23 +141,9 @@ TEST_F(ListExportTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
 // old file: false, the reason in Russian, the old file as it was, no
 // temporary file (one a killed export left goes too).
 TEST_F(ListExportTest, AFailingStepOfTheWriteIsToldInRussianAndLeavesTheOldFile) {
-  struct Case {
-    const char* what;
-    app::WriteStep step;
-    int error;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"a read-only disk", app::WriteStep::Open, EROFS, "Диск доступен только для чтения."},
-      {"no access", app::WriteStep::Open, EACCES, "Нет прав доступа."},
-      {"a full disk", app::WriteStep::Write, ENOSPC, "Недостаточно места на диске."},
-      {"a flush on a full disk", app::WriteStep::Sync, ENOSPC, "Недостаточно места на диске."},
-      {"a close on a network share", app::WriteStep::Close, EIO, "Ошибка диска или сети."},
-      {"a refused rename", app::WriteStep::Rename, EROFS, "Диск доступен только для чтения."},
-  };
   const std::string target = Path("journal.csv");
   for (int form : {1, 2}) {
-    for (const Case& c : cases) {
+    for (const vx::testing::DiskFailure& c : vx::testing::DiskFailures()) {
       SCOPED_TRACE(std::string(c.what) + (form == 1 ? ", CSV" : ", HTML"));
       { std::ofstream(target, std::ios::binary) << "old"; }
       { std::ofstream(app::SaveFile::TempPath(target), std::ios::binary) << "left by a killed export"; }
