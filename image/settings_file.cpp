@@ -3,9 +3,7 @@
 #include "image/settings_file.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QWidget>
-#include <algorithm>
 #include <exception>
 
 #include "core/shared_state.h"
@@ -13,6 +11,7 @@
 #include "model/codes.h"
 #include "model/commands.h"
 #include "model/selection_array.h"
+#include "platform/app/save_file.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/file_dialog.h"
@@ -30,11 +29,6 @@ const QString kExportTitle = QStringLiteral("Экспорт параметров
 SettingsClock& Clock() {
   static SettingsClock clock;
   return clock;
-}
-
-std::optional<std::int64_t>& WriteLimit() {
-  static std::optional<std::int64_t> limit;
-  return limit;
 }
 
 // A bare name may hold Latin letters, digits and points only.
@@ -92,30 +86,12 @@ QString BuildFailureText(const std::exception& e) {
 }  // namespace
 
 void SetSettingsClock(SettingsClock clock) { Clock() = std::move(clock); }
-void SetSettingsWriteLimit(std::optional<std::int64_t> bytes) { WriteLimit() = bytes; }
 
 bool WriteSettingsFile(const QString& path, const SettingsBytes& bytes, QString* error) {
-  // A temporary file beside the target, renamed over it once complete: the
-  // target is the new content whole or stays as it was.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  const char* data = reinterpret_cast<const char*>(bytes.data());
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  const std::int64_t room = WriteLimit() ? std::min(*WriteLimit(), size) : size;
-  if (file.write(data, room) != room || room < size) {
-    if (error) *error = room < size ? QStringLiteral("на диске недостаточно места") : file.errorString();
-    file.cancelWriting();
-    file.commit();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  // A temporary file beside the target, checked on the disk and renamed over
+  // it once complete: the target is the new content whole or stays as it was.
+  return app::SaveWholeFile(path.toStdString(),
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {

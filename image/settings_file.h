@@ -26,7 +26,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,15 +78,15 @@ void ExportSettingsFile();
 // is shown in a message box and leaves no file of its own and no mark.
 void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode);
 
-// Writes `bytes` as the whole file `path`, or leaves the target as it was.
-// False with a reason in `error` (the system's text) when it could not.
+// Writes `bytes` as the whole file `path` (checked on the disk before it
+// replaces the target), or leaves the target as it was. False with the
+// reason in `error` (a Russian sentence such as "Недостаточно места на
+// диске.") when it could not.
 bool WriteSettingsFile(const QString& path, const SettingsBytes& bytes, QString* error);
 
-// Test seams. The clock of the command's builds (empty: the workstation
-// clock), and a limit on the bytes the file writer may put on the disk
-// (nothing: none), past which a write fails as on a full disk.
+// Test seam: the clock of the command's builds (empty: the workstation
+// clock). The disk's failures are injected in platform/app/save_file.
 void SetSettingsClock(SettingsClock clock);
-void SetSettingsWriteLimit(std::optional<std::int64_t> bytes);
 
 // MExportFL (the tree's export submenu) and MExportF (the panel card's
 // programming menu) run ExportSettingsFile().

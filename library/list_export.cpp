@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 
+#include "platform/app/save_file.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
@@ -97,16 +97,8 @@ bool ExportListView(const ui::ListView& list, const QString& title, const ui::Li
   for (int i = 0; i < list.Count(); ++i) progress.Step();
   const std::string bytes = text::Utf8ToCp1251(text);
 
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly) &&
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-  QString why = file.errorString();
-  if (ok) {
-    ok = file.commit();
-    if (!ok) why = file.errorString();
-  } else {
-    file.cancelWriting();
-  }
+  QString why;
+  const bool ok = app::SaveWholeFile(path.toStdString(), bytes, &why);
   progress.Finish();
   QCoreApplication::processEvents();
   if (!ok) {

@@ -35,9 +35,11 @@ inline constexpr char kListExportFilter[] = "Текстовый файл с ра
 // Asks for the file in `dialog` (the filter and an empty name; the form is
 // the filter entry selected when it closes, whatever the name's extension),
 // then writes it with `progress` showing "Пожалуйста, подождите. Идет запись
-// в файл...". The file is written beside its place under another name and
-// renamed over it only when complete, so a failure never leaves a half file
-// in place of an earlier one; a failure is shown in a message box. Returns
+// в файл...". The file is written beside its place under another name,
+// checked on the disk and renamed over it only when complete
+// (app::SaveWholeFile), so a failure never leaves a half file in place of an
+// earlier one; a failure is shown in a message box with its reason in
+// Russian ("Недостаточно места на диске." …). Returns
 // true when a file was written; false when the dialog was cancelled or the
 // file could not be written.
 bool ExportListView(const ui::ListView& list, const QString& title, const ui::ListView* conditions,

@@ -1,7 +1,6 @@
 #include "library/panel_image.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <exception>
 #include <string>
@@ -9,6 +8,7 @@
 #include "core/shared_state.h"
 #include "model/codes.h"
 #include "platform/app/installation.h"
+#include "platform/app/save_file.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
@@ -74,8 +74,9 @@ bool BuildPanelImage(std::int32_t commandId) {
     {
       ui::HourglassCursor hourglass;
       r = BuildPanelImageBytes(commandId, request);
-      if (r.ok() && !WriteImageDump("arrProg.bin", r.bytes)) {
-        r.error = "the file arrProg.bin cannot be written in " + ImageDumpFolder();
+      QString why;
+      if (r.ok() && !WriteImageDump("arrProg.bin", r.bytes, &why)) {
+        r.error = "Не удалось записать файл arrProg.bin в папку " + ImageDumpFolder() + ". " + why.toStdString();
         r.context = "Error exportdata create!";
       }
     }
@@ -93,15 +94,9 @@ void SetImageDumpFolder(const std::string& folder) { DumpFolder() = folder; }
 
 std::string ImageDumpFolder() { return DumpFolder().empty() ? app::ProgramFolder() : DumpFolder(); }
 
-bool WriteImageDump(const std::string& fileName, const ImageBytes& bytes) {
-  QSaveFile file(QString::fromStdString(ImageDumpFolder() + "/" + fileName));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+bool WriteImageDump(const std::string& fileName, const ImageBytes& bytes, QString* why) {
+  return app::SaveWholeFile(ImageDumpFolder() + "/" + fileName,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why);
 }
 
 }  // namespace vx::library

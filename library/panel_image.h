@@ -19,6 +19,7 @@
 //     "arrProg.bin" in the program folder. On failure ExportBuffer() is
 //     emptied and the dump file is left as it was: nothing stale is
 //     delivered as the new image.
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,8 +82,9 @@ bool BuildPanelImage(std::int32_t commandId);
 
 // Writes `bytes` whole to `fileName` in the program folder, replacing the
 // file (an older, longer file leaves no tail). The file appears complete or
-// not at all. False when it cannot be written.
-bool WriteImageDump(const std::string& fileName, const ImageBytes& bytes);
+// not at all (app::SaveWholeFile). False, with the reason in `why` when
+// given, when it cannot be written.
+bool WriteImageDump(const std::string& fileName, const ImageBytes& bytes, QString* why = nullptr);
 
 // The folder WriteImageDump writes to: the program folder unless a test set
 // another (an empty text restores the program folder).

@@ -311,7 +311,8 @@ void FrmConf::OpenWriteLog() {
   const std::string path = options_.programFolder + "/" + name.toStdString();
   if (!log_.Open(path))
     ui::MsgBox(QStringLiteral("Не удалось создать журнал записи ") + QString::fromStdString(path) +
-                   QStringLiteral(".\nАдреса записываются, но не попадают в журнал."),
+                   QStringLiteral(".\n") + log_.FailureText() +
+                   QStringLiteral("\nАдреса записываются, но не попадают в журнал."),
                ui::vbExclamation);
 }
 
@@ -729,7 +730,8 @@ void FrmConf::AppendToLog(const QString& address, const QString& kind, const QSt
                               QString::fromStdString(computer_));
   if (!note.isEmpty()) line += QLatin1Char(';') + note;
   if (log_.IsOpen() && !log_.Append(line))
-    ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()),
+    ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
+                   QStringLiteral("\n") + log_.FailureText(),
                ui::vbExclamation);
 }
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/app/save_file.h"
 #include "platform/text/cp1251.h"
+#include "platform/text/failure_text.h"
 
 namespace vx::macwriter {
 
@@ -27,10 +29,15 @@ WriteLog::~WriteLog() { Close(); }
 
 bool WriteLog::Open(const std::string& path) {
   Close();
+  error_ = 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   // Held by another program: leave its file alone.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    error_ = errno;
     ::close(fd);
     return false;
   }
@@ -42,15 +49,11 @@ bool WriteLog::Open(const std::string& path) {
 bool WriteLog::Append(const QString& line) {
   if (fd_ < 0) return false;
   const std::string bytes = text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return fdatasync(fd_) == 0;
+  // The line is on the disk whole, or the file is as it was before it.
+  return app::AppendWhole(fd_, bytes, &error_);
 }
+
+QString WriteLog::FailureText() const { return text::ErrnoFailureText(error_); }
 
 void WriteLog::Close() {
   if (fd_ >= 0) ::close(fd_);

@@ -31,12 +31,17 @@ class WriteLog {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   // Appends one line (CR LF added, CP1251) and flushes it to the disk;
-  // false when it could not be written.
+  // false when it could not be written, and then no part of the line stays
+  // in the file.
   bool Append(const QString& line);
+  // Why the last Open or Append failed, in Russian ("Недостаточно места на
+  // диске." …).
+  QString FailureText() const;
   void Close();
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   std::string path_;
 };
 

@@ -4,12 +4,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
+#include "platform/app/save_file.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/lock_file.h"
+#include "platform/text/failure_text.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +27,37 @@ void RemoveQuietly(const std::string& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
 }
 
+// Copies the file `from` over `to` whole (app::SaveFile): checked on the
+// disk before it replaces `to`, which otherwise stays as it was. False with
+// errno set when it could not.
+bool CopyWhole(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  app::SaveFile out(to);
+  if (!out.Open()) return (errno = out.Error()), false;
+  std::vector<char> buffer(128 * 1024);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (n > 0 && !out.Write(std::string_view(buffer.data(), n))) return (errno = out.Error()), false;
+  }
+  if (!in.eof()) return (errno = EIO), false;
+  if (!out.Commit()) return (errno = out.Error()), false;
+  return true;
+}
+
 }  // namespace
+
+void RaiseWriteFailure(int error) {
+  throw DbError(err::DiskOrNetwork, error != 0 ? text::ErrnoFailureText(error).toStdString() : ErrorText(err::DiskOrNetwork));
+}
+
+void RaiseDiskFailure(int rc, int systemError) {
+  const int primary = rc & 0xff;
+  if (primary != SQLITE_IOERR && primary != SQLITE_FULL && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
+    return;
+  RaiseWriteFailure(systemError != 0 ? systemError : primary == SQLITE_FULL ? ENOSPC : 0);
+}
 
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect) {
   Database src = Database::Open(source, true, false, connect);
@@ -37,15 +72,16 @@ void CopyDatabaseFile(const std::string& source, const std::string& destination,
     // The copy keeps no log of its own: it is the one file.
     if (rc == SQLITE_DONE) rc = sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   }
-  const std::string message = dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc);
+  // The system's cause of a failure of the disk, for the user's message.
+  const int cause = rc != SQLITE_OK && dst ? sqlite3_system_errno(dst) : 0;
   if (sqlite3_close(dst) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
   src.Close();
-  std::error_code ec;
-  if (rc == SQLITE_OK) fs::rename(part, destination, ec);
-  if (rc != SQLITE_OK || ec) {
-    RemoveQuietly(part);
-    Raise(err::DiskOrNetwork, ec ? ec.message() : message);
-  }
+  // Flushed to the disk before it takes the copy's name.
+  int error = 0;
+  if (rc == SQLITE_OK && app::ReplaceWithWrittenFile(part, destination, &error)) return;
+  RemoveQuietly(part);
+  if (rc != SQLITE_OK) RaiseDiskFailure(rc, cause);
+  RaiseWriteFailure(error);
 }
 
 void RestoreDatabaseFile(const std::string& copy, const std::string& target) {
@@ -59,14 +95,8 @@ void RestoreDatabaseFile(const std::string& copy, const std::string& target) {
   if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
     sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  const std::string part = target + ".part";
-  RemoveQuietly(part);
-  fs::copy_file(copy, part, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(part, target, ec);
-  if (ec) {
-    RemoveQuietly(part);
-    Raise(err::DiskOrNetwork, ec.message());
-  }
+  RemoveQuietly(app::SaveFile::TempPath(target));
+  if (!CopyWhole(copy, target)) RaiseWriteFailure(errno);
   for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(target + suffix, ec);
 }
 

@@ -22,4 +22,13 @@ void CopyDatabaseFile(const std::string& source, const std::string& destination,
 // missing, 3043 when it cannot be put in place (the target stays as it was).
 void RestoreDatabaseFile(const std::string& copy, const std::string& target);
 
+// 3043 with the reason of a failed write for the user: the Russian sentence
+// of the system's cause `error` ("Недостаточно места на диске." …), the
+// engine's text for 3043 without one.
+[[noreturn]] void RaiseWriteFailure(int error);
+// Raises that for an engine's result `rc` that is a failure of the disk,
+// with the system's cause the engine saw (sqlite3_system_errno); returns for
+// any other result.
+void RaiseDiskFailure(int rc, int systemError);
+
 }  // namespace vx::db

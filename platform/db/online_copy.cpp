@@ -8,15 +8,19 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/app/save_file.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/engine_file.h"
+#include "platform/db/file_copy.h"
 
 namespace vx::db {
 
@@ -24,14 +28,16 @@ namespace {
 
 // Marks a copy as a file in rollback-journal mode (bytes 18 and 19 of the
 // header: 1 rollback, 2 log), as a file of its own needs no log beside it.
+void MarkRollbackJournal(char* header) {
+  if (header[18] == 2 || header[19] == 2) header[18] = header[19] = 1;
+}
+
 bool MarkRollbackJournal(const std::string& file) {
   std::fstream header(file, std::ios::in | std::ios::out | std::ios::binary);
-  char versions[2] = {0, 0};
-  if (!header.seekg(18) || !header.read(versions, 2)) return false;
-  if (versions[0] == 2 || versions[1] == 2) {
-    const char rollback[2] = {1, 1};
-    if (!header.seekp(18) || !header.write(rollback, 2)) return false;
-  }
+  char bytes[20] = {};
+  if (!header.read(bytes, sizeof bytes)) return false;
+  MarkRollbackJournal(bytes);
+  if (!header.seekp(18) || !header.write(bytes + 18, 2)) return false;
   header.close();
   return !header.fail();
 }
@@ -45,30 +51,28 @@ bool Checkpointed(sqlite3* db) {
          logFrames == 0;
 }
 
-// Copies the bytes of a file whose log is all in it into `part` and renames
-// `part` over `destination`; false (and no `part` left) when that fails.
-bool CopyFileBytes(const std::string& source, const std::string& part, const std::string& destination) {
-  namespace fs = std::filesystem;
-  bool written = false;
-  {
-    // The file is read through the engine's file layer: a descriptor of our
-    // own, closed, would drop the connection's locks (engine_file.h).
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) {
-      const bool read = ReadDatabaseFile(source, [&out](const char* bytes, std::size_t size) {
-        return static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(size)));
-      });
-      out.close();
-      written = read && !out.fail() && MarkRollbackJournal(part);
+// Copies the bytes of a file whose log is all in it to `destination`, its
+// header marked for a file without a log, through a temporary file that is
+// checked on the disk and then renamed over it (app::SaveFile); false (and
+// no temporary file left) when that fails.
+bool CopyFileBytes(const std::string& source, const std::string& destination) {
+  app::SaveFile out(destination);
+  if (!out.Open()) return false;
+  bool first = true;
+  // The file is read through the engine's file layer: a descriptor of our
+  // own, closed, would drop the connection's locks (engine_file.h).
+  const bool read = ReadDatabaseFile(source, [&out, &first](const char* bytes, std::size_t size) {
+    if (std::exchange(first, false) && size >= 20) {
+      char header[20];
+      std::memcpy(header, bytes, sizeof header);
+      MarkRollbackJournal(header);
+      if (!out.Write(std::string_view(header, sizeof header))) return false;
+      bytes += sizeof header;
+      size -= sizeof header;
     }
-  }
-  std::error_code ec;
-  if (written) fs::rename(part, destination, ec);
-  if (!written || ec) {
-    fs::remove(part, ec);
-    return false;
-  }
-  return true;
+    return out.Write(std::string_view(bytes, size));
+  });
+  return read && out.Commit();
 }
 
 // The file that a rename replaces is freed by the rename itself: its pages
@@ -98,13 +102,15 @@ void Database::CopyTo(const std::string& destination) const {
   const std::string part = destination + ".part";
   std::error_code ec;
   fs::remove(part, ec);
-  if (CanCopyFileBytes(*this) && Checkpointed(c.db) && CopyFileBytes(Name(), part, destination)) return;
+  if (CanCopyFileBytes(*this) && Checkpointed(c.db) && CopyFileBytes(Name(), destination)) return;
   fs::remove(part, ec);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, const std::string& message) {
+    const int cause = out ? sqlite3_system_errno(out) : 0;
     if (out) sqlite3_close(out);
     fs::remove(part, ec);
+    RaiseDiskFailure(code, cause);
     RaiseSqlite(code, message, destination);
   };
   if (rc != SQLITE_OK) fail(rc, out ? sqlite3_errmsg(out) : sqlite3_errstr(rc));
@@ -120,8 +126,10 @@ void Database::CopyTo(const std::string& destination) const {
   out = nullptr;
   if (rc != SQLITE_OK) fail(rc, sqlite3_errstr(rc));
   if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
-  fs::rename(part, destination, ec);
-  if (ec) fail(SQLITE_IOERR, ec.message());
+  // Flushed to the disk before it takes the copy's name.
+  int error = 0;
+  if (!app::ReplaceWithWrittenFile(part, destination, &error))
+    RaiseWriteFailure(error);
 }
 
 Database::PendingCopy Database::BeginCopyTo(const std::string& destination) const {
@@ -137,11 +145,11 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination) cons
     // The copy is reported whole before the copy it replaced is freed.
     std::promise<bool> done;
     std::future<bool> written = done.get_future();
-    std::thread([done = std::move(done), source = Name(), part, destination]() mutable {
+    std::thread([done = std::move(done), source = Name(), destination]() mutable {
       const ReplacedFile replaced(destination);
       bool copied = false;
       try {
-        copied = CopyFileBytes(source, part, destination);
+        copied = CopyFileBytes(source, destination);
       } catch (...) {  // a copy that threw is made again by Finish
       }
       done.set_value(copied);

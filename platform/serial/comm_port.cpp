@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include "platform/text/failure_text.h"
+
 namespace vx::serial {
 
 namespace {
@@ -26,6 +28,24 @@ int RemainingMs(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// The cause of a failure of Qt's serial port, in the user's words (Qt's own
+// texts are English: "Permission denied", "Unknown error" …).
+std::string FailureOf(QSerialPort::SerialPortError error) {
+  using text::FailureCause;
+  FailureCause cause = FailureCause::Other;
+  switch (error) {
+    case QSerialPort::PermissionError: cause = FailureCause::BusyOrNoAccess; break;
+    case QSerialPort::DeviceNotFoundError: cause = FailureCause::NotFound; break;
+    case QSerialPort::OpenError: cause = FailureCause::Busy; break;
+    case QSerialPort::ResourceError: cause = FailureCause::DeviceGone; break;
+    case QSerialPort::TimeoutError: cause = FailureCause::TimedOut; break;
+    case QSerialPort::WriteError:
+    case QSerialPort::ReadError: cause = FailureCause::DeviceError; break;
+    default: break;
+  }
+  return text::FailureText(cause).toStdString();
+}
+
 }  // namespace
 
 CommPort::CommPort() : port_(std::make_unique<QSerialPort>()), alive_(std::make_shared<bool>(true)) {
@@ -41,13 +61,13 @@ CommPort::~CommPort() {
 void CommPort::SetPortMap(PortMap map) { map_ = std::move(map); }
 
 void CommPort::SetPortNumber(int number) {
-  if (IsOpen()) throw SerialError(err::PortInUse, "Port already open");
+  if (IsOpen()) throw SerialError(err::PortInUse, "Порт уже открыт.");
   number_ = number;
 }
 
 void CommPort::SetSettings(const std::string& text) {
   auto parsed = ParseLineSettings(text);
-  if (!parsed) throw SerialError(err::InvalidSettings, "Invalid property value");
+  if (!parsed) throw SerialError(err::InvalidSettings, "Недопустимые параметры порта.");
   settingsText_ = text;
   settings_ = *parsed;
   if (IsOpen()) ApplySettings();
@@ -63,17 +83,17 @@ void CommPort::SetInputLen(int bytes) { inputLen_ = bytes < 0 ? 0 : bytes; }
 bool CommPort::IsOpen() const { return port_->isOpen(); }
 
 void CommPort::Open() {
-  if (IsOpen()) throw SerialError(err::PortInUse, "Port already open");
+  if (IsOpen()) throw SerialError(err::PortInUse, "Порт уже открыт.");
   const std::string path = ComDevicePath(number_, map_);
-  if (path.empty()) throw SerialError(err::InvalidPortNumber, "Invalid port number");
+  if (path.empty()) throw SerialError(err::InvalidPortNumber, "Неверный номер порта.");
   port_->setPortName(QString::fromStdString(path));
   if (!port_->open(QIODevice::ReadWrite)) {
     const auto error = port_->error();
-    const std::string text = port_->errorString().toStdString();
+    const std::string text = FailureOf(error);
     port_->clearError();
     if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
-      throw SerialError(err::PortInUse, "Port already open: " + text);
-    throw SerialError(err::InvalidPortNumber, "Invalid port number: " + text);
+      throw SerialError(err::PortInUse, "Порт не открывается. " + text);
+    throw SerialError(err::InvalidPortNumber, "Порт не открывается. " + text);
   }
   try {
     ApplySettings();
@@ -98,9 +118,9 @@ void CommPort::ApplySettings() {
                                                            : QSerialPort::OneStop) &&
             port_->setFlowControl(QSerialPort::NoFlowControl);
   if (!ok) {
-    const std::string text = port_->errorString().toStdString();
+    const std::string text = FailureOf(port_->error());
     port_->clearError();
-    throw SerialError(err::CannotSetState, "Could not set comm state: " + text);
+    throw SerialError(err::CannotSetState, "Не удалось установить параметры порта. " + text);
   }
 }
 
@@ -122,7 +142,7 @@ void CommPort::SetRTSEnable(bool on) {
 }
 
 void CommPort::RequireOpen() const {
-  if (!IsOpen()) throw SerialError(err::PortNotOpen, "Operation valid only when the port is open");
+  if (!IsOpen()) throw SerialError(err::PortNotOpen, "Порт не открыт.");
 }
 
 int CommPort::InBufferCount() {
@@ -151,15 +171,17 @@ void CommPort::Output(const Bytes& data, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   const qint64 written = port_->write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
   if (written != static_cast<qint64>(data.size())) {
+    const std::string text = FailureOf(port_->error());
     port_->clearError();
-    throw SerialError(err::ReadWriteFailed, "Write failed");
+    throw SerialError(err::ReadWriteFailed, "Ошибка записи в порт. " + text);
   }
   while (port_->bytesToWrite() > 0) {
     const int left = RemainingMs(deadline);
     if (left == 0 || !port_->waitForBytesWritten(left)) {
       if (port_->bytesToWrite() == 0) break;
       port_->clearError();
-      throw SerialError(err::ReadWriteFailed, "Write timed out");
+      throw SerialError(err::ReadWriteFailed,
+                        "Ошибка записи в порт. " + text::FailureText(text::FailureCause::TimedOut).toStdString());
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "image/export_value.h"
 #include "image/image_fixture.h"
 #include "library/panel_image.h"
+#include "platform/app/save_file.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::image {
@@ -234,6 +235,47 @@ TEST_F(Builder, TheProgramsBuildFillsTheBufferAndTheDumpOrNeither) {
   EXPECT_TRUE(text.endsWith("\nError put data!")) << text.toStdString();
   EXPECT_EQ(boxes.Shown()[0].buttons, ui::vbOKOnly);
   EXPECT_EQ(boxes.Shown()[0].title, "АРМ Администратора");  // the program's title, as on every other box
+}
+
+// A dump that the disk refuses (full, at any step of the write): the old
+// dump as it was, no temporary file, nothing delivered, and the message
+// names the file and the reason in Russian.
+TEST_F(Builder, ADumpTheDiskRefusesLeavesTheOldDumpAndDeliversNothing) {
+  auto& sel = core::Shared().CurrentSelection;
+  sel(model::sel::Code, model::cls::Panel) = 11;
+  const std::string dump = dumps_ + "/arrProg.bin";
+  AddPart(900101, 0, 3, "1", "'abc'", nullptr);
+  Exec("UPDATE ExportPart SET source='SELECT ''abc'' FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200' WHERE PartID=900101");
+  for (app::WriteStep step : {app::WriteStep::Write, app::WriteStep::Sync, app::WriteStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    {
+      std::ofstream old(dump, std::ios::binary);
+      old << "old";
+    }
+    ui::MessageBoxScript boxes;
+    app::SetWriteFault(app::WriteFault{step, 1, ENOSPC});
+    // The fault hits the first attempt; the next one writes the dump.
+    EXPECT_TRUE(library::BuildPanelImage(kCommand));
+    app::SetWriteFault(std::nullopt);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              QString::fromStdString("Не удалось записать файл arrProg.bin в папку " + dumps_ +
+                                     ". Недостаточно места на диске.\nError exportdata create!"));
+    EXPECT_EQ(ReadFile(dump), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    EXPECT_FALSE(std::filesystem::exists(dump + ".part"));
+  }
+  app::SetDiskRoom(0);
+  ui::MessageBoxScript boxes;
+  {
+    std::ofstream old(dump, std::ios::binary);
+    old << "old";
+  }
+  EXPECT_FALSE(library::BuildPanelImage(kCommand));
+  app::SetDiskRoom(std::nullopt);
+  EXPECT_TRUE(library::ExportBuffer().empty());
+  EXPECT_EQ(boxes.Shown().size(), static_cast<std::size_t>(library::kImageBuildAttempts));
+  EXPECT_EQ(ReadFile(dump), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(std::filesystem::exists(dump + ".part"));
 }
 
 TEST_F(Builder, ACommandBodyIsFoundByFamilyAndNumber) {

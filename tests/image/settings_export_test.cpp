@@ -16,9 +16,12 @@
 #include "model/codes.h"
 #include "model/commands.h"
 #include "model/selection_array.h"
+#include "platform/app/save_file.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "support/disk_failures.h"
+#include "support/small_disk.h"
 
 namespace vx::image::testing {
 namespace {
@@ -63,7 +66,7 @@ class SettingsExportTest : public SettingsDbTest {
   }
   void TearDown() override {
     SetSettingsClock({});
-    SetSettingsWriteLimit(std::nullopt);
+    app::SetDiskRoom(std::nullopt);
     fs::permissions(folder_, fs::perms::owner_all);
     SettingsDbTest::TearDown();
   }
@@ -219,12 +222,12 @@ TEST_F(SettingsExportTest, AFailedWriteLeavesNoFileAndNoMark) {
   const Case cases[] = {
       {"a disk that fills during the write",
        [&] {
-         SetSettingsWriteLimit(1000);
+         app::SetDiskRoom(1000);
          return Path("FULL.qcf");
        }},
       {"a disk that fills while replacing a file",
        [&] {
-         SetSettingsWriteLimit(1000);
+         app::SetDiskRoom(1000);
          WriteFile(folder_ / "KEEP.qcf", {1, 2, 3});
          boxes_.Answer(ui::vbYes);
          return Path("KEEP.qcf");
@@ -250,7 +253,7 @@ TEST_F(SettingsExportTest, AFailedWriteLeavesNoFileAndNoMark) {
     const std::size_t shown = boxes_.Shown().size();
     files_.Choose(path);
     Export();
-    SetSettingsWriteLimit(std::nullopt);
+    app::SetDiskRoom(std::nullopt);
     fs::permissions(folder_, fs::perms::owner_all);
     ASSERT_FALSE(boxes_.Shown().empty());
     const ui::ShownMessage& box = boxes_.Shown().back();
@@ -268,6 +271,105 @@ TEST_F(SettingsExportTest, AFailedWriteLeavesNoFileAndNoMark) {
     EXPECT_EQ(Files().size(), fs::exists(folder_ / "KEEP.qcf") ? 1u : 0u) << "no temporary file is left";
     EXPECT_FALSE(Written());
     EXPECT_EQ(Journalled(), 0);
+  }
+}
+
+// Every step of the write failing as a disk fails (the opening, a write,
+// the flush, the close, the rename), over a new file and over an old one:
+// the reason in Russian, no success message, no mark, no journal row, the
+// old file as it was and no temporary file. A temporary file a killed
+// export left goes with the next export of that file.
+TEST_F(SettingsExportTest, EveryFailingStepOfTheWriteLeavesTheOldFileAndNoMark) {
+  const Bytes old{7, 7, 7};
+  for (bool replaces : {false, true}) {
+    for (const vx::testing::DiskFailure& c : vx::testing::DiskFailures()) {
+      SCOPED_TRACE(std::string(c.what) + (replaces ? ", replacing a file" : ", a new file"));
+      fs::remove(folder_ / "STEP.qcf");
+      if (replaces) {
+        WriteFile(folder_ / "STEP.qcf", old);
+        boxes_.Answer(ui::vbYes);
+      }
+      // What a killed export left.
+      WriteFile(folder_ / "STEP.qcf.part", {1});
+      const std::size_t shown = boxes_.Shown().size();
+      files_.Choose(Path("STEP.qcf"));
+      // The build first rewrites the image dump (one run of each step): the
+      // second run of the step is the settings file's.
+      app::SetWriteFault(app::WriteFault{c.step, 2, c.error});
+      Export();
+      app::SetWriteFault(std::nullopt);
+      ASSERT_EQ(boxes_.Shown().size(), shown + (replaces ? 2 : 1));
+      ExpectBox(boxes_.Shown().back(),
+                QStringLiteral("Не удалось записать файл '") + Path("STEP.qcf") +
+                    QStringLiteral("'.\r\nПроверьте, что папка доступна для записи и на диске достаточно места.\r\n"
+                                   "Причина: ") +
+                    QString::fromUtf8(c.reason) + QStringLiteral("\r\nПрибор не отмечен как записанный."),
+                ui::vbCritical, ui::vbOKOnly, QStringLiteral("Экспорт параметров прибора"));
+      EXPECT_EQ(Files(), replaces ? std::vector<std::string>{"STEP.qcf"} : std::vector<std::string>{});
+      if (replaces) {
+        EXPECT_EQ(ReadFile(folder_ / "STEP.qcf"), old);
+      }
+      EXPECT_FALSE(Written());
+      EXPECT_EQ(Journalled(), 0);
+    }
+  }
+}
+
+// A real disk that is full, as a small tmpfs: with the whole file not
+// fitting, and with no room at all, whether the file is new or replaces
+// one. Every case ends in the failure message, the old file as it was, no
+// temporary file, no mark and no journal row.
+TEST_F(SettingsExportTest, AFullDiskIsToldAndLeavesTheOldFileAndNoMark) {
+  const Bytes whole = Build(10);
+  struct Case {
+    const char* what;
+    std::size_t free;  // bytes left free on the disk
+    bool replaces;
+  };
+  for (const Case& c : {Case{"room for part of the file", whole.size() / 2, false},
+                        Case{"room for part of the file, replacing one", whole.size() / 2, true},
+                        Case{"no room", 0, false}, Case{"no room, replacing a file", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    vx::testing::SmallDisk disk(64);
+    if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const fs::path folder = fs::path(disk.Folder()) / "usb";
+    fs::create_directories(folder);
+    const QString path = QString::fromStdString((folder / "FULL.qcf").string());
+    const Bytes old{1, 2, 3};
+    if (c.replaces) {
+      WriteFile(folder / "FULL.qcf", old);
+      boxes_.Answer(ui::vbYes);
+    }
+    disk.FillLeaving(c.free);
+    Set("ПРИБОР", "КОД_ПРИБОРА", 10, "ЗАПИСЬ=1");
+    const std::size_t shown = boxes_.Shown().size();
+    files_.Choose(path);
+    Export();
+    ASSERT_GT(boxes_.Shown().size(), shown);
+    const ui::ShownMessage& box = boxes_.Shown().back();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("успешно"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Не удалось записать файл '") + path + QStringLiteral("'.\r\n")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Причина: Недостаточно места на диске."))) << box.text.toStdString();
+    EXPECT_EQ(box.icon, ui::vbCritical);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    if (c.replaces) {
+      EXPECT_EQ(left, std::vector<std::string>{"FULL.qcf"}) << "no temporary file is left";
+      EXPECT_EQ(ReadFile(folder / "FULL.qcf"), old);
+    } else {
+      EXPECT_TRUE(left.empty()) << "no file, no temporary file";
+    }
+    EXPECT_FALSE(Written());
+    EXPECT_EQ(Journalled(), 0);
+    // The disk freed, the same export goes through.
+    disk.Free();
+    files_.Choose(path);
+    if (c.replaces) boxes_.Answer(ui::vbYes);
+    Export();
+    EXPECT_EQ(ReadFile(folder / "FULL.qcf"), whole);
+    EXPECT_TRUE(Written());
+    Exec("DELETE FROM Journal WHERE B=10 AND C=10 AND D=2");
   }
 }
 

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include "library/list_export.h"
+#include "platform/app/save_file.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "support/disk_failures.h"
+#include "support/small_disk.h"
 
 namespace vx::library {
 namespace {
@@ -132,6 +135,60 @@ TEST_F(ListExportTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays) {
     EXPECT_EQ(ReadFile(target), "old");
   }
   ::chmod(folder.toLocal8Bit().constData(), 0755);
+}
+
+// Each step of the write failing as a disk fails, for both forms, over an
+// old file: false, the reason in Russian, the old file as it was, no
+// temporary file (one a killed export left goes too).
+TEST_F(ListExportTest, AFailingStepOfTheWriteIsToldInRussianAndLeavesTheOldFile) {
+  const std::string target = Path("journal.csv");
+  for (int form : {1, 2}) {
+    for (const vx::testing::DiskFailure& c : vx::testing::DiskFailures()) {
+      SCOPED_TRACE(std::string(c.what) + (form == 1 ? ", CSV" : ", HTML"));
+      { std::ofstream(target, std::ios::binary) << "old"; }
+      { std::ofstream(app::SaveFile::TempPath(target), std::ios::binary) << "left by a killed export"; }
+      ui::FileDialogScript script;
+      script.Choose(QString::fromStdString(target), form);
+      ui::MessageBoxScript boxes;
+      RecordingProgress progress;
+      app::SetWriteFault(app::WriteFault{c.step, 1, c.error});
+      const bool ok = ExportListView(list, title, &conditions, dialog, progress);
+      app::SetWriteFault(std::nullopt);
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(progress.finished);
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Файл не сохранен: ") + QString::fromStdString(target) +
+                                           QStringLiteral("\r\n") + QString::fromUtf8(c.reason));
+      EXPECT_EQ(boxes.Shown()[0].icon, ui::vbExclamation);
+      EXPECT_EQ(ReadFile(target), "old");
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("journal.csv")});
+    }
+  }
+}
+
+// The journal's CSV export to a disk that is really full (a small tmpfs):
+// no file of 0 bytes or cut short, and the user is told.
+TEST_F(ListExportTest, AnExportToAFullDiskIsToldAndLeavesNoFile) {
+  for (int i = 0; i < 400; ++i)
+    list.AddItems({{QStringLiteral("01.02.2024 10:00:00"), QStringLiteral("Изменить"), QStringLiteral("Зона ") +
+                                                                                           QString::number(i)}});
+  for (std::size_t left : {std::size_t{0}, std::size_t{8 * 1024}}) {
+    SCOPED_TRACE(left);
+    vx::testing::SmallDisk disk(64);
+    if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    disk.FillLeaving(left);
+    const std::string target = disk.Path("journal.csv");
+    ui::FileDialogScript script;
+    script.Choose(QString::fromStdString(target), 1);
+    ui::MessageBoxScript boxes;
+    RecordingProgress progress;
+    EXPECT_FALSE(ExportListView(list, title, &conditions, dialog, progress));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Файл не сохранен: ") + QString::fromStdString(target) +
+                                         QStringLiteral("\r\nНедостаточно места на диске."));
+    EXPECT_EQ(QDir(QString::fromStdString(disk.Folder())).entryList(QDir::Files),
+              QStringList{QStringLiteral("filler")});
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "db_fixture.h"
+#include "platform/app/save_file.h"
 #include "platform/db/file_copy.h"
+#include "support/small_disk.h"
 
 namespace vx::db {
 namespace {
@@ -197,6 +199,106 @@ TEST_F(FileCopy, ACopyPutBackTakesNothingFromTheOldFilesLog) {
   db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('дальше')");
   EXPECT_EQ(db.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 2);
   EXPECT_EQ(ErrorOf([&] { RestoreDatabaseFile(Path("none.qdx"), path_); }), err::FileNotFound);
+}
+
+// The start-up's copy, taken from the held connection while the program goes
+// on, on a disk that fails: a failing write or flush of the bytes leaves no
+// temporary file and the copy is made again through the engine when it is
+// finished; a copy into a folder that cannot be written says why in Russian.
+TEST_F(FileCopy, ABegunCopyOnAFailingDiskLeavesTheEarlierCopyOrIsMadeAgain) {
+  Database held = Database::Open(path_, true);
+  for (int i = 0; i < 50; ++i) held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+  const std::string copy = Path("copy.qdx");
+  for (app::WriteStep step : {app::WriteStep::Write, app::WriteStep::Sync, app::WriteStep::Close,
+                              app::WriteStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    fs::remove(copy);
+    app::SetWriteFault(app::WriteFault{step, 1, ENOSPC});
+    Database::PendingCopy pending = held.BeginCopyTo(copy);
+    pending.Finish();
+    app::SetWriteFault(std::nullopt);
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    EXPECT_EQ(Rows(copy), 51);
+  }
+  // The engine's copy that cannot be flushed: the earlier copy stays.
+  held.Close();
+  Database shared = Database::Open(path_);
+  app::SetWriteFault(app::WriteFault{app::WriteStep::Sync, 1, EIO});
+  try {
+    shared.CopyTo(copy);
+    ADD_FAILURE() << "a copy that was not flushed is reported as made";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Number(), err::DiskOrNetwork);
+    EXPECT_EQ(e.Description(), "Ошибка диска или сети.");
+  }
+  app::SetWriteFault(std::nullopt);
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  EXPECT_EQ(Rows(copy), 51);
+}
+
+// Copies out and back on a disk that is really full (a small tmpfs): 3043
+// with the reason in Russian, the earlier copy and the data file as they
+// were, no temporary file; once the disk is freed both go through.
+TEST_F(FileCopy, CopiesOnAFullDiskFailWholeAndSayWhy) {
+  vx::testing::SmallDisk disk(1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  {
+    Database db = Database::Open(path_);
+    db.Execute("CREATE TABLE ПРОБА (ТЕКСТ Memo)");
+    for (int i = 0; i < 20; ++i) db.Execute("INSERT INTO ПРОБА (ТЕКСТ) VALUES (?)", {Value(std::string(8000, 'a' + i % 26))});
+  }
+  const std::string copy = disk.Path("copy.qdx");
+  CopyDatabaseFile(path_, copy, {});
+  const long rows = Rows(copy);
+  const auto size = fs::file_size(copy);
+  disk.FillLeaving(size / 2);
+  const auto expectFull = [](const std::function<void()>& copying) {
+    try {
+      copying();
+      ADD_FAILURE() << "a copy on a full disk is reported as made";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Number(), err::DiskOrNetwork);
+      EXPECT_EQ(e.Description(), "Недостаточно места на диске.");
+    }
+  };
+  {
+    SCOPED_TRACE("a copy out");
+    expectFull([&] { CopyDatabaseFile(path_, copy, {}); });
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    EXPECT_EQ(Rows(copy), rows);
+  }
+  {
+    SCOPED_TRACE("the start-up's copy from the held connection");
+    Database held = Database::Open(path_, true);
+    held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('новый')");
+    Database::PendingCopy pending = held.BeginCopyTo(copy);
+    expectFull([&] { pending.Finish(); });
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    EXPECT_EQ(Rows(copy), rows);
+  }
+  {
+    SCOPED_TRACE("a copy put back over a data file on the full disk");
+    const std::string data = disk.Path("data.qdx");
+    disk.Free();
+    CopyDatabaseFile(path_, data, {});
+    fs::copy_file(path_, Path("bigger.qdx"));
+    {
+      Database db = Database::Open(Path("bigger.qdx"));
+      for (int i = 0; i < 20; ++i) db.Execute("INSERT INTO ПРОБА (ТЕКСТ) VALUES (?)", {Value(std::string(8000, 'z'))});
+    }
+    disk.FillLeaving(size / 2);
+    const std::string before = [&] {
+      std::ifstream in(data, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    expectFull([&] { RestoreDatabaseFile(Path("bigger.qdx"), data); });
+    EXPECT_FALSE(fs::exists(data + ".part"));
+    std::ifstream in(data, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), before);
+  }
+  disk.Free();
+  CopyDatabaseFile(path_, copy, {});
+  EXPECT_EQ(Rows(copy), rows + 1);
 }
 
 }  // namespace

@@ -80,6 +80,37 @@ TEST_F(CommPortOnPty, ErrorNumbersOfTheSerialControl) {
   EXPECT_TRUE(other.IsOpen());
 }
 
+// What a user reads of each failure: Russian, never Qt's English ("No such
+// file or directory", "Permission denied", "Write timed out").
+TEST_F(CommPortOnPty, EveryFailureIsDescribedInRussian) {
+  const auto descriptionOf = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const SerialError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  port.SetPortNumber(2);
+  EXPECT_EQ(descriptionOf([&] { port.Open(); }), "Порт не открывается. Папка, файл или устройство не найдены.");
+  port.SetPortNumber(0);
+  EXPECT_EQ(descriptionOf([&] { port.Open(); }), "Неверный номер порта.");
+  EXPECT_EQ(descriptionOf([&] { port.Output({1}); }), "Порт не открыт.");
+  EXPECT_EQ(descriptionOf([&] { port.SetSettings("9600,q,8,1"); }), "Недопустимые параметры порта.");
+  port.SetPortNumber(1);
+  port.Open();
+  EXPECT_EQ(descriptionOf([&] { port.Open(); }), "Порт уже открыт.");
+  CommPort other;
+  other.SetPortMap(port.Map());
+  other.SetPortNumber(1);
+  // Qt tells a port another program holds as a missing permission.
+  EXPECT_EQ(descriptionOf([&] { other.Open(); }),
+            "Порт не открывается. Устройство занято другой программой, или нет прав доступа к нему.");
+  // The device takes nothing in: the write does not end in time.
+  EXPECT_EQ(descriptionOf([&] { port.Output(Bytes(4 << 20, 0x55), 50ms); }),
+            "Ошибка записи в порт. Истекло время ожидания записи.");
+}
+
 TEST_F(CommPortOnPty, ModemLinesOnAPseudoTerminalAreNoError) {
   port.SetDTREnable(true);
   port.SetRTSEnable(true);

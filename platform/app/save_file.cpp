@@ -1,0 +1,264 @@
+// Files written whole and lines appended whole (see save_file.h). Every
+// system call that puts bytes on the disk goes through the small wrappers
+// below, which also carry the test seams (a failing step, a disk that fills).
+#include "platform/app/save_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/text/failure_text.h"
+
+namespace vx::app {
+
+namespace {
+
+// ---- Test seams ------------------------------------------------------------
+
+struct Seams {
+  std::mutex mutex;
+  std::optional<WriteFault> fault;
+  std::optional<std::uint64_t> room;
+};
+
+Seams& TheSeams() {
+  static Seams seams;
+  return seams;
+}
+
+// The error the seam gives the run of `step` now (0: none).
+int InjectedError(WriteStep step) {
+  Seams& s = TheSeams();
+  std::lock_guard lock(s.mutex);
+  if (!s.fault || s.fault->step != step) return 0;
+  if (--s.fault->nth > 0) return 0;
+  const int error = s.fault->error;
+  s.fault.reset();
+  return error;
+}
+
+// How many of `size` bytes the disk still takes (all without a limit).
+std::size_t Room(std::size_t size) {
+  Seams& s = TheSeams();
+  std::lock_guard lock(s.mutex);
+  if (!s.room) return size;
+  return *s.room < size ? static_cast<std::size_t>(*s.room) : size;
+}
+
+void UseRoom(std::size_t size) {
+  Seams& s = TheSeams();
+  std::lock_guard lock(s.mutex);
+  if (s.room) *s.room -= *s.room < size ? *s.room : size;
+}
+
+// ---- The system calls --------------------------------------------------------
+
+int OpenFile(const std::string& path, mode_t mode) {
+  if (const int e = InjectedError(WriteStep::Open)) {
+    errno = e;
+    return -1;
+  }
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+}
+
+// Writes all of `bytes` at the file's offset; false with errno when any of
+// them did not reach it.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (const int e = InjectedError(WriteStep::Write)) {
+      errno = e;
+      return false;
+    }
+    const std::size_t room = Room(bytes.size());
+    if (room == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    const ssize_t n = ::write(fd, bytes.data(), room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {  // nothing taken and no reason given: a full disk
+      errno = ENOSPC;
+      return false;
+    }
+    UseRoom(static_cast<std::size_t>(n));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool SyncFile(int fd, bool dataOnly) {
+  if (const int e = InjectedError(WriteStep::Sync)) {
+    errno = e;
+    return false;
+  }
+  return (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+}
+
+// Closes `fd` in every case; false with errno when the close reported a
+// failure (a network file system reports late write errors there).
+bool CloseFile(int fd) {
+  const int injected = InjectedError(WriteStep::Close);
+  const int rc = ::close(fd);
+  if (injected) {
+    errno = injected;
+    return false;
+  }
+  return rc == 0 || errno == EINTR;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  if (const int e = InjectedError(WriteStep::Rename)) {
+    errno = e;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// The rename itself reaches the disk with its folder; a folder that cannot
+// be flushed leaves the rename done, so this is not a failure of the write.
+void SyncFolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Where a target that is a symbolic link points; the target itself otherwise.
+std::string Resolved(const std::string& target) {
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+  char* real = ::realpath(target.c_str(), nullptr);
+  if (!real) return target;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+}  // namespace
+
+// ---- SaveFile --------------------------------------------------------------
+
+SaveFile::SaveFile(std::string target) : target_(std::move(target)) {}
+
+SaveFile::~SaveFile() { Cancel(); }
+
+std::string SaveFile::TempPath(const std::string& target) { return target + ".part"; }
+
+QString SaveFile::ErrorText() const { return text::ErrnoFailureText(error_); }
+
+bool SaveFile::Fail(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+  Cancel();
+  return false;
+}
+
+void SaveFile::Cancel() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (open_) ::unlink(temp_.c_str());
+  open_ = false;
+}
+
+bool SaveFile::Open() {
+  Cancel();
+  error_ = 0;
+  written_ = 0;
+  target_ = Resolved(target_);
+  temp_ = TempPath(target_);
+  // A file left by a write that was cut off.
+  ::unlink(temp_.c_str());
+  // The new file keeps the permissions of the one it replaces.
+  struct stat st{};
+  const bool replaces = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const mode_t mode = replaces ? (st.st_mode & 07777) : 0666;
+  fd_ = OpenFile(temp_, mode);
+  if (fd_ < 0) return Fail(errno);
+  open_ = true;
+  if (replaces) ::fchmod(fd_, mode);
+  return true;
+}
+
+bool SaveFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+  if (!WriteAll(fd_, bytes)) return Fail(errno);
+  written_ += bytes.size();
+  return true;
+}
+
+bool SaveFile::Commit() {
+  if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+  if (!SyncFile(fd_, false)) return Fail(errno);
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) return Fail(errno);
+  if (static_cast<std::uint64_t>(st.st_size) != written_) return Fail(EIO);
+  const int fd = fd_;
+  fd_ = -1;
+  if (!CloseFile(fd)) return Fail(errno);
+  if (!RenameFile(temp_, target_)) return Fail(errno);
+  open_ = false;
+  SyncFolderOf(target_);
+  return true;
+}
+
+bool SaveWholeFile(const std::string& target, std::string_view bytes, QString* why) {
+  SaveFile file(target);
+  if (file.Open() && file.Write(bytes) && file.Commit()) return true;
+  if (why) *why = file.ErrorText();
+  return false;
+}
+
+bool ReplaceWithWrittenFile(const std::string& written, const std::string& target, int* error) {
+  int failure = 0;
+  const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failure = errno;
+  } else {
+    if (!SyncFile(fd, false)) failure = errno;
+    if (!CloseFile(fd) && failure == 0) failure = errno;
+  }
+  if (failure == 0 && !RenameFile(written, target)) failure = errno;
+  if (failure == 0) {
+    SyncFolderOf(target);
+    return true;
+  }
+  ::unlink(written.c_str());
+  if (error) *error = failure;
+  return false;
+}
+
+bool AppendWhole(int fd, std::string_view bytes, int* error) {
+  const off_t before = ::lseek(fd, 0, SEEK_END);
+  int failure = before < 0 ? errno : 0;
+  if (failure == 0 && !WriteAll(fd, bytes)) failure = errno;
+  if (failure == 0 && !SyncFile(fd, true)) failure = errno;
+  struct stat st{};
+  if (failure == 0 && ::fstat(fd, &st) != 0) failure = errno;
+  if (failure == 0 && st.st_size != before + static_cast<off_t>(bytes.size())) failure = EIO;
+  if (failure == 0) return true;
+  if (before >= 0 && ::ftruncate(fd, before) == 0) {
+    ::lseek(fd, before, SEEK_SET);
+    ::fdatasync(fd);
+  }
+  if (error) *error = failure;
+  return false;
+}
+
+void SetWriteFault(std::optional<WriteFault> fault) {
+  Seams& s = TheSeams();
+  std::lock_guard lock(s.mutex);
+  s.fault = fault;
+}
+
+void SetDiskRoom(std::optional<std::uint64_t> bytes) {
+  Seams& s = TheSeams();
+  std::lock_guard lock(s.mutex);
+  s.room = bytes;
+}
+
+}  // namespace vx::app

@@ -1,0 +1,62 @@
+// The write log on a failing disk: a line that cannot be written whole
+// leaves no part of itself, the reason is in Russian, and the next line goes
+// on after the last whole one.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+
+#include "macwriter/write_log.h"
+#include "platform/app/save_file.h"
+
+namespace vx::macwriter {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WriteLogOnAFailingDisk, ALineIsWholeOrNotThereAndTheReasonIsRussian) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+  WriteLog log;
+  ASSERT_TRUE(log.Open(path));
+  ASSERT_TRUE(log.Append(QStringLiteral("02 A7 C3 00 01 2F;Ольмин-100")));
+  const std::string first = Read(path);
+  struct Case {
+    const char* what;
+    std::optional<app::WriteFault> fault;
+    std::optional<std::uint64_t> room;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"a disk that fills in the line", std::nullopt, 10, "Недостаточно места на диске."},
+                        Case{"a flush that fails", app::WriteFault{app::WriteStep::Sync, 1, EIO}, std::nullopt,
+                             "Ошибка диска или сети."},
+                        Case{"a write that times out", app::WriteFault{app::WriteStep::Write, 1, ETIMEDOUT},
+                             std::nullopt, "Истекло время ожидания записи."}}) {
+    SCOPED_TRACE(c.what);
+    app::SetWriteFault(c.fault);
+    app::SetDiskRoom(c.room);
+    EXPECT_FALSE(log.Append(QStringLiteral(" 02 A7 C3 00 01 30;Лимвар")));
+    app::SetWriteFault(std::nullopt);
+    app::SetDiskRoom(std::nullopt);
+    EXPECT_EQ(log.FailureText(), QString::fromUtf8(c.reason));
+    EXPECT_EQ(Read(path), first);
+  }
+  ASSERT_TRUE(log.Append(QStringLiteral(" 02 A7 C3 00 01 31;IP-модем")));
+  log.Close();
+  EXPECT_EQ(Read(path).size(), first.size() + std::string(" 02 A7 C3 00 01 31;IP-\xec\xee\xe4\xe5\xec\r\n").size());
+}
+
+TEST(WriteLogOnAFailingDisk, AFolderThatCannotBeWrittenIsToldInRussian) {
+  WriteLog log;
+  EXPECT_FALSE(log.Open("/proc/no/such/folder/0503201190407.csv"));
+  EXPECT_EQ(log.FailureText(), QStringLiteral("Папка, файл или устройство не найдены."));
+}
+
+}  // namespace
+}  // namespace vx::macwriter

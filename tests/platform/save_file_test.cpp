@@ -1,0 +1,270 @@
+// Files written whole: every failing step of a write (the opening, a write,
+// the flush to the disk, the close, the rename) and a disk that fills in the
+// middle leave the old file as it was, no temporary file, and a reason in
+// Russian; a temporary file left by a killed writer goes with the next write;
+// an appended line is all there or not at all.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/app/save_file.h"
+#include "platform/text/failure_text.h"
+#include "support/small_disk.h"
+
+namespace vx::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vx_save_file_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    SetWriteFault(std::nullopt);
+    SetDiskRoom(std::nullopt);
+    fs::remove_all(folder_);
+  }
+  std::string Target() const { return (folder_ / "out.csv").string(); }
+  // Content in several writes, as the exports write it.
+  static bool WriteInPieces(SaveFile& file, const std::string& content) {
+    for (std::size_t at = 0; at < content.size(); at += 1000)
+      if (!file.Write(std::string_view(content).substr(at, 1000))) return false;
+    return true;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(SaveFileTest, AWholeWriteReplacesTheTargetAndLeavesNothingElse) {
+  Put(Target(), std::string(50000, 'o'));
+  const std::string content(12345, 'n');
+  SaveFile file(Target());
+  ASSERT_TRUE(file.Open());
+  EXPECT_TRUE(fs::exists(SaveFile::TempPath(Target())));
+  ASSERT_TRUE(WriteInPieces(file, content));
+  EXPECT_EQ(Read(Target()), std::string(50000, 'o')) << "the target changes only at the commit";
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(Read(Target()), content);
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"out.csv"});
+  EXPECT_EQ(file.Error(), 0);
+}
+
+// Each step failing with each cause a disk gives: the target as it was, no
+// temporary file, the cause in Russian.
+TEST_F(SaveFileTest, AFailingStepLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    WriteStep step;
+    int nth;
+    int error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the opening on a read-only disk", WriteStep::Open, 1, EROFS, "Диск доступен только для чтения."},
+      {"the opening without permission", WriteStep::Open, 1, EACCES, "Нет прав доступа."},
+      {"the first write on a full disk", WriteStep::Write, 1, ENOSPC, "Недостаточно места на диске."},
+      {"the tenth write on a full disk", WriteStep::Write, 10, ENOSPC, "Недостаточно места на диске."},
+      {"a write over the quota", WriteStep::Write, 3, EDQUOT, "Недостаточно места на диске."},
+      {"a write to a broken disk", WriteStep::Write, 5, EIO, "Ошибка диска или сети."},
+      {"a write that times out", WriteStep::Write, 2, ETIMEDOUT, "Истекло время ожидания записи."},
+      {"the flush on a full disk", WriteStep::Sync, 1, ENOSPC, "Недостаточно места на диске."},
+      {"the flush to a broken disk", WriteStep::Sync, 1, EIO, "Ошибка диска или сети."},
+      {"the close on a network share", WriteStep::Close, 1, EIO, "Ошибка диска или сети."},
+      {"the rename without permission", WriteStep::Rename, 1, EACCES, "Нет прав доступа."},
+      {"the rename on a read-only disk", WriteStep::Rename, 1, EROFS, "Диск доступен только для чтения."},
+  };
+  const std::string old = "the old content";
+  for (bool replaces : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (replaces ? ", replacing a file" : ", a new file"));
+      fs::remove(Target());
+      if (replaces) Put(Target(), old);
+      SetWriteFault(WriteFault{c.step, c.nth, c.error});
+      SaveFile file(Target());
+      const bool written = file.Open() && WriteInPieces(file, std::string(20000, 'x')) && file.Commit();
+      SetWriteFault(std::nullopt);
+      EXPECT_FALSE(written);
+      EXPECT_EQ(file.Error(), c.error);
+      EXPECT_EQ(file.ErrorText(), QString::fromUtf8(c.text));
+      EXPECT_EQ(Names(folder_), replaces ? std::vector<std::string>{"out.csv"} : std::vector<std::string>{});
+      if (replaces) {
+        EXPECT_EQ(Read(Target()), old);
+      }
+    }
+  }
+}
+
+// A disk that fills in the middle of a write: the write is short first, then
+// refused; the one-call writer says so.
+TEST_F(SaveFileTest, ADiskThatFillsInTheMiddleIsAFailure) {
+  Put(Target(), "old");
+  for (std::uint64_t room : {0, 1, 4095, 19999}) {
+    SCOPED_TRACE(room);
+    SetDiskRoom(room);
+    QString why;
+    EXPECT_FALSE(SaveWholeFile(Target(), std::string(20000, 'x'), &why));
+    SetDiskRoom(std::nullopt);
+    EXPECT_EQ(why, QStringLiteral("Недостаточно места на диске."));
+    EXPECT_EQ(Read(Target()), "old");
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"out.csv"});
+  }
+  SetDiskRoom(20000);
+  EXPECT_TRUE(SaveWholeFile(Target(), std::string(20000, 'x')));
+  EXPECT_EQ(Read(Target()).size(), 20000u);
+}
+
+// A real full disk (a small tmpfs), where the system gives the failure.
+TEST_F(SaveFileTest, ARealFullDiskIsAFailure) {
+  vx::testing::SmallDisk disk(64);
+  if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  const std::string target = disk.Path("out.qcf");
+  Put(target, "old");
+  disk.FillLeaving(8 * 1024);
+  QString why;
+  EXPECT_FALSE(SaveWholeFile(target, std::string(12000, 'x'), &why));
+  EXPECT_EQ(why, QStringLiteral("Недостаточно места на диске."));
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_FALSE(fs::exists(SaveFile::TempPath(target)));
+  disk.Free();
+  EXPECT_TRUE(SaveWholeFile(target, std::string(12000, 'x'), &why));
+  EXPECT_EQ(Read(target), std::string(12000, 'x'));
+}
+
+// A writer killed in the middle leaves its temporary file; the next write of
+// the same target removes it.
+TEST_F(SaveFileTest, ATemporaryFileOfAKilledWriterGoesWithTheNextWrite) {
+  Put(Target(), "old");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SaveFile file(Target());
+    if (file.Open() && file.Write(std::string(5000, 'k'))) ::kill(::getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fs::exists(SaveFile::TempPath(Target())));
+  EXPECT_EQ(Read(Target()), "old");
+  // A write that fails still removes it.
+  SetWriteFault(WriteFault{WriteStep::Write, 1, ENOSPC});
+  EXPECT_FALSE(SaveWholeFile(Target(), "new"));
+  SetWriteFault(std::nullopt);
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"out.csv"});
+  EXPECT_TRUE(SaveWholeFile(Target(), "new"));
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"out.csv"});
+  EXPECT_EQ(Read(Target()), "new");
+}
+
+TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough) {
+  Put(Target(), "old");
+  fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(SaveWholeFile(Target(), "new"));
+  EXPECT_EQ(fs::status(Target()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path link = folder_ / "link.csv";
+  fs::create_symlink(Target(), link);
+  ASSERT_TRUE(SaveWholeFile(link.string(), "through"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(Target()), "through");
+}
+
+TEST_F(SaveFileTest, AFileOfAnotherWriterReplacesTheTargetOnlyWhenFlushed) {
+  Put(Target(), "old");
+  const std::string written = SaveFile::TempPath(Target());
+  Put(written, "made by the engine");
+  SetWriteFault(WriteFault{WriteStep::Sync, 1, EIO});
+  int error = 0;
+  EXPECT_FALSE(ReplaceWithWrittenFile(written, Target(), &error));
+  SetWriteFault(std::nullopt);
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(Read(Target()), "old");
+  EXPECT_FALSE(fs::exists(written));
+  Put(written, "made by the engine");
+  EXPECT_TRUE(ReplaceWithWrittenFile(written, Target(), &error));
+  EXPECT_EQ(Read(Target()), "made by the engine");
+  EXPECT_FALSE(fs::exists(written));
+}
+
+// A line appended to a log is there whole or not at all.
+TEST_F(SaveFileTest, AnAppendedLineIsWholeOrNotThere) {
+  const int fd = ::open(Target().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(AppendWhole(fd, "first\r\n"));
+  struct Case {
+    const char* what;
+    std::optional<WriteFault> fault;
+    std::optional<std::uint64_t> room;
+    int error;
+  };
+  for (const Case& c : {Case{"a full disk", std::nullopt, 4, ENOSPC},
+                        Case{"a broken disk", WriteFault{WriteStep::Write, 1, EIO}, std::nullopt, EIO},
+                        Case{"a failed flush", WriteFault{WriteStep::Sync, 1, ENOSPC}, std::nullopt, ENOSPC}}) {
+    SCOPED_TRACE(c.what);
+    SetWriteFault(c.fault);
+    SetDiskRoom(c.room);
+    int error = 0;
+    EXPECT_FALSE(AppendWhole(fd, "second line\r\n", &error));
+    SetWriteFault(std::nullopt);
+    SetDiskRoom(std::nullopt);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(Read(Target()), "first\r\n");
+  }
+  ASSERT_TRUE(AppendWhole(fd, "third\r\n"));
+  ::close(fd);
+  EXPECT_EQ(Read(Target()), "first\r\nthird\r\n");
+}
+
+// The one table of causes and their sentences.
+TEST(FailureTextTest, EveryCauseHasItsRussianSentence) {
+  struct Case {
+    int error;
+    const char* text;
+  };
+  for (const Case& c : {Case{ENOSPC, "Недостаточно места на диске."}, Case{EDQUOT, "Недостаточно места на диске."},
+                        Case{EACCES, "Нет прав доступа."}, Case{EPERM, "Нет прав доступа."},
+                        Case{EROFS, "Диск доступен только для чтения."},
+                        Case{ETIMEDOUT, "Истекло время ожидания записи."}, Case{EIO, "Ошибка диска или сети."},
+                        Case{ENOENT, "Папка, файл или устройство не найдены."},
+                        Case{EBUSY, "Файл или устройство заняты другой программой."},
+                        Case{ENXIO, "Устройство отключено."},
+                        Case{ECONNRESET,
+                             "Связь с сервером потеряна. Проверьте сеть и работу сервера и повторите операцию."},
+                        Case{EMLINK, "Ошибка ввода-вывода (код ошибки 31)."}}) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(text::ErrnoFailureText(c.error), QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(text::ServerConnectionLostText(QStringLiteral("server closed the connection unexpectedly\n")),
+            QStringLiteral("Связь с сервером потеряна. Проверьте сеть и работу сервера и повторите операцию.\n"
+                           "server closed the connection unexpectedly"));
+  EXPECT_EQ(text::ServerConnectionLostText(QString()),
+            QStringLiteral("Связь с сервером потеряна. Проверьте сеть и работу сервера и повторите операцию."));
+}
+
+}  // namespace
+}  // namespace vx::app
