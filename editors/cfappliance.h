@@ -7,7 +7,7 @@
 // the device and refreshes the panel's branch, and does not mark the panel.
 #include <QWidget>
 
-#include "forms/card_form.h"
+#include "forms/card_frame.h"
 #include "platform/ui/window_registry.h"
 
 class QCheckBox;
@@ -26,7 +26,7 @@ class RichTextView;
 
 namespace vx::editors {
 
-class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFAppliance : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFAppliance";
@@ -35,9 +35,6 @@ class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardFor
 
   CFAppliance();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrMain;
   QLineEdit* TBName;
   QComboBox* CBAllow;
@@ -50,26 +47,20 @@ class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardFor
   ui::RichTextView* RTB;
   QGroupBox* FrameLine;
   QLabel* L(int index) const { return index >= 1 && index <= 8 ? lines_[index - 1] : nullptr; }
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
 
   void FillFunctionList();
   void LV_ItemClick(ui::ListItem* item);
-  void StandartButton_Click(int index);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void StandartButton_Click(int index) override;
 
  private:
   void ShowTimeout();
   void FillLineStrip();
   QLabel* lines_[8];
-  QPushButton* buttons_[5];
 };
 
 // Makes CFAppliance loadable for class 24.

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
+#include "forms/card_frame.h"
 #include "platform/ui/window_registry.h"
 
 class QComboBox;
@@ -24,7 +24,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFPersonal : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFPersonal : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFPersonal";
@@ -33,9 +33,6 @@ class CFPersonal : public QWidget, public ui::FormEvents, public forms::CardForm
 
   CFPersonal();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QTabWidget* SSTab1;
   QGroupBox* FrameMain;
   QLineEdit* TBSurName;
@@ -46,26 +43,17 @@ class CFPersonal : public QWidget, public ui::FormEvents, public forms::CardForm
   QComboBox* CBPost;
   QComboBox* CBDivision;
   ui::ListView* LVItem;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
   void CBDivision_Click();
-  void StandartButton_Click(int index);
-  bool Form_KeyDown(int key);
 
   std::int32_t DivisionAtLoad = 0;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void Changed();
-  QPushButton* buttons_[5];
 };
 
 }  // namespace vx::editors
