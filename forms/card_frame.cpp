@@ -58,6 +58,8 @@ class CardKeyFilter : public QObject {
   explicit CardKeyFilter(CardFrame* card) : QObject(card), card_(card) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // A window of its own inside the card (a dialog, a menu) keeps its keys.
+    if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() != card_->window()) return false;
     switch (event->type()) {
       case QEvent::ChildAdded:
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())

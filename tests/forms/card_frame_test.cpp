@@ -2,6 +2,7 @@
 // policy table, on a bare frame with a one-line and a multi-line box.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -134,6 +135,22 @@ TEST(CardFrame, F1OpensTheCardsPageAndEnterAppliesOncePerPress) {
     QTest::keyClick(card.box, Qt::Key_Return);
     EXPECT_EQ(card.applies, 0);
   }
+}
+
+TEST(CardFrame, AWindowOpenedInsideTheCardKeepsItsKeys) {
+  BareCard card("CFObject");
+  auto* dialog = new QDialog(&card);  // made after the frame: watched as it comes
+  auto* box = new QLineEdit(dialog);
+  auto* later = new QLineEdit(&card);
+  dialog->show();
+  later->show();
+  ui::HelpScript help;
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClick(box, Qt::Key_F1);
+  EXPECT_EQ(card.applies, 0);
+  EXPECT_TRUE(help.Shown().empty());
+  QTest::keyClick(later, Qt::Key_Return);
+  EXPECT_EQ(card.applies, 1) << "a control added to the card later is watched";
 }
 
 TEST(CardFrame, TheExtraButtonIsCaptionedByTheCardsRow) {
