@@ -5,10 +5,7 @@
 // device's functions, the description of the chosen function and the strip
 // of the block's lines its type acts on are shown only. A save journals
 // the device and refreshes the panel's branch, and does not mark the panel.
-#include <QWidget>
-
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QCheckBox;
 class QComboBox;

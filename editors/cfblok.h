@@ -5,13 +5,11 @@
 // display-and-control unit (type 9) the unit's version, checked against the
 // panel before it is saved. A save writes no journal row and does not mark
 // the panel changed.
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QComboBox;
 class QGroupBox;

@@ -5,11 +5,9 @@
 // whether the panel must be programmed and offers the programming menu of
 // its family. Saving a new panel also gives it its blocks, default zones,
 // identifier, version and (type 11) empty schedule.
-#include <QWidget>
 #include <cstdint>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QGroupBox;
 class QLabel;

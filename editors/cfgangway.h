@@ -4,11 +4,9 @@
 // access points), the pass direction of the panel's two readers and, for a
 // turnstile of version 3 or later, the card collector on the exit. The
 // card only edits existing access points; a save marks the panel changed.
-#include <QWidget>
 #include <cstdint>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,11 +5,9 @@
 // it. A new key takes the lowest free number of its panel (a password on a
 // panel with a display unit may be made a virtual key, 256 to 511); a
 // panel with no free number refuses the key.
-#include <QWidget>
 #include <cstdint>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QCheckBox;
 class QComboBox;

@@ -3,10 +3,7 @@
 // fields are bound to the record by the metadata rows of form 1; beyond the
 // engine's save it adds a typed site type to ТИП_ОБЪЕКТА, numbers a new
 // site and gives it its root division "Персонал".
-#include <QWidget>
-
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QComboBox;
 class QGroupBox;

@@ -5,11 +5,9 @@
 // moved into a partition here, never taken out; a key keeps at least one
 // partition; a Touch Memory key opens one partition of its panel. The card
 // saves the partition and its memberships itself, in one transaction.
-#include <QWidget>
 #include <cstdint>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QGroupBox;
 class QLabel;

@@ -5,10 +5,7 @@
 // are shown only; a ППУ output's description says which loops trigger it.
 // A save journals the output, refreshes its tree node and, when a
 // parameter changed, marks the panel for programming.
-#include <QWidget>
-
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QGroupBox;
 class QLabel;

@@ -4,11 +4,9 @@
 // the keys the employee holds with the partitions each opens. A post typed
 // rather than picked is found by name or added; a change of division moves
 // the employee's node in the tree.
-#include <QWidget>
 #include <cstdint>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QComboBox;
 class QGroupBox;

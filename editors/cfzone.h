@@ -6,14 +6,12 @@
 // bar of the states the panel reports. On panels of types 10 and 22 a save
 // first brings the partner of a paired fire loop into line (asking first);
 // the partner is written in the same transaction as the zone.
-#include <QWidget>
 #include <array>
 #include <cstdint>
 
 #include "editors/pair_check.h"
 #include "editors/thresholds.h"
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,11 +8,9 @@
 // the zone's name. A name whose scenario names would not fit their column is
 // refused before anything is written, and the save is one transaction.
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QGroupBox;
 class QLabel;

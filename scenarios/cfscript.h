@@ -7,10 +7,8 @@
 // command, journals it, shows and selects its tree node and ends with the
 // panel's changed mark (stamped only when a reaction was stored).
 #include <QString>
-#include <QWidget>
 
 #include "forms/card_frame.h"
-#include "platform/ui/window_registry.h"
 
 class QComboBox;
 class QGroupBox;
