@@ -25,6 +25,10 @@ void SetRecordContext(std::int32_t classId, std::int32_t recordId) {
   Need(Services().SetCurrentContext)(classId, recordId);
 }
 
+void AddJournalRow(int operation, std::int32_t record, std::int32_t classId, const std::string& text) {
+  Need(Services().AddJournalRecord)(operation, record, classId, text);
+}
+
 void LockMainWindow() { Need(Services().LockMainWindow)(); }
 
 void UnlockMainWindow() { Need(Services().UnlockMainWindow)(); }

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <exception>
-#include <type_traits>
 
 #include "library/faddscript.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::devices {
 
@@ -13,30 +13,6 @@ namespace {
 
 using vx::db::Database;
 using vx::db::Value;
-
-// Runs `work` in one transaction: committed when it completes, rolled back
-// and the error passed on when it throws.
-template <class Work>
-auto Transacted(Database& db, Work&& work) {
-  db.BeginTrans();
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      db.CommitTrans();
-    } else {
-      auto result = work();
-      db.CommitTrans();
-      return result;
-    }
-  } catch (...) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone: nothing is left to undo
-    }
-    throw;
-  }
-}
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
@@ -77,7 +53,7 @@ bool IsTypeEditable(Database& db, std::int32_t typeId, std::int32_t bound) {
 }
 
 void SetCompletionMark(Database& db, std::int32_t stateId) {
-  Transacted(db, [&] {
+  vx::db::InTransaction(db, [&] {
     const Value last =
         FirstValue(db, "Select Max(КОД_ТИПА_ДЕЙСТВИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=?", {stateId});
     if (last.IsNull()) return;
@@ -91,7 +67,7 @@ void SetCompletionMark(Database& db, std::int32_t stateId) {
 namespace {
 
 void RunCascade(Database& db, const std::vector<const char*>& statements, std::int32_t key) {
-  Transacted(db, [&] {
+  vx::db::InTransaction(db, [&] {
     for (const char* sql : statements) db.Execute(sql, {key});
   });
 }
@@ -134,7 +110,7 @@ int TextColumnWidth(Database& db, const std::string& table, const std::string& c
 QString CutToWidth(const QString& text, int width) { return library::CutToWidth(text, width); }
 
 void DeleteTask(Database& db, std::int32_t taskId) {
-  Transacted(db, [&] {
+  vx::db::InTransaction(db, [&] {
     db.Execute("Delete * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=?", {taskId});
     db.Execute("Delete * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=?", {taskId});
   });
@@ -177,7 +153,7 @@ QString InstanceLinesText(bool hasLines, std::int32_t lowest, std::int32_t highe
 std::int32_t ControlValue(bool fromBiu, bool fromPcn) { return (fromBiu ? 1 : 0) + (fromPcn ? 2 : 0); }
 
 std::int32_t InsertType(Database& db, const TypeRecord& r, std::int32_t bound) {
-  return Transacted(db, [&] {
+  return vx::db::InTransaction(db, [&] {
     const std::int32_t key = NextUserId(db, UserTable::DeviceType, bound);
     db.Execute("Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ,ТАЙМАУТ,ЛИМИТ) values (?,?,?,?)",
                {key, Stored(db, r.name, "ТИП_УСТРОЙСТВА", "НАИМЕНОВАНИЕ"), r.timeout, r.limit});
@@ -186,7 +162,7 @@ std::int32_t InsertType(Database& db, const TypeRecord& r, std::int32_t bound) {
 }
 
 std::int32_t InsertFunction(Database& db, const FunctionRecord& r, std::int32_t bound) {
-  return Transacted(db, [&] {
+  return vx::db::InTransaction(db, [&] {
     const std::int32_t key = NextUserId(db, UserTable::FunctionType, bound);
     db.Execute(
         "Insert into ТИП_ФУНКЦИИ (КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_УСТРОЙСТВА, "
@@ -197,7 +173,7 @@ std::int32_t InsertFunction(Database& db, const FunctionRecord& r, std::int32_t 
 }
 
 std::int32_t InsertState(Database& db, const StateRecord& r, bool isDefault, std::int32_t bound) {
-  return Transacted(db, [&] {
+  return vx::db::InTransaction(db, [&] {
     const std::int32_t key = NextUserId(db, UserTable::StateType, bound);
     db.Execute(
         "Insert into ТИП_СОСТОЯНИЯ (КОД_ТИПА_СОСТОЯНИЯ, КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, "
@@ -222,7 +198,7 @@ void UpdateFunction(Database& db, std::int32_t functionId, const FunctionRecord&
 }
 
 void UpdateState(Database& db, std::int32_t stateId, const StateRecord& r, bool isDefault) {
-  Transacted(db, [&] {
+  vx::db::InTransaction(db, [&] {
     db.Execute(
         "Update ТИП_СОСТОЯНИЯ set НАИМЕНОВАНИЕ=?, КОМАНДА=?, СТАТУС=?, ВЕРИФИКАЦИЯ=? where КОД_ТИПА_СОСТОЯНИЯ=?",
         {Stored(db, r.name, "ТИП_СОСТОЯНИЯ", "НАИМЕНОВАНИЕ"), Stored(db, r.command, "ТИП_СОСТОЯНИЯ", "КОМАНДА"),
@@ -243,7 +219,7 @@ void ApplyDefaultTick(Database& db, std::int32_t functionId, std::int32_t stateI
 }
 
 void SaveTaskTies(Database& db, std::int32_t typeId, const std::vector<TaskTie>& ties) {
-  Transacted(db, [&] {
+  vx::db::InTransaction(db, [&] {
     for (const TaskTie& t : ties) {
       if (t.ticked && !t.stored)
         db.Execute("Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_РАЗДЕЛА, КОД_ТИПА_УСТРОЙСТВА) values (?,?)",

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QTextCursor>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -12,6 +11,7 @@
 #include "editors/appliance_description.h"
 #include "editors/card_apply.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_registry.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
@@ -53,13 +53,10 @@ QColor StatusColour(std::int32_t status) {
 
 }  // namespace
 
-CFAppliance::CFAppliance() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFAppliance::CFAppliance() : CardFrame(kFormName, kWidth, kHeight) {
   const double inner = kWidth - 120;
 
-  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2);
+  AddCaptionBand();
   LC1->setText(QStringLiteral("УСТРОЙСТВО"));
 
   FrMain = Frame(this, "FrMain", QString(), 60, 660, inner, 3300, true);
@@ -103,7 +100,7 @@ CFAppliance::CFAppliance() {
     lines_[i]->setAutoFillBackground(true);
   }
 
-  forms::widgets::StandartButtons(this, 8140, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(8140);
 
   connect(LV, &ui::ListView::ItemClick, this, &CFAppliance::LV_ItemClick);
   connect(TBName, &QLineEdit::textChanged, this, [] {
@@ -115,23 +112,15 @@ CFAppliance::CFAppliance() {
     ShowTimeout();
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
   });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(CBAllow),
-                     static_cast<QWidget*>(LV), static_cast<QWidget*>(UDTimeout)})
-    w->installEventFilter(this);
   ShowTimeout();
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 void CFAppliance::ShowTimeout() { TBTimeout->setText(QString::fromStdString(TimeoutText(UDTimeout->value()))); }
 
 void CFAppliance::FormLoad() {
   core::SharedState& s = core::Shared();
-  const bool record = Cell(sel::Code, s.CurrentClassId) != 0 || s.EditState == EditStateKind::StateNew;
-  if (!record || !forms::LoadClassForm(s.CurrentClassId)) {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
+  if (!LoadRecord()) return;
   s.FormLoading = true;
   ShowTimeout();
   FillFunctionList();
@@ -142,13 +131,6 @@ void CFAppliance::FormLoad() {
   FillLineStrip();
   SetAppearanceForm();
   s.FormLoading = false;
-}
-
-void CFAppliance::FormUnload() {
-  core::SharedState& s = core::Shared();
-  s.EditState = EditStateKind::StateView;
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFAppliance::SetAppearanceForm() {
@@ -250,43 +232,28 @@ void CFAppliance::FillLineStrip() {
 
 bool CFAppliance::ToApply() {
   core::SharedState& s = core::Shared();
-  const std::int32_t code = ApplyCard(cls::ExecutiveDevice, {
+  const bool isNew = s.EditState == EditStateKind::StateNew;
+  const std::int32_t code = forms::ApplyCard(*this, {
     .save = [] { return forms::SaveClassForm(cls::ExecutiveDevice); },
-    .afterSave = {},
+    .afterCommit =
+        [&](std::int32_t saved) {
+          FollowSavedRecord(cls::ExecutiveDevice, saved, isNew);
+          // The panel's branch follows the device; saving a device does not
+          // ask for the panel to be programmed.
+          tree::RefreshTree(2, cls::Panel, Cell(sel::Code, cls::Panel), 1, 0, false);
+        },
   });
   if (code == 0) return false;
-  // The panel's branch follows the device (a failure there leaves the save
-  // done); saving a device does not ask for the panel to be programmed.
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  try {
-    tree::RefreshTree(2, cls::Panel, Cell(sel::Code, cls::Panel), 1, 0, false);
-  } catch (const std::exception&) {
-  }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
   s.PanelChanged = false;
   return true;
 }
 
 void CFAppliance::StandartButton_Click(int index) {
-  forms::ExecuteStandartButton(index);
+  CardFrame::StandartButton_Click(index);
   if (index == forms::ButtonEdit && ui::IsFormLoaded(QString::fromUtf8(kFormName))) {
     FillFunctionList();
     SetAppearanceForm();
   }
-}
-
-bool CFAppliance::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    core::Shared().HelpTopic = "outline_22.htm";
-    if (key == Qt::Key_F1) {
-      ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_22.htm"));
-      return true;
-    }
-    if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply]))
-      StandartButton_Click(forms::ButtonApply);
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void RegisterApplianceCard() {

@@ -5,10 +5,7 @@
 // device's functions, the description of the chosen function and the strip
 // of the block's lines its type acts on are shown only. A save journals
 // the device and refreshes the panel's branch, and does not mark the panel.
-#include <QWidget>
-
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +23,7 @@ class RichTextView;
 
 namespace vx::editors {
 
-class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFAppliance : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFAppliance";
@@ -35,9 +32,6 @@ class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardFor
 
   CFAppliance();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrMain;
   QLineEdit* TBName;
   QComboBox* CBAllow;
@@ -50,26 +44,20 @@ class CFAppliance : public QWidget, public ui::FormEvents, public forms::CardFor
   ui::RichTextView* RTB;
   QGroupBox* FrameLine;
   QLabel* L(int index) const { return index >= 1 && index <= 8 ? lines_[index - 1] : nullptr; }
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
 
   void FillFunctionList();
   void LV_ItemClick(ui::ListItem* item);
-  void StandartButton_Click(int index);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void StandartButton_Click(int index) override;
 
  private:
   void ShowTimeout();
   void FillLineStrip();
   QLabel* lines_[8];
-  QPushButton* buttons_[5];
 };
 
 // Makes CFAppliance loadable for class 24.

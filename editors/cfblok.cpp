@@ -1,7 +1,6 @@
 #include "editors/cfblok.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <exception>
@@ -10,6 +9,7 @@
 #include "editors/biu_version.h"
 #include "editors/output_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_widgets.h"
 #include "forms/load.h"
 #include "forms/parameter_values.h"
@@ -96,12 +96,9 @@ std::string BlockListQuery(int blockType, std::int32_t block) {
          " LEFT JOIN РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА " + " WHERE ЗОНА.КОД_БЛОКА=?1900}30;30;30";
 }
 
-CFBlok::CFBlok() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFBlok::CFBlok() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
-  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  AddCaptionBand();
 
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 1300, true);
   FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 0, kWidth - 120, 1260);
@@ -131,7 +128,7 @@ CFBlok::CFBlok() {
     for (QLabel* w : {ImOn[i], ImOff[i], L[i]}) ui::SetControlIndex(w, k);
   }
 
-  FrameStandartButton = StandartButtons(this, 6200, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(6200);
 
   connect(TBDescript, &QPlainTextEdit::textChanged, this, [] {
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
@@ -140,20 +137,13 @@ CFBlok::CFBlok() {
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
   });
   connect(LV, &QTreeWidget::itemClicked, this, [this] { LV_Click(); });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(CBVer),
-                     static_cast<QWidget*>(LV)})
-    w->installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 void CFBlok::FormLoad() {
   core::SharedState& s = core::Shared();
   const std::int32_t code = s.CurrentSelection(model::sel::Code, s.CurrentClassId);
-  if ((code == 0 && s.EditState != model::EditStateKind::StateNew) || !forms::LoadClassForm(s.CurrentClassId)) {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
+  if (!LoadRecord()) return;
   s.FormLoading = true;
   type_ = s.CurrentSelection(model::sel::Type, cls::Block);
   number_ = s.CurrentSelection(model::sel::Number, cls::Block);
@@ -170,12 +160,6 @@ void CFBlok::FormLoad() {
   ShowJumpers();
   SetAppearanceForm();
   s.FormLoading = false;
-}
-
-void CFBlok::FormUnload() {
-  core::SharedState& s = core::Shared();
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFBlok::FillBlockList() {
@@ -233,40 +217,32 @@ void CFBlok::StandartButton_Click(int index) {
         library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" + std::to_string(panel));
     if (!CheckBiuVersion(version, CBVer->currentData().toInt(), panel)) return;
   }
-  forms::ExecuteStandartButton(index);
+  CardFrame::StandartButton_Click(index);
 }
 
 bool CFBlok::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  vx::db::Database& db = s.LocalBase;
   const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
-  if (!RequiredFieldsFilled()) return false;
-  db.BeginTrans();
-  std::int32_t code = 0;
-  try {
-    code = forms::SaveClassForm(s.CurrentClassId);
-    if (code == 0) {
-      db.Rollback();
-      return false;
-    }
-    // Only a unit that drives Дентар sounders keeps the panel's notification delay.
-    if (type_ == block::DisplayUnit && CBVer->currentData().toInt() != biu::Tft11Sounders)
-      db.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=" + std::to_string(panel));
-    db.CommitTrans();
-  } catch (const std::exception& e) {
-    db.Rollback();
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
+  const std::int32_t code = forms::ApplyCard(*this, {
+    .save = [&] { return forms::SaveClassForm(s.CurrentClassId); },
+    .afterSave =
+        [&](std::int32_t) {
+          // Only a unit that drives Дентар sounders keeps the panel's notification delay.
+          if (type_ == block::DisplayUnit && CBVer->currentData().toInt() != biu::Tft11Sounders)
+            s.LocalBase.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=" + std::to_string(panel));
+        },
+    .journal = false,  // a block's save is not journalled
+    .afterCommit =
+        [&](std::int32_t saved) {
+          if (type_ == block::DisplayUnit)
+            tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+          else
+            tree::RefreshTree(isNew ? 1 : 2, cls::Block, saved, 1, 0, false);
+        },
+  });
+  if (code == 0) return false;
   s.CurrentSelection(model::sel::Code, s.CurrentClassId) = code;
-  try {
-    if (type_ == block::DisplayUnit)
-      tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
-    else
-      tree::RefreshTree(isNew ? 1 : 2, cls::Block, code, 1, 0, false);
-  } catch (const std::exception&) {
-  }
   return true;
 }
 
@@ -282,32 +258,6 @@ void CFBlok::LV_Click() {
   const vx::db::Value p44 = forms::GetParametrValue(44, cls::Panel, panel);
   if (p1.IsNull() || p44.IsNull()) return;
   if (const auto text = PpuTriggerText(p1.ToLong(), p44.ToLong(), n)) LComment->setText(QString::fromStdString(*text));
-}
-
-bool CFBlok::Form_KeyDown(int key) {
-  core::Shared().HelpTopic = "outline_14.htm";
-  if (key == Qt::Key_F1) {
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_14.htm"));
-    return true;
-  }
-  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFBlok::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == TBDescript && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-      // Enter in the description applies when Apply is on, else makes a new line.
-      if (Form_KeyDown(key)) return true;
-      return QWidget::eventFilter(watched, event);
-    }
-    if (Form_KeyDown(key)) return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

@@ -5,13 +5,11 @@
 // display-and-control unit (type 9) the unit's version, checked against the
 // panel before it is saved. A save writes no journal row and does not mark
 // the panel changed.
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QComboBox;
 class QGroupBox;
@@ -47,7 +45,7 @@ BlockLayout BlockLayoutFor(int blockType);
 // The list query of the block's zones or outputs.
 std::string BlockListQuery(int blockType, std::int32_t block);
 
-class CFBlok : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFBlok : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFBlok";
@@ -56,9 +54,6 @@ class CFBlok : public QWidget, public ui::FormEvents, public forms::CardForm {
 
   CFBlok();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QGroupBox* FrameDescription;
   QPlainTextEdit* TBDescript;
@@ -72,27 +67,19 @@ class CFBlok : public QWidget, public ui::FormEvents, public forms::CardForm {
   std::array<QLabel*, 8> ImOff{};  // 2 to 7
   std::array<QLabel*, 8> L{};      // 2 to 7
   QLabel* Label1;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
-  void StandartButton_Click(int index);
+  void StandartButton_Click(int index) override;
   void LV_Click();
-  bool Form_KeyDown(int key);
 
   int BlockType() const { return type_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillBlockList();
   void ShowJumpers();
-  QPushButton* buttons_[5];
   int type_ = 0;
   int number_ = 0;
 };

@@ -4,11 +4,8 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -62,13 +59,8 @@ void RunOrSayNotAvailable(model::CommandId id, const QString& caption) {
 
 }  // namespace
 
-CFDevice::CFDevice() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
-
-  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, QRectF(120, 120, 3000, 375),
-                                           QRectF(3120, 120, 4200, 375), QColor(0, 0, 128));
+CFDevice::CFDevice() : CardFrame(kFormName, kWidth, kHeight) {
+  AddCaptionBand(QRectF(120, 120, 3000, 375), QRectF(3120, 120, 4200, 375), QColor(0, 0, 128));
   LC1->setText(QStringLiteral("ПРИБОР №"));
 
   FrameDescription = Frame(this, "FrameDescription", QStringLiteral("Характеристика"), 100, 600, 7140, 1035);
@@ -127,19 +119,11 @@ CFDevice::CFDevice() {
   ListView2 = lists[2];
   ListView3 = lists[3];
 
-  FrameStandartButton = Frame(this, "FrameStandartButton", QString(), 100, 9660, 7200, 420);
-  FrameStandartButton->setFlat(true);
-  FrameStandartButton->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
-  const QString bc[5] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить"),
-                         QStringLiteral("Редактировать"), QStringLiteral("Печать карточки прибора")};
-  const double places[5] = {4800, 0, 2400, 2400, 0};
-  for (int i = 0; i < 5; ++i) {
-    buttons_[i] = Control(new QPushButton(bc[i]), FrameStandartButton, "StandartButton", places[i], 0, 2340, 375);
-    ui::SetControlIndex(buttons_[i], i);
-    QFont small = buttons_[i]->font();
+  AddStandartButtons(9570, 2340);
+  for (QPushButton* b : buttons_) {
+    QFont small = b->font();
     small.setPointSizeF(8);
-    buttons_[i]->setFont(small);
-    connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
+    b->setFont(small);
   }
 
   connect(TBDescript, &QPlainTextEdit::textChanged, this, [this] {
@@ -158,26 +142,18 @@ CFDevice::CFDevice() {
   for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrProg), static_cast<QWidget*>(SSTab1),
                      static_cast<QWidget*>(LMessage), static_cast<QWidget*>(L2), static_cast<QWidget*>(L3)})
     w->setMouseTracking(true);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
-}
-
-QPushButton* CFDevice::StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
-
-void CFDevice::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  QPainter painter(this);
-  painter.setPen(palette().color(QPalette::Dark));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  DrawSingleBorder();
+  FinishFrame();
 }
 
 void CFDevice::FormLoad() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  if (s.CurrentClassId != cls::Panel || (Panel() == 0 && !isNew) || !forms::LoadClassForm(cls::Panel)) {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+  if (s.CurrentClassId != cls::Panel) {
+    Withdraw();
     return;
   }
+  if (!LoadRecord()) return;
   SetAppearanceForm();
   if (isNew) {
     SetPanelVersionParameter();
@@ -220,14 +196,6 @@ void CFDevice::SetPanelVersionParameter() {
   }
   forms::LoadClassParametrs(cls::Panel, 45);
   forms::FillParametrList();
-}
-
-void CFDevice::FormUnload() {
-  core::SharedState& s = core::Shared();
-  ui::UnloadForm(QStringLiteral("FInput"));
-  if (lastMenu_) lastMenu_->hide();
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFDevice::SetAppearanceForm() {
@@ -332,18 +300,7 @@ void CFDevice::lvProperty_Click() {
       case 31: RunOrSayNotAvailable(model::command::HolidaySchedule, QStringLiteral("праздничное")); return;
       default: break;
     }
-    // The editor over the value cell of the row, in twips of the main
-    // window's client area.
-    const QRect cell = lvProperty->visualItemRect(item);
-    const int nameWidth = lvProperty->columnWidth(0);
-    QWidget* area = ui::MdiArea() ? ui::MdiArea()->viewport() : window();
-    const QPoint at = lvProperty->viewport()->mapTo(area == window() ? window() : area->window(), cell.topLeft());
-    const QPoint origin = area == window() ? QPoint() : area->mapTo(area->window(), QPoint());
-    forms::ParametrInputContext& c = forms::InputContext();
-    c.InputLeft = ui::PixelsToTwips(at.x() - origin.x() + nameWidth) + 100;
-    c.InputTop = ui::PixelsToTwips(at.y() - origin.y());
-    c.InputWidth = ui::PixelsToTwips(lvProperty->viewport()->width() - nameWidth) - 100;
-    forms::OpenParametrInput();
+    OpenParametrInputAt(lvProperty, item, 100, -100);
     bExport->hide();
   } catch (const std::exception&) {
     // The click changes nothing.
@@ -402,23 +359,15 @@ void CFDevice::StandartButton_Click(int index) {
     RunOrSayNotAvailable(model::command::Context(model::cmd::Print), QStringLiteral("Печать"));
     return;
   }
-  forms::ExecuteStandartButton(index);
+  CardFrame::StandartButton_Click(index);
 }
 
-bool CFDevice::Form_KeyDown(int key) {
-  if (key == Qt::Key_F1) {
-    core::Shared().HelpTopic = "outline_13.htm";
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_13.htm"));
-    return true;
-  }
-  return false;
+void CFDevice::CardUnload() {
+  if (lastMenu_) lastMenu_->hide();
 }
 
 bool CFDevice::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && Form_KeyDown(Qt::Key_F1)) return true;
-      break;
     case QEvent::MouseMove:
     case QEvent::Enter:
       SetLinkUnderline(watched == LHelp);

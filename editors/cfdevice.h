@@ -5,11 +5,9 @@
 // whether the panel must be programmed and offers the programming menu of
 // its family. Saving a new panel also gives it its blocks, default zones,
 // identifier, version and (type 11) empty schedule.
-#include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QGroupBox;
 class QLabel;
@@ -24,7 +22,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFDevice : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFDevice : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFDevice";
@@ -41,9 +39,6 @@ class CFDevice : public QWidget, public ui::FormEvents, public forms::CardForm {
   std::uint8_t CountBlock = 0;       // loop blocks (type 10); 2 asks for the second module (type 17)
   std::uint8_t CountBlockRelay = 0;  // relay blocks (type 10)
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameDescription;
   QGroupBox* FrameMain;
   QPlainTextEdit* TBDescript;
@@ -60,8 +55,6 @@ class CFDevice : public QWidget, public ui::FormEvents, public forms::CardForm {
   ui::ListView* ListView1;
   ui::ListView* ListView2;
   ui::ListView* ListView3;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const;
 
   void SetAppearanceForm() override;
   bool ToApply() override;
@@ -69,26 +62,23 @@ class CFDevice : public QWidget, public ui::FormEvents, public forms::CardForm {
   void DetermineMessageText();
 
   void FormLoad() override;
-  void FormUnload() override;
-  void StandartButton_Click(int index);
+  void StandartButton_Click(int index) override;
   void SSTab1_Click(int tab);
   void lvProperty_Click();
   void bExport_Click();
   void LHelp_Click();
-  bool Form_KeyDown(int key);
   // The programming menu the export button popped up last (nullptr when
   // none was found).
   QMenu* LastExportMenu() const { return lastMenu_; }
 
  protected:
+  void CardUnload() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void FillTabList(int tab);
   void SetPanelVersionParameter();
   void SetLinkUnderline(bool on);
-  QPushButton* buttons_[5];
   QMenu* lastMenu_ = nullptr;
 };
 

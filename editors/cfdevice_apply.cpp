@@ -8,6 +8,7 @@
 #include "core/shared_state.h"
 #include "editors/cfdevice.h"
 #include "editors/panel_setup.h"
+#include "forms/card_apply.h"
 #include "forms/card_parameters.h"
 #include "forms/parameters.h"
 #include "forms/save.h"
@@ -55,66 +56,51 @@ bool CFDevice::ToApply() {
   vx::db::Database& db = s.LocalBase;
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   const std::int32_t type = s.CurrentSelection(sel::Type, cls::Panel);
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  db.BeginTrans();
-  std::int32_t panel = 0;
-  try {
-    panel = forms::SaveClassForm(cls::Panel);
-    if (panel == 0) {
-      db.Rollback();
-      library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-      return false;
-    }
-    s.CurrentSelection(sel::Code, s.CurrentClassId) = panel;
-    s.SavedSelection(sel::Code, s.SavedClassId) = panel;
-    library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, 0, 0, std::string());
-    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + N(panel));
-    if (type == 11) {
-      // The panel mode is the value shown for parameter 1, not its
-      // position in the list.
-      if (const auto mode = ShownPanelMode()) {
-        RegimeDevice = static_cast<std::uint8_t>(*mode);
-        db.Execute("UPDATE ПРИБОР SET РЕЖИМ=" + N(RegimeDevice) + " WHERE КОД_ПРИБОРА=" + N(panel));
-      }
-      if (isNew)
-        db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=" + N(panel),
-                   {vx::db::Value(vx::db::Bytes(kScheduleSize, 0))});
-    }
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    if (isNew) {
-      ForgetParts(s.CurrentSelection);
-      CreateMandatoryBlocks(panel, type, {CountBlock, CountBlockRelay});
-      if (type == 10)
-        db.Execute("Update БЛОК set ВЕРСИЯ=" + N(BIUVersion) + " where КОД_ТБ=9 and КОД_ПРИБОРА=" + N(panel));
-      library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-      SetDefaultZones(panel, type);
-      library::GeneratePanelIdentifier(panel);
-      forms::LoadClassParametrs(cls::Panel, 0);
-      db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=" + N(DevVer) + " WHERE КОД_ПРИБОРА=" + N(panel));
-      library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    }
-    db.CommitTrans();
-  } catch (const std::exception& e) {
-    db.Rollback();
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    if (isNew) s.CurrentSelection(sel::Code, cls::Panel) = 0;
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
-  // The tree follows the saved panel; a failure there leaves the save done.
-  try {
-    if (isNew) {
-      tree::RefreshTree(1, cls::Panel, panel, 1, 0, false);
-      const std::string key = "B2" + model::FormatNodeCode(s.CurrentSelection(sel::Code, cls::Site)) +
-                              model::FormatNodeCode(panel);
-      if (ui::KeyedTreeView* t = tree::FindTreeControl(1))
-        if (ui::TreeNode* node = t->Node(QString::fromStdString(key))) node->SetSelected(true);
-    } else {
-      tree::RefreshTree(2, cls::Panel, panel, 1, 1, false);
-    }
-  } catch (const std::exception&) {
-  }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  const std::int32_t panel = forms::ApplyCard(*this, {
+    .save = [] { return forms::SaveClassForm(cls::Panel); },
+    .afterSave =
+        [&](std::int32_t code) {
+          db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + N(code));
+          if (type == 11) {
+            // The panel mode is the value shown for parameter 1, not its
+            // position in the list.
+            if (const auto mode = ShownPanelMode()) {
+              RegimeDevice = static_cast<std::uint8_t>(*mode);
+              db.Execute("UPDATE ПРИБОР SET РЕЖИМ=" + N(RegimeDevice) + " WHERE КОД_ПРИБОРА=" + N(code));
+            }
+            if (isNew)
+              db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=" + N(code),
+                         {vx::db::Value(vx::db::Bytes(kScheduleSize, 0))});
+          }
+          if (!isNew) return;
+          // The parts a new panel gets are made with none of them current.
+          library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+          ForgetParts(s.CurrentSelection);
+          CreateMandatoryBlocks(code, type, {CountBlock, CountBlockRelay});
+          if (type == 10)
+            db.Execute("Update БЛОК set ВЕРСИЯ=" + N(BIUVersion) + " where КОД_ТБ=9 and КОД_ПРИБОРА=" + N(code));
+          library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+          SetDefaultZones(code, type);
+          library::GeneratePanelIdentifier(code);
+          forms::LoadClassParametrs(cls::Panel, 0);
+          db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=" + N(DevVer) + " WHERE КОД_ПРИБОРА=" + N(code));
+          library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+        },
+    .afterCommit =
+        [&](std::int32_t code) {
+          // The tree follows the saved panel.
+          if (!isNew) {
+            tree::RefreshTree(2, cls::Panel, code, 1, 1, false);
+            return;
+          }
+          tree::RefreshTree(1, cls::Panel, code, 1, 0, false);
+          const std::string key = "B2" + model::FormatNodeCode(s.CurrentSelection(sel::Code, cls::Site)) +
+                                  model::FormatNodeCode(code);
+          if (ui::KeyedTreeView* t = tree::FindTreeControl(1))
+            if (ui::TreeNode* node = t->Node(QString::fromStdString(key))) node->SetSelected(true);
+        },
+  });
+  if (panel == 0) return false;
   library::MarkPanelChanged(panel);
   return true;
 }

@@ -2,13 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <exception>
 
 #include "core/shared_state.h"
 #include "editors/gangway_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
@@ -33,12 +33,9 @@ std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelectio
 
 }  // namespace
 
-CFGangway::CFGangway() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFGangway::CFGangway() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
-  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  AddCaptionBand();
   LC1->setText(QStringLiteral("КОНТРОЛЬ ДОСТУПА"));
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 2300, true);
   QGroupBox* name = Frame(FrameMain, "FrameName", QStringLiteral("Наименование"), 0, 0, kWidth - 120, 720);
@@ -50,7 +47,7 @@ CFGangway::CFGangway() {
                           760, kWidth - 360, 315);
   QGroupBox* keys = Frame(this, "FrameKeys", QStringLiteral("Ключи доступа"), 60, 3020, kWidth - 120, 6400);
   LVItem = Control(new ui::ListView, keys, "LVItem", 120, 300, kWidth - 360, 5980);
-  FrameStandartButton = StandartButtons(this, 9540, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(9540);
 
   connect(TBName, &QLineEdit::textChanged, this, [] {
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
@@ -58,9 +55,7 @@ CFGangway::CFGangway() {
   connect(CBR, &QComboBox::activated, this, [this] { CBR_Click(); });
   connect(CardCollector, &QCheckBox::clicked, this, [] { forms::CheckRequiredFields(); });
   connect(LVItem, &ui::ListView::ItemCheck, this, [this](ui::ListItem* i) { LVItem_ItemCheck(i); });
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-  installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 int CFGangway::PanelMode() const {
@@ -70,16 +65,8 @@ int CFGangway::PanelMode() const {
 
 void CFGangway::FormLoad() {
   core::SharedState& s = core::Shared();
-  if (Sel(model::sel::Code, s.CurrentClassId) == 0 && s.EditState != model::EditStateKind::StateNew) {
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
   try {
-    if (!forms::LoadClassForm(s.CurrentClassId)) {
-      s.FormLoading = false;
-      ui::UnloadForm(this, ui::UnloadMode::FormCode);
-      return;
-    }
+    if (!LoadRecord()) return;
     s.FormLoading = true;
     SetAppearanceForm();
     ShowReaderDirection();
@@ -87,12 +74,6 @@ void CFGangway::FormLoad() {
   } catch (const std::exception&) {
   }
   s.FormLoading = false;
-}
-
-void CFGangway::FormUnload() {
-  core::SharedState& s = core::Shared();
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFGangway::SetAppearanceForm() {
@@ -192,7 +173,6 @@ bool CFGangway::ToApply() {
     return false;
   }
   if (s.EditState != model::EditStateKind::StateEdit) return false;
-  if (!RequiredFieldsFilled()) return false;
   GangwayChange c;
   c.accessPoint = Sel(model::sel::Code, cls::AccessPoint);
   c.panel = Sel(model::sel::Code, cls::Panel);
@@ -201,41 +181,20 @@ bool CFGangway::ToApply() {
   c.direction = CBR->isVisibleTo(this) ? CBR->currentIndex() : -1;
   for (ui::ListItem* item : LVItem->Items())
     c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->Checked(), item->SubItem(kLinkFlag) == "1"});
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  try {
-    SaveGangway(c);
-  } catch (const std::exception& e) {
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
-  try {
-    tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, "'A','B','F','G'");
-  } catch (const std::exception&) {
-  }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  const std::int32_t saved = forms::ApplyCard(*this, {
+    .save =
+        [&] {
+          c.name = forms::CleanTypedText(TBName->text()).trimmed().toStdString();  // as the check left it
+          SaveGangway(c);
+          return c.accessPoint;
+        },
+    .journal = false,  // the access point's row is written with its change
+    .afterCommit =
+        [&](std::int32_t) { tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, "'A','B','F','G'"); },
+  });
+  if (saved == 0) return false;
   library::MarkPanelChanged(c.panel);
   return true;
-}
-
-void CFGangway::StandartButton_Click(int index) { forms::ExecuteStandartButton(index); }
-
-bool CFGangway::Form_KeyDown(int key) {
-  if (key == Qt::Key_F1) {
-    core::Shared().HelpTopic = "outline_18.htm";
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_18.htm"));
-    return true;
-  }
-  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFGangway::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

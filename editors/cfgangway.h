@@ -4,11 +4,9 @@
 // access points), the pass direction of the panel's two readers and, for a
 // turnstile of version 3 or later, the card collector on the exit. The
 // card only edits existing access points; a save marks the panel changed.
-#include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +22,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFGangway : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFGangway : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFGangway";
@@ -33,37 +31,25 @@ class CFGangway : public QWidget, public ui::FormEvents, public forms::CardForm 
 
   CFGangway();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QLineEdit* TBName;
   QGroupBox* FrameReading;
   QComboBox* CBR;
   QCheckBox* CardCollector;
   ui::ListView* LVItem;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
   void FillAccessKeyList(bool editable);
   void ShowReaderDirection();
   void ShowCardCollector();
   void CBR_Click();
   void LVItem_ItemCheck(ui::ListItem* item);
-  void StandartButton_Click(int index);
-  bool Form_KeyDown(int key);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int PanelMode() const;
-  QPushButton* buttons_[5];
   int checking_ = 0;
 };
 

@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <exception>
 
@@ -12,6 +10,7 @@
 #include "editors/frame_personal.h"
 #include "editors/key_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_parameters.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
@@ -43,12 +42,9 @@ std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelectio
 
 }  // namespace
 
-CFKey::CFKey() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFKey::CFKey() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
-  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  AddCaptionBand();
   LC1->setText(QStringLiteral("КЛЮЧ"));
   // The identifier takes the wider part of the band.
   LC1->setGeometry(ui::TwipsToRect(120, 120, kWidth * 0.35, 375));
@@ -69,31 +65,21 @@ CFKey::CFKey() {
   FrameExtention = Frame(this, "FrameExtention", QStringLiteral("Дополнительные свойства ключа"), 120, kExtentionTop,
                          7140, 1900);
   lvProperty = Control(new ui::ListView, FrameExtention, "lvProperty", 120, 280, 6900, 1520);
-  FrameStandartButton = StandartButtons(this, kHeight - 620, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(kHeight - 620);
 
   connect(CBType, &QComboBox::currentIndexChanged, this, [this] { CBType_Click(); });
   connect(ChBBlok, &QCheckBox::toggled, this, [this] { ChBBlok_Click(); });
   connect(TBDescription, &QPlainTextEdit::textChanged, this, [this] { CheckKeyFields(); });
   connect(LV, &ui::ListView::ItemCheck, this, [this](ui::ListItem* i) { LV_ItemCheck(i); });
   connect(lvProperty, &QTreeWidget::itemClicked, this, [this] { lvProperty_Click(); });
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-  installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 void CFKey::FormLoad() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  if (Sel(model::sel::Code, cls::Key) == 0 && !isNew) {
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
   try {
-    if (!forms::LoadClassForm(cls::Key)) {
-      s.FormLoading = false;
-      ui::UnloadForm(this, ui::UnloadMode::FormCode);
-      return;
-    }
+    if (!LoadRecord()) return;
     s.FormLoading = true;
     {
       vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" +
@@ -135,13 +121,6 @@ void CFKey::FormLoad() {
   // The single-key record of the image, for the programming windows; a new
   // key has no record yet.
   if (Sel(model::sel::Code, cls::Key) != 0) library::BuildPanelImage(46);
-}
-
-void CFKey::FormUnload() {
-  core::SharedState& s = core::Shared();
-  ui::UnloadForm(QStringLiteral("FInput"));
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 bool CFKey::AllocateNumber() {
@@ -323,16 +302,7 @@ void CFKey::lvProperty_Click() {
   ui::ListItem* item = lvProperty->SelectedItem();
   if (!item) return;
   try {
-    const QRect cell = lvProperty->visualItemRect(item);
-    const int nameWidth = lvProperty->columnWidth(0);
-    QWidget* area = ui::MdiArea() ? ui::MdiArea()->viewport() : window();
-    const QPoint at = lvProperty->viewport()->mapTo(area == window() ? window() : area->window(), cell.topLeft());
-    const QPoint origin = area == window() ? QPoint() : area->mapTo(area->window(), QPoint());
-    forms::ParametrInputContext& c = forms::InputContext();
-    c.InputLeft = ui::PixelsToTwips(at.x() - origin.x() + nameWidth) + 100;
-    c.InputTop = ui::PixelsToTwips(at.y() - origin.y());
-    c.InputWidth = ui::PixelsToTwips(lvProperty->viewport()->width() - nameWidth) - 100;
-    forms::OpenParametrInput();
+    OpenParametrInputAt(lvProperty, item, 100, -100);
   } catch (const std::exception&) {
   }
   CheckKeyFields();
@@ -353,28 +323,29 @@ bool CFKey::ToApply() {
   std::vector<KeyLinkRow> rows;
   for (ui::ListItem* item : LV->Items())
     rows.push_back({item->SubItem(kPartitionCode).toInt(), item->Checked(), item->SubItem(kLinkMark) == "1"});
-  const std::int32_t key = ApplyCard(cls::Key, {
-    .save = [&]() -> std::int32_t {
-      if (!RequiredFieldsFilled()) return 0;
-      return forms::SaveClassForm(cls::Key);
-    },
+  const int blocking = ChBBlok->isChecked() ? 1 : 0;
+  const std::int32_t key = forms::ApplyCard(*this, {
+    .save = [] { return forms::SaveClassForm(cls::Key); },
     .afterSave = [&](std::int32_t code) {
       SaveKeyLinks(code, panel, type, rows);
       if (isNew)
         s.LocalBase.Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=?,НОМЕР_КЛЮЧА=" + std::to_string(number) +
                                 ",КОД_ОБЪЕКТА=" + std::to_string(site) + " WHERE КОД_КЛЮЧА=" + std::to_string(code),
                             {vx::db::Value(LC2->text().toStdString())});
+      // The key's row, then the blocking's own, both with the save.
+      library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, 0, 0, std::string());
+      if (blocking != savedBlocking_) library::AddJournalRecord(blocking ? 8 : 9, code, cls::Key, std::string());
     },
+    .journal = false,
+    .afterCommit = [&](std::int32_t code) { FollowSavedRecord(cls::Key, code, isNew); },
   });
   if (key == 0) return false;
   Sel(model::sel::Code, cls::Key) = key;
   std::vector<ui::ListItem*> items = LV->Items();
   for (std::size_t i = 0; i < items.size() && i < rows.size(); ++i)
     items[i]->SetSubItem(kLinkMark, rows[i].linked ? QStringLiteral("1") : QStringLiteral("0"));
-  const int blocking = ChBBlok->isChecked() ? 1 : 0;
+  savedBlocking_ = blocking;
   try {
-    if (blocking != savedBlocking_) library::AddJournalRecord(blocking ? 8 : 9, key, cls::Key, std::string());
-    savedBlocking_ = blocking;
     tree::RefreshTree(2, cls::Panel, panel, 1, 0, false, "'A','B','C','F','J','E','G'");
   } catch (const std::exception&) {
   }
@@ -386,30 +357,12 @@ bool CFKey::ToApply() {
 }
 
 void CFKey::StandartButton_Click(int index) {
-  forms::ExecuteStandartButton(index);
+  CardFrame::StandartButton_Click(index);
   if (index == forms::ButtonApply) buttons_[forms::ButtonApply]->setEnabled(false);
   if (index == forms::ButtonEdit) {
     Personal->ShowOwnerMode();
     FillPartitionList(Sel(model::sel::Type, cls::Key));
   }
-}
-
-bool CFKey::Form_KeyDown(int key) {
-  if (key == Qt::Key_F1) {
-    core::Shared().HelpTopic = "outline_20.htm";
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_20.htm"));
-    return true;
-  }
-  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFKey::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

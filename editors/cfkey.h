@@ -5,11 +5,9 @@
 // it. A new key takes the lowest free number of its panel (a password on a
 // panel with a display unit may be made a virtual key, 256 to 511); a
 // panel with no free number refuses the key.
-#include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +25,7 @@ namespace vx::editors {
 
 class FramePersonal;
 
-class CFKey : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFKey : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFKey";
@@ -36,9 +34,6 @@ class CFKey : public QWidget, public ui::FormEvents, public forms::CardForm {
 
   CFKey();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QGroupBox* FrameName;
   QComboBox* CBType;
@@ -50,8 +45,6 @@ class CFKey : public QWidget, public ui::FormEvents, public forms::CardForm {
   editors::FramePersonal* Personal;
   QGroupBox* FrameExtention;
   ui::ListView* lvProperty;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   // The key's identifier; the opener of a new key sets it before the load.
   QString Identificator;
@@ -61,25 +54,19 @@ class CFKey : public QWidget, public ui::FormEvents, public forms::CardForm {
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
   void FillPartitionList(int keyType);
   void CheckKeyFields();
   void CBType_Click();
   void ChBBlok_Click();
   void LV_ItemCheck(ui::ListItem* item);
   void lvProperty_Click();
-  void StandartButton_Click(int index);
-  bool Form_KeyDown(int key);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void StandartButton_Click(int index) override;
 
  private:
   // Gives a new key its number; false when the panel has none free (the
   // card has said so).
   bool AllocateNumber();
   void TypeChange();
-  QPushButton* buttons_[5];
   int savedBlocking_ = 0;
   int checking_ = 0;
   bool refused_ = false;

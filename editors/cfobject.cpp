@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <exception>
@@ -21,6 +19,7 @@
 #include "editors/site_rules.h"
 #include "editors/zone_commands.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_registry.h"
 #include "forms/load.h"
 #include "forms/save.h"
@@ -66,10 +65,7 @@ T* Control(T* w, QWidget* parent, const char* name, double l, double t, double w
 
 }  // namespace
 
-CFObject::CFObject() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFObject::CFObject() : CardFrame(kFormName, kWidth, kHeight) {
 
   FrCaption = Frame(this, "FrCaption", QString(), 0, 0, kWidth, 600);
   FrCaption->setAutoFillBackground(true);
@@ -109,19 +105,11 @@ CFObject::CFObject() {
   Frame2 = Frame(this, "Frame2", QStringLiteral("Структура объекта"), 60, 5160, 7305, 4380);
   LVItem = Control(new ui::ListView, Frame2, "LVItem", 120, 300, 7065, 3960);
 
-  FrameStandartButton = Frame(this, "FrameStandartButton", QString(), 60, 9600, 7305, 555);
-  FrameStandartButton->setFlat(true);
-  FrameStandartButton->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
-  const QString captions[5] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить"),
-                               QStringLiteral("Редактировать"), QStringLiteral("Печать карточки объекта")};
-  const double places[5] = {4905, 0, 2452, 2452, 0};  // right, left, middle, middle, left
-  for (int i = 0; i < 5; ++i) {
-    buttons_[i] = Control(new QPushButton(captions[i]), FrameStandartButton, "StandartButton", places[i], 90, 2400, 375);
-    ui::SetControlIndex(buttons_[i], i);
-    QFont small = buttons_[i]->font();
+  AddStandartButtons(9600, 2400);
+  for (QPushButton* b : buttons_) {
+    QFont small = b->font();
     small.setPointSizeF(8);  // the longest caption fits the designed width
-    buttons_[i]->setFont(small);
-    connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
+    b->setFont(small);
   }
 
   connect(TBName, &QLineEdit::textChanged, this, [this] { Changed(); });
@@ -129,24 +117,11 @@ CFObject::CFObject() {
   connect(TBAdr, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
   connect(CBType, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   connect(CBType, &QComboBox::editTextChanged, this, [this] { Changed(); });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(CBType),
-                     static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(TBAdr), static_cast<QWidget*>(LVItem)})
-    w->installEventFilter(this);
 
   // No caption and no control box: the card has no title bar, only its
   // fixed single border.
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
-}
-
-QPushButton* CFObject::StandartButton(int index) const {
-  return index >= 0 && index < 5 ? buttons_[index] : nullptr;
-}
-
-void CFObject::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  QPainter painter(this);
-  painter.setPen(palette().color(QPalette::Dark));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  DrawSingleBorder();
+  FinishFrame();
 }
 
 void CFObject::Changed() {
@@ -154,22 +129,9 @@ void CFObject::Changed() {
 }
 
 void CFObject::FormLoad() {
-  core::SharedState& s = core::Shared();
-  const bool record =
-      s.CurrentSelection(model::sel::Code, s.CurrentClassId) != 0 || s.EditState == model::EditStateKind::StateNew;
-  if (record && forms::LoadClassForm(s.CurrentClassId)) {
-    SetAppearanceForm();
-    s.FormLoading = false;
-  } else {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-  }
-}
-
-void CFObject::FormUnload() {
-  core::SharedState& s = core::Shared();
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
+  if (!LoadRecord()) return;
+  SetAppearanceForm();
+  core::Shared().FormLoading = false;
 }
 
 void CFObject::SetAppearanceForm() {
@@ -182,7 +144,7 @@ void CFObject::SetAppearanceForm() {
 bool CFObject::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  const std::int32_t site = ApplyCard(model::cls::Site, {
+  const std::int32_t site = forms::ApplyCard(*this, {
     .save = [&] {
       // A type typed rather than picked from the list.
       const int picked = CBType->currentIndex();
@@ -208,6 +170,7 @@ bool CFObject::ToApply() {
       s.CurrentSelection(model::sel::Number, model::cls::Site) = number;
       s.SavedSelection(model::sel::Number, model::cls::Site) = number;
     },
+    .afterCommit = [&](std::int32_t code) { FollowSavedRecord(model::cls::Site, code, isNew); },
   });
   if (site == 0) return false;
   try {
@@ -224,28 +187,7 @@ void CFObject::StandartButton_Click(int index) {
     core::RunCommand(model::command::Context(model::cmd::Print));
     return;
   }
-  forms::ExecuteStandartButton(index);
-}
-
-bool CFObject::Form_KeyDown(int key) {
-  if (key == Qt::Key_F1) {
-    core::Shared().HelpTopic = "outline_10.htm";
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_10.htm"));
-    return true;
-  }
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && buttons_[2]->isEnabled() && !buttons_[2]->isHidden()) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFObject::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_F1 || key == Qt::Key_Return || key == Qt::Key_Enter) && Form_KeyDown(key)) return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  CardFrame::StandartButton_Click(index);
 }
 
 void RegisterEditorCards() {

@@ -3,10 +3,7 @@
 // fields are bound to the record by the metadata rows of form 1; beyond the
 // engine's save it adds a typed site type to ТИП_ОБЪЕКТА, numbers a new
 // site and gives it its root division "Персонал".
-#include <QWidget>
-
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QComboBox;
 class QGroupBox;
@@ -21,7 +18,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFObject : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFObject : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFObject";
@@ -31,9 +28,6 @@ class CFObject : public QWidget, public ui::FormEvents, public forms::CardForm {
 
   CFObject();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QGroupBox* FrameName;
   QLineEdit* TBName;
@@ -45,25 +39,15 @@ class CFObject : public QWidget, public ui::FormEvents, public forms::CardForm {
   QPlainTextEdit* TBAdr;
   QGroupBox* Frame2;
   ui::ListView* LVItem;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const;
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
-  void StandartButton_Click(int index);
-  // F1 and Enter, seen before the controls see them.
-  bool Form_KeyDown(int key);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  void StandartButton_Click(int index) override;
 
  private:
   void Changed();
-  QPushButton* buttons_[5];
 };
 
 // Makes the cards of the site and panel editors loadable (the card registry).

@@ -1,6 +1,5 @@
 #include "editors/cfpartition.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <exception>
@@ -8,6 +7,7 @@
 #include "core/shared_state.h"
 #include "editors/partition_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
@@ -37,12 +37,9 @@ std::int32_t Sel(int slot, int classId) { return core::Shared().CurrentSelection
 
 }  // namespace
 
-CFPartition::CFPartition() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFPartition::CFPartition() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
-  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  AddCaptionBand();
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 760, true);
   FrameName = Frame(FrameMain, "FrameName", QStringLiteral("Наименование"), 0, 0, kWidth - 120, 720);
   TBName = Control(new QLineEdit, FrameName, "TBName", 120, 300, kWidth - 360, 315);
@@ -56,7 +53,7 @@ CFPartition::CFPartition() {
   SSTab1->addTab(lvItemZone, QStringLiteral("Зоны"));
   SSTab1->addTab(lvItemKey, QStringLiteral("Ключи"));
 
-  FrameStandartButton = StandartButtons(this, 6560, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(6560);
 
   connect(TBName, &QLineEdit::textChanged, this, [] {
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
@@ -64,25 +61,14 @@ CFPartition::CFPartition() {
   connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
   connect(lvItemZone, &ui::ListView::ItemCheck, this, [this](ui::ListItem* i) { lvItemZone_ItemCheck(i); });
   connect(lvItemKey, &ui::ListView::ItemCheck, this, [this](ui::ListItem* i) { lvItemKey_ItemCheck(i); });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(lvItemZone),
-                     static_cast<QWidget*>(lvItemKey)})
-    w->installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 void CFPartition::FormLoad() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  if (Sel(model::sel::Code, s.CurrentClassId) == 0 && !isNew) {
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
   try {
-    if (!forms::LoadClassForm(s.CurrentClassId)) {
-      s.FormLoading = false;
-      ui::UnloadForm(this, ui::UnloadMode::FormCode);
-      return;
-    }
+    if (!LoadRecord()) return;
     s.FormLoading = true;
     const std::int32_t panel = Sel(model::sel::Code, cls::Panel);
     if (isNew) {
@@ -117,12 +103,6 @@ void CFPartition::FormLoad() {
   }
   s.FormLoading = false;
   if (s.EditState != model::EditStateKind::StateView) forms::CheckRequiredFields();
-}
-
-void CFPartition::FormUnload() {
-  core::SharedState& s = core::Shared();
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFPartition::SetAppearanceForm() {
@@ -210,54 +190,32 @@ bool CFPartition::ToApply() {
   for (ui::ListItem* item : lvItemKey->Items())
     c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->SubItem(kKeyIdentifier).toStdString(), item->Checked(),
                       item->SubItem(kKeyLinked) == QLatin1String("1")});
-  if (const std::string refusal = PartitionChangeRefusal(c); !refusal.empty()) {
-    ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Раздел"));
-    return false;
-  }
-  std::int32_t p = 0;
-  try {
-    p = SavePartitionChange(c);
-  } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
+  const std::int32_t p = forms::ApplyCard(*this, {
+    .requiredFields = false,  // the card names what is missing in its own words
+    .check =
+        [&] {
+          const std::string refusal = PartitionChangeRefusal(c);
+          if (!refusal.empty()) ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Раздел"));
+          return refusal.empty();
+        },
+    .save = [&] { return SavePartitionChange(c); },
+    .journal = false,  // the partition, its zones and its keys are journalled with their changes
+    .afterCommit =
+        [&](std::int32_t) {
+          tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
+        },
+  });
+  if (p == 0) return false;
   s.CurrentSelection(model::sel::Code, cls::Partition) = p;
   s.CurrentClassId = cls::Partition;
-  try {
-    tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
-  } catch (const std::exception&) {
-  }
   if (s.PanelChanged) library::MarkPanelChanged(c.panel);
   s.PanelChanged = false;
   return true;
 }
 
 void CFPartition::StandartButton_Click(int index) {
-  forms::ExecuteStandartButton(index);
+  CardFrame::StandartButton_Click(index);
   if (index == forms::ButtonApply) buttons_[forms::ButtonApply]->setEnabled(false);
-}
-
-bool CFPartition::Form_KeyDown(int key) {
-  if (key == Qt::Key_F1) {
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QString::fromStdString(core::Shared().HelpTopic));
-    return true;
-  }
-  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFPartition::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  // F1 let go opens the second help file at the same page.
-  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-      !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-    ui::ShowHelp(this, QStringLiteral("Help/HelpFile.chm"), QString::fromStdString(core::Shared().HelpTopic));
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

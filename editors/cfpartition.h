@@ -5,11 +5,9 @@
 // moved into a partition here, never taken out; a key keeps at least one
 // partition; a Touch Memory key opens one partition of its panel. The card
 // saves the partition and its memberships itself, in one transaction.
-#include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QGroupBox;
 class QLabel;
@@ -24,7 +22,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFPartition : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFPartition : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFPartition";
@@ -33,35 +31,24 @@ class CFPartition : public QWidget, public ui::FormEvents, public forms::CardFor
 
   CFPartition();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QGroupBox* FrameName;
   QLineEdit* TBName;
   QTabWidget* SSTab1;
   ui::ListView* lvItemZone;
   ui::ListView* lvItemKey;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
   void FillTabList(int index);
   void SSTab1_Click();
   void lvItemZone_ItemCheck(ui::ListItem* item);
   void lvItemKey_ItemCheck(ui::ListItem* item);
-  void StandartButton_Click(int index);
-  bool Form_KeyDown(int key);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void StandartButton_Click(int index) override;
 
  private:
-  QPushButton* buttons_[5];
   int block_ = 0;
   int checking_ = 0;
 };

@@ -2,10 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <exception>
@@ -14,6 +11,7 @@
 #include "editors/card_apply.h"
 #include "editors/output_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
@@ -41,13 +39,9 @@ constexpr int kRelayOutput = 9;
 
 }  // namespace
 
-CFPCN::CFPCN() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFPCN::CFPCN() : CardFrame(kFormName, kWidth, kHeight) {
 
-  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, QRectF(120, 120, 1300, 375),
-                                           QRectF(1420, 120, 4400, 375), QColor(0, 0, 128));
+  AddCaptionBand(QRectF(120, 120, 1300, 375), QRectF(1420, 120, 4400, 375), QColor(0, 0, 128));
   LC1->setText(QStringLiteral("ВЫХОД "));
 
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, 5880, 1140);
@@ -69,35 +63,14 @@ CFPCN::CFPCN() {
     l->setFont(f);
   }
 
-  FrameStandartButton = Frame(this, "FrameStandartButton", QString(), 60, 5100, 5880, 555);
-  FrameStandartButton->setFlat(true);
-  FrameStandartButton->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
-  const QString captions[5] = {QStringLiteral("Отменить"), QStringLiteral("OK"), QStringLiteral("Применить"),
-                               QStringLiteral("Редактировать"), QString()};
-  const double places[5] = {3960, 0, 1980, 1980, 0};
-  for (int i = 0; i < 5; ++i) {
-    buttons_[i] = Control(new QPushButton(captions[i]), FrameStandartButton, "StandartButton", places[i], 90, 1900, 375);
-    ui::SetControlIndex(buttons_[i], i);
-    connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
-  }
-  buttons_[4]->hide();  // the card has no fifth action
+  AddStandartButtons(5100, 1900);
 
   connect(TBDescription, &QPlainTextEdit::textChanged, this, [] {
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
   });
   connect(lvProperty, &QTreeWidget::itemClicked, this, [this] { lvProperty_Click(); });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescription), static_cast<QWidget*>(lvProperty)})
-    w->installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
-}
-
-QPushButton* CFPCN::StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
-
-void CFPCN::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  QPainter painter(this);
-  painter.setPen(palette().color(QPalette::Dark));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  DrawSingleBorder();
+  FinishFrame();
 }
 
 void CFPCN::SetColumnWidths(double name, double value) {
@@ -108,13 +81,7 @@ void CFPCN::SetColumnWidths(double name, double value) {
 
 void CFPCN::FormLoad() {
   core::SharedState& s = core::Shared();
-  const bool record =
-      s.CurrentSelection(model::sel::Code, s.CurrentClassId) != 0 || s.EditState == model::EditStateKind::StateNew;
-  if (!record || !forms::LoadClassForm(s.CurrentClassId)) {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
+  if (!LoadRecord()) return;
   SetAppearanceForm();
   s.FormLoading = false;
   if (s.CurrentSelection(model::sel::Type, model::cls::Output) == kPpuOutput) {
@@ -137,13 +104,6 @@ void CFPCN::FormLoad() {
   } catch (const std::exception&) {
     // An output row that cannot be read shows what the load filled.
   }
-}
-
-void CFPCN::FormUnload() {
-  core::SharedState& s = core::Shared();
-  ui::UnloadForm(QStringLiteral("FInput"));
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFPCN::SetAppearanceForm() {
@@ -193,17 +153,7 @@ void CFPCN::lvProperty_Click() {
   if (s.EditState == model::EditStateKind::StateView) return;
   try {
     ui::UnloadForm(QStringLiteral("FInput"));
-    // The value cell of the row, in twips of the main window's client area.
-    const QRect cell = lvProperty->visualItemRect(item);
-    const int nameWidth = lvProperty->columnWidth(0);
-    QWidget* area = ui::MdiArea() ? ui::MdiArea()->viewport() : window();
-    const QPoint at = lvProperty->viewport()->mapTo(area == window() ? window() : area->window(), cell.topLeft());
-    const QPoint origin = area == window() ? QPoint() : area->mapTo(area->window(), QPoint());
-    forms::ParametrInputContext& c = forms::InputContext();
-    c.InputLeft = ui::PixelsToTwips(at.x() - origin.x() + nameWidth);
-    c.InputTop = ui::PixelsToTwips(at.y() - origin.y());
-    c.InputWidth = ui::PixelsToTwips(lvProperty->viewport()->width() - nameWidth) + 50;
-    forms::OpenParametrInput();
+    OpenParametrInputAt(lvProperty, item, 0, 50);
     forms::CheckRequiredFields();
   } catch (const std::exception&) {
     // The editor is not opened; the card goes on.
@@ -212,35 +162,15 @@ void CFPCN::lvProperty_Click() {
 
 bool CFPCN::ToApply() {
   core::SharedState& s = core::Shared();
-  const std::int32_t id = ApplyCard(model::cls::Output, {
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  const std::int32_t id = forms::ApplyCard(*this, {
     .save = [] { return forms::SaveClassForm(model::cls::Output); },
     .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
+    .afterCommit = [&](std::int32_t code) { FollowSavedRecord(model::cls::Output, code, isNew); },
   });
   if (id == 0) return false;
   library::MarkPanelChanged(s.CurrentSelection(model::sel::Code, model::cls::Panel));
   return true;
-}
-
-void CFPCN::StandartButton_Click(int index) { forms::ExecuteStandartButton(index); }
-
-bool CFPCN::Form_KeyDown(int key) {
-  if (key == Qt::Key_F1) {
-    core::Shared().HelpTopic = "outline_21.htm";
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_21.htm"));
-    return true;
-  }
-  return false;
-}
-
-bool CFPCN::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_F1 && Form_KeyDown(key)) return true;
-    // Enter applies while Apply is enabled, and still reaches the box.
-    if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply]))
-      StandartButton_Click(forms::ButtonApply);
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

@@ -5,10 +5,7 @@
 // are shown only; a ППУ output's description says which loops trigger it.
 // A save journals the output, refreshes its tree node and, when a
 // parameter changed, marks the panel for programming.
-#include <QWidget>
-
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QGroupBox;
 class QLabel;
@@ -21,7 +18,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFPCN : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFPCN : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFPCN";
@@ -31,9 +28,6 @@ class CFPCN : public QWidget, public ui::FormEvents, public forms::CardForm {
 
   CFPCN();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QGroupBox* FrameDescription;
   QPlainTextEdit* TBDescription;
@@ -43,26 +37,16 @@ class CFPCN : public QWidget, public ui::FormEvents, public forms::CardForm {
   QLabel* LP;
   QLabel* Label2;
   QLabel* LV;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const;
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
-  void StandartButton_Click(int index);
   void lvProperty_Click();
   void DetermineTriggerText();
-  bool Form_KeyDown(int key);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void SetColumnWidths(double name, double value);
-  QPushButton* buttons_[5];
 };
 
 }  // namespace vx::editors

@@ -1,7 +1,6 @@
 #include "editors/cfpersonal.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -11,6 +10,7 @@
 #include "editors/card_apply.h"
 #include "editors/personnel_rules.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_widgets.h"
 #include "forms/load.h"
 #include "forms/save.h"
@@ -32,12 +32,9 @@ std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelectio
 
 }  // namespace
 
-CFPersonal::CFPersonal() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFPersonal::CFPersonal() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
-  FrCaption = CaptionBand(this, kWidth, LC1, LC2);
+  AddCaptionBand();
   LC1->setText(QStringLiteral("СОТРУДНИК"));
   SSTab1 = Control(new QTabWidget, this, "SSTab1", 0, 630, 7335, 8940);
   auto* page = new QWidget;
@@ -66,7 +63,7 @@ CFPersonal::CFPersonal() {
   CBDivision = Control(new QComboBox, division, "CBDivision", 200, 360, 6650, 315);
   QGroupBox* keys = Frame(page, "FrameKeys", QStringLiteral("Ключи сотрудника"), 100, 5150, 7050, 3250);
   LVItem = Control(new ui::ListView, keys, "LVItem", 195, 360, 6655, 2750);
-  FrameStandartButton = StandartButtons(this, 9620, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(9620);
 
   connect(TBSurName, &QLineEdit::textChanged, this, [this] { Changed(); });
   connect(TBName, &QLineEdit::textChanged, this, [this] { Changed(); });
@@ -76,9 +73,7 @@ CFPersonal::CFPersonal() {
   connect(CBPost, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   connect(CBPost, &QComboBox::editTextChanged, this, [this] { Changed(); });
   connect(CBDivision, &QComboBox::currentIndexChanged, this, [this] { CBDivision_Click(); });
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-  installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 void CFPersonal::Changed() {
@@ -88,16 +83,8 @@ void CFPersonal::Changed() {
 void CFPersonal::FormLoad() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  if (Sel(model::sel::Code, s.CurrentClassId) == 0 && !isNew) {
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
   try {
-    if (!forms::LoadClassForm(s.CurrentClassId)) {
-      s.FormLoading = false;
-      ui::UnloadForm(this, ui::UnloadMode::FormCode);
-      return;
-    }
+    if (!LoadRecord()) return;
     s.FormLoading = true;
     // An employee without a post is a plain " Сотрудник" (code 0).
     if (CBPost->currentIndex() < 0 && CBPost->currentText().isEmpty()) CBPost->setCurrentIndex(CBPost->findData(0));
@@ -121,12 +108,6 @@ void CFPersonal::FormLoad() {
   if (s.EditState != model::EditStateKind::StateView) forms::CheckRequiredFields();
 }
 
-void CFPersonal::FormUnload() {
-  core::SharedState& s = core::Shared();
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
-}
-
 void CFPersonal::SetAppearanceForm() {
   core::SharedState& s = core::Shared();
   SSTab1->resize(width(), SSTab1->height());
@@ -143,9 +124,9 @@ void CFPersonal::CBDivision_Click() {
 
 bool CFPersonal::ToApply() {
   core::SharedState& s = core::Shared();
-  const std::int32_t code = ApplyCard(cls::Employee, {
+  const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  const std::int32_t code = forms::ApplyCard(*this, {
     .save = [&]() -> std::int32_t {
-      if (!RequiredFieldsFilled()) return 0;
       // A post typed rather than picked: found by name or added.
       const int picked = CBPost->currentIndex();
       if (picked < 0 || CBPost->currentText() != CBPost->itemText(picked)) {
@@ -163,7 +144,7 @@ bool CFPersonal::ToApply() {
       }
       return forms::SaveClassForm(cls::Employee);
     },
-    .afterSave = {},
+    .afterCommit = [&](std::int32_t saved) { FollowSavedRecord(cls::Employee, saved, isNew); },
   });
   if (code == 0) return false;
   try {
@@ -179,27 +160,6 @@ bool CFPersonal::ToApply() {
     DivisionAtLoad = division;
   }
   return true;
-}
-
-void CFPersonal::StandartButton_Click(int index) { forms::ExecuteStandartButton(index); }
-
-bool CFPersonal::Form_KeyDown(int key) {
-  core::Shared().HelpTopic = "outline_12.htm";
-  if (key == Qt::Key_F1) {
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_12.htm"));
-    return true;
-  }
-  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply]) &&
-      !qobject_cast<QPlainTextEdit*>(focusWidget())) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFPersonal::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

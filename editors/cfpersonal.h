@@ -4,11 +4,9 @@
 // the keys the employee holds with the partitions each opens. A post typed
 // rather than picked is found by name or added; a change of division moves
 // the employee's node in the tree.
-#include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QComboBox;
 class QGroupBox;
@@ -24,7 +22,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFPersonal : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFPersonal : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFPersonal";
@@ -33,9 +31,6 @@ class CFPersonal : public QWidget, public ui::FormEvents, public forms::CardForm
 
   CFPersonal();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QTabWidget* SSTab1;
   QGroupBox* FrameMain;
   QLineEdit* TBSurName;
@@ -46,26 +41,17 @@ class CFPersonal : public QWidget, public ui::FormEvents, public forms::CardForm
   QComboBox* CBPost;
   QComboBox* CBDivision;
   ui::ListView* LVItem;
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
   void CBDivision_Click();
-  void StandartButton_Click(int index);
-  bool Form_KeyDown(int key);
 
   std::int32_t DivisionAtLoad = 0;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void Changed();
-  QPushButton* buttons_[5];
 };
 
 }  // namespace vx::editors

@@ -2,14 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <exception>
 
 #include "core/shared_state.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_parameters.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
@@ -41,12 +40,9 @@ std::string Num(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-CFZone::CFZone() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFZone::CFZone() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
-  FrCaption = CaptionBand(this, 7500, LC1, LC2);
+  AddCaptionBand();
   FrCaption->resize(ui::TwipsToSize(7500, 540));
 
   FrameMain = Frame(this, "FrameMain", QString(), 60, 600, kWidth - 120, 2400, true);
@@ -67,7 +63,7 @@ CFZone::CFZone() {
   RTB->setReadOnly(true);
 
   BuildSensorFrame();
-  FrameStandartButton = StandartButtons(this, 7500, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(7500);
 
   connect(CBTypeZone, &QComboBox::activated, this, [this] { CBTypeZone_Click(); });
   connect(CBNumR, &QComboBox::activated, this, [this] { CBNumR_Click(); });
@@ -76,29 +72,22 @@ CFZone::CFZone() {
     if (!core::Shared().FormLoading) forms::CheckRequiredFields();
   });
   connect(lvProperty, &QTreeWidget::itemClicked, this, [this] { lvProperty_Click(); });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(CBTypeZone), static_cast<QWidget*>(CBNumR),
-                     static_cast<QWidget*>(CBDayNight), static_cast<QWidget*>(lvProperty)})
-    w->installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  FinishFrame();
 }
 
 void CFZone::FormLoad() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  if (Sel(model::sel::Code, s.CurrentClassId) == 0 && !isNew) {
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
+  temperature_ = Sel(model::sel::Type, cls::Zone) == temperature::kZoneType;
+  if (temperature_ && Sel(model::sel::Code, s.CurrentClassId) == 0 && !isNew) {
+    Withdraw();
     return;
   }
-  temperature_ = Sel(model::sel::Type, cls::Zone) == temperature::kZoneType;
   try {
     if (temperature_) {
       LoadTemperatureMode();
     } else {
-      if (!forms::LoadClassForm(s.CurrentClassId)) {
-        s.FormLoading = false;
-        ui::UnloadForm(this, ui::UnloadMode::FormCode);
-        return;
-      }
+      if (!LoadRecord()) return;
       s.FormLoading = true;
       if (isNew) PrepareNewLoop();
     }
@@ -134,13 +123,6 @@ void CFZone::PrepareNewLoop() {
   if (CBNumR->currentIndex() >= 0) Sel(model::sel::Code, cls::Partition) = CBNumR->currentData().toInt();
   forms::LoadClassParametrs(cls::Zone, 0);
   forms::FillParametrList();
-}
-
-void CFZone::FormUnload() {
-  core::SharedState& s = core::Shared();
-  ui::UnloadForm(QStringLiteral("FInput"));
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFZone::SetAppearanceForm() {
@@ -201,28 +183,16 @@ void CFZone::lvProperty_Click() {
   ui::ListItem* item = lvProperty->SelectedItem();
   if (!item) return;
   try {
-    // The value cell of the row, in twips of the main window's client area.
-    const QRect cell = lvProperty->visualItemRect(item);
-    const int nameWidth = lvProperty->columnWidth(0);
-    QWidget* area = ui::MdiArea() ? ui::MdiArea()->viewport() : window();
-    const QPoint at = lvProperty->viewport()->mapTo(area == window() ? window() : area->window(), cell.topLeft());
-    const QPoint origin = area == window() ? QPoint() : area->mapTo(area->window(), QPoint());
-    forms::ParametrInputContext& c = forms::InputContext();
-    c.InputLeft = ui::PixelsToTwips(at.x() - origin.x() + nameWidth);
-    c.InputTop = ui::PixelsToTwips(at.y() - origin.y());
-    c.InputWidth = ui::PixelsToTwips(lvProperty->viewport()->width() - nameWidth) + 50;
-    forms::OpenParametrInput();
+    OpenParametrInputAt(lvProperty, item, 0, 50);
   } catch (const std::exception&) {
   }
   s.PanelChanged = true;
 }
 
-void CFZone::StandartButton_Click(int index) {
-  pending_ = PairPlan{};
-  const bool save = index == forms::ButtonOK || index == forms::ButtonApply;
-  // A save that will be refused asks nothing about the partner.
-  if (save && !temperature_ && !RequiredFieldsFilled()) return;
-  if (save && !temperature_ && PanelPairsLoops(Sel(model::sel::Type, cls::Panel))) {
+// The question about the partner of a paired loop, asked once the
+// required fields are filled; false when the user keeps the card as it is.
+bool CFZone::AskAboutPartner() {
+  if (!temperature_ && PanelPairsLoops(Sel(model::sel::Type, cls::Panel))) {
     const std::int16_t k = forms::FindParametrIndex(kLoopTacticParametr);
     if (k != 0) {
       const forms::ParameterInfo& p = forms::LoadedParameters().Parameters[static_cast<size_t>(k)];
@@ -242,18 +212,17 @@ void CFZone::StandartButton_Click(int index) {
         plan = PlanPairedLoop(in);
       } catch (const std::exception& e) {
         ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-        return;
+        return false;
       }
       if (plan.kind != PairPlan::Nothing) {
         if (ui::MsgBox(QString::fromStdString(plan.question), ui::vbYesNo | ui::vbQuestion,
                        QString::fromUtf8(kPairTitle)) != ui::vbYes)
-          return;  // nothing saved, the card stays as it was
+          return false;  // nothing saved, the card stays as it was
         pending_ = plan;
       }
     }
   }
-  // OK closes the card: nothing of it is touched afterwards.
-  forms::ExecuteStandartButton(index);
+  return true;
 }
 
 std::int32_t CFZone::SaveRecord(bool isNew) {
@@ -285,31 +254,19 @@ std::int32_t CFZone::SaveRecord(bool isNew) {
 bool CFZone::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  if (!temperature_ && !RequiredFieldsFilled()) return false;
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
-  std::int32_t code = 0;
-  try {
-    code = SaveRecord(isNew);
-    if (code == 0) {
-      db.Rollback();
-      return false;
-    }
-    Sel(model::sel::Code, s.CurrentClassId) = code;
-    s.SavedSelection(model::sel::Code, s.SavedClassId) = code;
-    library::AddJournalRecord(isNew ? 1 : 3, 0, 0, std::string());
-    db.CommitTrans();
-  } catch (const std::exception& e) {
-    db.Rollback();
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+  pending_ = PairPlan{};
+  const std::int32_t code = forms::ApplyCard(*this, {
+    .requiredFields = !temperature_,
+    .check = [this] { return AskAboutPartner(); },
+    .save = [&] { return SaveRecord(isNew); },
+  });
+  if (code == 0) {
+    pending_ = PairPlan{};
     return false;
   }
   const bool joined = pending_.kind == PairPlan::Join;
   pending_ = PairPlan{};  // written with the zone
   s.PanelChanged = true;
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
   RefreshAfterSave(isNew);
   if (joined) {
     // The partner took this loop's type and partition.
@@ -343,24 +300,6 @@ void CFZone::RefreshAfterSave(bool isNew) {
   } catch (const std::exception&) {
     // The save is done; the tree shows it at its next refresh.
   }
-}
-
-bool CFZone::Form_KeyDown(int key) {
-  core::Shared().HelpTopic = "outline_19.htm";
-  if (key == Qt::Key_F1) {
-    ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_19.htm"));
-    return true;
-  }
-  if (forms::widgets::EnterPressesApply(key, buttons_[forms::ButtonApply])) {
-    StandartButton_Click(forms::ButtonApply);
-    return true;
-  }
-  return false;
-}
-
-bool CFZone::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::editors

@@ -6,14 +6,12 @@
 // bar of the states the panel reports. On panels of types 10 and 22 a save
 // first brings the partner of a paired fire loop into line (asking first);
 // the partner is written in the same transaction as the zone.
-#include <QWidget>
 #include <array>
 #include <cstdint>
 
 #include "editors/pair_check.h"
 #include "editors/thresholds.h"
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +27,7 @@ class ListView;
 
 namespace vx::editors {
 
-class CFZone : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFZone : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFZone";
@@ -38,9 +36,6 @@ class CFZone : public QWidget, public ui::FormEvents, public forms::CardForm {
 
   CFZone();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrameMain;
   QGroupBox* FrameName;
   QComboBox* CBTypeZone;
@@ -62,27 +57,19 @@ class CFZone : public QWidget, public ui::FormEvents, public forms::CardForm {
   QLabel* Label2;
   QWidget* FrS;
   std::array<QLabel*, 3> L{};  // the bands: below, between, above
-  QGroupBox* FrameStandartButton;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
-  void StandartButton_Click(int index);
   void CBTypeZone_Click();
   void CBNumR_Click();
   void CBS_Click(int index, int position);
   void lvProperty_Click();
-  bool Form_KeyDown(int key);
 
   bool TemperatureMode() const { return temperature_; }
   const ThresholdModel& Thresholds() const { return thresholds_; }
   std::int32_t LoadedPartition() const { return loadedPartition_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildSensorFrame();
@@ -91,11 +78,11 @@ class CFZone : public QWidget, public ui::FormEvents, public forms::CardForm {
   void PrepareNewLoop();
   std::int32_t SaveRecord(bool isNew);
   void RefreshAfterSave(bool isNew);
-  QPushButton* buttons_[5];
   bool temperature_ = false;
   std::int32_t loadedPartition_ = 0;
   int loadedZoneType_ = 0;
   ThresholdModel thresholds_;
+  bool AskAboutPartner();
   PairPlan pending_;
 };
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <exception>
 
+#include "core/selection_state.h"
 #include "core/shared_state.h"
 #include "editors/personnel_rules.h"
 #include "forms/buttons.h"
@@ -14,6 +15,7 @@
 #include "library/journal.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "tree/tree_engine.h"
 
@@ -260,9 +262,9 @@ bool FramePersonal::bApply_Click() {
   f.division = CBDivision->currentIndex() >= 0 ? CBDivision->currentData().toInt() : 0;
   const std::int32_t site = Sel(model::sel::Code, cls::Site);
   std::int32_t employee = Sel(model::sel::Code, cls::Employee);
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
-  db.BeginTrans();
   try {
+    core::SelectionSnapshot selection;
+    vx::db::Transaction transaction(db);
     f.post = ResolvePost();
     if (adding) {
       employee = AddEmployee(site, f);
@@ -270,14 +272,11 @@ bool FramePersonal::bApply_Click() {
       UpdateEmployee(employee, f);
     }
     library::AddJournalRecord(adding ? 1 : 3, employee, cls::Employee, std::string());
-    db.CommitTrans();
+    transaction.Commit();
   } catch (const std::exception& e) {
-    db.Rollback();
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
     ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
     return false;
   }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
   Sel(model::sel::Code, cls::Employee) = employee;
   const QString entry = EmployeeEntryText(TBF->text(), TBI->text(), TBO->text());
   if (adding) {
@@ -287,12 +286,11 @@ bool FramePersonal::bApply_Click() {
     CBPersonal->setItemText(CBPersonal->currentIndex(), entry);
   }
   try {
-    library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+    core::SelectionSnapshot selection;
     if (adding)
       tree::RefreshTree(2, cls::Site, site, 1, 0, false);
     else
       tree::RefreshTree(2, cls::Employee, employee, 1, 0, false);
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
   } catch (const std::exception&) {
   }
   OwnerMode = OwnerModeKind::OwnerView;

@@ -6,6 +6,7 @@
 #include "library/journal.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::editors {
 
@@ -96,26 +97,21 @@ bool KeyMayLeaveAccessPoint(std::int32_t accessPoint, std::int32_t key) {
 void SaveGangway(const GangwayChange& c) {
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
-  try {
-    db.Execute("UPDATE РАЗДЕЛ SET  НАИМЕНОВАНИЕ=? , CardCollector=" + Num(c.cardCollector ? 1 : 0) +
-                   " WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint),
-               {Value(c.name)});
-    library::AddJournalRecord(3, c.accessPoint, model::cls::AccessPoint, std::string());
-    for (const GangwayChange::Key& k : c.keys) {
-      if (k.ticked && !k.linked)
-        db.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(" + Num(k.code) + "," + Num(c.accessPoint) + ")");
-      else if (!k.ticked && k.linked)
-        db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint) + " AND КОД_КЛЮЧА=" + Num(k.code));
-    }
-    const auto [first, second] = ReaderDirections(c.direction);
-    db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=" + Num(first) + " WHERE НОМЕР=1 AND КОД_ПРИБОРА=" + Num(c.panel));
-    db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=" + Num(second) + " WHERE НОМЕР=2 AND КОД_ПРИБОРА=" + Num(c.panel));
-    db.CommitTrans();
-  } catch (...) {
-    db.Rollback();
-    throw;
+  vx::db::Transaction transaction(db);
+  db.Execute("UPDATE РАЗДЕЛ SET  НАИМЕНОВАНИЕ=? , CardCollector=" + Num(c.cardCollector ? 1 : 0) +
+                 " WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint),
+             {Value(c.name)});
+  library::AddJournalRecord(3, c.accessPoint, model::cls::AccessPoint, std::string());
+  for (const GangwayChange::Key& k : c.keys) {
+    if (k.ticked && !k.linked)
+      db.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(" + Num(k.code) + "," + Num(c.accessPoint) + ")");
+    else if (!k.ticked && k.linked)
+      db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint) + " AND КОД_КЛЮЧА=" + Num(k.code));
   }
+  const auto [first, second] = ReaderDirections(c.direction);
+  db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=" + Num(first) + " WHERE НОМЕР=1 AND КОД_ПРИБОРА=" + Num(c.panel));
+  db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=" + Num(second) + " WHERE НОМЕР=2 AND КОД_ПРИБОРА=" + Num(c.panel));
+  transaction.Commit();
   s.PanelChanged = true;
 }
 

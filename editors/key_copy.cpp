@@ -8,6 +8,7 @@
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "tree/tree_engine.h"
 
 namespace vx::editors {
@@ -65,8 +66,8 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
   }
   const std::int32_t panelType = library::QueryLongValue("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=" + Num(panel));
   const int limit = library::QueryLongValue("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=" + Num(panelType));
-  db.BeginTrans();
   try {
+    vx::db::Transaction transaction(db);
     for (std::int32_t key : keys) {
       Recordset src = db.OpenRecordset("SELECT * FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" + Num(key));
       if (src.Eof()) continue;
@@ -102,14 +103,10 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
       library::AddJournalRecord(1, copy, cls::Key, "Копирование ключей прибора №" + Num(sourcePanelNumber));
       out.copied.push_back(copy);
     }
-    db.CommitTrans();
+    transaction.Commit();
   } catch (const FullPanel&) {
-    db.Rollback();
     out = KeyCopyOutcome{};
     out.panelFull = true;
-  } catch (...) {
-    db.Rollback();
-    throw;
   }
   if (!out.copied.empty()) {
     s.PanelChanged = true;

@@ -10,6 +10,7 @@
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "tree/cascade_delete.h"
 #include "tree/tree_engine.h"
 
@@ -127,7 +128,7 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
   namespace cls = model::cls;
-  db.BeginTrans();
+  vx::db::Transaction transaction(db);
   try {
     std::int32_t p = change.code;
     if (change.isNew) {
@@ -170,10 +171,9 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
     }
     // The journal rows above moved the selection to the records they name.
     s.CurrentSelection(model::sel::Code, cls::Partition) = p;
-    db.CommitTrans();
+    transaction.Commit();
     return p;
   } catch (...) {
-    db.Rollback();
     s.PanelChanged = false;
     throw;
   }
@@ -186,19 +186,16 @@ void DeleteCurrentPartition() {
   if (p == 0) return;
   library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
   const std::int32_t panel = s.SavedSelection(model::sel::Code, cls::Panel);
-  library::AddJournalRecord(model::cmd::Delete, p, cls::Partition, std::string());
   vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
-  try {
-    db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=" + Num(p));
-    db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=" + Num(p));
-    db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=" + Num(p));
-    if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("the partition was not deleted");
-    db.CommitTrans();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
+  // The journal row goes with the delete: a delete that fails leaves
+  // neither the rows changed nor a row saying they went.
+  vx::db::Transaction transaction(db);
+  library::AddJournalRecord(model::cmd::Delete, p, cls::Partition, std::string());
+  db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=" + Num(p));
+  db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=" + Num(p));
+  db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=" + Num(p));
+  if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("Раздел не удален.");
+  transaction.Commit();
   tree::RefreshTree(3, cls::Partition, p, 1, 0, false);
   s.PanelChanged = true;
   library::MarkPanelChanged(panel);

@@ -12,9 +12,9 @@
 
 #include "core/context_services.h"
 #include "core/shared_state.h"
-#include "forms/current_form.h"
 #include "forms/card_form.h"
 #include "forms/controls.h"
+#include "forms/current_form.h"
 #include "forms/parameters.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/cursor.h"
@@ -105,9 +105,10 @@ QPushButton* StandartButton(const QWidget* window, int index) {
   return ui::FindControl<QPushButton>(window, QStringLiteral("StandartButton"), index);
 }
 
-void SetStandartButtons() {
+void SetStandartButtons() { SetStandartButtons(forms::CurrentForm()); }
+
+void SetStandartButtons(QWidget* form) {
   core::SharedState& s = core::Shared();
-  QWidget* form = forms::CurrentForm();
   if (!form) return;
   auto b = [form](int i) { return StandartButton(form, i); };
   switch (s.EditState) {
@@ -143,9 +144,12 @@ QString CleanTypedText(const QString& text) {
 }
 
 bool CheckRequiredFields() {
+  if (core::Shared().FormLoading) return true;
+  return CheckRequiredFields(forms::CurrentForm());
+}
+
+bool CheckRequiredFields(QWidget* form) {
   core::SharedState& s = core::Shared();
-  if (s.FormLoading) return true;
-  QWidget* form = forms::CurrentForm();
   if (!form) return true;
   auto refuse = [form] {
     SetEnabled(StandartButton(form, 2), false);
@@ -190,10 +194,12 @@ bool CheckRequiredFields() {
   return true;
 }
 
-void ExecuteStandartButton(int index) {
+void ExecuteStandartButton(int index) { ExecuteStandartButton(forms::CurrentForm(), index); }
+
+void ExecuteStandartButton(QWidget* card, int index) {
   core::SharedState& s = core::Shared();
   s.FormLoading = true;
-  QPointer<QWidget> form = forms::CurrentForm();
+  QPointer<QWidget> form = card;
   switch (index) {
     case ButtonClose: {
       EnableTree(true);
@@ -225,7 +231,7 @@ void ExecuteStandartButton(int index) {
       SetEnabled(StandartButton(form, ButtonOK), false);
       if (Apply(form)) {
         s.EditState = EditStateKind::StateEdit;
-        SetStandartButtons();
+        SetStandartButtons(form);
         SetEnabled(StandartButton(form, ButtonOK), true);
         SetEnabled(StandartButton(form, ButtonApply), false);
         s.FormLoading = true;
@@ -242,7 +248,7 @@ void ExecuteStandartButton(int index) {
       }
       s.EditState = EditStateKind::StateEdit;
       s.CurrentCommand = model::cmd::Edit;
-      SetStandartButtons();
+      SetStandartButtons(form);
       EnableTree(false);
       ColorFormControls();
       if (form) Appearance(form);

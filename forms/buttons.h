@@ -19,6 +19,8 @@ QPushButton* StandartButton(const QWidget* window, int index);
 //   StateNew, StateEdit: 0 "Закрыть", 1 and 2 shown and disabled, 3 and 4 hidden.
 // Any other EditState changes nothing. Lets pending events run afterwards.
 void SetStandartButtons();
+// The same on the card `form`.
+void SetStandartButtons(QWidget* form);
 
 // After every change of a card: true at once while FormLoading is set.
 // Otherwise visits the text and combo boxes of CurrentForm in collection
@@ -30,6 +32,9 @@ void SetStandartButtons();
 // no value, button 0 reads "Закрыть" with OK and Apply disabled; else it
 // reads "Отменить" with both enabled. True unless a required field is empty.
 bool CheckRequiredFields();
+// The same check of the card `form`, whatever FormLoading says (the apply
+// step runs it once before a save).
+bool CheckRequiredFields(QWidget* form);
 
 // The text a typed value keeps: "'" and ";" replaced by a space.
 QString CleanTypedText(const QString& text);
@@ -46,5 +51,7 @@ QString CleanTypedText(const QString& text);
 // the parameter editor FInput unloaded and FormLoading and PanelChanged
 // cleared.
 void ExecuteStandartButton(int index);
+// The same on the card `card`, which a card's own click passes.
+void ExecuteStandartButton(QWidget* card, int index);
 
 }  // namespace vx::forms

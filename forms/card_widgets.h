@@ -1,7 +1,6 @@
 #pragma once
 // What the cards built in code are made of: frames and controls placed in
-// twips, the caption band, the five standard buttons, the size of the card,
-// the required-field check of a save.
+// twips, the caption band, the five standard buttons, the size of the card.
 #include <QApplication>
 #include <QColor>
 #include <QGroupBox>
@@ -93,33 +92,12 @@ inline QGroupBox* StandartButtons(QWidget* card, double top, double width, QPush
   return frame;
 }
 
-// Whether `key` is Enter and the card's Apply button, shown and enabled,
-// takes it.
-inline bool EnterPressesApply(int key, const QPushButton* apply) {
-  return (key == Qt::Key_Return || key == Qt::Key_Enter) && apply->isEnabled() && !apply->isHidden();
-}
-
 // Resizes a card and the MDI frame around it to `w` x `h` twips.
 inline void ResizeCard(QWidget* card, double w, double h) {
   const QSize size = ui::TwipsToSize(w, h);
   card->resize(size);
   if (QWidget* frame = ui::WindowFrame(card); frame != card)
     frame->resize(frame->size() - frame->contentsRect().size() + size);
-}
-
-// The required-field check of a save: the engine's check passes anything
-// while a button runs (FormLoading), so the card asks again with it clear.
-// False, after the engine's message, when a required field is empty.
-inline bool RequiredFieldsFilled() {
-  core::SharedState& s = core::Shared();
-  const bool loading = s.FormLoading;
-  s.FormLoading = false;
-  const bool filled = forms::CheckRequiredFields();
-  s.FormLoading = loading;
-  if (!filled)
-    ui::MsgBox(QStringLiteral("Поля зеленого цвета обязательны для заполнения!"), ui::vbOKOnly,
-               QStringLiteral("Ошибка системы"));
-  return filled;
 }
 
 }  // namespace vx::forms::widgets

@@ -8,13 +8,14 @@
 
 #include "core/context_services.h"
 #include "core/shared_state.h"
-#include "forms/current_form.h"
 #include "forms/buttons.h"
 #include "forms/card_parameters.h"
 #include "forms/controls.h"
+#include "forms/current_form.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::forms {
@@ -199,8 +200,8 @@ std::int32_t SaveClassForm(std::int32_t classId) {
   if (main.empty()) vx::db::Raise(vx::db::err::SyntaxError);
   main.sql = core::ExpandPlaceholders(main.sql);
 
-  s.LocalBase.BeginTrans();
-  try {
+  db::Transaction transaction(s.LocalBase);
+  {
     s.LocalBase.Execute(main.sql, main.params);
     Ran().push_back(main);
     std::int32_t code = s.CurrentSelection(model::sel::Code, classId);
@@ -221,11 +222,8 @@ std::int32_t SaveClassForm(std::int32_t classId) {
       s.CurrentSelection(model::sel::Code, classId) = before;
       throw;
     }
-    s.LocalBase.CommitTrans();
+    transaction.Commit();
     return code;
-  } catch (...) {
-    s.LocalBase.Rollback();
-    throw;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "library/selection_context.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::library {
 
@@ -163,12 +164,9 @@ bool CreateBlock(int kind, std::int32_t number, std::int32_t version) {
   }
   const model::SelectionArray before = s.CurrentSelection;
   vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
   try {
-    MakeBlock(kind, number, version);
-    db.CommitTrans();
+    db::InTransaction(db, [&] { MakeBlock(kind, number, version); });
   } catch (...) {
-    db.Rollback();
     s.CurrentSelection = before;
     throw;
   }

@@ -5,9 +5,9 @@
 
 #include "core/shared_state.h"
 #include "library/journal.h"
-#include "library/transaction.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::library {
 
@@ -232,7 +232,7 @@ std::int32_t CopyPanel(std::int32_t sourcePanel, model::Progress& progress) {
   if (panel.Eof()) return 0;
   progress.Start(10, kCopyingPanel, 5);
   try {
-    Transaction t(Db());
+    db::Transaction t(Db());
     PanelCopy copy(sourcePanel, panel);
     const std::int32_t result = copy.Run(panel, progress);
     t.Commit();

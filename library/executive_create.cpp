@@ -7,9 +7,9 @@
 
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
-#include "library/transaction.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::library {
 
@@ -135,7 +135,7 @@ std::int32_t FreeRun(std::int32_t block, std::int32_t count, bool& found) {
 }  // namespace
 
 std::int32_t CreateReactionZone(std::int32_t partitionType, std::int32_t panel, std::int32_t number) {
-  Transaction t(Db());
+  db::Transaction t(Db());
   const std::int32_t key = CreateReactionZoneRows(partitionType, panel, number);
   if (key == 0) return 0;
   t.Commit();
@@ -145,7 +145,7 @@ std::int32_t CreateReactionZone(std::int32_t partitionType, std::int32_t panel, 
 }
 
 std::int32_t CreateAppliance(std::int32_t deviceType, std::int32_t block) {
-  Transaction t(Db());
+  db::Transaction t(Db());
   std::int32_t panel = Sel()(model::sel::Code, model::cls::Panel);
   std::int32_t number = 0, firstLine = 0, lines = 0;
   vx::db::Value version;

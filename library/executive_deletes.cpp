@@ -3,9 +3,9 @@
 #include "core/shared_state.h"
 #include "library/journal.h"
 #include "library/panel_marks.h"
-#include "library/transaction.h"
 #include "model/node_key.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::library {
 
@@ -47,7 +47,7 @@ bool DeleteReactionZoneRows(std::int32_t partition, const std::string& text, Tre
 
 bool DeleteSituation(std::int32_t situation, const std::string& text, TreeChanges& changes) {
   const std::string k = N(situation);
-  Transaction t(Db());
+  db::Transaction t(Db());
   if (Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=" + k).Eof()) return false;
   AddJournalRecord(kDeleted, situation, model::cls::OperatorCommand, text);
   Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ=" + k);
@@ -59,7 +59,7 @@ bool DeleteSituation(std::int32_t situation, const std::string& text, TreeChange
 }
 
 bool DeleteReactionZone(std::int32_t partition, const std::string& text, TreeChanges& changes) {
-  Transaction t(Db());
+  db::Transaction t(Db());
   TreeChanges mine;
   if (!DeleteReactionZoneRows(partition, text, mine)) return false;
   t.Commit();
@@ -69,7 +69,7 @@ bool DeleteReactionZone(std::int32_t partition, const std::string& text, TreeCha
 
 bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& changes) {
   const std::string k = N(device);
-  Transaction t(Db());
+  db::Transaction t(Db());
   // The panel of a device whose block row is gone is its own КОД_ПРИБОРА,
   // so such a device can still be deleted.
   vx::db::Recordset rs = Db().OpenRecordset(

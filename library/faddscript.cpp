@@ -12,6 +12,7 @@
 
 #include "core/shared_state.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 
@@ -51,24 +52,6 @@ std::map<int, ValueEntryMode>& Modes() {
 const ValueEntryMode* RegisteredMode(int regime) {
   auto it = Modes().find(regime);
   return it == Modes().end() ? nullptr : &it->second;
-}
-
-// Runs `work` in one transaction: committed when it completes, rolled back
-// and the error passed on when it throws.
-template <class Work>
-void Transacted(Database& db, Work&& work) {
-  db.BeginTrans();
-  try {
-    work();
-    db.CommitTrans();
-  } catch (...) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone: nothing is left to undo
-    }
-    throw;
-  }
 }
 
 QGroupBox* Frame(const char* name, const char* caption, QWidget* parent, int height = kFrameHeight) {
@@ -431,7 +414,7 @@ void FAddScript::StoreTask() {
                {part, sys, IDPartType});
     return;
   }
-  Transacted(db, [&] {
+  db::InTransaction(db, [&] {
     const std::int32_t id = NextIdAbove(db, "ТИП_РАЗДЕЛА", "КОД_ТИПА_РАЗДЕЛА", Diff);
     db.Execute("Insert into ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ,НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ) values(?,?,?)",
                {id, part, sys});
@@ -505,7 +488,7 @@ void FAddScript::StoreAction() {
                {line, state, kind, delay, duration, IDAction});
     return;
   }
-  Transacted(db, [&] {
+  db::InTransaction(db, [&] {
     const std::int32_t id = NextIdAbove(db, "ТИП_ДЕЙСТВИЯ", "КОД_ТИПА_ДЕЙСТВИЯ", Diff);
     db.Execute(
         "Insert into ТИП_ДЕЙСТВИЯ (КОД_ТИПА_ДЕЙСТВИЯ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ, "
@@ -586,7 +569,7 @@ void FAddScript::StoreDependence() {
                {function, state, IDConditionType, op, IDDependence});
     return;
   }
-  Transacted(db, [&] {
+  db::InTransaction(db, [&] {
     const std::int32_t id = NextIdAbove(db, "ТИП_ЗАВИСИМОСТИ", "КОД_ТИПА_ЗАВИСИМОСТИ", Diff);
     db.Execute(
         "Insert into ТИП_ЗАВИСИМОСТИ (КОД_ТИПА_ЗАВИСИМОСТИ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ, "

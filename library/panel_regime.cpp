@@ -7,6 +7,7 @@
 #include "core/shared_state.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::library {
 
@@ -128,19 +129,14 @@ void LayOut(Layout& l, std::int32_t mode, std::int32_t p) {
 void ApplyPanelRegime(std::int32_t panel, std::int32_t block, std::int32_t partition, std::int32_t) {
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
-  db.BeginTrans();
-  try {
-    vx::db::Recordset row = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
-    if (row.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "ПРИБОР " + N(panel));
-    const vx::db::Value mode = row["РЕЖИМ"];
-    Layout layout(s.CurrentSelection(model::sel::Code, model::cls::Site), panel, block);
-    if (!mode.IsNull()) LayOut(layout, mode.ToLong(), partition);
-    layout.ReadersOfSite();
-    db.CommitTrans();
-  } catch (...) {
-    db.Rollback();
-    throw;
-  }
+  vx::db::Transaction transaction(db);
+  vx::db::Recordset row = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
+  if (row.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "ПРИБОР " + N(panel));
+  const vx::db::Value mode = row["РЕЖИМ"];
+  Layout layout(s.CurrentSelection(model::sel::Code, model::cls::Site), panel, block);
+  if (!mode.IsNull()) LayOut(layout, mode.ToLong(), partition);
+  layout.ReadersOfSite();
+  transaction.Commit();
 }
 
 }  // namespace vx::library

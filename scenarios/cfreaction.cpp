@@ -1,6 +1,5 @@
 #include "scenarios/cfreaction.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -10,6 +9,7 @@
 
 #include "core/shared_state.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_registry.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
@@ -19,6 +19,7 @@
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -84,13 +85,10 @@ int Chars(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
 
 }  // namespace
 
-CFReaction::CFReaction() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
+CFReaction::CFReaction() : CardFrame(kFormName, kWidth, kHeight) {
   setAutoFillBackground(true);
 
-  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, 0.45);
+  AddCaptionBand(0.45);
   FrMain = Frame(this, "FrMain", QString(), 120, 600, 7155, 975, true);
   FrameName = Frame(FrMain, "FrameName", QStringLiteral("Наименование"), 0, 0, 7155, 840);
   TBName = Control(new QLineEdit, FrameName, "TBName", 200, 360, 6630, 330);
@@ -129,7 +127,7 @@ CFReaction::CFReaction() {
   }
   bCopy->setEnabled(false);
 
-  forms::widgets::StandartButtons(this, 9600, kWidth, buttons_, [this](int i) { StandartButton_Click(i); });
+  AddStandartButtons(9600);
 
   connect(bCopy, &QPushButton::clicked, this, &CFReaction::bCopy_Click);
   connect(TBName, &QLineEdit::textChanged, this, [] {
@@ -146,20 +144,13 @@ CFReaction::CFReaction() {
   connect(LVR, &ui::ListView::ItemClick, this, [this] { bDel[3]->setEnabled(true); });
   connect(LVR, &ui::ListView::MouseDown, this, [this] { bDel[2]->setEnabled(false); });
   connect(LVR, &ui::ListView::DblClick, this, &CFReaction::LVR_DblClick);
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(LV),
-                     static_cast<QWidget*>(LVE), static_cast<QWidget*>(LVR)})
-    w->installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  TBName->installEventFilter(this);
+  FinishFrame();
 }
 
 void CFReaction::FormLoad() {
   core::SharedState& s = core::Shared();
-  if ((Cell(sel::Code, s.CurrentClassId) == 0 && s.EditState != EditStateKind::StateNew) ||
-      !forms::LoadClassForm(s.CurrentClassId)) {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
+  if (!LoadRecord()) return;
   version_ = BiuVersion(Db(), Panel()).value_or(0);
   s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();
   FillZoneList();
@@ -168,13 +159,6 @@ void CFReaction::FormLoad() {
   SetAppearanceForm();
   SST->setCurrentIndex(0);
   s.FormLoading = false;
-}
-
-void CFReaction::FormUnload() {
-  core::SharedState& s = core::Shared();
-  s.EditState = EditStateKind::StateView;
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 std::int32_t CFReaction::SelectedScenario() const {
@@ -372,15 +356,6 @@ QString CFReaction::ShowHelpText(int index) {
 }
 
 bool CFReaction::ToApply() {
-  try {
-    return Save();
-  } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
-}
-
-bool CFReaction::Save() {
   core::SharedState& s = core::Shared();
   if (Viewing()) return false;  // nothing is edited: nothing to write
   db::Database& db = Db();
@@ -406,72 +381,72 @@ bool CFReaction::Save() {
     longestWord = std::max(longestWord, Chars(QString::fromStdString(word + ", ")));
     renames.push_back({Long(rs["КОД_СИТУАЦИИ"]), renamed});
   }
-  for (const Rename& r : renames)
-    if (width > 0 && Chars(r.name) > width) {
-      ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(r.name).arg(width).arg(width - longestWord),
-                 ui::vbExclamation);
-      return false;
-    }
-  const int zoneWidth = library::TextColumnWidth(db, "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
-  if (zoneWidth > 0 && Chars(name) > zoneWidth) {
-    ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(name).arg(zoneWidth).arg(zoneWidth),
-               ui::vbExclamation);
-    return false;
-  }
-
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
   bool tiesChanged = false;
-  db.BeginTrans();
-  try {
-    db.Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?", {name.toStdString(), zone});
-    library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? model::cmd::Add : model::cmd::Edit, zone,
-                              cls::ReactionZone, std::string());
-    for (ui::ListItem* item : LV->Items()) {
-      const std::int32_t z = item->SubItem(5).toInt();
-      const bool before = item->SubItem(4) == QStringLiteral("Yes");
-      if (item->Checked() && !before) {
-        db.Execute("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES(?,?)", {z, zone});
-        db.Execute(
-            "DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА In(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
-            "КОД_ТИПА_РАЗДЕЛА=? And КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА<>?)",
-            {z, type, panel, zone});
-        // "разделy" ends in the Latin y, as the journal has always read.
-        library::AddJournalRecord(model::cmd::Edit, z, cls::Zone, "Назначение зоны разделy: " + name.toStdString());
-        tiesChanged = true;
-      } else if (!item->Checked() && before) {
-        db.Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА=?", {z, zone});
-        library::AddJournalRecord(model::cmd::Edit, z, cls::Zone,
-                                  "Открепление зоны от раздела: " + name.toStdString());
-        tiesChanged = true;
-      }
-    }
-    for (const Rename& r : renames)
-      db.Execute("Update СИТУАЦИЯ set НАИМЕНОВАНИЕ=? where КОД_СИТУАЦИИ=?", {r.name.toStdString(), r.scenario});
-    db.CommitTrans();
-  } catch (...) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-    }
-    library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-    throw;
-  }
+  const std::int32_t saved = forms::ApplyCard(*this, {
+    .requiredFields = false,  // the card's names are measured in its own words
+    .check =
+        [&] {
+          for (const Rename& r : renames)
+            if (width > 0 && Chars(r.name) > width) {
+              ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(r.name).arg(width).arg(width - longestWord),
+                         ui::vbExclamation);
+              return false;
+            }
+          const int zoneWidth = library::TextColumnWidth(db, "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
+          if (zoneWidth > 0 && Chars(name) > zoneWidth) {
+            ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(name).arg(zoneWidth).arg(zoneWidth),
+                       ui::vbExclamation);
+            return false;
+          }
+          return true;
+        },
+    .save =
+        [&] {
+          db.Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?", {name.toStdString(), zone});
+          library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? model::cmd::Add : model::cmd::Edit, zone,
+                                    cls::ReactionZone, std::string());
+          for (ui::ListItem* item : LV->Items()) {
+            const std::int32_t z = item->SubItem(5).toInt();
+            const bool before = item->SubItem(4) == QStringLiteral("Yes");
+            if (item->Checked() && !before) {
+              db.Execute("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES(?,?)", {z, zone});
+              db.Execute(
+                  "DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА In(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
+                  "КОД_ТИПА_РАЗДЕЛА=? And КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА<>?)",
+                  {z, type, panel, zone});
+              // "разделy" ends in the Latin y, as the journal has always read.
+              library::AddJournalRecord(model::cmd::Edit, z, cls::Zone,
+                                        "Назначение зоны разделy: " + name.toStdString());
+              tiesChanged = true;
+            } else if (!item->Checked() && before) {
+              db.Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА=?", {z, zone});
+              library::AddJournalRecord(model::cmd::Edit, z, cls::Zone,
+                                        "Открепление зоны от раздела: " + name.toStdString());
+              tiesChanged = true;
+            }
+          }
+          for (const Rename& r : renames)
+            db.Execute("Update СИТУАЦИЯ set НАИМЕНОВАНИЕ=? where КОД_СИТУАЦИИ=?", {r.name.toStdString(), r.scenario});
+          return zone;
+        },
+    .journal = false,  // the zone and the loops it takes or lets go are journalled with their changes
+    .afterCommit = [&](std::int32_t) { tree::RefreshTree(2, cls::Panel, panel, 1, 0, false); },
+  });
+  if (saved == 0) return false;
+  saved_ = true;
   if (tiesChanged) s.PanelChanged = true;
-  try {
-    tree::RefreshTree(2, cls::Panel, s.SavedSelection(sel::Code, cls::Panel), 1, 0, false);
-  } catch (const std::exception&) {
-    // The tree shows what it could; the zone is saved all the same.
-  }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
   library::MarkPanelChanged(panel);
   return true;
 }
 
 void CFReaction::StandartButton_Click(int index) {
-  forms::ExecuteStandartButton(index);
+  saved_ = false;
+  CardFrame::StandartButton_Click(index);
   if (ui::FindForm(QString::fromUtf8(kFormName)) != this) return;  // the card has closed
   if (index == forms::ButtonEdit) FillZoneList();
-  if (index == forms::ButtonApply) {
+  // The lists show the stored ties after a save; a refused one leaves the
+  // user's ticks as they are.
+  if (index == forms::ButtonApply && saved_) {
     FillZoneList();
     FillScenarioList(0);
   }
@@ -545,15 +520,10 @@ void CFReaction::bDel_Click(int index) {
       if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить сценарий?"), ui::vbOKCancel | ui::vbQuestion,
                      QStringLiteral("Удаление сценария")) != ui::vbOK)
         return;
-      Db().BeginTrans();
-      try {
+      db::InTransaction(Db(), [&] {
         Db().Execute("Delete * from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
         Db().Execute("Delete * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
-        Db().CommitTrans();
-      } catch (...) {
-        Db().Rollback();
-        throw;
-      }
+      });
     }
     FillScenarioList(0);
   } else {
@@ -573,17 +543,6 @@ bool CFReaction::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn && watched == TBName) {
     bDel[2]->setEnabled(false);
     bDel[3]->setEnabled(false);
-  }
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    core::Shared().HelpTopic = "outline_23.htm";
-    if (key == Qt::Key_F1) {
-      ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_23.htm"));
-      return true;
-    }
-    QPushButton* apply = buttons_[2];
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && apply->isEnabled() && !apply->isHidden())
-      StandartButton_Click(forms::ButtonApply);
   }
   return QWidget::eventFilter(watched, event);
 }

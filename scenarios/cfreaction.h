@@ -8,11 +8,9 @@
 // the zone's name. A name whose scenario names would not fit their column is
 // refused before anything is written, and the save is one transaction.
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QGroupBox;
 class QLabel;
@@ -27,7 +25,7 @@ class RichTextView;
 
 namespace vx::scenarios {
 
-class CFReaction : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFReaction : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFReaction";
@@ -36,9 +34,6 @@ class CFReaction : public QWidget, public ui::FormEvents, public forms::CardForm
 
   CFReaction();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrMain;
   QGroupBox* FrameName;
   QLineEdit* TBName;
@@ -50,7 +45,6 @@ class CFReaction : public QWidget, public ui::FormEvents, public forms::CardForm
   QPushButton* bAdd[4] = {};  // 2 scenario, 3 reaction
   QPushButton* bDel[4] = {};
   QPushButton* bCopy;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   // The display unit's version read at load (0 without one).
   std::int32_t BiuVersionValue() const { return version_; }
@@ -59,14 +53,13 @@ class CFReaction : public QWidget, public ui::FormEvents, public forms::CardForm
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
 
   void FillZoneList();
   void FillScenarioList(std::int32_t selectId);
   void FillReactionList();
   QString ShowHelpText(int index);
 
-  void StandartButton_Click(int index);
+  void StandartButton_Click(int index) override;
   void LVE_ItemClick();
   void LVE_DblClick();
   void LVR_DblClick();
@@ -78,11 +71,10 @@ class CFReaction : public QWidget, public ui::FormEvents, public forms::CardForm
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool Save();
   std::int32_t SelectedScenario() const;
   bool RunValueEntry(int regime, std::int32_t scenario, std::int32_t reaction);
-  QPushButton* buttons_[5];
   std::int32_t version_ = 0;
+  bool saved_ = false;  // the last ToApply saved the zone
 };
 
 // The text of a refused save: the scenario name made of the event word and

@@ -1,13 +1,13 @@
 #include "scenarios/cfscript.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QTextCursor>
 #include <QLineEdit>
 #include <exception>
 
 #include "core/shared_state.h"
 #include "forms/buttons.h"
+#include "forms/card_apply.h"
 #include "forms/card_registry.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
@@ -72,12 +72,8 @@ QString RtfText(const QString& text) {
 
 }  // namespace
 
-CFScript::CFScript() {
-  setObjectName(QString::fromUtf8(kFormName));
-  resize(ui::TwipsToSize(kWidth, kHeight));
-  setFocusPolicy(Qt::StrongFocus);
-
-  FrCaption = forms::widgets::CaptionBand(this, kWidth, LC1, LC2, 0.45);
+CFScript::CFScript() : CardFrame(kFormName, kWidth, kHeight) {
+  AddCaptionBand(0.45);
   LC1->setText(QStringLiteral("КОМАНДА"));
 
   FrMain = Frame(this, "FrMain", QString(), 60, 660, kWidth - 120, 1500, true);
@@ -98,7 +94,7 @@ CFScript::CFScript() {
   bDel = Control(new QPushButton(QStringLiteral("Удалить")), Frame1, "bDel", 120 + 2 * third, 3500, third - 60, 375);
   bDel->setEnabled(false);
 
-  forms::widgets::StandartButtons(this, 6260, kWidth, buttons_, [](int i) { forms::ExecuteStandartButton(i); });
+  AddStandartButtons(6260);
 
   connect(bAdd, &QPushButton::clicked, this, &CFScript::bAdd_Click);
   connect(bCopy, &QPushButton::clicked, this, &CFScript::bCopy_Click);
@@ -112,21 +108,13 @@ CFScript::CFScript() {
     SetAppearanceForm();
     forms::CheckRequiredFields();
   });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBName), static_cast<QWidget*>(CBAllow),
-                     static_cast<QWidget*>(LVR)})
-    w->installEventFilter(this);
-  ui::MakeMdiChild(this, Qt::FramelessWindowHint);
+  TBName->installEventFilter(this);
+  FinishFrame();
 }
 
 void CFScript::FormLoad() {
   core::SharedState& s = core::Shared();
-  const bool record =
-      Cell(sel::Code, s.CurrentClassId) != 0 || s.EditState == EditStateKind::StateNew;
-  if (!record || !forms::LoadClassForm(s.CurrentClassId)) {
-    s.FormLoading = false;
-    ui::UnloadForm(this, ui::UnloadMode::FormCode);
-    return;
-  }
+  if (!LoadRecord()) return;
   // The box admits what the column holds.
   try {
     if (const int width = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); width > 0)
@@ -138,13 +126,6 @@ void CFScript::FormLoad() {
   SetAppearanceForm();
   ShowCommandText();
   s.FormLoading = false;
-}
-
-void CFScript::FormUnload() {
-  core::SharedState& s = core::Shared();
-  s.EditState = EditStateKind::StateView;
-  if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
-    ui::SetWindowEnabled(tree, true);
 }
 
 void CFScript::SetAppearanceForm() {
@@ -212,81 +193,68 @@ void CFScript::ShowCommandText() {
 }
 
 bool CFScript::ToApply() {
-  try {
-    return Save();
-  } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
-    return false;
-  }
-}
-
-bool CFScript::Save() {
   core::SharedState& s = core::Shared();
   if (s.EditState == EditStateKind::StateView) return false;  // nothing is edited: nothing to write
   db::Database& db = Db();
   const QString name = TBName->text();
-  // A name the column cannot hold is refused before anything is written.
-  const int width = library::TextColumnWidth(db, "СИТУАЦИЯ", "НАИМЕНОВАНИЕ");
-  if (width > 0 && name.toUcs4().size() > width) {
-    ui::MsgBox(QString::fromUtf8(kNameTooLongText).arg(width), ui::vbExclamation);
-    return false;
-  }
   const std::int32_t allow = CBAllow->currentIndex() >= 0 ? CBAllow->currentData().toInt() : 0;
   const std::int32_t panel = Cell(sel::Code, cls::Panel);
   const std::int32_t type = Cell(sel::Code, cls::ScenarioType);
   const bool isNew = s.EditState != EditStateKind::StateEdit;
   model::SelectionArray& cur = s.CurrentSelection;
-
   std::optional<std::int32_t> number;
+  const std::int32_t command = forms::ApplyCard(*this, {
+    .requiredFields = false,  // the card measures its name in its own words
+    .check =
+        [&] {
+          // A name the column cannot hold is refused before anything is written.
+          const int width = library::TextColumnWidth(db, "СИТУАЦИЯ", "НАИМЕНОВАНИЕ");
+          if (width > 0 && name.toUcs4().size() > width) {
+            ui::MsgBox(QString::fromUtf8(kNameTooLongText).arg(width), ui::vbExclamation);
+            return false;
+          }
+          if (!isNew) return true;
+          number = FreeScenarioNumber(db, panel);
+          if (!number) ui::MsgBox(QString::fromUtf8(kNoFreeNumberText), ui::vbExclamation);
+          return number.has_value();
+        },
+    .save =
+        [&]() -> std::int32_t {
+          if (!isNew) {
+            db.Execute("UPDATE СИТУАЦИЯ SET НАИМЕНОВАНИЕ=?,УПРАВЛЕНИЕ=? WHERE КОД_СИТУАЦИИ=?",
+                       {name.toStdString(), allow, Cell(sel::Code, cls::OperatorCommand)});
+            return Cell(sel::Code, cls::OperatorCommand);
+          }
+          db.Execute(
+              "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА,КОД_СОБЫТИЯ,НОМЕР_СИТУАЦИИ,НАИМЕНОВАНИЕ,КОД_ПРИБОРА,КОД_ТИПА_РАЗДЕЛА,"
+              "УПРАВЛЕНИЕ) values (0,0,?,?,?,?,?)",
+              {*number, name.toStdString(), panel, type, allow});
+          db::Recordset rs = db.OpenRecordset("Select max(КОД_СИТУАЦИИ) from СИТУАЦИЯ");
+          if (rs.Eof() || rs.Get(0).IsNull()) vx::db::Raise(vx::db::err::NoCurrentRecord);
+          cur(sel::Code, cls::OperatorCommand) = rs.Get(0).ToLong();
+          return cur(sel::Code, cls::OperatorCommand);
+        },
+    .afterSave =
+        [&](std::int32_t code) {
+          library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, code, cls::OperatorCommand,
+                                    std::string());
+        },
+    .journal = false,  // the command's row names the command whatever the selection
+    .afterCommit =
+        [&](std::int32_t) {
+          // The tree shows the command: a new one's node, an edited one's name.
+          if (isNew)
+            tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+          else if (ui::TreeNode* node = CommandNode())
+            node->SetText(name);
+          if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
+        },
+  });
+  if (command == 0) return false;
+  cur(sel::Code, cls::OperatorCommand) = command;
   if (isNew) {
-    number = FreeScenarioNumber(db, panel);
-    if (!number) {
-      ui::MsgBox(QString::fromUtf8(kNoFreeNumberText), ui::vbExclamation);
-      return false;
-    }
-  }
-  // The command, its node and its journal row, in this order, as one
-  // change: a failure rolls the rows back and puts the node as it was.
-  const model::SelectionArray before = cur;
-  ui::TreeNode* edited = isNew ? nullptr : CommandNode();
-  const QString oldText = edited ? edited->Text() : QString();
-  db.BeginTrans();
-  try {
-    if (!isNew) {
-      db.Execute("UPDATE СИТУАЦИЯ SET НАИМЕНОВАНИЕ=?,УПРАВЛЕНИЕ=? WHERE КОД_СИТУАЦИИ=?",
-                 {name.toStdString(), allow, Cell(sel::Code, cls::OperatorCommand)});
-      if (edited) edited->SetText(name);
-    } else {
-      db.Execute(
-          "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА,КОД_СОБЫТИЯ,НОМЕР_СИТУАЦИИ,НАИМЕНОВАНИЕ,КОД_ПРИБОРА,КОД_ТИПА_РАЗДЕЛА,"
-          "УПРАВЛЕНИЕ) values (0,0,?,?,?,?,?)",
-          {*number, name.toStdString(), panel, type, allow});
-      db::Recordset rs = db.OpenRecordset("Select max(КОД_СИТУАЦИИ) from СИТУАЦИЯ");
-      if (rs.Eof() || rs.Get(0).IsNull()) vx::db::Raise(vx::db::err::NoCurrentRecord);
-      cur(sel::Code, cls::OperatorCommand) = rs.Get(0).ToLong();
-      cur(sel::Type, cls::OperatorCommand) = type;
-      cur(sel::Number, cls::OperatorCommand) = *number;
-      try {
-        tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
-      } catch (const std::exception&) {
-        // The tree shows what it could; the command is saved all the same.
-      }
-    }
-    if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
-    library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, Cell(sel::Code, cls::OperatorCommand),
-                              cls::OperatorCommand, std::string());
-    db.CommitTrans();
-  } catch (...) {
-    db.Rollback();
-    cur = before;
-    try {
-      if (isNew)
-        tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
-      else if (ui::TreeNode* node = CommandNode())
-        node->SetText(oldText);
-    } catch (const std::exception&) {
-    }
-    throw;
+    cur(sel::Type, cls::OperatorCommand) = type;
+    cur(sel::Number, cls::OperatorCommand) = *number;
   }
   library::MarkPanelChanged(panel);
   return true;
@@ -348,17 +316,6 @@ void CFScript::bDel_Click() {
 
 bool CFScript::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn && watched == TBName) bDel->setEnabled(false);
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    core::Shared().HelpTopic = "outline_23.htm";
-    if (key == Qt::Key_F1) {
-      ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_23.htm"));
-      return true;
-    }
-    QPushButton* apply = buttons_[2];
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && apply->isEnabled() && !apply->isHidden())
-      forms::ExecuteStandartButton(2);
-  }
   return QWidget::eventFilter(watched, event);
 }
 

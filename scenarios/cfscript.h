@@ -7,10 +7,8 @@
 // command, journals it, shows and selects its tree node and ends with the
 // panel's changed mark (stamped only when a reaction was stored).
 #include <QString>
-#include <QWidget>
 
-#include "forms/card_form.h"
-#include "platform/ui/window_registry.h"
+#include "forms/card_frame.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,7 +23,7 @@ class RichTextView;
 
 namespace vx::scenarios {
 
-class CFScript : public QWidget, public ui::FormEvents, public forms::CardForm {
+class CFScript : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFScript";
@@ -34,9 +32,6 @@ class CFScript : public QWidget, public ui::FormEvents, public forms::CardForm {
 
   CFScript();
 
-  QGroupBox* FrCaption;
-  QLabel* LC1;
-  QLabel* LC2;
   QGroupBox* FrMain;
   QGroupBox* FrameName;
   QLineEdit* TBName;
@@ -48,13 +43,11 @@ class CFScript : public QWidget, public ui::FormEvents, public forms::CardForm {
   QPushButton* bCopy;
   QPushButton* bAdd;
   QPushButton* bDel;
-  QPushButton* StandartButton(int index) const { return index >= 0 && index < 5 ? buttons_[index] : nullptr; }
 
   void SetAppearanceForm() override;
   bool ToApply() override;
 
   void FormLoad() override;
-  void FormUnload() override;
 
   void FillReactionList();
   void ShowCommandText();
@@ -67,10 +60,8 @@ class CFScript : public QWidget, public ui::FormEvents, public forms::CardForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool Save();
   // Shows the value-entry dialog in a mode; true when it stored.
   bool RunValueEntry(int regime, std::int32_t reaction);
-  QPushButton* buttons_[5];
 };
 
 // The texts of a refused save.

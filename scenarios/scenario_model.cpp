@@ -5,6 +5,7 @@
 
 #include "library/conversions.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::scenarios {
 
@@ -15,22 +16,6 @@ std::string N(std::int32_t v) { return std::to_string(v); }
 // The function text of the lists: "(Устр.001) Оповещение".
 constexpr char kFunctionText[] =
     " '(Устр.' & format(УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА,'000') & ') ' & ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ ";
-
-template <class Work>
-void Transacted(db::Database& db, Work&& work) {
-  db.BeginTrans();
-  try {
-    work();
-    db.CommitTrans();
-  } catch (...) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone: nothing is left to undo
-    }
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -164,7 +149,7 @@ std::int32_t CountOf(db::Database& db, const std::string& sql) {
 }
 
 void ReplaceReactions(db::Database& db, std::int32_t source, std::int32_t target) {
-  Transacted(db, [&] {
+  db::InTransaction(db, [&] {
     db.Execute("Delete * from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {target});
     for (db::Recordset rs =
              db.OpenRecordset("Select * from РЕАКЦИЯ where КОД_СИТУАЦИИ=? Order by КОД_РЕАКЦИИ", {source});

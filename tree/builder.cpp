@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "library/transaction.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/tree_view.h"
 #include "tree/level_walk.h"
 #include "tree/tree_engine.h"
@@ -127,7 +127,7 @@ void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initi
 
   // The walk reads inside one read transaction: one lock and one snapshot
   // for the whole build instead of one per statement.
-  library::ReadTransaction reading(core::Shared().LocalBase);
+  db::ReadTransaction reading(core::Shared().LocalBase);
   BuildVisitor visitor(initialLoad);
   {
     // The nodes of each parent go into the tree together.

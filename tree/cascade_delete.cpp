@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "tree/tree_engine.h"
 
 namespace vx::tree {
@@ -135,21 +136,12 @@ void RunCascade(vx::db::Database& db, std::int32_t classId, std::int32_t recordI
 bool DeleteRecordCascade(std::int32_t classId, std::int32_t recordId) {
   vx::db::Database& db = core::Shared().LocalBase;
   try {
-    db.BeginTrans();
-  } catch (const std::exception&) {
-    return false;
-  }
-  try {
+    db::Transaction transaction(db);
     RunCascade(db, classId, recordId);
-    db.CommitTrans();
+    transaction.Commit();
     return true;
   } catch (const std::exception&) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone; nothing more to undo
-    }
-    return false;
+    return false;  // rolled back: nothing of the record went
   }
 }
 

@@ -5,6 +5,7 @@
 #include "forms/card_parameters.h"
 #include "forms/parameters.h"
 #include "library/block_creation.h"
+#include "library/journal.h"
 #include "library/window_lock.h"
 #include "tree/tree_engine.h"
 
@@ -14,6 +15,7 @@ void InstallContextServices() {
   core::ContextServices& s = core::Services();
   s.ExpandContextPlaceholders = [](const std::string& text) { return ExpandContextPlaceholders(text); };
   s.SetCurrentContext = [](std::int32_t classId, std::int32_t recordId) { SetCurrentContext(classId, recordId); };
+  s.AddJournalRecord = &library::AddJournalRecord;
   s.LockMainWindow = &library::LockMainWindow;
   s.UnlockMainWindow = &library::UnlockMainWindow;
   // A new output's or zone's image comes from the parameter loader; the

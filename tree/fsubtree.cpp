@@ -10,10 +10,10 @@
 #include "forms/parameter_values.h"
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
-#include "library/transaction.h"
 #include "library/window_lock.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
@@ -80,7 +80,7 @@ int CopyZoneSettings(std::int32_t sourceZone, std::int32_t panel, const std::vec
     paired = !tactic.IsNull() && tactic.ToLong() == 2;
   }
   int changed = 0;
-  library::Transaction t(Db());
+  db::Transaction t(Db());
   const std::string set = "UPDATE ЗОНА SET КОД_ТЗ=?, КРУГЛОСУТОЧНАЯ=?, ДАННЫЕ=?";
   for (std::int32_t zone : targets) {
     vx::db::Recordset target = Db().OpenRecordset("SELECT * FROM ЗОНА Where КОД_ЗОНЫ=" + N(zone));

@@ -8,8 +8,8 @@
 #include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "library/selection_context.h"
-#include "library/transaction.h"
 #include "platform/db/error.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
@@ -349,7 +349,7 @@ void RefreshTree(std::int32_t execute, std::int32_t classId, std::int32_t record
   }
   // The tree's own queries and those of its builds and refreshes all read
   // under one snapshot.
-  library::ReadTransaction reading(s.LocalBase);
+  db::ReadTransaction reading(s.LocalBase);
   if (recordId == 0)
     RebuildTree(classId, treeIndex, maxLevel, showProgress);
   else

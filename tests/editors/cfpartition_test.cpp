@@ -12,7 +12,9 @@
 #include "editors/cfpartition.h"
 #include "editors/panel_parts_fixture.h"
 #include "editors/partition_rules.h"
+#include "editors/zone_commands.h"
 #include "platform/ui/help.h"
+#include "platform/ui/message_box.h"
 
 namespace vx::editors {
 namespace {
@@ -268,6 +270,19 @@ TEST_F(PartitionCard, TheDeleteTakesItsLinksAndMarksThePanel) {
   EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_ЗОНЫ=3 AND КОД_РАЗДЕЛА=0"), 1);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 1);
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=14 AND D=3 AND C=5"), 1);
+}
+
+TEST_F(PartitionCard, AFailedDeleteChangesNoRowAndWritesNoJournalLine) {
+  tree::SetCurrentContext(model::cls::Partition, 5);
+  core::Shared().CurrentClassId = model::cls::Partition;
+  const std::string before = Links(4);
+  Exec("DROP TABLE СИТУАЦИЯ");  // the event reactions cannot be deleted
+  ui::MessageBoxScript boxes;
+  DeletePartitionCommand();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=5"), 1);
+  EXPECT_EQ(Links(4), before) << "the key links deleted first are back";
+  EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=14"), 0) << "no line says it was deleted";
 }
 
 }  // namespace

@@ -355,5 +355,24 @@ TEST_F(ReactionCard, AFailingStatementLeavesTheWholeSaveUndone) {
   EXPECT_EQ(core::Shared().CurrentSelection(sel::Code, cls::ReactionZone), 4);
 }
 
+TEST_F(ReactionCard, ARefusedApplyKeepsTheUsersTicksAndOneEnterAppliesOnce) {
+  CFReaction* card = Open(EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  LoopRow(card, 12)->SetChecked(true);
+  card->TBName->setText("Очень длинное название зоны ре");  // 30 characters: refused
+  {
+    ui::MessageBoxScript boxes;
+    QTest::keyClick(card->TBName, Qt::Key_Return);
+    EXPECT_EQ(boxes.Shown().size(), 1u) << "one Enter, one Apply, one refusal";
+  }
+  ASSERT_NE(LoopRow(card, 12), nullptr);
+  EXPECT_TRUE(LoopRow(card, 12)->Checked()) << "the refused Apply leaves the card as the user left it";
+  EXPECT_EQ(card->TBName->text(), "Очень длинное название зоны ре");
+  EXPECT_TRUE(TiesOf(12).empty());
+  card->TBName->setText("Склад");
+  card->StandartButton_Click(forms::ButtonApply);
+  EXPECT_EQ(TiesOf(12), std::vector<long>{4});
+}
+
 }  // namespace
 }  // namespace vx::scenarios
