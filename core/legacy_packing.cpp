@@ -99,14 +99,4 @@ void LegacyPacker::PackZoneSettings(std::vector<std::uint8_t>& image, std::int32
   image = std::move(made);
 }
 
-void PackLegacyPanelSettings(vx::db::Database& legacyBase, std::vector<std::uint8_t>& image,
-                             std::int32_t oldPanelCode, std::int32_t newPanelType) {
-  LegacyPacker(legacyBase, Shared().LocalBase).PackPanelSettings(image, oldPanelCode, newPanelType);
-}
-
-void PackLegacyZoneSettings(vx::db::Database& legacyBase, std::vector<std::uint8_t>& image,
-                            std::int32_t oldZoneCode, std::int32_t oldZoneType, std::int32_t newPanelType) {
-  LegacyPacker(legacyBase, Shared().LocalBase).PackZoneSettings(image, oldZoneCode, oldZoneType, newPanelType);
-}
-
 }  // namespace vx::core

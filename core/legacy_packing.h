@@ -49,10 +49,4 @@ class LegacyPacker {
 std::string LegacyPanelFamilyTable(std::int32_t newPanelType);
 std::string LegacyZoneFamilyTable(std::int32_t newPanelType);
 
-// The same on the program's connections: `legacyBase` and Shared().LocalBase.
-void PackLegacyPanelSettings(vx::db::Database& legacyBase, std::vector<std::uint8_t>& image,
-                             std::int32_t oldPanelCode, std::int32_t newPanelType);
-void PackLegacyZoneSettings(vx::db::Database& legacyBase, std::vector<std::uint8_t>& image,
-                            std::int32_t oldZoneCode, std::int32_t oldZoneType, std::int32_t newPanelType);
-
 }  // namespace vx::core

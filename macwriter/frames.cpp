@@ -121,15 +121,6 @@ Bytes Kind2WriteRequest(Bytes readReply, const MacAddress& mac) {
   return readReply;
 }
 
-Exchange ReadExchange(DeviceKind kind) {
-  switch (kind) {
-    case DeviceKind::Olmin: return {kKind0ReadLength, kKind0ReadReplyLength};
-    case DeviceKind::Limvar: return {kKind1Length, kKind1Length};
-    case DeviceKind::IpModem: break;
-  }
-  return {kKind2ReadLength, kKind2Length};
-}
-
 std::optional<MacAddress> AddressAt(const Bytes& frame, std::size_t offset) {
   if (frame.size() < offset + 6) return std::nullopt;
   MacAddress mac{};

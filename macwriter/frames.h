@@ -72,13 +72,6 @@ Bytes Kind2ReadRequest();
 // The write request built on the read reply held (made 74 bytes long).
 Bytes Kind2WriteRequest(Bytes readReply, const MacAddress& mac);
 
-// Lengths of a kind's requests and of the replies they expect.
-struct Exchange {
-  int requestLength;
-  int replyLength;
-};
-Exchange ReadExchange(DeviceKind kind);
-
 // A reply as the program reads it: its answer code and, where the reply
 // carries one, the address. The check bytes of replies are not part of it.
 struct Reply {

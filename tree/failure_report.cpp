@@ -15,11 +15,6 @@ std::string DescriptionOf(const std::exception& e) {
   return e.what();
 }
 
-int UiErrorNumber(const std::exception& e) {
-  if (auto* u = dynamic_cast<const ui::UiError*>(&e)) return u->Number();
-  return 0;
-}
-
 std::string ParentCodeOf(int level) {
   if (level <= 1) return "0";
   try {

@@ -98,7 +98,6 @@ std::string Code(const vx::db::Recordset& rs, const char* field) {
 
 }  // namespace
 
-bool IsSearchClass(int searchClass) { return TextsOf(searchClass) != nullptr; }
 
 std::string BuildSearchQuery(int searchClass, int sortColumn) {
   const SearchClassText* t = TextsOf(searchClass);

@@ -16,7 +16,6 @@ namespace vx::tree {
 // The classes the search window lists: site, panel, partition, employee,
 // division, executive device.
 inline constexpr int kSearchClasses[] = {1, 2, 3, 9, 18, 24};
-bool IsSearchClass(int searchClass);
 
 // The list query of a class, ordered by a sort column (1-based, column 1
 // being the hidden record code). A column without an order of its own adds

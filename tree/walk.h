@@ -83,8 +83,6 @@ void MarkIfSelected(const vx::db::Recordset& row, ui::TreeNode* node);
 // ------------------------------------------------ failures (failure_report.cpp)
 // The description of a failure of the layers.
 std::string DescriptionOf(const std::exception& e);
-// The tree control's error number, 0 for other failures.
-int UiErrorNumber(const std::exception& e);
 // The code of the parent record of the class node at a level: column 1 of
 // the record in work one level up ("0" at level 1, "" when there is none).
 std::string ParentCodeOf(int level);

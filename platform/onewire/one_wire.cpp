@@ -160,11 +160,6 @@ Adapter* ProgramAdapter() {
   return c.owned.get();
 }
 
-void SetProgramAdapter(std::unique_ptr<Adapter> adapter) {
-  Choice().owned = std::move(adapter);
-  Choice().made = true;
-}
-
 void UseAdapter(Adapter* adapter) { Choice().borrowed = adapter; }
 
 }  // namespace vx::onewire

@@ -133,7 +133,6 @@ std::unique_ptr<Adapter> AdapterFromSetting(const std::string& setting, std::map
 // use it is made from the environment's VENTRIX_ONEWIRE (default "owfs");
 // tests install their own.
 Adapter* ProgramAdapter();
-void SetProgramAdapter(std::unique_ptr<Adapter> adapter);
 // Installs `adapter` without owning it (tests); nullptr goes back to the
 // program's own.
 void UseAdapter(Adapter* adapter);

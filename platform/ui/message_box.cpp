@@ -201,6 +201,10 @@ QString MsgBoxButtonText(int answer) {
   }
 }
 
+void ShowSystemError(const std::exception& failure) {
+  MsgBox(QString::fromUtf8(failure.what()), vbCritical, QStringLiteral("Ошибка системы"));
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title) {
   const QString shownTitle = title.isEmpty() ? ApplicationTitle() : title;
   if (MessageBoxScript* script = MessageBoxScript::Current()) {

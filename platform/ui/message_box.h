@@ -12,6 +12,7 @@
 // Tests script the answers with MessageBoxScript: while one lives no box is
 // shown; each call takes the next queued answer and is recorded.
 #include <QString>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,10 @@ void SetApplicationTitle(const QString& title);
 // MessageBoxScript on the offscreen platform, where nobody could answer,
 // it throws std::logic_error instead of waiting.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
+
+// A failure nothing else answers: its text in a critical box titled
+// "Ошибка системы".
+void ShowSystemError(const std::exception& failure);
 
 // The box MsgBox shows, made but not shown (for looking at its layout). Its
 // exec() returns the answer.
