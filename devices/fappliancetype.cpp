@@ -876,7 +876,7 @@ bool FApplianceType::SaveCurrentRecord() {
 }
 
 void FApplianceType::ReportFailure(const std::exception& e) {
-  ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+  ui::ShowSystemError(e);
 }
 
 bool FApplianceType::eventFilter(QObject* watched, QEvent* event) {

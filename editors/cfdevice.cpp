@@ -265,7 +265,7 @@ void CFDevice::SSTab1_Click(int tab) {
   try {
     FillTabList(tab);
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
   }
 }
 

@@ -114,7 +114,7 @@ void CFKey::FormLoad() {
     KeyChanged = false;
   } catch (const std::exception& e) {
     s.FormLoading = false;
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     ui::UnloadForm(this, ui::UnloadMode::FormCode);
     return;
   }

@@ -93,7 +93,7 @@ void CFZone::FormLoad() {
     }
   } catch (const std::exception& e) {
     s.FormLoading = false;
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     ui::UnloadForm(this, ui::UnloadMode::FormCode);
     return;
   }
@@ -211,7 +211,7 @@ bool CFZone::AskAboutPartner() {
       try {
         plan = PlanPairedLoop(in);
       } catch (const std::exception& e) {
-        ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+        ui::ShowSystemError(e);
         return false;
       }
       if (plan.kind != PairPlan::Nothing) {

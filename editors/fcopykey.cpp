@@ -150,7 +150,7 @@ void FCopyKey::FormLoad() {
   try {
     BuildChoiceTrees();
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
   }
 }
 
@@ -264,7 +264,7 @@ void FCopyKey::bApply_Click() {
   } catch (const std::exception& e) {
     failed = true;
     QApplication::restoreOverrideCursor();
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   const std::int32_t target = s.CurrentSelection(model::sel::Code, cls::Panel);

@@ -274,7 +274,7 @@ bool FramePersonal::bApply_Click() {
     library::AddJournalRecord(adding ? 1 : 3, employee, cls::Employee, std::string());
     transaction.Commit();
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     return false;
   }
   Sel(model::sel::Code, cls::Employee) = employee;

@@ -128,7 +128,7 @@ void AddPanel() {
     AddPanelSteps();
   } catch (const std::exception& e) {
     ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     StopBlock();
   }
 }
@@ -139,7 +139,7 @@ void AddBlock() {
   } catch (const std::exception& e) {
     // The block is made whole or not at all; say why it was not.
     ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     StopBlock();
   }
 }

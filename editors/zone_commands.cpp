@@ -40,7 +40,7 @@ void DeletePartitionCommand() {
   try {
     DeleteCurrentPartition();
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
   }
 }
 

@@ -73,7 +73,7 @@ bool Apply(QWidget* form) {
   try {
     return card->ToApply();
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     return false;
   }
 }

@@ -50,7 +50,7 @@ std::int32_t ApplyCard(QWidget& card, const ApplySteps& steps) {
       }
       s.CurrentSelection(model::sel::Code, classId) = before;  // no record was saved
     }
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     return 0;
   }
   if (steps.afterCommit) {

@@ -12,12 +12,12 @@
 #include "core/shared_state.h"
 #include "library/block_creation.h"
 #include "library/panel_image.h"
-#include "library/transaction.h"
 #include "model/codes.h"
 #include "model/node_key.h"
 #include "model/parameter_image.h"
 #include "model/schedule_layout.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "tree/tree_engine.h"
@@ -171,7 +171,7 @@ std::int32_t InsertImportedPanel(ImportedPanel& panel, std::int32_t siteCode) {
   const model::SelectionArray kept = s.CurrentSelection;
   ImportedPanel work = panel;
   try {
-    library::Transaction transaction(s.LocalBase);
+    db::Transaction transaction(s.LocalBase);
     Writer(work, siteCode).Run();
     transaction.Commit();
   } catch (...) {

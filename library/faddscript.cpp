@@ -354,7 +354,7 @@ void FAddScript::bOK_Click() {
   try {
     Store();
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
     return;
   }
   Ok = true;

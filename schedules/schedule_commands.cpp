@@ -35,7 +35,7 @@ void OpenEditor() {
     ui::LoadForm<Editor>();
   } catch (const std::exception& e) {
     core::Shared().FormLoading = false;
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
   }
 }
 

@@ -250,7 +250,7 @@ void ScheduleEditor::Apply() {
   try {
     library::MarkPanelChanged(panel_);
   } catch (const std::exception& e) {
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка системы"));
+    ui::ShowSystemError(e);
   }
 }
 

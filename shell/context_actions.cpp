@@ -14,11 +14,11 @@
 #include "library/executive_create.h"
 #include "library/journal.h"
 #include "library/panel_marks.h"
-#include "library/transaction.h"
 #include "library/tree_changes.h"
 #include "library/window_lock.h"
 #include "model/node_key.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
@@ -73,7 +73,7 @@ bool AddDivision() {
     return true;
   }
   const std::int32_t site = Sel(cls::Site);
-  library::Transaction t(Db());
+  db::Transaction t(Db());
   Db().Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА,КОД_РОДИТЕЛЯ,НАИМЕНОВАНИЕ) VALUES(?,?,?)",
                {site, Sel(cls::Division), name->toStdString()});
   const std::int32_t division =
@@ -102,7 +102,7 @@ bool RenameDivision() {
     return true;
   }
   const std::int32_t division = Sel(cls::Division);
-  library::Transaction t(Db());
+  db::Transaction t(Db());
   Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET НАИМЕНОВАНИЕ=? WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?", {name->toStdString(), division});
   library::AddJournalRecord(0, 0, 0, "");
   t.Commit();
@@ -248,7 +248,7 @@ bool BlockKeys(int command) {
   std::vector<std::int32_t> panels;
   std::int32_t site = Sel(cls::Site);
   {
-    library::Transaction t(Db());
+    db::Transaction t(Db());
     for (std::int32_t key : keys) {
       const auto [keySite, panel] = SetKeyBlocked(key, blocked);
       if (classId == cls::Key) site = keySite;

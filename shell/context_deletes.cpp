@@ -9,11 +9,11 @@
 #include "library/journal.h"
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
-#include "library/transaction.h"
 #include "library/tree_changes.h"
 #include "model/node_key.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "shell/context_actions.h"
 #include "tree/cascade_delete.h"
@@ -153,7 +153,7 @@ void DeleteBlock(std::int32_t block) {
   library::TreeChanges changes;
   const std::int32_t panel = Saved(cls::Panel);
   {
-    library::Transaction t(Db());
+    db::Transaction t(Db());
     // The block's row is journalled last, after the rows of the devices it
     // takes with it, under the name it has before it goes.
     const library::PreparedJournalRecord journal = library::PrepareJournalRecord(0, 0, 0, "");
@@ -202,7 +202,7 @@ void DeleteComponent() {
     case cls::Site:
     case cls::Panel: {
       {
-        library::Transaction t(Db());
+        db::Transaction t(Db());
         library::AddJournalRecord(0, 0, 0, "");
         DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=" + N(record)
                                               : N(record));
@@ -214,7 +214,7 @@ void DeleteComponent() {
     }
     case cls::Key: {
       {
-        library::Transaction t(Db());
+        db::Transaction t(Db());
         library::AddJournalRecord(0, 0, 0, "");
         Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=" + N(record));
         Cascade(cls::Key, record);
@@ -228,7 +228,7 @@ void DeleteComponent() {
     case cls::Division: {
       std::int32_t target = 0;
       {
-        library::Transaction t(Db());
+        db::Transaction t(Db());
         library::AddJournalRecord(0, 0, 0, "");
         if (classId == cls::Division) target = MoveDivisionContents(record);
         Cascade(classId, record);

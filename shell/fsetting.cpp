@@ -11,16 +11,16 @@
 #include <QSpinBox>
 
 #include "core/shared_state.h"
-#include "library/transaction.h"
 #include "library/window_lock.h"
 #include "model/commands.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
-#include "platform/ui/mdi_frame.h"
 
 namespace vx::shell {
 
@@ -265,7 +265,7 @@ bool FSetting::bApply_Click() {
   ports.ProximityPort = static_cast<std::uint8_t>(Combo3->currentData().toInt());
   db::Database& db = core::Shared().LocalBase;
   try {
-    library::Transaction t(db);
+    db::Transaction t(db);
     WriteReaderSettings(db, {ports.TouchMemoryPort, ports.ProximityPort, UseSelvin->isChecked()});
     core::SaveComPortMap(db, map_);
     t.Commit();

@@ -9,9 +9,9 @@
 #include "core/shared_state.h"
 #include "library/copy_panel.h"
 #include "library/journal.h"
-#include "library/transaction.h"
 #include "model/codes.h"
 #include "model/progress.h"
+#include "platform/db/transaction.h"
 #include "tree/cascade_delete.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
@@ -45,7 +45,7 @@ TEST_F(FailingLibraryWrites, ACardSaveACopyAndACascadeAreWholeOrNotAtAll) {
   // transaction (a failure leaves the guard to roll back).
   const Operation save = Op("card save", [] {
     vx::db::Database& db = Shared().LocalBase;
-    library::Transaction t(db);
+    db::Transaction t(db);
     db.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ=? WHERE КОД_ОБЪЕКТА=1", {std::string("Склад №2")});
     library::AddJournalRecord(model::cmd::Edit, 1, model::cls::Site, std::string());
     t.Commit();
