@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "core/command_registry.h"
 #include "image/panel_image.h"
@@ -41,6 +43,13 @@ LogEvent At(const QDateTime& t, int code = 1) {
   e.minute = t.time().minute();
   e.second = t.time().second();
   return e;
+}
+
+// One event a day, on days 1 to `count` after the base.
+std::map<int, LogEvent> Daily(int count) {
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= count; ++i) events[i] = At(kBase.addDays(i));
+  return events;
 }
 
 double Ole(const QDateTime& t) {
@@ -288,8 +297,7 @@ TEST_F(LogReadingTest, AStartAfterTheEndIsRefusedAndSendsNothing) {
 }
 
 TEST_F(LogReadingTest, TheRowsReadSoFarStayWhenThePanelFallsSilent) {
-  std::map<int, LogEvent> events;
-  for (int i = 1; i <= 10; ++i) events[i] = At(kBase.addDays(i));
+  const std::map<int, LogEvent> events = Daily(10);
   answer = {kBase, kBase.addDays(30)};
   int requests = 0;
   {
@@ -332,9 +340,7 @@ class CancellingProgress final : public model::Progress {
 
 TEST_F(LogReadingTest, TheReadingOfThePeriodStopsAtTheUsersWord) {
   OlminEmulator panel(3, kOlminIdentity);
-  std::map<int, LogEvent> events;
-  for (int i = 1; i <= 20; ++i) events[i] = At(kBase.addDays(i));
-  panel.SetLog(events, 20);
+  panel.SetLog(Daily(20), 20);
   MapPorts({panel.DevicePath()});
   CancellingProgress display;
   link.SetProgress(&display);
@@ -344,6 +350,11 @@ TEST_F(LogReadingTest, TheReadingOfThePeriodStopsAtTheUsersWord) {
   EXPECT_TRUE(display.offered) << "the cancel button shows while the events are read";
   EXPECT_EQ(result, ExchangeResult::SilentEnd);
   EXPECT_TRUE(boxes.Texts().empty());
+  // The request out when the user pressed reaches the panel in its time.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 1000 && (panel.AskedEvents().empty() || panel.AskedEvents().back() != 4))
+    std::this_thread::sleep_for(5ms);
   const std::vector<int> asked = panel.AskedEvents();
   ASSERT_GE(asked.size(), 4u);
   EXPECT_EQ(std::vector<int>(asked.end() - 4, asked.end()), (std::vector<int>{1, 2, 3, 4}))
@@ -357,9 +368,7 @@ TEST_F(LogReadingTest, TheHourglassShowsUntilThePeriodIsAsked) {
   QWidget* main = ui::LoadForm(QStringLiteral("FMain"));
   ASSERT_NE(main, nullptr);
   PeltanEmulator panel;
-  std::map<int, LogEvent> events;
-  for (int i = 1; i <= 3; ++i) events[i] = At(kBase.addDays(i));
-  panel.SetLog(events, 3);
+  panel.SetLog(Daily(3), 3);
   MapPorts({panel.DevicePath()});
   ui::MessageBoxScript boxes;
   int pointerAsked = -1;
