@@ -42,6 +42,10 @@ bool ProgressWindow::Cancelled() const {
   return display && display->Cancelled();
 }
 
+void ProgressWindow::OfferCancel() {
+  if (model::Progress* display = Display()) display->OfferCancel();
+}
+
 void ProgressWindow::Pump(bool now) {
   if (!now && sincePump_.isValid() && sincePump_.elapsed() < 50) return;
   if (QCoreApplication::instance()) QCoreApplication::processEvents();

@@ -22,6 +22,7 @@ class ProgressWindow final : public model::Progress {
   void Step(const std::string& text = {}) override;
   void Finish() override;
   bool Cancelled() const override;
+  void OfferCancel() override;
 
  private:
   void Pump(bool now);

@@ -12,6 +12,7 @@
 #include "library/window_lock.h"
 #include "links/panel_link.h"
 #include "platform/db/ole_date.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
@@ -82,6 +83,7 @@ double FDiapason::Last() const { return ToOle(DTPLast->dateTime()); }
 
 void FDiapason::FormLoad() {
   library::LockMainWindow();
+  if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetMousePointer(main, ui::vbDefault);
   ui::MakeMdiChild(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui::MakeFixedFrame(this);
   if (QMdiArea* area = ui::MdiArea()) {
@@ -110,7 +112,7 @@ void FDiapason::bCancel_Click() {
   library::UnlockMainWindow();
   PanelLink* link = link_;
   ui::UnloadForm(this);
-  // Nothing more is sent: the port is closed rather than left open.
+  // Nothing more is sent.
   if (link) link->AbandonLogReading();
 }
 

@@ -11,14 +11,15 @@ void PanelLink::IdentifyPanel() {
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ReadBackOrIdentify;
   s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
+  BeginExchange(Intent::Identify, kOlminFamily, SelectedPanel());
   if (!OpenPanelPort(11, false)) return;
-  if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
 }
 
 void PanelLink::ProgramSelectedPanel() {
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::Export;
-  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  const int type = SelectedPanelType();
   if (type == 11)
     ProgramOlminPanel();
   else if (type == 17)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/shared_state.h"
+#include "library/journal.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/recordset.h"
 
@@ -34,10 +35,11 @@ QString Text(db::Recordset& rs, const char* field) {
   return QString::fromStdString(v.ToText());
 }
 
-// "NNN" of the partition's number, with " 'name'" when it has a name.
+// "NNN" of the partition's number, with " 'name'" when it has a name. A
+// Null name ends the decoding.
 QString PartitionText(db::Recordset& rs) {
   QString text = Nnn(rs["НОМЕР_РАЗДЕЛА"].ToLong());
-  const QString name = rs["НАИМЕНОВАНИЕ"].IsNull() ? QString() : QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText());
+  const QString name = Text(rs, "НАИМЕНОВАНИЕ");
   if (!name.isEmpty()) text += QStringLiteral(" '") + name + QStringLiteral("'");
   return text;
 }
@@ -81,8 +83,7 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
         row.partition = Nnn(reader);
         break;
       }
-      const QString name =
-          point["НАИМЕНОВАНИЕ"].IsNull() ? QString() : QString::fromStdString(point["НАИМЕНОВАНИЕ"].ToText());
+      const QString name = Text(point, "НАИМЕНОВАНИЕ");
       const bool named = !name.isEmpty();
       switch (mode) {
         case 1: row.partition = QStringLiteral("001 ТД ") + (named ? QStringLiteral("'") + name + QStringLiteral(" '") : QString()); break;
@@ -125,15 +126,21 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
   if (code == 1 || code == 2 || code == 14 || code == 51) {
     const int key = static_cast<std::int16_t>(U16(reply, 26));
     if (key > 0) {
-      // The key of this panel with that number, named as the journal last
-      // wrote it before the event.
+      // The key as the journal last named it before the event: the latest
+      // row about a key (deleted since or not) whose path holds this very
+      // panel (panel 3 is not panel 31) and whose text holds its number.
       row.key = Kkkk(key);
-      db::Recordset k = Query("SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND НОМЕР_КЛЮЧА=?",
-                              {db::Value(panel), db::Value(key)});
-      if (!k.Eof()) {
-        db::Recordset j = Query("SELECT TOP 1 G FROM Journal WHERE D=7 AND C=? AND E<? ORDER BY A DESC",
-                                {k[0], db::Value::Date(date)});
-        if (!j.Eof() && !j[0].IsNull()) row.key = QString::fromStdString(j[0].ToText());
+      const std::string number = row.key.toStdString();
+      db::Recordset j = Query("SELECT F, G FROM Journal WHERE D=7 AND InStr(F, ?)>0 AND E<? ORDER BY A DESC",
+                              {db::Value(library::JournalPathPiece(model::cls::Panel, panel)), db::Value::Date(date)});
+      for (; !j.Eof(); j.MoveNext()) {
+        if (j[0].IsNull() || j[1].IsNull()) continue;
+        const std::string text = j[1].ToText();
+        if (text.find(number) == std::string::npos ||
+            !library::JournalPathHasPiece(j[0].ToText(), model::cls::Panel, panel))
+          continue;
+        row.key = QString::fromStdString(text);
+        break;
       }
     }
   }

@@ -24,8 +24,6 @@ void Need(const Bytes& reply, std::size_t last) {
   if (reply.size() <= last) throw FrameError("the log reply ends before byte " + std::to_string(last));
 }
 
-std::int32_t PanelCode() { return core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel); }
-
 db::Recordset Query(const std::string& sql, const std::vector<db::Value>& params) {
   return core::Shared().LocalBase.OpenRecordset(sql, params);
 }
@@ -36,19 +34,21 @@ FDiapason* RangeWindow() { return dynamic_cast<FDiapason*>(ui::FindForm(QString:
 
 void PanelLink::StartLogReading() {
   if (hooks_.closeChildForms) hooks_.closeChildForms();
-  FLog* window = LogWindow();
-  if (window) window->SetColumns(core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel));
   LogState = {};
-  LogState.panelType = core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel);
+  LogState.panelType = exchange_.PanelType();
+  FLog* window = LogWindow();
+  if (window) window->SetColumns(LogState.panelType);
   Log = {1, 0, 1, 1};
+  readingLog_ = true;
   library::LockMainWindow();
+  SetMainPointer(ui::vbHourglass);
   PumpEvents();
   bool sent = false;
   if (LogState.panelType == 11) {
     Log.current = kOlminLogTop;
-    sent = SendPanelCommand(21, true, true, kOlminFamily);
+    sent = SendPanelCommand(olmin::kLogEvent, true, true, kOlminFamily);
   } else if (LogState.panelType == 17) {
-    sent = SendPanelCommand(3, true, false, kPeltanFamily);
+    sent = SendPanelCommand(peltan::kLogCounter, true, false, kPeltanFamily);
   } else {
     EndPanelExchange(ExchangeResult::SilentEnd);
     return;
@@ -57,8 +57,8 @@ void PanelLink::StartLogReading() {
 }
 
 void PanelLink::SendLogRequest() {
-  const bool sent = LogState.panelType == 11 ? SendPanelCommand(21, true, true, kOlminFamily)
-                                             : SendPanelCommand(4, true, false, kPeltanFamily);
+  const bool sent = LogState.panelType == 11 ? SendPanelCommand(olmin::kLogEvent, true, true, kOlminFamily)
+                                             : SendPanelCommand(peltan::kLogEvent, true, false, kPeltanFamily);
   if (!sent) EndPanelExchange(ExchangeResult::NoAnswer);
 }
 
@@ -67,8 +67,9 @@ void PanelLink::HandleLogReply() {
   const Bytes& reply = ReceiveBuffer;
   const int type = LogState.panelType;
   // A log answer drives the reading only in answer to a log request of it.
-  const bool asked = type == 11 ? PendingCommand == 21 || PendingCommand == 38
-                                : type == 17 && (PendingCommand == 3 || PendingCommand == 4);
+  const bool asked = type == 11 ? PendingCommand == olmin::kLogEvent || PendingCommand == olmin::kLogNewest
+                                : type == 17 && (PendingCommand == peltan::kLogCounter ||
+                                                 PendingCommand == peltan::kLogEvent);
   if (!asked || sequence_ != Sequence::None) {
     EndPanelExchange(ExchangeResult::PanelError);
     return;
@@ -87,7 +88,7 @@ void PanelLink::HandleLogReply() {
     Need(reply, 38);
     const int n = reply[37] | (reply[38] << 8);
     if (n == Log.current && date > 0) {
-      const std::int32_t panel = PanelCode();
+      const std::int32_t panel = exchange_.panel;
       if (panel == 0) {
         LogState.wrapped = 1;
       } else {
@@ -98,12 +99,12 @@ void PanelLink::HandleLogReply() {
       }
     }
     LogState.wrapChecked = true;
-    if (!SendPanelCommand(38, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    if (!SendPanelCommand(olmin::kLogNewest, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
     return;
   }
 
   // The count.
-  if ((type == 11 && PendingCommand == 38) || (type == 17 && PendingCommand == 3)) {
+  if ((type == 11 && PendingCommand == olmin::kLogNewest) || (type == 17 && PendingCommand == peltan::kLogCounter)) {
     if (type == 11) {
       Need(reply, 38);
       const int newest = reply[37] | (reply[38] << 8);
@@ -137,7 +138,7 @@ void PanelLink::HandleLogReply() {
     if (LogState.dateFrom == 0) {
       // The oldest event.
       LogState.dateFrom = date;
-      const std::int32_t panel = PanelCode();
+      const std::int32_t panel = exchange_.panel;
       if (panel != 0) {
         db::Recordset rs = Query("SELECT ДАТА_ВВОДА FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
         if (!rs.Eof()) {
@@ -145,6 +146,7 @@ void PanelLink::HandleLogReply() {
             ui::MsgBox(QStringLiteral("Контекстное чтение журнала невозможно!"), ui::vbExclamation);
             library::UnlockMainWindow();
             core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = 0;
+            exchange_.panel = 0;
           } else if (rs[0].ToDouble() > date) {
             LogState.dateFrom = rs[0].ToDouble();
           }
@@ -191,6 +193,9 @@ void PanelLink::HandleLogReply() {
       PumpEvents();
       bar_ = {Log.last - Log.first + 2, 1, "Пожалуйста, подождите!", false};
       ShowBar();
+      // The events of the period can be many, one round trip each: the
+      // reading stops at the user's word (the pump ends it at its next look).
+      Progress().OfferCancel();
       PumpEvents();
       SendLogRequest();
       return;
@@ -259,23 +264,42 @@ bool PanelLink::StartRangeSearch(double from, double to) {
 }
 
 void PanelLink::AbandonLogReading() {
-  if (PendingCommand != 0 || port_->IsOpen()) FinishQuietly();
+  // Nothing is outstanding while the period is asked: the exchange is over,
+  // the port stays open (the next command opens it anew) and the log
+  // window stays as it is.
+  if (!readingLog_) return;
+  readingLog_ = false;
+  if (timers_) {
+    timers_->DisarmTimeOut();
+    timers_->DisarmPump();
+  }
+  PendingCommand = 0;
+  if (hooks_.ended) hooks_.ended(std::nullopt);
 }
 
 void PanelLink::AddLogEvent(int code, double date) {
   const int number = LogEventNumber(Log.current, Log.offset, LogState.panelType);
-  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, PanelCode(), number, code, date);
+  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, exchange_.panel, number, code, date);
   if (FLog* window = dynamic_cast<FLog*>(ui::FindForm(QString::fromUtf8(FLog::kFormName)))) window->AddRow(row);
+}
+
+void PanelLink::ShowLogWindow() {
+  if (FLog* window = dynamic_cast<FLog*>(ui::FindForm(QString::fromUtf8(FLog::kFormName)))) {
+    ui::WindowFrame(window)->show();
+    ui::WindowFrame(window)->raise();
+    window->SetCommandButton();
+  }
+}
+
+void PanelLink::SetMainPointer(int pointer) {
+  if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetMousePointer(main, pointer);
 }
 
 void PanelLink::FinishLogReading() {
   CloseBar();
   library::UnlockMainWindow();
-  if (FLog* window = LogWindow()) {
-    ui::WindowFrame(window)->show();
-    ui::WindowFrame(window)->raise();
-    window->SetCommandButton();
-  }
+  readingLog_ = false;
+  if (LogWindow()) ShowLogWindow();
   FinishQuietly();
 }
 
@@ -284,10 +308,11 @@ void PanelLink::FinishLogReading() {
 void PanelLink::ReadPanelLog() {
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ReadLog;
-  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  const int type = SelectedPanelType();
+  BeginExchange(Intent::ReadLog, FamilyOf(type), SelectedPanel());
   if (!OpenPanelPort(type, false)) return;
   if (type == 11) {
-    if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
   } else if (type == 17) {
     StartLogReading();
   } else {
@@ -302,12 +327,13 @@ void PanelLink::ClearPanelLog() {
                  ui::vbYesNo | ui::vbQuestion, QString()) != ui::vbYes)
     return;
   LogWindow();
-  const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
+  const int type = SelectedPanelType();
+  BeginExchange(Intent::ClearLog, FamilyOf(type), SelectedPanel());
   if (!OpenPanelPort(type, false)) return;
   // The panel answers who it is first: the log of a panel registered as
   // another one is never cleared (the identity check refuses it).
   if (type == 11) {
-    if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
   } else {
     FinishQuietly();
   }
@@ -318,8 +344,9 @@ void PanelLink::FindAndReadLog() {
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ZoneCopyOrFindLog;
   s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
+  BeginExchange(Intent::FindAndReadLog, kOlminFamily, SelectedPanel());
   if (!OpenPanelPort(11, false)) return;
-  if (!SendPanelCommand(120, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
 }
 
 }  // namespace vx::links

@@ -3,6 +3,8 @@
 // and holiday schedule records, the log clear of a first programming, and
 // the written mark with its journal row. One request per step; each
 // acknowledgement calls the step procedure again.
+#include <QStringList>
+
 #include "core/shared_state.h"
 #include "platform/db/recordset.h"
 #include "library/panel_marks.h"
@@ -28,14 +30,34 @@ constexpr ScheduleSection SentSection(int command, model::ScheduleSectionKind ki
   return {command, static_cast<std::size_t>(layout.offset), static_cast<std::size_t>(layout.recordSize),
           layout.recordCount};
 }
-constexpr ScheduleSection kWeekly = SentSection(49, model::ScheduleSectionKind::Weekly);
-constexpr ScheduleSection kDated = SentSection(67, model::ScheduleSectionKind::Dated);
-constexpr ScheduleSection kHoliday = SentSection(70, model::ScheduleSectionKind::Holiday);
+constexpr ScheduleSection kWeekly = SentSection(olmin::kWeekly, model::ScheduleSectionKind::Weekly);
+constexpr ScheduleSection kDated = SentSection(olmin::kDated, model::ScheduleSectionKind::Dated);
+constexpr ScheduleSection kHoliday = SentSection(olmin::kHolidays, model::ScheduleSectionKind::Holiday);
 constexpr std::size_t kHolidayOffset = kHoliday.offset, kHolidaySize = kHoliday.size;
 
 db::Value One(const std::string& sql, const std::vector<db::Value>& params) {
   db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, params);
   return rs.Eof() ? db::Value() : rs[0];
+}
+
+// The key loop sends the keys in ascending number and ends at the number
+// 2001, or 1001 on a panel below version 4.
+bool EndsKeys(std::int32_t number, std::int32_t version) { return number == 2001 || (version < 4 && number == 1001); }
+
+// The numbers of the panel's keys that the key loop would not send: those
+// of 0 or below, and those from an end number on.
+std::vector<std::int32_t> KeysLeftOut(std::int32_t panel, std::int32_t version) {
+  std::vector<std::int32_t> out;
+  bool ended = false;
+  for (db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+           "SELECT НОМЕР_КЛЮЧА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND НОМЕР_КЛЮЧА IS NOT NULL ORDER BY НОМЕР_КЛЮЧА",
+           {db::Value(panel)});
+       !rs.Eof(); rs.MoveNext()) {
+    const std::int32_t number = rs[0].ToLong();
+    if (number > 0 && !ended) ended = EndsKeys(number, version);
+    if (number <= 0 || ended) out.push_back(number);
+  }
+  return out;
 }
 
 }  // namespace
@@ -48,7 +70,8 @@ bool PanelLink::SendOrFail(int command, bool rebuild, bool scramble) {
 
 void PanelLink::ProgramOlminPanel() {
   core::SharedState& s = core::Shared();
-  const std::int32_t panel = SelectedPanel();
+  BeginExchange(Intent::Program, kOlminFamily, SelectedPanel());
+  const std::int32_t panel = exchange_.panel;
   // The schedule goes out whole: a panel without its full schedule is not
   // programmed with a part of one.
   Bytes schedule;
@@ -66,6 +89,24 @@ void PanelLink::ProgramOlminPanel() {
                ui::vbCritical, QStringLiteral("Программирование прибора Ольмин-100"));
     return;
   }
+  // Every key goes out, or the panel is not programmed: a key the panel
+  // would silently miss is named before anything is sent.
+  try {
+    const db::Value version = One("SELECT ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
+    const std::int32_t v = version.IsNull() ? 0 : version.ToLong();
+    const std::vector<std::int32_t> leftOut = KeysLeftOut(panel, v);
+    if (!leftOut.empty()) {
+      QStringList numbers;
+      for (std::int32_t n : leftOut) numbers << QString::number(n);
+      ui::MsgBox(QStringLiteral("Ключи № ") + numbers.join(QStringLiteral(", ")) +
+                     QStringLiteral(" не могут быть записаны в прибор версии ") + QString::number(v) +
+                     QStringLiteral("! Измените номера ключей и повторите попытку."),
+                 ui::vbCritical, QStringLiteral("Программирование прибора Ольмин-100"));
+      return;
+    }
+  } catch (const std::exception&) {
+    return;
+  }
   if (!OpenPanelPort(11, true)) return;
   try {
     db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
@@ -74,7 +115,6 @@ void PanelLink::ProgramOlminPanel() {
     ProgramPanelVersion = rs["ВЕРСИЯ"].IsNull() ? 0 : rs["ВЕРСИЯ"].ToLong();
     ProgramStep = 0;
     ProgramRecordNumber = 0;
-    programPanel_ = panel;
     const std::int32_t keys = One("SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=?", {db::Value(panel)}).ToLong();
     bar_ = {50 + keys, 1, "Пожалуйста, подождите!", false};
   } catch (const std::exception&) {
@@ -105,13 +145,14 @@ void PanelLink::OlminProgrammingStep(int) {
 
 bool PanelLink::OlminAction() {
   core::SharedState& s = core::Shared();
-  const std::int32_t panel = programPanel_;
+  const std::int32_t panel = exchange_.panel;
   switch (ProgramStep) {
     case 0:
     case 3:
     case 4:
     case 5: {
-      static constexpr int kCommands[] = {120, 0, 0, 44, 119, 54};
+      static constexpr int kCommands[] = {olmin::kIdentity,      0, 0, olmin::kPanelSettings, olmin::kZoneSettings,
+                                          olmin::kOutputSettings};
       if (SendOrFail(kCommands[ProgramStep], true, true)) ++ProgramStep;
       return false;
     }
@@ -119,27 +160,28 @@ bool PanelLink::OlminAction() {
     case 2: {
       const auto& table = model::ScrambleTableValues();
       const std::size_t from = ProgramStep == 1 ? 0 : 64;
-      ExportBuffer = {129, 1, static_cast<std::uint8_t>(ProgramStep)};
+      ExportBuffer = {olmin::kScrambleTable, 1, static_cast<std::uint8_t>(ProgramStep)};
       ExportBuffer.insert(ExportBuffer.end(), table.begin() + static_cast<long>(from),
                           table.begin() + static_cast<long>(from + 64));
-      if (!SendOrFail(129, false, false)) return false;
+      if (!SendOrFail(olmin::kScrambleTable, false, false)) return false;
       if (ProgramStep++ == 2) Sleep(waits_.afterTable);
       return false;
     }
     case 6: {
       const db::Value next = One("SELECT Min(НОМЕР_КЛЮЧА) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND НОМЕР_КЛЮЧА>?",
                                  {db::Value(panel), db::Value(ProgramRecordNumber)});
-      const int endMark = ProgramPanelVersion < 4 ? 1001 : 2001;
-      ProgramRecordNumber = next.IsNull() ? endMark : next.ToLong();
-      if (ProgramRecordNumber >= endMark) {
+      ProgramRecordNumber = next.IsNull() ? (ProgramPanelVersion < 4 ? 1001 : 2001) : next.ToLong();
+      if (EndsKeys(ProgramRecordNumber, ProgramPanelVersion)) {
         ProgramRecordNumber = 0;
         ++ProgramStep;
         return true;
       }
       const db::Value key = One("SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND НОМЕР_КЛЮЧА=?",
                                 {db::Value(panel), db::Value(ProgramRecordNumber)});
-      s.CurrentSelection(model::sel::Code, model::cls::Key) = key.ToLong();
-      SendOrFail(46, true, true);
+      // The key goes with the request; the selection names it as well.
+      exchange_.key = key.ToLong();
+      s.CurrentSelection(model::sel::Code, model::cls::Key) = exchange_.key;
+      SendOrFail(olmin::kKey, true, true);
       return false;
     }
     case 7:
@@ -161,16 +203,16 @@ bool PanelLink::OlminAction() {
       return false;
     }
     case 9: {
-      ExportBuffer.assign(1, 70);
+      ExportBuffer.assign(1, olmin::kHolidays);
       ExportBuffer.insert(ExportBuffer.end(), ProgramSchedule.begin() + static_cast<long>(kHolidayOffset),
                           ProgramSchedule.begin() + static_cast<long>(kHolidayOffset + kHolidaySize));
-      if (SendOrFail(70, false, true)) ++ProgramStep;
+      if (SendOrFail(olmin::kHolidays, false, true)) ++ProgramStep;
       return false;
     }
     case 10:
       if (ClearLogOnProgramming) {
         ClearLogOnProgramming = false;
-        if (!SendOrFail(22, true, true)) return false;
+        if (!SendOrFail(olmin::kClearLog, true, true)) return false;
         ++ProgramStep;
         s.LocalBase.Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
         return false;
@@ -183,6 +225,7 @@ bool PanelLink::OlminAction() {
       PumpEvents();
       Sleep(waits_.beforeEnd);
       library::MarkPanelWritten(panel);
+      if (hooks_.panelMarked) hooks_.panelMarked(panel);
       EndPanelExchange(ExchangeResult::Programmed);
       return false;
     default: return false;

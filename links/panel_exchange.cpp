@@ -17,10 +17,12 @@
 #include "library/window_lock.h"
 #include "links/flog.h"
 #include "links/panel_link.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/list_view.h"
 #include "model/check_tables.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "platform/ui/tree_view.h"
 #include "tree/tree_engine.h"
 
 namespace vx::links {
@@ -57,12 +59,24 @@ ClockReading ComputerClock() {
           now.time().hour(), now.time().minute(), now.time().second()};
 }
 
-void ShowPanelInTree(std::int32_t panel, std::int32_t) {
+QString NodeCode(std::int32_t code) { return QString::number(code).rightJustified(7, QLatin1Char('0')); }
+
+// Selects the panel's node in the current tree (its site and the site's
+// panels opened first, which loads them) and makes the panel the current
+// context.
+void SelectPanelInTree(std::int32_t panel, std::int32_t site) {
   try {
+    if (ui::KeyedTreeView* view = tree::FindTreeControl(core::Shared().CurrentTreeIndex)) {
+      for (const QString& key : {QStringLiteral("A2") + NodeCode(site), QStringLiteral("B1") + NodeCode(site)})
+        if (ui::TreeNode* node = view->Find(key)) node->SetExpanded(true);
+      if (ui::TreeNode* node = view->Find(QStringLiteral("B2") + NodeCode(site) + NodeCode(panel))) {
+        view->SetSelectedNode(node);
+        node->EnsureVisible();
+      }
+    }
     tree::SetCurrentContext(model::cls::Panel, panel);
-    tree::SelectCurrentNode();
   } catch (const std::exception&) {
-    // Without the tree the card still opens on the panel's context.
+    // Without the tree the panel is still the current context.
     try {
       core::SetRecordContext(model::cls::Panel, panel);
     } catch (const std::exception&) {
@@ -70,9 +84,21 @@ void ShowPanelInTree(std::int32_t panel, std::int32_t) {
   }
   core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = panel;
   core::Shared().CurrentClassId = model::cls::Panel;
+}
+
+void ShowPanelInTree(std::int32_t panel, std::int32_t site) {
+  SelectPanelInTree(panel, site);
   if (!forms::SelectCardForm()) return;
   if (QWidget* card = forms::LoadSelectedCard()) {
     ui::WindowFrame(card)->show();
+  }
+}
+
+void RefreshPanelNode(std::int32_t panel) {
+  try {
+    tree::RefreshTree(2, model::cls::Panel, panel, 1, 0, false);
+  } catch (const std::exception&) {
+    // Without the tree there is no node to colour.
   }
 }
 
@@ -115,6 +141,8 @@ void QtExchangeTimers::DisarmTimeOut() {
 
 PanelLink::PanelLink() : port_(std::make_unique<serial::CommPort>()), clock_(ComputerClock) {
   hooks_.showPanel = ShowPanelInTree;
+  hooks_.selectPanel = SelectPanelInTree;
+  hooks_.panelMarked = RefreshPanelNode;
   hooks_.programmed = RefreshOpenPanelCard;
   hooks_.closeChildForms = [] { library::CloseChildForms(); };
   hooks_.startLogReading = [this] { StartLogReading(); };
@@ -161,20 +189,30 @@ std::int32_t PanelLink::SelectedPanel() const {
   return core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel);
 }
 
+int PanelLink::SelectedPanelType() const {
+  return core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel);
+}
+
+void PanelLink::BeginExchange(Intent intent, int family, std::int32_t panel) {
+  exchange_ = {};
+  exchange_.intent = intent;
+  exchange_.family = family;
+  exchange_.panel = panel;
+}
+
 void PanelLink::BuildPanelFrame(int command, bool scramble, bool rebuild, int family) {
   if (family != kOlminFamily && family != kPeltanFamily) return;
-  Bytes body = ExportBuffer;
+  Bytes body;
   if (rebuild) {
-    // The body for the panel being programmed (or the selected one) and,
-    // for the key record, the key of the current selection.
-    core::SharedState& s = core::Shared();
+    // The body for the exchange's panel and, for the key record, its key.
     library::PanelImageRequest request;
-    request.panelCode = sequence_ != Sequence::None && programPanel_ != 0 ? programPanel_ : SelectedPanel();
-    request.keyCode = s.CurrentSelection(model::sel::Code, model::cls::Key);
+    request.panelCode = exchange_.panel;
+    request.keyCode = exchange_.key;
     library::PanelImageResult built = library::BuildCommandBody(family, command, request);
     if (!built.ok()) throw FrameError(built.error);
     body = std::move(built.bytes);
-    ExportBuffer = body;
+  } else {
+    body = ExportBuffer;
   }
   WriteCommandFields(family, command, body, Log, clock_());
   SendBuffer = family == kOlminFamily ? BuildCrcFrame(body, scramble, Table(), draw_) : BuildSumFrame(command, body);
@@ -228,6 +266,11 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
     PendingCommand = 0;
     core::Shared().UserAnswer = 0;
     sequence_ = Sequence::None;
+    SetMainPointer(ui::vbDefault);
+    // A reading that ends early keeps the rows read so far in its window
+    // (a cancel closes it with the other child windows).
+    if (readingLog_ && result != ExchangeResult::SilentEnd) ShowLogWindow();
+    readingLog_ = false;
     if (port_->IsOpen()) port_->Close();
     const ResultMessage message = ExchangeResultMessage(result);
     if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
@@ -247,6 +290,8 @@ void PanelLink::FinishQuietly() {
   library::UnlockMainWindow();
   PendingCommand = 0;
   sequence_ = Sequence::None;
+  readingLog_ = false;
+  SetMainPointer(ui::vbDefault);
   try {
     if (port_->IsOpen()) port_->Close();
   } catch (const std::exception&) {
@@ -277,8 +322,8 @@ void PanelLink::TimerInPocket_Timer() {
     return;
   }
   if (timers_) timers_->DisarmTimeOut();
-  const int lengthIndex = s.CurrentSelection(model::sel::Type, model::cls::Panel) == 11 ? 1 : 0;
-  const int family = lengthIndex == 1 ? kOlminFamily : kPeltanFamily;
+  const int family = exchange_.family == kOlminFamily ? kOlminFamily : kPeltanFamily;
+  const int lengthIndex = family == kOlminFamily ? 1 : 0;
   ReceiveBuffer.clear();
   try {
     port_->SetInputLen(2);
@@ -337,10 +382,9 @@ void PanelLink::HandleOlminReply() {
     default: EndPanelExchange(ExchangeResult::NoAnswer); return;
   }
   ReceiveBuffer = std::move(reply.frame);
-  const auto command = core::Shared().CurrentCommand;
   switch (reply.code) {
     case kIdentityAnswer:
-      if (PendingCommand != 120) break;
+      if (PendingCommand != olmin::kIdentity) break;
       if (!reply.identity) {
         EndPanelExchange(ExchangeResult::NoAnswer);  // too short to hold the identifier
         return;
@@ -352,11 +396,11 @@ void PanelLink::HandleOlminReply() {
       hooks_.handleLogReply();
       return;
     case kDoneAnswer:
-      if (sequence_ == Sequence::Olmin && command == model::cmd::Export && PendingCommand != 120) {
+      if (sequence_ == Sequence::Olmin && exchange_.intent == Intent::Program && PendingCommand != olmin::kIdentity) {
         OlminProgrammingStep(1);
         return;
       }
-      if (sequence_ == Sequence::None && PendingCommand == 22) {
+      if (sequence_ == Sequence::None && PendingCommand == olmin::kClearLog) {
         FinishQuietly();
         if (hooks_.logCleared) hooks_.logCleared();
         return;
@@ -371,16 +415,16 @@ void PanelLink::HandleOlminReply() {
 
 void PanelLink::IdentityCheck(std::uint32_t id) {
   core::SharedState& s = core::Shared();
-  std::int32_t panel = 0, site = 0;
-  const auto command = s.CurrentCommand;
-  if (command == model::cmd::Export || command == model::cmd::ReadLog || command == model::cmd::ClearLog) {
+  std::int32_t site = 0;
+  const Intent intent = exchange_.intent;
+  if (intent == Intent::Program || intent == Intent::ReadLog || intent == Intent::ClearLog) {
     db::Recordset stored =
-        Query("SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(SelectedPanel())});
+        Query("SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(exchange_.panel)});
     const bool accepted = id == 0 || (!stored.Eof() && !stored[0].IsNull() &&
                                       stored[0].ToInt64() == static_cast<std::int64_t>(id));
     if (!accepted) {
       db::Recordset other = PanelById(id);
-      if (command == model::cmd::Export) {
+      if (intent == Intent::Program) {
         if (!other.Eof()) {
           const QString question =
               QStringLiteral("Вы пытаетесь запрограммировать прибор, который ранее был зарегистрирован в базе "
@@ -394,7 +438,7 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
           }
           ClearLogOnProgramming = true;
         }
-      } else if (command == model::cmd::ReadLog) {
+      } else if (intent == Intent::ReadLog) {
         if (!other.Eof()) {
           ui::MsgBox(QStringLiteral("Попытка чтения журнала прибора, который ранее был зарегистрирован в базе данных "
                                     "как прибор '") +
@@ -404,7 +448,10 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
           return;
         }
         ui::MsgBox(QStringLiteral("Подключенный прибор не зарегистрирован в базе данных!"), ui::vbInformation);
+        // Read as the log of a panel found nowhere.
         s.CurrentCommand = model::cmd::ZoneCopyOrFindLog;
+        exchange_.intent = Intent::FindAndReadLog;
+        exchange_.panel = 0;
       } else {
         ui::MsgBox(other.Eof() ? QStringLiteral("Попытка очистки журнала прибора, незарегистрированным в базе данных!")
                                : QStringLiteral("Попытка очистки журнала прибора, который ранее был зарегистрирован "
@@ -415,20 +462,24 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
         return;
       }
     }
-  } else if (command == model::cmd::ReadBackOrIdentify || command == model::cmd::ZoneCopyOrFindLog) {
+  } else if (intent == Intent::Identify || intent == Intent::FindAndReadLog) {
     db::Recordset found = PanelById(id);
     if (found.Eof()) {
-      if (command == model::cmd::ReadBackOrIdentify) {
+      if (intent == Intent::Identify) {
         ui::MsgBox(QStringLiteral("Прибор в базе данных не зарегистрирован!"), ui::vbInformation);
         EndPanelExchange(ExchangeResult::SilentEnd);
         return;
       }
+      exchange_.panel = 0;
     } else {
-      panel = found["КОД_ПРИБОРА"].ToLong();
+      exchange_.panel = found["КОД_ПРИБОРА"].ToLong();
       site = found["КОД_ОБЪЕКТА"].IsNull() ? 0 : found["КОД_ОБЪЕКТА"].ToLong();
-      if (command == model::cmd::ZoneCopyOrFindLog) {
-        s.CurrentSelection(model::sel::Code, model::cls::Panel) = panel;
+      if (intent == Intent::FindAndReadLog) {
+        // Read as the log of the panel found, which the tree now shows.
+        s.CurrentSelection(model::sel::Code, model::cls::Panel) = exchange_.panel;
         s.CurrentCommand = model::cmd::ReadLog;
+        exchange_.intent = Intent::ReadLog;
+        if (hooks_.selectPanel) hooks_.selectPanel(exchange_.panel, site);
       }
     }
   } else {
@@ -436,19 +487,21 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
     return;
   }
   PumpEvents();
-  switch (core::Shared().CurrentCommand) {
-    case model::cmd::Export: OlminProgrammingStep(1); return;
-    case model::cmd::ClearLog:
-      if (!SendPanelCommand(22, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  switch (exchange_.intent) {
+    case Intent::Program: OlminProgrammingStep(1); return;
+    case Intent::ClearLog:
+      if (!SendPanelCommand(olmin::kClearLog, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
       return;
-    case model::cmd::ReadBackOrIdentify:
+    case Intent::Identify:
       FinishQuietly();
-      if (hooks_.showPanel) hooks_.showPanel(panel, site);
+      if (hooks_.showPanel) hooks_.showPanel(exchange_.panel, site);
       return;
-    case model::cmd::ReadLog:
-    case model::cmd::ZoneCopyOrFindLog:
-      if (core::Shared().CurrentCommand == model::cmd::ZoneCopyOrFindLog)
-        core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = 0;
+    case Intent::ReadLog:
+    case Intent::FindAndReadLog:
+      if (exchange_.intent == Intent::FindAndReadLog) {
+        // A panel found nowhere: its log is read without a selection.
+        s.CurrentSelection(model::sel::Code, model::cls::Panel) = 0;
+      }
       if (!hooks_.startLogReading) {
         EndPanelExchange(ExchangeResult::SilentEnd);
         return;
@@ -467,7 +520,7 @@ void PanelLink::ReopenPort() {
 void PanelLink::HandlePeltanReply() {
   const int pending = PendingCommand;
   const PeltanVerdict verdict = JudgePeltanReply(ReceiveBuffer, SendBuffer, pending);
-  const bool logCommand = pending == 3 || pending == 4;
+  const bool logCommand = pending == peltan::kLogCounter || pending == peltan::kLogEvent;
   if (verdict == PeltanVerdict::Foreign || (!logCommand && sequence_ != Sequence::Peltan)) {
     EndPanelExchange(ExchangeResult::PanelError);
     return;
@@ -491,7 +544,8 @@ void PanelLink::HandlePeltanReply() {
       return;
     }
     ReopenPort();
-    if (!SendPanelCommand(pending, true, false, kPeltanFamily)) EndPanelExchange(ExchangeResult::JumperError);
+    // A re-send that fails has armed the time-out, which ends the exchange.
+    SendPanelCommand(pending, true, false, kPeltanFamily);
     return;
   }
   // The retry path: the step goes out again.

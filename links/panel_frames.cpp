@@ -93,23 +93,23 @@ bool DescrambleReply(Bytes& reply, const std::array<std::uint8_t, 128>& table) {
 }
 
 void WriteCommandFields(int family, int command, Bytes& body, const LogPositions& log, const ClockReading& clock) {
-  if (family == kOlminFamily && command == 21) {
+  if (family == kOlminFamily && command == olmin::kLogEvent) {
     Need(body, 3, command);
     std::int64_t n = static_cast<std::int64_t>(log.current) + log.offset;
     if (n > 9999) n -= 9999;
     Put16(body, 1, static_cast<std::uint32_t>(n));
-  } else if (family == kOlminFamily && command == 23) {
+  } else if (family == kOlminFamily && command == olmin::kLogRange) {
     Need(body, 5, command);
     Put16(body, 1, static_cast<std::uint32_t>(log.first));
     Put16(body, 3, static_cast<std::uint32_t>(log.last));
-  } else if (family == kPeltanFamily && command == 4) {
+  } else if (family == kPeltanFamily && command == peltan::kLogEvent) {
     Need(body, 8, command);
     // The event's place in the ring: a wrapped log is asked from its offset.
     std::int64_t n = static_cast<std::int64_t>(log.current) + log.offset;
     if (n > 29999) n -= 29999;
     const auto v = static_cast<std::uint32_t>(n);
     for (int i = 0; i < 4; ++i) body[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  } else if (family == kPeltanFamily && command == 6) {
+  } else if (family == kPeltanFamily && command == peltan::kClock) {
     Need(body, 10, command);
     body[4] = Bcd(clock.second);
     body[5] = Bcd(clock.minute);
@@ -186,9 +186,12 @@ PeltanVerdict JudgePeltanReply(const Bytes& reply, const Bytes& sent, int pendin
   bool echo = true;
   bool logCommand = false;
   switch (pending) {
-    case 1: case 2: case 6: case 8: expected = 128 | pending; break;
-    case 3: expected = 131; logCommand = true; break;
-    case 4: expected = 132; logCommand = true; echo = false; break;
+    case peltan::kProbe:
+    case peltan::kPanelSettings:
+    case peltan::kClock:
+    case peltan::kOutputSettings: expected = 128 | pending; break;
+    case peltan::kLogCounter: expected = 128 | pending; logCommand = true; break;
+    case peltan::kLogEvent: expected = 128 | pending; logCommand = true; echo = false; break;
     default: return PeltanVerdict::Foreign;
   }
   const std::size_t n = reply.size();

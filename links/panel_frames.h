@@ -115,6 +115,34 @@ enum class ReplyFault {
   Status,       // status byte 3 is not 0
 };
 
+// The requests (ExportCommand.CommandNum) of family 5, type-11 panels.
+namespace olmin {
+inline constexpr int kProbe = 200;          // "Поиск прибора": the port probe
+inline constexpr int kIdentity = 120;       // "Идентификация прибора"
+inline constexpr int kScrambleTable = 129;  // "Передача таблицы шифрования", in two halves
+inline constexpr int kPanelSettings = 44;   // "Запись параметров прибора"
+inline constexpr int kZoneSettings = 119;   // "Запись параметров шлейфов"
+inline constexpr int kOutputSettings = 54;  // "Запись параметров выходов"
+inline constexpr int kKey = 46;             // "Запись ключа", one per key
+inline constexpr int kWeekly = 49;          // one weekly schedule record
+inline constexpr int kDated = 67;           // one dated schedule record
+inline constexpr int kHolidays = 70;        // the holiday record
+inline constexpr int kClearLog = 22;        // clears the event log
+inline constexpr int kLogEvent = 21;        // one event of the log (and the wrap probe)
+inline constexpr int kLogNewest = 38;       // the number of the newest event
+inline constexpr int kLogRange = 23;        // carries the first and last index of a range
+}  // namespace olmin
+
+// The requests of family 7, type-17 panels.
+namespace peltan {
+inline constexpr int kProbe = 1;           // "Поиск прибора"
+inline constexpr int kPanelSettings = 2;   // "Запись параметров прибора"
+inline constexpr int kLogCounter = 3;      // "Чтение счетчика событий"
+inline constexpr int kLogEvent = 4;        // "Чтение журнала событий"
+inline constexpr int kClock = 6;           // "Установка часов прибора"
+inline constexpr int kOutputSettings = 8;  // "Запись параметров выходов"
+}  // namespace peltan
+
 inline constexpr int kIdentityAnswer = 121;
 inline constexpr int kLogEventAnswer = 20;
 inline constexpr int kDoneAnswer = 184;

@@ -106,9 +106,15 @@ struct LinkHooks {
   // Shows an identified panel: selects it in the tree and opens its card
   // (default: the tree's selection and the card registry's CFDevice).
   std::function<void(std::int32_t panel, std::int32_t site)> showPanel;
+  // Selects a panel found by its identity in the tree, without its card
+  // (default: the tree's selection).
+  std::function<void(std::int32_t panel, std::int32_t site)> selectPanel;
   // After a successful programming: refresh an open panel card's status
   // (default: library::RefreshPanelStatus, which the panel card serves).
   std::function<void()> programmed;
+  // The panel's written or changed mark has changed: its node in the tree
+  // takes the colour of the mark (default: the tree refreshes the node).
+  std::function<void(std::int32_t panel)> panelMarked;
   // SilentEnd: closes the child windows (default library::CloseChildForms).
   std::function<void()> closeChildForms;
   // Told each time an exchange ends: with its result, or nullopt when it
@@ -131,6 +137,36 @@ struct LogReading {
 
 // Which programming sequence runs, if any.
 enum class Sequence { None, Olmin, Peltan };
+
+// What an exchange is for.
+enum class Intent : std::uint8_t {
+  None,
+  Program,         // the panel is programmed
+  ReadLog,         // the log of a panel the database knows (or, once its
+                   // identity proved unknown, of none)
+  FindAndReadLog,  // the log of the connected panel, looked up by its identity
+  Identify,        // the connected panel is named and its card opened
+  ClearLog,        // a panel's log is cleared
+};
+
+// The state of the exchange under way: set when a command starts and
+// changed only by the exchange itself (an identity answer that names the
+// panel, a panel found to have no record). The step machine reads this,
+// never the selection or command globals, which the commands still set for
+// the rest of the program.
+struct Exchange {
+  int family = 0;  // kOlminFamily or kPeltanFamily: how requests are built and replies read
+  Intent intent = Intent::None;
+  std::int32_t panel = 0;  // the panel's record; 0: the panel has none
+  std::int32_t key = 0;    // the key record that the next key request carries
+  // The panel type of the family (11, 17), 0 for none.
+  int PanelType() const { return family == kOlminFamily ? 11 : family == kPeltanFamily ? 17 : 0; }
+};
+
+// The family of a panel type: 5 for 11, 7 for 17, 0 for any other.
+inline int FamilyOf(int panelType) {
+  return panelType == 11 ? kOlminFamily : panelType == 17 ? kPeltanFamily : 0;
+}
 
 class PanelLink {
  public:
@@ -166,11 +202,15 @@ class PanelLink {
   Bytes ProgramSchedule;
   LogPositions Log;
   Sequence Running() const { return sequence_; }
+  const Exchange& Current() const { return exchange_; }
+  // Starts the state of a new exchange (a command's first act).
+  void BeginExchange(Intent intent, int family, std::int32_t panel);
 
   // ------------------------------------------------------------ frames
   // Fills SendBuffer: the body rebuilt from the ExportCommand row of the
-  // family and command (rebuild) or taken from ExportBuffer, the command's
-  // fields written, the frame of the family built. Raises FrameError, or the
+  // family and command for the exchange's panel and key (rebuild) or taken
+  // from ExportBuffer (which the build only reads), the command's fields
+  // written, the frame of the family built. Raises FrameError, or the
   // database's or the body builder's error; SendBuffer is then unchanged.
   void BuildPanelFrame(int command, bool scramble, bool rebuild, int family);
 
@@ -221,8 +261,8 @@ class PanelLink {
   // The range window's "Прочитать": the search for the chosen dates starts
   // with its first probe. False (nothing sent) when no reading waits.
   bool StartRangeSearch(double from, double to);
-  // The range window's "Отменить": the reading ends without a message, the
-  // port closed, the log window left as it is.
+  // The range window's "Отменить": the reading ends without a message and
+  // without a request; the port stays open and the log window as it is.
   void AbandonLogReading();
   // The request for the event LogCurrent of the reading's panel type.
   void SendLogRequest();
@@ -253,8 +293,8 @@ class PanelLink {
   void CloseBar();
   void Sleep(std::chrono::milliseconds wait);
   void PumpEvents();
-  void ArmExchangeTimers(bool pump);
   std::int32_t SelectedPanel() const;
+  int SelectedPanelType() const;
   bool OlminAction();  // one step; true when the call goes on with the next step at once
   void HandleOlminReply();
   void HandlePeltanReply();
@@ -262,9 +302,10 @@ class PanelLink {
   void PeltanRetryPath();
   void ReopenPort();
   void FinishQuietly();
-  void ContinueAfterIdentity(std::int32_t panel, std::int32_t site);
   bool SendOrFail(int command, bool rebuild, bool scramble);
   void FinishLogReading();
+  void ShowLogWindow();
+  void SetMainPointer(int pointer);
   void AddLogEvent(int code, double date);
 
   std::unique_ptr<serial::CommPort> port_;
@@ -275,8 +316,9 @@ class PanelLink {
   std::function<ClockReading()> clock_;
   ScrambleDraw draw_;
   Sequence sequence_ = Sequence::None;
+  bool readingLog_ = false;  // a log reading has started and not finished
   Bar bar_;
-  std::int32_t programPanel_ = 0;
+  Exchange exchange_;
 };
 
 // The program's one link (the main window's port).

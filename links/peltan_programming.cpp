@@ -7,12 +7,12 @@
 namespace vx::links {
 
 namespace {
-constexpr int kPeltanCommands[] = {2, 6, 8};
+constexpr int kPeltanCommands[] = {peltan::kPanelSettings, peltan::kClock, peltan::kOutputSettings};
 }
 
 void PanelLink::ProgramPeltanPanel() {
+  BeginExchange(Intent::Program, kPeltanFamily, SelectedPanel());
   if (!OpenPanelPort(17, false)) return;
-  programPanel_ = SelectedPanel();
   ProgramStep = 1;
   RetryCount = 0;
   core::Shared().UserAnswer = 0;
@@ -53,8 +53,9 @@ void PanelLink::PeltanProgrammingStep(int mode) {
       Sleep(waits_.beforeEnd);
       db::Database& db = core::Shared().LocalBase;
       db.Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=? AND IsNull(ДАТА_ВВОДА)=True",
-                 {db::Value(programPanel_)});
-      db.Execute("UPDATE ПРИБОР SET ВРЕМЯ_ВЫГРУЗКИ=Now, ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=?", {db::Value(programPanel_)});
+                 {db::Value(exchange_.panel)});
+      db.Execute("UPDATE ПРИБОР SET ВРЕМЯ_ВЫГРУЗКИ=Now, ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=?", {db::Value(exchange_.panel)});
+      if (hooks_.panelMarked) hooks_.panelMarked(exchange_.panel);
       EndPanelExchange(ExchangeResult::Programmed);
       return;
     }

@@ -16,9 +16,7 @@ constexpr int kOlminProbeReply = 38;
 constexpr int kPeltanProbeReply = 25;
 constexpr int kVersionByte = 32;
 constexpr int kLastSilentPort = 15;
-// After the expected length has arrived, how long a longer answer may take
-// to show its next byte (a byte takes about a millisecond at 9600 baud).
-constexpr std::chrono::milliseconds kProbeSettle{40};
+constexpr int kTypeMismatch = 13;
 }  // namespace
 
 bool PanelLink::OpenPanelPort(int panelType, bool versionCheck) {
@@ -27,10 +25,10 @@ bool PanelLink::OpenPanelPort(int panelType, bool versionCheck) {
     if (panelType == 11 || panelType == 17) {
       int found = 0;
       if (panelType == 11) {
-        BuildPanelFrame(200, false, true, kOlminFamily);
+        BuildPanelFrame(olmin::kProbe, false, true, kOlminFamily);
         found = ScanPanelPorts(kOlminProbeReply, versionCheck);
       } else {
-        BuildPanelFrame(1, false, true, kPeltanFamily);
+        BuildPanelFrame(peltan::kProbe, false, true, kPeltanFamily);
         found = ScanPanelPorts(kPeltanProbeReply, false);
       }
       ports.PanelPort = static_cast<std::uint8_t>(found);
@@ -57,13 +55,12 @@ bool PanelLink::OpenPanelPort(int panelType, bool versionCheck) {
       ui::MsgBox(QStringLiteral("Порт занят! Закройте все программы, использующие СОМ-порт №") +
                      QString::number(ports.PanelPort) + QStringLiteral(" и повторите попытку!"),
                  ui::vbCritical, title);
-    else
+    else if (e.Number() == kTypeMismatch)
       ui::MsgBox(QStringLiteral("Ошибка подключения через СОМ-порт!"), ui::vbCritical, title);
+    // Any other failure of the port ends the command without a message.
   } catch (const std::exception&) {
-    // The probe could not be built (no command row, no body): say so rather
-    // than end without a word.
+    // A probe that could not be built ends the command without a message.
     CloseBar();
-    ui::MsgBox(QStringLiteral("Ошибка подключения через СОМ-порт!"), ui::vbCritical, QStringLiteral("Ошибка связи"));
   }
   return false;
 }
@@ -86,7 +83,9 @@ int PanelLink::ScanPanelPorts(int replyLength, bool versionCheck) {
     }
     try {
       port_->Output(SendBuffer);
-      if (port_->WaitForInput(replyLength, waits_.probe)) port_->WaitForInput(replyLength + 1, kProbeSettle);
+      // The answer is counted when the wait is over; it ends early only
+      // once more bytes have come than the panel sends (they can only grow).
+      port_->WaitForInput(replyLength + 1, waits_.probe);
       const int count = port_->InBufferCount();
       if (count == replyLength) {
         port_->SetInputLen(replyLength);
@@ -94,7 +93,7 @@ int PanelLink::ScanPanelPorts(int replyLength, bool versionCheck) {
         if (versionCheck && replyLength == kOlminProbeReply) {
           db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
               "Select * from ПРИБОР where КОД_ПРИБОРА=?",
-              {db::Value(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel))});
+              {db::Value(exchange_.panel)});
           if (!rs.Eof()) {
             const char c = static_cast<char>(ReceiveBuffer[kVersionByte]);
             const int reported = c >= '0' && c <= '9' ? c - '0' : 0;

@@ -23,6 +23,9 @@ class Progress {
   // Whether the user asked the operation to stop; operations that can stop
   // ask between their steps.
   virtual bool Cancelled() const = 0;
+  // Shows the means to cancel (a display that has none ignores it): for an
+  // operation that stops at the user's word.
+  virtual void OfferCancel() {}
 };
 
 // Shows nothing and is never cancelled.

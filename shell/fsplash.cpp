@@ -119,6 +119,8 @@ void FSplash::bCancel_Click() {
   core::Shared().UserAnswer = 1;
 }
 
+void FSplash::OfferCancel() { bCancel->show(); }
+
 void FSplash::Start(int maximum, const std::string& text, int value) {
   cancelled_ = false;
   ProgressBar1->setMaximum(maximum);

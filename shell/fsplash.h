@@ -60,6 +60,8 @@ class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   void Step(const std::string& text = {}) override;
   void Finish() override;
   bool Cancelled() const override { return cancelled_; }
+  // Shows bCancel.
+  void OfferCancel() override;
 
  private:
   static constexpr double kSmallestInfoPoints = 7;

@@ -67,6 +67,41 @@ TEST_F(Discovery, TheFirstPortWithAnAnswerOfExactlyTheLengthIsTaken) {
   }
 }
 
+TEST_F(Discovery, TheAnswerIsCountedWhenTheWaitIsOver) {
+  struct Case {
+    const char* name;
+    int late;  // bytes after the first 38, 120 ms later
+    int found;
+  };
+  const Case cases[] = {{"38 bytes at once are taken", 0, 1}, {"a 39th byte 120 ms later is not the panel", 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedAnswerDevice device(38, c.late, 120ms);
+    OlminEmulator panel(3, kOlminIdentity);
+    MapPorts({device.DevicePath(), panel.DevicePath()});
+    SelectPanel(kOlminPanel, 11);
+    ui::MessageBoxScript boxes;
+    EXPECT_TRUE(link.OpenPanelPort(11, false));
+    EXPECT_EQ(core::Ports().PanelPort, c.found);
+    if (link.Port().IsOpen()) link.Port().Close();
+  }
+}
+
+TEST_F(Discovery, AProbeThatCannotBeBuiltEndsWithoutAMessage) {
+  library::SetPanelImageBuilder([](std::int32_t, const library::PanelImageRequest&) {
+    library::PanelImageResult failed;
+    failed.error = "no rule";
+    return failed;
+  });
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  SelectPanel(kOlminPanel, 11);
+  ui::MessageBoxScript boxes;
+  EXPECT_FALSE(link.OpenPanelPort(11, false));
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_FALSE(link.Port().IsOpen());
+}
+
 TEST_F(Discovery, TheVersionCheckNamesBothVersionsAndThePort) {
   struct Case {
     int reported, stored;
@@ -78,6 +113,7 @@ TEST_F(Discovery, TheVersionCheckNamesBothVersionsAndThePort) {
     OlminEmulator panel(c.reported, kOlminIdentity);
     MapPorts({"", panel.DevicePath()});
     SelectPanel(c.panel, 11);
+    link.BeginExchange(Intent::Program, kOlminFamily, c.panel);
     ui::MessageBoxScript boxes;
     EXPECT_EQ(link.OpenPanelPort(11, true), c.found);
     if (c.found) {

@@ -54,8 +54,8 @@ class LogEvents : public LinkTest {
                    {db::Value(panel), db::Value(panel)});
     Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
          "VALUES (301, 2, 31, 1, 3, 'Склад')");
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
-         "VALUES (302, 2, 31, 1, 4)");
+    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+         "VALUES (302, 2, 31, 1, 4, '')");
     Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
          "VALUES (307, 2, 31, 2, 7, 'Вход1')");
     Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (311, 2, 31, 301, 1, 1)");
@@ -68,6 +68,10 @@ class LogEvents : public LinkTest {
     Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 331, 7, #1/1/2026#, 'C0231C07331', 'Ключ 0012 Иванов')");
     Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (3, 331, 7, #4/1/2026#, 'C0231C07331', 'Ключ 0012 Петров')");
     Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 332, 7, #2/1/2026#, 'C0232C07332', 'Ключ 0012 Сидоров')");
+    // Key 78 of panel 31, deleted since the event; a later row of panel 311's
+    // key 78.
+    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (3, 338, 7, #2/1/2026#, 'C0231C07338', 'Ключ 0078 Удалённый')");
+    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 339, 7, #2/2/2026#, 'C02311C07339', 'Ключ 0078 Чужой')");
   }
   void Exec(const std::string& sql) { db().Execute(sql); }
 };
@@ -96,6 +100,8 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
       {"the other panel's key of the same number", Olmin(1, 0, 12), 32,
        {{}, {}, "Постановка на охрану", {}, {}, "Ключ 0012 Сидоров"}},
       {"a key with no record", Olmin(2, 0, 77), 31, {{}, {}, "Снятие с охраны", {}, {}, "0077"}},
+      {"a key deleted since, named by this very panel's row", Olmin(2, 0, 78), 31,
+       {{}, {}, "Снятие с охраны", {}, {}, "Ключ 0078 Удалённый"}},
       {"key 0 names nobody", Olmin(1, 0, 0), 31, {{}, {}, "Постановка на охрану", {}, {}, {}}},
       {"no panel record", Olmin(14, 2), 0, {{}, {}, "Проход", "002", {}, {}}},
   };
@@ -114,14 +120,14 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
 TEST_F(LogEvents, AReaderIsNamedByThePanelsMode) {
   struct Case {
     int mode;
-    const char* name;  // the access point's name; nullptr: none
+    const char* name;  // the access point's name; nullptr: Null, which ends the decoding
     QString partition;
   };
   const Case cases[] = {
-      {1, "Вход1", QStringLiteral("001 ТД 'Вход1 '")},  {1, nullptr, QStringLiteral("001 ТД ")},
+      {1, "Вход1", QStringLiteral("001 ТД 'Вход1 '")},  {1, "", QStringLiteral("001 ТД ")},
       {2, "Вход1", QStringLiteral("007 ТД  'Вход1'")},  {3, "Вход1", QStringLiteral(" Шлюз 'Вход1'")},
-      {4, "Вход1", QStringLiteral(" Пункт прохода  'Вход1'")}, {5, nullptr, QStringLiteral(" Турникет ")},
-      {0, "Вход1", QString()},
+      {4, "Вход1", QStringLiteral(" Пункт прохода  'Вход1'")}, {5, "", QStringLiteral(" Турникет ")},
+      {0, "Вход1", QString()}, {5, nullptr, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -129,6 +135,27 @@ TEST_F(LogEvents, AReaderIsNamedByThePanelsMode) {
     db().Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=307",
                  {c.name ? db::Value(c.name) : db::Value()});
     EXPECT_EQ(DecodeLogEvent(Olmin(33, 2), 11, 31, 1, 33, EventDate()).partition, c.partition);
+  }
+}
+
+TEST_F(LogEvents, ANullNameEndsTheDecodingWithWhatWasBuilt) {
+  Exec("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=NULL WHERE КОД_РАЗДЕЛА IN (302, 307)");
+  struct Case {
+    const char* what;
+    Bytes reply;
+    LogRow row;
+  };
+  const Case cases[] = {
+      {"zones 1 and 4, zone 4's partition unnamed", Olmin(2, 0x0009, 12),
+       {{}, {}, "Снятие с охраны", "003 'Склад'", "001 Охр004 Охр", {}}},
+      {"a reader whose access point is unnamed", Olmin(14, 2, 12), {{}, {}, "Проход", {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogRow expected = c.row;
+    expected.number = QStringLiteral("5");
+    expected.date = QStringLiteral("01.03.2026 12:00:00");
+    EXPECT_EQ(DecodeLogEvent(c.reply, 11, 31, 5, c.reply[23], EventDate()), expected);
   }
 }
 

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "core/command_registry.h"
 #include "image/panel_image.h"
@@ -23,6 +25,7 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::links::testing {
@@ -40,6 +43,13 @@ LogEvent At(const QDateTime& t, int code = 1) {
   e.minute = t.time().minute();
   e.second = t.time().second();
   return e;
+}
+
+// One event a day, on days 1 to `count` after the base.
+std::map<int, LogEvent> Daily(int count) {
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= count; ++i) events[i] = At(kBase.addDays(i));
+  return events;
 }
 
 double Ole(const QDateTime& t) {
@@ -245,12 +255,13 @@ TEST_F(LogReadingTest, CountsGiveTheRingAndAnEmptyLogShowsAnEmptyWindow) {
     EXPECT_EQ(link.LogState.wrapped, c.wrapped);
     EXPECT_EQ(link.Log.offset, c.offset);
     EXPECT_EQ(link.Log.last, c.last);
-    // Cancelled in the range window: nothing more is sent and the port closes.
+    // Cancelled in the range window: nothing more is sent and the port stays
+    // open (the next command opens it anew).
     auto* range = dynamic_cast<FDiapason*>(ui::FindForm(QStringLiteral("FDiapason")));
     ASSERT_NE(range, nullptr);
     const int sent = static_cast<int>(panel.Requests().size());
     range->bCancel->click();
-    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_TRUE(link.Port().IsOpen());
     EXPECT_EQ(static_cast<int>(panel.Requests().size()), sent);
     EXPECT_NE(Window(), nullptr);
   }
@@ -273,7 +284,103 @@ TEST_F(LogReadingTest, AStartAfterTheEndIsRefusedAndSendsNothing) {
   range->bApply->click();
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Начальная дата не может быть больше конечной!")});
   EXPECT_EQ(panel.Requests().size(), sent);
+  // "Отменить" closes the dialog and nothing else: the port stays open, the
+  // log window as it was, and nothing more is sent.
   range->bCancel->click();
+  EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
+  EXPECT_TRUE(link.Port().IsOpen());
+  EXPECT_NE(Window(), nullptr);
+  EXPECT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(link.PendingCommand, 0);
+  EXPECT_FALSE(timeOut.isActive());
+  EXPECT_EQ(panel.Requests().size(), sent);
+}
+
+TEST_F(LogReadingTest, TheRowsReadSoFarStayWhenThePanelFallsSilent) {
+  const std::map<int, LogEvent> events = Daily(10);
+  answer = {kBase, kBase.addDays(30)};
+  int requests = 0;
+  {
+    OlminEmulator panel(3, kOlminIdentity);
+    panel.SetLog(events, 10);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    Read(kOlminPanel, 11);
+    ASSERT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    requests = panel.Count(21);
+  }
+  // Again, the panel falling silent at the eighth event of the period.
+  OlminEmulator panel(3, kOlminIdentity);
+  panel.SetLog(events, 10);
+  panel.Misbehave({Fault::Silence, 21, 1, requests - 3});
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  Read(kOlminPanel, 11);
+  EXPECT_EQ(result, ExchangeResult::NoAnswer);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Прибор не отвечает!")});
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_TRUE(ui::WindowFrame(Window())->isVisible());
+  EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_TRUE(Window()->bPrint->isEnabled());
+  EXPECT_FALSE(link.Port().IsOpen());
+}
+
+// A display whose cancel the user presses once the third event is read.
+class CancellingProgress final : public model::Progress {
+ public:
+  void Start(int, const std::string& text, int) override {
+    if (offered && text.rfind("Чтение события №3 ", 0) == 0) core::Shared().UserAnswer = 1;
+  }
+  void Step(const std::string&) override {}
+  void Finish() override {}
+  bool Cancelled() const override { return false; }
+  void OfferCancel() override { offered = true; }
+  bool offered = false;
+};
+
+TEST_F(LogReadingTest, TheReadingOfThePeriodStopsAtTheUsersWord) {
+  OlminEmulator panel(3, kOlminIdentity);
+  panel.SetLog(Daily(20), 20);
+  MapPorts({panel.DevicePath()});
+  CancellingProgress display;
+  link.SetProgress(&display);
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(30)};
+  Read(kOlminPanel, 11);
+  EXPECT_TRUE(display.offered) << "the cancel button shows while the events are read";
+  EXPECT_EQ(result, ExchangeResult::SilentEnd);
+  EXPECT_TRUE(boxes.Texts().empty());
+  // The request out when the user pressed reaches the panel in its time.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 1000 && (panel.AskedEvents().empty() || panel.AskedEvents().back() != 4))
+    std::this_thread::sleep_for(5ms);
+  const std::vector<int> asked = panel.AskedEvents();
+  ASSERT_GE(asked.size(), 4u);
+  EXPECT_EQ(std::vector<int>(asked.end() - 4, asked.end()), (std::vector<int>{1, 2, 3, 4}))
+      << "the request out when the user pressed is the last";
+  EXPECT_FALSE(link.Port().IsOpen());
+  EXPECT_EQ(core::Shared().UserAnswer, 0);
+}
+
+TEST_F(LogReadingTest, TheHourglassShowsUntilThePeriodIsAsked) {
+  ui::RegisterForm(QStringLiteral("FMain"), [] { return new QWidget; });
+  QWidget* main = ui::LoadForm(QStringLiteral("FMain"));
+  ASSERT_NE(main, nullptr);
+  PeltanEmulator panel;
+  panel.SetLog(Daily(3), 3);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  int pointerAsked = -1;
+  link.Hooks().rangeAsked = [&] {
+    pointerAsked = ui::MousePointer(main);
+    loop.quit();
+  };
+  SelectPanel(kPeltanPanel, 17);
+  link.ReadPanelLog();
+  EXPECT_EQ(ui::MousePointer(main), ui::vbHourglass);
+  loop.exec();
+  EXPECT_EQ(pointerAsked, ui::vbDefault) << "the range window gives the default pointer back";
 }
 
 TEST_F(LogReadingTest, AnUnprogrammedPanelIsReadWithoutItsRecords) {
@@ -448,6 +555,7 @@ TEST_F(LogReadingTest, TheComPortMenuFindsThePanelByItsIdentity) {
   MapPorts({panel.DevicePath()});
   ui::MessageBoxScript boxes;
   answer = {kBase, kBase.addDays(10)};
+  tree::RefreshTree(1, 0, 0, 1, 0, false);
   SelectPanel(0, 0);
   ended = false;
   link.FindAndReadLog();
@@ -455,6 +563,9 @@ TEST_F(LogReadingTest, TheComPortMenuFindsThePanelByItsIdentity) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel), kOlminPanel);
   EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3}));
+  // The panel found is the one the tree shows selected.
+  ASSERT_NE(tree().SelectedNode(), nullptr);
+  EXPECT_EQ(tree().SelectedNode()->Key(), QStringLiteral("B200000020000003"));
 }
 
 }  // namespace

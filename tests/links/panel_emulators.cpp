@@ -30,12 +30,18 @@ std::optional<Fault> PanelEmulator::TakeFault(int command) {
   std::lock_guard lock(mutex_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->command != -1 && it->command != command) continue;
+    if (it->after > 0) {
+      --it->after;
+      return std::nullopt;
+    }
     const Fault f = it->fault;
     if (--it->times <= 0) faults_.erase(it);
     return f;
   }
   return std::nullopt;
 }
+
+void PanelEmulator::WriteNow(const Bytes& bytes) { pty_.Write(bytes); }
 
 void PanelEmulator::Record(int command, Bytes body) {
   std::lock_guard lock(mutex_);
@@ -340,12 +346,18 @@ std::optional<Bytes> PeltanEmulator::Answer(const Bytes& frame) {
 
 // ---------------------------------------------------------------- others
 
-FixedAnswerDevice::FixedAnswerDevice(int length) : length_(length) { Start(); }
+FixedAnswerDevice::FixedAnswerDevice(int length, int late, std::chrono::milliseconds lateBy)
+    : length_(length), late_(late), lateBy_(lateBy) {
+  Start();
+}
 
 std::optional<Bytes> FixedAnswerDevice::Answer(const Bytes& frame) {
   Record(frame.size() > 22 ? frame[22] : -1, frame);
   if (length_ <= 0) return std::nullopt;
-  return Bytes(static_cast<std::size_t>(length_), 0x55);
+  if (late_ <= 0) return Bytes(static_cast<std::size_t>(length_), 0x55);
+  WriteNow(Bytes(static_cast<std::size_t>(length_), 0x55));
+  std::this_thread::sleep_for(lateBy_);
+  return Bytes(static_cast<std::size_t>(late_), 0x55);
 }
 
 }  // namespace vx::links::testing

@@ -5,6 +5,7 @@
 // thread of its own, stores what it is programmed with, and misbehaves on
 // request.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -39,6 +40,7 @@ struct Misbehaviour {
   Fault fault;
   int command = -1;
   int times = 1;
+  int after = 0;  // requests of the command answered well first
 };
 
 // One event of a panel's log as the test puts it there.
@@ -73,6 +75,8 @@ class PanelEmulator {
   // The command of a frame, for matching misbehaviours.
   std::optional<Fault> TakeFault(int command);
   void Record(int command, Bytes body);
+  // Puts bytes on the line at once (an answer in parts).
+  void WriteNow(const Bytes& bytes);
 
  private:
   void Run();
@@ -144,10 +148,12 @@ class PeltanEmulator final : public PanelEmulator {
 };
 
 // A device that answers every write with `length` bytes (a device that is
-// not the panel), or nothing when length is 0.
+// not the panel), or nothing when length is 0; with `late` bytes more
+// `lateBy` after the first ones.
 class FixedAnswerDevice final : public PanelEmulator {
  public:
-  explicit FixedAnswerDevice(int length);
+  explicit FixedAnswerDevice(int length, int late = 0,
+                             std::chrono::milliseconds lateBy = std::chrono::milliseconds(0));
   ~FixedAnswerDevice() override { Stop(); }
 
  protected:
@@ -156,6 +162,8 @@ class FixedAnswerDevice final : public PanelEmulator {
 
  private:
   int length_;
+  int late_;
+  std::chrono::milliseconds lateBy_;
 };
 
 }  // namespace vx::links::testing

@@ -107,6 +107,80 @@ TEST_F(Programming, AnOlminPanelReceivesEveryBodyInOrderInEachMode) {
   }
 }
 
+TEST_F(Programming, ARunKeepsToItsPanelWhateverTheUserSelectsMeanwhile) {
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ProgramOlmin();
+  ASSERT_EQ(link.PendingCommand, 120);
+  // While the identity answer is on its way the user selects another panel
+  // and a key of it, and another command is under way.
+  SelectPanel(1, 8);
+  core::Shared().CurrentSelection(model::sel::Code, model::cls::Key) = 1;
+  core::Shared().CurrentCommand = model::cmd::ReadLog;
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(result, ExchangeResult::Programmed);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{kDone});
+  EXPECT_EQ(panel.Bodies(44), std::vector<Bytes>{StandInBody(5044, {kOlminPanel, 0})});
+  EXPECT_EQ(panel.Bodies(46), (std::vector<Bytes>{KeyBody(102), KeyBody(103), KeyBody(101)}));
+  EXPECT_EQ(panel.Count(70), 1);
+  // The selection still names the last key sent, as the program always left it.
+  EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, model::cls::Key), 101);
+}
+
+TEST_F(Programming, ThePanelsNodeLosesItsChangedColourWhenWritten) {
+  struct Case {
+    std::int32_t panel;
+    int type;
+    const char* node;
+  };
+  for (const Case& c : {Case{kOlminPanel, 11, "B200000020000003"}, Case{kPeltanPanel, 17, "B200000010000010"}}) {
+    SCOPED_TRACE(c.node);
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {db::Value(c.panel)});
+    tree::RefreshTree(1, 0, 0, 1, 0, false);
+    ASSERT_NE(tree().Node(QString::fromUtf8(c.node)), nullptr);
+    const QColor changed = tree().Node(QString::fromUtf8(c.node))->ForeColor();
+    ASSERT_TRUE(changed.isValid()) << "a changed panel shows in its colour";
+    OlminEmulator olmin(3, kOlminIdentity);
+    PeltanEmulator peltan;
+    MapPorts({c.type == 11 ? olmin.DevicePath() : peltan.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    SelectPanel(c.panel, c.type);
+    core::Shared().CurrentCommand = model::cmd::Export;
+    if (c.type == 11)
+      link.ProgramOlminPanel();
+    else
+      link.ProgramPeltanPanel();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(result, ExchangeResult::Programmed);
+    ASSERT_NE(tree().Node(QString::fromUtf8(c.node)), nullptr);
+    EXPECT_NE(tree().Node(QString::fromUtf8(c.node))->ForeColor(), changed);
+  }
+}
+
+TEST_F(Programming, AFailedResendAfterARefusalEndsByTheTimeOut) {
+  int builds = 0;
+  library::SetPanelImageBuilder([&](std::int32_t id, const library::PanelImageRequest& request) {
+    if (id == 7006 && ++builds > 1) {
+      library::PanelImageResult failed;
+      failed.error = "no rule";
+      return failed;
+    }
+    return StandInBuilder(id, request);
+  });
+  PeltanEmulator panel;
+  panel.Misbehave({Fault::Refusal, 6});
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ProgramPeltan();
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(result, ExchangeResult::NoAnswer);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{kNoAnswer});
+  EXPECT_EQ(panel.Count(6), 1);
+  ExpectEndedCleanly();
+}
+
 TEST_F(Programming, ASecondProgrammingClearsNoLog) {
   db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=3");
   OlminEmulator panel(3, kOlminIdentity);
@@ -123,23 +197,49 @@ TEST_F(Programming, KeysEndAtTheMarkOfTheVersion) {
   struct Case {
     int version;
     std::vector<int> numbers;
-    int sent;
+    int sent;  // -1: refused before anything is sent
+    const char* leftOut;
   };
-  const Case cases[] = {{3, {1, 2, 5}, 3}, {3, {1, 1001, 1002}, 1}, {4, {1, 1001}, 2}, {4, {2001, 2002}, 0}, {3, {}, 0}};
+  const Case cases[] = {
+      {3, {1, 2, 5}, 3, ""},
+      {3, {1, 2, 5, 1500}, 4, ""},  // ascending, gaps skipped: the loop ends at 1001 exactly
+      {3, {1, 1001, 1002}, -1, "1001, 1002"},
+      {3, {1, 1500, 2001}, -1, "2001"},
+      {4, {1, 1001}, 2, ""},
+      {4, {1, 1001, 2500}, 3, ""},
+      {4, {2001, 2002}, -1, "2001, 2002"},
+      {3, {0, 1}, -1, "0"},
+      {3, {}, 0, ""},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
+    SCOPED_TRACE(c.numbers.size());
     db().Execute("DELETE FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3");
     int code = 200;
     for (int n : c.numbers)
       db().Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
                    "(?, 2, 3, 1, ?)",
                    {db::Value(code++), db::Value(n)});
-    db().Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=3", {db::Value(c.version)});
+    db().Execute("UPDATE ПРИБОР SET ВЕРСИЯ=?, ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=3", {db::Value(c.version)});
     OlminEmulator panel(c.version, kOlminIdentity);
     MapPorts({panel.DevicePath()});
     ui::MessageBoxScript boxes;
     ended = false;
     ProgramOlmin();
+    if (c.sent < 0) {
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Ключи № ") + QString::fromUtf8(c.leftOut) +
+                                                    QStringLiteral(" не могут быть записаны в прибор версии ") +
+                                                    QString::number(c.version) +
+                                                    QStringLiteral("! Измените номера ключей и повторите попытку.")});
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].title, QStringLiteral("Программирование прибора Ольмин-100"));
+      EXPECT_EQ(link.PendingCommand, 0);
+      EXPECT_FALSE(link.Port().IsOpen());
+      EXPECT_TRUE(panel.Requests().empty()) << "not even the probe";
+      EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 1);
+      continue;
+    }
     ASSERT_TRUE(RunExchange());
     EXPECT_EQ(result, ExchangeResult::Programmed);
     EXPECT_EQ(panel.Count(46), c.sent);

@@ -10,7 +10,17 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "links/flog.h"
 #include "links/link_fixture.h"
+#include "library/list_print.h"
+#include "platform/print/print_target.h"
+#include "platform/ui/list_view.h"
+#include "reports/list_printers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "shell/fmain.h"
@@ -149,6 +159,49 @@ TEST_F(ProgressWindow, ALogReadingGivesTheMainWindowBackHoweverItEnds) {
       EXPECT_TRUE(ui::IsFormLoaded(QStringLiteral("FLog")));
     }
   }
+}
+
+// "Печать" leaves the event-log window where it was, as the journal window
+// and the panel card stay after theirs.
+TEST_F(ProgressWindow, TheLogWindowStaysAfterItIsPrinted) {
+  auto* main = ui::LoadForm<shell::FMain>();
+  main->resize(1100, 700);
+  main->show();
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 5; ++i) {
+    LogEvent e;
+    e.day = i;
+    events[i] = e;
+  }
+  panel.SetLog(events, 5);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/1/2025# WHERE КОД_ПРИБОРА=3");
+  link.Hooks().rangeAsked = [&] {
+    if (auto* range = ui::FindForm(QStringLiteral("FDiapason")))
+      QMetaObject::invokeMethod(range->findChild<QPushButton*>(QStringLiteral("bApply")), "click");
+  };
+  SelectPanel(kOlminPanel, 11);
+  link.ReadPanelLog();
+  ASSERT_TRUE(RunExchange());
+  auto* log = dynamic_cast<FLog*>(ui::FindForm(QStringLiteral("FLog")));
+  ASSERT_NE(log, nullptr);
+  ASSERT_GT(log->LV->Count(), 0);
+
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
+  print::ScopedPrintTarget target(print::PdfTarget(pdf));
+  reports::RegisterListPrinters();
+  log->bPrint->click();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  library::SetListPrinting({});
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_TRUE(boxes.Texts().empty());
+  ASSERT_TRUE(ui::IsFormLoaded(QStringLiteral("FLog")));
+  EXPECT_TRUE(ui::WindowFrame(ui::FindForm(QStringLiteral("FLog")))->isVisible());
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ class ReplyPump : public ::testing::Test {
     link.Port().SetPortMap({{1, line.DevicePath()}});
     link.Port().SetPortNumber(1);
     link.Port().Open();
+    link.BeginExchange(Intent::ReadLog, kPeltanFamily, 0);
     link.PendingCommand = 4;  // a log command: its acknowledgements go to the log reading
     timers.ArmPump();
     timers.ArmTimeOut();
@@ -108,7 +109,7 @@ TEST_F(ReplyPump, AShortReplyToAStepNoSequenceSentEndsTheExchange) {
 }
 
 TEST_F(ReplyPump, TheLengthByteOfAType11FrameIsItsSecond) {
-  core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
+  link.BeginExchange(Intent::Identify, kOlminFamily, 0);
   link.PendingCommand = 120;
   // 26 bytes whose second byte says 26: read whole, then found damaged.
   Bytes frame(26, 0);
