@@ -17,9 +17,11 @@
 #include "journals/report_request.h"
 #include "keys/fkeynew.h"
 #include "keys/key_commands.h"
+#include "library/panel_marks.h"
 #include "library/window_lock.h"
 #include "links/link_commands.h"
 #include "links/panel_link.h"
+#include "model/codes.h"
 #include "platform/app/installation.h"
 #include "platform/app/ready_moment.h"
 #include "platform/app/signals.h"
@@ -40,6 +42,7 @@
 #include "tree/context_services.h"
 #include "tree/ffind.h"
 #include "tree/ftree.h"
+#include "tree/tree_engine.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -55,6 +58,14 @@ int main(int argc, char** argv) {
   vx::ui::RegisterForm(QStringLiteral("FReminding"), [] { return new vx::shell::FReminding; });
   vx::tree::RegisterTreeForm();
   vx::tree::InstallContextServices();
+  // A panel's node is coloured by its marks: refreshed whenever one is set.
+  vx::library::SetPanelMarksListener([](std::int32_t panel) {
+    try {
+      vx::tree::RefreshTree(2, vx::model::cls::Panel, panel, 1, 0, false);
+    } catch (const std::exception&) {
+      // No tree yet, or the node is not shown: its colour is read when it is.
+    }
+  });
   vx::image::InstallPanelImageBuilder();
   vx::editors::RegisterEditorCards();
   vx::scenarios::RegisterScenarioCards();

@@ -33,7 +33,18 @@ bool Taken(vx::db::Database& db, std::int32_t candidate) {
   return !rs.Eof() && rs[0].ToLong() != 0;
 }
 
+std::function<void(std::int32_t)>& Listener() {
+  static std::function<void(std::int32_t)> listener;
+  return listener;
+}
+
 }  // namespace
+
+void SetPanelMarksListener(std::function<void(std::int32_t panel)> listener) { Listener() = std::move(listener); }
+
+void PanelMarksChanged(std::int32_t panel) {
+  if (Listener()) Listener()(panel);
+}
 
 void SetIdentifierRandomSource(RandomSource source) { Random() = std::move(source); }
 
@@ -43,6 +54,7 @@ void MarkPanelChanged(std::int32_t panel) {
     s.LocalBase.Execute(std::string("UPDATE ПРИБОР SET ЗАПИСЬ=") + "1" +
                         ", ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=" + std::to_string(panel));
     s.PanelChanged = false;
+    PanelMarksChanged(panel);
   }
   if (!s.ReminderSetting)
     if (QWidget* reminder = ui::LoadForm(QStringLiteral("FReminding"))) ui::ShowModal(reminder);
@@ -52,6 +64,7 @@ bool MarkPanelWritten(std::int32_t panel) {
   core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=" +
                                    std::to_string(panel));
   AddJournalRecord(10, panel, 2, std::string());
+  PanelMarksChanged(panel);
   return true;
 }
 

@@ -18,6 +18,13 @@ void MarkPanelChanged(std::int32_t panel);
 // Marks the panel written and journals operation 10 for it. Always true.
 bool MarkPanelWritten(std::int32_t panel);
 
+// Who is told that a panel's changed or written mark was set (the program
+// refreshes the panel's node, whose colour shows the marks). MarkPanelChanged
+// and MarkPanelWritten tell it; code that sets a mark itself calls
+// PanelMarksChanged. An empty function removes it.
+void SetPanelMarksListener(std::function<void(std::int32_t panel)> listener);
+void PanelMarksChanged(std::int32_t panel);
+
 // Gives the panel a new identifier from 1 to 2000000 that no panel has and
 // returns it. Candidates are drawn at random; a candidate is never drawn
 // twice, and after kIdentifierDraws taken candidates the free identifiers

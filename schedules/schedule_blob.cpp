@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/shared_state.h"
+#include "library/panel_marks.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 
@@ -97,6 +98,7 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
     db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
     inTransaction = false;
     db.CommitTrans();
+    library::PanelMarksChanged(panel);
     return true;
   } catch (const std::exception&) {
     if (inTransaction) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
@@ -56,6 +57,26 @@ TEST_F(PanelMarks, TheWrittenMarkClearsAndJournalsOperation10) {
   EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 0);
   EXPECT_FALSE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").IsNull());
   EXPECT_EQ(One("SELECT Count(*) FROM Journal WHERE B=10 AND C=3 AND D=2").ToLong(), 1);
+}
+
+// Whoever shows the marks (the panel's node) hears of every mark set, and
+// of no mark left as it was.
+TEST_F(PanelMarks, EveryMarkSetIsToldToTheListener) {
+  std::vector<std::int32_t> told;
+  SetPanelMarksListener([&](std::int32_t panel) { told.push_back(panel); });
+  auto& s = core::Shared();
+  s.ReminderSetting = true;
+  s.PanelChanged = false;
+  MarkPanelChanged(1);
+  EXPECT_TRUE(told.empty()) << "no changed mark set, nothing told";
+  s.PanelChanged = true;
+  MarkPanelChanged(1);
+  MarkPanelWritten(3);
+  PanelMarksChanged(2);
+  EXPECT_EQ(told, (std::vector<std::int32_t>{1, 3, 2}));
+  SetPanelMarksListener({});
+  MarkPanelWritten(3);
+  EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(PanelMarks, AnIdentifierIsNeverTakenTwiceAndTheSearchEnds) {
