@@ -13,26 +13,8 @@
 namespace vx::links {
 
 namespace {
-// By default the list prints as any list of the program (the readiness
-// check, the list, the end of the document) and is saved as the journal
-// saves its list, without conditions.
-FLog::ListAction& PrintAction() {
-  static FLog::ListAction action = [](ui::ListView& list, const QString& title) {
-    library::PrintListDocument(list, title);
-  };
-  return action;
-}
-FLog::ListAction& SaveAction() {
-  static FLog::ListAction action = [](ui::ListView& list, const QString& title) {
-    library::SaveListDocument(list, title, list.window());
-  };
-  return action;
-}
 const QString kListTitle = QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА");
 }  // namespace
-
-void FLog::SetPrintAction(ListAction action) { PrintAction() = std::move(action); }
-void FLog::SetSaveAction(ListAction action) { SaveAction() = std::move(action); }
 
 FLog::FLog() {
   setObjectName(QString::fromUtf8(kFormName));
@@ -123,8 +105,8 @@ void FLog::resizeEvent(QResizeEvent* event) {
 
 void FLog::SetCommandButton() {
   const bool rows = LV->Count() > 0;
-  bPrint->setEnabled(rows && static_cast<bool>(PrintAction()));
-  bExport->setEnabled(rows && static_cast<bool>(SaveAction()));
+  bPrint->setEnabled(rows);
+  bExport->setEnabled(rows);
 }
 
 void FLog::AddRow(const LogRow& row) {
@@ -143,11 +125,14 @@ void FLog::bRefresh_Click() {
 }
 
 void FLog::bPrint_Click() {
-  if (PrintAction() && LV->Count() > 0) PrintAction()(*LV, kListTitle);
+  // As any list of the program: the readiness check, the list, the end of
+  // the document.
+  if (LV->Count() > 0) library::PrintListDocument(*LV, kListTitle);
 }
 
 void FLog::bExport_Click() {
-  if (SaveAction() && LV->Count() > 0) SaveAction()(*LV, kListTitle);
+  // As the journal saves its list, without conditions.
+  if (LV->Count() > 0) library::SaveListDocument(*LV, kListTitle, LV->window());
 }
 
 void FLog::bClose_Click() { ui::UnloadForm(this); }

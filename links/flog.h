@@ -5,7 +5,6 @@
 // "Сохранить" saves it to a file (actions a test may replace; disabled while
 // the list is empty); "Закрыть" closes the window.
 #include <QWidget>
-#include <functional>
 
 #include "links/log_events.h"
 #include "platform/ui/window_registry.h"
@@ -22,12 +21,6 @@ class FLog : public QWidget, public ui::FormEvents {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "FLog";
-  // What "Печать" and "Сохранить" do with the list and its title
-  // "ЖУРНАЛ СОБЫТИЙ ПРИБОРА".
-  using ListAction = std::function<void(ui::ListView& list, const QString& title)>;
-  static void SetPrintAction(ListAction action);
-  static void SetSaveAction(ListAction action);
-
   FLog();
 
   ui::ListView* LV;
