@@ -331,6 +331,69 @@ TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
   }
 }
 
+// Every number the layer names has a Russian text of its own, also without
+// a detail; a name left empty drops its quotes.
+TEST(ErrorTexts, EveryNumberOfTheLayerHasARussianText) {
+  std::ifstream in(std::string(VX_SOURCE_DIR) + "/platform/db/error.h");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int numbers = 0;
+  while (std::getline(in, line)) {
+    const std::string head = "inline constexpr int ";
+    const auto at = line.find(head);
+    const auto eq = line.find(" = ");
+    if (at == std::string::npos || eq == std::string::npos) continue;
+    const int number = std::stoi(line.substr(eq + 3));
+    const std::string text = ErrorText(number);
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.find("\xD0"), std::string::npos) << text;  // a Cyrillic letter
+    EXPECT_EQ(text.find(" ''"), std::string::npos) << text;  // no empty name inside a sentence
+    EXPECT_EQ(text.find('|'), std::string::npos) << text;
+    ++numbers;
+  }
+  EXPECT_GE(numbers, 40);
+  EXPECT_EQ(ErrorText(err::FileNotFound), "Не удается найти файл.");
+  EXPECT_EQ(ErrorText(err::FileNotFound, "/a/b.qdx"), "Не удается найти файл '/a/b.qdx'.");
+  EXPECT_EQ(ErrorText(err::Generic), "Зарезервированная ошибка (3000); для этой ошибки отсутствует сообщение.");
+  EXPECT_EQ(ErrorText(err::Generic, "Своя ошибка."), "Своя ошибка.");
+  EXPECT_EQ(ErrorText(12345), "Ошибка, определяемая приложением или объектом");
+}
+
+// SQLite failures that have no engine number reach the user in Russian too,
+// with SQLite's code for whoever must find the cause.
+TEST_F(DatabaseTest, EngineFailuresWithoutANumberOfTheirOwnSpeakRussian) {
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE Положительные (A INTEGER CHECK (A > 0))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  db_.Close();
+  db_ = Database::Open(path_);
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    const char* text;
+  } cases[] = {
+      {"a sub-query of two columns", [&] { db_.OpenRecordset("SELECT * FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА IN (SELECT 1, 2)"); },
+       "Ошибка в инструкции SQL (код SQLite 1)."},
+      {"a check of the table", [&] { db_.Execute("INSERT INTO Положительные (A) VALUES (0)"); },
+       "Значение нарушает условие, заданное для таблицы (код SQLite 275)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Number(), err::Generic);
+      EXPECT_EQ(e.Description(), c.text);
+    }
+  }
+}
+
 TEST_F(DatabaseTest, MultiColumnAddColumnIsAllOrNothing) {
   db_.Execute("ALTER TABLE ОБЪЕКТ ADD COLUMN AllowedDirection BYTE, RunCollector BYTE ");
   auto rs = db_.OpenRecordset("SELECT AllowedDirection, RunCollector FROM ОБЪЕКТ");
