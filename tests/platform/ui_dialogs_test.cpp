@@ -172,6 +172,26 @@ TEST(FileDialogTest, TheDialogShowsTheDescriptionsAndFiltersByThePatterns) {
   EXPECT_EQ(FileDialog().MakeDialog(FileDialog::Kind::Open)->windowTitle(), "Открыть");
 }
 
+// The entry the user picks in the type list is the one the dialog reports,
+// whichever was selected when it opened.
+TEST(FileDialogTest, TheFilterEntryPickedInTheTypeListIsTheOneReported) {
+  FileDialog cdialog;
+  cdialog.SetFilter("Текстовый файл с разделителями|*.csv|HTML (*.htm,*.html)|*.htm;*.html");
+  for (int opened : {1, 2}) {
+    for (int picked : {1, 2}) {
+      SCOPED_TRACE(std::to_string(opened) + " → " + std::to_string(picked));
+      cdialog.SetFilterIndex(opened);
+      const auto dialog = cdialog.MakeDialog(FileDialog::Kind::Save);
+      EXPECT_EQ(ChosenFilterIndex(*dialog), opened);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      types->setCurrentIndex(picked - 1);
+      emit types->activated(picked - 1);
+      EXPECT_EQ(ChosenFilterIndex(*dialog), picked);
+    }
+  }
+}
+
 TEST(FileDialogTest, SizesDatesAndTypesSpeakTheProgramsLanguageWhateverTheMachines) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
