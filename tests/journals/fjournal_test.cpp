@@ -245,7 +245,7 @@ TEST_F(JournalWindowTest, ConditionsAddOnceClearWithAllAndCanBeDeleted) {
   EXPECT_TRUE(Texts(*j->LVCondition).empty());
 }
 
-TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartIsRefused) {
+TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartRunsAndListsNoRow) {
   WriteJournal();
   FJournal* j = Open();
   ASSERT_NE(j, nullptr);
@@ -254,10 +254,13 @@ TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartIsRefused) {
   j->DTP2->setDate(QDate::currentDate().addDays(3));
   ui::MessageBoxScript boxes;
   j->SetTab(1);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Конец периода раньше его начала."));
-  EXPECT_EQ(j->SSTab1->currentIndex(), 0);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(j->SSTab1->currentIndex(), 1);
   EXPECT_TRUE(j->SSTab1->isEnabled());
+  EXPECT_NE(j->LastQuery().find(" BETWEEN "), std::string::npos);
+  EXPECT_EQ(j->LVw->ColumnCount(), 5);
+  EXPECT_EQ(j->LVw->Count(), 0);
+  EXPECT_TRUE(j->bSave->isVisibleTo(j));
 }
 
 TEST_F(JournalWindowTest, AFailingQueryIsShownAndGivesEverythingBack) {
