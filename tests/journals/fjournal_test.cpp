@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -299,6 +300,27 @@ TEST_F(JournalWindowTest, TheSaveButtonWritesTheListWithItsConditions) {
   EXPECT_EQ(bytes.str(), text::Utf8ToCp1251(library::ListExportCsv(*j->LVw, QStringLiteral("Журнал администратора"),
                                                                      j->LVCondition)));
   EXPECT_EQ(bytes.str().rfind(text::Utf8ToCp1251("Операция\r\n" + kPad + "Добавить:   1\r\n\r\nЖурнал"), 0), 0u);
+}
+
+// The pickers show what their design gives them: "За дату" the day with
+// dashes and a time, the period's two ends the day with dots and a time;
+// only the day counts, as the label beside "За дату" says.
+TEST_F(JournalWindowTest, ThePeriodPickersShowTheirDesignedForms) {
+  WriteJournal();
+  FJournal* j = Open();
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->DTP1->displayFormat(), QStringLiteral("dd-MM-yyyy     HH:mm"));
+  EXPECT_EQ(j->DTP2->displayFormat(), QStringLiteral("dd.MM.yyyy   HH:mm"));
+  EXPECT_EQ(j->DTP3->displayFormat(), QStringLiteral("dd.MM.yyyy   HH:mm"));
+  EXPECT_EQ(j->Label2->text(), QStringLiteral("От 00:00 до 23:59"));
+  const QDateTime moment(QDate(2026, 12, 13), QTime(23, 13));
+  for (QDateTimeEdit* picker : {j->DTP1, j->DTP2, j->DTP3}) picker->setDateTime(moment);
+  EXPECT_EQ(j->DTP1->text(), QStringLiteral("13-12-2026     23:13"));
+  EXPECT_EQ(j->DTP2->text(), QStringLiteral("13.12.2026   23:13"));
+  j->OptDate->setChecked(true);
+  j->OptDate_Click();
+  EXPECT_EQ(Texts(*j->LVCondition).back(), kPad + "Интервал:   13.12.2026 00:00:00   -   13.12.2026 23:59:59");
+  Shot(j, "fjournal-period");
 }
 
 TEST_F(JournalWindowTest, AJournalWithoutRowsOffersOnlyAll) {
