@@ -282,9 +282,9 @@ TEST_F(DatabaseTest, ATableThatExistsIsNamedOnceInTheMessage) {
   }
 }
 
-// What reaches a message box is Russian, whether the layer, a Jet function
-// or a relation's trigger raised it; a trigger of a file made by an older
-// build keeps its own text.
+// What reaches a message box is Russian, whether the layer, a Jet function,
+// a relation's trigger or SQLite itself raised it; a trigger of a file made
+// by an older build keeps its own text.
 TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
   db_.Execute("CREATE TABLE Родитель (К Long PRIMARY KEY)");
   db_.Execute("CREATE TABLE Ребенок (К Long)");
@@ -299,6 +299,9 @@ TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
                            "CREATE TRIGGER old_text BEFORE INSERT ON \"Старый\" BEGIN "
                            "SELECT RAISE(ABORT, 'vxerr:3201:Old text.'); END",
                            nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // A check of SQLite's own that the layer has no engine number for.
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE Положительные (A INTEGER CHECK (A > 0))", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
   }
@@ -318,6 +321,13 @@ TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
       {"an older trigger", [&] { db_.Execute("INSERT INTO Старый (A) VALUES (1)"); }, err::RelatedRecordRequired,
        "Old text."},
       {"a transaction", [&] { db_.CommitTrans(); }, err::Generic, "CommitTrans или Rollback без BeginTrans."},
+      // SQLite failures without an engine number: the kind in Russian and
+      // SQLite's code for whoever must find the cause.
+      {"a sub-query of two columns",
+       [&] { db_.OpenRecordset("SELECT * FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА IN (SELECT 1, 2)"); }, err::Generic,
+       "Ошибка в инструкции SQL (код SQLite 1)."},
+      {"a check of SQLite's own", [&] { db_.Execute("INSERT INTO Положительные (A) VALUES (0)"); }, err::Generic,
+       "Значение нарушает условие, заданное для таблицы (код SQLite 275)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,40 +368,6 @@ TEST(ErrorTexts, EveryNumberOfTheLayerHasARussianText) {
   EXPECT_EQ(ErrorText(err::Generic), "Зарезервированная ошибка (3000); для этой ошибки отсутствует сообщение.");
   EXPECT_EQ(ErrorText(err::Generic, "Своя ошибка."), "Своя ошибка.");
   EXPECT_EQ(ErrorText(12345), "Ошибка, определяемая приложением или объектом");
-}
-
-// SQLite failures that have no engine number reach the user in Russian too,
-// with SQLite's code for whoever must find the cause.
-TEST_F(DatabaseTest, EngineFailuresWithoutANumberOfTheirOwnSpeakRussian) {
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE Положительные (A INTEGER CHECK (A > 0))", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
-  }
-  db_.Close();
-  db_ = Database::Open(path_);
-  const struct {
-    const char* name;
-    std::function<void()> run;
-    const char* text;
-  } cases[] = {
-      {"a sub-query of two columns", [&] { db_.OpenRecordset("SELECT * FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА IN (SELECT 1, 2)"); },
-       "Ошибка в инструкции SQL (код SQLite 1)."},
-      {"a check of the table", [&] { db_.Execute("INSERT INTO Положительные (A) VALUES (0)"); },
-       "Значение нарушает условие, заданное для таблицы (код SQLite 275)."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const DbError& e) {
-      EXPECT_EQ(e.Number(), err::Generic);
-      EXPECT_EQ(e.Description(), c.text);
-    }
-  }
 }
 
 TEST_F(DatabaseTest, MultiColumnAddColumnIsAllOrNothing) {
