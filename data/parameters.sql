@@ -15,7 +15,8 @@
 --  - parameter 1 of a panel is its mode of operation, held in ПРИБОР.РЕЖИМ
 --    as well (the new-panel setup reads it there); output 509 is held in
 --    ВЫХОД.КОД_РЕЖИМА, which the images read; 45 the version of its
---    display unit; 29, 30 and 31 open the panel's schedules.
+--    display unit; 29, 30 and 31 open the panel's schedules, which only a
+--    panel of type 11 keeps (ConditionType 'T011').
 -- Every parameter the loader loads offers a list: its ParametrValues rows,
 -- or a range (MinValue to MaxValue by StepValue) whose ends are shown as
 -- MinValueAlias and MaxValueAlias, or for kind 9 its Query. Numeric kinds
@@ -45,9 +46,9 @@ INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default]
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (19, 2, 'Код доступа инсталлятора', 4, 4, '0', '0', 19, 0, 9999, 1, 'Нет', '9999', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (20, 2, 'Время тревоги ПЦН, с', 2, 3, '0', '0', 20, 0, 3600, 10, 'Без ограничения', '3600', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (21, 2, 'Код доступа администратора', 4, 4, '0', '0', 21, 0, 9999, 1, 'Нет', '9999', NULL, NULL, NULL);
-INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (29, 2, 'Недельное расписание', 1, 2, '0', '0', 29, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
-INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (30, 2, 'Расписание по датам', 1, 2, '0', '0', 30, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
-INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (31, 2, 'Праздничные дни', 1, 2, '0', '0', 31, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (29, 2, 'Недельное расписание', 1, 2, '0', 'T011', 29, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (30, 2, 'Расписание по датам', 1, 2, '0', 'T011', 30, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (31, 2, 'Праздничные дни', 1, 2, '0', 'T011', 31, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (44, 2, 'Логика ППУ', 1, 2, '0', '0', 44, 0, 1, 1, 'ИЛИ', 'И', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (45, 2, 'Версия блока индикации', 1, 2, '0', '0', 45, 0, 255, 1, '0', '255', NULL, NULL, NULL);
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (48, 2, 'Задержка оповещения, с', 2, 3, '0', '0', 48, 0, 3600, 10, 'Нет', '3600', NULL, NULL, NULL);

@@ -6,16 +6,16 @@ namespace vx::journals {
 
 namespace {
 
-// A token's byte: decimal digits only, 0 to 255.
+// A token's byte: decimal digits only (leading zeros too), 0 to 255.
 std::optional<std::uint8_t> TokenByte(const QByteArray& text, qsizetype from, qsizetype to) {
-  if (to <= from || to - from > 3) return std::nullopt;
+  if (to <= from) return std::nullopt;
   int value = 0;
   for (qsizetype i = from; i < to; ++i) {
     const char c = text.at(i);
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
+    if (value > 255) return std::nullopt;
   }
-  if (value > 255) return std::nullopt;
   return static_cast<std::uint8_t>(value);
 }
 

@@ -647,14 +647,6 @@ void FJournal::SSTab1_Click(int previousTab) {
     return;
   }
   if (running_) return;
-  const CriterionGroup& period = criteria_[1];
-  if (period.ConditionCount > 0 && !period.Conditions.empty() && period.Conditions[0].Values.size() >= 2 &&
-      !period.Conditions[0].IsDeleted() &&
-      PeriodEndsBeforeStart(period.Conditions[0].Values[0].ValueText(), period.Conditions[0].Values[1].ValueText())) {
-    ui::MsgBox(QStringLiteral("Конец периода раньше его начала."), ui::vbExclamation);
-    SSTab1->setCurrentIndex(0);
-    return;
-  }
   running_ = true;
   SSTab1->setEnabled(false);
   LVw->show();

@@ -34,6 +34,19 @@ db::Database& Lb() { return core::Shared().LocalBase; }
 
 QString Text(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
 
+// An event time in the general date form: a time on day 0 (the zero date
+// of an invalid time in the file among them) is shown as the time alone.
+QString GeneralDateText(const db::Value& v) {
+  if (v.IsNull()) return QString();
+  const double ole = v.ToDouble();
+  if (ole < 0 || ole >= 1) return Text(v);
+  const db::DateParts p = db::FromOleDate(ole);
+  return QStringLiteral("%1:%2:%3")
+      .arg(p.hour)
+      .arg(p.minute, 2, 10, QLatin1Char('0'))
+      .arg(p.second, 2, 10, QLatin1Char('0'));
+}
+
 template <class T>
 T* Make(QWidget* parent, const char* name, double l, double t, double w, double h) {
   T* widget = new T(parent);
@@ -274,7 +287,8 @@ void FMerkanLog::LoadLV(const std::string& condition, const std::vector<db::Valu
   std::vector<std::vector<QString>> rows;
   for (; !rs.Eof(); rs.MoveNext()) {
     std::vector<QString> row;
-    for (const char* column : kColumns) row.push_back(Text(rs[column]));
+    row.push_back(GeneralDateText(rs[kColumns[0]]));
+    for (std::size_t c = 1; c < kColumns.size(); ++c) row.push_back(Text(rs[kColumns[c]]));
     row.emplace_back();
     row.emplace_back();
     rows.push_back(std::move(row));
@@ -296,23 +310,17 @@ bool FMerkanLog::LoadCB() {
       combo->clear();
       combo->addItem(kAll);
       combo->setCurrentIndex(0);
-      QStringList values;
-      if (i == 0) {
-        // Each day once, in time order.
-        for (db::Recordset rs = Lb().OpenRecordset("SELECT DT FROM TMPJK ORDER BY DT"); !rs.Eof(); rs.MoveNext()) {
-          const db::DateParts p = db::FromOleDate(rs[0].IsNull() ? 0 : rs[0].ToDouble());
-          const QString text = QDate(p.year, p.month, p.day).toString(QStringLiteral("dd.MM.yyyy"));
-          if (!values.contains(text)) values << text;
-        }
-      } else {
-        values = Values(std::string("SELECT DISTINCT ") + kColumns[static_cast<std::size_t>(i)] + " FROM TMPJK");
-      }
+      // Each day once, and each value of a column, in the order the query
+      // returns them.
+      const QStringList values =
+          Values(i == 0 ? std::string(kDayListQuery)
+                        : std::string("SELECT DISTINCT ") + kColumns[static_cast<std::size_t>(i)] + " FROM TMPJK");
       if (values.size() >= 2) combo->addItems(values);
       combo->show();
       label->show();
     }
   } catch (const std::exception&) {
-    ui::MsgBox(kNotAnEventLogText, ui::vbCritical, QStringLiteral(" "));
+    ui::MsgBox(kNotAnEventLogText, ui::vbCritical);
     loadingCombos_ = false;
     return false;
   }

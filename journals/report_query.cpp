@@ -51,11 +51,6 @@ std::string PeriodValueLiteral(const std::string& text) {
   return "#" + library::DateToText(*ole, true) + "#";
 }
 
-bool PeriodEndsBeforeStart(const std::string& start, const std::string& end) {
-  const std::optional<double> a = db::ParseDateText(start), b = db::ParseDateText(end);
-  return a && b && *b < *a;
-}
-
 std::string BuildSelection(const JournalCriteria& criteria, const std::string& tableName, bool children) {
   std::string w, g, c, r, s;
   for (int i = 1; i <= 4; ++i) {

@@ -96,8 +96,4 @@ struct ReportContainer {
 };
 ReportContainer ParseReportContainer(const std::string& container);
 
-// The period's end before its start (both texts of the period values); false
-// when either is no date.
-bool PeriodEndsBeforeStart(const std::string& start, const std::string& end);
-
 }  // namespace vx::journals

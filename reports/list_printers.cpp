@@ -100,6 +100,7 @@ void PrintListView(const library::ListTable& list, const QString& title) {
     double x = Whole(p.ScaleLeft());
     p.CurrentX = x;
     p.SetFontSize(11);
+    p.SetFontName(list.face);
     double rowTop = p.CurrentY;
     Rule(p, rowTop);
     ListHeader(p, list, scale, rowTop);
@@ -120,6 +121,7 @@ void PrintListView(const library::ListTable& list, const QString& title) {
         p.SetFontBold(true);
         ListHeader(p, list, scale, rowTop);
         Rule(p, p.CurrentY);
+        p.SetFontName(list.face);
         p.SetFontBold(false);
         rowTop = p.CurrentY;
       }

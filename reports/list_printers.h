@@ -4,8 +4,9 @@
 // PrintListView: the list under a title line as a ruled table, one printed
 // line per row (nothing wraps), columns as wide as on screen scaled to the
 // printable width; every later page starts with "-n-" and the header again.
-// It neither begins nor ends the document and sets no page; the font is
-// left at 11 points, regular. A failure is shown (ShowPrintFailure) and
+// It neither begins nor ends the document and sets no page; the header and
+// the rows are printed in the list's face (the surface's own where the
+// system lacks it), and the font is left at 11 points, regular, in that face. A failure is shown (ShowPrintFailure) and
 // ends the table where it stands.
 //
 // PrintJournal: the landscape document "Журнал администратора": the title,

@@ -150,7 +150,8 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     p.CurrentY = tableTop;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 
-    // The body. Line 0 is the header's own line: it adds its closing bar.
+    // The body. Line 0 is the header's own line: its empty cells go on
+    // from where the header ended, and its closing bar closes the header.
     double rowTop = tableTop;
     for (int n = 0; n <= kMaxTableLines; ++n) {
       if (rowTop > top + height - 250) {
@@ -160,13 +161,11 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
         p.CurrentY = 250;
         rule(250);
       }
-      if (n > 0) {
-        for (int i = 0; i < fields; ++i) {
-          p.CurrentX = x;
-          p.CurrentY = rowTop;
-          p.Print(QStringLiteral("|") + grid.Cell(i, n));
-          x = Whole(x + column(i));
-        }
+      for (int i = 0; i < fields; ++i) {
+        p.CurrentX = x;
+        p.CurrentY = rowTop;
+        p.Print(QStringLiteral("|") + grid.Cell(i, n));
+        x = Whole(x + column(i));
       }
       p.CurrentY = rowTop;
       p.CurrentX = width - 100;

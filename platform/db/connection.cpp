@@ -149,7 +149,7 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
     case SQLITE_CONSTRAINT_ROWID: Raise(err::DuplicateKey);
     case SQLITE_CONSTRAINT_CHECK:
       if (message.find("length(") != std::string::npos) Raise(err::ValueTooLong, CheckedColumn(message));
-      Raise(err::Generic, message);
+      Raise(err::Generic, EngineFailureText(rc));
     case SQLITE_CONSTRAINT_NOTNULL: Raise(err::FieldRequired, After(message, "failed: "));
     default: break;
   }
@@ -158,12 +158,13 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
     case SQLITE_LOCKED: Raise(err::CurrentlyLocked);
     case SQLITE_READONLY: Raise(err::NotUpdatable);
     case SQLITE_IOERR:
-    case SQLITE_FULL: Raise(err::DiskOrNetwork, message);
+    case SQLITE_FULL: Raise(err::DiskOrNetwork);
+    // SQLite's own words name no file; the opening names the path itself.
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: Raise(err::UnrecognizedFormat, message);
-    case SQLITE_CANTOPEN: Raise(err::FileNotFound, message);
-    case SQLITE_TOOBIG: Raise(err::ValueTooLong, message);
-    case SQLITE_RANGE: Raise(err::TooFewParameters, "Требуется " + message + ".");
+    case SQLITE_CORRUPT: Raise(err::UnrecognizedFormat);
+    case SQLITE_CANTOPEN: Raise(err::FileNotFound);
+    case SQLITE_TOOBIG: Raise(err::ValueTooLong);
+    case SQLITE_RANGE: Raise(err::TooFewParameters);
     default: break;
   }
   if (message == "not authorized" || message.find("is prohibited") != std::string::npos)
@@ -180,8 +181,9 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
     Raise(err::TableExists, Unquoted(message.substr(6, end - 6)));
   if (message.find("syntax error") != std::string::npos || message.find("incomplete input") != std::string::npos ||
       message.find("wrong number of arguments") != std::string::npos || StartsWith(message, "unrecognized token"))
-    Raise(err::SyntaxError, s.empty() ? message : s);
-  throw DbError(err::Generic, message);
+    Raise(err::SyntaxError, s);
+  // What has no engine number keeps SQLite's code in a Russian text.
+  Raise(err::Generic, EngineFailureText(rc));
 }
 
 // ------------------------------------------------------------ connection

@@ -1,5 +1,7 @@
 #include "platform/db/error.h"
 
+#include <sqlite3.h>
+
 namespace vx::db {
 
 namespace {
@@ -62,16 +64,51 @@ const char* Template(int number) {
   }
 }
 
+// The texts of a number that has no template of its own: the detail is the
+// whole text, and without one the engine's words for such a number.
+std::string TextWithoutTemplate(int number) {
+  if (number == err::Generic)
+    return "Зарезервированная ошибка (" + std::to_string(number) + "); для этой ошибки отсутствует сообщение.";
+  return "Ошибка, определяемая приложением или объектом";
+}
+
 }  // namespace
 
 std::string ErrorText(int number, const std::string& detail) {
   std::string t = Template(number);
+  if (t == "|" && detail.empty()) return TextWithoutTemplate(number);
   auto bar = t.find('|');
   if (bar == std::string::npos) return t;
+  if (detail.empty() && bar >= 2 && t.compare(bar - 2, 3, " '|") == 0 && bar + 1 < t.size() && t[bar + 1] == '\'') {
+    // A name that is not known: no empty quotes in the middle of a sentence.
+    t.erase(bar - 2, 4);
+    return t;
+  }
   t.replace(bar, 1, detail);
   // A detail-less template must not end in a dangling blank.
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
+}
+
+std::string EngineFailureText(int sqliteResultCode) {
+  const char* text = nullptr;
+  switch (sqliteResultCode & 0xff) {
+    case SQLITE_ERROR: text = "Ошибка в инструкции SQL"; break;
+    case SQLITE_INTERNAL: text = "Внутренняя ошибка ядра базы данных"; break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: text = "Отказано в доступе"; break;
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT: text = "Операция прервана"; break;
+    case SQLITE_NOMEM: text = "Недостаточно памяти"; break;
+    case SQLITE_PROTOCOL: text = "Ошибка блокировки файла базы данных"; break;
+    case SQLITE_SCHEMA: text = "Структура базы данных изменилась"; break;
+    case SQLITE_CONSTRAINT: text = "Значение нарушает условие, заданное для таблицы"; break;
+    case SQLITE_MISMATCH: text = "Несоответствие типа данных"; break;
+    case SQLITE_MISUSE: text = "Недопустимое обращение к ядру базы данных"; break;
+    case SQLITE_NOLFS: text = "Файл базы данных слишком велик"; break;
+    default: text = "Ошибка ядра базы данных"; break;
+  }
+  return std::string(text) + " (код SQLite " + std::to_string(sqliteResultCode) + ").";
 }
 
 void Raise(int number, const std::string& detail) { throw DbError(number, ErrorText(number, detail)); }

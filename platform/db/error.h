@@ -71,7 +71,14 @@ class DbError : public std::runtime_error {
 // Throws DbError with the number and the engine's usual text for it, with
 // `detail` (a name, a path) put into the text where the engine puts it.
 [[noreturn]] void Raise(int number, const std::string& detail = {});
-// The usual description text of an error number, `detail` filled in.
+// The usual description text of an error number, `detail` filled in. A
+// name left empty drops its quotes ("Не удается найти файл."). A number
+// without a text of its own takes `detail` as its whole text; without a
+// detail it still gets a Russian text.
 std::string ErrorText(int number, const std::string& detail = {});
+// The Russian text of an SQLite failure that has no engine number of its
+// own (raised as err::Generic): what kind of failure, by the primary result
+// code, and the extended code SQLite gave.
+std::string EngineFailureText(int sqliteResultCode);
 
 }  // namespace vx::db

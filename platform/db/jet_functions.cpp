@@ -182,9 +182,9 @@ namespace vx::db {
 
 void RegisterJetFunctions(sqlite3* db) {
   using namespace jetfn;
-  const auto check = [db](int rc, const char* what) {
+  const auto check = [](int rc, const char* what) {
     if (rc != SQLITE_OK) {
-      throw DbError(err::Generic, std::string("Cannot register ") + what + ": " + sqlite3_errmsg(db));
+      throw DbError(err::Generic, std::string("Не удалось зарегистрировать функцию ") + what + ". " + EngineFailureText(rc));
     }
   };
   for (const auto family : {ControlFunctions(), FormatFunctions(), TextFunctions(), NumberFunctions(),

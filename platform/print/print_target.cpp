@@ -3,6 +3,7 @@
 #include "platform/print/print_target.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -18,10 +19,6 @@
 namespace vx::print {
 
 namespace {
-
-// The face of every printout: one with Cyrillic letters that the program's
-// installation carries (fonts-dejavu-core).
-constexpr char kFace[] = "DejaVu Sans";
 
 QPageSize::PageSizeId PageSizeOf(int paper) {
   switch (paper) {
@@ -46,13 +43,14 @@ QPageLayout LayoutOf(const PageSetup& setup) {
 // painter, the origin the printable area's top-left corner.
 class PaintedDocument : public DocumentSink {
  public:
-  void Text(double x, double y, const QString& text, double sizePoints, bool bold) override {
-    if (!ascent_ || size_ != sizePoints || bold_ != bold) {
-      const QFont font = SurfaceFont(sizePoints, bold);
+  void Text(double x, double y, const QString& text, double sizePoints, bool bold, const QString& face) override {
+    if (!ascent_ || size_ != sizePoints || bold_ != bold || face_ != face) {
+      const QFont font = SurfaceFont(sizePoints, bold, face);
       painter_.setFont(font);
       ascent_ = QFontMetricsF(font).ascent();
       size_ = sizePoints;
       bold_ = bold;
+      face_ = face;
     }
     painter_.setPen(Qt::black);
     painter_.drawText(QPointF(x, y + ascent_), text);
@@ -82,6 +80,7 @@ class PaintedDocument : public DocumentSink {
   // The painter's font, set when a text needs another one.
   double ascent_ = 0, size_ = 0;
   bool bold_ = false;
+  QString face_;
   QPagedPaintDevice* device_ = nullptr;
   int dpi_ = 600;
 };
@@ -142,7 +141,7 @@ class PdfDocument final : public PaintedDocument {
 
 class LoggedOnly final : public DocumentSink {
  public:
-  void Text(double, double, const QString&, double, bool) override {}
+  void Text(double, double, const QString&, double, bool, const QString&) override {}
   void Line(double, double, double, double, int) override {}
   void NewPage(const PageSetup&) override {}
   void End() override {}
@@ -193,8 +192,13 @@ PrinterStatus ProbePrinter() { return Current().probe ? Current().probe() : Prin
 ScopedPrintTarget::ScopedPrintTarget(PrintTarget target) : previous_(Current()) { Current() = std::move(target); }
 ScopedPrintTarget::~ScopedPrintTarget() { Current() = std::move(previous_); }
 
-QFont SurfaceFont(double sizePoints, bool bold) {
-  QFont font{QString::fromLatin1(kFace)};
+QString SurfaceFace(const QString& face) {
+  if (!face.isEmpty() && QFontDatabase::hasFamily(face)) return face;
+  return QString::fromLatin1(kSurfaceFace);
+}
+
+QFont SurfaceFont(double sizePoints, bool bold, const QString& face) {
+  QFont font{SurfaceFace(face)};
   font.setPixelSize(std::max(1, static_cast<int>(sizePoints * 20 + 0.5)));
   font.setBold(bold);
   font.setHintingPreference(QFont::PreferNoHinting);

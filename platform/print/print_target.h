@@ -23,7 +23,7 @@ struct PageSetup {
 class DocumentSink {
  public:
   virtual ~DocumentSink() = default;
-  virtual void Text(double x, double y, const QString& text, double sizePoints, bool bold) = 0;
+  virtual void Text(double x, double y, const QString& text, double sizePoints, bool bold, const QString& face) = 0;
   virtual void Line(double x1, double y1, double x2, double y2, int drawWidthDots) = 0;
   virtual void NewPage(const PageSetup& setup) = 0;
   // Hands the pages over (the printer's job is sent, the file is written).
@@ -72,9 +72,12 @@ class ScopedPrintTarget {
   PrintTarget previous_;
 };
 
-// The surface's font: its own face at a size in points, with the size held
-// in twips so that measures do not depend on a device's resolution.
-QFont SurfaceFont(double sizePoints, bool bold);
+// The face a text is drawn in when `face` is asked for: `face` where the
+// system has it, else the surface's own (kSurfaceFace, printer_surface.h).
+QString SurfaceFace(const QString& face);
+// The surface's font: SurfaceFace(face) at a size in points, with the size
+// held in twips so that measures do not depend on a device's resolution.
+QFont SurfaceFont(double sizePoints, bool bold, const QString& face = {});
 
 // The printable area of a paper and orientation, in twips: width, height
 // and the paper's height. PrintError 380 for a paper code it does not know.

@@ -41,6 +41,11 @@ void PrinterSurface::SetFontSize(double points) {
   fontSize_ = points;
 }
 
+void PrinterSurface::SetFontName(const QString& face) {
+  face_ = face;
+  drawnFace_ = SurfaceFace(face);
+}
+
 double PrinterSurface::ScaleWidth() const { return PrintableArea({paper_, orientation_}).width; }
 double PrinterSurface::ScaleHeight() const { return PrintableArea({paper_, orientation_}).height; }
 double PrinterSurface::PaperHeight() const { return PrintableArea({paper_, orientation_}).paperHeight; }
@@ -56,10 +61,11 @@ double PrinterSurface::TextHeight() const {
 }
 
 const QFontMetricsF& PrinterSurface::Metrics() const {
-  if (!fontMetrics_ || measuredSize_ != fontSize_ || measuredBold_ != bold_) {
-    fontMetrics_ = std::make_unique<QFontMetricsF>(SurfaceFont(fontSize_, bold_));
+  if (!fontMetrics_ || measuredSize_ != fontSize_ || measuredBold_ != bold_ || measuredFace_ != face_) {
+    fontMetrics_ = std::make_unique<QFontMetricsF>(SurfaceFont(fontSize_, bold_, face_));
     measuredSize_ = fontSize_;
     measuredBold_ = bold_;
+    measuredFace_ = face_;
   }
   return *fontMetrics_;
 }
@@ -85,9 +91,9 @@ void PrinterSurface::Print(const QString& text) {
   if (!sink_) Begin();
   const double height = TextHeight();
   EnsurePageFits(height);
-  sink_->Text(CurrentX, CurrentY, text, fontSize_, bold_);
+  sink_->Text(CurrentX, CurrentY, text, fontSize_, bold_, face_);
   log_.push_back({.kind = Operation::Kind::Text, .page = page_, .x = CurrentX, .y = CurrentY, .text = text,
-                  .size = fontSize_, .bold = bold_});
+                  .size = fontSize_, .bold = bold_, .face = DrawnFace()});
   CurrentX = ScaleLeft();
   CurrentY += height;
 }

@@ -46,6 +46,10 @@ inline constexpr int kPaperA5 = 11;
 inline constexpr int kPortrait = 1;
 inline constexpr int kLandscape = 2;
 
+// The surface's own face, one with Cyrillic letters that the program's
+// installation carries (fonts-dejavu-core).
+inline constexpr char kSurfaceFace[] = "DejaVu Sans";
+
 // The margin between the paper's edge and the printable area, on every side.
 inline constexpr double kMarginTwips = 360;
 
@@ -59,6 +63,7 @@ struct Operation {
   QString text;
   double size = 0;  // text: font size in points
   bool bold = false;
+  QString face;  // text: the face it was drawn in
   bool operator==(const Operation&) const = default;
 };
 
@@ -89,11 +94,17 @@ class PrinterSurface {
   void SetDrawWidth(int dots);  // width of drawn lines in printer dots
   int DrawWidth() const { return drawWidth_; }
 
-  // The current font (the face is the surface's own).
+  // The current font. The face asked for is used where the system has it;
+  // without one, or where the system lacks it, the surface's own face
+  // (DejaVu Sans) is used. The face stays from one document to the next.
   void SetFontSize(double points);
   double FontSize() const { return fontSize_; }
   void SetFontBold(bool bold) { bold_ = bold; }
   bool FontBold() const { return bold_; }
+  void SetFontName(const QString& face);
+  const QString& FontName() const { return face_; }
+  // The face texts are drawn and measured in now.
+  const QString& DrawnFace() const { return drawnFace_; }
 
   // The printable area: left edge L, top edge T, width W, height H, and the
   // paper's height P, for the paper and orientation set now.
@@ -147,6 +158,8 @@ class PrinterSurface {
   int drawWidth_ = 1;
   double fontSize_ = 10;
   bool bold_ = false;
+  QString face_;
+  QString drawnFace_ = QString::fromLatin1(kSurfaceFace);
   int page_ = 1;
   std::unique_ptr<DocumentSink> sink_;
   std::vector<Operation> log_;
@@ -157,6 +170,7 @@ class PrinterSurface {
   mutable std::unique_ptr<QFontMetricsF> fontMetrics_;
   mutable double measuredSize_ = 0;
   mutable bool measuredBold_ = false;
+  mutable QString measuredFace_;
 };
 
 // The program's printer surface.

@@ -1,6 +1,7 @@
 #include "platform/ui/file_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -64,6 +65,19 @@ QStringList FilterToNameFilters(const QString& filter) {
   return out;
 }
 
+int ChosenFilterIndex(const QFileDialog& dialog) {
+  // The dialog shows the descriptions alone (HideNameFilterDetails) and
+  // reads the selected filter back as the text shown, which is none of its
+  // name filters: the entry is the place in the type list.
+  const qsizetype filters = dialog.nameFilters().size();
+  if (const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    const int at = types->currentIndex();
+    if (at >= 0 && at < filters) return at + 1;
+  }
+  const qsizetype entry = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+  return entry >= 0 ? static_cast<int>(entry) + 1 : 0;
+}
+
 FileDialog::FileDialog(QObject* owner) : QObject(owner) {}
 
 QString FileDialog::FileTitle() const { return QFileInfo(fileName_).fileName(); }
@@ -123,8 +137,7 @@ bool FileDialog::Show(Kind kind) {
   const auto dialog = MakeDialog(kind);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   fileName_ = dialog->selectedFiles().first();
-  const qsizetype entry = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
-  if (entry >= 0) filterIndex_ = static_cast<int>(entry) + 1;
+  if (const int entry = ChosenFilterIndex(*dialog); entry > 0) filterIndex_ = entry;
   return true;
 }
 

@@ -81,6 +81,10 @@ class FileDialog : public QObject {
 // per description-pattern pair.
 QStringList FilterToNameFilters(const QString& filter);
 
+// The filter entry (from 1) selected in a dialog made by MakeDialog; 0 when
+// none is.
+int ChosenFilterIndex(const QFileDialog& dialog);
+
 // One dialog as shown.
 struct ShownFileDialog {
   FileDialog::Kind kind = FileDialog::Kind::Open;

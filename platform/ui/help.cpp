@@ -223,7 +223,7 @@ HelpWindow* OpenHelp(QWidget* owner, const QString& asked, const QString& path, 
   }
   if (!g_window) {
     if (!QFileInfo(path).isFile()) {
-      MsgBox(QStringLiteral("Не найден файл справки:\n") + path, vbExclamation);
+      MsgBox(kNoHelpFileText + path, vbExclamation);
       return nullptr;
     }
     std::unique_ptr<HelpArchive> archive = OpenChmArchive(path);

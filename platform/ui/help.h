@@ -5,8 +5,10 @@
 // the file's pages, pictures and style sheets straight out of the compiled
 // file (with libchm) and follows the links between pages.
 //
-// A missing or unreadable help file is reported in a message box; a page
-// the file does not hold is reported in the help window itself.
+// The system ships no help file: a missing one is reported in a message box
+// that says so (kNoHelpFileText and the path looked at), so does an
+// unreadable one; a page the file does not hold is reported in the help
+// window itself. A help file put under the program folder is shown.
 //
 // Tests record the requests with HelpScript: while one lives, ShowHelp opens
 // no window. The window itself works on a HelpArchive, which tests may fake.
@@ -22,6 +24,10 @@ class QTextBrowser;
 class QToolButton;
 
 namespace vx::ui {
+
+// What F1 and the help commands say when the help file is not there.
+inline const QString kNoHelpFileText =
+    QStringLiteral("Файл справки не найден: справка не входит в поставку программы.\n");
 
 // The files inside one compiled help file.
 class HelpArchive {

@@ -18,7 +18,7 @@ std::unique_ptr<QInputDialog> MakeInputBoxDialog(const QString& prompt, const QS
                                                  const QString& defaultText, QWidget* owner) {
   auto dialog = std::make_unique<QInputDialog>(owner);
   dialog->setObjectName(QStringLiteral("InputBox"));
-  dialog->setWindowTitle(title.isEmpty() ? ApplicationTitle() : title);
+  dialog->setWindowTitle(BoxTitle(title));
   dialog->setInputMode(QInputDialog::TextInput);
   dialog->setLabelText(prompt);
   dialog->setTextValue(defaultText);
@@ -29,7 +29,7 @@ std::unique_ptr<QInputDialog> MakeInputBoxDialog(const QString& prompt, const QS
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, QWidget* owner) {
   if (InputBoxScript* script = InputBoxScript::Current()) {
-    ShownInputBox shown{prompt, title.isEmpty() ? ApplicationTitle() : title, defaultText, QString(), false};
+    ShownInputBox shown{prompt, BoxTitle(title), defaultText, QString(), false};
     if (const auto* answer = script->Next()) {
       shown.answer = answer->value_or(QString());
       shown.scripted = true;

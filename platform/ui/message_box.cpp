@@ -159,6 +159,8 @@ QString ApplicationTitle() { return TitleStore(); }
 
 void SetApplicationTitle(const QString& title) { TitleStore() = title; }
 
+QString BoxTitle(const QString& title) { return title.trimmed().isEmpty() ? ApplicationTitle() : title; }
+
 int MsgBoxButtons(int style) {
   const int b = style & 7;
   return b <= vbRetryCancel ? b : vbOKOnly;
@@ -206,7 +208,7 @@ void ShowSystemError(const std::exception& failure) {
 }
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
-  const QString shownTitle = title.isEmpty() ? ApplicationTitle() : title;
+  const QString shownTitle = BoxTitle(title);
   if (MessageBoxScript* script = MessageBoxScript::Current()) {
     ShownMessage m{prompt, shownTitle, MsgBoxButtons(style), MsgBoxIcon(style), MsgBoxDefault(style), false};
     if (const int* answer = script->Next()) {
@@ -227,7 +229,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 }
 
 std::unique_ptr<QDialog> MakeMsgBoxDialog(const QString& prompt, int style, const QString& title, QWidget* parent) {
-  return std::make_unique<MessageDialog>(prompt, style, title.isEmpty() ? ApplicationTitle() : title, parent);
+  return std::make_unique<MessageDialog>(prompt, style, BoxTitle(title), parent);
 }
 
 

@@ -5,8 +5,8 @@
 // (vbCritical 16, vbQuestion 32, vbExclamation 48, vbInformation 64) +
 // default button (vbDefaultButton2 256, vbDefaultButton3 512).
 //
-// A box without a title of its own carries the application's title, and a
-// box is wide enough to show its title whole. A text too long for the
+// A box without a title of its own (an empty or blank one) carries the
+// application's title, and a box is wide enough to show its title whole. A text too long for the
 // screen scrolls inside the box.
 //
 // Tests script the answers with MessageBoxScript: while one lives no box is
@@ -53,6 +53,9 @@ inline constexpr int vbNo = 7;
 // program sets its own.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
+// The title a box shows: its own, or the application's when it has none
+// (empty or blank). No box shows an empty title bar.
+QString BoxTitle(const QString& title);
 
 // Shows the box and returns the answer (vbOK ... vbNo). Closing the box
 // with Esc or its close button answers Cancel in a box that has a Cancel

@@ -217,6 +217,8 @@ TEST_F(PanelCard, AClickOnAParameterOpensItsEditorTheScheduleOrNothing) {
   int weekly = 0;
   commands.Register(model::command::WeekSchedule, [&] { ++weekly; });
   core::SetActiveCommands(&commands);
+  // Only a type-11 panel keeps schedules, and only its card lists them.
+  Exec("UPDATE ПРИБОР SET КОД_ТП=11 WHERE КОД_ПРИБОРА=2");
   card = Open(2, model::EditStateKind::StateEdit);
   card->lvProperty->SetSelectedItem(ParameterRow(card, 29));
   card->lvProperty_Click();

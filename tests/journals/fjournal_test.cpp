@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -245,7 +246,7 @@ TEST_F(JournalWindowTest, ConditionsAddOnceClearWithAllAndCanBeDeleted) {
   EXPECT_TRUE(Texts(*j->LVCondition).empty());
 }
 
-TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartIsRefused) {
+TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartRunsAndListsNoRow) {
   WriteJournal();
   FJournal* j = Open();
   ASSERT_NE(j, nullptr);
@@ -254,10 +255,13 @@ TEST_F(JournalWindowTest, APeriodEndingBeforeItsStartIsRefused) {
   j->DTP2->setDate(QDate::currentDate().addDays(3));
   ui::MessageBoxScript boxes;
   j->SetTab(1);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Конец периода раньше его начала."));
-  EXPECT_EQ(j->SSTab1->currentIndex(), 0);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(j->SSTab1->currentIndex(), 1);
   EXPECT_TRUE(j->SSTab1->isEnabled());
+  EXPECT_NE(j->LastQuery().find(" BETWEEN "), std::string::npos);
+  EXPECT_EQ(j->LVw->ColumnCount(), 5);
+  EXPECT_EQ(j->LVw->Count(), 0);
+  EXPECT_TRUE(j->bSave->isVisibleTo(j));
 }
 
 TEST_F(JournalWindowTest, AFailingQueryIsShownAndGivesEverythingBack) {
@@ -296,6 +300,27 @@ TEST_F(JournalWindowTest, TheSaveButtonWritesTheListWithItsConditions) {
   EXPECT_EQ(bytes.str(), text::Utf8ToCp1251(library::ListExportCsv(*j->LVw, QStringLiteral("Журнал администратора"),
                                                                      j->LVCondition)));
   EXPECT_EQ(bytes.str().rfind(text::Utf8ToCp1251("Операция\r\n" + kPad + "Добавить:   1\r\n\r\nЖурнал"), 0), 0u);
+}
+
+// The pickers show what their design gives them: "За дату" the day with
+// dashes and a time, the period's two ends the day with dots and a time;
+// only the day counts, as the label beside "За дату" says.
+TEST_F(JournalWindowTest, ThePeriodPickersShowTheirDesignedForms) {
+  WriteJournal();
+  FJournal* j = Open();
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->DTP1->displayFormat(), QStringLiteral("dd-MM-yyyy     HH:mm"));
+  EXPECT_EQ(j->DTP2->displayFormat(), QStringLiteral("dd.MM.yyyy   HH:mm"));
+  EXPECT_EQ(j->DTP3->displayFormat(), QStringLiteral("dd.MM.yyyy   HH:mm"));
+  EXPECT_EQ(j->Label2->text(), QStringLiteral("От 00:00 до 23:59"));
+  const QDateTime moment(QDate(2026, 12, 13), QTime(23, 13));
+  for (QDateTimeEdit* picker : {j->DTP1, j->DTP2, j->DTP3}) picker->setDateTime(moment);
+  EXPECT_EQ(j->DTP1->text(), QStringLiteral("13-12-2026     23:13"));
+  EXPECT_EQ(j->DTP2->text(), QStringLiteral("13.12.2026   23:13"));
+  j->OptDate->setChecked(true);
+  j->OptDate_Click();
+  EXPECT_EQ(Texts(*j->LVCondition).back(), kPad + "Интервал:   13.12.2026 00:00:00   -   13.12.2026 23:59:59");
+  Shot(j, "fjournal-period");
 }
 
 TEST_F(JournalWindowTest, AJournalWithoutRowsOffersOnlyAll) {

@@ -169,18 +169,24 @@ TEST_F(EventLogTest, AFileWithEveryGroupIsListedFilteredDescribedAndPrinted) {
   const auto rows = Rows(*log->LV);
   ASSERT_EQ(rows.size(), 5u);
   const std::string part = "005 " + kQuotedName.toStdString();
-  EXPECT_EQ(rows[0], (std::vector<std::string>{rows[0][0], "Включение реле", "004 ГНЗ4", "", "", "", "", "0020 Администрация"}));
+  // The zero date (the file's invalid time) in the general date form: the time alone.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"0:00:00", "Включение реле", "004 ГНЗ4", "", "", "", "", "0020 Администрация"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{"15.03.2015 9:00:00", "Тревога", "003 БР", part, "007 Пожарная", "", "", "0010 Склад"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"15.03.2015 10:00:00", "Постановка на охрану", "003 БР", part, "", "", "", "0010 Склад"}));
   EXPECT_EQ(rows[3], (std::vector<std::string>{"15.03.2015 11:00:00", "Пожар", "003 БР", "Нет данных", "008 Охранная", "", "", "0010 Склад"}));
   EXPECT_EQ(rows[4], (std::vector<std::string>{"16.03.2015 8:00:00", "Ключ принят", " ЦБ", "", "", "", "", "0010 Склад"}));
   EXPECT_EQ(log->LV->SelectedItem(), log->LV->Item(0));
 
-  // The combos: the days once each, a column of one value offers only "Все".
+  // The combos: the days once each, in the order the day query returns
+  // them (here the file's order, not the list's), a column of one value
+  // offers only "Все".
   std::vector<QString> days;
   for (int i = 0; i < log->CBF[0]->count(); ++i) days.push_back(log->CBF[0]->itemText(i));
-  EXPECT_EQ(days, (std::vector<QString>{"Все", rows[0][0].empty() ? "" : QString::fromStdString(rows[0][0]).left(10),
-                                        "15.03.2015", "16.03.2015"}));
+  std::vector<QString> returned{"Все"};
+  for (db::Recordset rs = db().OpenRecordset(kDayListQuery); !rs.Eof(); rs.MoveNext())
+    returned.push_back(QString::fromStdString(rs[0].ToText()));
+  EXPECT_EQ(days, returned);
+  EXPECT_EQ(days, (std::vector<QString>{"Все", "15.03.2015", "16.03.2015", "30.12.1899"}));
   EXPECT_EQ(log->CBF[5]->count(), 1) << "no key in any row";
   EXPECT_EQ(log->LF[2]->text(), QStringLiteral("Блок"));
   EXPECT_EQ(log->LF[7]->text(), QStringLiteral("Объект"));
@@ -212,6 +218,7 @@ TEST_F(EventLogTest, AFileWithEveryGroupIsListedFilteredDescribedAndPrinted) {
   ASSERT_EQ(printed_.size(), 1u);
   EXPECT_EQ(printed_[0].rows.size(), 5u);
   EXPECT_EQ(printed_[0].columns.size(), 10u);
+  EXPECT_EQ(printed_[0].rows[0][0], QStringLiteral("0:00:00"));
   EXPECT_FALSE(printEnabled_);
   EXPECT_TRUE(log->bPrint->isEnabled());
 
@@ -265,6 +272,7 @@ TEST_F(EventLogTest, FilesThatAreNoEventLogEndInTheirMessagesAndUnloadTheWindow)
     ASSERT_EQ(boxes.Shown().size(), 1u) << c.name;
     EXPECT_EQ(boxes.Shown()[0].text, c.message) << c.name;
     EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical) << c.name;
+    EXPECT_EQ(boxes.Shown()[0].title, ui::ApplicationTitle()) << c.name;  // never an empty title bar
     EXPECT_EQ(ui::FindForm<FMerkanLog>(), nullptr) << c.name;
     QFile::remove(path);
   }

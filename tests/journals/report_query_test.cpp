@@ -154,10 +154,7 @@ TEST(ReportQuery, ContainersAreTakenApart) {
   EXPECT_EQ(c.Widths, (std::vector<int>{7, 0, 0}));
 }
 
-TEST(ReportQuery, PeriodOrder) {
-  EXPECT_TRUE(PeriodEndsBeforeStart("05.06.2024 00:00:00", "04.06.2024 23:59:59"));
-  EXPECT_FALSE(PeriodEndsBeforeStart("05.06.2024 00:00:00", "05.06.2024 23:59:59"));
-  EXPECT_FALSE(PeriodEndsBeforeStart("", "05.06.2024 23:59:59"));
+TEST(ReportQuery, PeriodValueLiterals) {
   EXPECT_EQ(PeriodValueLiteral("05.06.2024 00:00:00"), "#6/5/2024 0:0:0#");
   EXPECT_EQ(PeriodValueLiteral("kein Datum"), "");
 }

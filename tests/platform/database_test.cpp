@@ -282,9 +282,9 @@ TEST_F(DatabaseTest, ATableThatExistsIsNamedOnceInTheMessage) {
   }
 }
 
-// What reaches a message box is Russian, whether the layer, a Jet function
-// or a relation's trigger raised it; a trigger of a file made by an older
-// build keeps its own text.
+// What reaches a message box is Russian, whether the layer, a Jet function,
+// a relation's trigger or SQLite itself raised it; a trigger of a file made
+// by an older build keeps its own text.
 TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
   db_.Execute("CREATE TABLE Родитель (К Long PRIMARY KEY)");
   db_.Execute("CREATE TABLE Ребенок (К Long)");
@@ -299,6 +299,9 @@ TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
                            "CREATE TRIGGER old_text BEFORE INSERT ON \"Старый\" BEGIN "
                            "SELECT RAISE(ABORT, 'vxerr:3201:Old text.'); END",
                            nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // A check of SQLite's own that the layer has no engine number for.
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE Положительные (A INTEGER CHECK (A > 0))", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
   }
@@ -318,6 +321,13 @@ TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
       {"an older trigger", [&] { db_.Execute("INSERT INTO Старый (A) VALUES (1)"); }, err::RelatedRecordRequired,
        "Old text."},
       {"a transaction", [&] { db_.CommitTrans(); }, err::Generic, "CommitTrans или Rollback без BeginTrans."},
+      // SQLite failures without an engine number: the kind in Russian and
+      // SQLite's code for whoever must find the cause.
+      {"a sub-query of two columns",
+       [&] { db_.OpenRecordset("SELECT * FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА IN (SELECT 1, 2)"); }, err::Generic,
+       "Ошибка в инструкции SQL (код SQLite 1)."},
+      {"a check of SQLite's own", [&] { db_.Execute("INSERT INTO Положительные (A) VALUES (0)"); }, err::Generic,
+       "Значение нарушает условие, заданное для таблицы (код SQLite 275)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,6 +339,35 @@ TEST_F(DatabaseTest, ErrorTextsSpeakRussianWhoeverRaisesThem) {
       EXPECT_EQ(e.Description(), c.text);
     }
   }
+}
+
+// Every number the layer names has a Russian text of its own, also without
+// a detail; a name left empty drops its quotes.
+TEST(ErrorTexts, EveryNumberOfTheLayerHasARussianText) {
+  std::ifstream in(std::string(VX_SOURCE_DIR) + "/platform/db/error.h");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int numbers = 0;
+  while (std::getline(in, line)) {
+    const std::string head = "inline constexpr int ";
+    const auto at = line.find(head);
+    const auto eq = line.find(" = ");
+    if (at == std::string::npos || eq == std::string::npos) continue;
+    const int number = std::stoi(line.substr(eq + 3));
+    const std::string text = ErrorText(number);
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.find("\xD0"), std::string::npos) << text;  // a Cyrillic letter
+    EXPECT_EQ(text.find(" ''"), std::string::npos) << text;  // no empty name inside a sentence
+    EXPECT_EQ(text.find('|'), std::string::npos) << text;
+    ++numbers;
+  }
+  EXPECT_GE(numbers, 40);
+  EXPECT_EQ(ErrorText(err::FileNotFound), "Не удается найти файл.");
+  EXPECT_EQ(ErrorText(err::FileNotFound, "/a/b.qdx"), "Не удается найти файл '/a/b.qdx'.");
+  EXPECT_EQ(ErrorText(err::Generic), "Зарезервированная ошибка (3000); для этой ошибки отсутствует сообщение.");
+  EXPECT_EQ(ErrorText(err::Generic, "Своя ошибка."), "Своя ошибка.");
+  EXPECT_EQ(ErrorText(12345), "Ошибка, определяемая приложением или объектом");
 }
 
 TEST_F(DatabaseTest, MultiColumnAddColumnIsAllOrNothing) {

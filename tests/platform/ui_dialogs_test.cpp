@@ -14,9 +14,12 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSpinBox>
+#include <QTranslator>
 #include <QTreeView>
 #include <stdexcept>
 
+#include "platform/app/translation.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/input_box.h"
@@ -172,6 +175,26 @@ TEST(FileDialogTest, TheDialogShowsTheDescriptionsAndFiltersByThePatterns) {
   EXPECT_EQ(FileDialog().MakeDialog(FileDialog::Kind::Open)->windowTitle(), "Открыть");
 }
 
+// The entry the user picks in the type list is the one the dialog reports,
+// whichever was selected when it opened.
+TEST(FileDialogTest, TheFilterEntryPickedInTheTypeListIsTheOneReported) {
+  FileDialog cdialog;
+  cdialog.SetFilter("Текстовый файл с разделителями|*.csv|HTML (*.htm,*.html)|*.htm;*.html");
+  for (int opened : {1, 2}) {
+    for (int picked : {1, 2}) {
+      SCOPED_TRACE(std::to_string(opened) + " → " + std::to_string(picked));
+      cdialog.SetFilterIndex(opened);
+      const auto dialog = cdialog.MakeDialog(FileDialog::Kind::Save);
+      EXPECT_EQ(ChosenFilterIndex(*dialog), opened);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      types->setCurrentIndex(picked - 1);
+      emit types->activated(picked - 1);
+      EXPECT_EQ(ChosenFilterIndex(*dialog), picked);
+    }
+  }
+}
+
 TEST(FileDialogTest, SizesDatesAndTypesSpeakTheProgramsLanguageWhateverTheMachines) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -184,7 +207,8 @@ TEST(FileDialogTest, SizesDatesAndTypesSpeakTheProgramsLanguageWhateverTheMachin
     file.setFileTime(QDateTime(QDate(2016, 3, 8), QTime(9, 5)), QFileDevice::FileModificationTime);
   }
   const QLocale before;
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));  // as every program sets it
+  // What every program does at its start: Qt's texts and formats in Russian.
+  QTranslator* translator = app::InstallQtTranslation(*QCoreApplication::instance());
   FileDialog cdialog;
   cdialog.SetInitDir(dir.path());
   const auto dialog = cdialog.MakeDialog(FileDialog::Kind::Open);
@@ -202,9 +226,21 @@ TEST(FileDialogTest, SizesDatesAndTypesSpeakTheProgramsLanguageWhateverTheMachin
   };
   EXPECT_EQ(cell(3).toStdString(), "08.03.2016 09:05");
   EXPECT_EQ(cell(1).toStdString(), "1\u00A0206 КБ");
-  EXPECT_FALSE(cell(2).contains(QLatin1String("CSV document"))) << cell(2).toStdString();
+  EXPECT_EQ(cell(2).toStdString(), "Документ CSV");
   EXPECT_EQ(dialog->proxyModel()->mapFromSource(files->index(dir.path())).siblingAtColumn(2).data().toString(),
             "Папка");
+  EXPECT_EQ(files->headerData(2, Qt::Horizontal).toString(), "Тип");
+  EXPECT_EQ(files->headerData(3, Qt::Horizontal).toString(), "Дата изменения");
+  // The Russian default changes no number the program shows elsewhere:
+  // its numbers are written without Qt's locale, and an up-down shows no
+  // group separator.
+  QSpinBox upDown;
+  upDown.setRange(0, 3600);
+  upDown.setValue(3600);
+  EXPECT_EQ(upDown.text(), "3600");
+  EXPECT_EQ(QString::number(1234.5), "1234.5");
+  if (translator) QCoreApplication::removeTranslator(translator);
+  delete translator;
   QLocale::setDefault(before);
 }
 

@@ -246,7 +246,8 @@ TEST_F(HelpFixture, MissingOrUnreadableFilesAreReportedInAMessageBox) {
   broken.close();
   EXPECT_EQ(ShowHelpFile(nullptr, broken.fileName(), "outline_0.htm"), nullptr);
   ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Не найден файл справки:\n" + missing);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Файл справки не найден: справка не входит в поставку программы.\n" + missing);
   EXPECT_EQ(boxes.Shown()[0].icon, vbExclamation);
   EXPECT_EQ(boxes.Shown()[0].title, ApplicationTitle());
   EXPECT_EQ(boxes.Shown()[1].text, "Не удалось открыть файл справки:\n" + broken.fileName());
@@ -259,7 +260,8 @@ TEST(HelpTest, TheHelpFileIsLookedForUnderTheProgramFolder) {
   MessageBoxScript boxes;
   ShowHelp(nullptr, "\\Help\\Help.chm", "outline_0.htm");
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Не найден файл справки:\n" + expected);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Файл справки не найден: справка не входит в поставку программы.\n" + expected);
 }
 
 TEST(HelpTest, AScriptRecordsTheRequestsAndOpensNothing) {

@@ -123,6 +123,20 @@ TEST(MessageBox, AShortTextLeavesRoomForTheWholeTitle) {
   }
 }
 
+// No box shows an empty title bar: an empty or blank title gives the
+// application's title, in a scripted box as in a shown one.
+TEST(MessageBox, AnEmptyOrBlankTitleShowsTheApplicationsTitle) {
+  for (const QString& title : {QString(), QStringLiteral(""), QStringLiteral(" "), QStringLiteral("  \t")}) {
+    SCOPED_TRACE(title.toStdString());
+    EXPECT_EQ(MakeMsgBoxDialog("Ошибка!", vbCritical, title)->windowTitle(), "АРМ Администратора");
+    MessageBoxScript boxes;
+    MsgBox("Ошибка!", vbCritical, title);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].title, "АРМ Администратора");
+  }
+  EXPECT_EQ(MakeMsgBoxDialog("Ошибка!", vbCritical, "Ошибка системы")->windowTitle(), "Ошибка системы");
+}
+
 TEST(MessageBox, AShortTextDoesNotScroll) {
   auto box = MakeMsgBoxDialog("Короткое сообщение", vbOKOnly, "t");
   box->show();

@@ -69,7 +69,10 @@ TEST_F(CardSectionsTest, TheKeysSectionListsEveryPartitionInNumberOrderAndLeaves
   Select(model::cls::Panel, 1, 8);
   PrintCardSection(section::PanelKeys);
   const std::vector<QString> texts = Texts();
-  const std::vector<QString> expected = {" ", " - Ключи прибора - ", " ", "|Ключ", "|Раздел", "|Владелец", "|",
+  // The header's own line 0 prints its three empty cells beyond the header
+  // and closes with its bar.
+  const std::vector<QString> expected = {" ", " - Ключи прибора - ", " ", "|Ключ", "|Раздел", "|Владелец",
+                                         "|", "|", "|", "|",
                                          "|0001 Охранный", "|1, 3, 12", "|Иванов И. И.", "|",
                                          "|0002 Охранный", "|", "| . .", "|"};
   EXPECT_EQ(texts, expected);

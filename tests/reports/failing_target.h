@@ -20,7 +20,7 @@ inline print::PrintTarget FailingTarget(std::shared_ptr<PrinterFault> fault) {
   class Sink final : public print::DocumentSink {
    public:
     explicit Sink(std::shared_ptr<PrinterFault> f) : f_(std::move(f)) {}
-    void Text(double, double, const QString& text, double, bool) override {
+    void Text(double, double, const QString& text, double, bool, const QString&) override {
       if (!f_->failOnText.isEmpty() && text == f_->failOnText) Fail();
     }
     void Line(double, double, double, double, int) override {}

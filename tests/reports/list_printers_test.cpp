@@ -78,6 +78,7 @@ class ListPrintersTest : public ::testing::Test {
     p().SetOrientation(print::kPortrait);
     p().SetFontBold(false);
     p().SetFontSize(10);
+    p().SetFontName({});
     p().CurrentX = 0;
     p().CurrentY = 0;
   }
@@ -85,6 +86,7 @@ class ListPrintersTest : public ::testing::Test {
     p().Discard();
     p().SetMetrics({});
     p().SetOrientation(print::kPortrait);
+    p().SetFontName({});
   }
   print::ScopedPrintTarget target_{print::LogOnlyTarget()};
   ui::MessageBoxScript boxes_;
@@ -145,6 +147,37 @@ TEST_F(ListPrintersTest, ListViewOf200RowsRepeatsItsHeaderUnderThePageNumber) {
   EXPECT_EQ(Texts().back(), QStringLiteral(" |"));
   EXPECT_FALSE(p().FontBold());
   EXPECT_EQ(p().FontSize(), 11);
+}
+
+TEST_F(ListPrintersTest, ListViewPrintsItsHeaderAndRowsInTheListsFace) {
+  // The title is printed in the face the surface has; from the header on,
+  // every text is in the list's face, where the system has it.
+  const QString before = QStringLiteral("DejaVu Serif"), own = QString::fromLatin1(print::kSurfaceFace);
+  struct Case {
+    QString face, drawn;
+  } cases[] = {
+      {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Sans Mono")},
+      {QStringLiteral("Шрифт, которого нет"), own},
+      {QString(), own},
+  };
+  std::vector<std::vector<QString>> rows;
+  for (int r = 1; r <= 80; ++r) rows.push_back({QString::number(r), QStringLiteral("Тревога")});
+  library::ListTable list = Table({{"Дата", 40}, {"Событие", 60}}, rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face.toStdString());
+    p().Discard();
+    p().SetFontName(before);
+    list.face = c.face;
+    PrintListView(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+    EXPECT_TRUE(boxes_.Shown().empty());
+    const std::vector<Operation> texts = Ops(Kind::Text);
+    ASSERT_GT(texts.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(texts[i].face, before) << texts[i].text.toStdString();
+    for (std::size_t i = 3; i < texts.size(); ++i) EXPECT_EQ(texts[i].face, c.drawn) << texts[i].text.toStdString();
+    EXPECT_EQ(Texts(2)[0], QStringLiteral("-2-"));
+    EXPECT_EQ(Ops(Kind::Text, 2)[0].face, c.drawn);
+    EXPECT_EQ(p().FontName(), c.face);
+  }
 }
 
 TEST_F(ListPrintersTest, ListViewRowsLeftBarByTheirFirstTwoTexts) {

@@ -109,6 +109,10 @@ class RecordsetTableTest : public ::testing::Test {
 TEST_F(RecordsetTableTest, NoRecordsGiveTitleHeaderAndItsRulesOnly) {
   PrintTable("Зоны", {40, 60});
   const double c0 = std::nearbyint(static_cast<float>(W() * 40 / 100.0));
+  // Line 0 goes on from where the header ended: its empty cells, each a
+  // bar, stand at and beyond the header's right end.
+  const double end = std::nearbyint(c0 + static_cast<float>(W() * 60 / 100.0));
+  const double beyond = std::nearbyint(end + static_cast<float>(W() * 40 / 100.0));
   const std::vector<Operation> texts = Ops(Kind::Text);
   struct Expected {
     QString text;
@@ -120,7 +124,9 @@ TEST_F(RecordsetTableTest, NoRecordsGiveTitleHeaderAndItsRulesOnly) {
       {" ", 0, 1400, 12, true},
       {"|A", 0, 1600, 9, true},
       {"|B", c0, 1600, 9, true},
-      {"|", W() - 100, 1600, 9, false},  // the header line's closing bar, regular
+      {"|", end, 1600, 9, false},         // line 0's empty cells, regular
+      {"|", beyond, 1600, 9, false},
+      {"|", W() - 100, 1600, 9, false},  // the header line's closing bar
   };
   ASSERT_EQ(texts.size(), std::size(expected));
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -154,7 +160,8 @@ TEST_F(RecordsetTableTest, ARecordTakesAsManyLinesAsItsLongestCellAndOneRuleFoll
   PrintTable("", {10, 90});
   EXPECT_TRUE(boxes_.Shown().empty());
   const std::vector<QString> texts = Texts();
-  const std::vector<QString> body(texts.begin() + 4, texts.end());
+  // Title blank, header, line 0's two empty cells and its closing bar.
+  const std::vector<QString> body(texts.begin() + 6, texts.end());
   const std::vector<QString> expected = {"|aaaa bbbb ", "|b1", "|",  //
                                          "|cccc dddd ", "|",   "|",  //
                                          "|eeee",       "|",   "|",  //

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "core/command_registry.h"
+#include "forms/card_parameters.h"
+#include "forms/parameters.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -475,6 +477,36 @@ TEST_F(ScheduleEditors, TheCommandsOpenTheEditorForTheCurrentPanelOnce) {
     ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
     EXPECT_EQ(ui::FindForm<FScheduleWeek>(), nullptr) << panel;
   }
+  core::SetActiveCommands(nullptr);
+}
+
+TEST_F(ScheduleEditors, APanelCardListsTheScheduleRowsOnlyWhereTheirEditorsOpen) {
+  core::CommandRegistry commands;
+  RegisterScheduleCommands(commands);
+  core::SetActiveCommands(&commands);
+  const auto has = [](std::int32_t parametr) {
+    const forms::ParameterSet& set = forms::LoadedParameters();
+    for (int i = 1; i <= set.ParameterCount; ++i)
+      if (set.Parameters[static_cast<std::size_t>(i)].ParametrID == parametr) return true;
+    return false;
+  };
+  db::Recordset types = db().OpenRecordset("SELECT КОД_ТП FROM ТИП_ПРИБОРА ORDER BY КОД_ТП");
+  int seen = 0;
+  for (; !types.Eof(); types.MoveNext(), ++seen) {
+    const std::int32_t type = types[0].ToLong();
+    SCOPED_TRACE("panel type " + std::to_string(type));
+    Exec("UPDATE ПРИБОР SET КОД_ТП=" + std::to_string(type) + " WHERE КОД_ПРИБОРА=3");
+    SelectPanel(3);
+    core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel) = type;
+    forms::LoadClassParametrs(model::cls::Panel, 0);
+    ASSERT_TRUE(core::RunCommand(model::command::WeekSchedule));
+    const bool opens = ui::FindForm<FScheduleWeek>() != nullptr;
+    EXPECT_EQ(opens, type == kSchedulePanelType);
+    for (std::int32_t row : {29, 30, 31}) EXPECT_EQ(has(row), opens) << "row " << row;
+    EXPECT_TRUE(has(2));  // a row of every type stays
+    ui::UnloadAllForms();
+  }
+  EXPECT_GE(seen, 10);
   core::SetActiveCommands(nullptr);
 }
 
