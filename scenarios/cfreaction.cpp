@@ -151,6 +151,19 @@ CFReaction::CFReaction() : CardFrame(kFormName, kWidth, kHeight) {
 void CFReaction::FormLoad() {
   core::SharedState& s = core::Shared();
   if (!LoadRecord()) return;
+  // The box admits what the zone's column holds and what leaves room for
+  // the longest event word in the names of the zone's scenarios.
+  try {
+    int width = library::TextColumnWidth(Db(), "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
+    if (const int scenario = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); scenario > 0) {
+      int longestWord = 0;
+      for (std::int32_t event : {3, 4, 24, 33})
+        longestWord = std::max(longestWord, Chars(QString::fromStdString(EventScenarioName(event, std::string()))));
+      width = width > 0 ? std::min(width, scenario - longestWord) : scenario - longestWord;
+    }
+    if (width > 0) TBName->setMaxLength(width);
+  } catch (const std::exception&) {
+  }
   version_ = BiuVersion(Db(), Panel()).value_or(0);
   s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();
   FillZoneList();

@@ -211,6 +211,8 @@ TEST_F(ReactionCard, SavingTiesTheLoopHereOnlyRenamesTheScenariosAndMarksThePane
 TEST_F(ReactionCard, ANameTooLongForItsScenariosIsRefusedBeforeAnythingIsWritten) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
+  // The box admits 18 characters; behind it the save measures the names itself.
+  card->TBName->setMaxLength(50);
   const std::string journalBefore = std::to_string(Long("SELECT Count(*) FROM Journal"));
   struct Case {
     const char* name;
@@ -314,6 +316,15 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
   EXPECT_EQ(card->LVE->SelectedItem()->SubItem(5).toLong(), fire_);
 }
 
+TEST_F(ReactionCard, TheNameBoxLeavesRoomForTheLongestEventWord) {
+  CFReaction* card = Open(EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  card->TBName->clear();
+  QTest::keyClicks(card->TBName, QString(30, QChar(u'z')));
+  // "ПОЖАР, " and the name fill the scenario's 25 characters.
+  EXPECT_EQ(card->TBName->text(), QString(18, QChar(u'z')));
+}
+
 TEST_F(ReactionCard, AnOlderDisplayUnitLocksTheEventAndAllFourUsedDisableAdding) {
   Exec("UPDATE БЛОК SET ВЕРСИЯ=2 WHERE КОД_БЛОКА=3");
   core::Shared().CurrentSelection(sel::Code, cls::ReactionZone) = 4;
@@ -359,6 +370,7 @@ TEST_F(ReactionCard, ARefusedApplyKeepsTheUsersTicksAndOneEnterAppliesOnce) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
   LoopRow(card, 12)->SetChecked(true);
+  card->TBName->setMaxLength(50);  // past the box's limit: the save's own check
   card->TBName->setText("Очень длинное название зоны ре");  // 30 characters: refused
   {
     ui::MessageBoxScript boxes;
