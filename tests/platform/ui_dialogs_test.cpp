@@ -21,6 +21,7 @@
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/input_box.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/title_room.h"
 
 // Readable QStrings in failure messages.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -79,6 +80,14 @@ TEST(InputBoxTest, TheBoxShowsPromptDefaultTitleAndRussianButtons) {
   const QStringList buttons = ButtonTexts(*box);
   EXPECT_TRUE(buttons.contains(MsgBoxButtonText(vbOK))) << buttons.join(',').toStdString();
   EXPECT_TRUE(buttons.contains("Отмена")) << buttons.join(',').toStdString();
+}
+
+TEST(InputBoxTest, TheBoxIsWideEnoughForItsWholeTitle) {
+  for (const char* title : {"", "Редактирование справочника", "Редактирование справочника типов устройств"}) {
+    const auto box = MakeInputBoxDialog("Введите наименование", title, "");
+    box->adjustSize();
+    EXPECT_GE(box->width(), TitleRoom(box->windowTitle())) << title;
+  }
 }
 
 TEST(InputBoxTest, AnUnscriptedBoxRefusesToWaitOnTheOffscreenScreen) {

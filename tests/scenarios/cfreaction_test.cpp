@@ -316,6 +316,23 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
   EXPECT_EQ(card->LVE->SelectedItem()->SubItem(5).toLong(), fire_);
 }
 
+TEST_F(ReactionCard, TheTitleAndTheSubsystemStandWholeSideBySide) {
+  struct Case {
+    long zone;
+    long number;
+  };
+  for (const Case& c : {Case{4, 1}, Case{6, 1}, Case{6, 250}, Case{5, 1000}}) {
+    SCOPED_TRACE(std::to_string(c.zone) + "/" + std::to_string(c.number));
+    Exec("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=" + std::to_string(c.number) + " WHERE КОД_РАЗДЕЛА=" + std::to_string(c.zone));
+    CFReaction* card = Open(EditStateKind::StateView, c.zone);
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->LC1->contentsRect().width(), card->LC1->fontMetrics().horizontalAdvance(card->LC1->text()));
+    EXPECT_GE(card->LC2->contentsRect().width(), card->LC2->fontMetrics().horizontalAdvance(card->LC2->text()));
+    EXPECT_LE(card->LC1->geometry().right(), card->LC2->geometry().left());
+    ui::UnloadAllForms();
+  }
+}
+
 TEST_F(ReactionCard, TheNameBoxLeavesRoomForTheLongestEventWord) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
