@@ -211,11 +211,13 @@ void CFReaction::SetAppearanceForm() {
   SetBack(LVE);
   SetBack(LVR);
   LC1->setText(QStringLiteral("СЦЕНАРИИ зоны реакции №") + QString::number(Cell(sel::Number, cls::ReactionZone)));
-  // The title takes the band but for what the subsystem's name needs.
+  // The title takes the band but for what the subsystem's name needs, and
+  // never less than its whole text; the name stands after it.
   const QRect band = FrCaption->contentsRect();
   const int right = LC2->fontMetrics().horizontalAdvance(LC2->text()) + 16;
-  LC1->setGeometry(LC1->x(), LC1->y(), std::max(40, band.width() - LC1->x() - right), LC1->height());
-  LC2->setGeometry(band.width() - right - 8, LC2->y(), right, LC2->height());
+  const int title = LC1->fontMetrics().horizontalAdvance(LC1->text()) + 8;
+  LC1->setGeometry(LC1->x(), LC1->y(), std::max(title, band.width() - LC1->x() - right), LC1->height());
+  LC2->setGeometry(std::max(LC1->geometry().right() + 1, band.width() - right - 8), LC2->y(), right, LC2->height());
 }
 
 void CFReaction::FillZoneList() {

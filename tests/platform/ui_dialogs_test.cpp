@@ -85,8 +85,7 @@ TEST(InputBoxTest, TheBoxShowsPromptDefaultTitleAndRussianButtons) {
 TEST(InputBoxTest, TheBoxIsWideEnoughForItsWholeTitle) {
   for (const char* title : {"", "Редактирование справочника", "Редактирование справочника типов устройств"}) {
     const auto box = MakeInputBoxDialog("Введите наименование", title, "");
-    box->adjustSize();
-    EXPECT_GE(box->width(), TitleRoom(box->windowTitle())) << title;
+    EXPECT_GE(box->minimumWidth(), TitleRoom(box->windowTitle())) << title;
   }
 }
 
