@@ -12,6 +12,7 @@
 #include "editors/card_apply.h"
 #include "forms/buttons.h"
 #include "forms/card_apply.h"
+#include "library/faddscript.h"
 #include "forms/card_registry.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
@@ -122,6 +123,12 @@ void CFAppliance::FormLoad() {
   core::SharedState& s = core::Shared();
   if (!LoadRecord()) return;
   s.FormLoading = true;
+  // The box admits what the name's column holds.
+  try {
+    if (const int width = library::TextColumnWidth(s.LocalBase, "УСТРОЙСТВО", "НАИМЕНОВАНИЕ"); width > 0)
+      TBName->setMaxLength(width);
+  } catch (const std::exception&) {
+  }
   ShowTimeout();
   FillFunctionList();
   if (LV->Count() > 0 && !LV->SelectedItem()) LV->SetSelectedItem(LV->Item(0));

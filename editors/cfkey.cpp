@@ -34,8 +34,8 @@ using namespace forms::widgets;
 namespace cls = model::cls;
 
 // Hidden columns of the partition list.
-constexpr int kPartitionCode = 2;
-constexpr int kLinkMark = 3;
+constexpr int kPartitionCode = 1;
+constexpr int kLinkMark = 2;
 constexpr double kExtentionTop = 7420;
 
 std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
@@ -206,16 +206,17 @@ void CFKey::FillPartitionList(int keyType) {
   ++checking_;
   LV->ClearItems();
   LV->ClearColumns();
-  LV->AddColumn(QStringLiteral("№"), 15);
-  LV->AddColumn(QStringLiteral("Наименование"), 80);
-  LV->AddColumn(QString(), 0);
-  LV->AddColumn(QString(), 0);
+  // One visible column without a header; the code, the link mark and an
+  // empty column hidden.
+  LV->setHeaderHidden(true);
+  LV->AddColumn(QString(), 95);
+  for (int hidden = 0; hidden < 3; ++hidden) LV->AddColumn(QString(), 0);
   LV->SetCheckBoxes(!view);
   ui::ListItem* selected = nullptr;
   for (const KeyPartitionRow& r : rows) {
     if (view && !r.linked) continue;
-    ui::ListItem* item = LV->AddItem(QString::number(r.number));
-    item->SetSubItem(1, QString::fromStdString(r.name));
+    ui::ListItem* item =
+        LV->AddItem(QStringLiteral("№") + QString::number(r.number) + QStringLiteral(" ") + QString::fromStdString(r.name));
     item->SetSubItem(kPartitionCode, QString::number(r.code));
     item->SetSubItem(kLinkMark, r.linked ? QStringLiteral("1") : QStringLiteral("0"));
     if (r.linked && !view) {

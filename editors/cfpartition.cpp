@@ -90,6 +90,7 @@ void CFPartition::FormLoad() {
       s.CurrentSelection(model::sel::Number, s.CurrentClassId) = *number;
       TBName->setText(QStringLiteral("Раздел №") + QString::number(*number));
       TBName->selectAll();
+      TBName->setFocus();  // typing replaces the proposed name
     } else {
       block_ = library::QueryLongValue("SELECT КОД_БЛОКА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" +
                                        std::to_string(Sel(model::sel::Code, s.CurrentClassId)));

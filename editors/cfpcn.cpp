@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "core/shared_state.h"
-#include "editors/card_apply.h"
 #include "editors/output_rules.h"
 #include "forms/buttons.h"
 #include "forms/card_apply.h"
@@ -166,7 +165,8 @@ bool CFPCN::ToApply() {
   const std::int32_t id = forms::ApplyCard(*this, {
     .save = [] { return forms::SaveClassForm(model::cls::Output); },
     .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
-    .afterCommit = [&](std::int32_t code) { FollowSavedRecord(model::cls::Output, code, isNew); },
+    // A new output's node is added, an edited one's refreshed, every level.
+    .afterCommit = [&](std::int32_t code) { tree::RefreshTree(isNew ? 1 : 2, model::cls::Output, code, 1, 0, false); },
   });
   if (id == 0) return false;
   library::MarkPanelChanged(s.CurrentSelection(model::sel::Code, model::cls::Panel));

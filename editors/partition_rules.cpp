@@ -120,7 +120,6 @@ std::string PartitionChangeRefusal(const PartitionChange& change) {
            "). Новый раздел не может быть создан.";
   if (change.isNew && change.block == 0)
     return "У прибора нет блока, которому может принадлежать раздел. Новый раздел не может быть создан.";
-  if (change.isNew && change.zones.empty()) return "Раздел должен содержать хотя бы одну зону! Отметьте зоны раздела на вкладке \"Зоны\".";
   return {};
 }
 

@@ -47,7 +47,7 @@ bool IsTest(const Value& v) {
 // A test without a row fails like a failing query.
 bool TestPasses(const std::string& sql) {
   Recordset q = core::Shared().LocalBase.OpenRecordset(sql);
-  if (q.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "the test returns no row: " + sql);
+  if (q.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "проверка не вернула ни одной строки: " + sql);
   return q[0].IsNull() || q[0].ToDouble() != 0;
 }
 
@@ -70,7 +70,7 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
   ParameterInfo& p = set.Parameters.back();
   p.ParametrID = id;
   p.TypeValue = row["TypeValue"].ToLong();
-  if (row["Name"].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "Name is Null");
+  if (row["Name"].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "Name равно Null");
   p.Name = row["Name"].ToText();
   p.ControlID = row["ControlID"].IsNull() ? 0 : row["ControlID"].ToLong();
   p.Offset = GetParametrOffset(id);
@@ -129,7 +129,7 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
       if (IsTest(values["Condition"]) &&
           !TestPasses(core::ExpandPlaceholders(ExpandParametrPlaceholders(set, Trimmed(values["Condition"])))))
         continue;
-      if (values["Description"].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "Description is Null");
+      if (values["Description"].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "Description равно Null");
       AddParametrValue(set, values["Value"], values["Description"].ToText());
       ParameterInfo& e = set.Parameters.back();
       if (!values["Value"].IsNull() && values["Value"].ToLong() == v.ToLong()) e.CurrentIndex = e.ValueCount;
@@ -137,7 +137,7 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
   } else if (p.TypeValue == kind::Byte || p.TypeValue == kind::Int16 || p.TypeValue == kind::Int32 ||
              p.TypeValue == kind::Switch) {
     for (const char* c : {"MinValue", "MaxValue", "StepValue", "MinValueAlias", "MaxValueAlias"})
-      if (row[c].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, std::string(c) + " is Null");
+      if (row[c].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, std::string(c) + " равно Null");
     const int min = static_cast<std::int16_t>(row["MinValue"].ToLong());
     const int max = static_cast<std::int16_t>(row["MaxValue"].ToLong());
     const int step = static_cast<std::int16_t>(row["StepValue"].ToLong());
@@ -267,17 +267,17 @@ void FillParametrList() {
   } catch (const vx::db::DbError& e) {
     ui::MsgBox(QStringLiteral("Error load extention parametrs!\n№ ") + QString::number(e.Number()) +
                    QStringLiteral("  ") + QString::fromStdString(e.Description()),
-               ui::vbOKOnly, QStringLiteral("Ventrix"));
+               ui::vbOKOnly, QString());
   } catch (const std::exception& e) {
     ui::MsgBox(QStringLiteral("Error load extention parametrs!\n№ 5  ") + QString::fromUtf8(e.what()), ui::vbOKOnly,
-               QStringLiteral("Ventrix"));
+               QString());
   }
 }
 
 void SaveClassParametrs() {
   core::SharedState& s = core::Shared();
   Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(s.CurrentClassId));
-  if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "no Class row " + std::to_string(s.CurrentClassId));
+  if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "нет строки Class " + std::to_string(s.CurrentClassId));
   const std::string table = Trimmed(cls["Table"]);
   const std::string tableId = Trimmed(cls["TableId"]);
   const std::int32_t code = s.CurrentSelection(model::sel::Code, cls["ClassID"].ToLong());
@@ -287,8 +287,8 @@ void SaveClassParametrs() {
   const std::int32_t length = vx::model::ClassImageSize(s.LocalBase, s.CurrentClassId);
   if (length == 0) return;
   if (static_cast<std::size_t>(length) != set.ParameterData.size())
-    vx::db::Raise(vx::db::err::Generic, "the loaded parameters are not those of class " +
-                                            std::to_string(s.CurrentClassId) + ": nothing stored");
+    vx::db::Raise(vx::db::err::Generic, "загруженные параметры не относятся к классу " +
+                                            std::to_string(s.CurrentClassId) + ": ничего не сохранено");
   for (int i = 1; i <= set.ParameterCount; ++i) {
     const ParameterInfo& p = set.Parameters[static_cast<std::size_t>(i)];
     if (p.Field.empty()) continue;

@@ -27,6 +27,8 @@ using vx::db::Value;
 namespace {
 
 constexpr int kTextBytes = 15;
+// The combo box's height, as the editor was designed.
+constexpr double kComboHeightTwips = 315;
 
 ParameterInfo* EditedEntry() {
   ParameterSet& set = LoadedParameters();
@@ -119,7 +121,7 @@ void ModemCityCheck(std::int32_t city) {
         ui::MsgBox(QStringLiteral("Длина номера телефона ") + QString::fromUtf8(c.name) +
                        QStringLiteral(" при выбранном местонахождении модема ") + QStringLiteral("должна составлять ") +
                        QString::number(length) + QStringLiteral(" символов!"),
-                   ui::vbInformation | ui::vbOKOnly, QStringLiteral("Ventrix"));
+                   ui::vbInformation | ui::vbOKOnly, QString());
         if (t.size() > length) t = t.right(length);
         p.Codes[1] = Value(t.toStdString());
         if (p.Texts.size() > 1) p.Texts[1] = t.toStdString();
@@ -221,7 +223,7 @@ bool BeforeInputControl(std::int32_t itemData, int comboIndex, int comboCount, i
            : QStringLiteral("Прибор уже имеет резервный модем! Наличие двух резервных модемов чревато конфликтом "
                             "оборудования!");
   if (ui::MsgBox(question + QStringLiteral("\nПродолжить выполнение?"), ui::vbYesNo | ui::vbCritical,
-                 QStringLiteral("Ventrix")) == ui::vbYes)
+                 QString()) == ui::vbYes)
     return true;
   // The selection moves one item up (main) or down (reserve), and only
   // inside the list: at its end there is no neighbour and nothing moves.
@@ -320,7 +322,7 @@ FInput::FInput() {
   CB = new QComboBox(this);
   CB->setObjectName(QStringLiteral("CB"));
   CB->setEditable(false);
-  CB->resize(CB->width(), ui::TwipsToPixels(315));
+  CB->resize(CB->width(), ui::TwipsToPixels(kComboHeightTwips));
   CB->hide();
   TB = new QLineEdit(this);
   TB->setObjectName(QStringLiteral("TB"));
@@ -337,22 +339,25 @@ void FInput::FormLoad() {
   core::SharedState& s = core::Shared();
   const ParametrInputContext& c = InputContext();
   s.FormLoading = true;
-  const int comboHeight = ui::TwipsToPixels(315);
-  const int height = std::max(comboHeight - ui::TwipsToPixels(30), 1) + ui::TwipsToPixels(30);
-  const int width = std::max(ui::TwipsToPixels(c.InputWidth - 50), 20);
+  // The window is 30 twips lower than the combo box and 50 narrower than
+  // the cell; the control reaches past its edges so that only its face shows.
+  const double widthTwips = std::max(c.InputWidth - 50, 300.0);
+  const int height = ui::TwipsToPixels(kComboHeightTwips - 30);
+  const int width = ui::TwipsToPixels(widthTwips);
+  const int controlWidth = ui::TwipsToPixels(widthTwips + 60);
   const bool text = c.InputTypeValue == kind::Text || c.InputTypeValue == kind::DigitText;
   const double left = text ? c.InputLeft - 20 : c.InputLeft;
   resize(width, height);
   ui::WindowFrame(this)->setGeometry(QRect(ui::TwipsToPoint(left, c.InputTop), QSize(width, height)));
   const ParameterInfo* p = EditedEntry();
   if (text) {
-    TB->setGeometry(0, 0, width, height);
+    TB->setGeometry(0, 0, controlWidth, height);
     TB->show();
     TB->setText(p && p->Texts.size() > 1 ? QString::fromStdString(DisplayText(p->Texts[1])) : QString());
     TB->selectAll();
     TB->setFocus();
   } else {
-    CB->setGeometry(0, 0, width, height);
+    CB->setGeometry(ui::TwipsToPixels(-40), ui::TwipsToPixels(-40), controlWidth, ui::TwipsToPixels(kComboHeightTwips));
     CB->show();
     if (p) {
       for (int i = 1; i <= p->ValueCount && i < static_cast<int>(p->Codes.size()); ++i) {
@@ -413,7 +418,7 @@ void FInput::KeyEnter() {
   if (type == kind::Text || type == kind::DigitText || type == kind::Text8) {
     if (type == kind::DigitText && !IsAcceptedDigitText(TB->text().toStdString())) {
       ui::MsgBox(QStringLiteral("Некорректное значение параметра!"), ui::vbCritical | ui::vbOKOnly,
-                 QStringLiteral("Ventrix"));
+                 QString());
       ui::UnloadForm(this);
       return;
     }

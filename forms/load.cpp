@@ -96,12 +96,12 @@ void FillComboBox(const ControlRow& row, const Recordset& cls) {
   const std::string sql = "SELECT " + column + " FROM " + table + " WHERE " + Text(cls, "TableId") + "=" +
                           std::to_string(s.CurrentSelection(model::sel::Code, classId));
   Recordset chosen = s.LocalBase.OpenRecordset(core::ExpandPlaceholders(sql));
-  if (chosen.Eof() || box->count() == 0) {
+  // No row, or nothing stored in it: the first item.
+  if (chosen.Eof() || chosen[0].IsNull() || box->count() == 0) {
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
     return;
   }
   box->setCurrentIndex(-1);
-  if (chosen[0].IsNull()) return;
   const qlonglong stored = chosen[0].ToLong();
   for (int i = 0; i < box->count(); ++i)
     if (box->itemData(i).toLongLong() == stored) {

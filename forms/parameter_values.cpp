@@ -81,9 +81,9 @@ Value ReadParametrValue(std::int32_t parametrId, std::int32_t classId, std::int3
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
   Recordset row = db.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=" + std::to_string(parametrId));
-  if (row.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "no Parametr row " + std::to_string(parametrId));
+  if (row.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "нет строки Parametr " + std::to_string(parametrId));
   Recordset cls = db.OpenRecordset("SELECT * FROM Class WHERE ClassId=" + std::to_string(classId));
-  if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "no Class row " + std::to_string(classId));
+  if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "нет строки Class " + std::to_string(classId));
   const std::int32_t current = s.CurrentSelection(model::sel::Code, classId);
   const std::int32_t record = current != 0 ? current : recordId;
   const std::string table = Trimmed(row["Table"]);
@@ -105,8 +105,8 @@ Value ReadParametrValue(std::int32_t parametrId, std::int32_t classId, std::int3
       const std::optional<Value> v =
           vx::model::ReadParametrValue(image, GetParametrOffset(parametrId), type, size);
       if (!v)
-        vx::db::Raise(9, "the image of record " + std::to_string(record) + " (" + std::to_string(image.size()) +
-                             " bytes) does not hold parameter " + std::to_string(parametrId));
+        vx::db::Raise(9, "образ записи " + std::to_string(record) + " (" + std::to_string(image.size()) +
+                             " байт) не содержит параметра " + std::to_string(parametrId));
       return *v;
     }
   }
@@ -118,7 +118,7 @@ Value GetParametrValue(std::int32_t parametrId, std::int32_t classId, std::int32
     return ReadParametrValue(parametrId, classId, recordId);
   } catch (const std::exception& e) {
     ui::MsgBox(QStringLiteral("Error get parametr!\n") + QString::fromUtf8(e.what()), ui::vbOKOnly,
-               QStringLiteral("Ventrix"));
+               QString());
     return {};
   }
 }

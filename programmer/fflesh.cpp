@@ -19,6 +19,7 @@
 #include "model/codes.h"
 #include "model/panel_image_size.h"
 #include "platform/serial/serial_error.h"
+#include "platform/ui/title_room.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 
@@ -216,6 +217,7 @@ void FFlesh::Start() {
     ProgressBar1->setMaximum(blockCount_);
     ProgressBar1->setValue(1);
     setWindowTitle(windowTitle() + QStringLiteral(" - Запись"));
+    setFixedWidth(std::max(width(), ui::TitleRoom(windowTitle())));
     verifying_ = false;
   } else {
     currentRequest_ = OpenForRead;
@@ -413,6 +415,7 @@ void FFlesh::StartVerification() {
   verifying_ = true;
   ProgrammerWriteMode() = false;
   setWindowTitle(QString::fromUtf8(kCaption) + QStringLiteral(" - Верификация"));
+  setFixedWidth(std::max(width(), ui::TitleRoom(windowTitle())));
   Start();
   sendPhase_ = true;
 }

@@ -151,6 +151,19 @@ CFReaction::CFReaction() : CardFrame(kFormName, kWidth, kHeight) {
 void CFReaction::FormLoad() {
   core::SharedState& s = core::Shared();
   if (!LoadRecord()) return;
+  // The box admits what the zone's column holds and what leaves room for
+  // the longest event word in the names of the zone's scenarios.
+  try {
+    int width = library::TextColumnWidth(Db(), "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
+    if (const int scenario = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); scenario > 0) {
+      int longestWord = 0;
+      for (std::int32_t event : {3, 4, 24, 33})
+        longestWord = std::max(longestWord, Chars(QString::fromStdString(EventScenarioName(event, std::string()))));
+      width = width > 0 ? std::min(width, scenario - longestWord) : scenario - longestWord;
+    }
+    if (width > 0) TBName->setMaxLength(width);
+  } catch (const std::exception&) {
+  }
   version_ = BiuVersion(Db(), Panel()).value_or(0);
   s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();
   FillZoneList();
@@ -198,11 +211,13 @@ void CFReaction::SetAppearanceForm() {
   SetBack(LVE);
   SetBack(LVR);
   LC1->setText(QStringLiteral("СЦЕНАРИИ зоны реакции №") + QString::number(Cell(sel::Number, cls::ReactionZone)));
-  // The title takes the band but for what the subsystem's name needs.
+  // The title takes the band but for what the subsystem's name needs, and
+  // never less than its whole text; the name stands after it.
   const QRect band = FrCaption->contentsRect();
   const int right = LC2->fontMetrics().horizontalAdvance(LC2->text()) + 16;
-  LC1->setGeometry(LC1->x(), LC1->y(), std::max(40, band.width() - LC1->x() - right), LC1->height());
-  LC2->setGeometry(band.width() - right - 8, LC2->y(), right, LC2->height());
+  const int title = LC1->fontMetrics().horizontalAdvance(LC1->text()) + 8;
+  LC1->setGeometry(LC1->x(), LC1->y(), std::max(title, band.width() - LC1->x() - right), LC1->height());
+  LC2->setGeometry(std::max(LC1->geometry().right() + 1, band.width() - right - 8), LC2->y(), right, LC2->height());
 }
 
 void CFReaction::FillZoneList() {

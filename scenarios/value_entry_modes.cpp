@@ -51,6 +51,13 @@ bool& EditsScenario() {
   return edits;
 }
 
+// The stored control permission: a value the list does not offer is kept
+// when the user chooses no entry.
+std::int32_t& StoredAllow() {
+  static std::int32_t allow = 0;
+  return allow;
+}
+
 void LoadEventScenario(FAddScript& d) {
   d.PlaceFrame(d.FrEvent, 120);
   d.PlaceFrame(d.FrAllow, 1000);
@@ -61,12 +68,13 @@ void LoadEventScenario(FAddScript& d) {
   d.TBCommand->clear();
   if (rs.Eof()) {
     d.EventCode = 0;
-    d.CBAllow->setCurrentIndex(d.CBAllow->IndexOfData(1));
+    StoredAllow() = 1;
   } else {
     d.EventCode = Long(rs["КОД_СОБЫТИЯ"]);
     if (!rs["НАИМЕНОВАНИЕ"].IsNull()) d.TBCommand->setText(Text(rs["НАИМЕНОВАНИЕ"]));
-    d.CBAllow->setCurrentIndex(d.CBAllow->IndexOfData(Long(rs["УПРАВЛЕНИЕ"])));
+    StoredAllow() = Long(rs["УПРАВЛЕНИЕ"]);
   }
+  d.CBAllow->setCurrentIndex(d.CBAllow->IndexOfData(StoredAllow()));
   d.CBE->clear();
   for (db::Recordset ev = Db().OpenRecordset(OfferedEventsSql(Zone(), EditsScenario() ? d.EventCode : 0)); !ev.Eof();
        ev.MoveNext())
@@ -86,13 +94,15 @@ bool EventScenarioComplete(const FAddScript& d) { return d.CBE->currentIndex() >
 
 void StoreEventScenario(FAddScript& d) {
   const std::int32_t event = d.CBE->currentData().toInt();
-  const std::int32_t allow = d.CBAllow->currentIndex() >= 0 ? d.CBAllow->currentData().toInt() : 0;
+  const std::int32_t allow = d.CBAllow->currentIndex() >= 0 ? d.CBAllow->currentData().toInt() : StoredAllow();
   db::Recordset zone = Db().OpenRecordset("Select * from РАЗДЕЛ where КОД_РАЗДЕЛА=?", {Zone()});
   d.ScenarioName = zone.Eof() ? d.TBCommand->text()
                               : QString::fromStdString(EventScenarioName(event, Text(zone["НАИМЕНОВАНИЕ"]).toStdString()));
   // The name is made, not typed: it is cut to what the column holds.
   d.ScenarioName = library::CutToWidth(d.ScenarioName, library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"));
-  if (FAddScript::IDSituation != 0 && EditsScenario()) {
+  // A scenario deleted since the card listed it is not made again: the
+  // update finds no row.
+  if (FAddScript::IDSituation != 0) {
     Db().Execute("Update СИТУАЦИЯ set КОД_СОБЫТИЯ=?,НАИМЕНОВАНИЕ=?, УПРАВЛЕНИЕ=? where КОД_СИТУАЦИИ=?",
                  {event, d.ScenarioName.toStdString(), allow, FAddScript::IDSituation});
   } else {
@@ -156,7 +166,7 @@ void StoreReaction(FAddScript& d) {
   const std::int32_t function = d.CBF->currentData().toInt();
   const std::int32_t state = d.CBC->currentData().toInt();
   const std::int32_t delay = library::PickerSeconds(d.DTP);
-  if (FAddScript::IDReaction != 0 && EditsReaction())
+  if (FAddScript::IDReaction != 0)  // a reaction deleted meanwhile is not made again
     Db().Execute("Update РЕАКЦИЯ set КОД_ФУНКЦИИ=?, ЗАДЕРЖКА=?, КОД_ТИПА_СОСТОЯНИЯ=? where КОД_РЕАКЦИИ=?",
                  {function, delay, state, FAddScript::IDReaction});
   else

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/title_room.h"
 
 namespace vx::ui {
 
@@ -24,6 +25,8 @@ std::unique_ptr<QInputDialog> MakeInputBoxDialog(const QString& prompt, const QS
   dialog->setTextValue(defaultText);
   dialog->setOkButtonText(MsgBoxButtonText(vbOK));
   dialog->setCancelButtonText(MsgBoxButtonText(vbCancel));
+  // Wide enough for its whole title.
+  dialog->setMinimumWidth(TitleRoom(dialog->windowTitle()));
   return dialog;
 }
 

@@ -17,20 +17,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ui/title_room.h"
+
 namespace vx::ui {
 
 namespace {
-
-// The frame's icon, close button and margins beside a title, in pixels.
-constexpr int kTitleBarButtons = 96;
-
-// The room a title needs in a window's title bar: the text in a bold face
-// (title bars often use one) and the frame's icon and close button.
-int TitleRoom(const QString& title) {
-  QFont bold = QApplication::font();
-  bold.setBold(true);
-  return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
-}
 
 QString& TitleStore() {
   static QString title = QStringLiteral("АРМ Администратора");

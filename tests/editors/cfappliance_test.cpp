@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "editors/appliance_description.h"
 #include "editors/cfappliance.h"
@@ -156,6 +157,17 @@ TEST_F(ApplianceCard, TheStripTakesOnePlacePerOutputNumberAndLightsTheTypesLines
     EXPECT_FALSE(small[i].lit) << i;
   }
   EXPECT_EQ(small[5].caption, "ЛК 2");
+}
+
+TEST_F(ApplianceCard, ANullPermissionChoosesTheFirstItemAndTheNameBoxHoldsWhatItsColumnHolds) {
+  Exec("UPDATE УСТРОЙСТВО SET УПРАВЛЕНИЕ=Null WHERE КОД_УСТРОЙСТВА=1");
+  auto* card = Open<CFAppliance>(cls::ExecutiveDevice, 1, EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  ASSERT_GT(card->CBAllow->count(), 0);
+  EXPECT_EQ(card->CBAllow->currentIndex(), 0) << "nothing stored: the first item";
+  card->TBName->clear();
+  QTest::keyClicks(card->TBName, QString(40, QChar(u'z')));
+  EXPECT_EQ(card->TBName->text(), QString(25, QChar(u'z'))) << "УСТРОЙСТВО.НАИМЕНОВАНИЕ holds 25";
 }
 
 TEST_F(ApplianceCard, ViewShowsFunctionsDescriptionAndStripEditCapsTheTimeoutApplyJournalsWithoutAMark) {

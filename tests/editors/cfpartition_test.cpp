@@ -3,11 +3,13 @@
 // refusals that leave the database as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "editors/cfpartition.h"
 #include "editors/panel_parts_fixture.h"
@@ -184,6 +186,13 @@ TEST_F(PartitionCard, ANewPartitionTakesTheFreeZonesAndIsWrittenWhole) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->TBName->text(), "Раздел №3");
   EXPECT_EQ(card->TBName->selectedText(), "Раздел №3");
+  // The proposed name has the focus: typing replaces it.
+  ui::WindowFrame(card)->activateWindow();
+  QApplication::processEvents();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_EQ(focused, card->TBName);
+  QTest::keyClicks(focused, "Sklad 7");
+  EXPECT_EQ(card->TBName->text(), "Sklad 7");
   EXPECT_TRUE(Row(card->lvItemZone, 0, "4")->Checked());
   EXPECT_TRUE(Row(card->lvItemZone, 0, "5")->Checked());
   EXPECT_FALSE(Row(card->lvItemZone, 0, "1")->Checked());
@@ -206,20 +215,21 @@ TEST_F(PartitionCard, ANewPartitionTakesTheFreeZonesAndIsWrittenWhole) {
                             }));
 }
 
-TEST_F(PartitionCard, ANewPartitionWithoutZonesIsRefusedAndNothingIsWritten) {
+TEST_F(PartitionCard, ANewPartitionOfKeysAloneIsMade) {
+  // The card sets no limit on how many zones or keys a partition holds.
   Exec("UPDATE ЗОНА SET КОД_РАЗДЕЛА=5 WHERE КОД_РАЗДЕЛА=0");
   CFPartition* card = OpenNew<CFPartition>(model::cls::Partition, model::cls::Panel, 1);
   ASSERT_NE(card, nullptr);
   UserTick(Row(card->lvItemKey, 0, "1"), true);
   const long before = Long("SELECT Count(*) FROM РАЗДЕЛ");
   ui::MessageBoxScript boxes;
+  ui::ModalScript modal;
   card->StandartButton_Click(forms::ButtonOK);
-  ASSERT_FALSE(boxes.Shown().empty());
-  EXPECT_EQ(boxes.Shown()[0].text, "Раздел должен содержать хотя бы одну зону! Отметьте зоны раздела на вкладке \"Зоны\".");
-  EXPECT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ"), before);
-  EXPECT_EQ(Links(1), "1");
-  EXPECT_EQ(Long("SELECT Count(*) FROM Journal"), 0);
-  EXPECT_EQ(ui::FindForm<CFPartition>(), card);
+  EXPECT_TRUE(boxes.Shown().empty());
+  ASSERT_EQ(Long("SELECT Count(*) FROM РАЗДЕЛ"), before + 1);
+  const long p = Long("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
+  EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА=" + std::to_string(p)), 0);
+  EXPECT_EQ(Links(1), "1," + std::to_string(p));
 }
 
 TEST_F(PartitionCard, RenamingAloneLeavesThePanelsMarkAndAQuoteIsData) {

@@ -18,9 +18,11 @@
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
 #include "forms/finput.h"
+#include "forms/parameter_values.h"
 #include "forms/parameters.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/window_registry.h"
 #include "tree/context_services.h"
 #include "tree/tree_engine.h"
@@ -93,6 +95,11 @@ TEST_F(OutputCard, AChosenParameterReachesTheImageThePanelMarkAndTheJournal) {
   auto* input = ui::FindForm<forms::FInput>();
   ASSERT_NE(input, nullptr);
   ASSERT_TRUE(input->CB->isVisibleTo(input));
+  // The window 30 twips lower than the combo box; the box at -40, -40 and 60
+  // wider than the window, so only its face shows.
+  EXPECT_EQ(input->height(), ui::TwipsToPixels(285));
+  EXPECT_EQ(input->CB->geometry(), QRect(ui::TwipsToPixels(-40), ui::TwipsToPixels(-40),
+                                         ui::TwipsToPixels(forms::InputContext().InputWidth + 10), ui::TwipsToPixels(315)));
   ASSERT_EQ(input->CB->count(), 4);
   ui::WindowFrame(input)->show();
   // The editor stands over the value cell of the chosen row.
@@ -139,6 +146,20 @@ TEST_F(OutputCard, AnOutputOfADeviceAndAPpuOutputAreOnlyShown) {
   EXPECT_FALSE(card->FrameMain->isEnabled());
   EXPECT_EQ(card->TBDescription->toPlainText(),
             "Срабатываение ППУ2 происходит при поступлении сигналов с ШС2");  // parameters 1 and 44 are 0
+}
+
+TEST_F(OutputCard, ANewOutputGetsItsNodeInTheTree) {
+  tree::RefreshTree(1, 0, 0, 1, 0, false);
+  const std::size_t before = tree::testing::Keys(tree()).size();
+  CFPCN* card = OpenOutput(1);
+  ASSERT_NE(card, nullptr);
+  core::Shared().EditState = model::EditStateKind::StateNew;
+  card->TBDescription->setPlainText("новый");
+  ui::ModalScript modal;
+  ASSERT_TRUE(card->ToApply());
+  const long added = One("SELECT Max(КОД_ВЫХОДА) FROM ВЫХОД").ToLong();
+  ASSERT_GT(added, 1);
+  EXPECT_EQ(tree::testing::Keys(tree()).size(), before + 1) << "the new output's node is added";
 }
 
 }  // namespace

@@ -328,6 +328,12 @@ TEST_F(KeyCards, AnAccessKeyShowsItsAccessPointsAndEveryPropertyASecurityKeyOnly
   EXPECT_EQ(card->lvProperty->Count(), 5);
   ASSERT_EQ(card->LV->Count(), 1);  // the linked access point alone, in view
   EXPECT_FALSE(card->LV->CheckBoxes());
+  // One headerless column of "№", the number and the name; three hidden.
+  EXPECT_TRUE(card->LV->isHeaderHidden());
+  ASSERT_EQ(card->LV->ColumnCount(), 4);
+  EXPECT_DOUBLE_EQ(card->LV->ColumnWidthPercent(0), 95);
+  for (int c : {1, 2, 3}) EXPECT_EQ(card->LV->ColumnWidth(c), 0) << c;
+  EXPECT_TRUE(card->LV->Item(0)->Text().startsWith("№")) << card->LV->Item(0)->Text().toStdString();
   Shot("key_card_access");
   card->StandartButton_Click(forms::ButtonClose);
   card = Open<CFKey>(cls::Key, 1, model::EditStateKind::StateView);

@@ -131,6 +131,8 @@ TEST_F(EngineTest, LoadingFollowsTheRulesOfEachKind) {
        "по умолчанию", "Пожарная", 1, Qt::Checked},
       {"a stored code not among the items selects nothing", 2, EditStateKind::StateView,
        "UPDATE ЗОНА SET КОД_ТЗ=99", "Склад ГСМ", "", 1, Qt::Checked},
+      {"a Null code selects the first item", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_ТЗ=Null",
+       "Склад ГСМ", "Охранная", 1, Qt::Checked},
       {"a value above Max gives Max", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_БЛОКА=12", "Склад ГСМ",
        "Пожарная", 10, Qt::Checked},
       {"a value below Min gives Min", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_БЛОКА=-3", "Склад ГСМ",

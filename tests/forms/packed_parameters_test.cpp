@@ -2,6 +2,8 @@
 // in-place editor's commit, the save, and the shipped rows.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <map>
 #include <set>
 
@@ -11,6 +13,7 @@
 #include "forms/load.h"
 #include "forms/parameter_values.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
 
 namespace vx::forms::testing {
 namespace {
@@ -152,6 +155,14 @@ TEST_F(PackedParameters, BadInputChangesNothingAndIsReported) {
   ASSERT_FALSE(boxes.Texts().empty());
   EXPECT_TRUE(boxes.Texts()[0].startsWith("Error get parametr!\n"));
   EXPECT_EQ(LoadedParameters().ParameterData[32], 0);  // 905 did not fit: zero bytes
+  // The failure's description is the user's language, the box carries the
+  // program's title.
+  GetParametrValue(99999, 25, 1);
+  for (const ui::ShownMessage& m : boxes.Shown()) {
+    const QString detail = m.text.mid(m.text.indexOf('\n') + 1);
+    EXPECT_FALSE(detail.contains(QRegularExpression("[A-Za-z]{3,}"))) << detail.toStdString();
+    EXPECT_EQ(m.title, "АРМ Администратора");
+  }
 
   // A broken condition fails its row only; the other rows load.
   Exec("UPDATE ЗОНА SET ДАННЫЕ=NULL WHERE КОД_ЗОНЫ=1");
@@ -363,6 +374,7 @@ TEST_F(PackedParameters, TheEditorOpensOnlyWhereItMayAndRefusesABadAddress) {
       if (item->SubItem(3) == "904") address = item;
     ASSERT_NE(address, nullptr);
     card->PL->SetSelectedItem(address);
+    InputContext().InputWidth = 1500;  // the value cell, as a card sets it
     OpenParametrInput();
     auto* input = ui::FindForm<FInput>();
     if (state == model::EditStateKind::StateView) {
@@ -372,6 +384,12 @@ TEST_F(PackedParameters, TheEditorOpensOnlyWhereItMayAndRefusesABadAddress) {
     }
     ASSERT_NE(input, nullptr);
     EXPECT_TRUE(input->TB->isVisibleTo(input));
+    // 30 twips lower than the combo box, 50 narrower than the cell; the box
+    // 60 wider than the window.
+    const double cell = InputContext().InputWidth;
+    EXPECT_EQ(input->height(), ui::TwipsToPixels(285));
+    EXPECT_EQ(input->width(), ui::TwipsToPixels(cell - 50));
+    EXPECT_EQ(input->TB->geometry(), QRect(0, 0, ui::TwipsToPixels(cell + 10), ui::TwipsToPixels(285)));
     EXPECT_EQ(input->TB->text(), "192.168");
     input->TB->setText("10.a0");  // typing keeps what may stand, and commits
     EXPECT_EQ(input->TB->text(), "10.0");
@@ -384,6 +402,7 @@ TEST_F(PackedParameters, TheEditorOpensOnlyWhereItMayAndRefusesABadAddress) {
     input->KeyEnter();
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], "Некорректное значение параметра!");
+    EXPECT_EQ(boxes.Shown()[0].title, "АРМ Администратора");
     EXPECT_EQ(ui::FindForm<FInput>(), nullptr);
     EXPECT_EQ(address->SubItem(1), "10.0");  // no further commit
     // A row without a parameter number gets "0" and opens nothing.

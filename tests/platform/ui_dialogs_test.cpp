@@ -24,6 +24,7 @@
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/input_box.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/title_room.h"
 
 // Readable QStrings in failure messages.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -82,6 +83,13 @@ TEST(InputBoxTest, TheBoxShowsPromptDefaultTitleAndRussianButtons) {
   const QStringList buttons = ButtonTexts(*box);
   EXPECT_TRUE(buttons.contains(MsgBoxButtonText(vbOK))) << buttons.join(',').toStdString();
   EXPECT_TRUE(buttons.contains("Отмена")) << buttons.join(',').toStdString();
+}
+
+TEST(InputBoxTest, TheBoxIsWideEnoughForItsWholeTitle) {
+  for (const char* title : {"", "Редактирование справочника", "Редактирование справочника типов устройств"}) {
+    const auto box = MakeInputBoxDialog("Введите наименование", title, "");
+    EXPECT_GE(box->minimumWidth(), TitleRoom(box->windowTitle())) << title;
+  }
 }
 
 TEST(InputBoxTest, AnUnscriptedBoxRefusesToWaitOnTheOffscreenScreen) {

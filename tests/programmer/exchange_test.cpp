@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "model/panel_image_size.h"
+#include "platform/ui/title_room.h"
 #include "programmer_fixture.h"
 
 namespace vx::programmer::testing {
@@ -84,6 +85,7 @@ TEST_F(ProgrammerTest, DuringAWriteTheWindowShowsItsProgressAndCannotBeClosed) {
   RunWhenShown(modal, 0, [&](FFlesh* w) {
     looked = true;
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Обмен данными с программатором - Запись"));
+    EXPECT_GE(w->width(), ui::TitleRoom(w->windowTitle())) << "the whole caption shows";
     EXPECT_FALSE(w->bStop->isEnabled());
     EXPECT_FALSE(w->bGo->isEnabled());
     EXPECT_FALSE(w->CBNumFile->isEnabled());

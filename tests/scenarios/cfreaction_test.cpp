@@ -211,6 +211,8 @@ TEST_F(ReactionCard, SavingTiesTheLoopHereOnlyRenamesTheScenariosAndMarksThePane
 TEST_F(ReactionCard, ANameTooLongForItsScenariosIsRefusedBeforeAnythingIsWritten) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
+  // The box admits 18 characters; behind it the save measures the names itself.
+  card->TBName->setMaxLength(50);
   const std::string journalBefore = std::to_string(Long("SELECT Count(*) FROM Journal"));
   struct Case {
     const char* name;
@@ -314,6 +316,32 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
   EXPECT_EQ(card->LVE->SelectedItem()->SubItem(5).toLong(), fire_);
 }
 
+TEST_F(ReactionCard, TheTitleAndTheSubsystemStandWholeSideBySide) {
+  struct Case {
+    long zone;
+    long number;
+  };
+  for (const Case& c : {Case{4, 1}, Case{6, 1}, Case{6, 250}, Case{5, 1000}}) {
+    SCOPED_TRACE(std::to_string(c.zone) + "/" + std::to_string(c.number));
+    Exec("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=" + std::to_string(c.number) + " WHERE КОД_РАЗДЕЛА=" + std::to_string(c.zone));
+    CFReaction* card = Open(EditStateKind::StateView, c.zone);
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->LC1->contentsRect().width(), card->LC1->fontMetrics().horizontalAdvance(card->LC1->text()));
+    EXPECT_GE(card->LC2->contentsRect().width(), card->LC2->fontMetrics().horizontalAdvance(card->LC2->text()));
+    EXPECT_LE(card->LC1->geometry().right(), card->LC2->geometry().left());
+    ui::UnloadAllForms();
+  }
+}
+
+TEST_F(ReactionCard, TheNameBoxLeavesRoomForTheLongestEventWord) {
+  CFReaction* card = Open(EditStateKind::StateEdit);
+  ASSERT_NE(card, nullptr);
+  card->TBName->clear();
+  QTest::keyClicks(card->TBName, QString(30, QChar(u'z')));
+  // "ПОЖАР, " and the name fill the scenario's 25 characters.
+  EXPECT_EQ(card->TBName->text(), QString(18, QChar(u'z')));
+}
+
 TEST_F(ReactionCard, AnOlderDisplayUnitLocksTheEventAndAllFourUsedDisableAdding) {
   Exec("UPDATE БЛОК SET ВЕРСИЯ=2 WHERE КОД_БЛОКА=3");
   core::Shared().CurrentSelection(sel::Code, cls::ReactionZone) = 4;
@@ -359,6 +387,7 @@ TEST_F(ReactionCard, ARefusedApplyKeepsTheUsersTicksAndOneEnterAppliesOnce) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
   LoopRow(card, 12)->SetChecked(true);
+  card->TBName->setMaxLength(50);  // past the box's limit: the save's own check
   card->TBName->setText("Очень длинное название зоны ре");  // 30 characters: refused
   {
     ui::MessageBoxScript boxes;

@@ -233,6 +233,7 @@ TEST_F(ScenarioMenu, AReactionZoneAddedFromTheMenuIsNamedTiedAndItsFireScenarioR
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
   EXPECT_EQ(card->TBName->text(), "Склад");
+  card->TBName->setMaxLength(50);  // past the box's 18: the save's own check
   card->TBName->setText("Склад горюче-смазочных матер");  // 28 characters
   boxes_.Answer(ui::vbOK);
   card->StandartButton(forms::ButtonOK)->click();
