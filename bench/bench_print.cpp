@@ -58,26 +58,35 @@ void BM_TableToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_TableToPdf)->Unit(benchmark::kMillisecond);
 
+// Lines written into a PDF file as they are, `pitch` apart, a new page when
+// one reaches `bottom`: the drawing with no layout at all.
+void WritePlainLines(const QString& path, double points, double pitch, double bottom,
+                     const std::vector<QString>& lines) {
+  QPdfWriter writer(path);
+  writer.setResolution(600);
+  QPainter painter(&writer);
+  painter.scale(600 / 1440.0, 600 / 1440.0);
+  painter.setFont(vx::print::SurfaceFont(points, false));
+  double y = 200;
+  for (const QString& line : lines) {
+    painter.drawText(QPointF(0, y), line);
+    y += pitch;
+    if (y > bottom) {
+      writer.newPage();
+      y = 200;
+    }
+  }
+  painter.end();
+}
+
 void BM_PlainLinesToPdf(benchmark::State& state) {
   const QString path = Rows().dir.filePath("lines.pdf");
   for (auto _ : state) {
     vx::db::Recordset rs = Rows().db.OpenRecordset("SELECT Номер, Тип, Характеристика FROM T ORDER BY ID");
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    QPainter painter(&writer);
-    painter.scale(600 / 1440.0, 600 / 1440.0);
-    painter.setFont(vx::print::SurfaceFont(9, false));
-    double y = 200;
-    for (; !rs.Eof(); rs.MoveNext()) {
-      const QString line = QString::fromStdString(rs[0].ToText() + " " + rs[1].ToText() + " " + rs[2].ToText());
-      painter.drawText(QPointF(0, y), line);
-      y += 210;
-      if (y > 16000) {
-        writer.newPage();
-        y = 200;
-      }
-    }
-    painter.end();
+    std::vector<QString> lines;
+    for (; !rs.Eof(); rs.MoveNext())
+      lines.push_back(QString::fromStdString(rs[0].ToText() + " " + rs[1].ToText() + " " + rs[2].ToText()));
+    WritePlainLines(path, 9, 210, 16000, lines);
   }
 }
 BENCHMARK(BM_PlainLinesToPdf)->Unit(benchmark::kMillisecond);
@@ -116,21 +125,10 @@ BENCHMARK(BM_JournalToPdf)->Unit(benchmark::kMillisecond);
 void BM_JournalPlainLinesToPdf(benchmark::State& state) {
   const QString path = Rows().dir.filePath("journal-lines.pdf");
   for (auto _ : state) {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    QPainter painter(&writer);
-    painter.scale(600 / 1440.0, 600 / 1440.0);
-    painter.setFont(vx::print::SurfaceFont(8, false));
-    double y = 200;
-    for (const std::vector<QString>& row : JournalRows().rows) {
-      painter.drawText(QPointF(0, y), row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4]);
-      y += 190;
-      if (y > 11000) {
-        writer.newPage();
-        y = 200;
-      }
-    }
-    painter.end();
+    std::vector<QString> lines;
+    for (const std::vector<QString>& row : JournalRows().rows)
+      lines.push_back(row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4]);
+    WritePlainLines(path, 8, 190, 11000, lines);
   }
 }
 BENCHMARK(BM_JournalPlainLinesToPdf)->Unit(benchmark::kMillisecond);
