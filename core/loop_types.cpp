@@ -9,6 +9,7 @@
 
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::core {
 
@@ -19,49 +20,32 @@ constexpr int kEntryDelay = 406;
 constexpr int kStandardLoop = 3;
 constexpr int kEntryLoop = 1;
 
-struct Field {
-  int offset = 0, type = 0, size = 0;
-};
-
-std::optional<Field> FieldOf(vx::db::Database& db, int parametr) {
-  vx::db::Recordset p =
-      db.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
-  if (p.Eof() || p[0].IsNull() || p[1].IsNull()) return std::nullopt;
-  return Field{model::GetParametrOffset(db, parametr), static_cast<int>(p[0].ToLong()),
-               static_cast<int>(p[1].ToLong())};
-}
-
 }  // namespace
 
 int UpgradeSecurityLoopTypes(vx::db::Database& localBase) {
-  const std::optional<Field> loop = FieldOf(localBase, kLoopType);
-  const std::optional<Field> delay = FieldOf(localBase, kEntryDelay);
+  const std::optional<model::ParametrField> loop = model::FindParametrField(localBase, kLoopType);
+  const std::optional<model::ParametrField> delay = model::FindParametrField(localBase, kEntryDelay);
   if (!loop) return 0;
   std::vector<std::pair<vx::db::Value, vx::db::Bytes>> changed;
   for (vx::db::Recordset z = localBase.OpenRecordset("SELECT КОД_ЗОНЫ, ДАННЫЕ FROM ЗОНА WHERE КОД_ТЗ=1");
        !z.Eof(); z.MoveNext()) {
     if (z[1].IsNull()) continue;
     model::Image image = z[1].AsBytes();
-    const std::optional<vx::db::Value> v = model::ReadParametrValue(image, loop->offset, loop->type, loop->size);
+    const std::optional<vx::db::Value> v = model::ReadParametrValue(image, loop->offset, loop->typeValue, loop->sizeValue);
     if (!v || v->IsNull()) continue;
     const long old = v->ToLong();
     if (old != 0 && old != kEntryLoop) continue;
-    model::WriteParametrValue(image, loop->offset, loop->type, loop->size, kStandardLoop);
+    model::WriteParametrValue(image, loop->offset, loop->typeValue, loop->sizeValue, kStandardLoop);
     if (old == kEntryLoop && delay &&
-        model::ReadParametrValue(image, delay->offset, delay->type, delay->size).has_value())
-      model::WriteParametrValue(image, delay->offset, delay->type, delay->size, 1);
+        model::ReadParametrValue(image, delay->offset, delay->typeValue, delay->sizeValue).has_value())
+      model::WriteParametrValue(image, delay->offset, delay->typeValue, delay->sizeValue, 1);
     changed.emplace_back(z[0], std::move(image));
   }
   if (changed.empty()) return 0;
-  localBase.BeginTrans();
-  try {
-    for (auto& [code, image] : changed)
-      localBase.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=?", {vx::db::Value(std::move(image)), code});
-    localBase.CommitTrans();
-  } catch (...) {
-    localBase.Rollback();
-    throw;
-  }
+  vx::db::Transaction transaction(localBase);
+  for (auto& [code, image] : changed)
+    localBase.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=?", {vx::db::Value(std::move(image)), code});
+  transaction.Commit();
   return static_cast<int>(changed.size());
 }
 

@@ -52,17 +52,14 @@ class RecordImages {
   }
 
  private:
-  struct Field {
-    int offset, typeValue, sizeValue;
-  };
+  using Field = model::ParametrField;
   const Field& FieldOf(int id) {
     auto it = fields_.find(id);
     if (it != fields_.end()) return it->second;
-    db::Recordset p = db_.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=?", {Value(id)});
     // An unknown parameter would be placed at offset 0, over another one.
-    if (p.Eof()) throw ImportRefused("parameter " + std::to_string(id) + " is not described");
-    const Field f{model::GetParametrOffset(db_, id), static_cast<int>(p[0].ToLong()), static_cast<int>(p[1].ToLong())};
-    return fields_.emplace(id, f).first->second;
+    const std::optional<Field> f = model::FindParametrField(db_, id);
+    if (!f) throw ImportRefused("parameter " + std::to_string(id) + " is not described");
+    return fields_.emplace(id, *f).first->second;
   }
 
   db::Database& db_;

@@ -48,6 +48,13 @@ std::int16_t GetParametrOffset(vx::db::Database& localBase, std::int32_t paramet
   return ToInt16Value(rs[0]);
 }
 
+std::optional<ParametrField> FindParametrField(vx::db::Database& localBase, std::int32_t parametrId) {
+  auto rs = localBase.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=?", {parametrId});
+  if (rs.Eof() || rs[0].IsNull() || rs[1].IsNull()) return std::nullopt;
+  return ParametrField{GetParametrOffset(localBase, parametrId), static_cast<int>(rs[0].ToLong()),
+                       static_cast<int>(rs[1].ToLong())};
+}
+
 std::int32_t ClassImageSize(vx::db::Database& localBase, std::int32_t classId) {
   auto rs = localBase.OpenRecordset("SELECT Sum(SizeValue) FROM Parametr WHERE ClassId=?", {classId});
   if (rs.Eof() || rs[0].IsNull()) return 0;

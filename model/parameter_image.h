@@ -46,6 +46,14 @@ using Image = std::vector<std::uint8_t>;
 // identifier that no row has. Database errors reach the caller.
 std::int16_t GetParametrOffset(vx::db::Database& localBase, std::int32_t parametrId);
 
+// A parameter's field in its class's image: its offset (GetParametrOffset),
+// TypeValue and SizeValue; nothing when no Parametr row describes it or
+// its type or size is Null.
+struct ParametrField {
+  int offset = 0, typeValue = 0, sizeValue = 0;
+};
+std::optional<ParametrField> FindParametrField(vx::db::Database& localBase, std::int32_t parametrId);
+
 // The length of a class's image: the sum of SizeValue over its rows (0 when
 // it has none).
 std::int32_t ClassImageSize(vx::db::Database& localBase, std::int32_t classId);
