@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   // A panel's node is coloured by its marks: refreshed whenever one is set.
   vx::library::SetPanelMarksListener([](std::int32_t panel) {
     try {
-      vx::tree::RefreshTree(2, vx::model::cls::Panel, panel, 1, 0, false);
+      vx::tree::RefreshTree(vx::tree::RefreshKind::Refresh, vx::model::cls::Panel, panel, 1, 0, false);
     } catch (const std::exception&) {
       // No tree yet, or the node is not shown: its colour is read when it is.
     }

@@ -63,7 +63,7 @@ vx::tree::FTree* TheWindow() {
 
 void Shell() {
   vx::tree::State().InitialTreeLoad = true;
-  vx::tree::RefreshTree(1, 0, 0, 1, 0, false);
+  vx::tree::RefreshTree(vx::tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   vx::tree::State().InitialTreeLoad = false;
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "model/codes.h"
+
 namespace vx::core {
 
 struct ContextServices {
@@ -18,8 +20,8 @@ struct ContextServices {
   // Rebuilds CurrentSelection for a record of a class and the classes above it.
   std::function<void(std::int32_t classId, std::int32_t recordId)> SetCurrentContext;
   // Adds the change journal's row (operation, record, class, text; 0 for
-  // the current command, record and class).
-  std::function<void(int operation, std::int32_t record, std::int32_t classId, const std::string& text)>
+  // the current record and class).
+  std::function<void(model::JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text)>
       AddJournalRecord;
   // Disables and enables the tree, the background and the main menus.
   std::function<void()> LockMainWindow;
@@ -31,7 +33,7 @@ ContextServices& Services();
 // The installed services, each raising DbError 91 when not installed.
 std::string ExpandPlaceholders(const std::string& text);
 void SetRecordContext(std::int32_t classId, std::int32_t recordId);
-void AddJournalRow(int operation, std::int32_t record, std::int32_t classId, const std::string& text);
+void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text);
 void LockMainWindow();
 void UnlockMainWindow();
 

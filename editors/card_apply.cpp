@@ -5,7 +5,7 @@
 namespace vx::editors {
 
 void FollowSavedRecord(int classId, std::int32_t code, bool isNew) {
-  tree::RefreshTree(2, classId, code, 1, isNew ? 0 : 1, false);
+  tree::RefreshTree(tree::RefreshKind::Refresh, classId, code, 1, isNew ? 0 : 1, false);
 }
 
 }  // namespace vx::editors

@@ -247,7 +247,7 @@ bool CFAppliance::ToApply() {
           FollowSavedRecord(cls::ExecutiveDevice, saved, isNew);
           // The panel's branch follows the device; saving a device does not
           // ask for the panel to be programmed.
-          tree::RefreshTree(2, cls::Panel, Cell(sel::Code, cls::Panel), 1, 0, false);
+          tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Cell(sel::Code, cls::Panel), 1, 0, false);
         },
   });
   if (code == 0) return false;

@@ -236,9 +236,9 @@ bool CFBlok::ToApply() {
     .afterCommit =
         [&](std::int32_t saved) {
           if (type_ == block::DisplayUnit)
-            tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+            tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
           else
-            tree::RefreshTree(isNew ? 1 : 2, cls::Block, saved, 1, 0, false);
+            tree::RefreshTree(isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh, cls::Block, saved, 1, 0, false);
         },
   });
   if (code == 0) return false;

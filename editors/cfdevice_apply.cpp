@@ -90,10 +90,10 @@ bool CFDevice::ToApply() {
         [&](std::int32_t code) {
           // The tree follows the saved panel.
           if (!isNew) {
-            tree::RefreshTree(2, cls::Panel, code, 1, 1, false);
+            tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, code, 1, 1, false);
             return;
           }
-          tree::RefreshTree(1, cls::Panel, code, 1, 0, false);
+          tree::RefreshTree(tree::RefreshKind::Insert, cls::Panel, code, 1, 0, false);
           const std::string key = "B2" + model::FormatNodeCode(s.CurrentSelection(sel::Code, cls::Site)) +
                                   model::FormatNodeCode(code);
           if (ui::KeyedTreeView* t = tree::FindTreeControl(1))

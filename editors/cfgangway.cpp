@@ -190,7 +190,7 @@ bool CFGangway::ToApply() {
         },
     .journal = false,  // the access point's row is written with its change
     .afterCommit =
-        [&](std::int32_t) { tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, "'A','B','F','G'"); },
+        [&](std::int32_t) { tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false, "'A','B','F','G'"); },
   });
   if (saved == 0) return false;
   library::MarkPanelChanged(c.panel);

@@ -334,8 +334,8 @@ bool CFKey::ToApply() {
                                 ",КОД_ОБЪЕКТА=" + std::to_string(site) + " WHERE КОД_КЛЮЧА=" + std::to_string(code),
                             {vx::db::Value(LC2->text().toStdString())});
       // The key's row, then the blocking's own, both with the save.
-      library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, 0, 0, std::string());
-      if (blocking != savedBlocking_) library::AddJournalRecord(blocking ? 8 : 9, code, cls::Key, std::string());
+      library::AddJournalRecord(isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, 0, 0, std::string());
+      if (blocking != savedBlocking_) library::AddJournalRecord(blocking ? library::JournalOperation::KeyBlocked : library::JournalOperation::KeyUnblocked, code, cls::Key, std::string());
     },
     .journal = false,
     .afterCommit = [&](std::int32_t code) { FollowSavedRecord(cls::Key, code, isNew); },
@@ -347,7 +347,7 @@ bool CFKey::ToApply() {
     items[i]->SetSubItem(kLinkMark, rows[i].linked ? QStringLiteral("1") : QStringLiteral("0"));
   savedBlocking_ = blocking;
   try {
-    tree::RefreshTree(2, cls::Panel, panel, 1, 0, false, "'A','B','C','F','J','E','G'");
+    tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false, "'A','B','C','F','J','E','G'");
   } catch (const std::exception&) {
   }
   if (KeyChanged || isNew) {

@@ -203,7 +203,7 @@ bool CFPartition::ToApply() {
     .journal = false,  // the partition, its zones and its keys are journalled with their changes
     .afterCommit =
         [&](std::int32_t) {
-          tree::RefreshTree(2, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
+          tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
         },
   });
   if (p == 0) return false;

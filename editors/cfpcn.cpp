@@ -166,7 +166,7 @@ bool CFPCN::ToApply() {
     .save = [] { return forms::SaveClassForm(model::cls::Output); },
     .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
     // A new output's node is added, an edited one's refreshed, every level.
-    .afterCommit = [&](std::int32_t code) { tree::RefreshTree(isNew ? 1 : 2, model::cls::Output, code, 1, 0, false); },
+    .afterCommit = [&](std::int32_t code) { tree::RefreshTree(isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh, model::cls::Output, code, 1, 0, false); },
   });
   if (id == 0) return false;
   library::MarkPanelChanged(s.CurrentSelection(model::sel::Code, model::cls::Panel));

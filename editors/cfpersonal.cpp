@@ -148,7 +148,7 @@ bool CFPersonal::ToApply() {
   });
   if (code == 0) return false;
   try {
-    tree::RefreshTree(2, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false, "'A','P','Q'");
+    tree::RefreshTree(tree::RefreshKind::Refresh, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false, "'A','P','Q'");
   } catch (const std::exception&) {
   }
   const std::int32_t division = Sel(model::sel::Code, cls::Division);

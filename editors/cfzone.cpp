@@ -271,7 +271,7 @@ bool CFZone::ToApply() {
   if (joined) {
     // The partner took this loop's type and partition.
     try {
-      tree::RefreshTree(2, cls::Panel, Sel(model::sel::Code, cls::Panel), 1, 0, false);
+      tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Sel(model::sel::Code, cls::Panel), 1, 0, false);
     } catch (const std::exception&) {
     }
   }
@@ -283,7 +283,7 @@ bool CFZone::ToApply() {
 void CFZone::RefreshAfterSave(bool isNew) {
   core::SharedState& s = core::Shared();
   if (Sel(model::sel::Type, cls::Panel) == kPeltan) return;
-  const int execute = isNew ? 1 : 2;
+  const tree::RefreshKind execute = isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh;
   const std::int32_t zone = Sel(model::sel::Code, s.CurrentClassId);
   const std::int32_t partition = Sel(model::sel::Code, cls::Partition);
   try {
@@ -293,9 +293,9 @@ void CFZone::RefreshAfterSave(bool isNew) {
     } else {
       tree::RefreshTree(execute, cls::Zone, zone, 1, 0, false, "'A','B','I'");
       // A partition that is none (0) has no node.
-      if (partition != 0) tree::RefreshTree(2, cls::Partition, partition, 1, 0, false, "'A','B','C','D'");
+      if (partition != 0) tree::RefreshTree(tree::RefreshKind::Refresh, cls::Partition, partition, 1, 0, false, "'A','B','C','D'");
       if (loadedPartition_ != 0)
-        tree::RefreshTree(2, cls::Partition, loadedPartition_, 1, 0, false, "'A','B','C','D'");
+        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Partition, loadedPartition_, 1, 0, false, "'A','B','C','D'");
     }
   } catch (const std::exception&) {
     // The save is done; the tree shows it at its next refresh.

@@ -63,7 +63,7 @@ void DrawTree(ui::KeyedTreeView* tree, const char* query, std::uint8_t depth) {
   tree::RegisterTreeControl(1, tree);
   tree::State().TreeQueries[1] = query;
   try {
-    tree::RefreshTree(1, cls::Panel, 0, 1, depth, false);
+    tree::RefreshTree(tree::RefreshKind::Insert, cls::Panel, 0, 1, depth, false);
   } catch (...) {
     tree::RegisterTreeControl(1, main);
     tree::State().TreeQueries[1] = mainQuery;
@@ -273,7 +273,7 @@ void FCopyKey::bApply_Click() {
   try {
     if (ui::KeyedTreeView* main = tree::FindTreeControl(1)) {
       tree::State().CurrentTree = main;
-      tree::RefreshTree(2, cls::Panel, target, 1, 0, false);
+      tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, target, 1, 0, false);
     }
   } catch (const std::exception&) {
   }

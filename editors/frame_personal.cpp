@@ -271,7 +271,7 @@ bool FramePersonal::bApply_Click() {
     } else {
       UpdateEmployee(employee, f);
     }
-    library::AddJournalRecord(adding ? 1 : 3, employee, cls::Employee, std::string());
+    library::AddJournalRecord(adding ? library::JournalOperation::Created : library::JournalOperation::Changed, employee, cls::Employee, std::string());
     transaction.Commit();
   } catch (const std::exception& e) {
     ui::ShowSystemError(e);
@@ -288,9 +288,9 @@ bool FramePersonal::bApply_Click() {
   try {
     core::SelectionSnapshot selection;
     if (adding)
-      tree::RefreshTree(2, cls::Site, site, 1, 0, false);
+      tree::RefreshTree(tree::RefreshKind::Refresh, cls::Site, site, 1, 0, false);
     else
-      tree::RefreshTree(2, cls::Employee, employee, 1, 0, false);
+      tree::RefreshTree(tree::RefreshKind::Refresh, cls::Employee, employee, 1, 0, false);
   } catch (const std::exception&) {
   }
   OwnerMode = OwnerModeKind::OwnerView;

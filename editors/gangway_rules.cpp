@@ -101,7 +101,7 @@ void SaveGangway(const GangwayChange& c) {
   db.Execute("UPDATE РАЗДЕЛ SET  НАИМЕНОВАНИЕ=? , CardCollector=" + Num(c.cardCollector ? 1 : 0) +
                  " WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint),
              {Value(c.name)});
-  library::AddJournalRecord(3, c.accessPoint, model::cls::AccessPoint, std::string());
+  library::AddJournalRecord(library::JournalOperation::Changed, c.accessPoint, model::cls::AccessPoint, std::string());
   for (const GangwayChange::Key& k : c.keys) {
     if (k.ticked && !k.linked)
       db.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(" + Num(k.code) + "," + Num(c.accessPoint) + ")");

@@ -100,7 +100,7 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
       s.CurrentSelection(model::sel::Code, cls::Key) = copy;
       if (type != kKeyCommon)
         db.Execute("Insert into [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) values (" + Num(target) + "," + Num(copy) + ")");
-      library::AddJournalRecord(1, copy, cls::Key, "Копирование ключей прибора №" + Num(sourcePanelNumber));
+      library::AddJournalRecord(library::JournalOperation::Created, copy, cls::Key, "Копирование ключей прибора №" + Num(sourcePanelNumber));
       out.copied.push_back(copy);
     }
     transaction.Commit();

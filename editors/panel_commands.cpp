@@ -111,7 +111,7 @@ void AddBlockSteps() {
   }
   const std::int32_t block = s.CurrentSelection(sel::Code, cls::Block);
   try {
-    tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
   } catch (const std::exception&) {
   }
   SelectNode("M2" + model::FormatNodeCode(site) + model::FormatNodeCode(panel) + model::FormatNodeCode(block));

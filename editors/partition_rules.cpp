@@ -142,7 +142,7 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
     }
     s.CurrentSelection(model::sel::Code, cls::Partition) = p;
     s.CurrentSelection(model::sel::Number, cls::Partition) = change.number;
-    library::AddJournalRecord(change.isNew ? 1 : 3, p, cls::Partition, std::string());
+    library::AddJournalRecord(change.isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, p, cls::Partition, std::string());
     const std::string desc = library::GetRecordDescription(p, cls::Partition, false);
     for (std::int32_t zone : change.zones) {
       const std::int32_t before = One("SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=" + Num(zone));
@@ -153,13 +153,13 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
                    "   WHERE КОД_ЗОНЫ=" + Num(zone));
       if (!change.isNew && before == p) continue;  // already here: no journal row
       s.PanelChanged = true;
-      library::AddJournalRecord(3, zone, cls::Zone,
+      library::AddJournalRecord(library::JournalOperation::Changed, zone, cls::Zone,
                                 (change.isNew ? "Назначение зоны разделу: " : "Назначение зоны в другой раздел: ") + desc);
     }
     for (const PartitionChange::Key& k : change.keys) {
       if (k.ticked && (change.isNew || !k.linked)) {
         LinkKey(k, change.panel, p);
-        library::AddJournalRecord(3, k.code, cls::Key,
+        library::AddJournalRecord(library::JournalOperation::Changed, k.code, cls::Key,
                                   (change.isNew ? "Назначение ключа разделy: " : "Назначение ключа в другой раздел: ") +
                                       desc);
         s.PanelChanged = true;
@@ -189,13 +189,13 @@ void DeleteCurrentPartition() {
   // The journal row goes with the delete: a delete that fails leaves
   // neither the rows changed nor a row saying they went.
   vx::db::Transaction transaction(db);
-  library::AddJournalRecord(model::cmd::Delete, p, cls::Partition, std::string());
+  library::AddJournalRecord(library::JournalOperation::Deleted, p, cls::Partition, std::string());
   db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=" + Num(p));
   db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=" + Num(p));
   db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=" + Num(p));
   if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("Раздел не удален.");
   transaction.Commit();
-  tree::RefreshTree(3, cls::Partition, p, 1, 0, false);
+  tree::RefreshTree(tree::RefreshKind::Remove, cls::Partition, p, 1, 0, false);
   s.PanelChanged = true;
   library::MarkPanelChanged(panel);
 }

@@ -148,7 +148,7 @@ class Writer {
 // refresh that fails, leaves the selection where it was.
 void ShowInTree(std::int32_t site, std::int32_t panel) {
   try {
-    tree::RefreshTree(1, cls::Panel, panel, 1, 0, false, "");
+    tree::RefreshTree(tree::RefreshKind::Insert, cls::Panel, panel, 1, 0, false, "");
   } catch (const std::exception&) {
     return;
   }

@@ -91,7 +91,7 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
           "КОД_РАЗДЕЛА, КОД_УСТРОЙСТВА, ЛОКАЛЬНЫЙ_НОМЕР, ХАРАКТЕРИСТИКА, ДАННЫЕ) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, '', ?)",
           {Value(site), Value(panel), Value(block), Value(type), Value(n), Value(vx::db::Bytes(image))});
       cur(sel::Code, cls::Output) = MaxCode(db, "КОД_ВЫХОДА", "ВЫХОД");
-      AddJournalRecord(1, 0, cls::Output, std::string());
+      AddJournalRecord(JournalOperation::Created, 0, cls::Output, std::string());
     }
   }
 
@@ -106,7 +106,7 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
         "VALUES (?, ?, ?, 1, ?, ?)",
         {Value(site), Value(panel), Value(block), Value(n), Value("Раздел №" + N(n))});
     cur(sel::Code, cls::Partition) = MaxCode(db, "КОД_РАЗДЕЛА", "РАЗДЕЛ");
-    AddJournalRecord(1, 0, cls::Partition, std::string());
+    AddJournalRecord(JournalOperation::Created, 0, cls::Partition, std::string());
   }
 
   // Zones.
@@ -121,7 +121,7 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
         "ДАННЫЕ) VALUES (?, ?, ?, ?, ?, ?, '', ?)",
         {Value(site), Value(panel), Value(block), Value(partition), Value(type), Value(n), Value(vx::db::Bytes(image))});
     cur(sel::Code, cls::Zone) = MaxCode(db, "КОД_ЗОНЫ", "ЗОНА");
-    AddJournalRecord(1, 0, cls::Zone, std::string());
+    AddJournalRecord(JournalOperation::Created, 0, cls::Zone, std::string());
     if (number == kMaxBlockNumber && i == 2) break;
   }
 }

@@ -16,7 +16,6 @@ namespace {
 using vx::db::Recordset;
 using vx::db::Value;
 
-constexpr int kCreated = 1;
 
 vx::db::Database& Db() { return core::Shared().LocalBase; }
 std::string N(std::int64_t v) { return std::to_string(v); }
@@ -92,7 +91,7 @@ class PanelCopy {
 
  private:
   static Value Now() { return Value::Date(vx::db::OleNow()); }
-  void Journal(std::int32_t record, int classId) { AddJournalRecord(kCreated, record, classId, text_); }
+  void Journal(std::int32_t record, int classId) { AddJournalRecord(JournalOperation::Created, record, classId, text_); }
 
   void CopyBlock(const Recordset& b) {
     const std::int32_t source = b["КОД_БЛОКА"].ToLong();

@@ -11,7 +11,6 @@ namespace vx::library {
 
 namespace {
 
-constexpr int kDeleted = 14;
 constexpr int kDisplayUnit = 9;
 constexpr int kDeviceZoneType = 3;
 
@@ -36,7 +35,7 @@ bool DeleteReactionZoneRows(std::int32_t partition, const std::string& text, Tre
   if (rs.Eof()) return false;
   const std::int32_t panel = rs["КОД_ПРИБОРА"].ToLong();
   const std::int32_t type = rs["КОД_ТИПА_РАЗДЕЛА"].ToLong();
-  AddJournalRecord(kDeleted, partition, model::cls::ReactionZone, text);
+  AddJournalRecord(JournalOperation::Deleted, partition, model::cls::ReactionZone, text);
   RemoveReactionZoneRows(partition);
   changes.removedNodes.push_back("Y2" + Code(SelectedCode(model::cls::Site)) + Code(panel) + Code(type) +
                                  Code(partition));
@@ -49,7 +48,7 @@ bool DeleteSituation(std::int32_t situation, const std::string& text, TreeChange
   const std::string k = N(situation);
   db::Transaction t(Db());
   if (Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=" + k).Eof()) return false;
-  AddJournalRecord(kDeleted, situation, model::cls::OperatorCommand, text);
+  AddJournalRecord(JournalOperation::Deleted, situation, model::cls::OperatorCommand, text);
   Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ=" + k);
   Db().Execute("DELETE * from [СИТУАЦИЯ] where КОД_СИТУАЦИИ=" + k);
   t.Commit();
@@ -80,7 +79,7 @@ bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& 
   const std::int32_t block = rs["Block"].ToLong();
   const std::int32_t panel = rs["Panel"].IsNull() ? 0 : rs["Panel"].ToLong();
   const std::int32_t number = rs["НОМЕР_УСТРОЙСТВА"].IsNull() ? 0 : rs["НОМЕР_УСТРОЙСТВА"].ToLong();
-  AddJournalRecord(kDeleted, device, model::cls::ExecutiveDevice, text);
+  AddJournalRecord(JournalOperation::Deleted, device, model::cls::ExecutiveDevice, text);
   Db().Execute(
       "Update ВЫХОД set КОД_УСТРОЙСТВА=0, ЛОКАЛЬНЫЙ_НОМЕР=0, ХАРАКТЕРИСТИКА='', ХАРАКТЕРИСТИКА_ЛК='' WHERE "
       "КОД_УСТРОЙСТВА=" + k);

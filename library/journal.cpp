@@ -49,7 +49,7 @@ bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int
   return false;
 }
 
-PreparedJournalRecord PrepareJournalRecord(int operation, std::int32_t record, std::int32_t classId,
+PreparedJournalRecord PrepareJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId,
                                            const std::string& text) {
   core::SharedState& s = core::Shared();
   model::SelectionArray copy;
@@ -57,7 +57,6 @@ PreparedJournalRecord PrepareJournalRecord(int operation, std::int32_t record, s
   PreparedJournalRecord row;
   try {
     if (classId == 0) classId = s.CurrentClassId;
-    if (operation == 0) operation = s.CurrentCommand;
     if (record != 0)
       core::SetRecordContext(classId, record);
     else
@@ -75,7 +74,7 @@ PreparedJournalRecord PrepareJournalRecord(int operation, std::int32_t record, s
     throw;
   }
   CopySelectionState(copy, s.CurrentSelection, true);
-  row.operation = operation;
+  row.operation = operation == JournalOperation::OfCurrentCommand ? s.CurrentCommand : static_cast<int>(operation);
   row.record = record;
   row.classId = classId;
   row.text = Cut(text);
@@ -90,7 +89,7 @@ void WriteJournalRecord(const PreparedJournalRecord& row) {
        vx::db::Value(row.parents), vx::db::Value(row.text)});
 }
 
-void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text) {
+void AddJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text) {
   WriteJournalRecord(PrepareJournalRecord(operation, record, classId, text));
 }
 

@@ -2,8 +2,7 @@
 // The administrator journal: one row of Journal per change, written by
 // AddJournalRecord only.
 //
-// A row: B the operation (1 created, 3 changed, 8 and 9 a key blocked and
-// unblocked, 10 a panel written, 14 deleted), C the record, D its class,
+// A row: B the operation (JournalOperation's code), C the record, D its class,
 // E the local time, F its path in the component hierarchy, G its display
 // name, H no value, I the names of its parents, J the caller's text (G, I
 // and J trimmed and cut to 255 characters).
@@ -18,8 +17,11 @@
 #include <string>
 
 #include "core/shared_state.h"
+#include "model/codes.h"
 
 namespace vx::library {
+
+using model::JournalOperation;
 
 // The path of a selection: pieces of the classes 1 to maxClassId.
 std::string JournalComponentPath(const model::SelectionArray& selection, int maxClassId);
@@ -38,7 +40,7 @@ bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int
 // display name and the chain. CurrentSelection, CurrentClassId and
 // CurrentTreeIndex are as before when it returns, and also when it fails
 // (the error then reaches the caller and no row is added).
-void AddJournalRecord(int operation, std::int32_t record, std::int32_t classId, const std::string& text);
+void AddJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text);
 
 // A journal row whose names and path are read now and which is written
 // later: an operation that takes its record away journals it after the
@@ -50,7 +52,7 @@ struct PreparedJournalRecord {
   std::int32_t record = 0, classId = 0;
   std::string path, name, parents, text;
 };
-PreparedJournalRecord PrepareJournalRecord(int operation, std::int32_t record, std::int32_t classId,
+PreparedJournalRecord PrepareJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId,
                                            const std::string& text);
 void WriteJournalRecord(const PreparedJournalRecord& row);
 

@@ -96,7 +96,7 @@ void ShowPanelInTree(std::int32_t panel, std::int32_t site) {
 
 void RefreshPanelNode(std::int32_t panel) {
   try {
-    tree::RefreshTree(2, model::cls::Panel, panel, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Refresh, model::cls::Panel, panel, 1, 0, false);
   } catch (const std::exception&) {
     // Without the tree there is no node to colour.
   }

@@ -60,4 +60,16 @@ inline constexpr CommandCode ReadBackOrIdentify = 25;
 inline constexpr CommandCode ZoneCopyOrFindLog = 26;
 }  // namespace cmd
 
+// The operation a journal row records (its column B): the command that
+// made the change. OfCurrentCommand takes CurrentCommand's code.
+enum class JournalOperation : int {
+  OfCurrentCommand = 0,
+  Created = 1,
+  Changed = 3,
+  KeyBlocked = 8,
+  KeyUnblocked = 9,
+  PanelWritten = 10,
+  Deleted = 14,
+};
+
 }  // namespace vx::model

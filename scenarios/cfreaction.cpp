@@ -418,7 +418,7 @@ bool CFReaction::ToApply() {
     .save =
         [&] {
           db.Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?", {name.toStdString(), zone});
-          library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? model::cmd::Add : model::cmd::Edit, zone,
+          library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? library::JournalOperation::Created : library::JournalOperation::Changed, zone,
                                     cls::ReactionZone, std::string());
           for (ui::ListItem* item : LV->Items()) {
             const std::int32_t z = item->SubItem(5).toInt();
@@ -430,12 +430,12 @@ bool CFReaction::ToApply() {
                   "КОД_ТИПА_РАЗДЕЛА=? And КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА<>?)",
                   {z, type, panel, zone});
               // "разделy" ends in the Latin y, as the journal has always read.
-              library::AddJournalRecord(model::cmd::Edit, z, cls::Zone,
+              library::AddJournalRecord(library::JournalOperation::Changed, z, cls::Zone,
                                         "Назначение зоны разделy: " + name.toStdString());
               tiesChanged = true;
             } else if (!item->Checked() && before) {
               db.Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА=?", {z, zone});
-              library::AddJournalRecord(model::cmd::Edit, z, cls::Zone,
+              library::AddJournalRecord(library::JournalOperation::Changed, z, cls::Zone,
                                         "Открепление зоны от раздела: " + name.toStdString());
               tiesChanged = true;
             }
@@ -445,7 +445,7 @@ bool CFReaction::ToApply() {
           return zone;
         },
     .journal = false,  // the zone and the loops it takes or lets go are journalled with their changes
-    .afterCommit = [&](std::int32_t) { tree::RefreshTree(2, cls::Panel, panel, 1, 0, false); },
+    .afterCommit = [&](std::int32_t) { tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false); },
   });
   if (saved == 0) return false;
   saved_ = true;

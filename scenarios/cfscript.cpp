@@ -236,7 +236,7 @@ bool CFScript::ToApply() {
         },
     .afterSave =
         [&](std::int32_t code) {
-          library::AddJournalRecord(isNew ? model::cmd::Add : model::cmd::Edit, code, cls::OperatorCommand,
+          library::AddJournalRecord(isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, code, cls::OperatorCommand,
                                     std::string());
         },
     .journal = false,  // the command's row names the command whatever the selection
@@ -244,7 +244,7 @@ bool CFScript::ToApply() {
         [&](std::int32_t) {
           // The tree shows the command: a new one's node, an edited one's name.
           if (isNew)
-            tree::RefreshTree(2, cls::Panel, panel, 1, 0, false);
+            tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
           else if (ui::TreeNode* node = CommandNode())
             node->SetText(name);
           if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);

@@ -40,7 +40,7 @@ vx::db::Database& Db() { return S().LocalBase; }
 std::int32_t Sel(int classId, int row = model::sel::Code) { return S().CurrentSelection(row, classId); }
 std::string Code(std::int64_t v) { return model::FormatNodeCode(v); }
 
-void Refresh(std::int32_t execute, std::int32_t classId, std::int32_t record) {
+void Refresh(tree::RefreshKind execute, std::int32_t classId, std::int32_t record) {
   tree::RefreshTree(execute, classId, record, 1, 0, false);
 }
 
@@ -80,9 +80,9 @@ bool AddDivision() {
       Db().OpenRecordset("SELECT MAX(КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=" + std::to_string(site))[0]
           .ToLong();
   S().CurrentSelection(model::sel::Code, cls::Division) = division;
-  library::AddJournalRecord(0, 0, 0, "");
+  library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
   t.Commit();
-  Refresh(1, cls::Division, division);
+  Refresh(tree::RefreshKind::Insert, cls::Division, division);
   tree::SelectCurrentNode();
   library::UnlockMainWindow();
   return true;
@@ -104,9 +104,9 @@ bool RenameDivision() {
   const std::int32_t division = Sel(cls::Division);
   db::Transaction t(Db());
   Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET НАИМЕНОВАНИЕ=? WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?", {name->toStdString(), division});
-  library::AddJournalRecord(0, 0, 0, "");
+  library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
   t.Commit();
-  Refresh(2, cls::Division, division);
+  Refresh(tree::RefreshKind::Refresh, cls::Division, division);
   EnableTreeWindow();
   library::UnlockMainWindow();
   return true;
@@ -132,7 +132,7 @@ bool AddReactionZone() {
   // The creation marked the panel; the command marks it as well.
   S().PanelChanged = true;
   library::MarkPanelChanged(panel);
-  Refresh(2, cls::Panel, panel);
+  Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("Y2" + Code(site) + Code(panel) + Code(type) + Code(zone)));
   S().CurrentClassId = cls::ReactionZone;
   S().CurrentSelection(model::sel::Code, cls::ReactionZone) = zone;
@@ -169,7 +169,7 @@ bool AddAppliance() {
   }
   S().PanelChanged = true;
   library::MarkPanelChanged(panel);
-  Refresh(2, cls::Panel, panel);
+  Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("N2" + Code(site) + Code(panel) + Code(block) + Code(device)));
   forms::SelectCardForm();
   library::UnlockMainWindow();
@@ -190,7 +190,7 @@ bool CopyPanelCommand() {
     return true;
   }
   if (panel == 0) return true;
-  Refresh(1, cls::Panel, panel);
+  Refresh(tree::RefreshKind::Insert, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("B2" + Code(site) + Code(panel)));
   return true;
 }
@@ -219,7 +219,7 @@ std::pair<std::int32_t, std::int32_t> SetKeyBlocked(std::int32_t key, bool block
   if (rs.Eof()) return {0, 0};
   const std::pair<std::int32_t, std::int32_t> where{rs[0].IsNull() ? 0 : rs[0].ToLong(),
                                                     rs[1].IsNull() ? 0 : rs[1].ToLong()};
-  library::AddJournalRecord(0, 0, 0, "");
+  library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
   return where;
 }
 
@@ -256,7 +256,7 @@ bool BlockKeys(int command) {
     }
     t.Commit();
   }
-  if (site != 0) Refresh(2, cls::Site, site);
+  if (site != 0) Refresh(tree::RefreshKind::Refresh, cls::Site, site);
   for (std::int32_t panel : panels) {
     S().PanelChanged = true;
     library::MarkPanelChanged(panel);
@@ -277,7 +277,7 @@ void ApplyTreeChanges(const library::TreeChanges& changes) {
   tree::State().CurrentTree = view;
   S().CurrentTreeIndex = 1;
   for (const std::string& key : changes.removedNodes) tree::RemoveTreeNode(key);
-  if (changes.refreshedPanel != 0) tree::RefreshTree(2, cls::Panel, changes.refreshedPanel, 1, 3, false);
+  if (changes.refreshedPanel != 0) tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, changes.refreshedPanel, 1, 3, false);
 }
 
 void SelectTreeNode(const QString& key) {

@@ -31,7 +31,7 @@ std::int32_t Saved(int classId, int row = model::sel::Code) { return S().SavedSe
 std::string N(std::int64_t v) { return std::to_string(v); }
 long Count(const std::string& sql) { return Db().OpenRecordset(sql)[0].ToLong(); }
 
-void Refresh(std::int32_t execute, std::int32_t classId, std::int32_t record) {
+void Refresh(tree::RefreshKind execute, std::int32_t classId, std::int32_t record) {
   tree::RefreshTree(execute, classId, record, 1, 0, false);
 }
 
@@ -156,7 +156,7 @@ void DeleteBlock(std::int32_t block) {
     db::Transaction t(Db());
     // The block's row is journalled last, after the rows of the devices it
     // takes with it, under the name it has before it goes.
-    const library::PreparedJournalRecord journal = library::PrepareJournalRecord(0, 0, 0, "");
+    const library::PreparedJournalRecord journal = library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
     const std::string b = N(block);
     if (Saved(cls::Block, model::sel::Type) == 10) {
       Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=" + b + ")");
@@ -180,7 +180,7 @@ void DeleteBlock(std::int32_t block) {
   }
   changes.refreshedPanel = 0;
   ApplyTreeChanges(changes);
-  Refresh(2, cls::Panel, panel);
+  Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
 }
 
 }  // namespace
@@ -203,24 +203,24 @@ void DeleteComponent() {
     case cls::Panel: {
       {
         db::Transaction t(Db());
-        library::AddJournalRecord(0, 0, 0, "");
+        library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
         DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=" + N(record)
                                               : N(record));
         Cascade(classId, record);
         t.Commit();
       }
-      Refresh(3, classId, record);
+      Refresh(tree::RefreshKind::Remove, classId, record);
       break;
     }
     case cls::Key: {
       {
         db::Transaction t(Db());
-        library::AddJournalRecord(0, 0, 0, "");
+        library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
         Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=" + N(record));
         Cascade(cls::Key, record);
         t.Commit();
       }
-      Refresh(2, cls::Panel, panel);
+      Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
       MarkChanged(panel);
       break;
     }
@@ -229,13 +229,13 @@ void DeleteComponent() {
       std::int32_t target = 0;
       {
         db::Transaction t(Db());
-        library::AddJournalRecord(0, 0, 0, "");
+        library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
         if (classId == cls::Division) target = MoveDivisionContents(record);
         Cascade(classId, record);
         t.Commit();
       }
       if (classId == cls::Employee) {
-        Refresh(3, classId, record);
+        Refresh(tree::RefreshKind::Remove, classId, record);
       } else {
         // A division's node is keyed by its site alone, wherever it nests.
         library::TreeChanges gone;
@@ -243,7 +243,7 @@ void DeleteComponent() {
         ApplyTreeChanges(gone);
 
       }
-      if (target != 0) Refresh(2, cls::Site, Saved(cls::Site));
+      if (target != 0) Refresh(tree::RefreshKind::Refresh, cls::Site, Saved(cls::Site));
       break;
     }
     case cls::Block:

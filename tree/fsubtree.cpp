@@ -263,7 +263,7 @@ void FSubTree::bApply_Click() {
     if (CopyZoneSettings(zone, panel, targets) > 0) {
       S().PanelChanged = true;
       library::MarkPanelChanged(panel);
-      RefreshTree(2, model::cls::Panel, panel, 1, 0, false);
+      RefreshTree(RefreshKind::Refresh, model::cls::Panel, panel, 1, 0, false);
     }
   } catch (const std::exception& e) {
     ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);

@@ -143,7 +143,7 @@ void FTree::LoadTreeArray() {
   } reset;
   if (QWidget* splash = ui::LoadForm(QStringLiteral("FSplash")))
     if (auto* timer = ui::FindControl<QTimer>(splash, QStringLiteral("Timer1"))) timer->start();
-  RefreshTree(1, 0, 0, 0, 0, true);
+  RefreshTree(RefreshKind::Insert, 0, 0, 0, 0, true);
   ArrangeTreeControls();
   t.InitialTreeLoad = false;
   s.CurrentTreeIndex = 1;
@@ -229,7 +229,7 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     try {
       node->Tree()->SetSelectedNode(node);
       SetCurrentContext(0, 0);
-      RefreshTree(2, s.CurrentClassId, s.CurrentSelection(model::sel::Code, s.CurrentClassId), s.CurrentTreeIndex, 0,
+      RefreshTree(RefreshKind::Refresh, s.CurrentClassId, s.CurrentSelection(model::sel::Code, s.CurrentClassId), s.CurrentTreeIndex, 0,
                   false);
       if (ui::TreeNode* again = tree_->Find(key)) again->SetTag(QString());
     } catch (const std::exception& e) {

@@ -264,9 +264,9 @@ bool UnderLoadedTopNode(int level) {
   return top && top->Tag() != kTagNoLoaded;
 }
 
-// Execute 1, 2 or 3 for one record, at every class node of its class (or at
-// those of nodeIds).
-void RefreshRecordPlaces(std::int32_t execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
+// Inserts, refreshes or removes one record's nodes, at every class node of
+// its class (or at those of nodeIds).
+void RefreshRecordPlaces(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                          std::uint8_t maxLevel, const std::string& nodeIds) {
   TreeState& t = State();
   const std::string filter = " ClassID=" + std::to_string(classId);
@@ -281,13 +281,13 @@ void RefreshRecordPlaces(std::int32_t execute, std::int32_t classId, std::int32_
   for (Recordset rs = OpenSql(sql); !rs.Eof(); rs.MoveNext())
     rows.push_back({Text(rs, "ID"), Text(rs, "Kin"), rs["CLevel"].ToLong(), rs[0].ToLong()});
   for (const ClassNodeRow& node : rows) {
-    if (execute == 2) SetCurrentContext(classId, recordId);
+    if (execute == RefreshKind::Refresh) SetCurrentContext(classId, recordId);
     if (!PositionAncestors(node, classId) || !UnderLoadedTopNode(node.level)) continue;
-    if (execute == 1) {
+    if (execute == RefreshKind::Insert) {
       BuildTreeNodes(node.id, recordId, false, {}, 0);
-    } else if (execute == 2) {
+    } else if (execute == RefreshKind::Refresh) {
       RefreshRecordNode(node.id, recordId, 0);
-    } else if (execute == 3) {
+    } else if (execute == RefreshKind::Remove) {
       t.CurrentLevel = node.level;
       t.KeyKind = kRecordNode;
       RemoveTreeNode(BuildNodeKey());
@@ -338,13 +338,13 @@ void SetTreeAppearance() {
   tree->setHeaderHidden(true);
 }
 
-void RefreshTree(std::int32_t execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
+void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                  std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
   core::SharedState& s = core::Shared();
   model::SelectionArray saved;
   library::CopySelectionState(s.CurrentSelection, saved, false);
-  if (execute != 1 && (classId == 0 || recordId == 0 || treeIndex == 0)) {
-    ui::MsgBox(BadArgumentsText(execute, classId, recordId, treeIndex), ui::vbOKOnly);
+  if (execute != RefreshKind::Insert && (classId == 0 || recordId == 0 || treeIndex == 0)) {
+    ui::MsgBox(BadArgumentsText(static_cast<std::int32_t>(execute), classId, recordId, treeIndex), ui::vbOKOnly);
     return;
   }
   // The tree's own queries and those of its builds and refreshes all read

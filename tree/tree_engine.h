@@ -163,9 +163,12 @@ void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initi
 // Brings the node of one record and its subtree into line with the database.
 void RefreshRecordNode(const std::string& nodeId, std::int32_t recordId, std::uint8_t maxLevel);
 
-// The one entry that keeps a tree in step with the database: Execute 1
-// insert (recordId 0: full rebuild), 2 refresh, 3 remove.
-void RefreshTree(std::int32_t execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
+// What RefreshTree does at the nodes of one record.
+enum class RefreshKind : std::int32_t { Insert = 1, Refresh = 2, Remove = 3 };
+
+// The one entry that keeps a tree in step with the database: insert
+// (recordId 0: full rebuild), refresh or remove the record's nodes.
+void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                  std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds = {});
 
 // Removes a node with its subtree from CurrentTree, unless it is a level-1

@@ -47,7 +47,7 @@ TEST_F(FailingLibraryWrites, ACardSaveACopyAndACascadeAreWholeOrNotAtAll) {
     vx::db::Database& db = Shared().LocalBase;
     db::Transaction t(db);
     db.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ=? WHERE КОД_ОБЪЕКТА=1", {std::string("Склад №2")});
-    library::AddJournalRecord(model::cmd::Edit, 1, model::cls::Site, std::string());
+    library::AddJournalRecord(library::JournalOperation::Changed, 1, model::cls::Site, std::string());
     t.Commit();
     return true;
   });

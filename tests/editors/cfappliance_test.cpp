@@ -117,7 +117,7 @@ class ApplianceCard : public testing::PanelPartsTest {
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, 1)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (2, 1, 2, 6)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (3, 1, 3)");
-    tree::RefreshTree(1, 0, 0, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   }
 };
 

@@ -149,7 +149,7 @@ TEST_F(OutputCard, AnOutputOfADeviceAndAPpuOutputAreOnlyShown) {
 }
 
 TEST_F(OutputCard, ANewOutputGetsItsNodeInTheTree) {
-  tree::RefreshTree(1, 0, 0, 1, 0, false);
+  tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   const std::size_t before = tree::testing::Keys(tree()).size();
   CFPCN* card = OpenOutput(1);
   ASSERT_NE(card, nullptr);

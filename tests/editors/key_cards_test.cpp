@@ -34,7 +34,7 @@ class KeyCards : public testing::PanelPartsTest {
   void SetUp() override {
     PanelPartsTest::SetUp();
     core::Shared().ReminderSetting = true;
-    tree::RefreshTree(1, 0, 0, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
     library::SetImageDumpFolder(dumps_.path().toStdString());
     library::SetPanelImageBuilder([this](std::int32_t command, const library::PanelImageRequest& r) {
       images_.push_back(std::to_string(command) + ":" + std::to_string(r.panelCode) + "/" + std::to_string(r.keyCode));

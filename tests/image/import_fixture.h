@@ -30,7 +30,7 @@ class ImportTest : public SiteTest {
     view_ = std::make_unique<ui::KeyedTreeView>();
     tree::RegisterTreeControl(1, view_.get());
     core::Shared().CurrentTreeIndex = 1;
-    tree::RefreshTree(1, 0, 0, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   }
   void TearDown() override {
     tree::RegisterTreeControl(1, nullptr);

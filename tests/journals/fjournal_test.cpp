@@ -99,11 +99,11 @@ class JournalWindowTest : public tree::testing::TreeDbTest {
 
   // Journal rows as the cards and commands write them.
   void WriteJournal() {
-    library::AddJournalRecord(1, 1, cls::Panel, "");
-    library::AddJournalRecord(3, 1, cls::Panel, "новый номер");
-    library::AddJournalRecord(3, 2, cls::Panel, "");
-    library::AddJournalRecord(3, 1, cls::Site, "");
-    library::AddJournalRecord(3, 1, cls::Zone, "");
+    library::AddJournalRecord(library::JournalOperation::Created, 1, cls::Panel, "");
+    library::AddJournalRecord(library::JournalOperation::Changed, 1, cls::Panel, "новый номер");
+    library::AddJournalRecord(library::JournalOperation::Changed, 2, cls::Panel, "");
+    library::AddJournalRecord(library::JournalOperation::Changed, 1, cls::Site, "");
+    library::AddJournalRecord(library::JournalOperation::Changed, 1, cls::Zone, "");
     core::Shared().CurrentClassId = 0;
   }
 
@@ -383,7 +383,7 @@ TEST_F(JournalWindowTest, TheContextCommandOpensTheJournalOfOnePanel) {
 }
 
 TEST_F(JournalWindowTest, AComponentDeletedSinceItsRowsStillFindsThem) {
-  library::AddJournalRecord(3, 3, cls::Panel, "до удаления");
+  library::AddJournalRecord(library::JournalOperation::Changed, 3, cls::Panel, "до удаления");
   Exec("DELETE FROM ПРИБОР WHERE КОД_ПРИБОРА=3");
   core::Shared().CurrentClassId = cls::Panel;
   core::Shared().CurrentSelection(0, cls::Panel) = 3;

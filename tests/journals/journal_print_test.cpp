@@ -44,8 +44,8 @@ class JournalPrintTest : public tree::testing::TreeDbTest {
 };
 
 TEST_F(JournalPrintTest, PrintHandsTheResultsAndConditionsToTheJournalPrinter) {
-  library::AddJournalRecord(1, 1, cls::Panel, "");
-  library::AddJournalRecord(3, 1, cls::Panel, "новый номер");
+  library::AddJournalRecord(library::JournalOperation::Created, 1, cls::Panel, "");
+  library::AddJournalRecord(library::JournalOperation::Changed, 1, cls::Panel, "новый номер");
   core::Shared().CurrentClassId = 0;
   OpenAdminJournal();
   FJournal* j = ui::FindForm<FJournal>();

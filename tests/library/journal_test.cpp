@@ -115,7 +115,7 @@ TEST_F(JournalTest, ARowCarriesTheRecordItsPathAndNamesAndTheSelectionStaysAsItW
   s.CurrentSelection(0, model::cls::Key) = 9;  // not on the zone's chain
   s.CurrentCommand = model::cmd::Export;
   const model::SelectionArray before = s.CurrentSelection;
-  AddJournalRecord(0, 2, 0, "  " + std::string(300, 'x') + "  ");
+  AddJournalRecord(JournalOperation::OfCurrentCommand, 2, 0, "  " + std::string(300, 'x') + "  ");
   db::Recordset row = LastRow();
   ASSERT_FALSE(row.Eof());
   EXPECT_EQ(row["B"].ToLong(), 10);
@@ -131,7 +131,7 @@ TEST_F(JournalTest, ARowCarriesTheRecordItsPathAndNamesAndTheSelectionStaysAsItW
   EXPECT_EQ(s.SelectionNames[model::cls::Zone], "2, Пожарная ");
   // Record 0: the current selection as it stands, foreign cells included.
   s.CurrentSelection(0, model::cls::Zone) = 1;
-  AddJournalRecord(1, 0, 0, "");
+  AddJournalRecord(JournalOperation::Created, 0, 0, "");
   EXPECT_EQ(LastRow()["F"].ToText(), "C041C079");
 }
 
@@ -142,7 +142,7 @@ TEST_F(JournalTest, AFailureAddsNoRowAndLeavesTheSelectionAsItWas) {
   s.CurrentSelection(0, model::cls::Zone) = 1;
   const model::SelectionArray before = s.CurrentSelection;
   SetView(model::cls::Panel, "[НОМЕР_ПРИБОРА");
-  EXPECT_THROW(AddJournalRecord(3, 1, model::cls::Panel, ""), db::DbError);
+  EXPECT_THROW(AddJournalRecord(JournalOperation::Changed, 1, model::cls::Panel, ""), db::DbError);
   EXPECT_TRUE(LastRow().Eof());
   EXPECT_EQ(s.CurrentSelection, before);
   EXPECT_EQ(s.CurrentClassId, model::cls::Site);

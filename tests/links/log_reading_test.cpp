@@ -555,7 +555,7 @@ TEST_F(LogReadingTest, TheComPortMenuFindsThePanelByItsIdentity) {
   MapPorts({panel.DevicePath()});
   ui::MessageBoxScript boxes;
   answer = {kBase, kBase.addDays(10)};
-  tree::RefreshTree(1, 0, 0, 1, 0, false);
+  tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   SelectPanel(0, 0);
   ended = false;
   link.FindAndReadLog();

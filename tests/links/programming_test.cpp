@@ -137,7 +137,7 @@ TEST_F(Programming, ThePanelsNodeLosesItsChangedColourWhenWritten) {
   for (const Case& c : {Case{kOlminPanel, 11, "B200000020000003"}, Case{kPeltanPanel, 17, "B200000010000010"}}) {
     SCOPED_TRACE(c.node);
     db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {db::Value(c.panel)});
-    tree::RefreshTree(1, 0, 0, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
     ASSERT_NE(tree().Node(QString::fromUtf8(c.node)), nullptr);
     const QColor changed = tree().Node(QString::fromUtf8(c.node))->ForeColor();
     ASSERT_TRUE(changed.isValid()) << "a changed panel shows in its colour";

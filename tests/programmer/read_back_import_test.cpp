@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(ProgrammerTest, AFileReadBackBecomesAPanelOfTheSelectedSite) {
   SetImageImporter([](std::int32_t site) { image::ImportPanelImage(site); });
-  tree::RefreshTree(1, 0, 0, 1, 0, false);
+  tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   SelectPanel(0, 0, 2);
   // A type-13 image: zone 1 a security zone, key 1 of the partition of zones
   // 1 to 3.

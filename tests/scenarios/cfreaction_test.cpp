@@ -58,7 +58,7 @@ class ReactionCard : public testing::ScenarioDbTest {
     Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (10, 6)");
     fire_ = AddScenario(2, 3, 3, 33, "ПОЖАР, зона реакции №1");
     Exec("UPDATE СИТУАЦИЯ SET КОД_РАЗДЕЛА=4 WHERE КОД_СИТУАЦИИ=" + std::to_string(fire_));
-    tree::RefreshTree(1, 0, 0, 1, 0, false);
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
   }
   void TearDown() override {
     for (int mode : {0, 1, 6}) library::RegisterValueEntryMode(mode, {});

@@ -39,7 +39,7 @@ class CommandCard : public testing::ScenarioDbTest {
     RegisterScenarioCards();
     ShowHost();
     FAddScript::ResetMembers();
-    tree::RefreshTree(1, 0, 0, 1, 0, false);  // the whole tree, for the nodes the card names
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);  // the whole tree, for the nodes the card names
   }
   void TearDown() override {
     library::RegisterValueEntryMode(1, {});

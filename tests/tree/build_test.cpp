@@ -104,15 +104,15 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
 
 class BuildTest : public TreeDbTest {
  protected:
-  void FullBuild() { RefreshTree(1, 0, 0, 1, 0, false); }
+  void FullBuild() { RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false); }
   void Shell() {
     State().InitialTreeLoad = true;
-    RefreshTree(1, 0, 0, 0, 0, false);
+    RefreshTree(RefreshKind::Insert, 0, 0, 0, 0, false);
     State().InitialTreeLoad = false;
   }
   // What the tree window does when a "NoLoaded" site is opened.
   void OpenSite(int site) {
-    RefreshTree(2, model::cls::Site, site, 1, 0, false);
+    RefreshTree(RefreshKind::Refresh, model::cls::Site, site, 1, 0, false);
     tree().Node(QString::fromStdString("A2" + FormatNodeCode(site)))->SetTag(QString());
   }
   void Select(int cls, int code) { core::Shared().CurrentSelection(0, cls) = code; }
@@ -192,7 +192,7 @@ TEST_F(BuildTest, InsertRefreshAndRemoveKeepTheRestOfTheTreeItsExpansionAndSelec
   Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
-  RefreshTree(1, model::cls::Zone, 3, 1, 0, false);
+  RefreshTree(RefreshKind::Insert, model::cls::Zone, 3, 1, 0, false);
   std::vector<std::string> expected = before;
   expected.insert(
       std::find(expected.begin(), expected.end(), "          D2000000100000010000002 Зона 2 Склад ГСМ #0000a0") + 1,
@@ -201,11 +201,11 @@ TEST_F(BuildTest, InsertRefreshAndRemoveKeepTheRestOfTheTreeItsExpansionAndSelec
   EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Panel), 1);  // given back
 
   Exec("UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Ворота' WHERE КОД_ЗОНЫ=3");
-  RefreshTree(2, model::cls::Zone, 3, 1, 0, false);
+  RefreshTree(RefreshKind::Refresh, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(tree().Node("D2000000100000010000003")->Text(), QStringLiteral("Зона 3 Ворота"));
 
   Select(model::cls::Zone, 3);
-  RefreshTree(3, model::cls::Zone, 3, 1, 0, false);
+  RefreshTree(RefreshKind::Remove, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(Dump(tree()), before);
   EXPECT_TRUE(tree().Node("D100000010000001")->Expanded());
   EXPECT_EQ(tree().SelectedNode()->Key(), QStringLiteral("O2000000100000020000001"));
@@ -218,14 +218,14 @@ TEST_F(BuildTest, InsertRefreshAndRemoveKeepTheRestOfTheTreeItsExpansionAndSelec
 TEST_F(BuildTest, TheTreeReadsInsideTheCallersTransactionAndLeavesNoneOfItsOwn) {
   FullBuild();
   EXPECT_FALSE(db().InTransaction());
-  EXPECT_THROW(RefreshTree(1, 0, 0, 28, 0, false), db::DbError);
+  EXPECT_THROW(RefreshTree(RefreshKind::Insert, 0, 0, 28, 0, false), db::DbError);
   EXPECT_FALSE(db().InTransaction());
 
   db().BeginTrans();
   Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
-  RefreshTree(1, model::cls::Zone, 3, 1, 0, false);
+  RefreshTree(RefreshKind::Insert, model::cls::Zone, 3, 1, 0, false);
   EXPECT_NE(tree().Find(QStringLiteral("D2000000100000010000003")), nullptr);
   ASSERT_TRUE(db().InTransaction());
   db().Rollback();
@@ -238,7 +238,7 @@ TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   Exec("UPDATE ЗОНА SET КОД_ПРИБОРА=2 WHERE КОД_ЗОНЫ=2");  // moved to the other panel
   Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
        "VALUES (2, 1, 1, 1, 1, 4)");
-  RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
+  RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
   auto keys = Keys(tree());
   EXPECT_FALSE(Contains(keys, "J2000000100000010000002"));
   EXPECT_FALSE(Contains(keys, "D2000000100000010000002"));
@@ -246,7 +246,7 @@ TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   EXPECT_TRUE(Contains(keys, "J2000000100000010000001"));
   EXPECT_EQ(tree().Node("J100000010000001")->Text(), QStringLiteral("Ключи (1)"));  // the header is read again
   EXPECT_FALSE(Contains(keys, "D2000000100000020000002"));  // panel 2 not refreshed yet
-  RefreshTree(2, model::cls::Panel, 2, 1, 0, false);
+  RefreshTree(RefreshKind::Refresh, model::cls::Panel, 2, 1, 0, false);
   EXPECT_TRUE(Contains(Keys(tree()), "D2000000100000020000002"));
 }
 
@@ -254,7 +254,7 @@ TEST_F(BuildTest, AClassWhoseInitialConditionNoLongerHoldsLosesItsGroup) {
   FullBuild();
   ASSERT_TRUE(tree().Contains("N1000000100000020000004"));
   Exec("UPDATE БЛОК SET КОД_ТБ=10 WHERE КОД_БЛОКА=4");  // no longer a relay block
-  RefreshTree(2, model::cls::Panel, 2, 1, 0, false);
+  RefreshTree(RefreshKind::Refresh, model::cls::Panel, 2, 1, 0, false);
   EXPECT_FALSE(tree().Contains("N1000000100000020000004"));
   EXPECT_FALSE(tree().Contains("N20000001000000200000040000001"));
   EXPECT_TRUE(tree().Contains("M2000000100000020000004"));
@@ -267,14 +267,14 @@ TEST_F(BuildTest, OneRecordRunsUnderASiteNotLoadedYetChangeNothing) {
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
   Select(model::cls::Zone, 3);
-  for (int execute : {1, 2, 3}) RefreshTree(execute, model::cls::Zone, 3, 1, 0, false);
+  for (RefreshKind execute : {RefreshKind::Insert, RefreshKind::Refresh, RefreshKind::Remove}) RefreshTree(execute, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(Dump(tree()), before);
 }
 
 TEST_F(BuildTest, ANewSiteTakesItsPlaceInTheAlphabeticalOrder) {
   FullBuild();
   Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (3, 1, 30, 'База')");
-  RefreshTree(1, model::cls::Site, 3, 1, 0, false);
+  RefreshTree(RefreshKind::Insert, model::cls::Site, 3, 1, 0, false);
   std::vector<QString> sites;
   for (ui::TreeNode* n : tree().Node("A1")->ChildNodes()) sites.push_back(n->Text());
   EXPECT_EQ(sites, (std::vector<QString>{QStringLiteral("Администрация"), QStringLiteral("База"),
@@ -287,7 +287,7 @@ TEST_F(BuildTest, InsertingARecordThatHasItsNodeShowsTheKeyNotUniqueMessage) {
   ui::MessageBoxScript boxes;
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
-  RefreshTree(1, model::cls::Zone, 1, 1, 0, false);
+  RefreshTree(RefreshKind::Insert, model::cls::Zone, 1, 1, 0, false);
   ASSERT_EQ(boxes.Texts().size(), 1u);
   EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Ошибка!   Ключ не уникален в коллекции\r\nD  1"));
   EXPECT_EQ(Dump(tree()), kFullTree);
@@ -307,7 +307,7 @@ TEST_F(BuildTest, BadArgumentsAreRefusedWithTheFourNumbers) {
   for (const Case& c : cases) {
     ui::MessageBoxScript boxes;
     Select(model::cls::Zone, 42);
-    RefreshTree(c.execute, c.cls, c.record, c.tree, 0, false);
+    RefreshTree(static_cast<RefreshKind>(c.execute), c.cls, c.record, c.tree, 0, false);
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], QString::fromUtf8(c.text));
     EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Zone), 42);
@@ -388,7 +388,7 @@ TEST_F(BuildTest, TheBuildTakesAClassFromClassesTreeAndTheRefreshFromTheTreeQuer
   EXPECT_EQ(Dump(tree()), kFullTree);
   EXPECT_TRUE(boxes.Texts().empty());
 
-  RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
+  RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
   ASSERT_EQ(boxes.Texts().size(), 1u);
   EXPECT_TRUE(boxes.Texts()[0].endsWith(QStringLiteral("\r\nB  1"))) << boxes.Texts()[0].toStdString();
   EXPECT_EQ(Dump(tree()), kFullTree);
@@ -410,7 +410,7 @@ TEST_F(BuildTest, TheBuildOrdersClassNodesByNumberAndTheRefreshTakesTheTreeQuery
     EXPECT_EQ(Dump(tree()), kFullTree) << c.query;
     State().CurrentTree = &tree();
     for (const char* key : {"M100000010000001", "C100000010000001", "D100000010000001"}) RemoveTreeNode(key);
-    RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
+    RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
     std::vector<std::string> groups;
     for (ui::TreeNode* n : tree().Node("B200000010000001")->ChildNodes())
       groups.push_back(n->Key().toStdString().substr(0, 2));
@@ -422,7 +422,7 @@ TEST_F(BuildTest, ARecordWhoseTextIsNullIsLeftOutByTheBuildAndKeepsItsNodeInARef
   FullBuild();
   Exec("UPDATE ClassesTree SET Description='Null' WHERE ID='D'");
   ui::MessageBoxScript boxes;
-  RefreshTree(2, model::cls::Panel, 1, 1, 0, false);
+  RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
   // The zones' nodes stand as they were.
   EXPECT_EQ(tree().Node("D2000000100000010000001")->Text(), QStringLiteral("Зона 1"));
   EXPECT_EQ(tree().Node("D2000000100000010000002")->Text(), QStringLiteral("Зона 2 Склад ГСМ"));

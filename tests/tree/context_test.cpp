@@ -29,7 +29,7 @@ class ContextTest : public TreeDbTest {
  protected:
   void SetUp() override {
     TreeDbTest::SetUp();
-    RefreshTree(1, 0, 0, 1, 0, false);
+    RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
   }
   void Click(const char* key) {
     tree().SetSelectedNode(tree().Node(QString::fromUtf8(key)));
