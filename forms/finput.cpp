@@ -90,7 +90,7 @@ bool IsNumeric(const Value& v) {
     (void)v.ToDouble();
     return !v.ToText().empty();
   } catch (...) {
-    return false;
+    return false;  // a text that does not read as a number is simply not one
   }
 }
 
@@ -310,6 +310,7 @@ void ParametrDependences() {
         }
       }
     } catch (const std::exception&) {
+      // The pass ends silently; the entries removed so far stay removed and the list is refilled.
     }
     if (removed) FillParametrList();
   } catch (const std::exception&) {
@@ -365,6 +366,7 @@ void FInput::FormLoad() {
         try {
           data = p->Codes[static_cast<std::size_t>(i)].ToLong();
         } catch (...) {
+          // a code that is not a number still shows its text; the item carries 0
         }
         CB->addItem(QString::fromStdString(DisplayText(p->Texts[static_cast<std::size_t>(i)])), data);
       }

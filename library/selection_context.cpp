@@ -13,7 +13,7 @@ std::int32_t QueryLongValue(const std::string& sql) {
     if (rs.Eof() || rs.FieldCount() < 1 || rs[0].IsNull()) return 0;
     return rs[0].ToLong();
   } catch (const std::exception&) {
-    return 0;
+    return 0;  // callers read 0 as "no value", which is what a failed query gives them
   }
 }
 

@@ -175,7 +175,7 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
     Need(menuItem, kEmptyItem)->setVisible(false);
     return true;
   } catch (const std::exception&) {
-    return false;
+    return false;  // a menu whose metadata fails is not shown; the tree stays as it was
   }
 }
 

@@ -161,6 +161,7 @@ void FTree::SSTab1_Click() {
       tree->setVisible(true);
     }
   } catch (const std::exception&) {
+    // each failing step of a tab change is passed by; at worst the earlier tree stays current
   }
 }
 

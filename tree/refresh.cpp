@@ -323,6 +323,7 @@ void RemoveTreeNode(const std::string& key) {
   try {
     t.CurrentTree->Remove(node);  // the node goes with its whole subtree
   } catch (const std::exception&) {
+    // only the view is touched: a node left behind goes at the next refresh
   }
 }
 
