@@ -35,8 +35,8 @@ void SetEnabled(QPushButton* b, bool on) {
 bool RequiredByRow(const QString& name) {
   core::SharedState& s = core::Shared();
   vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-      "SELECT ControlType FROM FormControls WHERE FormID=" + std::to_string(forms::CurrentFormId()) + " AND Name=?",
-      {vx::db::Value(name.toStdString())});
+      "SELECT ControlType FROM FormControls WHERE FormID=? AND Name=?",
+      {vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
   return !rs.Eof() && (rs[0].IsNull() || rs[0].ToLong() != ctl::OptionalText);
 }
 

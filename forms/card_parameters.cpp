@@ -91,11 +91,14 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
   // The current value.
   std::optional<Value> current;
   if (!p.Field.empty()) {
-    std::string sql = " SELECT " + p.Field + " FROM " + p.Table + " WHERE " + tableId + "=" +
-                      std::to_string(s.CurrentSelection(model::sel::Code, s.CurrentClassId));
+    std::string sql = " SELECT " + p.Field + " FROM " + p.Table + " WHERE " + tableId + "=?";
+    std::vector<Value> params{Value(s.CurrentSelection(model::sel::Code, s.CurrentClassId))};
     if (!p.SourceCondition.empty()) sql += " AND " + p.SourceCondition;
-    if (!p.FieldCounter.empty()) sql += " AND " + p.FieldCounter + "=" + std::to_string(set.ParameterCount);
-    Recordset q = s.LocalBase.OpenRecordset(sql);
+    if (!p.FieldCounter.empty()) {
+      sql += " AND " + p.FieldCounter + "=?";
+      params.emplace_back(set.ParameterCount);
+    }
+    Recordset q = s.LocalBase.OpenRecordset(sql, params);
     if (!q.Eof() && !q[0].IsNull()) {
       current = q[0];
     } else if (q.Eof() && !p.FieldCounter.empty()) {
@@ -123,7 +126,7 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
 
   // The value list.
   Recordset values =
-      s.LocalBase.OpenRecordset("SELECT * FROM ParametrValues WHERE ParametrID=" + std::to_string(id));
+      s.LocalBase.OpenRecordset("SELECT * FROM ParametrValues WHERE ParametrID=?", {Value(id)});
   if (!values.Eof()) {
     for (; !values.Eof(); values.MoveNext()) {
       if (IsTest(values["Condition"]) &&
@@ -181,7 +184,7 @@ void LoadClassParametrs(std::int32_t classId, std::int32_t fromParametrId) {
       set.Parameters.assign(1, ParameterInfo{});
       set.ParameterCount = 0;
       Recordset sum =
-          s.LocalBase.OpenRecordset("SELECT Sum(SizeValue) FROM Parametr WHERE ClassID =" + std::to_string(classId));
+          s.LocalBase.OpenRecordset("SELECT Sum(SizeValue) FROM Parametr WHERE ClassID =?", {Value(classId)});
       if (sum.Eof() || sum[0].IsNull()) return;
       set.ParameterData.assign(static_cast<std::size_t>(std::max(0, sum[0].ToLong())), 0);
     } else {
@@ -191,7 +194,7 @@ void LoadClassParametrs(std::int32_t classId, std::int32_t fromParametrId) {
         set.Parameters.resize(static_cast<std::size_t>(at) + 1);
       }
     }
-    Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID =" + std::to_string(classId));
+    Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID =?", {Value(classId)});
     if (cls.Eof()) return;
     const std::string tableId = Trimmed(cls["TableId"]);
     const std::int32_t record = s.CurrentSelection(model::sel::Code, classId);
@@ -199,8 +202,8 @@ void LoadClassParametrs(std::int32_t classId, std::int32_t fromParametrId) {
       // The stored image underlies the new one: what is not loaded keeps
       // its bytes when the card saves.
       try {
-        Recordset stored = s.LocalBase.OpenRecordset("SELECT ДАННЫЕ FROM " + Trimmed(cls["Table"]) + " WHERE " +
-                                                     tableId + "=" + std::to_string(record));
+        Recordset stored = s.LocalBase.OpenRecordset(
+            "SELECT ДАННЫЕ FROM " + Trimmed(cls["Table"]) + " WHERE " + tableId + "=?", {Value(record)});
         if (!stored.Eof() && stored[0].kind() == Value::Kind::Binary) {
           const auto& bytes = stored[0].AsBytes();
           std::copy_n(bytes.begin(), std::min(bytes.size(), set.ParameterData.size()), set.ParameterData.begin());
@@ -212,9 +215,9 @@ void LoadClassParametrs(std::int32_t classId, std::int32_t fromParametrId) {
     char type[16];
     std::snprintf(type, sizeof type, "%03d", s.CurrentSelection(model::sel::Type, classId));
     Recordset rows = s.LocalBase.OpenRecordset(
-        " SELECT * FROM Parametr WHERE ParametrId>" + std::to_string(fromParametrId) +
-        " AND TypeValue IN(1,2,3,4,5,7,8,9) AND ClassID=" + std::to_string(classId) +
-        " AND (Instr(1,ConditionType,'T" + type + "')<>0  " + " OR ConditionType='0') ORDER BY ParametrId");
+        " SELECT * FROM Parametr WHERE ParametrId>? AND TypeValue IN(1,2,3,4,5,7,8,9) AND ClassID=? AND "
+        "(Instr(1,ConditionType,?)<>0 OR ConditionType='0') ORDER BY ParametrId",
+        {Value(fromParametrId), Value(classId), Value(std::string("T") + type)});
     for (; !rows.Eof(); rows.MoveNext()) {
       for (;;) {
         if (set.ParameterCount >= kMaxEntries) break;
@@ -238,8 +241,8 @@ void LoadClassParametrs(std::int32_t classId, std::int32_t fromParametrId) {
 void FillParametrList() {
   core::SharedState& s = core::Shared();
   try {
-    Recordset row = s.LocalBase.OpenRecordset("SELECT * FROM FormControls " + std::string(" WHERE ControlType=5 AND FormId=") +
-                                              std::to_string(CurrentFormId()));
+    Recordset row = s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE ControlType=5 AND FormId=?",
+                                              {Value(CurrentFormId())});
     if (row.Eof()) return;
     const QString name = QString::fromStdString(Trimmed(row["Name"]));
     int index = row["Index"].IsNull() ? -1 : row["Index"].ToLong();
@@ -276,7 +279,7 @@ void FillParametrList() {
 
 void SaveClassParametrs() {
   core::SharedState& s = core::Shared();
-  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(s.CurrentClassId));
+  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {Value(s.CurrentClassId)});
   if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "нет строки Class " + std::to_string(s.CurrentClassId));
   const std::string table = Trimmed(cls["Table"]);
   const std::string tableId = Trimmed(cls["TableId"]);
@@ -292,17 +295,21 @@ void SaveClassParametrs() {
   for (int i = 1; i <= set.ParameterCount; ++i) {
     const ParameterInfo& p = set.Parameters[static_cast<std::size_t>(i)];
     if (p.Field.empty()) continue;
-    std::string sql = "SELECT * FROM " + p.Table + " WHERE " + tableId + "=" + std::to_string(code);
+    std::string sql = "SELECT * FROM " + p.Table + " WHERE " + tableId + "=?";
+    std::vector<Value> params{Value(code)};
     if (!p.SourceCondition.empty()) sql += " AND " + p.SourceCondition;
-    if (!p.FieldCounter.empty()) sql += " AND " + p.FieldCounter + "=" + std::to_string(i);
-    Recordset rs = s.LocalBase.OpenRecordset(sql);
+    if (!p.FieldCounter.empty()) {
+      sql += " AND " + p.FieldCounter + "=?";
+      params.emplace_back(i);
+    }
+    Recordset rs = s.LocalBase.OpenRecordset(sql, params);
     if (rs.Eof()) continue;  // no row for the record: nothing to store
     rs.Edit();
     const bool has = p.CurrentIndex > 0 && p.CurrentIndex < static_cast<int>(p.Codes.size());
     rs.Set(p.Field, has ? p.Codes[static_cast<std::size_t>(p.CurrentIndex)] : Value());
     rs.Update();
   }
-  Recordset rec = s.LocalBase.OpenRecordset("SELECT * FROM " + table + " WHERE " + tableId + "=" + std::to_string(code));
+  Recordset rec = s.LocalBase.OpenRecordset("SELECT * FROM " + table + " WHERE " + tableId + "=?", {Value(code)});
   if (rec.Eof() || rec.FieldIndex("ДАННЫЕ") < 0) return;
   rec.Edit();
   rec.Set("ДАННЫЕ", Value(vx::db::Bytes(set.ParameterData.begin(), set.ParameterData.end())));

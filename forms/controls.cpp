@@ -48,8 +48,8 @@ void Collect(const QWidget* parent, std::vector<QWidget*>& out) {
 int RowControlType(const QString& name) {
   core::SharedState& s = core::Shared();
   vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-      "SELECT ControlType FROM FormControls WHERE FormID=" + std::to_string(forms::CurrentFormId()) + " AND Name=?",
-      {vx::db::Value(name.toStdString())});
+      "SELECT ControlType FROM FormControls WHERE FormID=? AND Name=?",
+      {vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
   if (rs.Eof() || rs[0].IsNull()) return -1;
   return rs[0].ToLong();
 }
@@ -158,9 +158,8 @@ int FindFormControl(int& index, const QString& name, int controlType) {
       }
     if (found == 0) return 0;
     index = found;
-    s.LocalBase.Execute("UPDATE FormControls SET [Index]=" + std::to_string(index) +
-                            " WHERE FormID=" + std::to_string(forms::CurrentFormId()) + " AND Name=?",
-                        {vx::db::Value(name.toStdString())});
+    s.LocalBase.Execute("UPDATE FormControls SET [Index]=? WHERE FormID=? AND Name=?",
+                        {vx::db::Value(index), vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
   }
 }
 
@@ -175,8 +174,8 @@ void ColorFormControls() {
   };
   std::vector<Row> rows;
   for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-           "SELECT * FROM FormControls WHERE ControlType NOT IN(0,9) AND FormID=" + std::to_string(forms::CurrentFormId()) +
-           " ORDER BY ControlId");
+           "SELECT * FROM FormControls WHERE ControlType NOT IN(0,9) AND FormID=? ORDER BY ControlId",
+           {vx::db::Value(forms::CurrentFormId())});
        !rs.Eof(); rs.MoveNext())
     rows.push_back({rs["Index"].IsNull() ? -1 : rs["Index"].ToLong(), QString::fromStdString(rs["Name"].ToText()),
                     rs["ControlType"].IsNull() ? 0 : rs["ControlType"].ToLong()});

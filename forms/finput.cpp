@@ -90,7 +90,7 @@ bool IsNumeric(const Value& v) {
     (void)v.ToDouble();
     return !v.ToText().empty();
   } catch (...) {
-    return false;
+    return false;  // a text that does not read as a number is simply not one
   }
 }
 
@@ -101,7 +101,7 @@ void SetOutputValueLabel(const std::string& text) {
 
 void ModemCityCheck(std::int32_t city) {
   core::SharedState& s = core::Shared();
-  Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ГОРОД WHERE КОД_ГОРОДА=" + std::to_string(city));
+  Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ГОРОД WHERE КОД_ГОРОДА=?", {Value(city)});
   if (!rs.Eof()) {
     struct Check {
       std::int32_t id;
@@ -213,9 +213,8 @@ bool BeforeInputControl(std::int32_t itemData, int comboIndex, int comboCount, i
   core::SharedState& s = core::Shared();
   const bool main = itemData == 1;
   Recordset rs = s.LocalBase.OpenRecordset(
-      std::string("SELECT * FROM МОДЕМ WHERE ПРИОРИТЕТ=") + (main ? "1" : "0") +
-      " AND КОД_ТИПА_МОДЕМА IN(3,4) AND КОД_ПРИБОРА=" + std::to_string(s.CurrentSelection(model::sel::Code, 2)) +
-      " AND КОД_МОДЕМА<>" + std::to_string(s.CurrentSelection(model::sel::Code, 6)));
+      "SELECT * FROM МОДЕМ WHERE ПРИОРИТЕТ=? AND КОД_ТИПА_МОДЕМА IN(3,4) AND КОД_ПРИБОРА=? AND КОД_МОДЕМА<>?",
+      {Value(main ? 1 : 0), Value(s.CurrentSelection(model::sel::Code, 2)), Value(s.CurrentSelection(model::sel::Code, 6))});
   if (rs.Eof()) return true;
   const QString question =
       main ? QStringLiteral("Прибор уже имеет основной модем! Наличие двух основных модемов чревато конфликтом "
@@ -310,6 +309,7 @@ void ParametrDependences() {
         }
       }
     } catch (const std::exception&) {
+      // The pass ends silently; the entries removed so far stay removed and the list is refilled.
     }
     if (removed) FillParametrList();
   } catch (const std::exception&) {
@@ -365,6 +365,7 @@ void FInput::FormLoad() {
         try {
           data = p->Codes[static_cast<std::size_t>(i)].ToLong();
         } catch (...) {
+          // a code that is not a number still shows its text; the item carries 0
         }
         CB->addItem(QString::fromStdString(DisplayText(p->Texts[static_cast<std::size_t>(i)])), data);
       }

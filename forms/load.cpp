@@ -93,9 +93,10 @@ void FillComboBox(const ControlRow& row, const Recordset& cls) {
     table = t.substr(0, dot);
     column = dot == std::string::npos ? std::string() : t.substr(dot + 1);
   }
-  const std::string sql = "SELECT " + column + " FROM " + table + " WHERE " + Text(cls, "TableId") + "=" +
-                          std::to_string(s.CurrentSelection(model::sel::Code, classId));
-  Recordset chosen = s.LocalBase.OpenRecordset(core::ExpandPlaceholders(sql));
+  // The code is bound after the expansion: only the metadata's own "?" begins a placeholder.
+  const std::string sql = "SELECT " + column + " FROM " + table + " WHERE " + Text(cls, "TableId");
+  Recordset chosen = s.LocalBase.OpenRecordset(core::ExpandPlaceholders(sql) + "=?",
+                                               {Value(s.CurrentSelection(model::sel::Code, classId))});
   // No row, or nothing stored in it: the first item.
   if (chosen.Eof() || chosen[0].IsNull() || box->count() == 0) {
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
@@ -134,12 +135,12 @@ bool LoadClassForm(std::int32_t classId) {
   for (QWidget* w : ui::LoadedForms())
     if (ui::FormName(w) == QLatin1String("FFind")) ui::WindowFrame(w)->hide();
 
-  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
-  Recordset card = s.LocalBase.OpenRecordset("SELECT * FROM Form WHERE FormID=" + std::to_string(forms::CurrentFormId()));
+  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {Value(classId)});
+  Recordset card = s.LocalBase.OpenRecordset("SELECT * FROM Form WHERE FormID=?", {Value(forms::CurrentFormId())});
   std::vector<ControlRow> rows;
   for (Recordset rs = s.LocalBase.OpenRecordset(
-           "SELECT * FROM FormControls  WHERE ControlType NOT IN(0,9) AND FormID=" + std::to_string(forms::CurrentFormId()) +
-           " ORDER BY ControlId");
+           "SELECT * FROM FormControls  WHERE ControlType NOT IN(0,9) AND FormID=? ORDER BY ControlId",
+           {Value(forms::CurrentFormId())});
        !rs.Eof(); rs.MoveNext())
     rows.push_back({rs["Index"].IsNull() ? -1 : rs["Index"].ToLong(), QString::fromStdString(Text(rs, "Name")),
                     rs["ControlType"].IsNull() ? 0 : rs["ControlType"].ToLong(), Text(rs, "Source"),

@@ -80,9 +80,9 @@ Value DefaultValue(const Recordset& row, std::int32_t parametrId, int type) {
 Value ReadParametrValue(std::int32_t parametrId, std::int32_t classId, std::int32_t recordId) {
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
-  Recordset row = db.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=" + std::to_string(parametrId));
+  Recordset row = db.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=?", {Value(parametrId)});
   if (row.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "нет строки Parametr " + std::to_string(parametrId));
-  Recordset cls = db.OpenRecordset("SELECT * FROM Class WHERE ClassId=" + std::to_string(classId));
+  Recordset cls = db.OpenRecordset("SELECT * FROM Class WHERE ClassId=?", {Value(classId)});
   if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "нет строки Class " + std::to_string(classId));
   const std::int32_t current = s.CurrentSelection(model::sel::Code, classId);
   const std::int32_t record = current != 0 ? current : recordId;
@@ -92,13 +92,13 @@ Value ReadParametrValue(std::int32_t parametrId, std::int32_t classId, std::int3
   const std::string tableId = Trimmed(cls["TableId"]);
   const int type = row["TypeValue"].IsNull() ? 0 : row["TypeValue"].ToLong();
   if (!field.empty()) {
-    std::string sql = " SELECT " + field + " FROM " + table + " WHERE " + tableId + "=" + std::to_string(record);
+    std::string sql = " SELECT " + field + " FROM " + table + " WHERE " + tableId + "=?";
     if (!condition.empty()) sql += " AND " + condition;
-    Recordset q = db.OpenRecordset(sql);
+    Recordset q = db.OpenRecordset(sql, {Value(record)});
     if (!q.Eof() && !q[0].IsNull()) return q[0];
   } else {
-    Recordset q = db.OpenRecordset("SELECT ДАННЫЕ FROM " + Trimmed(cls["Table"]) + " WHERE " + tableId + "=" +
-                                   std::to_string(record));
+    Recordset q =
+        db.OpenRecordset("SELECT ДАННЫЕ FROM " + Trimmed(cls["Table"]) + " WHERE " + tableId + "=?", {Value(record)});
     if (!q.Eof() && !q[0].IsNull()) {
       const vx::model::Image& image = q[0].AsBytes();
       const int size = row["SizeValue"].IsNull() ? 0 : row["SizeValue"].ToLong();
@@ -183,8 +183,8 @@ std::string DisplayText(const std::string& text) {
 void OpenParametrInput() {
   core::SharedState& s = core::Shared();
   if (s.EditState == model::EditStateKind::StateView) return;
-  Recordset row = s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE ControlType=5 AND FormId=" +
-                                            std::to_string(CurrentFormId()));
+  Recordset row =
+      s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE ControlType=5 AND FormId=?", {Value(CurrentFormId())});
   if (row.Eof()) return;
   const QString name = QString::fromStdString(Trimmed(row["Name"]));
   int index = -1;
@@ -194,8 +194,8 @@ void OpenParametrInput() {
   ui::ListItem* item = list->SelectedItem();
   if (!item) return;
   if (item->SubItem(3).isEmpty()) item->SetSubItem(3, QStringLiteral("0"));
-  Recordset p = s.LocalBase.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=" +
-                                          std::to_string(item->SubItem(3).toLongLong()));
+  Recordset p = s.LocalBase.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=?",
+                                          {Value(item->SubItem(3).toLongLong())});
   if (p.Eof()) return;
   ParametrInputContext& c = InputContext();
   c.InputTypeValue = p["TypeValue"].IsNull() ? 0 : p["TypeValue"].ToLong();

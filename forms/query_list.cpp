@@ -90,16 +90,15 @@ void FillQueryList(const std::string& queryText, const QString& controlName, int
   core::SharedState& s = core::Shared();
   if (!forms::CurrentForm()) return;
   vx::db::Recordset cls =
-      s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(s.CurrentClassId));
+      s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {vx::db::Value(s.CurrentClassId)});
   std::string text;
   if (!queryText.empty()) {
     text = queryText;
     int index = -1;
     FindFormControl(index, controlName, ctl::List);
   } else {
-    std::string sql = "SELECT Query,[Index] FROM FormControls WHERE (ControlType=3 OR ControlType=4) AND FormID=" +
-                      std::to_string(forms::CurrentFormId());
-    std::vector<vx::db::Value> params;
+    std::string sql = "SELECT Query,[Index] FROM FormControls WHERE (ControlType=3 OR ControlType=4) AND FormID=?";
+    std::vector<vx::db::Value> params{vx::db::Value(forms::CurrentFormId())};
     if (!controlName.isEmpty()) {
       sql += " AND Name=?";
       params.emplace_back(controlName.toStdString());

@@ -49,8 +49,7 @@ std::string Term(const Value& v, std::vector<Value>& params) {
 // How many rows of the card bind `column` (any kind, any DataType).
 long BoundByCard(std::int32_t formId, const std::string& column) {
   Recordset rs = core::Shared().LocalBase.OpenRecordset(
-      "SELECT Count(*) FROM FormControls WHERE FormID=" + std::to_string(formId) + " AND Source=?",
-      {Value(column)});
+      "SELECT Count(*) FROM FormControls WHERE FormID=? AND Source=?", {Value(formId), Value(column)});
   return rs.Eof() ? 0 : rs[0].ToLong();
 }
 
@@ -99,11 +98,11 @@ std::vector<SaveColumn> CollectSaveColumns(std::int32_t classId, SaveStatement& 
   extra = {};
   parameters = false;
   std::vector<SaveColumn> columns;
-  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
+  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {Value(classId)});
   if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
-  for (Recordset row = s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE DataType<>108 " +
-                                                 std::string(" AND FormID=") + std::to_string(forms::CurrentFormId()) +
-                                                 " ORDER BY ControlId");
+  for (Recordset row = s.LocalBase.OpenRecordset(
+           "SELECT * FROM FormControls WHERE DataType<>108 AND FormID=? ORDER BY ControlId",
+           {Value(forms::CurrentFormId())});
        !row.Eof(); row.MoveNext()) {
     const int type = row["ControlType"].IsNull() ? 0 : row["ControlType"].ToLong();
     if (type == ctl::None || type == ctl::Unbound || type == ctl::List || type == ctl::LinkList) continue;
@@ -156,12 +155,12 @@ std::vector<SaveColumn> CollectSaveColumns(std::int32_t classId, SaveStatement& 
   std::vector<std::int32_t> parents;
   for (Recordset dep = s.LocalBase.OpenRecordset(
            " SELECT ClassDependences.Kin  FROM ClassDependences LEFT JOIN Class ON ClassDependences.Kin = Class.ClassID "
-           "  WHERE ClassDependences.ClassID=" +
-           std::to_string(classId) + " ORDER BY Class.Rang DESC");
+           "  WHERE ClassDependences.ClassID=? ORDER BY Class.Rang DESC",
+           {Value(classId)});
        !dep.Eof(); dep.MoveNext())
     parents.push_back(dep[0].ToLong());
   for (std::int32_t kin : parents) {
-    Recordset parent = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(kin));
+    Recordset parent = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {Value(kin)});
     if (parent.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
     const std::string key = Text(parent, "TableId");
     if (BoundByCard(classId, key) == 0)
@@ -188,7 +187,7 @@ std::int32_t SaveClassForm(std::int32_t classId) {
     return 0;
   }
   classId = s.CurrentClassId;
-  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
+  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {Value(classId)});
   if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
   const std::string table = Text(cls, "Table");
   const std::string tableId = Text(cls, "TableId");

@@ -31,8 +31,8 @@ std::int32_t MaxCode(vx::db::Database& db, const char* column, const char* table
   return rs[0].ToLong();
 }
 
-std::int32_t FirstLong(vx::db::Database& db, const std::string& sql) {
-  vx::db::Recordset rs = db.OpenRecordset(sql);
+std::int32_t FirstLong(vx::db::Database& db, const std::string& sql, const std::vector<Value>& params) {
+  vx::db::Recordset rs = db.OpenRecordset(sql, params);
   if (rs.Eof() || rs[0].IsNull()) return 0;
   return rs[0].ToLong();
 }
@@ -55,14 +55,14 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
   const std::int32_t panelType = cur(sel::Type, cls::Panel);
 
   // The kind's reference row first: a kind without one makes nothing.
-  vx::db::Recordset kindRow = db.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=" + N(kind));
+  vx::db::Recordset kindRow = db.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=?", {Value(kind)});
   if (kindRow.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "ТИП_БЛОКА " + N(kind));
   const int partitions = kindRow["ЕМКОСТЬ_РАЗДЕЛОВ"].IsNull() ? 0 : kindRow["ЕМКОСТЬ_РАЗДЕЛОВ"].ToLong();
   const int zones = kindRow["ЕМКОСТЬ_ЗОН"].IsNull() ? 0 : kindRow["ЕМКОСТЬ_ЗОН"].ToLong();
 
   Describe(cls::Block, 0, kind, number);
   if (kind == kDisplayUnit) {
-    vx::db::Recordset p = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
+    vx::db::Recordset p = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {Value(panel)});
     if (!p.Eof() && !p["ВЕРСИЯ"].IsNull()) version = DisplayUnitVersion(kind, p["ВЕРСИЯ"].ToLong(), version);
   }
   db.Execute("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ) VALUES (?, ?, ?, ?, ?)",
@@ -71,7 +71,7 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
   cur(sel::Code, cls::Block) = block;
 
   // Outputs.
-  vx::db::Recordset sets = db.OpenRecordset("SELECT * FROM [Б-В] WHERE КОД_ТБ=" + N(kind));
+  vx::db::Recordset sets = db.OpenRecordset("SELECT * FROM [Б-В] WHERE КОД_ТБ=?", {Value(kind)});
   for (; !sets.Eof(); sets.MoveNext()) {
     const std::int32_t type = sets["КОД_ТИПА_ВЫХОДА"].ToLong();
     const int count = sets["КОЛИЧЕСТВО"].IsNull() ? 0 : sets["КОЛИЧЕСТВО"].ToLong();
@@ -80,11 +80,12 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
           kind == kRelayBlock
               ? 20 + 4 * number + i
               : FirstLong(db, "SELECT IIF(IsNull(MAX(НОМЕР_ВЫХОДА))=true,1,MAX(НОМЕР_ВЫХОДА)+1) FROM ВЫХОД WHERE "
-                              "КОД_ТИПА_ВЫХОДА=" + N(type) + " AND КОД_ПРИБОРА=" + N(panel));
+                              "КОД_ТИПА_ВЫХОДА=? AND КОД_ПРИБОРА=?",
+                          {Value(type), Value(panel)});
       Describe(cls::Output, 0, type, n);
       std::vector<std::uint8_t> image = NewRecordImage(cls::Output);
       if (panelType == 11 && !image.empty() &&
-          QueryLongValue("Select РЕЖИМ from ПРИБОР where КОД_ПРИБОРА=" + N(panel)) == 5)
+          QueryLongValue("Select РЕЖИМ from ПРИБОР where КОД_ПРИБОРА=?", {Value(panel)}) == 5)
         image[0] = 1;
       db.Execute(
           "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, "
@@ -98,8 +99,8 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
   // Partitions.
   for (int i = 1; i <= partitions; ++i) {
     const std::int32_t n = FirstLong(
-        db, "SELECT IIF(IsNull(Max(НОМЕР_РАЗДЕЛА))=True,1, Max(НОМЕР_РАЗДЕЛА)+1) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" +
-                N(panel));
+        db, "SELECT IIF(IsNull(Max(НОМЕР_РАЗДЕЛА))=True,1, Max(НОМЕР_РАЗДЕЛА)+1) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?",
+        {Value(panel)});
     Describe(cls::Partition, cur(sel::Code, cls::Partition), 1, n);
     db.Execute(
         "INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
@@ -137,10 +138,15 @@ std::vector<std::uint8_t> NewRecordImage(int classId) {
 
 std::int32_t FreeBlockNumber(std::int32_t panel, int kind) {
   vx::db::Database& db = core::Shared().LocalBase;
-  const std::string kinds = kind == kLoopBlock || kind == kRelayBlock ? "10,12" : N(kind);
+  // Loop and relay blocks share their numbers; any other kind counts alone.
+  const bool shared = kind == kLoopBlock || kind == kRelayBlock;
+  const std::string kinds = shared ? "10,12" : "?";
   for (int i = 1; i <= kMaxBlockNumber; ++i) {
-    vx::db::Recordset rs = db.OpenRecordset("SELECT Count(*) FROM БЛОК WHERE КОД_ТБ IN(" + kinds +
-                                            ") AND КОД_ПРИБОРА=" + N(panel) + " AND НОМЕР_БЛОКА=" + N(i));
+    std::vector<Value> params;
+    if (!shared) params.emplace_back(kind);
+    params.insert(params.end(), {Value(panel), Value(i)});
+    vx::db::Recordset rs = db.OpenRecordset(
+        "SELECT Count(*) FROM БЛОК WHERE КОД_ТБ IN(" + kinds + ") AND КОД_ПРИБОРА=? AND НОМЕР_БЛОКА=?", params);
     if (!rs.Eof() && rs[0].ToLong() == 0) return i;
   }
   return 0;

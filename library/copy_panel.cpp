@@ -18,7 +18,6 @@ using vx::db::Value;
 
 
 vx::db::Database& Db() { return core::Shared().LocalBase; }
-std::string N(std::int64_t v) { return std::to_string(v); }
 
 // One new row: its columns and values, written with bound values.
 struct NewRow {
@@ -50,8 +49,8 @@ std::int32_t NewId(const std::string& key, const std::string& table) {
 }
 
 // The first field of a lookup's first row; Null when it finds nothing.
-Value Lookup(const std::string& sql) {
-  Recordset rs = Db().OpenRecordset(sql);
+Value Lookup(const std::string& sql, const std::vector<Value>& params = {}) {
+  Recordset rs = Db().OpenRecordset(sql, params);
   return rs.Eof() ? Value() : rs[0];
 }
 
@@ -73,10 +72,10 @@ class PanelCopy {
     panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
     Journal(panel_, model::cls::Panel);
     progress.Start(10, kCopyingStructure, 4);
-    for (Recordset b = Db().OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=" + N(source_) + " Order by КОД_ТБ DESC");
+    for (Recordset b = Db().OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=? Order by КОД_ТБ DESC", {source_});
          !b.Eof(); b.MoveNext())
       CopyBlock(b);
-    for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=0 and КОД_ПРИБОРА=" + N(source_));
+    for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=0 and КОД_ПРИБОРА=?", {source_});
          !s.Eof(); s.MoveNext()) {
       NewRow()
           .Set("КОД_ПРИБОРА", panel_)
@@ -102,7 +101,7 @@ class PanelCopy {
         .Insert("БЛОК");
     const std::int32_t block = NewId("КОД_БЛОКА", "БЛОК");
     Journal(block, model::cls::Block);
-    for (Recordset d = Db().OpenRecordset("SELECT * FROM УСТРОЙСТВО WHERE КОД_БЛОКА=" + N(source)); !d.Eof();
+    for (Recordset d = Db().OpenRecordset("SELECT * FROM УСТРОЙСТВО WHERE КОД_БЛОКА=?", {source}); !d.Eof();
          d.MoveNext()) {
       NewRow()
           .Set("КОД_ПРИБОРА", panel_)
@@ -111,7 +110,8 @@ class PanelCopy {
           .Copy(d, {"НАИМЕНОВАНИЕ", "НОМЕР_УСТРОЙСТВА", "СОСТОЯНИЕ", "КОД_ТИПА_УСТРОЙСТВА", "УПРАВЛЕНИЕ", "ТАЙМАУТ"})
           .Insert("УСТРОЙСТВО");
       const std::int32_t device = NewId("КОД_УСТРОЙСТВА", "УСТРОЙСТВО");
-      for (Recordset f = Db().OpenRecordset("SELECT * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=" + N(d["КОД_УСТРОЙСТВА"].ToLong()));
+      for (Recordset f = Db().OpenRecordset("SELECT * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=?",
+                                            {Value(d["КОД_УСТРОЙСТВА"].ToLong())});
            !f.Eof(); f.MoveNext())
         NewRow()
             .Set("КОД_УСТРОЙСТВА", device)
@@ -119,14 +119,14 @@ class PanelCopy {
             .Copy(f, {"КОД_ТИПА_ФУНКЦИИ", "КОД_ТИПА_СОСТОЯНИЯ"})
             .Insert("ФУНКЦИЯ");
     }
-    for (Recordset o = Db().OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_БЛОКА=" + N(source)); !o.Eof(); o.MoveNext()) {
+    for (Recordset o = Db().OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_БЛОКА=?", {source}); !o.Eof(); o.MoveNext()) {
       NewRow row;
       row.Set("КОД_ОБЪЕКТА", site_).Set("КОД_ПРИБОРА", panel_).Set("КОД_БЛОКА", block);
       const Value& device = o["КОД_УСТРОЙСТВА"];
       if (!device.IsNull() && device.ToLong() > 0) {
-        const Value copy = Lookup("SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО where КОД_БЛОКА=" + N(block) +
-                                  " and НОМЕР_УСТРОЙСТВА in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where "
-                                  "КОД_УСТРОЙСТВА=" + N(device.ToLong()) + ")");
+        const Value copy = Lookup("SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО where КОД_БЛОКА=? and НОМЕР_УСТРОЙСТВА "
+                                  "in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_УСТРОЙСТВА=?)",
+                                  {block, Value(device.ToLong())});
         if (!copy.IsNull()) row.Set("КОД_УСТРОЙСТВА", copy);
       }
       row.Copy(o, {"КОД_ТИПА_ВЫХОДА", "НОМЕР_ВЫХОДА", "КОД_РЕЖИМА", "ХАРАКТЕРИСТИКА", "ДАННЫЕ", "ХАРАКТЕРИСТИКА_ЛК",
@@ -134,8 +134,8 @@ class PanelCopy {
           .Insert("ВЫХОД");
       Journal(NewId("КОД_ВЫХОДА", "ВЫХОД"), model::cls::Output);
     }
-    for (Recordset p = Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=" + N(source) +
-                                          " ORDER BY КОД_ТИПА_РАЗДЕЛА DESC");
+    for (Recordset p = Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=? ORDER BY КОД_ТИПА_РАЗДЕЛА DESC",
+                                          {source});
          !p.Eof(); p.MoveNext())
       CopyPartition(p, block);
   }
@@ -150,7 +150,7 @@ class PanelCopy {
         .Insert("РАЗДЕЛ");
     const std::int32_t partition = NewId("КОД_РАЗДЕЛА", "РАЗДЕЛ");
     Journal(partition, model::cls::Partition);
-    for (Recordset z = Db().OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=" + N(source)); !z.Eof(); z.MoveNext()) {
+    for (Recordset z = Db().OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=?", {source}); !z.Eof(); z.MoveNext()) {
       NewRow()
           .Set("КОД_ПРИБОРА", panel_)
           .Set("КОД_БЛОКА", block)
@@ -162,7 +162,7 @@ class PanelCopy {
       CopyZoneLinks(z["КОД_ЗОНЫ"].ToLong(), zone);
       Journal(zone, model::cls::Zone);
     }
-    for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=" + N(source)); !s.Eof();
+    for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=?", {source}); !s.Eof();
          s.MoveNext()) {
       NewRow()
           .Set("КОД_ПРИБОРА", panel_)
@@ -171,7 +171,7 @@ class PanelCopy {
           .Insert("СИТУАЦИЯ");
       CopyReactions(s["КОД_СИТУАЦИИ"].ToLong(), NewId("КОД_СИТУАЦИИ", "СИТУАЦИЯ"));
     }
-    for (Recordset r = Db().OpenRecordset("SELECT * FROM СЧИТЫВАТЕЛЬ WHERE КОД_РАЗДЕЛА=" + N(source)); !r.Eof();
+    for (Recordset r = Db().OpenRecordset("SELECT * FROM СЧИТЫВАТЕЛЬ WHERE КОД_РАЗДЕЛА=?", {source}); !r.Eof();
          r.MoveNext())
       NewRow()
           .Set("КОД_ПРИБОРА", panel_)
@@ -186,13 +186,13 @@ class PanelCopy {
   // linked partition's type and number.
   void CopyZoneLinks(std::int32_t sourceZone, std::int32_t zone) {
     for (Recordset l = Db().OpenRecordset(
-             "Select РАЗДЕЛ.* from [Р-З] left join РАЗДЕЛ on [Р-З].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where КОД_ЗОНЫ=" +
-             N(sourceZone));
+             "Select РАЗДЕЛ.* from [Р-З] left join РАЗДЕЛ on [Р-З].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where КОД_ЗОНЫ=?",
+             {sourceZone});
          !l.Eof(); l.MoveNext()) {
       if (l["КОД_ТИПА_РАЗДЕЛА"].IsNull() || l["НОМЕР_РАЗДЕЛА"].IsNull()) continue;  // a link to no partition
-      const Value copy = Lookup("Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=" +
-                                N(l["КОД_ТИПА_РАЗДЕЛА"].ToLong()) + " and НОМЕР_РАЗДЕЛА=" +
-                                N(l["НОМЕР_РАЗДЕЛА"].ToLong()) + " and КОД_ПРИБОРА=" + N(panel_));
+      const Value copy =
+          Lookup("Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=? and НОМЕР_РАЗДЕЛА=? and КОД_ПРИБОРА=?",
+                 {Value(l["КОД_ТИПА_РАЗДЕЛА"].ToLong()), Value(l["НОМЕР_РАЗДЕЛА"].ToLong()), Value(panel_)});
       if (!copy.IsNull()) Db().Execute("Insert into [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) values (?,?)", {zone, copy});
     }
   }
@@ -201,17 +201,18 @@ class PanelCopy {
   // type on the device of the same number; one without a function, or whose
   // function has no copy yet, is copied without one.
   void CopyReactions(std::int32_t sourceSituation, std::int32_t situation) {
-    for (Recordset r = Db().OpenRecordset("SELECT * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + N(sourceSituation)); !r.Eof();
+    for (Recordset r = Db().OpenRecordset("SELECT * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=?", {sourceSituation}); !r.Eof();
          r.MoveNext()) {
       NewRow row;
       const Value& function = r["КОД_ФУНКЦИИ"];
       if (!function.IsNull()) {
-        const std::string f = N(function.ToLong());
+        const Value f(function.ToLong());
         const Value copy = Lookup(
             "SELECT КОД_ФУНКЦИИ FROM ФУНКЦИЯ  where КОД_ТИПА_ФУНКЦИИ in(Select КОД_ТИПА_ФУНКЦИИ from ФУНКЦИЯ where "
-            "КОД_ФУНКЦИИ=" + f + ")  and КОД_УСТРОЙСТВА in(Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_ПРИБОРА=" +
-            N(panel_) + " and НОМЕР_УСТРОЙСТВА in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_УСТРОЙСТВА in(Select "
-            "КОД_УСТРОЙСТВА from ФУНКЦИЯ where КОД_ФУНКЦИИ=" + f + ")))");
+            "КОД_ФУНКЦИИ=?)  and КОД_УСТРОЙСТВА in(Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_ПРИБОРА=? and "
+            "НОМЕР_УСТРОЙСТВА in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_УСТРОЙСТВА in(Select "
+            "КОД_УСТРОЙСТВА from ФУНКЦИЯ where КОД_ФУНКЦИИ=?)))",
+            {f, Value(panel_), f});
         if (!copy.IsNull()) row.Set("КОД_ФУНКЦИИ", copy);
       }
       row.Set("КОД_СИТУАЦИИ", situation).Copy(r, {"ЗАДЕРЖКА", "КОД_ТИПА_СОСТОЯНИЯ"}).Insert("РЕАКЦИЯ");
@@ -227,7 +228,7 @@ class PanelCopy {
 }  // namespace
 
 std::int32_t CopyPanel(std::int32_t sourcePanel, model::Progress& progress) {
-  Recordset panel = Db().OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(sourcePanel));
+  Recordset panel = Db().OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {sourcePanel});
   if (panel.Eof()) return 0;
   progress.Start(10, kCopyingPanel, 5);
   try {

@@ -53,7 +53,7 @@ std::vector<std::string> SplitViewTemplate(const std::string& text) {
 
 std::string BuildViewText(std::int32_t classId, std::int32_t record, bool firstPartOnly) {
   core::SharedState& s = core::Shared();
-  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassId=" + std::to_string(classId));
+  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassId=?", {vx::db::Value(classId)});
   if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
   if (cls["View"].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
   const std::vector<std::string> parts = SplitViewTemplate(cls["View"].ToText());
@@ -68,8 +68,9 @@ std::string BuildViewText(std::int32_t classId, std::int32_t record, bool firstP
       const int close = Find(part, QLatin1Char(']'));
       if (close < open) Overflow();
       const std::string column = part.mid(open + 1, close - open - 1).toStdString();
-      Recordset rs = s.LocalBase.OpenRecordset("SELECT " + column + " FROM " + Text(cls, "Table") + " WHERE " +
-                                               Text(cls, "TableId") + "=" + std::to_string(record));
+      Recordset rs = s.LocalBase.OpenRecordset(
+          "SELECT " + column + " FROM " + Text(cls, "Table") + " WHERE " + Text(cls, "TableId") + "=?",
+          {vx::db::Value(record)});
       // Only a missing row or a Null shows nothing; a blank value is shown
       // as it is, with its separator.
       if (rs.Eof() || rs[0].IsNull())
@@ -98,7 +99,7 @@ std::string BuildViewText(std::int32_t classId, std::int32_t record, bool firstP
 
 std::string GetRecordDescription(std::int32_t record, std::int32_t classId, bool withChain) {
   core::SharedState& s = core::Shared();
-  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
+  Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {vx::db::Value(classId)});
   if (cls.Eof()) return {};
   if (!withChain) return BuildViewText(classId, record, false);
   struct Parent {
@@ -108,8 +109,9 @@ std::string GetRecordDescription(std::int32_t record, std::int32_t classId, bool
   std::vector<Parent> parents;
   for (Recordset rs = s.LocalBase.OpenRecordset(
            "SELECT ClassDependences.Kin,Class.ClassName  FROM ClassDependences LEFT JOIN Class ON "
-           "ClassDependences.Kin=Class.ClassID   WHERE ClassDependences.ClassID=" +
-           std::to_string(classId) + " ORDER BY ClassDependences.Type, Class.Rang, ClassDependences.Kin");
+           "ClassDependences.Kin=Class.ClassID   WHERE ClassDependences.ClassID=? ORDER BY ClassDependences.Type, "
+           "Class.Rang, ClassDependences.Kin",
+           {vx::db::Value(classId)});
        !rs.Eof(); rs.MoveNext())
     parents.push_back({rs[0].ToLong(), rs[1].IsNull() ? std::string() : rs[1].ToText()});
   std::string text;

@@ -23,11 +23,13 @@ vx::db::Database& Db() { return core::Shared().LocalBase; }
 std::string N(std::int64_t v) { return std::to_string(v); }
 model::SelectionArray& Sel() { return core::Shared().CurrentSelection; }
 
-bool Exists(const std::string& sql) { return !Db().OpenRecordset(sql).Eof(); }
+using Params = std::vector<vx::db::Value>;
+
+bool Exists(const std::string& sql, const Params& params) { return !Db().OpenRecordset(sql, params).Eof(); }
 
 // The first field of the first row; Null when there is no row.
-vx::db::Value First(const std::string& sql) {
-  vx::db::Recordset rs = Db().OpenRecordset(sql);
+vx::db::Value First(const std::string& sql, const Params& params = {}) {
+  vx::db::Recordset rs = Db().OpenRecordset(sql, params);
   return rs.Eof() ? vx::db::Value() : rs[0];
 }
 
@@ -35,15 +37,15 @@ vx::db::Value First(const std::string& sql) {
 // `hasUnit` tells the two apart.
 vx::db::Value DisplayUnitVersion(std::int32_t panel, bool& hasUnit) {
   vx::db::Recordset rs =
-      Db().OpenRecordset("Select * from БЛОК where КОД_ТБ=" + N(kDisplayUnit) + " and КОД_ПРИБОРА=" + N(panel));
+      Db().OpenRecordset("Select * from БЛОК where КОД_ТБ=? and КОД_ПРИБОРА=?", {kDisplayUnit, panel});
   hasUnit = !rs.Eof();
   return hasUnit ? rs["ВЕРСИЯ"] : vx::db::Value();
 }
 
 std::int32_t FreeZoneNumber(std::int32_t type, std::int32_t panel, std::int32_t from, std::int32_t to) {
   std::set<std::int32_t> taken;
-  for (vx::db::Recordset rs = Db().OpenRecordset("Select НОМЕР_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=" + N(type) +
-                                                 " and КОД_ПРИБОРА=" + N(panel));
+  for (vx::db::Recordset rs = Db().OpenRecordset(
+           "Select НОМЕР_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ПРИБОРА=?", {type, panel});
        !rs.Eof(); rs.MoveNext())
     if (!rs[0].IsNull()) taken.insert(rs[0].ToLong());
   for (std::int32_t n = from; n <= to; ++n)
@@ -51,9 +53,10 @@ std::int32_t FreeZoneNumber(std::int32_t type, std::int32_t panel, std::int32_t 
   return 0;
 }
 
-std::int32_t FreeNumber(const std::string& takenSql, std::int32_t to) {
+// The smallest number from 1 to `to` that the query's rows of the panel do not hold.
+std::int32_t FreeNumber(const std::string& takenSql, std::int32_t panel, std::int32_t to) {
   std::set<std::int32_t> taken;
-  for (vx::db::Recordset rs = Db().OpenRecordset(takenSql); !rs.Eof(); rs.MoveNext())
+  for (vx::db::Recordset rs = Db().OpenRecordset(takenSql, {panel}); !rs.Eof(); rs.MoveNext())
     if (!rs[0].IsNull()) taken.insert(rs[0].ToLong());
   for (std::int32_t n = 1; n <= to; ++n)
     if (!taken.count(n)) return n;
@@ -71,7 +74,8 @@ std::int32_t CreateReactionZoneRows(std::int32_t type, std::int32_t panel, std::
   } else {
     const vx::db::Value bound = First(
         "Select Max(ЛИМИТ) from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА In(Select КОД_ТИПА_УСТРОЙСТВА from "
-        "ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=" + N(type) + ")");
+        "ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=?)",
+        {type});
     if (bound.IsNull()) return 0;
     number = FreeZoneNumber(type, panel, 1, bound.ToLong());
     if (number == 0) return 0;
@@ -81,14 +85,14 @@ std::int32_t CreateReactionZoneRows(std::int32_t type, std::int32_t panel, std::
       if (!version.IsNull() && version.ToLong() < 3)
         scenario = number;
       else
-        scenario = FreeNumber("Select НОМЕР_СИТУАЦИИ from СИТУАЦИЯ where КОД_ПРИБОРА=" + N(panel), kMaxScenarioNumber);
+        scenario = FreeNumber("Select НОМЕР_СИТУАЦИИ from СИТУАЦИЯ where КОД_ПРИБОРА=?", panel, kMaxScenarioNumber);
     }
   }
-  vx::db::Recordset panelRow = Db().OpenRecordset("Select КОД_ОБЪЕКТА from ПРИБОР where КОД_ПРИБОРА=" + N(panel));
+  vx::db::Recordset panelRow = Db().OpenRecordset("Select КОД_ОБЪЕКТА from ПРИБОР where КОД_ПРИБОРА=?", {panel});
   if (panelRow.Eof()) return 0;
   const vx::db::Value site = panelRow[0];
   const vx::db::Value mainBlock =
-      First("Select КОД_БЛОКА from БЛОК where КОД_ТБ=" + N(kMainBlock) + " and КОД_ПРИБОРА=" + N(panel));
+      First("Select КОД_БЛОКА from БЛОК where КОД_ТБ=? and КОД_ПРИБОРА=?", {kMainBlock, panel});
   if (mainBlock.IsNull())
     throw vx::db::DbError(vx::db::err::NoCurrentRecord, "У прибора нет центрального блока для зоны реакции.");
   sel(model::sel::Number, model::cls::ReactionZone) = number;
@@ -113,7 +117,7 @@ std::int32_t CreateReactionZoneRows(std::int32_t type, std::int32_t panel, std::
 std::int32_t FreeRun(std::int32_t block, std::int32_t count, bool& found) {
   std::set<std::int32_t> numbers, held;
   for (vx::db::Recordset rs = Db().OpenRecordset(
-           "Select НОМЕР_ВЫХОДА, Nz(КОД_УСТРОЙСТВА,0) AS Device from ВЫХОД where КОД_БЛОКА=" + N(block));
+           "Select НОМЕР_ВЫХОДА, Nz(КОД_УСТРОЙСТВА,0) AS Device from ВЫХОД where КОД_БЛОКА=?", {block});
        !rs.Eof(); rs.MoveNext()) {
     if (rs[0].IsNull()) continue;
     numbers.insert(rs[0].ToLong());
@@ -151,23 +155,23 @@ std::int32_t CreateAppliance(std::int32_t deviceType, std::int32_t block) {
   vx::db::Value version;
   if (block >= 1) {
     vx::db::Recordset relay =
-        Db().OpenRecordset("Select КОД_ПРИБОРА from БЛОК where КОД_ТБ=" + N(kRelayBlock) + " AND КОД_БЛОКА=" + N(block));
+        Db().OpenRecordset("Select КОД_ПРИБОРА from БЛОК where КОД_ТБ=? AND КОД_БЛОКА=?", {kRelayBlock, block});
     if (relay.Eof() || relay[0].IsNull()) return 0;
     panel = relay[0].ToLong();
     bool hasUnit = false;
     version = DisplayUnitVersion(panel, hasUnit);
     if (!hasUnit) return 0;
-    if (!Exists("Select ЛИМИТ from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА=" + N(deviceType))) return 0;
-    number = FreeNumber("Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_ПРИБОРА=" + N(panel), kMaxDeviceNumber);
+    if (!Exists("Select ЛИМИТ from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType})) return 0;
+    number = FreeNumber("Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_ПРИБОРА=?", panel, kMaxDeviceNumber);
     if (number == 0) return 0;
-    const vx::db::Value maxLine = First("Select Max(ЛИНИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_УСТРОЙСТВА=" + N(deviceType));
+    const vx::db::Value maxLine = First("Select Max(ЛИНИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType});
     lines = maxLine.IsNull() ? 0 : maxLine.ToLong();
     bool found = false;
     firstLine = FreeRun(block, lines, found);
     if (!found) return 0;
   }
   vx::db::Recordset typeRow =
-      Db().OpenRecordset("Select * from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА=" + N(deviceType));
+      Db().OpenRecordset("Select * from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType});
   if (typeRow.Eof()) return 0;
   const std::string typeName = typeRow["НАИМЕНОВАНИЕ"].ToText();
   Db().Execute(
@@ -176,7 +180,7 @@ std::int32_t CreateAppliance(std::int32_t deviceType, std::int32_t block) {
       {panel, block, number, deviceType, typeRow["ТАЙМАУТ"]});
   const std::int32_t key = First("SELECT MAX(КОД_УСТРОЙСТВА) FROM УСТРОЙСТВО").ToLong();
   std::vector<std::pair<vx::db::Value, vx::db::Value>> functions;
-  for (vx::db::Recordset f = Db().OpenRecordset("Select * from ТИП_ФУНКЦИИ where КОД_ТИПА_УСТРОЙСТВА=" + N(deviceType));
+  for (vx::db::Recordset f = Db().OpenRecordset("Select * from ТИП_ФУНКЦИИ where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType});
        !f.Eof(); f.MoveNext())
     functions.emplace_back(f["КОД_ТИПА_ФУНКЦИИ"], f["НОРМАЛЬНОЕ_СОСТОЯНИЕ"]);
   for (const auto& [function, state] : functions)

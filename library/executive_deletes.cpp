@@ -20,18 +20,18 @@ std::string Code(std::int64_t v) { return model::FormatNodeCode(v); }
 std::int32_t SelectedCode(int classId) { return core::Shared().CurrentSelection(model::sel::Code, classId); }
 
 void RemoveReactionZoneRows(std::int32_t partition) {
-  const std::string k = N(partition);
-  Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ In(Select КОД_СИТУАЦИИ from СИТУАЦИЯ where КОД_РАЗДЕЛА=" +
-               k + ")");
-  Db().Execute("DELETE * from [СИТУАЦИЯ] where КОД_РАЗДЕЛА=" + k);
-  Db().Execute("DELETE * from [Р-З] where КОД_РАЗДЕЛА=" + k);
-  Db().Execute("DELETE * from [РАЗДЕЛ] where КОД_РАЗДЕЛА=" + k);
+  const vx::db::Value k(partition);
+  Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ In(Select КОД_СИТУАЦИИ from СИТУАЦИЯ where КОД_РАЗДЕЛА=?)",
+               {k});
+  Db().Execute("DELETE * from [СИТУАЦИЯ] where КОД_РАЗДЕЛА=?", {k});
+  Db().Execute("DELETE * from [Р-З] where КОД_РАЗДЕЛА=?", {k});
+  Db().Execute("DELETE * from [РАЗДЕЛ] where КОД_РАЗДЕЛА=?", {k});
 }
 
 // The reaction zone's journal row, rows and node, inside the caller's
 // transaction; false when the partition has no row.
 bool DeleteReactionZoneRows(std::int32_t partition, const std::string& text, TreeChanges& changes) {
-  vx::db::Recordset rs = Db().OpenRecordset("Select * from РАЗДЕЛ where КОД_РАЗДЕЛА=" + N(partition));
+  vx::db::Recordset rs = Db().OpenRecordset("Select * from РАЗДЕЛ where КОД_РАЗДЕЛА=?", {partition});
   if (rs.Eof()) return false;
   const std::int32_t panel = rs["КОД_ПРИБОРА"].ToLong();
   const std::int32_t type = rs["КОД_ТИПА_РАЗДЕЛА"].ToLong();
@@ -67,14 +67,15 @@ bool DeleteReactionZone(std::int32_t partition, const std::string& text, TreeCha
 }
 
 bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& changes) {
-  const std::string k = N(device);
+  const vx::db::Value k(device);
   db::Transaction t(Db());
   // The panel of a device whose block row is gone is its own КОД_ПРИБОРА,
   // so such a device can still be deleted.
   vx::db::Recordset rs = Db().OpenRecordset(
       "Select Nz(БЛОК.КОД_БЛОКА,0) AS Block, Nz(БЛОК.КОД_ПРИБОРА,УСТРОЙСТВО.КОД_ПРИБОРА) AS Panel, "
       "УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО left join БЛОК on УСТРОЙСТВО.КОД_БЛОКА=БЛОК.КОД_БЛОКА "
-      "where КОД_УСТРОЙСТВА=" + k);
+      "where КОД_УСТРОЙСТВА=?",
+      {k});
   if (rs.Eof()) return false;
   const std::int32_t block = rs["Block"].ToLong();
   const std::int32_t panel = rs["Panel"].IsNull() ? 0 : rs["Panel"].ToLong();
@@ -82,16 +83,17 @@ bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& 
   AddJournalRecord(JournalOperation::Deleted, device, model::cls::ExecutiveDevice, text);
   Db().Execute(
       "Update ВЫХОД set КОД_УСТРОЙСТВА=0, ЛОКАЛЬНЫЙ_НОМЕР=0, ХАРАКТЕРИСТИКА='', ХАРАКТЕРИСТИКА_ЛК='' WHERE "
-      "КОД_УСТРОЙСТВА=" + k);
-  Db().Execute("DELETE * from [РЕАКЦИЯ] where КОД_ФУНКЦИИ In(Select КОД_ФУНКЦИИ from [ФУНКЦИЯ] where КОД_УСТРОЙСТВА=" +
-               k + ")");
-  Db().Execute("DELETE * from [ФУНКЦИЯ] where КОД_УСТРОЙСТВА=" + k);
-  Db().Execute("DELETE * from [УСТРОЙСТВО] where КОД_УСТРОЙСТВА=" + k);
+      "КОД_УСТРОЙСТВА=?",
+      {k});
+  Db().Execute("DELETE * from [РЕАКЦИЯ] where КОД_ФУНКЦИИ In(Select КОД_ФУНКЦИИ from [ФУНКЦИЯ] where КОД_УСТРОЙСТВА=?)",
+               {k});
+  Db().Execute("DELETE * from [ФУНКЦИЯ] where КОД_УСТРОЙСТВА=?", {k});
+  Db().Execute("DELETE * from [УСТРОЙСТВО] where КОД_УСТРОЙСТВА=?", {k});
   TreeChanges mine;
   mine.removedNodes.push_back("N2" + Code(SelectedCode(model::cls::Site)) + Code(panel) + Code(block) + Code(device));
 
-  vx::db::Recordset unit = Db().OpenRecordset("Select * from БЛОК where КОД_ТБ=" + N(kDisplayUnit) +
-                                              " and КОД_ПРИБОРА=" + N(panel));
+  vx::db::Recordset unit =
+      Db().OpenRecordset("Select * from БЛОК where КОД_ТБ=? and КОД_ПРИБОРА=?", {kDisplayUnit, panel});
   const bool hasUnit = !unit.Eof();
   if (hasUnit) {
     // An empty version counts as a current unit.
@@ -99,8 +101,8 @@ bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& 
     if (!version.IsNull() && version.ToLong() < 3) {
       std::vector<std::int32_t> zones;
       for (vx::db::Recordset z = Db().OpenRecordset(
-               "Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=" + N(kDeviceZoneType) + " and КОД_ПРИБОРА=" +
-               N(panel) + " and НОМЕР_РАЗДЕЛА=" + N(number));
+               "Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ПРИБОРА=? and НОМЕР_РАЗДЕЛА=?",
+               {kDeviceZoneType, panel, number});
            !z.Eof(); z.MoveNext())
         zones.push_back(z[0].ToLong());
       for (std::int32_t zone : zones) DeleteReactionZoneRows(zone, kDeletedWithDevice, mine);

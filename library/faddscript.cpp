@@ -81,9 +81,9 @@ QDateTimeEdit* Picker(const char* name, QWidget* parent) {
 
 std::int32_t NextIdAbove(Database& db, const std::string& table, const std::string& key, std::int32_t diff) {
   const std::int64_t next = static_cast<std::int64_t>(diff) + 1;
-  const std::string sql = "Select IIF(Isnull(Max(" + key + "))=true," + std::to_string(next) + ",Max(" + key +
-                          ")+1) from " + table + " where " + key + ">" + std::to_string(diff);
-  vx::db::Recordset rs = db.OpenRecordset(sql);
+  const std::string sql =
+      "Select IIF(Isnull(Max(" + key + "))=true,?,Max(" + key + ")+1) from " + table + " where " + key + ">?";
+  vx::db::Recordset rs = db.OpenRecordset(sql, {vx::db::Value(static_cast<long long>(next)), vx::db::Value(diff)});
   return rs.Eof() ? static_cast<std::int32_t>(next) : rs.Get(0).ToLong();
 }
 

@@ -14,13 +14,13 @@ vx::db::Database& Db() { return core::Shared().LocalBase; }
 std::string N(std::int64_t v) { return std::to_string(v); }
 
 std::int32_t PanelType(std::int32_t panel) {
-  vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
+  vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
   return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
 }
 
 std::set<std::int32_t> TakenNumbers(std::int32_t panel) {
   std::set<std::int32_t> taken;
-  for (vx::db::Recordset rs = Db().OpenRecordset("SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=" + N(panel));
+  for (vx::db::Recordset rs = Db().OpenRecordset("SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?", {panel});
        !rs.Eof(); rs.MoveNext())
     if (!rs[0].IsNull()) taken.insert(rs[0].ToLong());
   return taken;
@@ -30,7 +30,7 @@ std::set<std::int32_t> TakenNumbers(std::int32_t panel) {
 
 std::string NewLoopRefusal(std::int32_t panel) {
   vx::db::Recordset rs = Db().OpenRecordset(
-      "SELECT Nz(Sum(ЕМКОСТЬ_ЗОН),0) FROM ТИП_БЛОКА WHERE ОБЯЗАТЕЛЬНЫЙ=True AND КОД_ТП=" + N(PanelType(panel)));
+      "SELECT Nz(Sum(ЕМКОСТЬ_ЗОН),0) FROM ТИП_БЛОКА WHERE ОБЯЗАТЕЛЬНЫЙ=True AND КОД_ТП=?", {PanelType(panel)});
   const std::int32_t lines = rs.Eof() ? 0 : rs[0].ToLong();
   const std::set<std::int32_t> taken = TakenNumbers(panel);
   std::int32_t number = 1;

@@ -52,8 +52,8 @@ PanelImageResult BuildCommandBody(std::int32_t arrayId, std::int32_t commandNum,
   std::int32_t commandId = 0;
   try {
     vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
-        "SELECT CommandID FROM ExportCommand WHERE ArrayID=" + std::to_string(arrayId) +
-        " AND CommandNum=" + std::to_string(commandNum));
+        "SELECT CommandID FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
+        {vx::db::Value(arrayId), vx::db::Value(commandNum)});
     if (rs.Eof() || rs[0].IsNull())
       return Failure("ExportCommand has no command " + std::to_string(commandNum) + " of family " +
                      std::to_string(arrayId));

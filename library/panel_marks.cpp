@@ -29,7 +29,7 @@ double NextFraction() {
 
 bool Taken(vx::db::Database& db, std::int32_t candidate) {
   vx::db::Recordset rs =
-      db.OpenRecordset("SELECT Count(*) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР=" + std::to_string(candidate));
+      db.OpenRecordset("SELECT Count(*) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР=?", {vx::db::Value(candidate)});
   return !rs.Eof() && rs[0].ToLong() != 0;
 }
 
@@ -51,8 +51,7 @@ void SetIdentifierRandomSource(RandomSource source) { Random() = std::move(sourc
 void MarkPanelChanged(std::int32_t panel) {
   core::SharedState& s = core::Shared();
   if (s.PanelChanged) {
-    s.LocalBase.Execute(std::string("UPDATE ПРИБОР SET ЗАПИСЬ=") + "1" +
-                        ", ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    s.LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
     s.PanelChanged = false;
     PanelMarksChanged(panel);
   }
@@ -81,15 +80,15 @@ std::int32_t GeneratePanelIdentifier(std::int32_t panel) {
   if (found == 0) {
     // Draws keep meeting taken identifiers: the smallest free one.
     vx::db::Recordset rs = db.OpenRecordset(
-        "SELECT Min(ИДЕНТИФИКАТОР+1) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР>=0 AND ИДЕНТИФИКАТОР<" +
-        std::to_string(kMaxPanelIdentifier) +
-        " AND ИДЕНТИФИКАТОР+1 NOT IN (SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE ИДЕНТИФИКАТОР Is Not Null)");
+        "SELECT Min(ИДЕНТИФИКАТОР+1) FROM ПРИБОР WHERE ИДЕНТИФИКАТОР>=0 AND ИДЕНТИФИКАТОР<? AND ИДЕНТИФИКАТОР+1 NOT IN "
+        "(SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE ИДЕНТИФИКАТОР Is Not Null)",
+        {vx::db::Value(kMaxPanelIdentifier)});
     if (!rs.Eof() && !rs[0].IsNull()) found = rs[0].ToLong();
     if (found == 0 && !Taken(db, 1)) found = 1;
     if (found < 1 || found > kMaxPanelIdentifier || Taken(db, found))
       vx::db::Raise(vx::db::err::Overflow, "no free panel identifier");
   }
-  db.Execute("UPDATE ПРИБОР SET  ИДЕНТИФИКАТОР=" + std::to_string(found) + " WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+  db.Execute("UPDATE ПРИБОР SET  ИДЕНТИФИКАТОР=? WHERE КОД_ПРИБОРА=?", {vx::db::Value(found), vx::db::Value(panel)});
   return found;
 }
 

@@ -21,33 +21,32 @@ class Layout {
       : db_(core::Shared().LocalBase), site_(site), panel_(panel), block_(block) {}
 
   void Zone(int number, int type, std::int32_t partition) {
-    db_.Execute("UPDATE ЗОНА SET КОД_ТЗ=" + N(type) + ", КОД_РАЗДЕЛА=" + N(partition) +
-                " WHERE НОМЕР_ЗОНЫ=" + N(number) + " AND КОД_ПРИБОРА=" + N(panel_));
+    db_.Execute("UPDATE ЗОНА SET КОД_ТЗ=?, КОД_РАЗДЕЛА=? WHERE НОМЕР_ЗОНЫ=? AND КОД_ПРИБОРА=?",
+                {type, partition, number, panel_});
   }
   std::int32_t AccessPoint(int number) {
     db_.Execute("INSERT INTO РАЗДЕЛ(КОД_ТИПА_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА, "
-                "НАИМЕНОВАНИЕ)  VALUES(2," + N(site_) + "," + N(panel_) + "," + N(block_) + "," + N(number) +
-                ",'Точка доступа')");
+                "НАИМЕНОВАНИЕ)  VALUES(2,?,?,?,?,'Точка доступа')",
+                {site_, panel_, block_, number});
     vx::db::Recordset rs = db_.OpenRecordset("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
     return rs[0].ToLong();
   }
   void Reader(int number, std::int32_t partition) {
-    db_.Execute("INSERT INTO СЧИТЫВАТЕЛЬ(КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ)  VALUES(" +
-                N(panel_) + "," + N(block_) + "," + N(partition) + "," + N(number) + ",0)");
+    db_.Execute("INSERT INTO СЧИТЫВАТЕЛЬ(КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ)  VALUES(?,?,?,?,0)",
+                {panel_, block_, partition, number});
   }
   // The partitions of the panel that are not access points go; rows that
   // point at them are detached first.
   void KeepAccessPointsOnly() {
-    const std::string gone = "(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА<>2 AND КОД_ПРИБОРА=" +
-                             N(panel_) + ")";
+    const std::string gone = "(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА<>2 AND КОД_ПРИБОРА=?)";
     for (const char* table : {"ЗОНА", "ВЫХОД", "СЧИТЫВАТЕЛЬ"})
-      db_.Execute(std::string("UPDATE ") + table + " SET КОД_РАЗДЕЛА=0 WHERE КОД_ПРИБОРА=" + N(panel_) +
-                  " AND КОД_РАЗДЕЛА IN " + gone);
-    db_.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN " + gone);
-    db_.Execute("DELETE * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА<>2 AND КОД_ПРИБОРА=" + N(panel_));
+      db_.Execute(std::string("UPDATE ") + table + " SET КОД_РАЗДЕЛА=0 WHERE КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА IN " + gone,
+                  {panel_, panel_});
+    db_.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN " + gone, {panel_});
+    db_.Execute("DELETE * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА<>2 AND КОД_ПРИБОРА=?", {panel_});
   }
   void ReadersOfSite() {
-    db_.Execute("UPDATE СЧИТЫВАТЕЛЬ SET КОД_ОБЪЕКТА=" + N(site_) + " WHERE КОД_ПРИБОРА=" + N(panel_));
+    db_.Execute("UPDATE СЧИТЫВАТЕЛЬ SET КОД_ОБЪЕКТА=? WHERE КОД_ПРИБОРА=?", {site_, panel_});
   }
 
  private:
@@ -130,7 +129,7 @@ void ApplyPanelRegime(std::int32_t panel, std::int32_t block, std::int32_t parti
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
   vx::db::Transaction transaction(db);
-  vx::db::Recordset row = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
+  vx::db::Recordset row = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
   if (row.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord, "ПРИБОР " + N(panel));
   const vx::db::Value mode = row["РЕЖИМ"];
   Layout layout(s.CurrentSelection(model::sel::Code, model::cls::Site), panel, block);

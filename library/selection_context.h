@@ -3,6 +3,7 @@
 // it, and the one-value query of the configuration library.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/selection_state.h"
 #include "core/shared_state.h"
@@ -13,8 +14,8 @@ namespace vx::library {
 using core::CopySelectionState;
 
 // The first field of the first row of an SQL query on LocalBase as a 32-bit
-// integer; 0 when the query fails, returns no row, gives Null or a value
-// that is not such a number.
-std::int32_t QueryLongValue(const std::string& sql);
+// integer, its "?" markers bound to `params` in order; 0 when the query
+// fails, returns no row, gives Null or a value that is not such a number.
+std::int32_t QueryLongValue(const std::string& sql, const std::vector<db::Value>& params = {});
 
 }  // namespace vx::library

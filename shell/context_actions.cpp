@@ -77,8 +77,7 @@ bool AddDivision() {
   Db().Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА,КОД_РОДИТЕЛЯ,НАИМЕНОВАНИЕ) VALUES(?,?,?)",
                {site, Sel(cls::Division), name->toStdString()});
   const std::int32_t division =
-      Db().OpenRecordset("SELECT MAX(КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=" + std::to_string(site))[0]
-          .ToLong();
+      Db().OpenRecordset("SELECT MAX(КОД_ПОДРАЗДЕЛЕНИЯ) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=?", {site})[0].ToLong();
   S().CurrentSelection(model::sel::Code, cls::Division) = division;
   library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
   t.Commit();
@@ -215,7 +214,7 @@ constexpr BlockQuestion kBlockQuestions[] = {
 std::pair<std::int32_t, std::int32_t> SetKeyBlocked(std::int32_t key, bool blocked) {
   Db().Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=? WHERE КОД_КЛЮЧА=?", {vx::db::Value(blocked), key});
   vx::db::Recordset rs =
-      Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" + std::to_string(key));
+      Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?", {key});
   if (rs.Eof()) return {0, 0};
   const std::pair<std::int32_t, std::int32_t> where{rs[0].IsNull() ? 0 : rs[0].ToLong(),
                                                     rs[1].IsNull() ? 0 : rs[1].ToLong()};
@@ -238,8 +237,8 @@ bool BlockKeys(int command) {
   if (classId == cls::Key) {
     keys.push_back(Sel(cls::Key));
   } else {
-    for (vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_КЛЮЧА, КОД_ОБЪЕКТА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=" +
-                                                   std::to_string(Sel(cls::Employee)));
+    for (vx::db::Recordset rs =
+             Db().OpenRecordset("SELECT КОД_КЛЮЧА, КОД_ОБЪЕКТА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=?", {Sel(cls::Employee)});
          !rs.Eof(); rs.MoveNext())
       keys.push_back(rs[0].ToLong());
   }

@@ -29,7 +29,7 @@ core::SharedState& S() { return core::Shared(); }
 vx::db::Database& Db() { return S().LocalBase; }
 std::int32_t Saved(int classId, int row = model::sel::Code) { return S().SavedSelection(row, classId); }
 std::string N(std::int64_t v) { return std::to_string(v); }
-long Count(const std::string& sql) { return Db().OpenRecordset(sql)[0].ToLong(); }
+long Count(const std::string& sql, const vx::db::Value& code) { return Db().OpenRecordset(sql, {code})[0].ToLong(); }
 
 void Refresh(tree::RefreshKind execute, std::int32_t classId, std::int32_t record) {
   tree::RefreshTree(execute, classId, record, 1, 0, false);
@@ -70,7 +70,7 @@ Question AskFor(int classId) {
       const std::int32_t block = Saved(cls::Block);
       if (Saved(cls::Block, model::sel::Type) != 12)
         return {component, "Вы действительно хотите удалить блок вместе cо всеми его ШС из базы данных?", okCancel};
-      const long n = Count("Select Count(*) from УСТРОЙСТВО where КОД_БЛОКА=" + N(block));
+      const long n = Count("Select Count(*) from УСТРОЙСТВО where КОД_БЛОКА=?", block);
       if (n == 0)
         return {component, "Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк) из базы данных?",
                 okCancel};
@@ -83,8 +83,8 @@ Question AskFor(int classId) {
       return {"Удаление", "Вы действительно хотите удалить зону реакции из базы данных?", yesNo};
     case cls::ExecutiveDevice: {
       const long used = Count(
-          "SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_ФУНКЦИИ IN (Select КОД_ФУНКЦИИ from ФУНКЦИЯ where КОД_УСТРОЙСТВА=" +
-          N(Saved(cls::ExecutiveDevice)) + ")");
+          "SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_ФУНКЦИИ IN (Select КОД_ФУНКЦИИ from ФУНКЦИЯ where КОД_УСТРОЙСТВА=?)",
+          Saved(cls::ExecutiveDevice));
       if (used > 0)
         return {"Удаление устройства",
                 "В конфигурации прибора имеются сценарии реакции на события и/или команды оператора, в которых "
@@ -125,27 +125,27 @@ void DeletePanelParts(const std::string& panels) {
 // place at all they would be left pointing at nothing, so the delete is
 // refused.
 std::int32_t MoveDivisionContents(std::int32_t division) {
-  const std::string site = N(Saved(cls::Site));
   vx::db::Recordset top = Db().OpenRecordset(
-      "SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=" + site + " AND Nz(КОД_РОДИТЕЛЯ,0)=0 AND "
-      "КОД_ПОДРАЗДЕЛЕНИЯ<>" + N(division) + " ORDER BY КОД_ПОДРАЗДЕЛЕНИЯ");
+      "SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=? AND Nz(КОД_РОДИТЕЛЯ,0)=0 AND "
+      "КОД_ПОДРАЗДЕЛЕНИЯ<>? ORDER BY КОД_ПОДРАЗДЕЛЕНИЯ",
+      {Saved(cls::Site), division});
   std::int32_t target = top.Eof() ? 0 : top[0].ToLong();
   if (target == 0) {
-    vx::db::Recordset child = Db().OpenRecordset("SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=" +
-                                                 N(division) + " ORDER BY КОД_ПОДРАЗДЕЛЕНИЯ");
+    vx::db::Recordset child = Db().OpenRecordset(
+        "SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=? ORDER BY КОД_ПОДРАЗДЕЛЕНИЯ", {division});
     if (!child.Eof()) {
       target = child[0].ToLong();
-      Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=0 WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(target));
+      Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=0 WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?", {target});
     }
   }
   if (target == 0) {
-    if (Count("SELECT Count(*) FROM ПЕРСОНАЛ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(division)) > 0)
+    if (Count("SELECT Count(*) FROM ПЕРСОНАЛ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?", division) > 0)
       throw vx::db::DbError(vx::db::err::Generic,
                             "Подразделение нельзя удалить: у объекта нет другого подразделения для его сотрудников.");
     return 0;
   }
-  Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=" + N(target) + " WHERE КОД_РОДИТЕЛЯ=" + N(division));
-  Db().Execute("UPDATE ПЕРСОНАЛ SET КОД_ПОДРАЗДЕЛЕНИЯ=" + N(target) + " WHERE КОД_ПОДРАЗДЕЛЕНИЯ=" + N(division));
+  Db().Execute("UPDATE ПОДРАЗДЕЛЕНИЕ SET КОД_РОДИТЕЛЯ=? WHERE КОД_РОДИТЕЛЯ=?", {target, division});
+  Db().Execute("UPDATE ПЕРСОНАЛ SET КОД_ПОДРАЗДЕЛЕНИЯ=? WHERE КОД_ПОДРАЗДЕЛЕНИЯ=?", {target, division});
   return target;
 }
 
@@ -174,7 +174,7 @@ void DeleteBlock(std::int32_t block) {
     }
     Db().Execute("Delete * from БЛОК WHERE КОД_БЛОКА=" + b);
     if (Saved(cls::Panel, model::sel::Type) == 17)
-      Db().Execute("UPDATE ПРИБОР SET РЕЖИМ=1 WHERE КОД_ПРИБОРА=" + N(panel));
+      Db().Execute("UPDATE ПРИБОР SET РЕЖИМ=1 WHERE КОД_ПРИБОРА=?", {panel});
     library::WriteJournalRecord(journal);
     t.Commit();
   }

@@ -190,10 +190,12 @@ void FMain::FormUnload() {
   try {
     s.IntegrityBase.Close();
   } catch (const std::exception&) {
+    // every change was committed when it was made: a close that fails at the end loses nothing
   }
   try {
     s.LocalBase.Close();
   } catch (const std::exception&) {
+    // as above: the program ends with its data already committed
   }
   QCoreApplication::quit();
 }

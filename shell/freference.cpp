@@ -49,8 +49,8 @@ const ReferenceBook* FindReferenceBook(int id) {
 }
 
 std::optional<QString> ReferenceDeleteRefusal(const ReferenceBook& book, std::int32_t code) {
-  db::Recordset rs = Db().OpenRecordset(std::string("SELECT Count(*) FROM ") + book.user + " WHERE " + book.key + "=" +
-                                        std::to_string(code));
+  db::Recordset rs =
+      Db().OpenRecordset(std::string("SELECT Count(*) FROM ") + book.user + " WHERE " + book.key + "=?", {code});
   const long n = rs[0].ToLong();
   if (n <= 0) return std::nullopt;
   return QString::fromUtf8(book.refusalHead) + QString::number(n) + QString::fromUtf8(book.refusalTail) +
@@ -178,7 +178,7 @@ void FReference::EditReference(const QString& name) {
           ui::MsgBox(*refusal, ui::vbCritical);
           return;
         }
-        Db().Execute("DELETE * FROM " + table + " WHERE " + key + "=" + std::to_string(SelectedCode));
+        Db().Execute("DELETE * FROM " + table + " WHERE " + key + "=?", {SelectedCode});
         SelectedCode = -1;
         break;
       default:

@@ -33,7 +33,7 @@ std::int32_t LongOr0(const db::Value& v) {
   try {
     return v.ToLong();
   } catch (const std::exception&) {
-    return 0;
+    return 0;  // a port that does not read as a number is "not used"
   }
 }
 
@@ -198,7 +198,7 @@ void FSetting::FormLoad() {
   try {
     map_ = core::LoadComPortMap(s.LocalBase);
   } catch (const std::exception&) {
-    map_.clear();
+    map_.clear();  // no map stored: every COM number keeps its default device
   }
   FillMapList();
   bApply->setEnabled(false);

@@ -23,7 +23,7 @@ struct ClassRow {
 [[noreturn]] void Fail(const std::string& what) { throw vx::db::DbError(vx::db::err::NoCurrentRecord, what); }
 
 ClassRow ReadClass(vx::db::Database& db, std::int32_t classId) {
-  vx::db::Recordset rs = db.OpenRecordset("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
+  vx::db::Recordset rs = db.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {vx::db::Value(classId)});
   if (rs.Eof()) Fail("No Class row for class " + std::to_string(classId));
   ClassRow c;
   c.id = classId;
@@ -53,7 +53,7 @@ struct Link {
 std::vector<Link> ChildLinks(vx::db::Database& db, std::int32_t classId) {
   std::vector<Link> links;
   for (vx::db::Recordset rs = db.OpenRecordset(
-           "SELECT ClassID, Type FROM ClassDependences WHERE Kin=" + std::to_string(classId));
+           "SELECT ClassID, Type FROM ClassDependences WHERE Kin=?", {vx::db::Value(classId)});
        !rs.Eof(); rs.MoveNext()) {
     Link l;
     l.child = rs["ClassID"].ToLong();
@@ -72,9 +72,9 @@ std::vector<Link> ChildLinks(vx::db::Database& db, std::int32_t classId) {
 // The code that Type 2 children of `deleted` move to: a record of the
 // deleted class that satisfies its Formal and belongs to the current
 // record of the child's main parent.
-std::string ReplacementCode(vx::db::Database& db, const ClassRow& deleted, std::int32_t child) {
-  vx::db::Recordset main = db.OpenRecordset("SELECT Kin FROM ClassDependences WHERE Type=0 AND ClassID=" +
-                                            std::to_string(child));
+vx::db::Value ReplacementCode(vx::db::Database& db, const ClassRow& deleted, std::int32_t child) {
+  vx::db::Recordset main =
+      db.OpenRecordset("SELECT Kin FROM ClassDependences WHERE Type=0 AND ClassID=?", {vx::db::Value(child)});
   if (main.Eof()) Fail("No main parent link for class " + std::to_string(child));
   const std::int32_t m = main["Kin"].ToLong();
   const ClassRow parent = ReadClass(db, m);
@@ -82,9 +82,10 @@ std::string ReplacementCode(vx::db::Database& db, const ClassRow& deleted, std::
   if (!s.CurrentSelection.Contains(model::sel::Code, m)) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   const std::int32_t owner = s.CurrentSelection(model::sel::Code, m);
   vx::db::Recordset r = db.OpenRecordset("SELECT " + deleted.tableId + " FROM " + deleted.table + " WHERE " +
-                                         deleted.formal + " AND " + parent.tableId + "=" + std::to_string(owner));
+                                             deleted.formal + " AND " + parent.tableId + "=?",
+                                         {vx::db::Value(owner)});
   if (r.Eof() || r[0].IsNull()) Fail("No replacement record");
-  return std::to_string(r[0].ToInt64());
+  return vx::db::Value(static_cast<long long>(r[0].ToInt64()));
 }
 
 // The entries of a Delete or Update list that name something: longer than
@@ -102,32 +103,32 @@ std::vector<std::string> ListEntries(const vx::db::Value& list) {
 
 void RunCascade(vx::db::Database& db, std::int32_t classId, std::int32_t recordId) {
   const ClassRow deleted = ReadClass(db, classId);
-  const std::string code = std::to_string(recordId);
+  const vx::db::Value code(recordId);
   for (const Link& l : ChildLinks(db, classId)) {
     const std::string& childTable = l.childRow.table;
     switch (l.type) {
       case 0:
-        db.Execute("DELETE * FROM [" + childTable + "] WHERE " + deleted.tableId + "=" + code);
+        db.Execute("DELETE * FROM [" + childTable + "] WHERE " + deleted.tableId + "=?", {code});
         break;
       case 1:
-        db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=0 WHERE " + deleted.tableId + "=" + code);
+        db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=0 WHERE " + deleted.tableId + "=?", {code});
         break;
       case 2:
-        db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=" + ReplacementCode(db, deleted, l.child) +
-                   " WHERE " + deleted.tableId + "=" + code);
+        db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=? WHERE " + deleted.tableId + "=?",
+                   {ReplacementCode(db, deleted, l.child), code});
         break;
       default:
         Fail("Unknown dependence type");
     }
   }
   for (const std::string& e : ListEntries(deleted.deleteList))
-    db.Execute("DELETE * FROM [" + Trim(e) + "] WHERE " + deleted.tableId + "=" + code);
+    db.Execute("DELETE * FROM [" + Trim(e) + "] WHERE " + deleted.tableId + "=?", {code});
   for (const std::string& e : ListEntries(deleted.updateList)) {
     const std::string entry = Trim(e);
     const size_t dot = entry.find('.');
     if (dot == std::string::npos) vx::db::Raise(vx::db::err::InvalidProcedureCall);
-    db.Execute("UPDATE  [" + Trim(entry.substr(0, dot)) + "]  SET  " + entry + "  WHERE " + deleted.tableId + "=" +
-               code);
+    db.Execute("UPDATE  [" + Trim(entry.substr(0, dot)) + "]  SET  " + entry + "  WHERE " + deleted.tableId + "=?",
+               {code});
   }
 }
 

@@ -15,10 +15,12 @@ const std::string& Query() { return State().CurrentTreeQuery; }
 
 }  // namespace
 
-vx::db::Recordset OpenSql(const std::string& sql) { return core::Shared().LocalBase.OpenRecordset(sql); }
+vx::db::Recordset OpenSql(const std::string& sql, const std::vector<vx::db::Value>& params) {
+  return core::Shared().LocalBase.OpenRecordset(sql, params);
+}
 
-vx::db::Value FirstValue(const std::string& sql) {
-  vx::db::Recordset rs = OpenSql(sql);
+vx::db::Value FirstValue(const std::string& sql, const std::vector<vx::db::Value>& params) {
+  vx::db::Recordset rs = OpenSql(sql, params);
   if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
   return rs[0];
 }
@@ -26,7 +28,7 @@ vx::db::Value FirstValue(const std::string& sql) {
 // ------------------------------------------------------- the class nodes
 
 int ClassNodeLevel(const std::string& letter) {
-  return FirstValue("SELECT CLevel FROM " + Query() + " WHERE ID='" + letter + "'").ToLong();
+  return FirstValue("SELECT CLevel FROM " + Query() + " WHERE ID=?", {vx::db::Value(letter)}).ToLong();
 }
 
 const std::string& QueryOfCurrentTree() {
@@ -34,19 +36,19 @@ const std::string& QueryOfCurrentTree() {
 }
 
 vx::db::Recordset OpenClassNode(const std::string& letter, const std::string& query) {
-  return OpenSql("SELECT  *  FROM " + query + " WHERE ID='" + letter + "'");
+  return OpenSql("SELECT  *  FROM " + query + " WHERE ID=?", {vx::db::Value(letter)});
 }
 
 vx::db::Recordset OpenClassNode(const std::string& letter) { return OpenClassNode(letter, Query()); }
 
 vx::db::Recordset OpenClassNodeOfClass(int classId, const std::string& letter, const std::string& query) {
-  return OpenSql("SELECT * FROM " + query + " WHERE ClassID=" + std::to_string(classId) + " AND ID='" + letter + "'");
+  return OpenSql("SELECT * FROM " + query + " WHERE ClassID=? AND ID=?", {vx::db::Value(classId), vx::db::Value(letter)});
 }
 
 vx::db::Recordset OpenChildClassNodes(const std::string& letter, ChildOrder order) {
-  std::string sql = "SELECT  * FROM " + Query() + " WHERE Kin='" + letter + "'";
+  std::string sql = "SELECT  * FROM " + Query() + " WHERE Kin=?";
   if (order == ChildOrder::ByNumber) sql += " ORDER BY Number";
-  return OpenSql(sql);
+  return OpenSql(sql, {vx::db::Value(letter)});
 }
 
 std::set<std::string> LettersWithChildClassNodes() {
@@ -58,8 +60,8 @@ std::set<std::string> LettersWithChildClassNodes() {
 
 int ClassOfClassNode(const std::string& letter, ClassLookup from) {
   const std::string source = from == ClassLookup::ClassesTree ? std::string("ClassesTree") : Query();
-  return FirstValue("SELECT ClassID FROM " + source + " WHERE ID='" + letter +
-                    "' AND TreeId=" + std::to_string(core::Shared().CurrentTreeIndex))
+  return FirstValue("SELECT ClassID FROM " + source + " WHERE ID=? AND TreeId=?",
+                    {vx::db::Value(letter), vx::db::Value(core::Shared().CurrentTreeIndex)})
       .ToLong();
 }
 

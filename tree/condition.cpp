@@ -76,7 +76,7 @@ std::string GetHeaderText(std::string& text, int level) {
       return rs[0].ToText();
     }
   } catch (const std::exception&) {
-    return {};
+    return {};  // a header query that fails gives an empty group text; the walk goes on
   }
   return name();
 }

@@ -48,8 +48,8 @@ vx::db::Recordset OpenRule(const vx::db::Value& rule) {
 
 bool NonZero(const vx::db::Value& v) { return !v.IsNull() && v.ToDouble() != 0; }
 
-std::int64_t Count(const std::string& sql) {
-  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+std::int64_t Count(const std::string& sql, const vx::db::Value& panel) {
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, {panel});
   return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToInt64();
 }
 
@@ -57,7 +57,7 @@ std::int64_t Count(const std::string& sql) {
 void SetExportItems(const MenuItemFn& menuItem) {
   const core::SharedState& s = core::Shared();
   const int type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
-  const std::string panel = std::to_string(s.CurrentSelection(model::sel::Code, model::cls::Panel));
+  const vx::db::Value panel(s.CurrentSelection(model::sel::Code, model::cls::Panel));
   QAction* key = Need(menuItem, model::command::ExportToKey);
   QAction* usb = Need(menuItem, model::command::ExportToProgrammer);
   QAction* port = Need(menuItem, model::command::ExportThroughPort);
@@ -72,15 +72,15 @@ void SetExportItems(const MenuItemFn& menuItem) {
       file->setVisible(false);
       if (type == 10) {
         vx::db::Recordset v = core::Shared().LocalBase.OpenRecordset(
-            "SELECT IIF(ВЕРСИЯ>=3,True,False) FROM ПРИБОР WHERE КОД_ПРИБОРА=" + panel);
+            "SELECT IIF(ВЕРСИЯ>=3,True,False) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
         if (v.Eof()) Fail("No panel row");
         file->setVisible(NonZero(v[0]));
       } else if (type == 22) {
         file->setVisible(true);
       }
       if (type == 10 || type == 22) {
-        bool blocked = Count("SELECT Count(*) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА>255 AND КОД_ПРИБОРА=" + panel) > 0;
-        if (type == 10) blocked = blocked || Count("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА=" + panel) > 0;
+        bool blocked = Count("SELECT Count(*) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА>255 AND КОД_ПРИБОРА=?", panel) > 0;
+        if (type == 10) blocked = blocked || Count("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА=?", panel) > 0;
         if (blocked) {
           key->setEnabled(false);
           usb->setEnabled(false);
@@ -118,9 +118,8 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
 
     int counter = 0;
     vx::db::Recordset rows = s.LocalBase.OpenRecordset(
-        "SELECT * FROM ClassesMenu WHERE ClassesMenu.TreeID=" + std::to_string(s.CurrentTreeIndex) +
-        " AND ClassesMenu.ClassID=" + std::to_string(s.CurrentClassId) +
-        " AND ClassesMenu.NodeType=" + std::to_string(State().CurrentNodeKind));
+        "SELECT * FROM ClassesMenu WHERE ClassesMenu.TreeID=? AND ClassesMenu.ClassID=? AND ClassesMenu.NodeType=?",
+        {vx::db::Value(s.CurrentTreeIndex), vx::db::Value(s.CurrentClassId), vx::db::Value(State().CurrentNodeKind)});
     for (; !rows.Eof(); rows.MoveNext()) {
       const int index = rows["Index"].ToLong();
       QAction* item = Need(menuItem, model::command::Context(static_cast<model::CommandCode>(index)));
@@ -163,8 +162,8 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
       // The COM item of a type-11 panel: "через USB" from version 3.
       if (index == 10 && s.CurrentSelection(model::sel::Type, model::cls::Panel) == 11) {
         const std::int32_t version = library::QueryLongValue(
-            "Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" +
-            std::to_string(s.CurrentSelection(model::sel::Code, model::cls::Panel)));
+            "Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?",
+            {vx::db::Value(s.CurrentSelection(model::sel::Code, model::cls::Panel))});
         const QString text = version >= 3 ? QStringLiteral("через USB") : QStringLiteral("через COM-порт");
         Need(menuItem, model::command::ExportThroughPort)->setText(text);
         if (QAction* olmin = Item(menuItem, model::command::ProgramOlminThroughPort)) olmin->setText(text);
@@ -175,7 +174,7 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
     Need(menuItem, kEmptyItem)->setVisible(false);
     return true;
   } catch (const std::exception&) {
-    return false;
+    return false;  // a menu whose metadata fails is not shown; the tree stays as it was
   }
 }
 

@@ -21,7 +21,7 @@ std::string ParentCodeOf(int level) {
     vx::db::Recordset& r = LevelRecord(level - 1);
     return Positioned(r) ? r[1].ToText() : std::string();
   } catch (const std::exception&) {
-    return {};
+    return {};  // only the failure message reads it: the message goes out without the code
   }
 }
 
@@ -30,7 +30,7 @@ std::string LetterOf(int level) {
     vx::db::Recordset& c = LevelClass(level);
     return Positioned(c) ? Text(c, "ID") : std::string();
   } catch (const std::exception&) {
-    return {};
+    return {};  // as above: the message goes out without the letter
   }
 }
 

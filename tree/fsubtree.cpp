@@ -71,7 +71,7 @@ std::string KeySearchTreeSql(const QString& romKey, int classNumber, int treeInd
 std::int32_t PairedLoopNumber(std::int32_t n) { return n % 2 != 0 ? n + 1 : n - 1; }
 
 int CopyZoneSettings(std::int32_t sourceZone, std::int32_t panel, const std::vector<std::int32_t>& targets) {
-  vx::db::Recordset source = Db().OpenRecordset("SELECT * FROM ЗОНА Where КОД_ЗОНЫ =" + N(sourceZone));
+  vx::db::Recordset source = Db().OpenRecordset("SELECT * FROM ЗОНА Where КОД_ЗОНЫ =?", {sourceZone});
   if (source.Eof()) return 0;
   const vx::db::Value type = source["КОД_ТЗ"], allDay = source["КРУГЛОСУТОЧНАЯ"], data = source["ДАННЫЕ"];
   bool paired = false;
@@ -83,14 +83,14 @@ int CopyZoneSettings(std::int32_t sourceZone, std::int32_t panel, const std::vec
   db::Transaction t(Db());
   const std::string set = "UPDATE ЗОНА SET КОД_ТЗ=?, КРУГЛОСУТОЧНАЯ=?, ДАННЫЕ=?";
   for (std::int32_t zone : targets) {
-    vx::db::Recordset target = Db().OpenRecordset("SELECT * FROM ЗОНА Where КОД_ЗОНЫ=" + N(zone));
+    vx::db::Recordset target = Db().OpenRecordset("SELECT * FROM ЗОНА Where КОД_ЗОНЫ=?", {zone});
     if (target.Eof()) continue;
     ++changed;
     Db().Execute(set + " WHERE КОД_ЗОНЫ=?", {type, allDay, data, zone});
     if (!paired || target["НОМЕР_ЗОНЫ"].IsNull()) continue;
     const std::int32_t partner = PairedLoopNumber(target["НОМЕР_ЗОНЫ"].ToLong());
-    vx::db::Recordset other = Db().OpenRecordset("SELECT КОД_ЗОНЫ FROM ЗОНА Where КОД_ПРИБОРА=" + N(panel) +
-                                                 " and НОМЕР_ЗОНЫ=" + N(partner));
+    vx::db::Recordset other =
+        Db().OpenRecordset("SELECT КОД_ЗОНЫ FROM ЗОНА Where КОД_ПРИБОРА=? and НОМЕР_ЗОНЫ=?", {panel, partner});
     if (other.Eof()) continue;
     ++changed;
     Db().Execute(set + ", КОД_РАЗДЕЛА=? WHERE КОД_ЗОНЫ=?", {type, allDay, data, target["КОД_РАЗДЕЛА"], other[0]});
@@ -211,13 +211,12 @@ void FSubTree::FillZoneList() {
                                                                              {"Характеристика", 50},
                                                                              {"", 0}})
     LV->AddColumn(caption, width);
-  const std::string p = N(S().CurrentSelection(model::sel::Code, model::cls::Panel));
-  const std::string z = N(S().CurrentSelection(model::sel::Code, model::cls::Zone));
   vx::db::Recordset rs = Db().OpenRecordset(
       "SELECT  ЗОНА.КОД_ЗОНЫ, ЗОНА.НОМЕР_ЗОНЫ as №, ТИП_ЗОНЫ.НАИМЕНОВАНИЕ as Тип, НОМЕР_РАЗДЕЛА as Раздел, "
       "IIf(КРУГЛОСУТОЧНАЯ = True, ' + ', '') as Кругл,  ЗОНА.ХАРАКТЕРИСТИКА as Характеристика  FROM (ЗОНА LEFT JOIN "
       "РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА) LEFT JOIN ТИП_ЗОНЫ ON ЗОНА.КОД_ТЗ = ТИП_ЗОНЫ.КОД_ТЗ  Where "
-      "ЗОНА.КОД_ТЗ In(1,2) AND ЗОНА.КОД_ПРИБОРА =" + p + " AND ЗОНА.КОД_ЗОНЫ<>" + z + " ORDER BY НОМЕР_ЗОНЫ");
+      "ЗОНА.КОД_ТЗ In(1,2) AND ЗОНА.КОД_ПРИБОРА =? AND ЗОНА.КОД_ЗОНЫ<>? ORDER BY НОМЕР_ЗОНЫ",
+      {S().CurrentSelection(model::sel::Code, model::cls::Panel), S().CurrentSelection(model::sel::Code, model::cls::Zone)});
   for (; !rs.Eof(); rs.MoveNext()) {
     ui::ListItem* item = LV->AddItem(QString::fromStdString(rs[1].ToText()));
     for (int c = 1; c <= 4; ++c) item->SetSubItem(c, QString::fromStdString(rs[c + 1].ToText()));

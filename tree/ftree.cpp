@@ -161,6 +161,7 @@ void FTree::SSTab1_Click() {
       tree->setVisible(true);
     }
   } catch (const std::exception&) {
+    // each failing step of a tab change is passed by; at worst the earlier tree stays current
   }
 }
 
@@ -251,10 +252,10 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     if (c.Eof()) return;
     vx::db::Recordset p = OpenClassNode(c["Kin"].ToText(), query);
     if (p.Eof()) return;
-    const std::string v = std::to_string(s.CurrentSelection(model::sel::Code, p[0].ToLong()));
+    const vx::db::Value v(s.CurrentSelection(model::sel::Code, p[0].ToLong()));
     const std::string select = "SELECT 0, " + c["TableId"].ToText() + "," + c["Description"].ToText() + "," +
                                c["ChoiseColor"].ToText() + " FROM " + c["Table"].ToText();
-    const std::string from = " WHERE " + p["TableId"].ToText() + "=" + v;
+    const std::string from = " WHERE " + p["TableId"].ToText() + "=?";  // the parent's code, bound
     const std::string condition = c["Condition"].ToText();
     const char first = condition.empty() ? '\0' : condition[0];
     const std::string x = (first == '@' || first == '#') ? ExpandContextPlaceholders(condition.substr(1)) : condition;
@@ -262,13 +263,13 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     if (first == '0')
       sql = select + from;
     else if (first == '#')
-      sql = "SELECT " + v + select.substr(select.find(',')) + " WHERE " + x;
+      sql = "SELECT ?" + select.substr(select.find(',')) + " WHERE " + x;  // the parent's code, bound
     else
       sql = select + from + " AND " + x;
     const std::string nodeKey = node->Key().toStdString();
     // The group's nodes go into the tree together.
     ui::KeyedTreeView::Batch batch(node->Tree());
-    for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+    for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(sql, {v}); !rs.Eof(); rs.MoveNext()) {
       const std::string key = nodeKey.substr(0, 1) + "2" + nodeKey.substr(2) + FormatNodeCode(rs[1]);
       ui::TreeNode* child = nullptr;
       try {

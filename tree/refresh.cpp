@@ -21,6 +21,7 @@ namespace vx::tree {
 namespace {
 
 using vx::db::Recordset;
+using vx::db::Value;
 
 std::string Trimmed(const std::string& s) {
   const auto b = s.find_first_not_of(' ');
@@ -146,8 +147,10 @@ class RefreshVisitor final : public LevelVisitor {
     for (ui::TreeNode* child : group.ChildNodes()) {
       const std::string key = child->Key().toStdString();
       if (key.size() < 7 || key.compare(0, letter.size(), letter) != 0) continue;
-      const std::string code = std::to_string(std::stoll(key.substr(key.size() - 7)));
-      if (OpenSql(ExpandContextPlaceholders(head + code + extra)).Eof()) stale_.push_back(key);
+      const vx::db::Value code(std::stoll(key.substr(key.size() - 7)));
+      // The code is bound; only the metadata's texts carry placeholders.
+      if (OpenSql(ExpandContextPlaceholders(head) + "?" + ExpandContextPlaceholders(extra), {code}).Eof())
+        stale_.push_back(key);
     }
   }
 
@@ -173,8 +176,7 @@ void ShowBuildProgress(model::Progress& progress, int tree, int countLevel) {
   TreeState& t = State();
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(tree)];
   long total = 0;
-  for (Recordset rows = OpenSql("SELECT Table FROM " + t.CurrentTreeQuery + " WHERE CLevel=" +
-                                std::to_string(countLevel));
+  for (Recordset rows = OpenSql("SELECT Table FROM " + t.CurrentTreeQuery + " WHERE CLevel=?", {Value(countLevel)});
        !rows.Eof(); rows.MoveNext())
     total += FirstValue("SELECT Count(*) FROM  " + std::string(" ") + rows[0].ToText()).ToLong();
   progress.Start(static_cast<int>(std::max<long>(total, 1)), std::string(), 0);
@@ -189,7 +191,8 @@ void RebuildTree(std::int32_t classId, std::int32_t treeIndex, std::uint8_t maxL
   TreeState& t = State();
   const int tree = treeIndex == 0 ? 1 : treeIndex;
   if (tree < 0 || tree > 27) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
-  const std::string filter = classId != 0 ? " ClassID=" + std::to_string(classId) : std::string(" CLevel=1");
+  const std::string filter = classId != 0 ? " ClassID=?" : " CLevel=1";
+  const std::vector<Value> filterParams = classId != 0 ? std::vector<Value>{Value(classId)} : std::vector<Value>{};
   core::ProgressWindow progress;
   BuildProgressScope reporting(showProgress ? &progress : nullptr);
   if (showProgress) ShowBuildProgress(progress, tree, classId != 0 ? classId : 1);
@@ -199,7 +202,7 @@ void RebuildTree(std::int32_t classId, std::int32_t treeIndex, std::uint8_t maxL
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(tree)];
   t.BuildMaxLevel = DepthOf(maxLevel);
   std::vector<std::string> letters;
-  for (Recordset rows = OpenSql("SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter); !rows.Eof();
+  for (Recordset rows = OpenSql("SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter, filterParams); !rows.Eof();
        rows.MoveNext())
     letters.push_back(Text(rows, "ID"));
   for (const std::string& letter : letters) {
@@ -217,9 +220,9 @@ struct ClassNodeRow {
 };
 
 // A record that holds an ancestor's code in column 1, as the walk reads it.
-Recordset CodeRecord(const std::string& parentCode, int classId) {
+Recordset CodeRecord(const Value& parentCode, int classId) {
   const std::int32_t code = core::Shared().CurrentSelection(model::sel::Code, classId);
-  return OpenSql("SELECT " + parentCode + "," + std::to_string(code) + " FROM PCNdb");
+  return OpenSql("SELECT ?,? FROM PCNdb", {parentCode, Value(code)});
 }
 
 // The level slots of a class node and of every level above it, each holding
@@ -231,7 +234,7 @@ bool PositionAncestors(const ClassNodeRow& node, std::int32_t classId) {
   TreeState& t = State();
   if (node.level < 0 || node.level > kMaxLevel) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   LevelClass(node.level) = OpenClassNodeOfClass(classId, node.id, t.CurrentTreeQuery);
-  LevelRecord(node.level) = CodeRecord("0", node.classId);
+  LevelRecord(node.level) = CodeRecord(Value(0), node.classId);
   Recordset parent = OpenClassNode(node.kin);
   if (parent.Eof()) return false;
   if (s.CurrentSelection(model::sel::Code, parent[0].ToLong()) == 0 && node.level > 1) return false;
@@ -247,8 +250,8 @@ bool PositionAncestors(const ClassNodeRow& node, std::int32_t classId) {
     LevelClass(p) = OpenClassNode(kin);
     Recordset& up = LevelClass(p);
     if (up.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
-    LevelRecord(p) = CodeRecord("0", up[0].ToLong());
-    LevelRecord(p + 1) = CodeRecord(LevelRecord(p)[1].ToText(), LevelClass(p + 1)[0].ToLong());
+    LevelRecord(p) = CodeRecord(Value(0), up[0].ToLong());
+    LevelRecord(p + 1) = CodeRecord(LevelRecord(p)[1], LevelClass(p + 1)[0].ToLong());
     kin = Text(up, "Kin");
     p = up["CLevel"].ToLong() - 1;
   }
@@ -269,7 +272,7 @@ bool UnderLoadedTopNode(int level) {
 void RefreshRecordPlaces(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                          std::uint8_t maxLevel, const std::string& nodeIds) {
   TreeState& t = State();
-  const std::string filter = " ClassID=" + std::to_string(classId);
+  const std::string filter = " ClassID=?";
   core::Shared().CurrentTreeIndex = treeIndex;
   t.CurrentTree = TreeControl(treeIndex);
   if (treeIndex < 0 || treeIndex > 27) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
@@ -278,7 +281,7 @@ void RefreshRecordPlaces(RefreshKind execute, std::int32_t classId, std::int32_t
   std::string sql = "SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter;
   if (!Trimmed(nodeIds).empty()) sql += " AND ID IN(" + nodeIds + ")";
   std::vector<ClassNodeRow> rows;
-  for (Recordset rs = OpenSql(sql); !rs.Eof(); rs.MoveNext())
+  for (Recordset rs = OpenSql(sql, {Value(classId)}); !rs.Eof(); rs.MoveNext())
     rows.push_back({Text(rs, "ID"), Text(rs, "Kin"), rs["CLevel"].ToLong(), rs[0].ToLong()});
   for (const ClassNodeRow& node : rows) {
     if (execute == RefreshKind::Refresh) SetCurrentContext(classId, recordId);
@@ -323,6 +326,7 @@ void RemoveTreeNode(const std::string& key) {
   try {
     t.CurrentTree->Remove(node);  // the node goes with its whole subtree
   } catch (const std::exception&) {
+    // only the view is touched: a node left behind goes at the next refresh
   }
 }
 

@@ -2,6 +2,7 @@
 // given record, the parent chain through ClassDependences, the selection of
 // the current record's node, and the help page of the selected class.
 #include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "platform/db/database.h"
@@ -15,16 +16,22 @@ namespace vx::tree {
 namespace {
 
 using vx::db::Recordset;
+using vx::db::Value;
 
-Recordset Open(const std::string& sql) { return core::Shared().LocalBase.OpenRecordset(sql); }
+Recordset Open(const std::string& sql, const std::vector<Value>& params) {
+  return core::Shared().LocalBase.OpenRecordset(sql, params);
+}
 
 // The first row of a statement; the database's "no current record" when
 // there is none.
-Recordset OpenRow(const std::string& sql) {
-  Recordset rs = Open(sql);
+Recordset OpenRow(const std::string& sql, const std::vector<Value>& params) {
+  Recordset rs = Open(sql, params);
   if (rs.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
   return rs;
 }
+
+// The Class row of a class; "no current record" when there is none.
+Recordset ClassRow(std::int32_t classId) { return OpenRow("SELECT * FROM Class WHERE ClassID=?", {Value(classId)}); }
 
 // The row of a class node of a tree query; "no current record" when there
 // is none.
@@ -41,10 +48,10 @@ constexpr int kMaxParentDepth = 64;
 void FillParents(std::int32_t classId, int depth) {
   if (depth > kMaxParentDepth) vx::db::Raise(vx::db::err::Generic);
   core::SharedState& s = core::Shared();
-  Recordset self = OpenRow("SELECT * FROM Class WHERE ClassID=" + std::to_string(classId));
+  Recordset self = ClassRow(classId);
   std::vector<std::int32_t> parents;
-  for (Recordset links = Open("SELECT * FROM ClassDependences WHERE ClassDependences.ClassID=" +
-                              std::to_string(classId) + " ORDER BY ClassID");
+  for (Recordset links =
+           Open("SELECT * FROM ClassDependences WHERE ClassDependences.ClassID=? ORDER BY ClassID", {Value(classId)});
        !links.Eof(); links.MoveNext())
     parents.push_back(links["Kin"].ToLong());
   for (std::int32_t p : parents) {
@@ -52,10 +59,10 @@ void FillParents(std::int32_t classId, int depth) {
       FillParents(p, depth + 1);
       continue;
     }
-    Recordset parentRow = OpenRow("SELECT * FROM Class WHERE ClassID=" + std::to_string(p));
+    Recordset parentRow = ClassRow(p);
     Recordset code = Open("SELECT " + Text(parentRow, "TableId") + " FROM " + Text(self, "Table") + " WHERE " +
-                          Text(self, "TableId") + "=" +
-                          std::to_string(s.CurrentSelection(model::sel::Code, classId)));
+                              Text(self, "TableId") + "=?",
+                          {Value(s.CurrentSelection(model::sel::Code, classId))});
     if (code.Eof()) return;
     const vx::db::Value parentCode = code[0];
     if (!parentCode.IsNull()) {
@@ -65,7 +72,8 @@ void FillParents(std::int32_t classId, int depth) {
         const vx::db::Value& column = parentRow[columns[slot - 1]];
         if (column.IsNull()) continue;
         Recordset v = Open("SELECT " + column.ToText() + " FROM " + Text(parentRow, "Table") + " WHERE " +
-                           Text(parentRow, "TableId") + "=" + parentCode.ToText());
+                               Text(parentRow, "TableId") + "=?",
+                           {parentCode});
         if (!v.Eof() && !v[0].IsNull()) s.CurrentSelection(slot, p) = v[0].ToLong();
       }
     }
@@ -102,7 +110,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
   if (classId != 0) {
     t.CurrentNodeKind = kRecordNode;
     s.CurrentClassId = classId;
-    row = OpenRow("SELECT * FROM Class WHERE ClassId=" + std::to_string(classId));
+    row = ClassRow(classId);
   } else {
     if (!selected) vx::db::Raise(vx::db::err::NoCurrentRecord);
     const std::string key = selected->Key().toStdString();
@@ -125,7 +133,7 @@ void SetCurrentContext(std::int32_t classId, std::int32_t recordId) {
     const std::int32_t p = parent[0].ToLong();
     if (parent["CLevel"].ToLong() != 0) {
       const std::int32_t code = model::LastNodeCode(selected->Key().toStdString());
-      Recordset parentClass = OpenRow("SELECT * FROM Class WHERE ClassId=" + std::to_string(p));
+      Recordset parentClass = ClassRow(p);
       SetRecordContext(p, parentClass, vx::db::Value(code));
     }
     FillParentContext(p);

@@ -106,7 +106,7 @@ QColor ParseNodeColor(std::string_view text);
 
 // The first field of the first row of a query on LocalBase; DbError 3021
 // when there is no row.
-vx::db::Value FirstValue(const std::string& sql);
+vx::db::Value FirstValue(const std::string& sql, const std::vector<vx::db::Value>& params = {});
 
 // ------------------------------------------------------ condition language
 

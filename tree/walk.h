@@ -19,8 +19,8 @@ vx::db::Recordset& LevelRecord(int level);
 // ------------------------------------------- class-node queries (class_nodes.cpp)
 // Every query the engine makes of the tree query CurrentTreeQuery.
 
-// A statement on LocalBase.
-vx::db::Recordset OpenSql(const std::string& sql);
+// A statement on LocalBase, its "?" markers bound to `params` in order.
+vx::db::Recordset OpenSql(const std::string& sql, const std::vector<vx::db::Value>& params = {});
 // The CLevel of a class node; DbError 3021 when the tree query has no such
 // class node.
 int ClassNodeLevel(const std::string& letter);
