@@ -15,7 +15,6 @@ constexpr int kDisplayUnit = 9;
 constexpr int kDeviceZoneType = 3;
 
 vx::db::Database& Db() { return core::Shared().LocalBase; }
-std::string N(std::int64_t v) { return std::to_string(v); }
 std::string Code(std::int64_t v) { return model::FormatNodeCode(v); }
 std::int32_t SelectedCode(int classId) { return core::Shared().CurrentSelection(model::sel::Code, classId); }
 
@@ -45,12 +44,11 @@ bool DeleteReactionZoneRows(std::int32_t partition, const std::string& text, Tre
 }  // namespace
 
 bool DeleteSituation(std::int32_t situation, const std::string& text, TreeChanges& changes) {
-  const std::string k = N(situation);
   db::Transaction t(Db());
-  if (Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=" + k).Eof()) return false;
+  if (Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {situation}).Eof()) return false;
   AddJournalRecord(JournalOperation::Deleted, situation, model::cls::OperatorCommand, text);
-  Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ=" + k);
-  Db().Execute("DELETE * from [СИТУАЦИЯ] where КОД_СИТУАЦИИ=" + k);
+  Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ=?", {situation});
+  Db().Execute("DELETE * from [СИТУАЦИЯ] where КОД_СИТУАЦИИ=?", {situation});
   t.Commit();
   changes.removedNodes.push_back("K2" + Code(SelectedCode(model::cls::Site)) + Code(SelectedCode(model::cls::Panel)) +
                                  Code(SelectedCode(model::cls::ScenarioType)) + Code(situation));

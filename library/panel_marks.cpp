@@ -60,8 +60,7 @@ void MarkPanelChanged(std::int32_t panel) {
 }
 
 bool MarkPanelWritten(std::int32_t panel) {
-  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=" +
-                                   std::to_string(panel));
+  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=?", {panel});
   AddJournalRecord(JournalOperation::PanelWritten, panel, 2, std::string());
   PanelMarksChanged(panel);
   return true;

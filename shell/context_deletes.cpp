@@ -28,7 +28,6 @@ namespace cls = model::cls;
 core::SharedState& S() { return core::Shared(); }
 vx::db::Database& Db() { return S().LocalBase; }
 std::int32_t Saved(int classId, int row = model::sel::Code) { return S().SavedSelection(row, classId); }
-std::string N(std::int64_t v) { return std::to_string(v); }
 long Count(const std::string& sql, const vx::db::Value& code) { return Db().OpenRecordset(sql, {code})[0].ToLong(); }
 
 void Refresh(tree::RefreshKind execute, std::int32_t classId, std::int32_t record) {
@@ -103,19 +102,21 @@ Question AskFor(int classId) {
 // cascade of the metadata does not reach: partition links, zone thresholds,
 // scenarios with their reactions, executive devices with their functions,
 // readers and communicator channels.
-void DeletePanelParts(const std::string& panels) {
+// `panels` selects the panels by one bound value: "?" (that panel) or a
+// subquery with one "?" (a site's panels).
+void DeletePanelParts(const std::string& panels, std::int32_t value) {
   const std::string partitions = "SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")";
-  Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")");
-  Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")");
-  Db().Execute("DELETE * FROM ПОРОГ WHERE IDZone IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + "))");
+  Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")", {value});
+  Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")", {value});
+  Db().Execute("DELETE * FROM ПОРОГ WHERE IDZone IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + "))", {value});
   Db().Execute("DELETE * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" +
-               panels + "))");
-  Db().Execute("DELETE * FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" + panels + ")");
+               panels + "))", {value});
+  Db().Execute("DELETE * FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
   Db().Execute("DELETE * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА IN (SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА "
-               "IN (" + panels + "))");
-  Db().Execute("DELETE * FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА IN (" + panels + ")");
-  Db().Execute("DELETE * FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА IN (" + panels + ")");
-  Db().Execute("DELETE * FROM КАНАЛ WHERE КОД_ПРИБОРА IN (" + panels + ")");
+               "IN (" + panels + "))", {value});
+  Db().Execute("DELETE * FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
+  Db().Execute("DELETE * FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
+  Db().Execute("DELETE * FROM КАНАЛ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
 }
 
 // A division's sub-divisions move to the site's top division (the first
@@ -157,22 +158,21 @@ void DeleteBlock(std::int32_t block) {
     // The block's row is journalled last, after the rows of the devices it
     // takes with it, under the name it has before it goes.
     const library::PreparedJournalRecord journal = library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-    const std::string b = N(block);
     if (Saved(cls::Block, model::sel::Type) == 10) {
-      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=" + b + ")");
-      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=" + b + ")");
-      Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=" + b + ")");
-      Db().Execute("Delete * from РАЗДЕЛ WHERE КОД_БЛОКА=" + b);
-      Db().Execute("Delete * from ЗОНА WHERE КОД_БЛОКА=" + b);
+      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=?)", {block});
+      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)", {block});
+      Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)", {block});
+      Db().Execute("Delete * from РАЗДЕЛ WHERE КОД_БЛОКА=?", {block});
+      Db().Execute("Delete * from ЗОНА WHERE КОД_БЛОКА=?", {block});
     } else {
       std::vector<std::int32_t> devices;
-      for (vx::db::Recordset rs = Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=" + b);
+      for (vx::db::Recordset rs = Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=?", {block});
            !rs.Eof(); rs.MoveNext())
         devices.push_back(rs[0].ToLong());
       for (std::int32_t device : devices) library::DeleteAppliance(device, library::kDeletedWithBlock, changes);
-      Db().Execute("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=" + b);
+      Db().Execute("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=?", {block});
     }
-    Db().Execute("Delete * from БЛОК WHERE КОД_БЛОКА=" + b);
+    Db().Execute("Delete * from БЛОК WHERE КОД_БЛОКА=?", {block});
     if (Saved(cls::Panel, model::sel::Type) == 17)
       Db().Execute("UPDATE ПРИБОР SET РЕЖИМ=1 WHERE КОД_ПРИБОРА=?", {panel});
     library::WriteJournalRecord(journal);
@@ -204,8 +204,7 @@ void DeleteComponent() {
       {
         db::Transaction t(Db());
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-        DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=" + N(record)
-                                              : N(record));
+        DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=?" : "?", record);
         Cascade(classId, record);
         t.Commit();
       }
@@ -216,7 +215,7 @@ void DeleteComponent() {
       {
         db::Transaction t(Db());
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-        Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=" + N(record));
+        Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=?", {record});
         Cascade(cls::Key, record);
         t.Commit();
       }
