@@ -30,6 +30,7 @@
 #include "platform/db/jet_sql.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/recordset.h"
+#include "platform/db/script.h"
 #include "platform/db/value.h"
 
 namespace vx::db {
@@ -223,201 +224,119 @@ const std::vector<std::string>& DeviceModelCreates() {
   return kCreates;
 }
 
-// Factory rows of the device model, as the sync inserts them.
-struct PartitionTypeRow {
-  int code;
-  const char* name;
-  int control;
-  const char* subsystem;
-};
-const PartitionTypeRow kPartitionTypes[] = {
-    {1, "Охранно-пожарный", 0, ""},
-    {2, "Пункт прохода", 0, ""},
-    {3, "Зона оповещения", 1, "Оповещение"},
-    {4, "Зона дымоудаления", 1, "Дымоудаление"},
-    {5, "Зона пожаротушения", 1, "Пожаротушение"},
-    {6, "Зона контроля доступа", 1, "Контроль доступа"},
-};
-
-struct DeviceTypeRow {
-  int code, timeout;
-  const char* name;
-  int limit, partitionType;
-};
-const DeviceTypeRow kDeviceTypes[] = {
-    {1, 20, "Дентар", 27, 3},
-    {2, 20, "ШКП", 27, 4},
-    {3, 120, "Клапан огнезадерживающий", 27, 4},
-    {4, 120, "Клапан дымовой", 27, 4},
-    {5, 60, "Нагреватель", 27, 4},
-    {6, 20, "Пельтан ПУ", 27, 5},
-    {7, 20, "Турникет QZV", 27, 6},
-    {8, 0, "КУД Ольмин-100", 27, 6},
-    {9, 60, "Клапан э-м дым.", 27, 4},
-    {10, 20, "ШКП резервированный", 27, 4},
-};
-
-struct FunctionTypeRow {
-  int code, deviceType, normalState;
-  const char* name;
-  int control, automation;
-};
-const FunctionTypeRow kFunctionTypes[] = {
-    {1, 1, 1, "Оповещение", 3, 1},
-    {2, 1, 4, "Трансляция", 2, 0},
-    {3, 1, 7, "Состояние", 0, 0},
-    {4, 2, 9, "Нагрузка", 3, 1},
-    {5, 2, 12, "Управление", 0, 0},
-    {6, 2, 13, "Питание", 0, 0},
-    {7, 3, 15, "Клапан", 3, 1},
-    {8, 4, 17, "Клапан", 3, 1},
-    {9, 5, 19, "Подогрев", 3, 1},
-    {10, 6, 21, "Тушение", 3, 1},
-    {11, 6, 26, "Блокировка запуска", 0, 0},
-    {12, 6, 28, "Состояние", 0, 0},
-    {13, 7, 30, "Режим доступа", 3, 1},
-    {14, 7, 33, "Питание", 0, 0},
-    {15, 8, 36, "Режим доступа", 3, 1},
-    {16, 9, 39, "Клапан", 3, 1},
-    {17, 10, 41, "Основное питание", 0, 0},
-    {18, 10, 43, "Резервное питание", 0, 0},
-    {19, 10, 45, "Двигатель", 3, 1},
-    {20, 10, 47, "Состояние двигателя", 0, 0},
-};
-
-struct StateTypeRow {
-  int code, deviceType, functionType, verification;
-  const char* name;
-  const char* command;
-  int status;
-};
-const StateTypeRow kStateTypes[] = {
-    {1, 1, 1, 1, "Отключено", "Отключить оповещение", 0},
-    {2, 1, 1, 1, "Включено первоочередное", "Включить первоочередное оповещение", 1},
-    {3, 1, 1, 1, "Включено", "Включить оповещение", 1},
-    {4, 1, 2, 1, "Отключена", "Отключить режим трансляции", 0},
-    {5, 1, 2, 1, "Блокирована", "", 2},
-    {6, 1, 2, 1, "Включена", "Включить режим трансляции", 1},
-    {7, 1, 3, 1, "Норма", "", 1},
-    {8, 1, 3, 1, "Неисправность", "", 2},
-    {9, 2, 4, 1, "Отключена", "Отключить нагрузку", 0},
-    {10, 2, 4, 1, "Включена", "Включить нагрузку", 1},
-    {11, 2, 5, 1, "Ручное", "", 2},
-    {12, 2, 5, 1, "Автоматическое", "", 1},
-    {13, 2, 6, 1, "Норма", "", 1},
-    {14, 2, 6, 1, "Неисправность", "", 2},
-    {15, 3, 7, 0, "Открыт", "Открыть клапан", 0},
-    {16, 3, 7, 0, "Закрыт", "Закрыть клапан", 1},
-    {17, 4, 8, 0, "Закрыт", "Закрыть клапан", 0},
-    {18, 4, 8, 0, "Открыт", "Открыть клапан", 1},
-    {19, 5, 9, 0, "Отключен", "Отключить подогрев", 0},
-    {20, 5, 9, 0, "Включен", "Включить подогрев", 1},
-    {21, 6, 10, 0, "Отключено", "Остановить тушение", 0},
-    {22, 6, 10, 0, "Задержка запуска", "Запустить тушение", 1},
-    {23, 6, 10, 0, "Пуск модулей", "", 1},
-    {24, 6, 10, 0, "Завершено", "", 1},
-    {25, 6, 10, 0, "Заблокировано", "", 2},
-    {26, 6, 11, 0, "Отключена", "", 1},
-    {27, 6, 11, 0, "Включена", "", 2},
-    {28, 6, 12, 0, "Норма", "", 1},
-    {29, 6, 12, 0, "Неисправность", "", 2},
-    {30, 7, 13, 0, "Нормальный", "Нормальный режим", 1},
-    {31, 7, 13, 1, "Свободный проход", "Свободный проход", 0},
-    {32, 7, 13, 1, "Блокировка", "Блокировка", 2},
-    {33, 7, 14, 0, "Норма", "", 1},
-    {34, 7, 14, 0, "Неисправность 220V", "", 2},
-    {35, 7, 14, 0, "Неисправность АБ", "", 2},
-    {36, 8, 15, 0, "Нормальный", "Нормальный режим", 1},
-    {37, 8, 15, 0, "Свободный проход", "Свободный проход", 0},
-    {38, 8, 15, 0, "Блокировка", "Блокировка", 2},
-    {39, 9, 16, 1, "Закрыт", "Закрыть клапан", 0},
-    {40, 9, 16, 1, "Открыт", "Открыть клапан", 1},
-    {41, 10, 17, 0, "Норма", "", 1},
-    {42, 10, 17, 0, "Авария", "", 2},
-    {43, 10, 18, 0, "Норма", "", 1},
-    {44, 10, 18, 0, "Авария", "", 2},
-    {45, 10, 19, 0, "Отключен", "Отключить", 0},
-    {46, 10, 19, 0, "Включен", "Включить", 1},
-    {47, 10, 20, 0, "Норма", "", 1},
-    {48, 10, 20, 0, "Неисправность", "", 2},
-};
-
-struct LineAction {
-  int code, line, state, kind;
-  bool completes;
-};
-struct StateActions {
-  int state;
-  std::vector<LineAction> actions;
-};
-const std::vector<StateActions>& FactoryLineActions() {
-  static const std::vector<StateActions> kActions = {
-      {1, {{1, 3, 0, 4, false}, {2, 2, 0, 4, true}}},
-      {2, {{3, 3, 0, 4, false}, {4, 2, 1, 4, true}}},
-      {3, {{5, 2, 1, 4, false}, {6, 3, 1, 4, true}}},
-      {4, {{7, 1, 0, 4, true}}},
-      {6, {{8, 1, 1, 4, true}}},
-      {7, {{9, 1, 0, 5, true}}},
-      {8, {{10, 1, 2, 5, true}}},
-      {9, {{11, 1, 0, 4, false}, {12, 1, 0, 5, true}}},
-      {10, {{13, 1, 1, 4, false}, {14, 1, 1, 5, true}}},
-      {11, {{15, 3, 0, 5, true}}},
-      {12, {{16, 3, 1, 5, true}}},
-      {13, {{17, 2, 0, 5, true}}},
-      {14, {{18, 2, 1, 5, true}}},
-      {15, {{19, 1, 1, 4, false}, {20, 1, 1, 5, true}}},
-      {16, {{21, 1, 0, 4, false}, {22, 2, 1, 5, true}}},
-      {17, {{23, 1, 0, 4, false}, {24, 2, 1, 5, true}}},
-      {18, {{25, 1, 1, 4, false}, {26, 1, 1, 5, true}}},
-      {19, {{27, 1, 0, 4, true}}},
-      {20, {{28, 1, 1, 4, true}}},
-      {21, {{29, 1, 0, 4, false}, {30, 1, 0, 5, false}, {31, 2, 0, 5, true}}},
-      {22, {{32, 1, 1, 4, false}, {33, 1, 0, 5, false}, {34, 2, 0, 5, true}}},
-      {23, {{35, 1, 1, 5, false}, {36, 2, 0, 5, true}}},
-      {24, {{37, 1, 1, 5, false}, {38, 2, 1, 5, true}}},
-      {26, {{39, 3, 0, 5, true}}},
-      {27, {{40, 3, 1, 5, false}, {41, 1, 0, 5, false}, {42, 2, 0, 5, true}}},
-      {28, {{43, 4, 0, 5, true}}},
-      {29, {{44, 4, 2, 5, true}}},
-      {30, {{45, 1, 0, 4, false}, {46, 2, 0, 4, false}, {47, 1, 0, 5, false}, {48, 2, 0, 5, true}}},
-      {31, {{49, 1, 1, 4, false}, {50, 2, 0, 4, false}, {51, 1, 1, 5, true}}},
-      {32, {{52, 1, 0, 4, false}, {53, 2, 1, 4, false}, {54, 2, 1, 5, true}}},
-      {33, {{55, 3, 0, 5, false}, {56, 4, 0, 5, true}}},
-      {34, {{57, 3, 0, 5, false}, {58, 4, 2, 5, true}}},
-      {35, {{59, 3, 2, 5, true}}},
-      {36, {{60, 1, 0, 4, false}, {61, 2, 0, 4, true}}},
-      {37, {{62, 1, 1, 4, true}}},
-      {38, {{63, 1, 0, 4, false}, {64, 2, 1, 4, true}}},
-      {39, {{65, 1, 0, 4, false}, {66, 2, 1, 5, true}}},
-      {40, {{67, 1, 1, 4, false}, {68, 1, 1, 5, true}}},
-      {41, {{69, 1, 0, 5, true}}},
-      {42, {{70, 1, 1, 5, true}}},
-      {43, {{71, 2, 0, 5, true}}},
-      {44, {{72, 2, 1, 5, true}}},
-      {45, {{73, 1, 0, 4, false}, {74, 3, 0, 5, true}}},
-      {46, {{75, 1, 1, 4, false}, {76, 3, 1, 5, true}}},
-      {47, {{77, 4, 0, 5, true}}},
-      {48, {{78, 4, 1, 5, true}}},
-  };
-  return kActions;
+// The number of characters of a UTF-8 text.
+std::size_t Characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-struct DependenceRow {
-  int code, deviceType, functionType, stateType, function, state, kind, relation;
+// The factory tables of the device model, in the order the sync fills them,
+// with the label of an insert in failure lists and the fixed text each of
+// their inserts begins with.
+struct FactoryTable {
+  const char* table;
+  const char* label;
+  const char* prefix;
 };
-const DependenceRow kDependences[] = {
-    {1, 1, 1, 2, 2, 5, 1, 0},     {2, 1, 1, 3, 2, 5, 1, 0},     {3, 1, 1, 1, 2, 0, 1, 0},
-    {4, 1, 1, 1, 1, 1, 0, 2},     {5, 1, 1, 2, 1, 1, 0, 0},     {6, 1, 1, 3, 1, 3, 0, 1},
-    {7, 1, 2, 4, 2, 4, 0, 2},     {8, 1, 2, 6, 2, 4, 0, 0},     {9, 2, 4, 9, 4, 10, 0, 0},
-    {10, 2, 4, 9, 5, 12, 0, 0},   {11, 2, 4, 10, 4, 9, 0, 0},   {12, 2, 4, 10, 5, 12, 0, 0},
-    {13, 3, 7, 16, 7, 15, 0, 0},  {14, 3, 7, 15, 7, 16, 0, 0},  {15, 4, 8, 18, 8, 17, 0, 0},
-    {16, 4, 8, 18, 8, 18, 0, 0},  {17, 5, 9, 20, 9, 19, 0, 0},  {18, 5, 9, 19, 9, 20, 0, 0},
-    {19, 6, 11, 27, 10, 25, 1, 0}, {20, 6, 11, 26, 10, 0, 1, 0}, {21, 7, 13, 32, 13, 30, 0, 0},
-    {22, 8, 15, 38, 15, 36, 0, 0}, {24, 9, 16, 39, 16, 40, 0, 0}, {27, 9, 16, 40, 16, 39, 0, 0},
-    {28, 10, 19, 46, 20, 47, 0, 0},
+const FactoryTable kFactoryTables[] = {
+    {"ТИП_РАЗДЕЛА", "partition type",
+     "Insert into ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА,НАИМЕНОВАНИЕ, УПРАВЛЕНИЕ, НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ) values "},
+    {"ТИП_УСТРОЙСТВА", "device type", "Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА,ТАЙМАУТ,НАИМЕНОВАНИЕ, ЛИМИТ) values "},
+    {"ПРИМЕНЯЕМОСТЬ", "applicability", "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values "},
+    {"ТИП_ФУНКЦИИ", "function type",
+     "Insert into ТИП_ФУНКЦИИ "
+     "(КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_УСТРОЙСТВА,НОРМАЛЬНОЕ_СОСТОЯНИЕ,НАИМЕНОВАНИЕ,УПРАВЛЕНИЕ,АВТОМАТИКА) values "},
+    {"ТИП_СОСТОЯНИЯ", "state type",
+     "Insert into ТИП_СОСТОЯНИЯ "
+     "(КОД_ТИПА_СОСТОЯНИЯ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,ВЕРИФИКАЦИЯ,НАИМЕНОВАНИЕ,КОМАНДА,СТАТУС) values "},
+    {"ТИП_ДЕЙСТВИЯ", "line action",
+     "Insert into ТИП_ДЕЙСТВИЯ "
+     "(КОД_ТИПА_ДЕЙСТВИЯ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ЛИНИЯ,СОСТОЯНИЕ,ТИП,ЗАВЕРШЕНИЕ, "
+     "ЗАДЕРЖКА, ДЛИТЕЛЬНОСТЬ) values "},
+    {"ТИП_ЗАВИСИМОСТИ", "dependence",
+     "Insert into ТИП_ЗАВИСИМОСТИ "
+     "(КОД_ТИПА_ЗАВИСИМОСТИ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ФУНКЦИЯ,СОСТОЯНИЕ,ТИП,УСЛОВИЕ) "
+     "values "},
 };
 
-std::string Q(const char* text) { return "'" + std::string(text) + "'"; }
+// One factory insert: its table, its text and the values it writes, as a
+// read shows them (texts without their quotes, True -1, False 0).
+struct FactoryInsert {
+  const FactoryTable* table;
+  std::string sql;
+  Row values;
+};
+
+// The values of "(1,'a, b',True)".
+Row InsertValues(std::string_view list) {
+  if (list.size() < 2 || list.front() != '(' || list.back() != ')') throw std::runtime_error("no value list");
+  list = list.substr(1, list.size() - 2);
+  Row values;
+  std::string value;
+  bool quoted = false, inQuotes = false;
+  auto finish = [&] {
+    if (!quoted && value == "True") value = "-1";
+    if (!quoted && value == "False") value = "0";
+    values.push_back(value);
+    value.clear();
+    quoted = false;
+  };
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (inQuotes) {
+      if (c != '\'') {
+        value += c;
+      } else if (i + 1 < list.size() && list[i + 1] == '\'') {
+        value += c;
+        ++i;
+      } else {
+        inQuotes = false;
+      }
+    } else if (c == '\'') {
+      inQuotes = quoted = true;
+    } else if (c == ',') {
+      finish();
+    } else if (c != ' ') {
+      value += c;
+    }
+  }
+  finish();
+  return values;
+}
+
+// The factory inserts of the reference-schema script the program ships, in
+// its order. An insert of a factory table that does not begin with its
+// table's text is an error.
+const std::vector<FactoryInsert>& FactoryInserts() {
+  static const std::vector<FactoryInsert> inserts = [] {
+    std::ifstream in(VX_SOURCE_DIR "/data/reference_sync.sql", std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read data/reference_sync.sql");
+    const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<FactoryInsert> out;
+    for (const std::string& sql : SplitSqlScript(script)) {
+      for (const FactoryTable& t : kFactoryTables) {
+        if (sql.rfind(std::string("Insert into ") + t.table + " ", 0) != 0) continue;
+        const std::string_view prefix = t.prefix;
+        if (sql.compare(0, prefix.size(), prefix) != 0) throw std::runtime_error("an insert of another form: " + sql);
+        out.push_back({&t, sql, InsertValues(std::string_view(sql).substr(prefix.size()))});
+      }
+    }
+    return out;
+  }();
+  return inserts;
+}
+
+// The rows a factory table holds after the sync, in code order; state types
+// whose command is longer than the column's 25 characters are refused and
+// absent.
+Rows FactoryRows(std::string_view table) {
+  Rows rows;
+  for (const FactoryInsert& f : FactoryInserts())
+    if (f.table->table == table && !(table == "ТИП_СОСТОЯНИЯ" && Characters(f.values.at(5)) > 25))
+      rows.push_back(f.values);
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return std::stoi(a[0]) < std::stoi(b[0]); });
+  return rows;
+}
 
 // One statement of the sync with a label that names it in failure lists.
 struct SyncStatement {
@@ -425,9 +344,10 @@ struct SyncStatement {
   std::string sql;
 };
 
-// The statements of the reference-schema sync in their order. The nine
-// cascade relations are made through the layer's relation objects between
-// these statements and are not SQL texts, so they are not listed here.
+// The statements of the reference-schema sync in their order, its factory
+// inserts those of the shipped script. The nine cascade relations are made
+// through the layer's relation objects between these statements and are not
+// SQL texts, so they are not listed here.
 std::vector<SyncStatement> SyncStatements() {
   std::vector<SyncStatement> s;
   s.push_back({"orphan devices", "Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)"});
@@ -456,50 +376,8 @@ std::vector<SyncStatement> SyncStatements() {
                                 "ОБЯЗАТЕЛЬНЫЙ) values (22,22,'ЦБ',24,1,True)"});
   s.push_back({"outputs of block type 22",
                "Insert into [Б-В] (КОД_ТБ,КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) values (22,1,4)"});
-  for (const auto& r : kPartitionTypes)
-    s.push_back({"partition type " + Num(r.code),
-                 "Insert into ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА,НАИМЕНОВАНИЕ, УПРАВЛЕНИЕ, НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ) values (" +
-                     Num(r.code) + "," + Q(r.name) + "," + Num(r.control) + "," + Q(r.subsystem) + ")"});
-  for (const auto& r : kDeviceTypes) {
-    s.push_back({"device type " + Num(r.code),
-                 "Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА,ТАЙМАУТ,НАИМЕНОВАНИЕ, ЛИМИТ) values (" +
-                     Num(r.code) + "," + Num(r.timeout) + "," + Q(r.name) + "," + Num(r.limit) + ")"});
-    s.push_back({"applicability " + Num(r.code),
-                 "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values (" + Num(r.code) + "," +
-                     Num(r.partitionType) + ")"});
-  }
-  for (const auto& r : kFunctionTypes)
-    s.push_back({"function type " + Num(r.code),
-                 "Insert into ТИП_ФУНКЦИИ "
-                 "(КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_УСТРОЙСТВА,НОРМАЛЬНОЕ_СОСТОЯНИЕ,НАИМЕНОВАНИЕ,УПРАВЛЕНИЕ,АВТОМАТИКА) values (" +
-                     Num(r.code) + "," + Num(r.deviceType) + "," + Num(r.normalState) + "," + Q(r.name) + "," +
-                     Num(r.control) + "," + Num(r.automation) + ")"});
-  for (const auto& r : kStateTypes)
-    s.push_back({"state type " + Num(r.code),
-                 "Insert into ТИП_СОСТОЯНИЯ "
-                 "(КОД_ТИПА_СОСТОЯНИЯ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,ВЕРИФИКАЦИЯ,НАИМЕНОВАНИЕ,КОМАНДА,СТАТУС) values (" +
-                     Num(r.code) + "," + Num(r.deviceType) + "," + Num(r.functionType) + "," + Num(r.verification) +
-                     "," + Q(r.name) + "," + Q(r.command) + "," + Num(r.status) + ")"});
-  for (const auto& group : FactoryLineActions()) {
-    const StateTypeRow* owner = nullptr;
-    for (const auto& st : kStateTypes)
-      if (st.code == group.state) owner = &st;
-    for (const auto& a : group.actions)
-      s.push_back({"line action " + Num(a.code),
-                   "Insert into ТИП_ДЕЙСТВИЯ "
-                   "(КОД_ТИПА_ДЕЙСТВИЯ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ЛИНИЯ,СОСТОЯНИЕ,ТИП,"
-                   "ЗАВЕРШЕНИЕ, ЗАДЕРЖКА, ДЛИТЕЛЬНОСТЬ) values (" +
-                       Num(a.code) + "," + Num(owner->deviceType) + "," + Num(owner->functionType) + "," +
-                       Num(group.state) + "," + Num(a.line) + "," + Num(a.state) + "," + Num(a.kind) + "," +
-                       (a.completes ? "True" : "False") + ",0,0)"});
-  }
-  for (const auto& r : kDependences)
-    s.push_back({"dependence " + Num(r.code),
-                 "Insert into ТИП_ЗАВИСИМОСТИ "
-                 "(КОД_ТИПА_ЗАВИСИМОСТИ,КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_ФУНКЦИИ,КОД_ТИПА_СОСТОЯНИЯ,ФУНКЦИЯ,СОСТОЯНИЕ,ТИП,"
-                 "УСЛОВИЕ) values (" +
-                     Num(r.code) + "," + Num(r.deviceType) + "," + Num(r.functionType) + "," + Num(r.stateType) +
-                     "," + Num(r.function) + "," + Num(r.state) + "," + Num(r.kind) + "," + Num(r.relation) + ")"});
+  for (const FactoryInsert& f : FactoryInserts())
+    s.push_back({std::string(f.table->label) + " " + f.values.at(0), f.sql});
   return s;
 }
 
@@ -1995,60 +1873,18 @@ void BuildVersion(const std::string& path, int version) {
   db.Close();
 }
 
-// The number of characters of a UTF-8 text.
-std::size_t Characters(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // Rows of the factory tables as the sync leaves them, for comparison with
-// "SELECT * … ORDER BY key"; state types whose command is longer than the
-// column are refused (3163) and absent.
-Rows FactoryFunctionTypes() {
-  Rows rows;
-  for (const auto& r : kFunctionTypes)
-    rows.push_back({Num(r.code), Num(r.deviceType), Num(r.normalState), r.name, Num(r.control), Num(r.automation)});
-  return rows;
-}
-Rows FactoryStateTypes() {
-  Rows rows;
-  for (const auto& r : kStateTypes)
-    if (Characters(r.command) <= 25)
-      rows.push_back({Num(r.code), Num(r.deviceType), Num(r.functionType), Num(r.verification), r.name, r.command,
-                      Num(r.status)});
-  return rows;
-}
-Rows FactoryLineActionRows() {
-  Rows rows;
-  for (const auto& group : FactoryLineActions()) {
-    const StateTypeRow* owner = nullptr;
-    for (const auto& st : kStateTypes)
-      if (st.code == group.state) owner = &st;
-    for (const auto& a : group.actions)
-      rows.push_back({Num(a.code), Num(owner->deviceType), Num(owner->functionType), Num(group.state), Num(a.line),
-                      Num(a.state), Num(a.kind), a.completes ? "-1" : "0", "0", "0"});
-  }
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return std::stoi(a[0]) < std::stoi(b[0]); });
-  return rows;
-}
-Rows FactoryDependenceRows() {
-  Rows rows;
-  for (const auto& r : kDependences)
-    rows.push_back({Num(r.code), Num(r.deviceType), Num(r.functionType), Num(r.stateType), Num(r.function),
-                    Num(r.state), Num(r.kind), Num(r.relation)});
-  return rows;
-}
+// "SELECT * … ORDER BY key".
+Rows FactoryFunctionTypes() { return FactoryRows("ТИП_ФУНКЦИИ"); }
+Rows FactoryStateTypes() { return FactoryRows("ТИП_СОСТОЯНИЯ"); }
+Rows FactoryLineActionRows() { return FactoryRows("ТИП_ДЕЙСТВИЯ"); }
+Rows FactoryDependenceRows() { return FactoryRows("ТИП_ЗАВИСИМОСТИ"); }
 Rows FactoryPartitionTypes(bool withUserType) {
-  Rows rows;
-  for (const auto& r : kPartitionTypes) rows.push_back({Num(r.code), r.name, Num(r.control), r.subsystem});
+  Rows rows = FactoryRows("ТИП_РАЗДЕЛА");
   if (withUserType) rows.push_back({"1000", "Зона вентиляции", kNull, kNull});
   return rows;
 }
-Rows FactoryDeviceTypes() {
-  Rows rows;
-  for (const auto& r : kDeviceTypes) rows.push_back({Num(r.code), Num(r.timeout), r.name, Num(r.limit)});
-  return rows;
-}
+Rows FactoryDeviceTypes() { return FactoryRows("ТИП_УСТРОЙСТВА"); }
 
 // What every data file holds after the chain, whatever version it came from.
 void ExpectVersion210(Database& db) {
@@ -2194,9 +2030,47 @@ void BuildUnsyncedVersion210(const std::string& path) {
 // of КОМАНДА: their inserts are refused with 3163 at every sync.
 std::vector<std::string> TooLongFactoryCommands() {
   std::vector<std::string> out;
-  for (const auto& r : kStateTypes)
-    if (Characters(r.command) > 25) out.push_back("state type " + Num(r.code) + ": 3163");
+  for (const FactoryInsert& f : FactoryInserts())
+    if (std::string_view(f.table->table) == "ТИП_СОСТОЯНИЯ" && Characters(f.values.at(5)) > 25)
+      out.push_back("state type " + f.values.at(0) + ": 3163");
   return out;
+}
+
+// The shipped factory rows are the system's: six partition types, ten device
+// types each followed by its applicability, then 20 function types, 48
+// state types, 78 line actions and 25 dependences, each table in ascending
+// code order.
+TEST(ReferenceSchemaSync, TheFactoryRowsComeInTheSystemsOrder) {
+  std::vector<std::string> tables;
+  std::map<std::string, int> counts;
+  std::map<std::string, int> lastCode;
+  std::string lastDeviceType;
+  for (const FactoryInsert& f : FactoryInserts()) {
+    SCOPED_TRACE(f.sql);
+    const std::string table = f.table->table;
+    if (tables.empty() || tables.back() != table) tables.push_back(table);
+    ++counts[table];
+    const int code = std::stoi(f.values.at(0));
+    if (table != "ПРИМЕНЯЕМОСТЬ") {
+      EXPECT_GT(code, lastCode[table]) << "codes ascend";
+      lastCode[table] = code;
+    }
+    if (table == "ТИП_УСТРОЙСТВА") lastDeviceType = f.values.at(0);
+    if (table == "ПРИМЕНЯЕМОСТЬ") {
+      EXPECT_EQ(f.values.at(0), lastDeviceType) << "right after its device type";
+    }
+  }
+  std::vector<std::string> order = {"ТИП_РАЗДЕЛА"};
+  for (int i = 0; i < 10; ++i) order.insert(order.end(), {"ТИП_УСТРОЙСТВА", "ПРИМЕНЯЕМОСТЬ"});
+  order.insert(order.end(), {"ТИП_ФУНКЦИИ", "ТИП_СОСТОЯНИЯ", "ТИП_ДЕЙСТВИЯ", "ТИП_ЗАВИСИМОСТИ"});
+  EXPECT_EQ(tables, order);
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"ТИП_РАЗДЕЛА", 6},
+                                                 {"ТИП_УСТРОЙСТВА", 10},
+                                                 {"ПРИМЕНЯЕМОСТЬ", 10},
+                                                 {"ТИП_ФУНКЦИИ", 20},
+                                                 {"ТИП_СОСТОЯНИЯ", 48},
+                                                 {"ТИП_ДЕЙСТВИЯ", 78},
+                                                 {"ТИП_ЗАВИСИМОСТИ", 25}}));
 }
 
 TEST(ReferenceSchemaSync, CreatesTablesAndWritesFactoryRowsOnAFileWithoutThem) {
@@ -2225,6 +2099,19 @@ TEST(ReferenceSchemaSync, CreatesTablesAndWritesFactoryRowsOnAFileWithoutThem) {
       {"SELECT * FROM ТИП_ДЕЙСТВИЯ ORDER BY КОД_ТИПА_ДЕЙСТВИЯ", FactoryLineActionRows()},
       {"SELECT * FROM ТИП_ЗАВИСИМОСТИ ORDER BY КОД_ТИПА_ЗАВИСИМОСТИ", FactoryDependenceRows()},
       {"SELECT Count(*) FROM ТИП_ДЕЙСТВИЯ WHERE ЗАВЕРШЕНИЕ=True", {{"46"}}},
+      // A line action carries the device and function type of its state,
+      // and a function's normal state is one of its own states.
+      {"SELECT Count(*) FROM ТИП_ДЕЙСТВИЯ AS a INNER JOIN ТИП_СОСТОЯНИЯ AS s ON "
+       "a.КОД_ТИПА_СОСТОЯНИЯ=s.КОД_ТИПА_СОСТОЯНИЯ WHERE a.КОД_ТИПА_УСТРОЙСТВА<>s.КОД_ТИПА_УСТРОЙСТВА OR "
+       "a.КОД_ТИПА_ФУНКЦИИ<>s.КОД_ТИПА_ФУНКЦИИ",
+       {{"0"}}},
+      {"SELECT Count(*) FROM ТИП_ФУНКЦИИ AS f INNER JOIN ТИП_СОСТОЯНИЯ AS s ON "
+       "f.НОРМАЛЬНОЕ_СОСТОЯНИЕ=s.КОД_ТИПА_СОСТОЯНИЯ WHERE f.КОД_ТИПА_ФУНКЦИИ<>s.КОД_ТИПА_ФУНКЦИИ",
+       {{"0"}}},
+      // States 5 and 25 have no line action.
+      {"SELECT КОД_ТИПА_СОСТОЯНИЯ FROM ТИП_СОСТОЯНИЯ WHERE КОД_ТИПА_СОСТОЯНИЯ NOT IN (SELECT КОД_ТИПА_СОСТОЯНИЯ "
+       "FROM ТИП_ДЕЙСТВИЯ) ORDER BY КОД_ТИПА_СОСТОЯНИЯ",
+       {{"5"}, {"25"}}},
       {"SELECT КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, СОСТОЯНИЕ, ВРЕМЯ_СОСТОЯНИЯ, "
        "КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor FROM УСТРОЙСТВО",
        {}},

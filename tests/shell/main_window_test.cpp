@@ -1,6 +1,6 @@
-// The main window's frame: its menus as designed, which commands run and
-// which wait for their windows, the lock, the two halves, the timers, help
-// and the about box.
+// The main window's frame: its menus as the user sees them, the command
+// each item runs and which items wait for their commands, the lock, the two
+// halves, the timers, help and the about box.
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/command_registry.h"
 #include "forms/current_form.h"
@@ -30,119 +32,273 @@ namespace {
 
 using testing::ShellTest;
 
-struct MenuRow {
-  int level;
-  QString name;
-  int index;
-  QString caption;
-  bool visible;
-  bool operator==(const MenuRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const MenuRow& r) {
-  return os << r.level << " " << r.name.toStdString() << "(" << r.index << ") \"" << r.caption.toStdString()
-            << "\"" << (r.visible ? "" : " hidden");
-}
-
-void Walk(const QList<QAction*>& actions, int level, std::vector<MenuRow>& out) {
+// The menu as the user sees it opened: one line per item, indented two
+// spaces a level, the caption in quotes (trailing spaces kept), "-" for a
+// separator, and " hidden" after an item the menu does not show. With
+// hiddenToo false, hidden items and everything under them are left out.
+void Outline(const QList<QAction*>& actions, int level, bool hiddenToo, QString& out) {
   for (QAction* a : actions) {
-    // A separator's designed caption is "-".
-    out.push_back({level, a->objectName(), ui::ControlIndex(a), a->isSeparator() ? QString("-") : a->text(),
-                   a->isVisible()});
-    if (a->menu()) Walk(a->menu()->actions(), level + 1, out);
+    if (!a->isVisible() && !hiddenToo) continue;
+    out += QString(level * 2, ' ');
+    out += a->isSeparator() ? QStringLiteral("-") : "\"" + a->text() + "\"";
+    if (!a->isVisible()) out += QStringLiteral(" hidden");
+    out += '\n';
+    if (a->menu()) Outline(a->menu()->actions(), level + 1, hiddenToo, out);
   }
 }
 
-// The designed menus, in order: level (0 menu bar, 1 item, 2 submenu
-// item), name, index, caption with its trailing spaces, visible.
-const std::vector<MenuRow>& DesignedMenus() {
-  static const std::vector<MenuRow> rows = {
-      {0, "MFile", -1, "Файл     ", true},
-      {1, "MConvert", -1, "Импорт данных", true},
-      {1, "MReadFile", -1, "Файл журнала событий прибора", true},
-      {1, "MFileExit", -1, "Выход", true},
-      {0, "MService", -1, "Сервис    ", true},
-      {1, "MServiceSetting", -1, "Настройки    ", true},
-      {1, "M", -1, "-", true},
-      {1, "MServiceDB", -1, "База  данных     ", true},
-      {2, "MServiceDBCopy", -1, "Резервное копирование", true},
-      {2, "MServiceDBPress", -1, "Сжать базу", true},
-      {2, "MServiceDBRestore", -1, "Откат изменений", true},
-      {1, "MReference", -1, "Справочники", true},
-      {2, "MPost", -1, "Справочник должностей", true},
-      {2, "MObjectType", -1, "Справочник типов объектов", true},
-      {2, "MApplianceType", -1, "Справочник устройств", true},
-      {1, "M1", -1, "-", true},
-      {1, "MCom", -1, "COM-порт", true},
-      {2, "MSearchDevice", -1, "Идентифицировать прибор", true},
-      {2, "MReadLog", -1, "Считать журнал событий", true},
-      {0, "MJournalGroup", -1, "Журналы    ", true},
-      {1, "MJAdmin", -1, "Журнал администратора", true},
-      {0, "MFindComponent", -1, "Поиск    ", true},
-      {1, "MFind", 1, "объект", true},
-      {1, "MFind", 2, "прибор", true},
-      {1, "MFind", 3, "раздел", true},
-      {1, "MFind", 7, "ключ", true},
-      {1, "MFind", 9, "сотрудника", true},
-      {1, "MFind", 18, "подразделение", true},
-      {1, "MFind", 24, "устройство", true},
-      {0, "MHelp", -1, "Помощь", true},
-      {1, "MHelpHelp", -1, "Справка", true},
-      {1, "MHelpAbout", -1, "О программе", true},
-      {0, "MEdit", -1, "Редактирование", false},
-      {1, "MContext", 1, "Добавить", false},
-      {1, "MContext", 2, "Добавить сотрудника", false},
-      {1, "MContext", 3, "Редактировать", false},
-      {1, "MContext", 5, "Копировать", false},
-      {1, "MContext", 8, "Блокировать", false},
-      {1, "MContext", 9, "Разблокировать", false},
-      {1, "MContext", 10, "Экспорт", false},
-      {2, "MExportKey", -1, "в ключ", true},
-      {2, "MExportUSB", -1, "в программатор", true},
-      {2, "MexportPort", -1, "через СОМ-порт", true},
-      {2, "MExportFL", -1, "в файл", true},
-      {1, "MContext", 14, "Удалить", false},
-      {1, "MContext", 15, "Печать", false},
-      {1, "MContext", 16, "Журнал администратора", false},
-      {1, "MContext", 21, "Расписание доступа", false},
-      {2, "MSheduleDate", -1, "на дату", true},
-      {2, "MSheduleHolyday", -1, "праздничное", true},
-      {2, "MSheduleWeek", -1, "недельное", true},
-      {1, "MContext", 23, "Журнал событий", false},
-      {1, "MContext", 24, "Очистить журнал событий", false},
-      {1, "MContext", 25, "", false},
-      {1, "MContext", 26, "", false},
-      {1, "MContext", 27, "", false},
-      {1, "MContext", 28, "", false},
-      {1, "MContext", 29, "", false},
-      {1, "MContext", 30, "", true},
-      {0, "MExportOlmin", -1, "Программировать", false},
-      {1, "MExportOlminCom", -1, "через СОМ-порт", true},
-      {0, "MExportMerkan", -1, "Программировать", false},
-      {1, "MExportMerkanTm", -1, "в ключ", true},
-      {1, "MExportMerkanUsb", -1, "в программатор", true},
-      {1, "MExportF", -1, "в файл", true},
-      {0, "MExportPeltan", -1, "Программировать", false},
-      {1, "MExportPeltanCom", -1, "через СОМ-порт", true},
-      {1, "MExportPeltanUsb", -1, "в программатор", true},
-  };
-  return rows;
+// The menu bar as it shows: its menus and what each opens.
+QString MenuBarOutline(FMain* main) {
+  QString out;
+  Outline(main->menuBar()->actions(), 0, false, out);
+  return out;
 }
+
+// A menu the program pops up, found as the program finds it: its title,
+// then every item it can show.
+QString PopupOutline(QMenu* menu) {
+  if (!menu) return QStringLiteral("(no such menu)");
+  QString out = "\"" + menu->title() + "\"\n";
+  Outline(menu->actions(), 1, true, out);
+  return out;
+}
+
+// The item reached by its captions: from the menu bar's shown menu of the
+// first caption, or from `popup` (the program's name of a menu it pops up)
+// when one is given. A caption must name one item of its menu.
+QAction* ItemByCaptions(FMain* main, const QString& popup, const QStringList& captions) {
+  QList<QAction*> actions;
+  if (popup.isEmpty()) {
+    for (QAction* a : main->menuBar()->actions())
+      if (a->isVisible()) actions << a;
+  } else if (auto* menu = main->findChild<QMenu*>(popup)) {
+    actions = menu->actions();
+  }
+  QAction* found = nullptr;
+  for (const QString& caption : captions) {
+    found = nullptr;
+    for (QAction* a : actions)
+      if (!a->isSeparator() && a->text() == caption) {
+        if (found) return nullptr;  // two items of one caption: the path names neither
+        found = a;
+      }
+    if (!found) return nullptr;
+    actions = found->menu() ? found->menu()->actions() : QList<QAction*>{};
+  }
+  return found;
+}
+
+// A command as a failure shows it: its item's name and index.
+std::string Show(model::CommandId id) { return std::string(id.name) + "(" + std::to_string(id.index) + ")"; }
 
 class MainWindowTest : public ShellTest {};
 
-TEST_F(MainWindowTest, MenusAreTheDesignedOnesInOrder) {
+TEST_F(MainWindowTest, TheMenuBarShowsTheSystemsMenusInOrder) {
   FMain* main = LoadMain();
-  std::vector<MenuRow> rows;
-  Walk(main->menuBar()->actions(), 0, rows);
-  EXPECT_EQ(rows, DesignedMenus());
+  EXPECT_EQ(MenuBarOutline(main).toStdString(), R"("Файл     "
+  "Импорт данных"
+  "Файл журнала событий прибора"
+  "Выход"
+"Сервис    "
+  "Настройки    "
+  -
+  "База  данных     "
+    "Резервное копирование"
+    "Сжать базу"
+    "Откат изменений"
+  "Справочники"
+    "Справочник должностей"
+    "Справочник типов объектов"
+    "Справочник устройств"
+  -
+  "COM-порт"
+    "Идентифицировать прибор"
+    "Считать журнал событий"
+"Журналы    "
+  "Журнал администратора"
+"Поиск    "
+  "объект"
+  "прибор"
+  "раздел"
+  "ключ"
+  "сотрудника"
+  "подразделение"
+  "устройство"
+"Помощь"
+  "Справка"
+  "О программе"
+)");
   // The COM-port submenu says COM in Latin letters, the programming items
   // СОМ in Cyrillic ones.
-  EXPECT_EQ(main->MenuItem("MCom")->text().at(0), QChar('C'));
-  EXPECT_EQ(main->MenuItem("MExportOlminCom")->text().mid(6, 1), QString::fromUtf8("С"));
-  EXPECT_TRUE(main->MenuItem("M")->isSeparator());
-  EXPECT_TRUE(main->MenuItem("M1")->isSeparator());
+  QAction* com = main->MenuItem("MCom");
+  QAction* olminCom = main->MenuItem("MExportOlminCom");
+  ASSERT_TRUE(com && olminCom);
+  EXPECT_EQ(com->text().at(0), QChar('C'));
+  EXPECT_EQ(olminCom->text().mid(6, 1), QString::fromUtf8("С"));
+  for (const char* name : {"M", "M1"}) {
+    QAction* separator = main->MenuItem(name);
+    EXPECT_TRUE(separator && separator->isSeparator()) << name;
+  }
   EXPECT_EQ(main->windowTitle(), "Ventrix (вер. 2.1.0)");
+}
+
+// The tree's context menu and the three programming menus of the panel card
+// are not on the menu bar; each pops up with its items. Before the tree
+// first builds its menu, only its empty last item shows.
+TEST_F(MainWindowTest, ThePoppedUpMenusCarryTheirItems) {
+  FMain* main = LoadMain();
+  QAction* edit = main->MenuItem(QString::fromUtf8(model::menu::Edit));
+  ASSERT_TRUE(edit && edit->menu());
+  EXPECT_EQ(PopupOutline(edit->menu()).toStdString(), R"("Редактирование"
+  "Добавить" hidden
+  "Добавить сотрудника" hidden
+  "Редактировать" hidden
+  "Копировать" hidden
+  "Блокировать" hidden
+  "Разблокировать" hidden
+  "Экспорт" hidden
+    "в ключ"
+    "в программатор"
+    "через СОМ-порт"
+    "в файл"
+  "Удалить" hidden
+  "Печать" hidden
+  "Журнал администратора" hidden
+  "Расписание доступа" hidden
+    "на дату"
+    "праздничное"
+    "недельное"
+  "Журнал событий" hidden
+  "Очистить журнал событий" hidden
+  "" hidden
+  "" hidden
+  "" hidden
+  "" hidden
+  "" hidden
+  ""
+)");
+  EXPECT_EQ(PopupOutline(main->findChild<QMenu*>("MExportOlmin")).toStdString(), R"("Программировать"
+  "через СОМ-порт"
+)");
+  EXPECT_EQ(PopupOutline(main->findChild<QMenu*>("MExportMerkan")).toStdString(), R"("Программировать"
+  "в ключ"
+  "в программатор"
+  "в файл"
+)");
+  EXPECT_EQ(PopupOutline(main->findChild<QMenu*>("MExportPeltan")).toStdString(), R"("Программировать"
+  "через СОМ-порт"
+  "в программатор"
+)");
+}
+
+// With every command wired, each item reached by its captions runs its own
+// command and no other, and no item is left without one.
+TEST_F(MainWindowTest, EachItemRunsTheCommandItsCaptionNames) {
+  namespace command = model::command;
+  using model::CommandId;
+  struct Case {
+    QString popup;  // empty: from the menu bar
+    QStringList captions;
+    CommandId command;
+  };
+  auto context = [](int code) { return command::Context(static_cast<model::CommandCode>(code)); };
+  const std::vector<Case> cases = {
+      {"", {"Файл     ", "Импорт данных"}, command::ImportData},
+      {"", {"Файл     ", "Файл журнала событий прибора"}, command::PanelLogFile},
+      {"", {"Файл     ", "Выход"}, command::Exit},
+      {"", {"Сервис    ", "Настройки    "}, command::Settings},
+      {"", {"Сервис    ", "База  данных     ", "Резервное копирование"}, command::BackupDatabase},
+      {"", {"Сервис    ", "База  данных     ", "Сжать базу"}, command::CompactDatabase},
+      {"", {"Сервис    ", "База  данных     ", "Откат изменений"}, command::RollBack},
+      {"", {"Сервис    ", "Справочники", "Справочник должностей"}, command::PostList},
+      {"", {"Сервис    ", "Справочники", "Справочник типов объектов"}, command::ObjectTypeList},
+      {"", {"Сервис    ", "Справочники", "Справочник устройств"}, command::DeviceList},
+      {"", {"Сервис    ", "COM-порт", "Идентифицировать прибор"}, command::IdentifyPanel},
+      {"", {"Сервис    ", "COM-порт", "Считать журнал событий"}, command::ReadPanelLog},
+      {"", {"Журналы    ", "Журнал администратора"}, command::AdminJournal},
+      // The search of a component class.
+      {"", {"Поиск    ", "объект"}, command::Find(model::cls::Site)},
+      {"", {"Поиск    ", "прибор"}, command::Find(model::cls::Panel)},
+      {"", {"Поиск    ", "раздел"}, command::Find(model::cls::Partition)},
+      {"", {"Поиск    ", "ключ"}, command::Find(model::cls::Key)},
+      {"", {"Поиск    ", "сотрудника"}, command::Find(model::cls::Employee)},
+      {"", {"Поиск    ", "подразделение"}, command::Find(model::cls::Division)},
+      {"", {"Поиск    ", "устройство"}, command::Find(model::cls::ExecutiveDevice)},
+      {"", {"Помощь", "Справка"}, command::Help},
+      {"", {"Помощь", "О программе"}, command::About},
+      // The context menu: each item runs the command of its code.
+      {"MEdit", {"Добавить"}, context(1)},
+      {"MEdit", {"Добавить сотрудника"}, context(2)},
+      {"MEdit", {"Редактировать"}, context(3)},
+      {"MEdit", {"Копировать"}, context(5)},
+      {"MEdit", {"Блокировать"}, context(8)},
+      {"MEdit", {"Разблокировать"}, context(9)},
+      {"MEdit", {"Экспорт", "в ключ"}, command::ExportToKey},
+      {"MEdit", {"Экспорт", "в программатор"}, command::ExportToProgrammer},
+      {"MEdit", {"Экспорт", "через СОМ-порт"}, command::ExportThroughPort},
+      {"MEdit", {"Экспорт", "в файл"}, command::ExportToFile},
+      {"MEdit", {"Удалить"}, context(14)},
+      {"MEdit", {"Печать"}, context(15)},
+      {"MEdit", {"Журнал администратора"}, context(16)},
+      {"MEdit", {"Расписание доступа", "на дату"}, command::ScheduleForDate},
+      {"MEdit", {"Расписание доступа", "праздничное"}, command::HolidaySchedule},
+      {"MEdit", {"Расписание доступа", "недельное"}, command::WeekSchedule},
+      {"MEdit", {"Журнал событий"}, context(23)},
+      {"MEdit", {"Очистить журнал событий"}, context(24)},
+      // The programming menus of the panel card.
+      {"MExportOlmin", {"через СОМ-порт"}, command::ProgramOlminThroughPort},
+      {"MExportMerkan", {"в ключ"}, command::ProgramMerkanToKey},
+      {"MExportMerkan", {"в программатор"}, command::ProgramMerkanToProgrammer},
+      {"MExportMerkan", {"в файл"}, command::ProgramMerkanToFile},
+      {"MExportPeltan", {"через СОМ-порт"}, command::ProgramPeltanThroughPort},
+      {"MExportPeltan", {"в программатор"}, command::ProgramPeltanToProgrammer},
+  };
+  FMain* main = LoadMain();
+  core::CommandRegistry commands;
+  std::vector<std::string> ran;
+  for (const Case& c : cases) commands.Register(c.command, [&ran, id = c.command] { ran.push_back(Show(id)); });
+  // The captionless items of the context menu take the caption the tree
+  // gives them; they run the commands of their codes too.
+  for (int code : {25, 26, 27, 28, 29}) {
+    const CommandId id = context(code);
+    commands.Register(id, [&ran, id] { ran.push_back(Show(id)); });
+  }
+  std::vector<std::string> unresolved;
+  for (CommandId id : main->ResolveCommands(commands)) unresolved.push_back(Show(id));
+  EXPECT_EQ(unresolved, std::vector<std::string>{}) << "every command names an item";
+
+  for (const Case& c : cases) {
+    const std::string where = (c.popup.isEmpty() ? QString() : c.popup + ": ").toStdString() +
+                              c.captions.join(" > ").toStdString();
+    QAction* item = ItemByCaptions(main, c.popup, c.captions);
+    if (!item) {
+      ADD_FAILURE() << "no item " << where;
+      continue;
+    }
+    EXPECT_EQ(item->menu(), nullptr) << where;
+    ran.clear();
+    item->trigger();
+    EXPECT_EQ(ran, std::vector<std::string>{Show(c.command)}) << where;
+  }
+  for (int code : {25, 26, 27, 28, 29}) {
+    ran.clear();
+    QAction* item = main->MenuItem("MContext", code);
+    if (!item) {
+      ADD_FAILURE() << "no context item " << code;
+      continue;
+    }
+    item->trigger();
+    EXPECT_EQ(ran, std::vector<std::string>{Show(context(code))}) << code;
+  }
+  // Every item of the menus runs a command, but the context menu's empty
+  // last item.
+  for (QAction* a : main->menuBar()->findChildren<QAction*>()) {
+    if (a->menu() || a->isSeparator() || a == main->MenuItem("MContext", 30)) continue;
+    ran.clear();
+    a->trigger();
+    EXPECT_EQ(ran.size(), 1u) << a->objectName().toStdString() << "(" << ui::ControlIndex(a) << ") \""
+                              << a->text().toStdString() << "\" runs nothing";
+  }
 }
 
 TEST_F(MainWindowTest, OnlyExitHelpAndAboutRunUntilTheirCommandsAreWired) {
@@ -176,28 +332,6 @@ TEST_F(MainWindowTest, TheRegistryWiresTheItemsOfItsCommandsAndNoOthers) {
   main->MenuItem("MContext", 14)->trigger();
   EXPECT_EQ(runs, 11);
   EXPECT_FALSE(main->MenuItem("MFind", 9)->isEnabled()) << "an item without a handler stays disabled";
-}
-
-// Every named command is an item of the designed menus.
-TEST_F(MainWindowTest, EveryNamedCommandIsAMenuItem) {
-  namespace command = model::command;
-  FMain* main = LoadMain();
-  std::vector<model::CommandId> ids = {
-      command::ImportData, command::PanelLogFile, command::Exit, command::Settings, command::BackupDatabase,
-      command::CompactDatabase, command::RollBack, command::PostList, command::ObjectTypeList,
-      command::DeviceList, command::IdentifyPanel, command::ReadPanelLog, command::AdminJournal, command::Help,
-      command::About, command::ExportToKey, command::ExportToProgrammer, command::ExportThroughPort,
-      command::ExportToFile, command::ScheduleForDate, command::HolidaySchedule, command::WeekSchedule,
-      command::ProgramOlminThroughPort, command::ProgramMerkanToKey, command::ProgramMerkanToProgrammer,
-      command::ProgramMerkanToFile, command::ProgramPeltanThroughPort, command::ProgramPeltanToProgrammer};
-  for (int c : {1, 2, 3, 7, 9, 18, 24}) ids.push_back(command::Find(c));
-  for (int code : {1, 2, 3, 5, 8, 9, 14, 15, 16, 23, 24, 25, 26, 27, 28, 29})
-    ids.push_back(command::Context(static_cast<model::CommandCode>(code)));
-  for (model::CommandId id : ids) {
-    QAction* item = main->MenuItem(QString::fromUtf8(id.name.data(), static_cast<qsizetype>(id.name.size())), id.index);
-    ASSERT_NE(item, nullptr) << id.name << "(" << id.index << ")";
-    EXPECT_TRUE(!item->menu() && !item->isSeparator()) << id.name << "(" << id.index << ") runs no command";
-  }
 }
 
 TEST_F(MainWindowTest, LockAndUnlockSwitchExactlySixMenusAndTwoWindows) {
