@@ -19,6 +19,7 @@
 #include "platform/db/error.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/text/cp1251.h"
 #include "tree/tree_engine.h"
 
@@ -335,10 +336,9 @@ BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
   // nothing): every source sees the same configuration, and the file is
   // locked once rather than for every query.
   try {
-    core::Shared().LocalBase.BeginTrans();
-    snapshot_ = true;
+    snapshot_ = std::make_unique<vx::db::ReadTransaction>(core::Shared().LocalBase);
   } catch (const std::exception&) {
-    snapshot_ = false;  // a closed database: the build's first query reports it
+    // A database that cannot begin one: the build's first query reports it.
   }
 }
 
@@ -346,12 +346,6 @@ BuildReadCache::~BuildReadCache() {
   if (!owner_) return;
   delete ActiveCache();
   ActiveCache() = nullptr;
-  if (!snapshot_) return;
-  try {
-    core::Shared().LocalBase.CommitTrans();
-  } catch (const std::exception&) {
-    // Nothing was written: there is nothing to keep or to undo.
-  }
 }
 
 Value EvaluateExportSource(const std::string& source, const std::vector<Value>& params) {

@@ -9,6 +9,7 @@
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::schedules {
@@ -83,10 +84,8 @@ bool LoadScheduleSection(ScheduleSection& section, std::int32_t panel) {
 
 bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
   vx::db::Database& db = core::Shared().LocalBase;
-  bool inTransaction = false;
   try {
-    db.BeginTrans();
-    inTransaction = true;
+    vx::db::Transaction transaction(db);
     vx::db::Recordset rs = db.OpenRecordset(PanelQuery(panel));
     if (rs.Eof()) throw std::runtime_error("no panel row");
     if (rs["РАСПИСАНИЕ"].IsNull()) throw std::runtime_error("no schedule image");
@@ -96,18 +95,10 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
     rs.Set("РАСПИСАНИЕ", vx::db::Value(std::move(image)));
     rs.Update();
     db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
-    inTransaction = false;
-    db.CommitTrans();
+    transaction.Commit();
     library::PanelMarksChanged(panel);
     return true;
   } catch (const std::exception&) {
-    if (inTransaction) {
-      try {
-        db.Rollback();
-      } catch (const std::exception&) {
-        // The connection has already ended the transaction.
-      }
-    }
     ui::MsgBox(QStringLiteral("Error saving schedule!"), ui::vbCritical);
     return false;
   }
