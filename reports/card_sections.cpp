@@ -174,6 +174,7 @@ void PrintCardSection(int id) {
       try {
         EmptyTmpR(db);
       } catch (...) {
+        // The failure that ended the section goes on below; TmpR is emptied again before it is next used.
       }
       throw;
     }
