@@ -99,8 +99,8 @@ const std::optional<std::vector<std::string>>& ClassRow(int classId) {
   ReadCache* cache = ActiveCache();
   static std::optional<std::vector<std::string>> uncached;
   auto load = [&]() -> std::optional<std::vector<std::string>> {
-    Recordset cls = core::Shared().LocalBase.OpenRecordset("SELECT [Table], TableId, TableType FROM Class WHERE ClassID=" +
-                                                           std::to_string(classId));
+    Recordset cls = core::Shared().LocalBase.OpenRecordset(
+        "SELECT [Table], TableId, TableType FROM Class WHERE ClassID=?", {classId});
     if (cls.Eof()) return std::nullopt;
     return std::vector<std::string>{Trim(cls[0].ToText()), Trim(cls[1].ToText()), Trim(cls[2].ToText())};
   };
@@ -283,8 +283,8 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
     // The field's place as model::GetParametrOffset gives it, in the same query.
     Recordset row = core::Shared().LocalBase.OpenRecordset(
         "SELECT Field, TypeValue, SizeValue, (SELECT Sum(P.SizeValue) FROM Parametr AS P WHERE "
-        "P.ParametrID<Parametr.ParametrID AND P.ClassID=Parametr.ClassID) FROM Parametr WHERE ParametrId=" +
-        std::to_string(parametrId));
+        "P.ParametrID<Parametr.ParametrID AND P.ClassID=Parametr.ClassID) FROM Parametr WHERE ParametrId=?",
+        {parametrId});
     if (!row.Eof()) {
       meta.emplace();
       meta->packed = Trim(row[0].ToText()).empty();
