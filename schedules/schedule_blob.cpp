@@ -60,16 +60,14 @@ const char* ShortImageText() { return "Расписание прибора по�
 
 namespace {
 
-std::string PanelQuery(std::int32_t panel) {
-  return "SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel);
-}
+constexpr char kPanelQuery[] = "SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?";
 
 }  // namespace
 
 bool LoadScheduleSection(ScheduleSection& section, std::int32_t panel) {
   section.Clear();
   try {
-    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(PanelQuery(panel));
+    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(kPanelQuery, {vx::db::Value(panel)});
     if (rs.Eof() || rs["РАСПИСАНИЕ"].IsNull()) return true;
     if (!section.ReadFrom(rs["РАСПИСАНИЕ"].AsBytes())) {
       ui::MsgBox(QString::fromUtf8(ShortImageText()), ui::vbCritical);
@@ -86,7 +84,7 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
   vx::db::Database& db = core::Shared().LocalBase;
   try {
     vx::db::Transaction transaction(db);
-    vx::db::Recordset rs = db.OpenRecordset(PanelQuery(panel));
+    vx::db::Recordset rs = db.OpenRecordset(kPanelQuery, {vx::db::Value(panel)});
     if (rs.Eof()) throw std::runtime_error("no panel row");
     if (rs["РАСПИСАНИЕ"].IsNull()) throw std::runtime_error("no schedule image");
     Bytes image = rs["РАСПИСАНИЕ"].AsBytes();
@@ -94,7 +92,7 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
     rs.Edit();
     rs.Set("РАСПИСАНИЕ", vx::db::Value(std::move(image)));
     rs.Update();
-    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
     transaction.Commit();
     library::PanelMarksChanged(panel);
     return true;
