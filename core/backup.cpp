@@ -334,6 +334,7 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
     try {
       if (!state.LocalBase.IsOpen() || !state.IntegrityBase.IsOpen()) ReopenConnections(state);
     } catch (const std::exception&) {
+      // The roll-back says nothing of its other failures; what can be opened again is.
     }
     return RollbackOutcome::Failed;
   }

@@ -117,6 +117,7 @@ void CompressCommand() {
     try {
       if (!state.LocalBase.IsOpen() || !state.IntegrityBase.IsOpen()) ReopenConnections(state);
     } catch (const std::exception&) {
+      // The failure is shown above; nothing more can be done for the connections here.
     }
   }
 }

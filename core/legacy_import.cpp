@@ -13,6 +13,7 @@
 #include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -285,23 +286,12 @@ bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, model::Prog
   progress.Start(panels > 0 ? panels : 1, kImportProgressText, 0);
   // The old file is read inside one read transaction (one lock and one
   // snapshot for the whole run); the new rows are written in one transaction.
-  auto end = [](Database& db, bool commit) {
-    if (!db.InTransaction()) return;
-    try {
-      commit ? db.CommitTrans() : db.Rollback();
-    } catch (...) {
-      if (commit) throw;
-    }
-  };
   try {
-    legacyBase.BeginTrans();
-    localBase.BeginTrans();
+    vx::db::ReadTransaction reading(legacyBase);
+    vx::db::Transaction writing(localBase);
     Importer(legacyBase, localBase).Run([&progress] { progress.Step(); });
-    localBase.CommitTrans();
-    end(legacyBase, false);
+    writing.Commit();
   } catch (...) {
-    end(localBase, false);
-    end(legacyBase, false);
     progress.Finish();
     throw;
   }

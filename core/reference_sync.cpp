@@ -2,10 +2,12 @@
 
 #include <QCryptographicHash>
 #include <exception>
+#include <optional>
 
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/db/script.h"
+#include "platform/db/transaction.h"
 
 namespace vx::core {
 
@@ -118,8 +120,9 @@ SyncReport SyncReferenceSchema(vx::db::Database& db) {
   // All in one transaction (inside the upgrade's, when an upgrade runs it):
   // a failing statement undoes only itself, and a sync cut short leaves the
   // file as it was.
+  std::optional<vx::db::Transaction> transaction;
   try {
-    db.BeginTrans();
+    transaction.emplace(db);
   } catch (const std::exception&) {
     report.statements += 1;
     report.skipped += 1;
@@ -132,13 +135,9 @@ SyncReport SyncReferenceSchema(vx::db::Database& db) {
   for (const std::string& statement : vx::db::SplitSqlScript(ReferenceSyncScript())) attempt(statement);
   try {
     WriteFingerprint(db);
-    db.CommitTrans();
+    transaction->Commit();
   } catch (const std::exception&) {
     // Nothing of the transaction stays: every statement of it counts as skipped.
-    try {
-      if (db.InTransaction()) db.Rollback();
-    } catch (const std::exception&) {
-    }
     report.skipped = report.statements;
   }
   return report;

@@ -6,6 +6,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::core {
 
@@ -54,17 +55,12 @@ void SaveComPortMap(db::Database& localBase, const ComPortMap& map) {
   } catch (const db::DbError& e) {
     if (e.Number() != db::err::TableExists) throw;
   }
-  localBase.BeginTrans();
-  try {
-    localBase.Execute("DELETE * FROM PortMap");
-    for (const auto& [number, path] : map)
-      localBase.Execute("INSERT INTO PortMap (ComNumber, DevicePath) VALUES (?, ?)",
-                        {db::Value(number), db::Value(path)});
-    localBase.CommitTrans();
-  } catch (...) {
-    localBase.Rollback();
-    throw;
-  }
+  db::Transaction transaction(localBase);
+  localBase.Execute("DELETE * FROM PortMap");
+  for (const auto& [number, path] : map)
+    localBase.Execute("INSERT INTO PortMap (ComNumber, DevicePath) VALUES (?, ?)",
+                      {db::Value(number), db::Value(path)});
+  transaction.Commit();
 }
 
 PortSettings& Ports() {

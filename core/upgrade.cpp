@@ -8,6 +8,7 @@
 #include "core/fast_paths.h"
 #include "core/reference_sync.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace vx::core {
 
@@ -218,19 +219,11 @@ int ReadSchemaVersion(Database& db) {
 
 namespace {
 
-// Undoes every level of the connection's transaction, when the connection
-// is still open and one is.
-void RollBackAll(Database& db) noexcept {
-  try {
-    while (db.IsOpen() && db.InTransaction()) db.Rollback();
-  } catch (const std::exception&) {
-  }
-}
-
 // The upgrade of a data file of version 201 to 209, in one transaction: the
 // steps of its sequence, the shipped defaults, and the version last of all,
 // so that a start that breaks off leaves the file as it was.
-VersionOutcome RunUpgrade(DataFile& file, const std::vector<std::string>& steps, const StepGuard& guard) {
+VersionOutcome RunUpgrade(DataFile& file, const std::vector<std::string>& steps, const StepGuard& guard,
+                          vx::db::Transaction& transaction) {
   for (const std::string& id : steps) {
     if (id == kVersionStep) continue;
     if (!guard([&] { RunUpgradeStep(file, id); })) return VersionOutcome::Ended;
@@ -243,7 +236,7 @@ VersionOutcome RunUpgrade(DataFile& file, const std::vector<std::string>& steps,
   if (!guard([&] {
         if (commitFailure) throw *commitFailure;
         try {
-          file.db.CommitTrans();
+          transaction.Commit();
         } catch (const vx::db::DbError& e) {
           commitFailure = e;
           throw;
@@ -264,16 +257,11 @@ VersionOutcome Upgrade(DataFile& file, const std::vector<std::string>& steps, co
         }
       }))
     return VersionOutcome::Ended;
-  if (!guard([&] { file.db.BeginTrans(); })) return VersionOutcome::Ended;
-  VersionOutcome outcome;
-  try {
-    outcome = RunUpgrade(file, steps, guard);
-  } catch (...) {
-    RollBackAll(file.db);  // a failure the guard let through
-    throw;
-  }
-  if (outcome != VersionOutcome::Upgraded) RollBackAll(file.db);
-  return outcome;
+  // Whatever ends the upgrade short (a step the handling gave up on, or a
+  // failure it let through) leaves the transaction to roll back.
+  std::optional<vx::db::Transaction> transaction;
+  if (!guard([&] { transaction.emplace(file.db); })) return VersionOutcome::Ended;
+  return RunUpgrade(file, steps, guard, *transaction);
 }
 
 }  // namespace

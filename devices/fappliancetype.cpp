@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/command_registry.h"
 #include "core/shared_state.h"
@@ -24,6 +25,7 @@
 #include "library/faddscript.h"
 #include "library/window_lock.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -814,8 +816,9 @@ bool FApplianceType::SaveCurrentRecord() {
   // ids, so a second try does not add the record twice.
   const std::int32_t ids[3] = {IDDevice, IDFunction, IDCondition};
   vx::db::Database& db = Db();
+  std::optional<vx::db::Transaction> transaction;
   try {
-    db.BeginTrans();
+    transaction.emplace(db);
   } catch (const std::exception& e) {
     ReportFailure(e);
     return false;
@@ -851,7 +854,7 @@ bool FApplianceType::SaveCurrentRecord() {
         UpdateState(db, IDCondition, r, ChDefault->isChecked());
       key = TypeNodeKey('C', 2, IDCondition);
     }
-    db.CommitTrans();
+    transaction->Commit();
     if (key.isEmpty()) return false;
     CreateTree();
     if (ui::TreeNode* node = TV->Find(key)) {
@@ -862,11 +865,7 @@ bool FApplianceType::SaveCurrentRecord() {
     }
     return true;
   } catch (const std::exception& e) {
-    try {
-      db.Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone: nothing is left to undo
-    }
+    transaction.reset();
     IDDevice = ids[0];
     IDFunction = ids[1];
     IDCondition = ids[2];

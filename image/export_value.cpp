@@ -19,6 +19,7 @@
 #include "platform/db/error.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/text/cp1251.h"
 #include "tree/tree_engine.h"
 
@@ -98,8 +99,8 @@ const std::optional<std::vector<std::string>>& ClassRow(int classId) {
   ReadCache* cache = ActiveCache();
   static std::optional<std::vector<std::string>> uncached;
   auto load = [&]() -> std::optional<std::vector<std::string>> {
-    Recordset cls = core::Shared().LocalBase.OpenRecordset("SELECT [Table], TableId, TableType FROM Class WHERE ClassID=" +
-                                                           std::to_string(classId));
+    Recordset cls = core::Shared().LocalBase.OpenRecordset(
+        "SELECT [Table], TableId, TableType FROM Class WHERE ClassID=?", {classId});
     if (cls.Eof()) return std::nullopt;
     return std::vector<std::string>{Trim(cls[0].ToText()), Trim(cls[1].ToText()), Trim(cls[2].ToText())};
   };
@@ -282,8 +283,8 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
     // The field's place as model::GetParametrOffset gives it, in the same query.
     Recordset row = core::Shared().LocalBase.OpenRecordset(
         "SELECT Field, TypeValue, SizeValue, (SELECT Sum(P.SizeValue) FROM Parametr AS P WHERE "
-        "P.ParametrID<Parametr.ParametrID AND P.ClassID=Parametr.ClassID) FROM Parametr WHERE ParametrId=" +
-        std::to_string(parametrId));
+        "P.ParametrID<Parametr.ParametrID AND P.ClassID=Parametr.ClassID) FROM Parametr WHERE ParametrId=?",
+        {parametrId});
     if (!row.Eof()) {
       meta.emplace();
       meta->packed = Trim(row[0].ToText()).empty();
@@ -335,10 +336,9 @@ BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
   // nothing): every source sees the same configuration, and the file is
   // locked once rather than for every query.
   try {
-    core::Shared().LocalBase.BeginTrans();
-    snapshot_ = true;
+    snapshot_ = std::make_unique<vx::db::ReadTransaction>(core::Shared().LocalBase);
   } catch (const std::exception&) {
-    snapshot_ = false;  // a closed database: the build's first query reports it
+    // A database that cannot begin one: the build's first query reports it.
   }
 }
 
@@ -346,12 +346,6 @@ BuildReadCache::~BuildReadCache() {
   if (!owner_) return;
   delete ActiveCache();
   ActiveCache() = nullptr;
-  if (!snapshot_) return;
-  try {
-    core::Shared().LocalBase.CommitTrans();
-  } catch (const std::exception&) {
-    // Nothing was written: there is nothing to keep or to undo.
-  }
 }
 
 Value EvaluateExportSource(const std::string& source, const std::vector<Value>& params) {

@@ -36,11 +36,16 @@
 // A value is never written outside the image and the image never grows
 // here: the builder gives each value its room.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image/build_metadata.h"
 #include "platform/db/value.h"
+
+namespace vx::db {
+class ReadTransaction;
+}
 
 namespace vx::image {
 
@@ -102,7 +107,7 @@ class BuildReadCache {
 
  private:
   bool owner_;
-  bool snapshot_ = false;
+  std::unique_ptr<vx::db::ReadTransaction> snapshot_;  // ends after the cache is dropped
 };
 
 }  // namespace vx::image

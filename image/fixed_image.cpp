@@ -29,14 +29,14 @@ struct Refusal : std::runtime_error {
 
 class FixedBuilder {
  public:
-  explicit FixedBuilder(std::int32_t panelCode) : code_(std::to_string(panelCode)), panelCode_(panelCode) {}
+  explicit FixedBuilder(std::int32_t panelCode) : panelCode_(panelCode) {}
 
   Image Run() {
     image_.assign(kUpperIndex + 1, 0);
     image_[1] = 'M';
     image_[2] = 'D';
-    Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + code_);
-    if (panel.Eof()) throw Refusal("panel " + code_ + " does not exist");
+    Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panelCode_});
+    if (panel.Eof()) throw Refusal("panel " + std::to_string(panelCode_) + " does not exist");
     if (Number(panel["КОД_ТП"], "the panel's type") == 22) image_[2] = 'G';
     Zones();
     Relays();
@@ -51,7 +51,9 @@ class FixedBuilder {
   }
 
  private:
-  Recordset Open(const std::string& sql) { return core::Shared().LocalBase.OpenRecordset(sql); }
+  Recordset Open(const std::string& sql, const std::vector<Value>& params) {
+    return core::Shared().LocalBase.OpenRecordset(sql, params);
+  }
 
   static std::int32_t Number(const Value& v, const std::string& what) {
     if (v.IsNull()) throw Refusal(what + " is empty");
@@ -80,8 +82,9 @@ class FixedBuilder {
 
   void Zones() {
     Recordset z = Open(
-        "SELECT * FROM РАЗДЕЛ RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА   WHERE ЗОНА.КОД_ПРИБОРА=" +
-        code_ + " ORDER BY НОМЕР_ЗОНЫ");
+        "SELECT * FROM РАЗДЕЛ RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА   WHERE ЗОНА.КОД_ПРИБОРА=? "
+        "ORDER BY НОМЕР_ЗОНЫ",
+        {panelCode_});
     for (; !z.Eof(); z.MoveNext()) {
       const std::int32_t kind = Number(z["КОД_ТЗ"], "a zone's type");
       if (kind != 1 && kind != 2) continue;
@@ -105,7 +108,8 @@ class FixedBuilder {
   }
 
   void Relays() {
-    Recordset r = Open("SELECT * FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=9 AND КОД_ПРИБОРА=" + code_ + " ORDER BY НОМЕР_ВЫХОДА");
+    Recordset r =
+        Open("SELECT * FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=9 AND КОД_ПРИБОРА=? ORDER BY НОМЕР_ВЫХОДА", {panelCode_});
     for (; !r.Eof(); r.MoveNext()) {
       const std::int32_t number = Number(r["НОМЕР_ВЫХОДА"], "a relay's number");
       const std::string what = "relay " + std::to_string(number);
@@ -119,7 +123,7 @@ class FixedBuilder {
       Add(a, 8 * static_cast<std::int64_t>(q(524)), what);
       const std::int32_t logic = q(523);
       if (logic == 1 || logic == 3) Add(a, 128, what);
-      Recordset partition = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" + std::to_string(q(522)));
+      Recordset partition = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {q(522)});
       if (!partition.Eof()) {
         const std::int32_t n = Number(partition["НОМЕР_РАЗДЕЛА"], what + ": its partition's number");
         if (n < 0 || n > 255) throw Refusal(what + ": partition number " + std::to_string(n));
@@ -133,7 +137,7 @@ class FixedBuilder {
     static const std::int32_t kFirst[] = {0, 0, 4, 16, 64};
     for (int k = 1; k <= 4; ++k) {
       const std::string what = "output " + std::to_string(k);
-      Recordset o = Open("SELECT * FROM ВЫХОД WHERE КОД_ПРИБОРА=" + code_ + " AND НОМЕР_ВЫХОДА=" + std::to_string(k));
+      Recordset o = Open("SELECT * FROM ВЫХОД WHERE КОД_ПРИБОРА=? AND НОМЕР_ВЫХОДА=?", {panelCode_, k});
       if (o.Eof()) throw Refusal("the panel has no " + what);
       const std::int32_t mode = Number(o["КОД_РЕЖИМА"], what + ": its mode");
       if (k == 1) {
@@ -154,8 +158,9 @@ class FixedBuilder {
   }
 
   void Keys() {
-    Recordset k = Open("SELECT * FROM КЛЮЧИ  WHERE БЛОКИРОВКА=False AND КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=" +
-                       code_ + " ORDER BY НОМЕР_КЛЮЧА");
+    Recordset k = Open("SELECT * FROM КЛЮЧИ  WHERE БЛОКИРОВКА=False AND КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=? "
+                       "ORDER BY НОМЕР_КЛЮЧА",
+                       {panelCode_});
     std::size_t i = kKeyTable;
     int count = 0;
     for (; !k.Eof(); k.MoveNext()) {
@@ -168,8 +173,9 @@ class FixedBuilder {
         image_[i + 7] = 126;
       } else {
         Recordset p = Open(
-            "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" +
-            std::to_string(Number(k["КОД_КЛЮЧА"], what)) + ") ORDER BY НОМЕР_РАЗДЕЛА");
+            "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=?) "
+            "ORDER BY НОМЕР_РАЗДЕЛА",
+            {Number(k["КОД_КЛЮЧА"], what)});
         if (!p.Eof()) {
           const std::int32_t n = Number(p["НОМЕР_РАЗДЕЛА"], what + ": its partition's number");
           if (n < 0 || n > 255) throw Refusal(what + ": partition number " + std::to_string(n));
@@ -180,7 +186,6 @@ class FixedBuilder {
     }
   }
 
-  std::string code_;
   std::int32_t panelCode_;
   Image image_;
 };

@@ -160,9 +160,8 @@ class Builder {
       if (dot == std::string::npos) throw Failure(where + ": the Iteration " + iteration + " has no \".\"", kCreate);
       table = iteration.substr(0, dot);
       field = iteration.substr(dot + 1);
-      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=" +
-                                std::to_string(panelCode_) + " ORDER BY " + field,
-                            where + " (Iteration " + iteration + ")");
+      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
+                            where + " (Iteration " + iteration + ")", {Value(panelCode_)});
       for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
     }
     // The condition on the row of an iterated part ends the row's sources,
@@ -228,9 +227,9 @@ class Builder {
     const std::string command = std::to_string(commandId_);
     Recordset bytes = Open(
         "SELECT ExportByte.ByteID, ExportByte.PartID, ExportByte.Conversion, ExportByte.source FROM ExportByte INNER "
-        "JOIN ExportPart ON ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=" + command +
-            " ORDER BY ExportByte.ByteID",
-        "ExportByte of command " + command);
+        "JOIN ExportPart ON ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=? "
+        "ORDER BY ExportByte.ByteID",
+        "ExportByte of command " + command, {Value(commandId_)});
     for (; !bytes.Eof(); bytes.MoveNext()) {
       ByteRule b;
       b.id = bytes[0].ToLong();
@@ -246,8 +245,8 @@ class Builder {
     Recordset bits = Open(
         "SELECT ExportBit.BitID, ExportBit.ByteID, ExportBit.[Size], ExportBit.source FROM (ExportBit INNER JOIN "
         "ExportByte ON ExportBit.ByteID=ExportByte.ByteID) INNER JOIN ExportPart ON "
-        "ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=" + command + " ORDER BY ExportBit.BitID",
-        "ExportBit of command " + command);
+        "ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=? ORDER BY ExportBit.BitID",
+        "ExportBit of command " + command, {Value(commandId_)});
     std::map<std::int32_t, std::vector<BitRule>> byByte;
     for (; !bits.Eof(); bits.MoveNext()) {
       BitRule bit;
@@ -263,8 +262,8 @@ class Builder {
     for (auto& [part, rulesOfPart] : rules.bytes)
       for (ByteRule& b : rulesOfPart)
         if (b.conversion.empty()) b.bits = std::move(byByte[b.id]);
-    Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=" + command + " ORDER BY PartId",
-                           "ExportPart of command " + command);
+    Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=? ORDER BY PartId",
+                           "ExportPart of command " + command, {Value(commandId_)});
     for (; !parts.Eof(); parts.MoveNext())
       rules.parts.push_back({parts["PartID"].ToLong(), parts["BeginPoint"], parts["Size"], parts["Conversion"],
                              parts["source"], parts["Iteration"]});
@@ -311,9 +310,9 @@ class Builder {
   // Identifier bytes of every usable key at 144 + 16 (N - 1), then the check
   // byte at 143 over 16 .. 143 + 16 M.
   void WriteKeyRecords() {
-    Recordset keys = Open("SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=" +
-                              std::to_string(panelCode_) + " ORDER BY НОМЕР_КЛЮЧА",
-                          "the keys of the panel");
+    Recordset keys = Open("SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
+                          "ORDER BY НОМЕР_КЛЮЧА",
+                          "the keys of the panel", {Value(panelCode_)});
     std::int64_t highest = 0;
     for (; !keys.Eof(); keys.MoveNext()) {
       const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();

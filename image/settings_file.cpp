@@ -68,7 +68,7 @@ QString SuccessText(std::int32_t panelCode) {
                                 "USB-накопителя. Затем подключите USB-носитель к БИУ прибора и инициируйте "
                                 "операцию импорта настроек из файла.");
   db::Recordset devices = core::Shared().LocalBase.OpenRecordset(
-      "Select Count(*) from УСТРОЙСТВО where КОД_ПРИБОРА=" + std::to_string(panelCode));
+      "Select Count(*) from УСТРОЙСТВО where КОД_ПРИБОРА=?", {db::Value(panelCode)});
   if (!devices.Eof() && devices[0].ToLong() > 0)
     text += kCrLf + kCrLf +
             QStringLiteral("Убедитесь, что Вы используете последнюю версию прошивки для БИУ (1.2.1)! Предыдущие "

@@ -112,16 +112,17 @@ class Record {
 class ContentBuilder {
  public:
   ContentBuilder(std::int32_t panelCode, SettingsClock now)
-      : panelCode_(panelCode), code_(std::to_string(panelCode)), now_(std::move(now)) {
+      : panelCode_(panelCode), now_(std::move(now)) {
     if (!now_) now_ = &db::OleNow;
   }
 
   SettingsBytes Run() {
     // The executive devices whose block is gone, of every panel.
     core::Shared().LocalBase.Execute("Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)");
-    Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + code_);
-    if (panel.Eof()) throw SettingsRefusal("Прибор (код " + code_ + ") не найден в базе данных.");
-    Recordset unit = Open("SELECT * FROM БЛОК WHERE КОД_ТБ=9 AND КОД_ПРИБОРА=" + code_);
+    Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panelCode_});
+    if (panel.Eof())
+      throw SettingsRefusal("Прибор (код " + std::to_string(panelCode_) + ") не найден в базе данных.");
+    Recordset unit = Open("SELECT * FROM БЛОК WHERE КОД_ТБ=9 AND КОД_ПРИБОРА=?", {panelCode_});
     const std::int64_t biu = unit.Eof() || unit["ВЕРСИЯ"].IsNull() ? 0 : unit["ВЕРСИЯ"].ToInt64();
 
     Header(panel, biu);
@@ -150,7 +151,9 @@ class ContentBuilder {
   }
 
  private:
-  Recordset Open(const std::string& sql) { return core::Shared().LocalBase.OpenRecordset(sql); }
+  Recordset Open(const std::string& sql, const std::vector<Value>& params = {}) {
+    return core::Shared().LocalBase.OpenRecordset(sql, params);
+  }
 
   void Add(const Record& r) {
     SettingsBytes section;
@@ -208,29 +211,31 @@ class ContentBuilder {
   }
 
   void Names() {
-    for (Recordset b = Open("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=" + code_); !b.Eof(); b.MoveNext()) {
+    for (Recordset b = Open("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=?", {panelCode_}); !b.Eof(); b.MoveNext()) {
       const std::int64_t type = b["КОД_ТБ"].IsNull() ? 0 : b["КОД_ТБ"].ToInt64();
       // Named under module 0 also when it is the central block of type 22.
       const std::int64_t module = type == 8 || type == 22 ? 0 : type == 9 ? 1 : ModuleId(Value(10), b["НОМЕР_БЛОКА"]);
       Name(0, module, b["ХАРАКТЕРИСТИКА"]);
     }
-    for (Recordset p = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 and КОД_ПРИБОРА=" + code_); !p.Eof();
+    for (Recordset p = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 and КОД_ПРИБОРА=?", {panelCode_}); !p.Eof();
          p.MoveNext())
       Name(1, Long(p["НОМЕР_РАЗДЕЛА"]), p["НАИМЕНОВАНИЕ"]);
-    for (Recordset z = Open("SELECT * FROM ЗОНА WHERE КОД_ПРИБОРА=" + code_); !z.Eof(); z.MoveNext())
+    for (Recordset z = Open("SELECT * FROM ЗОНА WHERE КОД_ПРИБОРА=?", {panelCode_}); !z.Eof(); z.MoveNext())
       Name(2, Long(z["НОМЕР_ЗОНЫ"]), z["ХАРАКТЕРИСТИКА"]);
-    for (Recordset o = Open("SELECT * FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=9 AND КОД_ПРИБОРА=" + code_); !o.Eof();
+    for (Recordset o = Open("SELECT * FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=9 AND КОД_ПРИБОРА=?", {panelCode_}); !o.Eof();
          o.MoveNext())
       Name(2, Long(o["НОМЕР_ВЫХОДА"]), o["ХАРАКТЕРИСТИКА"]);
     static const char kOwner[] =
         "Ucase(left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & Ucase(left(ИМЯ,1)) & '. ' & Ucase(left(ОТЧЕСТВО,1)) "
         "as Сотрудник FROM КЛЮЧИ LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА=ПЕРСОНАЛ.КОД_ПЕРСОНАЛА WHERE ";
-    for (Recordset k = Open(std::string("SELECT НОМЕР_КЛЮЧА, ") + kOwner + "КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=" +
-                            code_);
+    for (Recordset k = Open(std::string("SELECT НОМЕР_КЛЮЧА, ") + kOwner +
+                                "КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=?",
+                            {panelCode_});
          !k.Eof(); k.MoveNext())
       Name(3, Long(k["НОМЕР_КЛЮЧА"]), k["Сотрудник"]);
     for (Recordset k = Open(std::string("SELECT Distinct НОМЕР_КЛЮЧА, ") + kOwner +
-                            "КЛЮЧИ.НОМЕР_КЛЮЧА>255 AND КЛЮЧИ.КОД_ПРИБОРА=" + code_ + " ORDER BY НОМЕР_КЛЮЧА ");
+                            "КЛЮЧИ.НОМЕР_КЛЮЧА>255 AND КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА ",
+                            {panelCode_});
          !k.Eof(); k.MoveNext())
       Name(3, Long(k["НОМЕР_КЛЮЧА"]), k["Сотрудник"]);
   }
@@ -255,11 +260,12 @@ class ContentBuilder {
 
   void HighKeys() {
     for (Recordset k = Open("SELECT НОМЕР_КЛЮЧА,КОД_КЛЮЧА, КЛЮЧИ.ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE КЛЮЧИ.НОМЕР_КЛЮЧА>255 "
-                            "AND КЛЮЧИ.КОД_ПРИБОРА=" + code_ + " ORDER BY НОМЕР_КЛЮЧА ");
+                            "AND КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА ",
+                            {panelCode_});
          !k.Eof(); k.MoveNext()) {
       Recordset p = Open(" SELECT Distinct НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN( SELECT КОД_РАЗДЕЛА FROM "
-                         "[Р-К] WHERE КОД_КЛЮЧА =" + std::to_string(Long(k["КОД_КЛЮЧА"])) +
-                         ") ORDER BY НОМЕР_РАЗДЕЛА ");
+                         "[Р-К] WHERE КОД_КЛЮЧА =?) ORDER BY НОМЕР_РАЗДЕЛА ",
+                         {Long(k["КОД_КЛЮЧА"])});
       if (p.Eof()) continue;
       const std::int64_t number = Long(k["НОМЕР_КЛЮЧА"]);
       Record r(4, 9);
@@ -273,12 +279,13 @@ class ContentBuilder {
   // --------------------------------------------------- 5 to 7 (version 2)
 
   void FireZones() {
-    for (Recordset z = Open("SELECT НОМЕР_ЗОНЫ,КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ТЗ=2 AND КОД_ПРИБОРА=" + code_); !z.Eof();
-         z.MoveNext()) {
+    for (Recordset z = Open("SELECT НОМЕР_ЗОНЫ,КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ТЗ=2 AND КОД_ПРИБОРА=?", {panelCode_});
+         !z.Eof(); z.MoveNext()) {
       Record r(5, 3);
       r.Byte(0, z["НОМЕР_ЗОНЫ"], "НОМЕР_ЗОНЫ");
       Recordset p = Open(" SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=3 AND КОД_РАЗДЕЛА IN( SELECT "
-                         "КОД_РАЗДЕЛА FROM [Р-З] WHERE КОД_ЗОНЫ=" + std::to_string(Long(z["КОД_ЗОНЫ"])) + ")");
+                         "КОД_РАЗДЕЛА FROM [Р-З] WHERE КОД_ЗОНЫ=?)",
+                         {Long(z["КОД_ЗОНЫ"])});
       if (!p.Eof()) r.Byte(1, p["НОМЕР_РАЗДЕЛА"], "НОМЕР_РАЗДЕЛА");
       Add(r);
     }
@@ -291,17 +298,18 @@ class ContentBuilder {
     for (Recordset d = Open(
              " SELECT УСТРОЙСТВО.КОД_УСТРОЙСТВА, НОМЕР_УСТРОЙСТВА, НОМЕР_БЛОКА, ЗАДЕРЖКА_ОПОВЕЩЕНИЯ FROM (УСТРОЙСТВО "
              "LEFT JOIN БЛОК ON УСТРОЙСТВО.КОД_БЛОКА=БЛОК.КОД_БЛОКА) LEFT JOIN ПРИБОР ON "
-             "УСТРОЙСТВО.КОД_ПРИБОРА=ПРИБОР.КОД_ПРИБОРА  WHERE КОД_ТИПА_УСТРОЙСТВА=1 AND УСТРОЙСТВО.КОД_ПРИБОРА=" +
-             code_ + " ORDER BY НОМЕР_УСТРОЙСТВА");
+             "УСТРОЙСТВО.КОД_ПРИБОРА=ПРИБОР.КОД_ПРИБОРА  WHERE КОД_ТИПА_УСТРОЙСТВА=1 AND УСТРОЙСТВО.КОД_ПРИБОРА=? "
+             "ORDER BY НОМЕР_УСТРОЙСТВА",
+             {panelCode_});
          !d.Eof(); d.MoveNext()) {
       Value delay = d["ЗАДЕРЖКА_ОПОВЕЩЕНИЯ"];
       if (Long(delay) == 0) {
         Recordset reaction = Open(
             "SELECT ЗАДЕРЖКА FROM РЕАКЦИЯ WHERE КОД_ТИПА_СОСТОЯНИЯ in(3) and КОД_ФУНКЦИИ In(Select КОД_ФУНКЦИИ from "
-            "ФУНКЦИЯ where КОД_ТИПА_ФУНКЦИИ=1 and КОД_УСТРОЙСТВА=" + std::to_string(Long(d["КОД_УСТРОЙСТВА"])) +
-            ") and КОД_СИТУАЦИИ in(Select КОД_СИТУАЦИИ from СИТУАЦИЯ where КОД_РАЗДЕЛА in(Select КОД_РАЗДЕЛА from "
-            "РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=3 and КОД_ПРИБОРА=" + code_ + " and НОМЕР_РАЗДЕЛА=" +
-            std::to_string(Long(d["НОМЕР_УСТРОЙСТВА"])) + "))");
+            "ФУНКЦИЯ where КОД_ТИПА_ФУНКЦИИ=1 and КОД_УСТРОЙСТВА=?) and КОД_СИТУАЦИИ in(Select КОД_СИТУАЦИИ from "
+            "СИТУАЦИЯ where КОД_РАЗДЕЛА in(Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=3 and КОД_ПРИБОРА=? "
+            "and НОМЕР_РАЗДЕЛА=?))",
+            {Long(d["КОД_УСТРОЙСТВА"]), panelCode_, Long(d["НОМЕР_УСТРОЙСТВА"])});
         delay = reaction.Eof() ? Value(0) : reaction["ЗАДЕРЖКА"];
       }
       Record r(6, 7);
@@ -311,7 +319,7 @@ class ContentBuilder {
       r.I16(3, delay, "ЗАДЕРЖКА");
       Add(r);
     }
-    Recordset panel = Open("SELECT ЗАДЕРЖКА_ОПОВЕЩЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + code_);
+    Recordset panel = Open("SELECT ЗАДЕРЖКА_ОПОВЕЩЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panelCode_});
     const Value delay = panel.Eof() ? Value(0) : panel["ЗАДЕРЖКА_ОПОВЕЩЕНИЯ"];
     Record summary(6, 7);
     summary.Raw(0, 254);
@@ -325,7 +333,8 @@ class ContentBuilder {
 
   void NotificationZones() {
     for (Recordset z = Open(" SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ  WHERE РАЗДЕЛ.УДАЛЕН=False AND "
-                            "КОД_ТИПА_РАЗДЕЛА=3 AND РАЗДЕЛ.КОД_ПРИБОРА=" + code_ + " ORDER BY НОМЕР_РАЗДЕЛА");
+                            "КОД_ТИПА_РАЗДЕЛА=3 AND РАЗДЕЛ.КОД_ПРИБОРА=? ORDER BY НОМЕР_РАЗДЕЛА",
+                            {panelCode_});
          !z.Eof(); z.MoveNext()) {
       Record r(7, 38);
       r.Byte(0, z["НОМЕР_РАЗДЕЛА"], "НОМЕР_РАЗДЕЛА");
@@ -334,8 +343,8 @@ class ContentBuilder {
                " SELECT РЕАКЦИЯ.ЗАДЕРЖКА, УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА FROM (РЕАКЦИЯ  LEFT JOIN ФУНКЦИЯ ON "
                "РЕАКЦИЯ.КОД_ФУНКЦИИ=ФУНКЦИЯ.КОД_ФУНКЦИИ)  LEFT JOIN УСТРОЙСТВО ON "
                "УСТРОЙСТВО.КОД_УСТРОЙСТВА=ФУНКЦИЯ.КОД_УСТРОЙСТВА  WHERE РЕАКЦИЯ.КОД_СИТУАЦИИ IN( SELECT КОД_СИТУАЦИИ "
-               "FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=" + std::to_string(Long(z["КОД_РАЗДЕЛА"])) +
-               ") ORDER BY РЕАКЦИЯ.ЗАДЕРЖКА");
+               "FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=?) ORDER BY РЕАКЦИЯ.ЗАДЕРЖКА",
+               {Long(z["КОД_РАЗДЕЛА"])});
            !re.Eof(); re.MoveNext()) {
         // A reaction of a function without a device notifies no one.
         if (re["НОМЕР_УСТРОЙСТВА"].IsNull()) continue;
@@ -397,9 +406,9 @@ class ContentBuilder {
       r.FixedText(32, 25, t["КОМАНДА"]);
       r.Byte(57, t["СТАТУС"], "СТАТУС");
       Recordset controllable = Open(
-          "SELECT IIF(Count(*)>0,1,0) FROM ТИП_ДЕЙСТВИЯ Where ТИП=4 And КОД_ТИПА_СОСТОЯНИЯ=" +
-          std::to_string(Long(t["КОД_ТИПА_СОСТОЯНИЯ"])) +
-          " And КОД_ТИПА_ФУНКЦИИ in(Select КОД_ТИПА_ФУНКЦИИ from ТИП_ФУНКЦИИ where УПРАВЛЕНИЕ in(1,3))");
+          "SELECT IIF(Count(*)>0,1,0) FROM ТИП_ДЕЙСТВИЯ Where ТИП=4 And КОД_ТИПА_СОСТОЯНИЯ=? And КОД_ТИПА_ФУНКЦИИ "
+          "in(Select КОД_ТИПА_ФУНКЦИИ from ТИП_ФУНКЦИИ where УПРАВЛЕНИЕ in(1,3))",
+          {Long(t["КОД_ТИПА_СОСТОЯНИЯ"])});
       r.Byte(58, controllable.Eof() ? Value(0) : controllable[0], "УПРАВЛЕНИЕ");
       Add(r);
     }
@@ -434,7 +443,7 @@ class ContentBuilder {
   // ------------------------------------- 21, 26, 22, 23, 24 (version 3)
 
   void Blocks() {
-    for (Recordset b = Open("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=" + code_ + " ORDER BY НОМЕР_БЛОКА, КОД_ТБ");
+    for (Recordset b = Open("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=? ORDER BY НОМЕР_БЛОКА, КОД_ТБ", {panelCode_});
          !b.Eof(); b.MoveNext()) {
       Record r(21, 29);
       r.I16(0, Value(static_cast<long long>(ModuleId(b["КОД_ТБ"], b["НОМЕР_БЛОКА"]))), "КОД_ТБ");
@@ -449,8 +458,8 @@ class ContentBuilder {
   }
 
   void Partitions() {
-    for (Recordset p = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" + code_ +
-                            " ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА");
+    for (Recordset p = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА",
+                            {panelCode_});
          !p.Eof(); p.MoveNext()) {
       Record r(26, 30);
       r.KeyLow16(0, p["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
@@ -467,22 +476,21 @@ class ContentBuilder {
     const std::string zones = std::string(kModule) +
                               "ЗОНА.НОМЕР_ЗОНЫ as LineNumber,ЗОНА.ХАРАКТЕРИСТИКА as Caption, 0 as Status, Now as "
                               "StatusTime, 0 as IDDevice, 0 as LocalNumber, ЗОНА.КОД_ТЗ as LineType FROM ЗОНА LEFT "
-                              "JOIN БЛОК ON ЗОНА.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE ЗОНА.КОД_ПРИБОРА=" + code_ +
-                              " ORDER BY НОМЕР_ЗОНЫ";
+                              "JOIN БЛОК ON ЗОНА.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE ЗОНА.КОД_ПРИБОРА=? ORDER BY НОМЕР_ЗОНЫ";
     const auto outputs = [&](char lineType) {
       return std::string(kModule) +
              "ВЫХОД.НОМЕР_ВЫХОДА as LineNumber,ВЫХОД.ХАРАКТЕРИСТИКА as Caption, 0 as Status, Now as StatusTime, "
              "(Select IIF(ISNULL(КОД_УСТРОЙСТВА)=true,0,КОД_УСТРОЙСТВА) from УСТРОЙСТВО where "
              "КОД_УСТРОЙСТВА=[ВЫХОД].[КОД_УСТРОЙСТВА]) as IDDevice, ВЫХОД.ЛОКАЛЬНЫЙ_НОМЕР as LocalNumber, " +
              std::string(1, lineType) +
-             " as LineType FROM ВЫХОД LEFT JOIN БЛОК ON ВЫХОД.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE ВЫХОД.КОД_ПРИБОРА=" + code_ +
-             " AND ВЫХОД.КОД_УСТРОЙСТВА<>0 ORDER BY НОМЕР_ВЫХОДА";
+             " as LineType FROM ВЫХОД LEFT JOIN БЛОК ON ВЫХОД.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE ВЫХОД.КОД_ПРИБОРА=? "
+             "AND ВЫХОД.КОД_УСТРОЙСТВА<>0 ORDER BY НОМЕР_ВЫХОДА";
     };
     std::int64_t index = 0;
     for (const std::string& sql : {zones, outputs('4'), outputs('5')}) {
       // The status time is the time the pass's query runs.
       const double time = now_();
-      for (Recordset l = Open(sql); !l.Eof(); l.MoveNext()) {
+      for (Recordset l = Open(sql, {panelCode_}); !l.Eof(); l.MoveNext()) {
         Record r(22, 41);
         r.I16(0, Value(static_cast<long long>(++index)), "номер линии");
         r.Byte(2, l["IDModule"], "IDModule");
@@ -500,19 +508,21 @@ class ContentBuilder {
   // The partition type of a device: that of its type's first applicability
   // row, else that of the situation of one of its reactions, else 0.
   Value DevicePartitionType(const Value& device, const Value& type) {
-    Recordset applicability = Open("Select КОД_ТИПА_РАЗДЕЛА from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_УСТРОЙСТВА=" +
-                                   std::to_string(Long(type)));
+    Recordset applicability =
+        Open("Select КОД_ТИПА_РАЗДЕЛА from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_УСТРОЙСТВА=?", {Long(type)});
     if (!applicability.Eof()) return applicability[0];
     Recordset reaction = Open(
         "Select СИТУАЦИЯ.КОД_ТИПА_РАЗДЕЛА from (РЕАКЦИЯ left join СИТУАЦИЯ on "
         "СИТУАЦИЯ.КОД_СИТУАЦИИ=РЕАКЦИЯ.КОД_СИТУАЦИИ) left join ФУНКЦИЯ on РЕАКЦИЯ.КОД_ФУНКЦИИ=ФУНКЦИЯ.КОД_ФУНКЦИИ "
-        "where ФУНКЦИЯ.КОД_УСТРОЙСТВА=" + std::to_string(Long(device)));
+        "where ФУНКЦИЯ.КОД_УСТРОЙСТВА=?",
+        {Long(device)});
     return reaction.Eof() ? Value(0) : reaction[0];
   }
 
   void Devices() {
     for (Recordset d = Open(" SELECT * FROM УСТРОЙСТВО LEFT JOIN БЛОК ON УСТРОЙСТВО.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE "
-                            "УСТРОЙСТВО.КОД_ПРИБОРА=" + code_ + " ORDER BY КОД_ТИПА_УСТРОЙСТВА, НОМЕР_УСТРОЙСТВА");
+                            "УСТРОЙСТВО.КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_УСТРОЙСТВА, НОМЕР_УСТРОЙСТВА",
+                            {panelCode_});
          !d.Eof(); d.MoveNext()) {
       Record r(23, 43);
       r.KeyLow16(0, d["КОД_УСТРОЙСТВА"], "КОД_УСТРОЙСТВА");
@@ -531,12 +541,13 @@ class ContentBuilder {
   void ZoneLinks() {
     for (Recordset l = Open(" SELECT РАЗДЕЛ.КОД_РАЗДЕЛА,ЗОНА.НОМЕР_ЗОНЫ FROM ([Р-З] LEFT JOIN РАЗДЕЛ ON "
                             "РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-З].КОД_РАЗДЕЛА) LEFT JOIN ЗОНА ON ЗОНА.КОД_ЗОНЫ=[Р-З].КОД_ЗОНЫ WHERE "
-                            "РАЗДЕЛ.КОД_ПРИБОРА=" + code_ + " ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА");
+                            "РАЗДЕЛ.КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА",
+                            {panelCode_});
          !l.Eof(); l.MoveNext()) {
       // A link to a zone that no longer exists has no line.
       if (l["НОМЕР_ЗОНЫ"].IsNull()) continue;
-      Recordset before = Open("SELECT Count(*) FROM ЗОНА WHERE НОМЕР_ЗОНЫ<" + std::to_string(Long(l["НОМЕР_ЗОНЫ"])) +
-                              " and КОД_ПРИБОРА=" + code_);
+      Recordset before =
+          Open("SELECT Count(*) FROM ЗОНА WHERE НОМЕР_ЗОНЫ<? and КОД_ПРИБОРА=?", {Long(l["НОМЕР_ЗОНЫ"]), panelCode_});
       Record r(24, 4);
       r.KeyLow16(0, l["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
       r.I16(2, Value(static_cast<long long>(1 + Long(before[0]))), "номер линии");
@@ -548,7 +559,8 @@ class ContentBuilder {
 
   void Functions() {
     for (Recordset f = Open(" SELECT * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА in(Select КОД_УСТРОЙСТВА from УСТРОЙСТВО "
-                            "where КОД_ПРИБОРА=" + code_ + ") ORDER BY КОД_УСТРОЙСТВА");
+                            "where КОД_ПРИБОРА=?) ORDER BY КОД_УСТРОЙСТВА",
+                            {panelCode_});
          !f.Eof(); f.MoveNext()) {
       Record r(25, 16);
       r.KeyLow16(0, f["КОД_ФУНКЦИИ"], "КОД_ФУНКЦИИ");
@@ -573,8 +585,9 @@ class ContentBuilder {
 
   void Situations() {
     for (Recordset s = Open(" SELECT СИТУАЦИЯ.*, СОБЫТИЯ_СИСТЕМЫ.МЕРКАН FROM СИТУАЦИЯ LEFT JOIN СОБЫТИЯ_СИСТЕМЫ ON "
-                            "СИТУАЦИЯ.КОД_СОБЫТИЯ=СОБЫТИЯ_СИСТЕМЫ.КОД_СОБЫТИЯ WHERE КОД_ПРИБОРА=" + code_ +
-                            " ORDER BY НОМЕР_СИТУАЦИИ");
+                            "СИТУАЦИЯ.КОД_СОБЫТИЯ=СОБЫТИЯ_СИСТЕМЫ.КОД_СОБЫТИЯ WHERE КОД_ПРИБОРА=? "
+                            "ORDER BY НОМЕР_СИТУАЦИИ",
+                            {panelCode_});
          !s.Eof(); s.MoveNext()) {
       Record r(28, 35);
       r.KeyLow16(0, s["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
@@ -590,7 +603,8 @@ class ContentBuilder {
 
   void Reactions() {
     for (Recordset re = Open(" SELECT * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ in(Select КОД_СИТУАЦИИ from СИТУАЦИЯ where "
-                             "КОД_ПРИБОРА=" + code_ + ") ORDER BY КОД_РЕАКЦИИ");
+                             "КОД_ПРИБОРА=?) ORDER BY КОД_РЕАКЦИИ",
+                             {panelCode_});
          !re.Eof(); re.MoveNext()) {
       Record r(27, 10);
       r.KeyLow16(0, re["КОД_РЕАКЦИИ"], "КОД_РЕАКЦИИ");
@@ -605,7 +619,6 @@ class ContentBuilder {
   static std::int64_t Long(const Value& v) { return v.IsNull() ? 0 : v.ToInt64(); }
 
   std::int32_t panelCode_;
-  std::string code_;
   SettingsClock now_;
   SettingsBytes content_;
 };

@@ -2,7 +2,7 @@
 
 #include "core/shared_state.h"
 #include "platform/db/error.h"
-#include "platform/db/jet_sql.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/tree_view.h"
 #include "tree/tree_engine.h"
 
@@ -86,8 +86,8 @@ int ChoiceNodeClass(const ui::TreeNode& node) {
   const std::size_t index = static_cast<std::size_t>(core::Shared().CurrentTreeIndex);
   const std::string& query = index < tree::State().TreeQueries.size() ? tree::State().TreeQueries[index] : std::string();
   if (query.empty()) return 0;
-  db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT ClassId FROM " + query + " WHERE ID=" +
-                                                            db::QuoteText(key.left(1).toStdString()));
+  db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT ClassId FROM " + query + " WHERE ID=?",
+                                                            {db::Value(key.left(1).toStdString())});
   return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
 }
 

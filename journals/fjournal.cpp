@@ -282,7 +282,7 @@ void FJournal::FillCombo(QComboBox* combo, const std::string& query) {
 void FJournal::LoadReportDefinition() {
   criteria_ = JournalCriteria{};
   try {
-    db::Recordset report = Lb().OpenRecordset("SELECT * FROM Report WHERE ReportID=" + Num(report_));
+    db::Recordset report = Lb().OpenRecordset("SELECT * FROM Report WHERE ReportID=?", {db::Value(report_)});
     if (report.Eof()) {
       ui::MsgBox(QStringLiteral("Отчет %1 не описан в базе данных.").arg(report_), ui::vbExclamation);
       RefreshConditionList();
@@ -290,7 +290,7 @@ void FJournal::LoadReportDefinition() {
     }
     setWindowTitle(Q(report["Name"].ToText()));
     reportTableName_ = report["TableName"].ToText();
-    db::Recordset rows = Lb().OpenRecordset("SELECT * FROM ReportCriterion WHERE ReportID=" + Num(report_));
+    db::Recordset rows = Lb().OpenRecordset("SELECT * FROM ReportCriterion WHERE ReportID=?", {db::Value(report_)});
     for (; !rows.Eof(); rows.MoveNext()) {
       const int type = rows["CriterionType"].IsNull() ? 0 : rows["CriterionType"].ToLong();
       const bool visible = !rows["Visible"].IsNull() && rows["Visible"].ToBool();
@@ -335,8 +335,8 @@ CriterionCondition& FJournal::Current() {
 }
 
 void FJournal::ReadCriterionRow() {
-  db::Recordset rs = Lb().OpenRecordset("SELECT * FROM ReportCriterion WHERE ReportID=" + Num(report_) +
-                                        " AND CriterionType=" + Num(currentType_));
+  db::Recordset rs = Lb().OpenRecordset("SELECT * FROM ReportCriterion WHERE ReportID=? AND CriterionType=?",
+                                        {db::Value(report_), db::Value(currentType_)});
   if (rs.Eof()) throw db::DbError(3021, "Нет текущей записи.");
   criteria_[static_cast<std::size_t>(currentType_)].Name = rs["Name"].ToText();
   CriterionCondition& c = Current();
@@ -410,8 +410,9 @@ void FJournal::AddItemCondition() {
   core::SharedState& st = core::Shared();
   const int t = currentType_;
   try {
-    db::Recordset rs = Lb().OpenRecordset("SELECT ClassChoise FROM ReportCriterion WHERE ReportID=" + Num(report_) +
-                                          " AND CriterionType=" + Num(t));
+    db::Recordset rs =
+        Lb().OpenRecordset("SELECT ClassChoise FROM ReportCriterion WHERE ReportID=? AND CriterionType=?",
+                           {db::Value(report_), db::Value(t)});
     const bool classChoise = !rs.Eof() && !rs[0].IsNull() && rs[0].ToBool();
     const int k = activeCombo_->currentIndex() < 0 ? 0 : activeCombo_->currentData().toInt();
     CriterionGroup& group = criteria_[static_cast<std::size_t>(t)];
@@ -472,7 +473,7 @@ void FJournal::AddItemCondition() {
         v2.TypeValue = 4;
       } else {
         db::Recordset table =
-            Lb().OpenRecordset("SELECT TableID FROM Class WHERE ClassId=" + Num(st.CurrentClassId));
+            Lb().OpenRecordset("SELECT TableID FROM Class WHERE ClassId=?", {db::Value(st.CurrentClassId)});
         c.Values[0].Value = st.PickedRecordId;
         c.Values[0].FieldName = table.Eof() ? std::string() : table[0].ToText();
         c.Values[0].TypeValue = 4;

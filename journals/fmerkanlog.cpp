@@ -179,12 +179,16 @@ bool FMerkanLog::ReadFile() {
   try {
     Lb().Execute("DROP TABLE TMPJK");
   } catch (const std::exception&) {
+    // No scratch table left from an earlier reading: nothing to drop.
   }
+  // Without the scratch table no row of the file could be kept.
   try {
     Lb().Execute(
         "CREATE TABLE TMPJK (ID COUNTER, DT DATETIME, Ev TEXT, Block TEXT, Part TEXT, Inp TEXT, DKey TEXT, Pers TEXT, "
         "Obj TEXT, Comment TEXT)");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);
+    return false;
   }
   QWidget* main = ui::FindForm(QStringLiteral("FMain"));
   ui::FileDialog* dialog = main ? main->findChild<ui::FileDialog*>(QStringLiteral("CDialog")) : nullptr;
@@ -263,8 +267,10 @@ bool FMerkanLog::ReadFileAt(const QString& path) {
         Lb().Execute("INSERT INTO TMPJK(DT,Ev,Block,Part,Inp,DKey,Pers,Obj,Comment) VALUES(?,?,?,?,?,?,?,?,?)",
                      {db::Value::Date(DeviceLogEventTime(record)), t(ev), t(place.block), t(place.partition),
                       t(place.zone), t(QString()), t(QString()), t(place.site), t(QString())});
-      } catch (const std::exception&) {
-        // A row the table refuses (a text over 255 characters) is left out.
+      } catch (const db::DbError& e) {
+        // A row the table refuses (a text over 255 characters) is left out;
+        // any other failure (a full disk) ends the reading.
+        if (e.Number() != db::err::ValueTooLong) throw;
       }
     }
     if (log.failure != DeviceLogText::Failure::None) return fail();

@@ -52,6 +52,7 @@ int FindUsbReader(serial::CommPort& port, int first, const serial::PortMap& map)
       try {
         port.Close();
       } catch (const std::exception&) {
+        // best effort: the search goes on with the next number whatever this port was left in
       }
     }
   }

@@ -80,7 +80,8 @@ void PanelLink::ProgramOlminPanel() {
     if (rs.Eof()) return;
     if (!rs["РАСПИСАНИЕ"].IsNull() && rs["РАСПИСАНИЕ"].kind() == db::Value::Kind::Binary)
       schedule = rs["РАСПИСАНИЕ"].AsBytes();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);  // nothing is sent
     return;
   }
   if (schedule.size() < kScheduleSize) {
@@ -104,7 +105,8 @@ void PanelLink::ProgramOlminPanel() {
                  ui::vbCritical, QStringLiteral("Программирование прибора Ольмин-100"));
       return;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);  // nothing is sent
     return;
   }
   if (!OpenPanelPort(11, true)) return;

@@ -80,6 +80,7 @@ void SelectPanelInTree(std::int32_t panel, std::int32_t site) {
     try {
       core::SetRecordContext(model::cls::Panel, panel);
     } catch (const std::exception&) {
+      // Without the tree or the record the panel is still selected below.
     }
   }
   core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = panel;
@@ -277,6 +278,7 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
     if (result == ExchangeResult::Programmed && hooks_.programmed) hooks_.programmed();
     if (result == ExchangeResult::SilentEnd && hooks_.closeChildForms) hooks_.closeChildForms();
   } catch (const std::exception&) {
+    // The exchange is over whatever its tidying meets; the end is still announced below.
   }
   if (hooks_.ended) hooks_.ended(result);
 }
@@ -295,6 +297,7 @@ void PanelLink::FinishQuietly() {
   try {
     if (port_->IsOpen()) port_->Close();
   } catch (const std::exception&) {
+    // best effort: the exchange ends silently; the next scan closes a port still open before it opens one
   }
   if (hooks_.ended) hooks_.ended(std::nullopt);
 }

@@ -60,6 +60,7 @@ void PanelLink::PeltanProgrammingStep(int mode) {
       return;
     }
   } catch (const std::exception&) {
+    // Reported below as the panel's error.
   }
   // A step that cannot be carried out never leaves the exchange standing.
   EndPanelExchange(ExchangeResult::PanelError);

@@ -77,6 +77,7 @@ int PanelLink::ScanPanelPorts(int replyLength, bool versionCheck) {
       try {
         if (port_->IsOpen()) port_->Close();
       } catch (const std::exception&) {
+        // best effort: the scan goes on with the next number
       }
       if (++number > kLastScanPort) return 0;
       continue;
@@ -118,6 +119,7 @@ int PanelLink::ScanPanelPorts(int replyLength, bool versionCheck) {
       try {
         if (port_->IsOpen()) port_->Close();
       } catch (const std::exception&) {
+        // best effort: the scan is over; the next one closes a port still open before it opens one
       }
       return 0;
     }

@@ -288,6 +288,7 @@ void FrmConf::ProbePorts() {
       MSComm1_.Open();
       present = true;
     } catch (const serial::SerialError&) {
+      // A port that does not open is one the computer lacks: its choice is hidden.
     }
     if (!present) Num_[n]->setVisible(false);
     MSComm1_.Close();

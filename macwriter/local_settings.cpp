@@ -18,7 +18,7 @@ LocalSettings LocalSettings::Open(const std::string& programFolder, const std::s
 }
 
 void LocalSettings::WritePort(int number) {
-  if (db_.IsOpen()) db_.Execute("UPDATE COM SET COM.COM=" + std::to_string(number) + ";");
+  if (db_.IsOpen()) db_.Execute("UPDATE COM SET COM.COM=?;", {db::Value(number)});
 }
 
 int StartPortOf(const db::Value& com) {

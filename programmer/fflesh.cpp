@@ -184,6 +184,7 @@ bool FFlesh::FindPort() {
       }
       if (receiveBuffer_.size() > 3 && IsProgrammerIdentity(receiveBuffer_)) return true;
     } catch (const serial::SerialError&) {
+      // A port that fails or does not answer holds no programmer: the next one is tried.
     }
     port_.Close();
     if (++number >= 16) break;

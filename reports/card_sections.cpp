@@ -57,8 +57,7 @@ ColumnWidthArray& ColumnWidths() {
 QString SectionTitle(int id) { return QString::fromUtf8(Section(id).title); }
 std::vector<std::uint8_t> SectionWidths(int id) { return Section(id).widths; }
 
-std::string SectionQuery(int id, std::int32_t code) {
-  const std::string c = std::to_string(code);
+std::string SectionQuery(int id) {
   switch (id) {
     case section::PanelZones:
       return Join({"SELECT ", " ЗОНА.НОМЕР_ЗОНЫ AS №, ", " ТИП_ЗОНЫ.НАИМЕНОВАНИЕ AS Тип, ",
@@ -67,7 +66,7 @@ std::string SectionQuery(int id, std::int32_t code) {
                    " Trim(ЗОНА.Характеристика) As Характеристика ",
                    " FROM РАЗДЕЛ RIGHT JOIN (ТИП_ЗОНЫ RIGHT JOIN ЗОНА ON ТИП_ЗОНЫ.КОД_ТЗ = ЗОНА.КОД_ТЗ) ON "
                    "РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА ",
-                   " Where ЗОНА.КОД_ПРИБОРА = ", c, " AND ЗОНА.КОД_ТЗ<>3 ", " ORDER BY ЗОНА.НОМЕР_ЗОНЫ"});
+                   " Where ЗОНА.КОД_ПРИБОРА = ?", " AND ЗОНА.КОД_ТЗ<>3 ", " ORDER BY ЗОНА.НОМЕР_ЗОНЫ"});
     case section::PanelKeys:
       return Join({" SELECT Format(КЛЮЧИ.НОМЕР_КЛЮЧА,'0000') & ' ' & ТИП_КЛЮЧА.НАИМЕНОВАНИЕ AS Ключ, ",
                    " Format(ПРИБОР.НОМЕР_ПРИБОРА,'0000') & ' ' & ТИП_ПРИБОРА.НАИМЕНОВАНИЕ AS Прибор, ",
@@ -77,15 +76,15 @@ std::string SectionQuery(int id, std::int32_t code) {
                    " LEFT JOIN ДОЛЖНОСТЬ ON ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ = ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ) ",
                    " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА) ",
                    " LEFT JOIN ПРИБОР ON КЛЮЧИ.КОД_ПРИБОРА = ПРИБОР.КОД_ПРИБОРА) ",
-                   " LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП ", " WHERE КЛЮЧИ.КОД_ПРИБОРА=", c,
+                   " LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП ", " WHERE КЛЮЧИ.КОД_ПРИБОРА=?",
                    " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, КЛЮЧИ.НОМЕР_КЛЮЧА"});
     case section::PanelOutputs:
       return Join({"SELECT ", " ТИП_ВЫХОДА.НАИМЕНОВАНИЕ as Тип, ",
                    " IIF(IsNull(ВЫХОД.НОМЕР_ВЫХОДА)=True,' ',ВЫХОД.НОМЕР_ВЫХОДА) as №, ",
                    " IIF(ВЫХОД.КОД_ТИПА_ВЫХОДА=1,ТИП_РЕЖИМА.НАИМЕНОВАНИЕ,'') as Режим ",
                    " FROM (ТИП_РЕЖИМА RIGHT JOIN ВЫХОД ON ТИП_РЕЖИМА.КОД_РЕЖИМА = ВЫХОД.КОД_РЕЖИМА) LEFT JOIN "
-                   "ТИП_ВЫХОДА ON ВЫХОД.КОД_ТИПА_ВЫХОДА=ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА Where ВЫХОД.КОД_ПРИБОРА =",
-                   c, " ORDER BY ВЫХОД.КОД_ТИПА_ВЫХОДА,ВЫХОД.НОМЕР_ВЫХОДА"});
+                   "ТИП_ВЫХОДА ON ВЫХОД.КОД_ТИПА_ВЫХОДА=ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА Where ВЫХОД.КОД_ПРИБОРА =?",
+                   " ORDER BY ВЫХОД.КОД_ТИПА_ВЫХОДА,ВЫХОД.НОМЕР_ВЫХОДА"});
     case section::PanelPartitions:
       return Join({"SELECT ", " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as №, ", " РАЗДЕЛ.НАИМЕНОВАНИЕ as Наименование, ",
                    " format(ОБЪЕКТ.НОМЕР_ОБЪЕКТА,'0000') & ' '& ОБЪЕКТ.НАИМЕНОВАНИЕ as Объект, ",
@@ -93,8 +92,7 @@ std::string SectionQuery(int id, std::int32_t code) {
                    " (SELECT Count(*) FROM КЛЮЧИ WHERE КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К] WHERE "
                    "КОД_РАЗДЕЛА=[РАЗДЕЛ].[КОД_РАЗДЕЛА])) as КоличествоКлючей ",
                    " FROM РАЗДЕЛ LEFT JOIN ОБЪЕКТ ON РАЗДЕЛ.КОД_ОБЪЕКТА=ОБЪЕКТ.КОД_ОБЪЕКТА Where КОД_ТИПА_РАЗДЕЛА=1 "
-                   "AND РАЗДЕЛ.КОД_ПРИБОРА=",
-                   c, " ORDER BY РАЗДЕЛ.НОМЕР_РАЗДЕЛА "});
+                   "AND РАЗДЕЛ.КОД_ПРИБОРА=?", " ORDER BY РАЗДЕЛ.НОМЕР_РАЗДЕЛА "});
     case section::SiteEquipment:
       return Join({" SELECT Format(ПРИБОР.НОМЕР_ПРИБОРА,'0000') & ' ' &  ТИП_ПРИБОРА.НАИМЕНОВАНИЕ as Прибор, ",
                    " Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'0000') & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ as Раздел, ",
@@ -103,8 +101,7 @@ std::string SectionQuery(int id, std::int32_t code) {
                    "КОД_РАЗДЕЛА=[РАЗДЕЛ].[КОД_РАЗДЕЛА])) as КоличествоКлючей ",
                    " FROM (ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП) ",
                    " RIGHT JOIN РАЗДЕЛ ON ПРИБОР.КОД_ПРИБОРА = РАЗДЕЛ.КОД_ПРИБОРА WHERE РАЗДЕЛ.КОД_ТИПА_РАЗДЕЛА<3 AND "
-                   "РАЗДЕЛ.КОД_ОБЪЕКТА=",
-                   c, " ", " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА,РАЗДЕЛ.НОМЕР_РАЗДЕЛА"});
+                   "РАЗДЕЛ.КОД_ОБЪЕКТА=?", " ", " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА,РАЗДЕЛ.НОМЕР_РАЗДЕЛА"});
     case section::SiteKeys:
       return Join({" SELECT Format(КЛЮЧИ.НОМЕР_КЛЮЧА,'0000') & ' ' & ТИП_КЛЮЧА.НАИМЕНОВАНИЕ AS Ключ, ",
                    " Format(ПРИБОР.НОМЕР_ПРИБОРА,'0000') & ' ' & ТИП_ПРИБОРА.НАИМЕНОВАНИЕ AS Прибор, ",
@@ -117,22 +114,22 @@ std::string SectionQuery(int id, std::int32_t code) {
                    " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА) ", " LEFT JOIN (ПРИБОР ",
                    " LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП) ON КЛЮЧИ.КОД_ПРИБОРА = "
                    "ПРИБОР.КОД_ПРИБОРА",
-                   " WHERE ПРИБОР.КОД_ОБЪЕКТА=", c, " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, КЛЮЧИ.НОМЕР_КЛЮЧА"});
+                   " WHERE ПРИБОР.КОД_ОБЪЕКТА=?", " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, КЛЮЧИ.НОМЕР_КЛЮЧА"});
     case section::SitePersonnel:
       return Join({" SELECT ПЕРСОНАЛ.ФАМИЛИЯ & ' ' & ПЕРСОНАЛ.ИМЯ  & ' ' & ПЕРСОНАЛ.ОТЧЕСТВО as ФИО, ",
                    " ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ AS Должность, ", " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Подразделение, ",
                    " (SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=[ПЕРСОНАЛ].[КОД_ПЕРСОНАЛА]) as КоличествоКлючей",
                    " FROM (ПЕРСОНАЛ LEFT JOIN ДОЛЖНОСТЬ ON ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ = ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ) ",
                    " LEFT JOIN ПОДРАЗДЕЛЕНИЕ ON ПЕРСОНАЛ.КОД_ПОДРАЗДЕЛЕНИЯ = ПОДРАЗДЕЛЕНИЕ.КОД_ПОДРАЗДЕЛЕНИЯ ",
-                   " WHERE ПЕРСОНАЛ.КОД_ОБЪЕКТА=", c, " ORDER BY ПЕРСОНАЛ.ФАМИЛИЯ,ПЕРСОНАЛ.ИМЯ,ПЕРСОНАЛ.ОТЧЕСТВО "});
+                   " WHERE ПЕРСОНАЛ.КОД_ОБЪЕКТА=?", " ORDER BY ПЕРСОНАЛ.ФАМИЛИЯ,ПЕРСОНАЛ.ИМЯ,ПЕРСОНАЛ.ОТЧЕСТВО "});
     default:
       throw std::invalid_argument("No card section " + std::to_string(id));
   }
 }
 
-std::string KeyPartitionsQuery(std::int32_t keyCode) {
-  return "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" +
-         std::to_string(keyCode) + ") ORDER BY НОМЕР_РАЗДЕЛА";
+std::string KeyPartitionsQuery() {
+  return "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=?) ORDER BY "
+         "НОМЕР_РАЗДЕЛА";
 }
 
 void PrintCardSection(int id) {
@@ -141,7 +138,7 @@ void PrintCardSection(int id) {
   widths.fill(0);
   const int owner = id <= section::PanelPartitions ? model::cls::Panel : model::cls::Site;
   db::Database& db = s.LocalBase;
-  db::Recordset records = db.OpenRecordset(SectionQuery(id, s.CurrentSelection(model::sel::Code, owner)));
+  db::Recordset records = db.OpenRecordset(SectionQuery(id), {db::Value(s.CurrentSelection(model::sel::Code, owner))});
   const std::vector<std::uint8_t> shares = SectionWidths(id);
   std::copy(shares.begin(), shares.end(), widths.begin());
 
@@ -158,7 +155,7 @@ void PrintCardSection(int id) {
         rows.Set("ПРИБОР", records["Прибор"]);
         rows.Set("Владелец", records["Владелец"]);
         std::string numbers;
-        db::Recordset partitions = db.OpenRecordset(KeyPartitionsQuery(records["КОД_КЛЮЧА"].ToLong()));
+        db::Recordset partitions = db.OpenRecordset(KeyPartitionsQuery(), {records["КОД_КЛЮЧА"]});
         for (; !partitions.Eof(); partitions.MoveNext()) {
           if (!numbers.empty()) numbers += ", ";
           numbers += partitions["НОМЕР_РАЗДЕЛА"].ToText();
@@ -174,6 +171,7 @@ void PrintCardSection(int id) {
       try {
         EmptyTmpR(db);
       } catch (...) {
+        // The failure that ended the section goes on below; TmpR is emptied again before it is next used.
       }
       throw;
     }

@@ -36,11 +36,13 @@ ColumnWidthArray& ColumnWidths();
 // that is not a section.
 QString SectionTitle(int id);
 std::vector<std::uint8_t> SectionWidths(int id);
-// The query of a section for the record `code` (a panel's or a site's).
-// Section 3 gives its key query; the printed table comes from TmpR.
-std::string SectionQuery(int id, std::int32_t code);
-// The partitions of one key, in number order (section 3 lists their numbers).
-std::string KeyPartitionsQuery(std::int32_t keyCode);
+// The query of a section; its one parameter is the record's code (a
+// panel's or a site's). Section 3 gives its key query; the printed table
+// comes from TmpR.
+std::string SectionQuery(int id);
+// The partitions of one key (its code the parameter), in number order
+// (section 3 lists their numbers).
+std::string KeyPartitionsQuery();
 
 // Prints one section on the printer surface. A failure of its queries or of
 // TmpR is passed to the card (TmpR is emptied again first); a failure while

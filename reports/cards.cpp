@@ -124,8 +124,8 @@ void PrintPanelCard() {
     const std::int32_t type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
     db::Recordset panel = s.LocalBase.OpenRecordset(
         "SELECT ПРИБОР.*, ТИП_ПРИБОРА.НАИМЕНОВАНИЕ as Тип FROM ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON "
-        "ПРИБОР.КОД_ТП=ТИП_ПРИБОРА.КОД_ТП  WHERE КОД_ПРИБОРА=" +
-        std::to_string(code));
+        "ПРИБОР.КОД_ТП=ТИП_ПРИБОРА.КОД_ТП  WHERE КОД_ПРИБОРА=?",
+        {db::Value(code)});
     TitleBlock(p, QStringLiteral("Карточка прибора"));
     LabelledLine(p, QStringLiteral("Прибор:"),
                  QStringLiteral("№ ") + Text(panel["НОМЕР_ПРИБОРА"]) + QStringLiteral(" ") +
@@ -172,8 +172,8 @@ void PrintObjectCard() {
     const std::int32_t code = s.CurrentSelection(model::sel::Code, model::cls::Site);
     db::Recordset site = s.LocalBase.OpenRecordset(
         "SELECT ОБЪЕКТ.*, ТИП_ОБЪЕКТА.НАИМЕНОВАНИЕ as Тип FROM ОБЪЕКТ LEFT JOIN ТИП_ОБЪЕКТА ON "
-        "ОБЪЕКТ.КОД_ТИПА_ОБЪЕКТА=ТИП_ОБЪЕКТА.КОД_ТИПА_ОБЪЕКТА WHERE КОД_ОБЪЕКТА=" +
-        std::to_string(code));
+        "ОБЪЕКТ.КОД_ТИПА_ОБЪЕКТА=ТИП_ОБЪЕКТА.КОД_ТИПА_ОБЪЕКТА WHERE КОД_ОБЪЕКТА=?",
+        {db::Value(code)});
     TitleBlock(p, QStringLiteral("Карточка объекта"));
     LabelledLine(p, QStringLiteral("Объект:"),
                  QStringLiteral("№ ") + Text(site["НОМЕР_ОБЪЕКТА"]) + QStringLiteral(" ") + Text(site["НАИМЕНОВАНИЕ"]));

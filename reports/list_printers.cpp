@@ -47,6 +47,7 @@ void Quietly(Step&& step) {
   try {
     step();
   } catch (const std::exception&) {
+    // The printout goes on without what the printer refused, as the journal printout always has.
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::schedules {
@@ -59,16 +60,14 @@ const char* ShortImageText() { return "Расписание прибора по�
 
 namespace {
 
-std::string PanelQuery(std::int32_t panel) {
-  return "SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel);
-}
+constexpr char kPanelQuery[] = "SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?";
 
 }  // namespace
 
 bool LoadScheduleSection(ScheduleSection& section, std::int32_t panel) {
   section.Clear();
   try {
-    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(PanelQuery(panel));
+    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(kPanelQuery, {vx::db::Value(panel)});
     if (rs.Eof() || rs["РАСПИСАНИЕ"].IsNull()) return true;
     if (!section.ReadFrom(rs["РАСПИСАНИЕ"].AsBytes())) {
       ui::MsgBox(QString::fromUtf8(ShortImageText()), ui::vbCritical);
@@ -83,11 +82,9 @@ bool LoadScheduleSection(ScheduleSection& section, std::int32_t panel) {
 
 bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
   vx::db::Database& db = core::Shared().LocalBase;
-  bool inTransaction = false;
   try {
-    db.BeginTrans();
-    inTransaction = true;
-    vx::db::Recordset rs = db.OpenRecordset(PanelQuery(panel));
+    vx::db::Transaction transaction(db);
+    vx::db::Recordset rs = db.OpenRecordset(kPanelQuery, {vx::db::Value(panel)});
     if (rs.Eof()) throw std::runtime_error("no panel row");
     if (rs["РАСПИСАНИЕ"].IsNull()) throw std::runtime_error("no schedule image");
     Bytes image = rs["РАСПИСАНИЕ"].AsBytes();
@@ -95,19 +92,11 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
     rs.Edit();
     rs.Set("РАСПИСАНИЕ", vx::db::Value(std::move(image)));
     rs.Update();
-    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
-    inTransaction = false;
-    db.CommitTrans();
+    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
+    transaction.Commit();
     library::PanelMarksChanged(panel);
     return true;
   } catch (const std::exception&) {
-    if (inTransaction) {
-      try {
-        db.Rollback();
-      } catch (const std::exception&) {
-        // The connection has already ended the transaction.
-      }
-    }
     ui::MsgBox(QStringLiteral("Error saving schedule!"), ui::vbCritical);
     return false;
   }

@@ -18,7 +18,7 @@ namespace {
 // Whether the panel keeps access schedules: a type-11 panel.
 bool HasSchedules(std::int32_t panel) {
   vx::db::Recordset rs =
-      core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+      core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
   return !rs.Eof() && !rs[0].IsNull() && rs[0].ToLong() == kSchedulePanelType;
 }
 

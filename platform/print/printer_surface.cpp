@@ -17,6 +17,7 @@ PrinterSurface::~PrinterSurface() {
   try {
     Discard();
   } catch (...) {
+    // A destructor throws nothing; a page never ended prints nothing.
   }
 }
 

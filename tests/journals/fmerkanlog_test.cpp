@@ -26,6 +26,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/window_registry.h"
+#include "support/failing_vfs.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
 
@@ -284,6 +285,38 @@ TEST_F(EventLogTest, FilesThatAreNoEventLogEndInTheirMessagesAndUnloadTheWindow)
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(ui::FindForm<FMerkanLog>(), nullptr);
   EXPECT_TRUE(db().OpenRecordset("SELECT * FROM TMPJK").Eof());
+}
+
+// A disk that fills at any write of the reading (the scratch table's drop
+// and creation, any of its rows) ends in a message and no window: never in
+// a log that lacks rows, nor in "not an event log" for a file that is one.
+TEST_F(EventLogTest, AFullDiskAtAnyWriteOfTheReadingIsReportedAndShowsNoLog) {
+  const QString path = Write(QStringLiteral("ID2_15.03.2015.txt"), EveryGroup());
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 500) << "the reading never got past the failing writes";
+    ui::UnloadAllForms();
+    ui::FileDialogScript files;
+    files.Choose(path);
+    ui::MessageBoxScript boxes;
+    bool failed = false;
+    {
+      vx::testing::FailingWrites full(n);
+      OpenDeviceLogFile();
+      failed = vx::testing::WriteFailed();
+    }
+    FMerkanLog* log = ui::FindForm<FMerkanLog>();
+    if (!failed) {
+      EXPECT_TRUE(boxes.Shown().empty());
+      ASSERT_NE(log, nullptr);
+      EXPECT_EQ(log->LV->Count(), 5);
+      break;
+    }
+    EXPECT_EQ(log, nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
+    EXPECT_NE(boxes.Shown()[0].text.toStdString(), kNotAnEventLogText.toStdString());
+  }
 }
 
 TEST_F(EventLogTest, TheMenuCommandIsRegistered) {

@@ -326,6 +326,25 @@ TEST_F(Programming, AShortScheduleIsRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(link.Port().IsOpen());
 }
 
+// The panel's row and its keys are read before the port opens: a table that
+// cannot be read is told in a system error, and nothing is sent.
+TEST_F(Programming, ATableThatCannotBeReadIsToldBeforeAnythingIsSent) {
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  for (const char* broken : {"КЛЮЧИ", "ПРИБОР"}) {
+    SCOPED_TRACE(broken);
+    db().Execute(std::string("DROP TABLE ") + broken);
+    ui::MessageBoxScript boxes;
+    ProgramOlmin();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].title, QStringLiteral("Ошибка системы"));
+    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
+    EXPECT_TRUE(panel.Requests().empty());
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_EQ(link.Running(), Sequence::None);
+  }
+}
+
 TEST_F(Programming, AnAcknowledgementOutsideProgrammingDrivesNoStep) {
   OlminEmulator panel(3, kOlminIdentity);
   panel.Misbehave({Fault::Acknowledge, 120});

@@ -41,16 +41,16 @@ TEST_F(CardSectionsTest, EachSectionSelectsItsRowsInItsOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    db::Recordset rs = db().OpenRecordset(SectionQuery(c.id, c.code));
+    db::Recordset rs = db().OpenRecordset(SectionQuery(c.id), {c.code});
     std::string header;
     for (const db::FieldInfo& f : rs.Fields()) header += (header.empty() ? "" : "|") + f.name;
     EXPECT_EQ(header, c.header);
-    EXPECT_EQ(Rows(SectionQuery(c.id, c.code)), c.rows);
+    EXPECT_EQ(Rows(SectionQuery(c.id), {c.code}), c.rows);
   }
 }
 
 TEST_F(CardSectionsTest, SiteKeysNameOnePartitionAndTheOwnersPost) {
-  const std::vector<std::string> rows = Rows(SectionQuery(section::SiteKeys, 1));
+  const std::vector<std::string> rows = Rows(SectionQuery(section::SiteKeys), {1});
   ASSERT_EQ(rows.size(), 3u);
   // Key 1 is on partitions 1, 12 and 3: one of them, in four digits.
   EXPECT_TRUE(rows[0] == "0001 Охранный|0001 Велорит-16|0001 Периметр|Иванов И. И. - Охранник" ||
@@ -61,7 +61,7 @@ TEST_F(CardSectionsTest, SiteKeysNameOnePartitionAndTheOwnersPost) {
   EXPECT_EQ(rows[2], "0001 Доступа|0002 Меркан-Л|0001 Проходная| . . - ");
   // A key without a panel belongs to no site's list.
   Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (9, 1, 0, 2, 9)");
-  EXPECT_EQ(Rows(SectionQuery(section::SiteKeys, 1)).size(), 3u);
+  EXPECT_EQ(Rows(SectionQuery(section::SiteKeys), {1}).size(), 3u);
 }
 
 TEST_F(CardSectionsTest, TheKeysSectionListsEveryPartitionInNumberOrderAndLeavesTmpREmpty) {

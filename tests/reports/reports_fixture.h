@@ -64,9 +64,9 @@ class ReportsTest : public tree::testing::TreeDbTest {
   }
 
   // The rows of a query, each as its cells joined by "|".
-  std::vector<std::string> Rows(const std::string& sql) {
+  std::vector<std::string> Rows(const std::string& sql, const std::vector<db::Value>& params = {}) {
     std::vector<std::string> rows;
-    for (db::Recordset rs = db().OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+    for (db::Recordset rs = db().OpenRecordset(sql, params); !rs.Eof(); rs.MoveNext()) {
       std::string row;
       for (int i = 0; i < rs.FieldCount(); ++i) row += (i ? "|" : "") + rs[i].ToText();
       rows.push_back(row);
