@@ -350,18 +350,17 @@ class Builder {
     const auto id = IdentifierBytes(identifier);
     for (std::size_t i = 0; i < id.size(); ++i) image_[2 + i] = id[i];
     if (LongOr(key["КОД_ТИПА_КЛЮЧА"], 0) != 3) return;
-    const std::string code = std::to_string(keyCode_);
     std::uint8_t access = image_[1] & 0x3C;
     const std::int32_t entry = library::QueryLongValue(
         "Select СЧИТЫВАТЕЛЬ.НОМЕР from ([Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) inner join "
         "СЧИТЫВАТЕЛЬ on СЧИТЫВАТЕЛЬ.КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where СЧИТЫВАТЕЛЬ.НАПРАВЛЕНИЕ=1 and "
-        "[Р-К].КОД_КЛЮЧА=" +
-        code);
+        "[Р-К].КОД_КЛЮЧА=?",
+        {keyCode_});
     const std::int32_t exit = library::QueryLongValue(
         "Select СЧИТЫВАТЕЛЬ.НОМЕР from ([Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) inner join "
         "СЧИТЫВАТЕЛЬ on СЧИТЫВАТЕЛЬ.КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where СЧИТЫВАТЕЛЬ.НАПРАВЛЕНИЕ=2 and "
-        "[Р-К].КОД_КЛЮЧА=" +
-        code);
+        "[Р-К].КОД_КЛЮЧА=?",
+        {keyCode_});
     // A reader numbered outside 1..2 would set a bit of another field.
     const auto reader = [](std::int32_t n) { return n == 1 || n == 2; };
     if (entry == 0 || exit == 0) {
@@ -374,8 +373,8 @@ class Builder {
       if (direction == 2 && reader(exit)) access |= static_cast<std::uint8_t>(1u << (exit - 1));
       const std::int32_t collector = library::QueryLongValue(
           "Select CardCollector from [Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where "
-          "[Р-К].КОД_КЛЮЧА=" +
-          code);
+          "[Р-К].КОД_КЛЮЧА=?",
+          {keyCode_});
       if (collector > 0 && direction != 1 && LongOr(key["RunCollector"], 0) > 0 && reader(exit))
         access |= static_cast<std::uint8_t>(1u << (exit + 5));
     }
