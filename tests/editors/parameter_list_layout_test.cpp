@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QStyle>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/cfdevice.h"
@@ -75,63 +77,81 @@ class ParameterListLayout : public testing::PanelPartsTest {
   }
 };
 
+// A card's parameter list and the frame that shows it (none: always shown).
+struct Shown {
+  ui::ListView* list = nullptr;
+  QGroupBox* frame = nullptr;
+};
+
+// Writes {code}, {panel} and {type} into an insert.
+std::string Fill(std::string sql, int code, int panel, int type) {
+  for (const auto& [mark, value] : {std::pair{std::string("{code}"), code}, {"{panel}", panel}, {"{type}", type}})
+    for (auto at = sql.find(mark); at != std::string::npos; at = sql.find(mark))
+      sql.replace(at, mark.size(), std::to_string(value));
+  return sql;
+}
+
 TEST_F(ParameterListLayout, EveryCardShowsEveryNameAndValueWholeOnEveryPanelType) {
+  const auto opened = [](auto* card) { return card ? Shown{card->lvProperty, card->FrameExtention} : Shown{}; };
+  constexpr auto view = model::EditStateKind::StateView;
+  // The records of a panel whose cards show parameters, one of every type.
+  struct Part {
+    const char* what;
+    const char* types;
+    const char* insert;
+    std::function<Shown(int code)> open;
+    std::vector<std::pair<int, const char*>> shots;  // type 10 panel: record type, picture
+  };
+  const std::vector<Part> parts = {
+      {"zone", "SELECT КОД_ТЗ FROM ТИП_ЗОНЫ ORDER BY 1",
+       "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
+       "VALUES ({code}, 1, {panel}, {panel}, {type}, {type})",
+       [&](int code) { return opened(Open<CFZone>(cls::Zone, code, view)); }, {{1, "parameters_zone"}}},
+      {"output", "SELECT КОД_ТИПА_ВЫХОДА FROM ТИП_ВЫХОДА ORDER BY 1",
+       "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
+       "VALUES ({code}, 1, {panel}, {type}, {type})",
+       [&](int code) { return opened(Open<CFPCN>(cls::Output, code, view)); },
+       {{1, "parameters_output"}, {9, "parameters_relay"}}},
+      {"key", "SELECT КОД_ТИПА_КЛЮЧА FROM ТИП_КЛЮЧА ORDER BY 1",
+       "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) "
+       "VALUES ({code}, 1, {panel}, {type}, {type})",
+       [&](int code) { return opened(Open<CFKey>(cls::Key, code, view)); }, {{3, "parameters_key"}}},
+  };
   const std::vector<int> panelTypes = Codes("SELECT КОД_ТП FROM ТИП_ПРИБОРА ORDER BY КОД_ТП");
-  const std::vector<int> zoneTypes = Codes("SELECT КОД_ТЗ FROM ТИП_ЗОНЫ ORDER BY КОД_ТЗ");
-  const std::vector<int> outputTypes = Codes("SELECT КОД_ТИПА_ВЫХОДА FROM ТИП_ВЫХОДА ORDER BY КОД_ТИПА_ВЫХОДА");
-  const std::vector<int> keyTypes = Codes("SELECT КОД_ТИПА_КЛЮЧА FROM ТИП_КЛЮЧА ORDER BY КОД_ТИПА_КЛЮЧА");
   ASSERT_FALSE(panelTypes.empty());
   int rows = 0;
   int lists = 0;
-  auto check = [&](ui::ListView* list, QGroupBox* frame, const std::string& what) {
+  auto check = [&](const Shown& shown, const std::string& what) {
     SCOPED_TRACE(what);
+    ASSERT_NE(shown.list, nullptr);
     // A record without parameters, or a card that does not show them.
-    if (!list || forms::LoadedParameters().ParameterCount == 0 || (frame && !frame->isVisibleTo(frame->window())))
+    if (forms::LoadedParameters().ParameterCount == 0 ||
+        (shown.frame && !shown.frame->isVisibleTo(shown.frame->window())))
       return;
-    rows += CheckWhole(list);
+    rows += CheckWhole(shown.list);
     ++lists;
   };
   for (int type : panelTypes) {
-    const std::string t = std::to_string(type);
-    const std::string panel = std::to_string(100 + type);
-    Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (" + panel + ", 1, " + t + ", " +
-         panel + ")");
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
-         "VALUES (" + panel + ", 1, " + panel + ", 1, 1, 'Склад готовой продукции')");
-    CFDevice* device = Open<CFDevice>(cls::Panel, 100 + type, model::EditStateKind::StateView);
-    ASSERT_NE(device, nullptr);
-    check(device->lvProperty, nullptr, "panel type " + t);
+    const int panel = 100 + type;
+    const std::string onPanel = "panel type " + std::to_string(type);
+    Exec(Fill("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES ({panel}, 1, {type}, {panel})",
+              0, panel, type));
+    Exec(Fill("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+              "VALUES ({panel}, 1, {panel}, 1, 1, 'Склад готовой продукции')",
+              0, panel, type));
+    CFDevice* device = Open<CFDevice>(cls::Panel, panel, view);
+    check(Shown{device ? device->lvProperty : nullptr, nullptr}, onPanel);
     if (type == 10) Shot("parameters_panel");
     ui::UnloadAllForms();
-    for (int z : zoneTypes) {
-      const std::string code = std::to_string(1000 + type * 10 + z);
-      Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" + code +
-           ", 1, " + panel + ", " + panel + ", " + std::to_string(z) + ", " + std::to_string(z) + ")");
-      CFZone* card = Open<CFZone>(cls::Zone, std::stoi(code), model::EditStateKind::StateView);
-      ASSERT_NE(card, nullptr);
-      check(card->lvProperty, card->FrameExtention, "panel type " + t + ", zone type " + std::to_string(z));
-      if (type == 10 && z == 1) Shot("parameters_zone");
-      ui::UnloadAllForms();
-    }
-    for (int o : outputTypes) {
-      const std::string code = std::to_string(1000 + type * 10 + o);
-      Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (" + code +
-           ", 1, " + panel + ", " + std::to_string(o) + ", " + std::to_string(o) + ")");
-      CFPCN* card = Open<CFPCN>(cls::Output, std::stoi(code), model::EditStateKind::StateView);
-      ASSERT_NE(card, nullptr);
-      check(card->lvProperty, card->FrameExtention, "panel type " + t + ", output type " + std::to_string(o));
-      if (type == 10 && (o == 1 || o == 9)) Shot(o == 1 ? "parameters_output" : "parameters_relay");
-      ui::UnloadAllForms();
-    }
-    for (int k : keyTypes) {
-      const std::string code = std::to_string(1000 + type * 10 + k);
-      Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (" + code +
-           ", 1, " + panel + ", " + std::to_string(k) + ", " + std::to_string(k) + ")");
-      CFKey* card = Open<CFKey>(cls::Key, std::stoi(code), model::EditStateKind::StateView);
-      ASSERT_NE(card, nullptr);
-      check(card->lvProperty, card->FrameExtention, "panel type " + t + ", key type " + std::to_string(k));
-      if (type == 10 && k == 3) Shot("parameters_key");
-      ui::UnloadAllForms();
+    for (const Part& part : parts) {
+      for (int recordType : Codes(part.types)) {
+        const int code = 1000 + type * 10 + recordType;
+        Exec(Fill(part.insert, code, panel, recordType));
+        check(part.open(code), onPanel + ", " + part.what + " type " + std::to_string(recordType));
+        for (const auto& [shotType, picture] : part.shots)
+          if (type == 10 && recordType == shotType) Shot(picture);
+        ui::UnloadAllForms();
+      }
     }
   }
   // Every card with parameters was looked at on every panel type.
