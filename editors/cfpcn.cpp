@@ -40,22 +40,22 @@ constexpr int kRelayOutput = 9;
 
 CFPCN::CFPCN() : CardFrame(kFormName, kWidth, kHeight) {
 
-  AddCaptionBand(QRectF(120, 120, 1300, 375), QRectF(1420, 120, 4400, 375), QColor(0, 0, 128));
+  AddCaptionBand(QRectF(120, 120, 1300, 375), QRectF(1420, 120, kWidth - 1600, 375), QColor(0, 0, 128));
   LC1->setText(QStringLiteral("ВЫХОД "));
 
-  FrameMain = Frame(this, "FrameMain", QString(), 60, 660, 5880, 1140);
+  FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 1140);
   FrameMain->setFlat(true);
   FrameMain->setStyleSheet(QStringLiteral("QGroupBox#FrameMain { border: 0; }"));
-  FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 0, 5880, 1120);
-  TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 300, 5640, 700);
+  FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 0, kWidth - 120, 1120);
+  TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 300, kWidth - 360, 700);
   TBDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  FrameExtention = Frame(this, "FrameExtention", QStringLiteral("Параметры работы выхода"), 60, 1840, 5880, 3220);
-  lvProperty = Control(new ui::ListView, FrameExtention, "lvProperty", 120, 300, 5640, 2280);
+  FrameExtention = Frame(this, "FrameExtention", QStringLiteral("Параметры работы выхода"), 60, 1840, kWidth - 120, 3220);
+  lvProperty = Control(new ui::ListView, FrameExtention, "lvProperty", 120, 300, kWidth - 360, 2280);
   Label1 = Control(new QLabel(QStringLiteral("Параметр:")), FrameExtention, "Label1", 120, 2640, 1000, 255);
-  LP = Control(new QLabel, FrameExtention, "LP", 1140, 2640, 4620, 255);
+  LP = Control(new QLabel, FrameExtention, "LP", 1140, 2640, kWidth - 1380, 255);
   Label2 = Control(new QLabel(QStringLiteral("Значение:")), FrameExtention, "Label2", 120, 2900, 1000, 255);
-  LV = Control(new QLabel, FrameExtention, "LV", 1140, 2900, 4620, 255);
+  LV = Control(new QLabel, FrameExtention, "LV", 1140, 2900, kWidth - 1380, 255);
   for (QLabel* l : {LP, LV}) {
     QFont f = l->font();
     f.setBold(true);

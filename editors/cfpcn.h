@@ -22,7 +22,8 @@ class CFPCN : public forms::CardFrame {
   Q_OBJECT
  public:
   static constexpr char kFormName[] = "CFPCN";
-  static constexpr double kWidth = 6000;
+  // Wide enough for a relay's parameter names beside its longest values.
+  static constexpr double kWidth = 7500;
   static constexpr double kHeight = 5700;       // with parameters
   static constexpr double kShortHeight = 2490;  // without
 

@@ -1,6 +1,7 @@
 #include "forms/card_parameters.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -256,6 +257,18 @@ void FillParametrList() {
     list->AddColumn(QString(), 23);
     for (int c = 0; c < 3; ++c) list->AddColumn(QString(), 0);
     const ParameterSet& set = LoadedParameters();
+    // Every name, and every value the editor may put in a row, is shown
+    // whole: the columns keep their shares where the texts fit them.
+    QStringList names;
+    QStringList values;
+    for (int i = 1; i <= set.ParameterCount; ++i) {
+      const ParameterInfo& p = set.Parameters[static_cast<std::size_t>(i)];
+      names.append(QString::fromStdString(p.Name));
+      for (std::size_t v = 1; v < p.Texts.size(); ++v) values.append(QString::fromStdString(DisplayText(p.Texts[v])));
+    }
+    values.removeDuplicates();
+    list->SetColumnWholeTexts(0, names);
+    list->SetColumnWholeTexts(1, values);
     for (int i = 1; i <= set.ParameterCount; ++i) {
       const ParameterInfo& p = set.Parameters[static_cast<std::size_t>(i)];
       ui::ListItem* item = list->AddItem(QString::fromStdString(p.Name));

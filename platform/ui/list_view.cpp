@@ -1,5 +1,6 @@
 #include "platform/ui/list_view.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
@@ -100,6 +101,8 @@ ListView::~ListView() = default;
 int ListView::AddColumn(const QString& headerText, double widthPercent) {
   const int column = ColumnCount();
   percents_.push_back(std::max(0.0, widthPercent));
+  wholeTexts_.emplace_back();
+  wholeWidths_.push_back(-1);
   setColumnCount(column + 1);
   headerItem()->setText(column, headerText);
   ApplyColumnWidths();
@@ -108,6 +111,8 @@ int ListView::AddColumn(const QString& headerText, double widthPercent) {
 
 void ListView::ClearColumns() {
   percents_.clear();
+  wholeTexts_.clear();
+  wholeWidths_.clear();
   setColumnCount(0);
 }
 
@@ -134,16 +139,56 @@ int ListView::ColumnWidth(int column) const {
   return columnWidth(column);
 }
 
+void ListView::SetColumnWholeTexts(int column, const QStringList& texts) {
+  if (column < 0 || column >= ColumnCount()) return;
+  wholeTexts_[column] = texts;
+  wholeWidths_[column] = -1;
+  ApplyColumnWidths();
+}
+
+int ListView::WholeTextsWidth(int column) const {
+  if (wholeTexts_[column].isEmpty()) return 0;
+  if (wholeWidths_[column] < 0) {
+    // A cell draws its text between two margins and elides what passes them.
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& text : wholeTexts_[column]) widest = std::max(widest, metrics.horizontalAdvance(text));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    wholeWidths_[column] = static_cast<int>(std::ceil(widest)) + 2 * margin;
+  }
+  return wholeWidths_[column];
+}
+
 void ListView::ApplyColumnWidths() {
   const int width = viewport()->width();
+  const int count = ColumnCount();
+  std::vector<int> px(static_cast<std::size_t>(count), 0);
+  std::vector<int> least(static_cast<std::size_t>(count), 0);
+  int total = 0;
+  bool whole = false;
+  for (int c = 0; c < count; ++c) {
+    if (percents_[c] <= 0.0) continue;
+    // A shown column is never narrower than its header's text, nor than
+    // the texts it keeps whole.
+    least[c] = std::max(header()->sectionSizeHint(c), WholeTextsWidth(c));
+    px[c] = std::max(static_cast<int>(std::floor(width * percents_[c] / 100.0)), least[c]);
+    total += px[c];
+    whole = whole || !wholeTexts_[c].isEmpty();
+  }
+  // Columns with whole texts make room for each other before the list
+  // scrolls sideways.
+  for (int c = 0; whole && c < count && total > width; ++c) {
+    if (wholeTexts_[c].isEmpty()) continue;
+    const int give = std::min(total - width, px[c] - least[c]);
+    px[c] -= give;
+    total -= give;
+  }
   applyingWidths_ = true;
-  for (int c = 0; c < ColumnCount(); ++c) {
-    // A shown column is never narrower than its header's text.
-    const int px = std::max(static_cast<int>(std::floor(width * percents_[c] / 100.0)), header()->sectionSizeHint(c));
+  for (int c = 0; c < count; ++c) {
     // A zero width hides the column, so that the user cannot drag it open.
     const bool hide = percents_[c] <= 0.0;
     if (isColumnHidden(c) != hide) setColumnHidden(c, hide);
-    if (!hide) setColumnWidth(c, std::max(px, 1));
+    if (!hide) setColumnWidth(c, std::max(px[c], 1));
   }
   applyingWidths_ = false;
 }
@@ -319,6 +364,11 @@ void ListView::changeEvent(QEvent* event) {
   // A new background colour (a card colours its lists by edit state) must
   // hide the selection too.
   if (event->type() == QEvent::PaletteChange && !settingPalette_) ApplySelectionPalette();
+  // Whole texts are measured again in the new font.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    std::fill(wholeWidths_.begin(), wholeWidths_.end(), -1);
+    ApplyColumnWidths();
+  }
 }
 
 // ---- Sorting

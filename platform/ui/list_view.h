@@ -10,6 +10,7 @@
 // sub-item j (SubItem(j)).
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
@@ -93,6 +94,14 @@ class ListView : public QTreeWidget {
   void SetColumnWidthPercent(int column, double percent);
   // The column's width in pixels at this moment; 0 for a hidden column.
   int ColumnWidth(int column) const;
+  // Keeps a shown column wide enough to show each of `texts` whole, as the
+  // list draws a cell (its font, the cell's margins): the column is never
+  // narrower than the widest of them. Where the columns would then pass the
+  // list's width, columns that keep whole texts give up what they have
+  // beyond their widest text, left first; only what is still too wide
+  // makes the list scroll sideways. No texts drop the rule, and so does
+  // clearing the columns.
+  void SetColumnWholeTexts(int column, const QStringList& texts);
 
   // ---- Rows
   ListItem* AddItem(const QString& text);
@@ -161,7 +170,13 @@ class ListView : public QTreeWidget {
   // The row whose check box lies under a viewport point, or nullptr.
   ListItem* CheckBoxAt(const QPoint& viewportPoint) const;
 
+  // The room the widest of a column's whole texts needs, in pixels; -1
+  // until measured (again after a change of font or style).
+  int WholeTextsWidth(int column) const;
+
   std::vector<double> percents_;
+  std::vector<QStringList> wholeTexts_;
+  mutable std::vector<int> wholeWidths_;
   bool checkBoxes_ = false;
   bool hideSelection_ = true;
   bool sortOnColumnClick_ = false;

@@ -121,6 +121,58 @@ TEST_F(ZoneList, WidthsBeyondTheListBringAScrollBarInsteadOfShrinking) {
   EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
 }
 
+// A parameter list: name and value at 75 and 23 per cent, each keeping its
+// texts whole.
+TEST(ListViewTest, ColumnsKeepTheirWholeTextsAndTakeTheRoomFromEachOther) {
+  ListView list;
+  list.resize(300, 200);
+  list.AddColumn(QString(), 75);
+  list.AddColumn(QString(), 23);
+  list.AddColumn(QString(), 0);
+  list.show();
+  QApplication::processEvents();
+  const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  auto room = [&](int c) { return list.ColumnWidth(c) - 2 * margin; };
+  auto advance = [&](const QString& t) { return QFontMetrics(list.font()).horizontalAdvance(t); };
+  const int inner = list.viewport()->width();
+  const QString name = "Время тревоги";
+  const QString value = "Без ограничения";
+  struct Case {
+    const char* what;
+    QString value;
+    bool fitsShares;  // the value fits 23 per cent: the shares stay
+  };
+  for (const Case& c : {Case{"short value", "Да", true}, Case{"long value", value, false}}) {
+    SCOPED_TRACE(c.what);
+    list.SetColumnWholeTexts(0, {name});
+    list.SetColumnWholeTexts(1, {"Нет", c.value});
+    ASSERT_EQ(advance(c.value) <= static_cast<int>(std::floor(inner * 0.23)) - 2 * margin, c.fitsShares);
+    EXPECT_GE(room(0), advance(name));
+    EXPECT_GE(room(1), advance(c.value));
+    EXPECT_LE(list.ColumnWidth(0) + list.ColumnWidth(1), inner);
+    if (c.fitsShares) {
+      EXPECT_EQ(list.ColumnWidth(0), static_cast<int>(std::floor(inner * 0.75)));
+    }
+    EXPECT_EQ(list.ColumnWidth(2), 0);
+  }
+  // A larger font is measured again.
+  QFont big = list.font();
+  big.setPointSizeF(big.pointSizeF() * 1.5);
+  list.setFont(big);
+  EXPECT_GE(room(1), advance(value));
+  // Texts wider than the list together: each stays whole and the list
+  // scrolls sideways.
+  list.SetColumnWholeTexts(0, {QString(40, QChar(u'Ш'))});
+  QApplication::processEvents();
+  EXPECT_GE(room(0), advance(QString(40, QChar(u'Ш'))));
+  EXPECT_GE(room(1), advance(value));
+  EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+  // No texts: the shares alone again.
+  list.SetColumnWholeTexts(0, {});
+  list.SetColumnWholeTexts(1, {});
+  EXPECT_EQ(list.ColumnWidth(0), static_cast<int>(std::floor(list.viewport()->width() * 0.75)));
+}
+
 TEST_F(ZoneList, AColumnTheUserWidenedKeepsItsShare) {
   list.header()->resizeSection(3, list.viewport()->width() / 4);  // as a drag does
   const double share = list.ColumnWidthPercent(3);
