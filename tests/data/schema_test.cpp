@@ -48,6 +48,7 @@ bool Matches(const FieldInfo& f, Kind k) {
 }
 
 // The data file, gathered from every subsystem's reads and writes.
+// clang-format off
 const std::vector<ColumnCase> kDataColumns = {
     {"PCNDB", "dbver", Kind::Long}, {"PCNDB", "Convert", Kind::Bit},
     // sites, panels, blocks, outputs, partitions, zones
@@ -164,8 +165,10 @@ const std::vector<ColumnCase> kDataColumns = {
     {"РЕАКЦИЯ", "ЗАДЕРЖКА", Kind::Long},
     {"Р-З", "КОД_ЗАПИСИ", Kind::Counter}, {"Р-З", "КОД_ЗОНЫ", Kind::Long}, {"Р-З", "КОД_РАЗДЕЛА", Kind::Long},
 };
+// clang-format on
 
 // The front end: settings, link list, metadata and scratch tables.
+// clang-format off
 const std::vector<ColumnCase> kFrontColumns = {
     {"НАСТРОЙКИ", "ПОРТ_ТМ", Kind::Short}, {"НАСТРОЙКИ", "ПОРТ_IP", Kind::Byte}, {"НАСТРОЙКИ", "ПОРТ_PR", Kind::Byte},
     {"НАСТРОЙКИ", "UseSelvin", Kind::Bit},
@@ -226,6 +229,7 @@ const std::vector<ColumnCase> kFrontColumns = {
     {"TmpR", "Ключ", Kind::Text}, {"TmpR", "ПРИБОР", Kind::Text}, {"TmpR", "Раздел", Kind::Memo},  // every partition of a key
     {"TmpR", "Владелец", Kind::Text},
 };
+// clang-format on
 
 std::map<std::string, vx::db::TableDef> TablesOf(const Database& db) {
   std::map<std::string, vx::db::TableDef> out;

@@ -64,6 +64,7 @@ TEST_F(SettingsContentTest, VersionZeroPanelGetsHeaderImageNamesAndHighKeys) {
   const auto name = [](int kind, int number, const std::string& text) {
     return Section{3, Rec().U8(kind).I16(number).Tail(text).b};
   };
+  // clang-format off
   ExpectSections(file, {
       {1, Rec().U8(0).U8(10).Zeros(3).I16(10).I32(10).Tail("Склад №1").b},
       {2, FixedImage(10)},
@@ -84,6 +85,7 @@ TEST_F(SettingsContentTest, VersionZeroPanelGetsHeaderImageNamesAndHighKeys) {
       {4, Rec().I16(45).Raw({0x18, 0x07, 0xF6, 0xE5, 0xD4, 0xC3, 0xB2}).U8(1).U8(3).b},
       {255, {0}},
   });
+  // clang-format on
   ASSERT_GE(file.size(), kEndSection.size());
   EXPECT_EQ(Bytes(file.end() - 9, file.end()), kEndSection);
   EXPECT_EQ(FixedImage(10)[2], 'D');
@@ -124,6 +126,7 @@ TEST_F(SettingsContentTest, VersionTwoPanelGetsTheNotificationLists) {
     for (int delay : delays) r.I16(delay);
     return Section{7, r.b};
   };
+  // clang-format off
   ExpectSections(Build(22), {
       {1, Rec().U8(2).U8(22).Zeros(3).I16(22).I32(22).b},
       {2, FixedImage(22)},
@@ -146,6 +149,7 @@ TEST_F(SettingsContentTest, VersionTwoPanelGetsTheNotificationLists) {
       {7, Rec().U8(255).Zeros(37).b},
       {255, {0}},
   });
+  // clang-format on
   EXPECT_EQ(FixedImage(22)[2], 'G');
 
   // A panel delay stands for every device and is the summary's byte 4.
@@ -245,6 +249,7 @@ TEST_F(SettingsVersionThreeTest, VersionThreePanelGetsEveryListInTheUnitsOrder) 
     return Section{22, Rec().I16(index).U8(module).U8(number).Text25(caption).U8(0).Date(kBuildTime).U8(device)
                            .U8(local).U8(type).b};
   };
+  // clang-format off
   ExpectSections(file, {
       {1, Rec().U8(3).U8(10).Zeros(3).I16(10).I32(10).Tail("Склад").b},
       {2, FixedImage(10)},
@@ -298,6 +303,7 @@ TEST_F(SettingsVersionThreeTest, VersionThreePanelGetsEveryListInTheUnitsOrder) 
       {27, Rec().I16(6002).I16(5002).I16(4002).I16(2).I16(0).b},
       {255, {0}},
   });
+  // clang-format on
   // The devices without a block are gone, of every panel.
   EXPECT_EQ(Long("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА IN (39, 49)"), 0);
   EXPECT_EQ(Long("SELECT Count(*) FROM УСТРОЙСТВО"), 2);

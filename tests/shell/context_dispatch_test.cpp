@@ -75,6 +75,7 @@ constexpr int kYesNoQ = ui::vbYesNo | ui::vbQuestion;
 
 TEST_F(ContextDispatch, DeletesAskTheirClassesQuestionAndTakeTheRecordWithItsDependants) {
   const QString component = "Удаление компонента";
+  // clang-format off
   const std::vector<Case> cases{
       {"a site", k::kSite2, 14, {ui::vbOK}, "Вы действительно хотите удалить объект из базы данных?", component,
        kOkCancelQ,
@@ -177,6 +178,7 @@ TEST_F(ContextDispatch, DeletesAskTheirClassesQuestionAndTakeTheRecordWithItsDep
          EXPECT_FALSE(t.Has(k::kCommand1));
        }},
   };
+  // clang-format on
   for (const Case& c : cases) RunCase(c);
 }
 
@@ -269,6 +271,7 @@ TEST_F(ContextDispatch, ACascadeThatCannotFinishIsSaidInRussian) {
 
 TEST_F(ContextDispatch, KeysAreBlockedAndUnblockedOneByOneOrAllOfAnEmployee) {
   Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1");
+  // clang-format off
   const std::vector<Case> cases{
       {"block a key", k::kKey1, 8, {ui::vbOK}, "Вы действительно хотите заблокировать ключ?", "Блокирование ключа",
        kOkCancelQ,
@@ -301,6 +304,7 @@ TEST_F(ContextDispatch, KeysAreBlockedAndUnblockedOneByOneOrAllOfAnEmployee) {
          EXPECT_EQ(t.Count("Journal WHERE B=9 AND D=9"), 3);
        }},
   };
+  // clang-format on
   for (const Case& c : cases) RunCase(c);
 }
 

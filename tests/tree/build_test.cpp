@@ -22,6 +22,7 @@ using testing::Keys;
 using testing::TreeDbTest;
 
 // The whole component tree of the fixture, as a full build makes it.
+// clang-format off
 const std::vector<std::string> kFullTree = {
       "A1 Объекты *",
       "  A20000002 Администрация",
@@ -92,6 +93,7 @@ const std::vector<std::string> kFullTree = {
       "      P200000010000002 Смена А #0000a0",
       "        Q2000000100000020000001 Иванов Иван Иванович"
 };
+// clang-format on
 
 std::string KeyOf(const std::string& line) {
   const size_t b = line.find_first_not_of(' ');
