@@ -31,9 +31,12 @@ bool CopySelectionState(const model::SelectionArray& source, model::SelectionArr
   return true;
 }
 
-SelectionSnapshot::SelectionSnapshot() {
-  SharedState& s = Shared();
-  CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
+SelectionSnapshot::SelectionSnapshot(SnapshotPlace place) : place_(place) {
+  CopySelectionState(Shared().CurrentSelection, Copy(), false);
+}
+
+model::SelectionArray& SelectionSnapshot::Copy() {
+  return place_ == SnapshotPlace::Own ? own_ : Shared().SavedSelection;
 }
 
 SelectionSnapshot::~SelectionSnapshot() {
@@ -44,14 +47,10 @@ SelectionSnapshot::~SelectionSnapshot() {
   }
 }
 
-void SelectionSnapshot::Restore() {
-  SharedState& s = Shared();
-  CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-}
+void SelectionSnapshot::Restore() { CopySelectionState(Copy(), Shared().CurrentSelection, true); }
 
 void SelectionSnapshot::KeepCode(std::int32_t code) {
-  SharedState& s = Shared();
-  s.SavedSelection(model::sel::Code, s.SavedClassId) = code;
+  Copy()(model::sel::Code, Shared().SavedClassId) = code;
 }
 
 }  // namespace vx::core

@@ -27,9 +27,15 @@ bool CopySelectionState(const model::SelectionArray& source, model::SelectionArr
 // restore with KeepCode. A selection that cannot be saved (no Class table)
 // raises when the guard is made; a restore that fails when it goes is
 // passed over (the selection stays as the operation left it).
+//
+// An operation that runs inside another one's (a journal row, a tree
+// refresh) keeps the copy to itself (SnapshotPlace::Own), so that the
+// outer operation's SavedSelection stays as it was.
+enum class SnapshotPlace { Saved, Own };
+
 class SelectionSnapshot {
  public:
-  SelectionSnapshot();
+  explicit SelectionSnapshot(SnapshotPlace place = SnapshotPlace::Saved);
   SelectionSnapshot(const SelectionSnapshot&) = delete;
   SelectionSnapshot& operator=(const SelectionSnapshot&) = delete;
   ~SelectionSnapshot();
@@ -37,6 +43,12 @@ class SelectionSnapshot {
   void Restore();
   // The saved record of the saved class: `code` (a new record's code).
   void KeepCode(std::int32_t code);
+
+ private:
+  model::SelectionArray& Copy();
+
+  SnapshotPlace place_;
+  model::SelectionArray own_;
 };
 
 }  // namespace vx::core

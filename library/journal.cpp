@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/context_services.h"
+#include "core/selection_state.h"
 #include "library/display_names.h"
 #include "library/selection_context.h"
 #include "platform/db/database.h"
@@ -52,28 +53,22 @@ bool JournalPathHasPiece(const std::string& path, std::int32_t classId, std::int
 PreparedJournalRecord PrepareJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId,
                                            const std::string& text) {
   core::SharedState& s = core::Shared();
-  model::SelectionArray copy;
-  CopySelectionState(s.CurrentSelection, copy, false);
+  core::SelectionSnapshot selection(core::SnapshotPlace::Own);
   PreparedJournalRecord row;
-  try {
-    if (classId == 0) classId = s.CurrentClassId;
-    if (record != 0)
-      core::SetRecordContext(classId, record);
-    else
-      record = s.CurrentSelection(model::sel::Code, classId);
-    vx::db::Recordset max = s.LocalBase.OpenRecordset("SELECT Max(ClassID) FROM Class");
-    if (max.Eof() || max[0].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
-    row.path = JournalComponentPath(s.CurrentSelection, max[0].ToLong());
-    if (s.SelectionNames.size() <= static_cast<size_t>(classId)) s.SelectionNames.resize(classId + 1);
-    s.SelectionNames[static_cast<size_t>(classId)] = GetRecordDescription(record, classId, false);
-    s.SelectionNames[0] = GetRecordDescription(record, classId, true);
-    row.name = Cut(s.SelectionNames[static_cast<size_t>(classId)]);
-    row.parents = Cut(s.SelectionNames[0]);
-  } catch (...) {
-    CopySelectionState(copy, s.CurrentSelection, true);
-    throw;
-  }
-  CopySelectionState(copy, s.CurrentSelection, true);
+  if (classId == 0) classId = s.CurrentClassId;
+  if (record != 0)
+    core::SetRecordContext(classId, record);
+  else
+    record = s.CurrentSelection(model::sel::Code, classId);
+  vx::db::Recordset max = s.LocalBase.OpenRecordset("SELECT Max(ClassID) FROM Class");
+  if (max.Eof() || max[0].IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull);
+  row.path = JournalComponentPath(s.CurrentSelection, max[0].ToLong());
+  if (s.SelectionNames.size() <= static_cast<size_t>(classId)) s.SelectionNames.resize(classId + 1);
+  s.SelectionNames[static_cast<size_t>(classId)] = GetRecordDescription(record, classId, false);
+  s.SelectionNames[0] = GetRecordDescription(record, classId, true);
+  row.name = Cut(s.SelectionNames[static_cast<size_t>(classId)]);
+  row.parents = Cut(s.SelectionNames[0]);
+  selection.Restore();
   row.operation = operation == JournalOperation::OfCurrentCommand ? s.CurrentCommand : static_cast<int>(operation);
   row.record = record;
   row.classId = classId;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/selection_state.h"
 #include "core/shared_state.h"
 #include "forms/parameter_values.h"
 #include "library/panel_marks.h"
@@ -165,9 +166,10 @@ void FSubTree::FormLoad() {
 
 void FSubTree::BuildChoiceTree() {
   core::SharedState& s = S();
-  library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
   DropKeySearchQuery();
   if (RegimeSubTree == RegimeZoneCopy) {
+    // The zone copy reads the zone it copies from SavedSelection.
+    library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
     S().HelpTopic = "outline_63.htm";
     setWindowTitle(QStringLiteral("Копирование настроек ШС"));
     bApply->show();
@@ -178,6 +180,7 @@ void FSubTree::BuildChoiceTree() {
                    QString::number(s.CurrentSelection(model::sel::Number, model::cls::Zone)) + ".");
     return;
   }
+  core::SelectionSnapshot selection;
   setWindowTitle(QStringLiteral("Поиск ключа"));
   LV->hide();
   ClassNumber = model::cls::Key;
@@ -196,7 +199,7 @@ void FSubTree::BuildChoiceTree() {
   } catch (const std::exception& e) {
     ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
   }
-  library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+  selection.Restore();
   t.TreeQueries[1] = kTree1Name;
   t.CurrentTree = mainTree;
 }

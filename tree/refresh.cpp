@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/progress_window.h"
+#include "core/selection_state.h"
 #include "core/shared_state.h"
 #include "library/selection_context.h"
 #include "platform/db/error.h"
@@ -345,8 +346,7 @@ void SetTreeAppearance() {
 void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                  std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
   core::SharedState& s = core::Shared();
-  model::SelectionArray saved;
-  library::CopySelectionState(s.CurrentSelection, saved, false);
+  core::SelectionSnapshot selection(core::SnapshotPlace::Own);
   if (execute != RefreshKind::Insert && (classId == 0 || recordId == 0 || treeIndex == 0)) {
     ui::MsgBox(BadArgumentsText(static_cast<std::int32_t>(execute), classId, recordId, treeIndex), ui::vbOKOnly);
     return;
@@ -359,7 +359,7 @@ void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordI
   else
     RefreshRecordPlaces(execute, classId, recordId, treeIndex, maxLevel, nodeIds);
   SetTreeAppearance();
-  library::CopySelectionState(saved, s.CurrentSelection, true);
+  selection.Restore();
 }
 
 }  // namespace vx::tree

@@ -317,6 +317,20 @@ TEST_F(BuildTest, BadArgumentsAreRefusedWithTheFourNumbers) {
   EXPECT_EQ(Dump(tree()), kFullTree);
 }
 
+TEST_F(BuildTest, ARefreshThatFailsLeavesTheSelectionAsItWas) {
+  FullBuild();
+  Select(model::cls::Site, 1);
+  Select(model::cls::Panel, 1);
+  Select(model::cls::Zone, 2);
+  const model::SelectionArray before = core::Shared().CurrentSelection;
+  const int classBefore = core::Shared().CurrentClassId;
+  EXPECT_ANY_THROW(RefreshTree(RefreshKind::Refresh, model::cls::Zone, 999, 1, 0, false));
+  for (int c = 1; c <= model::cls::Zone; ++c)
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(core::Shared().CurrentSelection(row, c), before(row, c)) << c;
+  EXPECT_EQ(core::Shared().CurrentClassId, classBefore);
+  EXPECT_EQ(Dump(tree()), kFullTree);
+}
+
 TEST_F(BuildTest, RemoveTreeNodeLeavesTheTopGroupAndUnknownKeysAlone) {
   FullBuild();
   State().CurrentTree = &tree();
