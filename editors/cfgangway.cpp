@@ -29,8 +29,6 @@ namespace cls = model::cls;
 constexpr int kKeyCode = 4;
 constexpr int kLinkFlag = 5;
 
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 }  // namespace
 
 CFGangway::CFGangway() : CardFrame(kFormName, kWidth, kHeight) {

@@ -33,8 +33,6 @@ constexpr int kKeyCode = 5;
 constexpr int kKeyIdentifier = 6;
 constexpr int kKeyLinked = 8;
 
-std::int32_t Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 }  // namespace
 
 CFPartition::CFPartition() : CardFrame(kFormName, kWidth, kHeight) {

@@ -28,8 +28,6 @@ namespace cls = model::cls;
 constexpr int kKeyCodeColumn = 4;
 constexpr int kPartitionsColumn = 1;
 
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 }  // namespace
 
 CFPersonal::CFPersonal() : CardFrame(kFormName, kWidth, kHeight) {

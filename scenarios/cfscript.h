@@ -10,17 +10,6 @@
 
 #include "forms/card_frame.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListView;
-class RichTextView;
-}  // namespace vx::ui
-
 namespace vx::scenarios {
 
 class CFScript : public forms::CardFrame {
