@@ -125,6 +125,7 @@ void CFAppliance::FormLoad() {
     if (const int width = library::TextColumnWidth(s.LocalBase, "УСТРОЙСТВО", "НАИМЕНОВАНИЕ"); width > 0)
       TBName->setMaxLength(width);
   } catch (const std::exception&) {
+    // Without the column's width the box keeps no limit; nothing is lost.
   }
   ShowTimeout();
   FillFunctionList();
@@ -222,6 +223,7 @@ void CFAppliance::FillLineStrip() {
   try {
     strip = ReadLineStrip(core::Shared().LocalBase, Sel(sel::Code, cls::Block), Sel(sel::Type, cls::ExecutiveDevice));
   } catch (const std::exception&) {
+    // A strip that cannot be read shows no lines; it is only shown.
   }
   for (int i = 0; i < 8; ++i) {
     lines_[i]->setText(QString::fromStdString(strip[i].caption));

@@ -184,6 +184,7 @@ void CFBlok::SetAppearanceForm() {
         s.LocalBase.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=?", {type_});
     if (!rs.Eof() && !rs["НАИМЕНОВАНИЕ"].IsNull()) title = QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText());
   } catch (const std::exception&) {
+    // The caption goes without the type's name; it is only shown.
   }
   if (type_ == block::LoopBlock || type_ == block::RelayBlock) title += QStringLiteral(" №") + QString::number(number_);
   LC1->setText(title);

@@ -202,6 +202,7 @@ void CFDevice::SetAppearanceForm() {
     vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?", {PanelType()});
     if (!rs.Eof()) name = QString::fromStdString(rs[0].ToText()).toUpper();
   } catch (const std::exception&) {
+    // The caption goes without the type's name; it is only shown.
   }
   LC2->setText(name);
   FrCaption->resize(width(), FrCaption->height());

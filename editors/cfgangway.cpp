@@ -69,7 +69,11 @@ void CFGangway::FormLoad() {
     SetAppearanceForm();
     ShowReaderDirection();
     ShowCardCollector();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A card that cannot show its record says why and does not stay open.
+    ui::ShowSystemError(e);
+    Withdraw();
+    return;
   }
   s.FormLoading = false;
 }

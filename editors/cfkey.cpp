@@ -257,6 +257,7 @@ void CFKey::TypeChange() {
     Personal->ShowOwnerMode();
     Personal->FillOwnerLists(Sel(model::sel::Code, cls::Site), Sel(model::sel::Code, cls::Employee));
   } catch (const std::exception&) {
+    // The lists show what could be read; nothing is written before the save.
   }
   s.FormLoading = false;
   setUpdatesEnabled(true);
@@ -338,6 +339,7 @@ bool CFKey::ToApply() {
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false, "'A','B','C','F','J','E','G'");
   } catch (const std::exception&) {
+    // The save is done; the tree shows it at its next refresh.
   }
   if (KeyChanged || isNew) {
     s.PanelChanged = true;

@@ -153,6 +153,7 @@ void CFPartition::SSTab1_Click() {
   try {
     FillTabList(SSTab1->currentIndex());
   } catch (const std::exception&) {
+    // The list shows the rows read so far; a save writes only the rows shown.
   }
 }
 

@@ -114,6 +114,7 @@ void CFPCN::SetAppearanceForm() {
                                                      {s.CurrentSelection(model::sel::Type, s.CurrentClassId)});
     if (!rs.Eof()) type = QString::fromStdString(rs[0].ToText());
   } catch (const std::exception&) {
+    // The caption goes without the type's name; it is only shown.
   }
   const std::int32_t n = s.CurrentSelection(model::sel::Number, s.CurrentClassId);
   LC1->setText(QStringLiteral("ВЫХОД "));

@@ -156,6 +156,7 @@ void CFZone::CBTypeZone_Click() {
       forms::LoadClassParametrs(cls::Zone, 0);
       forms::FillParametrList();
     } catch (const std::exception&) {
+      // Both keep their failures in LoaderFailures and raise nothing of their own; nothing is written.
     }
     Sel(model::sel::Type, s.CurrentClassId) = type;
   }
@@ -263,6 +264,7 @@ bool CFZone::ToApply() {
     try {
       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Sel(model::sel::Code, cls::Panel), 1, 0, false);
     } catch (const std::exception&) {
+      // The save is done; the tree shows it at its next refresh.
     }
   }
   loadedPartition_ = Sel(model::sel::Code, cls::Partition);

@@ -292,6 +292,7 @@ bool FramePersonal::bApply_Click() {
     else
       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Employee, employee, 1, 0, false);
   } catch (const std::exception&) {
+    // The employee is saved; the tree shows it at its next refresh.
   }
   OwnerMode = OwnerModeKind::OwnerView;
   ShowOwnerMode();

@@ -113,6 +113,7 @@ void AddBlockSteps() {
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
   } catch (const std::exception&) {
+    // The block is saved; the tree shows it at its next refresh.
   }
   SelectNode("M2" + model::FormatNodeCode(site) + model::FormatNodeCode(panel) + model::FormatNodeCode(block));
   s.EditState = model::EditStateKind::StateView;

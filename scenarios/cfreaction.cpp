@@ -146,6 +146,7 @@ void CFReaction::FormLoad() {
     }
     if (width > 0) TBName->setMaxLength(width);
   } catch (const std::exception&) {
+    // Without the widths the box keeps no limit; the save checks the names' length itself.
   }
   version_ = BiuVersion(Db(), Panel()).value_or(0);
   s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();

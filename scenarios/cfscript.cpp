@@ -100,6 +100,7 @@ void CFScript::FormLoad() {
     if (const int width = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); width > 0)
       TBName->setMaxLength(width);
   } catch (const std::exception&) {
+    // Without the column's width the box keeps no limit; the save checks the name's length itself.
   }
   FillReactionList();
   if (LVR->SelectedItem()) bDel->setEnabled(true);
