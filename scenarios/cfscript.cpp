@@ -220,12 +220,14 @@ bool CFScript::RunValueEntry(int regime, std::int32_t reaction) {
   return scenarios::RunValueEntry(regime, Cell(sel::Code, cls::OperatorCommand), reaction);
 }
 
+void CFScript::ShowStoredReactions() {
+  FillReactionList();
+  SetAppearanceForm();
+  forms::CheckRequiredFields();
+}
+
 void CFScript::bAdd_Click() {
-  if (RunValueEntry(1, 0)) {
-    FillReactionList();
-    SetAppearanceForm();
-    forms::CheckRequiredFields();
-  }
+  if (RunValueEntry(1, 0)) ShowStoredReactions();
 }
 
 void CFScript::LVR_DblClick() {
@@ -239,11 +241,7 @@ void CFScript::LVR_DblClick() {
 }
 
 void CFScript::bCopy_Click() {
-  if (RunValueEntry(6, 0)) {
-    FillReactionList();
-    SetAppearanceForm();
-    forms::CheckRequiredFields();
-  }
+  if (RunValueEntry(6, 0)) ShowStoredReactions();
 }
 
 void CFScript::bDel_Click() {
