@@ -180,7 +180,8 @@ void CFAppliance::FillFunctionList() {
       " left join ТИП_СОСТОЯНИЯ on ФУНКЦИЯ.КОД_ТИПА_СОСТОЯНИЯ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ " +
       " WHERE ФУНКЦИЯ.КОД_УСТРОЙСТВА=? Order By ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ";
   try {
-    for (db::Recordset rs = s.LocalBase.OpenRecordset(sql, {Sel(sel::Code, cls::ExecutiveDevice)}); !rs.Eof(); rs.MoveNext()) {
+    const std::int32_t device = Sel(sel::Code, cls::ExecutiveDevice);
+    for (db::Recordset rs = s.LocalBase.OpenRecordset(sql, {device}); !rs.Eof(); rs.MoveNext()) {
       auto text = [&](const char* field) {
         const db::Value v = rs[field];
         return v.IsNull() ? QString() : QString::fromStdString(v.ToText());

@@ -37,8 +37,8 @@ int CopiedKeyType(int sourceType, int targetPanelType, int targetPartitionType) 
 
 std::optional<int> CopyKeyNumber(std::int32_t panel, int limit) {
   if (limit < 1) return std::nullopt;
-  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT Max(НОМЕР_КЛЮЧА) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<? AND КОД_ПРИБОРА=?",
-                                                        {limit + 1, panel});
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(
+      "SELECT Max(НОМЕР_КЛЮЧА) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<? AND КОД_ПРИБОРА=?", {limit + 1, panel});
   const int candidate = rs.Eof() || rs[0].IsNull() ? 1 : rs[0].ToLong() + 1;
   if (candidate <= limit) return candidate;
   return FreeKeyNumber(panel, 1, limit);
