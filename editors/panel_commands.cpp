@@ -107,7 +107,7 @@ void AddBlockSteps() {
       StopBlock();
       return;
     }
-    s.LocalBase.Execute("UPDATE ПРИБОР SET РЕЖИМ=0 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    s.LocalBase.Execute("UPDATE ПРИБОР SET РЕЖИМ=0 WHERE КОД_ПРИБОРА=?", {panel});
   }
   const std::int32_t block = s.CurrentSelection(sel::Code, cls::Block);
   try {
