@@ -22,9 +22,8 @@ constexpr char kFunctionText[] =
 std::optional<std::int32_t> FreeScenarioNumber(db::Database& db, std::int32_t panel) {
   std::set<std::int32_t> used;
   for (db::Recordset rs = db.OpenRecordset(
-           "Select НОМЕР_СИТУАЦИИ from СИТУАЦИЯ where КОД_ПРИБОРА=? and НОМЕР_СИТУАЦИИ Between 1 and " +
-               N(kMaxScenarioNumber),
-           {panel});
+           "Select НОМЕР_СИТУАЦИИ from СИТУАЦИЯ where КОД_ПРИБОРА=? and НОМЕР_СИТУАЦИИ Between 1 and ?",
+           {panel, kMaxScenarioNumber});
        !rs.Eof(); rs.MoveNext())
     if (!rs.Get(0).IsNull()) used.insert(rs.Get(0).ToLong());
   for (std::int32_t n = 1; n <= kMaxScenarioNumber; ++n)
