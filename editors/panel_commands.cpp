@@ -120,29 +120,25 @@ void AddBlockSteps() {
   library::UnlockMainWindow();
 }
 
+// Runs the steps of an adding; a failure closes the choice window, is
+// shown and ends the adding. The part is made whole or not at all; the
+// message says why it was not.
+void RunAddingSteps(void (*steps)()) {
+  try {
+    steps();
+  } catch (const std::exception& e) {
+    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
+    ui::ShowSystemError(e);
+    StopBlock();
+  }
+}
+
 }  // namespace
 
 void SetApplianceCreator(ApplianceCreator creator) { Creator() = std::move(creator); }
 
-void AddPanel() {
-  try {
-    AddPanelSteps();
-  } catch (const std::exception& e) {
-    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    ui::ShowSystemError(e);
-    StopBlock();
-  }
-}
+void AddPanel() { RunAddingSteps(AddPanelSteps); }
 
-void AddBlock() {
-  try {
-    AddBlockSteps();
-  } catch (const std::exception& e) {
-    // The block is made whole or not at all; say why it was not.
-    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    ui::ShowSystemError(e);
-    StopBlock();
-  }
-}
+void AddBlock() { RunAddingSteps(AddBlockSteps); }
 
 }  // namespace vx::editors
