@@ -164,14 +164,8 @@ void CFAppliance::SetAppearanceForm() {
 
 void CFAppliance::FillFunctionList() {
   core::SharedState& s = core::Shared();
-  LV->ClearItems();
-  LV->ClearColumns();
-  LV->AddColumn(QStringLiteral("Функция"), 50);
-  LV->AddColumn(QStringLiteral("Текущее_состояние"), 0);
-  LV->AddColumn(QStringLiteral("Время_состояния"), 0);
-  LV->AddColumn(QStringLiteral("Управление"), 45);
-  LV->AddColumn(QString(), 0);
-  LV->AddColumn(QString(), 0);
+  forms::ResetList(LV, {{"Функция", 50}, {"Текущее_состояние", 0}, {"Время_состояния", 0}, {"Управление", 45},
+                        {"", 0}, {"", 0}});
   const std::string sql =
       std::string("SELECT") + " ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as Функция," +
       " ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ as Текущее_состояние," + " ФУНКЦИЯ.ВРЕМЯ_СОСТОЯНИЯ as Время_состояния," +

@@ -147,6 +147,12 @@ void CardFrame::OpenParametrInputAt(QTreeWidget* list, QTreeWidgetItem* item, do
   OpenParametrInput();
 }
 
+void ResetList(ui::ListView* list, std::initializer_list<ListColumn> columns) {
+  list->ClearItems();
+  list->ClearColumns();
+  for (const ListColumn& c : columns) list->AddColumn(QString::fromUtf8(c.header), c.percent);
+}
+
 std::int32_t& CardFrame::Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
 
 bool CardFrame::ClickParametrList(ui::ListView* list, double indent, double widen) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "forms/card_form.h"
@@ -55,6 +56,15 @@ struct CardPolicy {
   const char* extraButton;      // the caption of StandartButton(4); nullptr: the card has none
   bool viewOnUnload;            // unloading the card sets EditState to StateView
 };
+
+// One column of a card's list: its header and its width in percent of the
+// list (0: hidden).
+struct ListColumn {
+  const char* header;
+  double percent;
+};
+// Empties `list` and gives it `columns`, in order.
+void ResetList(ui::ListView* list, std::initializer_list<ListColumn> columns);
 
 // One row per card, in class order.
 const std::vector<CardPolicy>& CardPolicies();

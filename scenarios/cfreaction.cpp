@@ -205,14 +205,7 @@ void CFReaction::SetAppearanceForm() {
 }
 
 void CFReaction::FillZoneList() {
-  LV->ClearItems();
-  LV->ClearColumns();
-  LV->AddColumn(QStringLiteral("№"), 10);
-  LV->AddColumn(QStringLiteral("Тип"), 20);
-  LV->AddColumn(QStringLiteral("Текущая_зона"), 25);
-  LV->AddColumn(QStringLiteral("Характеристика"), 78);
-  LV->AddColumn(QString(), 0);
-  LV->AddColumn(QString(), 0);
+  forms::ResetList(LV, {{"№", 10}, {"Тип", 20}, {"Текущая_зона", 25}, {"Характеристика", 78}, {"", 0}, {"", 0}});
   const bool view = Viewing();
   LV->SetCheckBoxes(!view);
   SetBack(LV);
@@ -246,12 +239,7 @@ void CFReaction::FillZoneList() {
 }
 
 void CFReaction::FillScenarioList(std::int32_t selectId) {
-  LVE->ClearItems();
-  LVE->ClearColumns();
-  LVE->AddColumn(QStringLiteral("Событие"), 25);
-  LVE->AddColumn(QStringLiteral("Наименование_сценария"), 56);
-  LVE->AddColumn(QStringLiteral("Управление"), 18);
-  for (int i = 0; i < 3; ++i) LVE->AddColumn(QString(), 0);
+  forms::ResetList(LVE, {{"Событие", 25}, {"Наименование_сценария", 56}, {"Управление", 18}, {"", 0}, {"", 0}, {"", 0}});
   SetBack(LVE);
   ui::ListItem* chosen = nullptr;
   ui::ListItem* last = nullptr;

@@ -1,6 +1,7 @@
 #include "scenarios/scenario_card.h"
 
 #include "core/shared_state.h"
+#include "forms/card_frame.h"
 #include "forms/controls.h"
 #include "library/faddscript.h"
 #include "platform/db/recordset.h"
@@ -23,13 +24,7 @@ QString RtfText(const QString& text) {
 
 void FillReactionList(ui::ListView* list, std::int32_t scenario) {
   const core::SharedState& s = core::Shared();
-  list->ClearItems();
-  list->ClearColumns();
-  list->AddColumn(QStringLiteral("№"), 6);
-  list->AddColumn(QStringLiteral("Функция"), 31);
-  list->AddColumn(QStringLiteral("Команда"), 44);
-  list->AddColumn(QStringLiteral("Задержка"), 15);
-  list->AddColumn(QString(), 0);
+  forms::ResetList(list, {{"№", 6}, {"Функция", 31}, {"Команда", 44}, {"Задержка", 15}, {"", 0}});
   forms::SetBackColor(list, s.EditState == model::EditStateKind::StateView ? s.ReadOnlyColor : s.OptionalColor);
   if (scenario == 0) return;
   int n = 0;
