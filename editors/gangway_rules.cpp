@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/shared_state.h"
+#include "editors/partition_rules.h"
 #include "library/journal.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
@@ -76,15 +77,9 @@ std::vector<GangwayKeyRow> GangwayKeyRows(std::int32_t panel, std::int32_t acces
     r.type = Q(rs[1]);
     r.owner = OwnerText(Q(rs[2]), Q(rs[3]), Q(rs[4]), Q(rs[5]));
     r.code = rs[6].ToLong();
-    for (Recordset p = db.OpenRecordset(
-             "SELECT НОМЕР_РАЗДЕЛА, КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
-             "КОД_КЛЮЧА=?)",
-             {r.code});
-         !p.Eof(); p.MoveNext()) {
-      if (!r.partitions.isEmpty()) r.partitions += QLatin1Char(',');
-      r.partitions += Q(p[0]);
-      if (p[1].ToLong() == accessPoint) r.linked = true;
-    }
+    const KeyPartitions opens = PartitionsOfKey(r.code, accessPoint);
+    r.partitions = QString::fromStdString(opens.numbers);
+    r.linked = opens.includes;
     if (view && !r.linked) continue;
     out.push_back(r);
   }

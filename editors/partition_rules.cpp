@@ -94,18 +94,26 @@ std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t p
     row.owner = Text(rs[2]);
     row.code = rs[3].IsNull() ? 0 : rs[3].ToLong();
     row.identifier = Text(rs[4]);
-    for (Recordset parts = db.OpenRecordset(
-             "SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
-             "КОД_КЛЮЧА=?) ORDER BY КОД_РАЗДЕЛА",
-             {row.code});
-         !parts.Eof(); parts.MoveNext()) {
-      if (!row.partitions.empty()) row.partitions += ",";
-      row.partitions += Text(parts[1]);
-      if (!parts[0].IsNull() && parts[0].ToLong() == partition && partition != 0) row.linked = true;
-    }
+    const KeyPartitions opens = PartitionsOfKey(row.code, partition);
+    row.partitions = opens.numbers;
+    row.linked = opens.includes;
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+KeyPartitions PartitionsOfKey(std::int32_t key, std::int32_t partition) {
+  KeyPartitions out;
+  for (Recordset parts = core::Shared().LocalBase.OpenRecordset(
+           "SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+           "КОД_КЛЮЧА=?) ORDER BY КОД_РАЗДЕЛА",
+           {key});
+       !parts.Eof(); parts.MoveNext()) {
+    if (!out.numbers.empty()) out.numbers += ",";
+    out.numbers += Text(parts[1]);
+    if (!parts[0].IsNull() && parts[0].ToLong() == partition && partition != 0) out.includes = true;
+  }
+  return out;
 }
 
 bool KeyMayLeavePartition(std::int32_t partition, std::int32_t key) {
