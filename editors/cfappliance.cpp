@@ -32,12 +32,9 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 using model::EditStateKind;
-using forms::widgets::Control;
-using forms::widgets::Frame;
+using namespace forms::widgets;
 
 constexpr int kLayoutTimeoutMaximum = 3599;
-
-std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
 
 QColor StatusColour(std::int32_t status) {
   switch (status) {
@@ -128,12 +125,13 @@ void CFAppliance::FormLoad() {
     if (const int width = library::TextColumnWidth(s.LocalBase, "УСТРОЙСТВО", "НАИМЕНОВАНИЕ"); width > 0)
       TBName->setMaxLength(width);
   } catch (const std::exception&) {
+    // Without the column's width the box keeps no limit; nothing is lost.
   }
   ShowTimeout();
   FillFunctionList();
   if (LV->Count() > 0 && !LV->SelectedItem()) LV->SetSelectedItem(LV->Item(0));
   if (ui::ListItem* item = LV->SelectedItem()) LV_ItemClick(item);
-  FrameLine->setTitle(QStringLiteral("Линии блока №") + QString::number(Cell(sel::Number, cls::Block)) +
+  FrameLine->setTitle(QStringLiteral("Линии блока №") + QString::number(Sel(sel::Number, cls::Block)) +
                       QStringLiteral(", задействованные в устройстве"));
   FillLineStrip();
   SetAppearanceForm();
@@ -146,8 +144,8 @@ void CFAppliance::SetAppearanceForm() {
     db::Recordset rs = s.LocalBase.OpenRecordset(
         "Select ТИП_УСТРОЙСТВА.НАИМЕНОВАНИЕ,ТИП_УСТРОЙСТВА.ТАЙМАУТ,УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО left "
         "join ТИП_УСТРОЙСТВА on УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА=ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА WHERE "
-        "КОД_УСТРОЙСТВА=" +
-        std::to_string(Cell(sel::Code, cls::ExecutiveDevice)));
+        "КОД_УСТРОЙСТВА=?",
+        {Sel(sel::Code, cls::ExecutiveDevice)});
     if (!rs.Eof()) {
       LC1->setText(QStringLiteral("УСТРОЙСТВО №") +
                    QString::number(rs["НОМЕР_УСТРОЙСТВА"].IsNull() ? 0 : rs["НОМЕР_УСТРОЙСТВА"].ToLong()));
@@ -166,24 +164,18 @@ void CFAppliance::SetAppearanceForm() {
 
 void CFAppliance::FillFunctionList() {
   core::SharedState& s = core::Shared();
-  LV->ClearItems();
-  LV->ClearColumns();
-  LV->AddColumn(QStringLiteral("Функция"), 50);
-  LV->AddColumn(QStringLiteral("Текущее_состояние"), 0);
-  LV->AddColumn(QStringLiteral("Время_состояния"), 0);
-  LV->AddColumn(QStringLiteral("Управление"), 45);
-  LV->AddColumn(QString(), 0);
-  LV->AddColumn(QString(), 0);
+  forms::ResetList(LV, {{"Функция", 50}, {"Текущее_состояние", 0}, {"Время_состояния", 0}, {"Управление", 45},
+                        {"", 0}, {"", 0}});
   const std::string sql =
       std::string("SELECT") + " ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as Функция," +
       " ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ as Текущее_состояние," + " ФУНКЦИЯ.ВРЕМЯ_СОСТОЯНИЯ as Время_состояния," +
       " ФУНКЦИЯ.КОД_ФУНКЦИИ, ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ, ТИП_СОСТОЯНИЯ.СТАТУС " + " From (ФУНКЦИЯ " +
       " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) " +
       " left join ТИП_СОСТОЯНИЯ on ФУНКЦИЯ.КОД_ТИПА_СОСТОЯНИЯ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ " +
-      " WHERE ФУНКЦИЯ.КОД_УСТРОЙСТВА=" + std::to_string(Cell(sel::Code, cls::ExecutiveDevice)) +
-      " Order By ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ";
+      " WHERE ФУНКЦИЯ.КОД_УСТРОЙСТВА=? Order By ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ";
   try {
-    for (db::Recordset rs = s.LocalBase.OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
+    const std::int32_t device = Sel(sel::Code, cls::ExecutiveDevice);
+    for (db::Recordset rs = s.LocalBase.OpenRecordset(sql, {device}); !rs.Eof(); rs.MoveNext()) {
       auto text = [&](const char* field) {
         const db::Value v = rs[field];
         return v.IsNull() ? QString() : QString::fromStdString(v.ToText());
@@ -196,8 +188,8 @@ void CFAppliance::FillFunctionList() {
       }
       if (!rs["Время_состояния"].IsNull()) item->SetSubItem(2, text("Время_состояния"));
       const std::int32_t type = rs["КОД_ТИПА_ФУНКЦИИ"].IsNull() ? 0 : rs["КОД_ТИПА_ФУНКЦИИ"].ToLong();
-      db::Recordset n = s.LocalBase.OpenRecordset(
-          "SELECT Count(*) From ТИП_ДЕЙСТВИЯ WHERE ТИП=4 and КОД_ТИПА_ФУНКЦИИ=" + std::to_string(type));
+      db::Recordset n =
+          s.LocalBase.OpenRecordset("SELECT Count(*) From ТИП_ДЕЙСТВИЯ WHERE ТИП=4 and КОД_ТИПА_ФУНКЦИИ=?", {type});
       item->SetSubItem(3, !n.Eof() && !n.Get(0).IsNull() && n.Get(0).ToLong() > 0 ? QStringLiteral("Да")
                                                                                     : QStringLiteral("Нет"));
       item->SetSubItem(4, QString::number(type));
@@ -224,8 +216,9 @@ void CFAppliance::LV_ItemClick(ui::ListItem* item) {
 void CFAppliance::FillLineStrip() {
   std::array<LinePlace, 8> strip;
   try {
-    strip = ReadLineStrip(core::Shared().LocalBase, Cell(sel::Code, cls::Block), Cell(sel::Type, cls::ExecutiveDevice));
+    strip = ReadLineStrip(core::Shared().LocalBase, Sel(sel::Code, cls::Block), Sel(sel::Type, cls::ExecutiveDevice));
   } catch (const std::exception&) {
+    // A strip that cannot be read shows no lines; it is only shown.
   }
   for (int i = 0; i < 8; ++i) {
     lines_[i]->setText(QString::fromStdString(strip[i].caption));
@@ -247,7 +240,7 @@ bool CFAppliance::ToApply() {
           FollowSavedRecord(cls::ExecutiveDevice, saved, isNew);
           // The panel's branch follows the device; saving a device does not
           // ask for the panel to be programmed.
-          tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Cell(sel::Code, cls::Panel), 1, 0, false);
+          tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Sel(sel::Code, cls::Panel), 1, 0, false);
         },
   });
   if (code == 0) return false;

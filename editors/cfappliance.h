@@ -7,20 +7,6 @@
 // the device and refreshes the panel's branch, and does not mark the panel.
 #include "forms/card_frame.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-
-namespace vx::ui {
-class ListView;
-class ListItem;
-class RichTextView;
-}  // namespace vx::ui
-
 namespace vx::editors {
 
 class CFAppliance : public forms::CardFrame {

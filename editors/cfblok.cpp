@@ -148,7 +148,7 @@ void CFBlok::FormLoad() {
   type_ = s.CurrentSelection(model::sel::Type, cls::Block);
   number_ = s.CurrentSelection(model::sel::Number, cls::Block);
   try {
-    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM БЛОК WHERE КОД_БЛОКА=" + std::to_string(code));
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM БЛОК WHERE КОД_БЛОКА=?", {code});
     if (!rs.Eof()) {
       if (!rs["КОД_ТБ"].IsNull()) type_ = rs["КОД_ТБ"].ToLong();
       if (!rs["НОМЕР_БЛОКА"].IsNull()) number_ = rs["НОМЕР_БЛОКА"].ToLong() & 0xFF;
@@ -181,9 +181,10 @@ void CFBlok::SetAppearanceForm() {
   QString title;
   try {
     vx::db::Recordset rs =
-        s.LocalBase.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=" + std::to_string(type_));
+        s.LocalBase.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=?", {type_});
     if (!rs.Eof() && !rs["НАИМЕНОВАНИЕ"].IsNull()) title = QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText());
   } catch (const std::exception&) {
+    // The caption goes without the type's name; it is only shown.
   }
   if (type_ == block::LoopBlock || type_ == block::RelayBlock) title += QStringLiteral(" №") + QString::number(number_);
   LC1->setText(title);
@@ -230,7 +231,7 @@ bool CFBlok::ToApply() {
         [&](std::int32_t) {
           // Only a unit that drives Дентар sounders keeps the panel's notification delay.
           if (type_ == block::DisplayUnit && CBVer->currentData().toInt() != biu::Tft11Sounders)
-            s.LocalBase.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=" + std::to_string(panel));
+            s.LocalBase.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=?", {panel});
         },
     .journal = false,  // a block's save is not journalled
     .afterCommit =

@@ -11,16 +11,6 @@
 
 #include "forms/card_frame.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListView;
-}
-
 namespace vx::editors {
 
 namespace block {

@@ -40,8 +40,7 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 
-using forms::widgets::Control;
-using forms::widgets::Frame;
+using namespace forms::widgets;
 
 void SetColor(QLabel* label, const QColor& color) {
   QPalette p = label->palette();
@@ -160,11 +159,10 @@ void CFDevice::FormLoad() {
   } else {
     // The current block: the panel's first one (a panel without a block
     // leaves it unset).
-    vx::db::Recordset block = s.LocalBase.OpenRecordset("SELECT КОД_БЛОКА FROM БЛОК WHERE  КОД_ПРИБОРА=" +
-                                                        std::to_string(Panel()));
+    vx::db::Recordset block = s.LocalBase.OpenRecordset("SELECT КОД_БЛОКА FROM БЛОК WHERE  КОД_ПРИБОРА=?", {Panel()});
     if (!block.Eof() && !block[0].IsNull()) s.CurrentSelection(sel::Code, cls::Block) = block[0].ToLong();
-    vx::db::Recordset row = s.LocalBase.OpenRecordset("SELECT ВЕРСИЯ, РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
-                                                      std::to_string(Panel()));
+    vx::db::Recordset row =
+        s.LocalBase.OpenRecordset("SELECT ВЕРСИЯ, РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {Panel()});
     if (!row.Eof()) {
       RegimeDevice = static_cast<std::uint8_t>(row["РЕЖИМ"].IsNull() ? 0 : row["РЕЖИМ"].ToLong());
       DevVer = static_cast<std::uint8_t>(row["ВЕРСИЯ"].IsNull() ? 0 : row["ВЕРСИЯ"].ToLong());
@@ -202,10 +200,11 @@ void CFDevice::SetAppearanceForm() {
   core::SharedState& s = core::Shared();
   QString name;
   try {
-    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=" +
-                                                     std::to_string(PanelType()));
+    vx::db::Recordset rs =
+        s.LocalBase.OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?", {PanelType()});
     if (!rs.Eof()) name = QString::fromStdString(rs[0].ToText()).toUpper();
   } catch (const std::exception&) {
+    // The caption goes without the type's name; it is only shown.
   }
   LC2->setText(name);
   FrCaption->resize(width(), FrCaption->height());

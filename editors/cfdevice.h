@@ -9,16 +9,7 @@
 
 #include "forms/card_frame.h"
 
-class QGroupBox;
-class QLabel;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-
-namespace vx::ui {
-class ListView;
-}
 
 namespace vx::editors {
 

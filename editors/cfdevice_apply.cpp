@@ -28,8 +28,6 @@ namespace {
 namespace sel = model::sel;
 namespace cls = model::cls;
 
-std::string N(std::int64_t v) { return std::to_string(v); }
-
 // The mode shown for parameter 1 in the parameter list; nothing without
 // such a row or value.
 std::optional<std::int32_t> ShownPanelMode() {
@@ -60,17 +58,17 @@ bool CFDevice::ToApply() {
     .save = [] { return forms::SaveClassForm(cls::Panel); },
     .afterSave =
         [&](std::int32_t code) {
-          db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + N(code));
+          db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {code});
           if (type == 11) {
             // The panel mode is the value shown for parameter 1, not its
             // position in the list.
             if (const auto mode = ShownPanelMode()) {
               RegimeDevice = static_cast<std::uint8_t>(*mode);
-              db.Execute("UPDATE ПРИБОР SET РЕЖИМ=" + N(RegimeDevice) + " WHERE КОД_ПРИБОРА=" + N(code));
+              db.Execute("UPDATE ПРИБОР SET РЕЖИМ=? WHERE КОД_ПРИБОРА=?", {RegimeDevice, code});
             }
             if (isNew)
-              db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=" + N(code),
-                         {vx::db::Value(vx::db::Bytes(kScheduleSize, 0))});
+              db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=?",
+                         {vx::db::Value(vx::db::Bytes(kScheduleSize, 0)), code});
           }
           if (!isNew) return;
           // The parts a new panel gets are made with none of them current.
@@ -78,12 +76,12 @@ bool CFDevice::ToApply() {
           ForgetParts(s.CurrentSelection);
           CreateMandatoryBlocks(code, type, {CountBlock, CountBlockRelay});
           if (type == 10)
-            db.Execute("Update БЛОК set ВЕРСИЯ=" + N(BIUVersion) + " where КОД_ТБ=9 and КОД_ПРИБОРА=" + N(code));
+            db.Execute("Update БЛОК set ВЕРСИЯ=? where КОД_ТБ=9 and КОД_ПРИБОРА=?", {BIUVersion, code});
           library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
           SetDefaultZones(code, type);
           library::GeneratePanelIdentifier(code);
           forms::LoadClassParametrs(cls::Panel, 0);
-          db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=" + N(DevVer) + " WHERE КОД_ПРИБОРА=" + N(code));
+          db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=?", {DevVer, code});
           library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
         },
     .afterCommit =

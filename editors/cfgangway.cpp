@@ -29,8 +29,6 @@ namespace cls = model::cls;
 constexpr int kKeyCode = 4;
 constexpr int kLinkFlag = 5;
 
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 }  // namespace
 
 CFGangway::CFGangway() : CardFrame(kFormName, kWidth, kHeight) {
@@ -71,7 +69,11 @@ void CFGangway::FormLoad() {
     SetAppearanceForm();
     ShowReaderDirection();
     ShowCardCollector();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A card that cannot show its record says why and does not stay open.
+    ui::ShowSystemError(e);
+    Withdraw();
+    return;
   }
   s.FormLoading = false;
 }
@@ -93,14 +95,7 @@ void CFGangway::FillAccessKeyList(bool editable) {
   try {
     if (PanelMode() == 2) LVItem->SetCheckBoxes(editable);
     else LVItem->SetCheckBoxes(false);
-    LVItem->ClearItems();
-    LVItem->ClearColumns();
-    LVItem->AddColumn(QStringLiteral("№"), 15);
-    LVItem->AddColumn(QStringLiteral("Тип"), 25);
-    LVItem->AddColumn(QStringLiteral("Рзд"), 25);
-    LVItem->AddColumn(QStringLiteral("Владелец"), 35);
-    LVItem->AddColumn(QString(), 0);
-    LVItem->AddColumn(QString(), 0);
+    forms::ResetList(LVItem, {{"№", 15}, {"Тип", 25}, {"Рзд", 25}, {"Владелец", 35}, {"", 0}, {"", 0}});
     const bool view = s.EditState == model::EditStateKind::StateView;
     for (const GangwayKeyRow& k :
          GangwayKeyRows(Sel(model::sel::Code, cls::Panel), Sel(model::sel::Code, cls::AccessPoint), view)) {

@@ -8,18 +8,6 @@
 
 #include "forms/card_frame.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListItem;
-class ListView;
-}  // namespace vx::ui
-
 namespace vx::editors {
 
 class CFGangway : public forms::CardFrame {

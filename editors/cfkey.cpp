@@ -38,8 +38,6 @@ constexpr int kPartitionCode = 1;
 constexpr int kLinkMark = 2;
 constexpr double kExtentionTop = 7420;
 
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 }  // namespace
 
 CFKey::CFKey() : CardFrame(kFormName, kWidth, kHeight) {
@@ -82,8 +80,8 @@ void CFKey::FormLoad() {
     if (!LoadRecord()) return;
     s.FormLoading = true;
     {
-      vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" +
-                                                       std::to_string(Sel(model::sel::Code, cls::Key)));
+      vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?",
+                                                       {Sel(model::sel::Code, cls::Key)});
       if (!rs.Eof() && !rs[0].IsNull()) Identificator = QString::fromStdString(rs[0].ToText());
     }
     SetAppearanceForm();
@@ -259,6 +257,7 @@ void CFKey::TypeChange() {
     Personal->ShowOwnerMode();
     Personal->FillOwnerLists(Sel(model::sel::Code, cls::Site), Sel(model::sel::Code, cls::Employee));
   } catch (const std::exception&) {
+    // The lists show what could be read; nothing is written before the save.
   }
   s.FormLoading = false;
   setUpdatesEnabled(true);
@@ -297,15 +296,7 @@ void CFKey::LV_ItemCheck(ui::ListItem* item) {
 }
 
 void CFKey::lvProperty_Click() {
-  core::SharedState& s = core::Shared();
-  if (s.EditState == model::EditStateKind::StateView) return;
-  ui::UnloadForm(QStringLiteral("FInput"));
-  ui::ListItem* item = lvProperty->SelectedItem();
-  if (!item) return;
-  try {
-    OpenParametrInputAt(lvProperty, item, 100, -100);
-  } catch (const std::exception&) {
-  }
+  if (!ClickParametrList(lvProperty, 100, -100)) return;
   CheckKeyFields();
   KeyChanged = true;
 }
@@ -330,9 +321,8 @@ bool CFKey::ToApply() {
     .afterSave = [&](std::int32_t code) {
       SaveKeyLinks(code, panel, type, rows);
       if (isNew)
-        s.LocalBase.Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=?,НОМЕР_КЛЮЧА=" + std::to_string(number) +
-                                ",КОД_ОБЪЕКТА=" + std::to_string(site) + " WHERE КОД_КЛЮЧА=" + std::to_string(code),
-                            {vx::db::Value(LC2->text().toStdString())});
+        s.LocalBase.Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=?,НОМЕР_КЛЮЧА=?,КОД_ОБЪЕКТА=? WHERE КОД_КЛЮЧА=?",
+                            {vx::db::Value(LC2->text().toStdString()), number, site, code});
       // The key's row, then the blocking's own, both with the save.
       library::AddJournalRecord(isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, 0, 0, std::string());
       if (blocking != savedBlocking_) library::AddJournalRecord(blocking ? library::JournalOperation::KeyBlocked : library::JournalOperation::KeyUnblocked, code, cls::Key, std::string());
@@ -349,6 +339,7 @@ bool CFKey::ToApply() {
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false, "'A','B','C','F','J','E','G'");
   } catch (const std::exception&) {
+    // The save is done; the tree shows it at its next refresh.
   }
   if (KeyChanged || isNew) {
     s.PanelChanged = true;

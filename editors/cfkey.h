@@ -9,18 +9,6 @@
 
 #include "forms/card_frame.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListItem;
-class ListView;
-}  // namespace vx::ui
-
 namespace vx::editors {
 
 class FramePersonal;

@@ -176,6 +176,7 @@ bool CFObject::ToApply() {
   try {
     tree::SelectCurrentNode();
   } catch (const std::exception&) {
+    // The site is saved; only the tree's selection stays where it was.
   }
   SetAppearanceForm();
   return true;

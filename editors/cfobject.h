@@ -5,17 +5,6 @@
 // site and gives it its root division "Персонал".
 #include "forms/card_frame.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListView;
-}
-
 namespace vx::editors {
 
 class CFObject : public forms::CardFrame {

@@ -33,8 +33,6 @@ constexpr int kKeyCode = 5;
 constexpr int kKeyIdentifier = 6;
 constexpr int kKeyLinked = 8;
 
-std::int32_t Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 }  // namespace
 
 CFPartition::CFPartition() : CardFrame(kFormName, kWidth, kHeight) {
@@ -126,13 +124,8 @@ void CFPartition::FillTabList(int index) {
                          -1, filter);
   } else if (index == 1) {
     const bool view = s.EditState == model::EditStateKind::StateView;
-    lvItemKey->ClearItems();
-    lvItemKey->ClearColumns();
-    lvItemKey->AddColumn(QStringLiteral("№"), 10);
-    lvItemKey->AddColumn(QStringLiteral("Тип"), 20);
-    lvItemKey->AddColumn(QStringLiteral("Рзд"), 15);
-    lvItemKey->AddColumn(QStringLiteral("Владелец"), 50);
-    for (int i = 0; i < 5; ++i) lvItemKey->AddColumn(QString(), 0);
+    forms::ResetList(lvItemKey, {{"№", 10}, {"Тип", 20}, {"Рзд", 15}, {"Владелец", 50},
+                                 {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}});
     lvItemKey->SetCheckBoxes(!view);
     const std::int32_t p = Sel(model::sel::Code, cls::Partition);
     for (const PartitionKeyRow& k : PartitionKeyRows(Sel(model::sel::Code, cls::Panel), p)) {
@@ -155,6 +148,7 @@ void CFPartition::SSTab1_Click() {
   try {
     FillTabList(SSTab1->currentIndex());
   } catch (const std::exception&) {
+    // The list shows the rows read so far; a save writes only the rows shown.
   }
 }
 

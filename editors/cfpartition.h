@@ -9,17 +9,6 @@
 
 #include "forms/card_frame.h"
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-
-namespace vx::ui {
-class ListItem;
-class ListView;
-}  // namespace vx::ui
-
 namespace vx::editors {
 
 class CFPartition : public forms::CardFrame {

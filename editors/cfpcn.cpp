@@ -30,8 +30,7 @@ namespace vx::editors {
 
 namespace {
 
-using forms::widgets::Control;
-using forms::widgets::Frame;
+using namespace forms::widgets;
 
 constexpr int kPpuOutput = 8;
 constexpr int kRelayOutput = 9;
@@ -92,8 +91,8 @@ void CFPCN::FormLoad() {
   }
   SetColumnWidths(0.52, 0.47);
   try {
-    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_ВЫХОДА=" +
-                                                     std::to_string(s.CurrentSelection(model::sel::Code, s.CurrentClassId)));
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_ВЫХОДА=?",
+                                                     {s.CurrentSelection(model::sel::Code, s.CurrentClassId)});
     if (rs.Eof()) return;
     if (!rs["КОД_УСТРОЙСТВА"].IsNull() && rs["КОД_УСТРОЙСТВА"].ToLong() > 0) {
       buttons_[forms::ButtonEdit]->hide();
@@ -111,10 +110,11 @@ void CFPCN::SetAppearanceForm() {
   FrameMain->setEnabled(!view && s.CurrentSelection(model::sel::Type, model::cls::Output) != kPpuOutput);
   QString type;
   try {
-    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ТИП_ВЫХОДА WHERE КОД_ТИПА_ВЫХОДА=" +
-                                                     std::to_string(s.CurrentSelection(model::sel::Type, s.CurrentClassId)));
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ТИП_ВЫХОДА WHERE КОД_ТИПА_ВЫХОДА=?",
+                                                     {s.CurrentSelection(model::sel::Type, s.CurrentClassId)});
     if (!rs.Eof()) type = QString::fromStdString(rs[0].ToText());
   } catch (const std::exception&) {
+    // The caption goes without the type's name; it is only shown.
   }
   const std::int32_t n = s.CurrentSelection(model::sel::Number, s.CurrentClassId);
   LC1->setText(QStringLiteral("ВЫХОД "));

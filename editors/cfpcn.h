@@ -7,15 +7,6 @@
 // parameter changed, marks the panel for programming.
 #include "forms/card_frame.h"
 
-class QGroupBox;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListView;
-}
-
 namespace vx::editors {
 
 class CFPCN : public forms::CardFrame {

@@ -16,6 +16,7 @@
 #include "forms/save.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
 #include "tree/tree_engine.h"
 
 namespace vx::editors {
@@ -27,8 +28,6 @@ namespace cls = model::cls;
 
 constexpr int kKeyCodeColumn = 4;
 constexpr int kPartitionsColumn = 1;
-
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
 
 }  // namespace
 
@@ -102,7 +101,11 @@ void CFPersonal::FormLoad() {
       item->SetSubItem(kPartitionsColumn, before.isEmpty() ? numbers : before + QStringLiteral(", ") + numbers);
     }
     DivisionAtLoad = Sel(model::sel::Code, cls::Division);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A card that cannot show its record says why and does not stay open.
+    ui::ShowSystemError(e);
+    Withdraw();
+    return;
   }
   s.FormLoading = false;
   if (s.EditState != model::EditStateKind::StateView) forms::CheckRequiredFields();
@@ -150,12 +153,14 @@ bool CFPersonal::ToApply() {
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false, "'A','P','Q'");
   } catch (const std::exception&) {
+    // The save is done; the tree shows it at its next refresh.
   }
   const std::int32_t division = Sel(model::sel::Code, cls::Division);
   if (DivisionAtLoad != division) {
     try {
       tree::RemoveTreeNode(EmployeeNodeKey(Sel(model::sel::Code, cls::Site), DivisionAtLoad, code));
     } catch (const std::exception&) {
+      // The save is done; the old node goes at the tree's next refresh.
     }
     DivisionAtLoad = division;
   }

@@ -8,18 +8,6 @@
 
 #include "forms/card_frame.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-
-namespace vx::ui {
-class ListView;
-}
-
 namespace vx::editors {
 
 class CFPersonal : public forms::CardFrame {

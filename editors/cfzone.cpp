@@ -35,7 +35,6 @@ namespace cls = model::cls;
 constexpr int kSwitchedOff = 4;
 constexpr int kPeltan = 17;
 
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
 std::string Num(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
@@ -116,7 +115,7 @@ void CFZone::PrepareNewLoop() {
         library::QueryLongValue("SELECT MIN(КОД_БЛОКА) FROM БЛОК WHERE КОД_ПРИБОРА=" + Num(panel));
   int number = 1;
   for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-           "SELECT DISTINCT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=" + Num(panel) + " ORDER BY НОМЕР_ЗОНЫ");
+           "SELECT DISTINCT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=? ORDER BY НОМЕР_ЗОНЫ", {panel});
        !rs.Eof(); rs.MoveNext())
     if (!rs[0].IsNull() && rs[0].ToLong() == number) ++number;
   Sel(model::sel::Number, cls::Zone) = number;
@@ -157,6 +156,7 @@ void CFZone::CBTypeZone_Click() {
       forms::LoadClassParametrs(cls::Zone, 0);
       forms::FillParametrList();
     } catch (const std::exception&) {
+      // Both keep their failures in LoaderFailures and raise nothing of their own; nothing is written.
     }
     Sel(model::sel::Type, s.CurrentClassId) = type;
   }
@@ -177,16 +177,8 @@ void CFZone::CBNumR_Click() {
 }
 
 void CFZone::lvProperty_Click() {
-  core::SharedState& s = core::Shared();
-  if (s.EditState == model::EditStateKind::StateView) return;
-  ui::UnloadForm(QStringLiteral("FInput"));
-  ui::ListItem* item = lvProperty->SelectedItem();
-  if (!item) return;
-  try {
-    OpenParametrInputAt(lvProperty, item, 0, 50);
-  } catch (const std::exception&) {
-  }
-  s.PanelChanged = true;
+  if (!ClickParametrList(lvProperty, 0, 50)) return;
+  core::Shared().PanelChanged = true;
 }
 
 // The question about the partner of a paired loop, asked once the
@@ -245,8 +237,7 @@ std::int32_t CFZone::SaveRecord(bool isNew) {
   const std::int32_t code = forms::SaveClassForm(s.CurrentClassId);
   if (code == 0) return 0;
   if (isNew)
-    s.LocalBase.Execute("UPDATE ЗОНА SET КОД_ОБЪЕКТА=" + Num(Sel(model::sel::Code, cls::Site)) +
-                        " WHERE КОД_ЗОНЫ=" + Num(code));
+    s.LocalBase.Execute("UPDATE ЗОНА SET КОД_ОБЪЕКТА=? WHERE КОД_ЗОНЫ=?", {Sel(model::sel::Code, cls::Site), code});
   if (pending_.kind != PairPlan::Nothing) ApplyPairPlan(pending_);
   return code;
 }
@@ -273,6 +264,7 @@ bool CFZone::ToApply() {
     try {
       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Sel(model::sel::Code, cls::Panel), 1, 0, false);
     } catch (const std::exception&) {
+      // The save is done; the tree shows it at its next refresh.
     }
   }
   loadedPartition_ = Sel(model::sel::Code, cls::Partition);

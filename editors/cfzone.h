@@ -13,18 +13,6 @@
 #include "editors/thresholds.h"
 #include "forms/card_frame.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-class QTextEdit;
-
-namespace vx::ui {
-class ListView;
-}
-
 namespace vx::editors {
 
 class CFZone : public forms::CardFrame {

@@ -20,8 +20,6 @@ namespace {
 using namespace forms::widgets;
 namespace cls = model::cls;
 
-std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
-
 QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 void Paint(QLabel* band, const QColor& c) {
@@ -47,22 +45,20 @@ void CFZone::BuildSensorFrame() {
   list(1, 0, 240);
   label(1, "Значение", 2580, 270, 1420);
   list(6, 4080, 240);
-  Label1 = Control(new QLabel(QStringLiteral("Реакция прибора на повышение температуры выше порогового значения")),
-                   FrameSensor, "Label1", 0, 720, 7100, 255);
-  list(3, 0, 960);
-  label(4, "Реле (ЗАМ2)", 2580, 990, 1420);
-  list(8, 4080, 960);
-  list(2, 0, 1320);
-  label(3, "Событие", 2580, 1350, 1420);
-  list(7, 4080, 1320);
-  Label2 = Control(new QLabel(QStringLiteral("Реакция прибора на понижение температуры ниже порогового значения")),
-                   FrameSensor, "Label2", 0, 1800, 7100, 255);
-  list(5, 0, 2040);
-  label(7, "Реле (ЗАМ2)", 2580, 2070, 1420);
-  list(10, 4080, 2040);
-  list(4, 0, 2400);
-  label(6, "Событие", 2580, 2430, 1420);
-  list(9, 4080, 2400);
+  // The reaction to one crossing: its caption over a relay row and an event
+  // row, each of two lists with its label between them.
+  auto reaction = [&](const char* name, const char* caption, double top, int relayList, int relayLabel) {
+    QLabel* l = Control(new QLabel(QString::fromUtf8(caption)), FrameSensor, name, 0, top, 7100, 255);
+    list(relayList, 0, top + 240);
+    label(relayLabel, "Реле (ЗАМ2)", 2580, top + 270, 1420);
+    list(relayList + 5, 4080, top + 240);
+    list(relayList - 1, 0, top + 600);
+    label(relayLabel - 1, "Событие", 2580, top + 630, 1420);
+    list(relayList + 4, 4080, top + 600);
+    return l;
+  };
+  Label1 = reaction("Label1", "Реакция прибора на повышение температуры выше порогового значения", 720, 3, 4);
+  Label2 = reaction("Label2", "Реакция прибора на понижение температуры ниже порогового значения", 1800, 5, 7);
   for (int i : {1, 3, 4, 6, 7}) LS[static_cast<size_t>(i)]->setAlignment(Qt::AlignCenter);
   for (QLabel* l : {Label1, Label2}) {
     QFont f = l->font();
@@ -92,14 +88,15 @@ void CFZone::LoadTemperatureMode() {
   CBNumR->clear();
   for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(
            "SELECT Distinct '№' & НОМЕР_РАЗДЕЛА & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ AS Раздел, РАЗДЕЛ.КОД_РАЗДЕЛА  FROM РАЗДЕЛ   "
-           "WHERE РАЗДЕЛ.КОД_ПРИБОРА=" + std::to_string(panel) + " AND КОД_ТИПА_РАЗДЕЛА=1  ORDER BY РАЗДЕЛ.КОД_РАЗДЕЛА");
+           "WHERE РАЗДЕЛ.КОД_ПРИБОРА=? AND КОД_ТИПА_РАЗДЕЛА=1  ORDER BY РАЗДЕЛ.КОД_РАЗДЕЛА",
+           {panel});
        !rs.Eof(); rs.MoveNext())
     CBNumR->addItem(rs[0].IsNull() ? QString() : QString::fromStdString(rs[0].ToText()),
                     QVariant::fromValue<qlonglong>(rs[1].ToLong()));
   const std::int32_t zone = Sel(model::sel::Code, cls::Zone);
   std::int32_t partition = Sel(model::sel::Code, cls::Partition);
   if (zone != 0) {
-    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_ЗОНЫ=" + std::to_string(zone));
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_ЗОНЫ=?", {zone});
     if (!rs.Eof()) {
       TBDescription->setPlainText(rs["ХАРАКТЕРИСТИКА"].IsNull() ? QString()
                                                                : QString::fromStdString(rs["ХАРАКТЕРИСТИКА"].ToText()));
@@ -118,7 +115,7 @@ void CFZone::LoadTemperatureMode() {
   CBTypeZone->setCurrentIndex(0);
   if (zone == 0) {
     // A new sensor goes to the panel's first block.
-    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=?", {panel});
     Sel(model::sel::Code, cls::Block) = rs.Eof() ? 0 : rs["КОД_БЛОКА"].ToLong();
   }
   thresholds_.Load(LoadThresholdValues(zone));

@@ -12,12 +12,10 @@ namespace vx::editors {
 
 namespace {
 
-std::string N(std::int64_t v) { return std::to_string(v); }
-
 vx::db::Database& Db() { return core::Shared().LocalBase; }
 
-std::int32_t Count(const std::string& sql) {
-  vx::db::Recordset rs = Db().OpenRecordset(sql);
+std::int32_t Count(const std::string& sql, const std::vector<vx::db::Value>& params) {
+  vx::db::Recordset rs = Db().OpenRecordset(sql, params);
   return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
 }
 
@@ -25,7 +23,7 @@ QString Text(const vx::db::Value& v) { return QString::fromStdString(v.ToText())
 
 // The version of the panel's display unit, when it has one.
 std::optional<std::int32_t> DisplayUnitVersionOf(std::int32_t panel) {
-  vx::db::Recordset rs = Db().OpenRecordset("SELECT * FROM БЛОК where КОД_ТБ=9 and КОД_ПРИБОРА=" + N(panel));
+  vx::db::Recordset rs = Db().OpenRecordset("SELECT * FROM БЛОК where КОД_ТБ=9 and КОД_ПРИБОРА=?", {panel});
   if (rs.Eof()) return std::nullopt;
   return rs["ВЕРСИЯ"].IsNull() ? 0 : rs["ВЕРСИЯ"].ToLong();
 }
@@ -92,8 +90,8 @@ VersionChoice DisplayUnitVersionItems(std::int32_t variantCode) {
 
 std::int32_t FreePanelNumber() {
   for (int i = 1; i <= 1000; ++i)
-    if (Count("SELECT Count(*) FROM ПРИБОР WHERE КОД_ТП IN (8,9,10,11,13,14,15,16,17,22)  AND НОМЕР_ПРИБОРА=" +
-              N(i)) == 0)
+    if (Count("SELECT Count(*) FROM ПРИБОР WHERE КОД_ТП IN (8,9,10,11,13,14,15,16,17,22)  AND НОМЕР_ПРИБОРА=?", {i}) ==
+        0)
       return i;
   return 0;
 }
@@ -108,7 +106,8 @@ std::vector<ChoiceItem> BlockTypeItems() {
 std::vector<ChoiceItem> BlockEquipmentItems(std::int32_t panel) {
   vx::db::Recordset unit = Db().OpenRecordset(
       " SELECT БЛОК.ВЕРСИЯ FROM БЛОК left join ПРИБОР on БЛОК.КОД_ПРИБОРА=ПРИБОР.КОД_ПРИБОРА  WHERE КОД_ТБ=9 and "
-      "БЛОК.КОД_ПРИБОРА=" + N(panel) + " and ПРИБОР.ВЕРСИЯ>=4 and БЛОК.ВЕРСИЯ>=2");
+      "БЛОК.КОД_ПРИБОРА=? and ПРИБОР.ВЕРСИЯ>=4 and БЛОК.ВЕРСИЯ>=2",
+      {panel});
   if (unit.Eof()) return {};
   const bool onlyFirst = !unit[0].IsNull() && unit[0].ToLong() == 2;
   std::vector<ChoiceItem> items{{QStringLiteral("Нет"), 0}};
@@ -116,9 +115,9 @@ std::vector<ChoiceItem> BlockEquipmentItems(std::int32_t panel) {
       std::string(" SELECT * FROM ТИП_УСТРОЙСТВА  WHERE ") + (onlyFirst ? "КОД_ТИПА_УСТРОЙСТВА=1 AND " : "") +
       " КОД_ТИПА_УСТРОЙСТВА NOT IN    (Select УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА from ТИП_УСТРОЙСТВА    left join "
       "УСТРОЙСТВО on УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА=ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА    where "
-      "УСТРОЙСТВО.КОД_ПРИБОРА=" + N(panel) +
-      "    group by УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА,ТИП_УСТРОЙСТВА.ЛИМИТ    having "
-      "count(УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА)=ТИП_УСТРОЙСТВА.ЛИМИТ)  ORDER BY НАИМЕНОВАНИЕ");
+      "УСТРОЙСТВО.КОД_ПРИБОРА=?    group by УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА,ТИП_УСТРОЙСТВА.ЛИМИТ    having "
+      "count(УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА)=ТИП_УСТРОЙСТВА.ЛИМИТ)  ORDER BY НАИМЕНОВАНИЕ",
+      {panel});
   for (; !rs.Eof(); rs.MoveNext()) items.push_back({Text(rs["НАИМЕНОВАНИЕ"]), rs["КОД_ТИПА_УСТРОЙСТВА"].ToLong()});
   return items;
 }
@@ -126,18 +125,19 @@ std::vector<ChoiceItem> BlockEquipmentItems(std::int32_t panel) {
 std::vector<ChoiceItem> DeviceTypeItems(std::int32_t panel, std::int32_t block) {
   const std::optional<std::int32_t> unit = DisplayUnitVersionOf(panel);
   const std::int32_t free =
-      Count("SELECT Count(*) FROM ВЫХОД where КОД_УСТРОЙСТВА=0 and КОД_БЛОКА=" + N(block));
+      Count("SELECT Count(*) FROM ВЫХОД where КОД_УСТРОЙСТВА=0 and КОД_БЛОКА=?", {block});
   std::vector<ChoiceItem> items;
   vx::db::Recordset rs = Db().OpenRecordset(
       std::string("SELECT КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ, ЛИМИТ FROM ТИП_УСТРОЙСТВА where ") +
       (unit && *unit == 2 ? "КОД_ТИПА_УСТРОЙСТВА=1 and " : "") +
       " КОД_ТИПА_УСТРОЙСТВА in (Select  КОД_ТИПА_УСТРОЙСТВА from ТИП_ДЕЙСТВИЯ group by КОД_ТИПА_УСТРОЙСТВА having "
-      "Max(ЛИНИЯ)<=" + N(free) + " ) ORDER BY НАИМЕНОВАНИЕ");
+      "Max(ЛИНИЯ)<=? ) ORDER BY НАИМЕНОВАНИЕ",
+      {free});
   for (; !rs.Eof(); rs.MoveNext()) {
     const std::int32_t type = rs["КОД_ТИПА_УСТРОЙСТВА"].ToLong();
     const std::int32_t limit = rs["ЛИМИТ"].IsNull() ? 0 : rs["ЛИМИТ"].ToLong();
-    const std::int32_t have = Count("SELECT Count(*) FROM УСТРОЙСТВО where КОД_ПРИБОРА=" + N(panel) +
-                                    " and КОД_ТИПА_УСТРОЙСТВА=" + N(type));
+    const std::int32_t have =
+        Count("SELECT Count(*) FROM УСТРОЙСТВО where КОД_ПРИБОРА=? and КОД_ТИПА_УСТРОЙСТВА=?", {panel, type});
     if (have < limit) items.push_back({Text(rs["НАИМЕНОВАНИЕ"]), type});
   }
   return items;

@@ -246,12 +246,9 @@ void FCopyKey::CollectTickedKeys() {
 void FCopyKey::UpdateApply() { bApply->setEnabled(PickedRecordId != 0 && !ChosenKeys.empty()); }
 
 void FCopyKey::TVPart_Click(ui::TreeNode* node) {
-  try {
-    const QString key = node ? node->Key() : QString();
-    PickedRecordId = key.startsWith(QStringLiteral("C2")) ? key.right(7).toInt() : 0;
-    UpdateApply();
-  } catch (const std::exception&) {
-  }
+  const QString key = node ? node->Key() : QString();
+  PickedRecordId = key.startsWith(QStringLiteral("C2")) ? key.right(7).toInt() : 0;
+  UpdateApply();
 }
 
 void FCopyKey::bApply_Click() {
@@ -276,6 +273,7 @@ void FCopyKey::bApply_Click() {
       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, target, 1, 0, false);
     }
   } catch (const std::exception&) {
+    // The copies are saved; the tree shows them at its next refresh.
   }
   if (ui::TreeNode* top = TVKey->Find(SourceKey())) TVKey_NodeCheck(top, false);
   bApply->setEnabled(false);

@@ -29,7 +29,6 @@ using vx::db::Value;
 namespace cls = model::cls;
 
 QString Q(const Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
-std::string Num(std::int64_t n) { return std::to_string(n); }
 std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
 
 void Style(QWidget* w, const QColor& color, bool locked) {
@@ -141,8 +140,7 @@ void FramePersonal::FillOwnerLists(std::int32_t site, std::int32_t employee) {
   }
   int chosen = -1;
   std::int32_t division = 0, post = 0;
-  for (Recordset rs = db.OpenRecordset("SELECT * FROM ПЕРСОНАЛ WHERE КОД_ОБЪЕКТА=" + Num(site) +
-                                       " ORDER BY ФАМИЛИЯ,ИМЯ,ОТЧЕСТВО");
+  for (Recordset rs = db.OpenRecordset("SELECT * FROM ПЕРСОНАЛ WHERE КОД_ОБЪЕКТА=? ORDER BY ФАМИЛИЯ,ИМЯ,ОТЧЕСТВО", {site});
        !rs.Eof(); rs.MoveNext()) {
     const std::int32_t code = rs["КОД_ПЕРСОНАЛА"].ToLong();
     {
@@ -169,8 +167,9 @@ void FramePersonal::FillOwnerLists(std::int32_t site, std::int32_t employee) {
   for (Recordset rs = db.OpenRecordset(
            "SELECT ПОДРАЗДЕЛЕНИЕ.КОД_ПОДРАЗДЕЛЕНИЯ, ПОДРАЗДЕЛЕНИЕ.КОД_РОДИТЕЛЯ, ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ, "
            "ОБЪЕКТ.НАИМЕНОВАНИЕ as Объект FROM ПОДРАЗДЕЛЕНИЕ LEFT JOIN ОБЪЕКТ ON "
-           "ПОДРАЗДЕЛЕНИЕ.КОД_ОБЪЕКТА=ОБЪЕКТ.КОД_ОБЪЕКТА WHERE ПОДРАЗДЕЛЕНИЕ.КОД_ОБЪЕКТА=" +
-           Num(site) + " ORDER BY ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ");
+           "ПОДРАЗДЕЛЕНИЕ.КОД_ОБЪЕКТА=ОБЪЕКТ.КОД_ОБЪЕКТА WHERE ПОДРАЗДЕЛЕНИЕ.КОД_ОБЪЕКТА=? ORDER BY "
+           "ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ",
+           {site});
        !rs.Eof(); rs.MoveNext()) {
     const std::int32_t code = rs[0].ToLong();
     const bool root = rs[1].IsNull() || rs[1].ToLong() == 0;
@@ -292,6 +291,7 @@ bool FramePersonal::bApply_Click() {
     else
       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Employee, employee, 1, 0, false);
   } catch (const std::exception&) {
+    // The employee is saved; the tree shows it at its next refresh.
   }
   OwnerMode = OwnerModeKind::OwnerView;
   ShowOwnerMode();

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/shared_state.h"
+#include "editors/partition_rules.h"
 #include "library/journal.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
@@ -67,22 +68,18 @@ std::vector<GangwayKeyRow> GangwayKeyRows(std::int32_t panel, std::int32_t acces
            "SELECT КЛЮЧИ.НОМЕР_КЛЮЧА, ТИП_КЛЮЧА.НАИМЕНОВАНИЕ, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ, "
            "КЛЮЧИ.КОД_КЛЮЧА FROM ((КЛЮЧИ LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА) "
            "LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА) LEFT JOIN ДОЛЖНОСТЬ ON "
-           "ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ WHERE КЛЮЧИ.КОД_ПРИБОРА=" +
-           Num(panel) + " AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=3 Order By НОМЕР_КЛЮЧА");
+           "ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ WHERE КЛЮЧИ.КОД_ПРИБОРА=? AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=3 "
+           "Order By НОМЕР_КЛЮЧА",
+           {panel});
        !rs.Eof(); rs.MoveNext()) {
     GangwayKeyRow r;
     r.number = rs[0].IsNull() ? 0 : rs[0].ToLong();
     r.type = Q(rs[1]);
     r.owner = OwnerText(Q(rs[2]), Q(rs[3]), Q(rs[4]), Q(rs[5]));
     r.code = rs[6].ToLong();
-    for (Recordset p = db.OpenRecordset(
-             "SELECT НОМЕР_РАЗДЕЛА, КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
-             "КОД_КЛЮЧА=" + Num(r.code) + ")");
-         !p.Eof(); p.MoveNext()) {
-      if (!r.partitions.isEmpty()) r.partitions += QLatin1Char(',');
-      r.partitions += Q(p[0]);
-      if (p[1].ToLong() == accessPoint) r.linked = true;
-    }
+    const KeyPartitions opens = PartitionsOfKey(r.code, accessPoint);
+    r.partitions = QString::fromStdString(opens.numbers);
+    r.linked = opens.includes;
     if (view && !r.linked) continue;
     out.push_back(r);
   }
@@ -98,19 +95,18 @@ void SaveGangway(const GangwayChange& c) {
   core::SharedState& s = core::Shared();
   vx::db::Database& db = s.LocalBase;
   vx::db::Transaction transaction(db);
-  db.Execute("UPDATE РАЗДЕЛ SET  НАИМЕНОВАНИЕ=? , CardCollector=" + Num(c.cardCollector ? 1 : 0) +
-                 " WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint),
-             {Value(c.name)});
+  db.Execute("UPDATE РАЗДЕЛ SET  НАИМЕНОВАНИЕ=? , CardCollector=? WHERE КОД_РАЗДЕЛА=?",
+             {Value(c.name), c.cardCollector ? 1 : 0, c.accessPoint});
   library::AddJournalRecord(library::JournalOperation::Changed, c.accessPoint, model::cls::AccessPoint, std::string());
   for (const GangwayChange::Key& k : c.keys) {
     if (k.ticked && !k.linked)
-      db.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(" + Num(k.code) + "," + Num(c.accessPoint) + ")");
+      db.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(?,?)", {k.code, c.accessPoint});
     else if (!k.ticked && k.linked)
-      db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=" + Num(c.accessPoint) + " AND КОД_КЛЮЧА=" + Num(k.code));
+      db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=? AND КОД_КЛЮЧА=?", {c.accessPoint, k.code});
   }
   const auto [first, second] = ReaderDirections(c.direction);
-  db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=" + Num(first) + " WHERE НОМЕР=1 AND КОД_ПРИБОРА=" + Num(c.panel));
-  db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=" + Num(second) + " WHERE НОМЕР=2 AND КОД_ПРИБОРА=" + Num(c.panel));
+  db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=? WHERE НОМЕР=1 AND КОД_ПРИБОРА=?", {first, c.panel});
+  db.Execute("UPDATE СЧИТЫВАТЕЛЬ SET НАПРАВЛЕНИЕ=? WHERE НОМЕР=2 AND КОД_ПРИБОРА=?", {second, c.panel});
   transaction.Commit();
   s.PanelChanged = true;
 }

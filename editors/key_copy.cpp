@@ -37,8 +37,8 @@ int CopiedKeyType(int sourceType, int targetPanelType, int targetPartitionType) 
 
 std::optional<int> CopyKeyNumber(std::int32_t panel, int limit) {
   if (limit < 1) return std::nullopt;
-  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT Max(НОМЕР_КЛЮЧА) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<" +
-                                                        Num(limit + 1) + " AND КОД_ПРИБОРА=" + Num(panel));
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(
+      "SELECT Max(НОМЕР_КЛЮЧА) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<? AND КОД_ПРИБОРА=?", {limit + 1, panel});
   const int candidate = rs.Eof() || rs[0].IsNull() ? 1 : rs[0].ToLong() + 1;
   if (candidate <= limit) return candidate;
   return FreeKeyNumber(panel, 1, limit);
@@ -57,8 +57,8 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
   std::int32_t panel = 0, site = 0;
   int partitionType = 0;
   {
-    Recordset rs = db.OpenRecordset("SELECT КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТИПА_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" +
-                                    Num(target));
+    Recordset rs =
+        db.OpenRecordset("SELECT КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТИПА_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {target});
     if (rs.Eof()) return out;
     panel = Long(rs[0]);
     site = Long(rs[1]);
@@ -69,15 +69,14 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
   try {
     vx::db::Transaction transaction(db);
     for (std::int32_t key : keys) {
-      Recordset src = db.OpenRecordset("SELECT * FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" + Num(key));
+      Recordset src = db.OpenRecordset("SELECT * FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?", {key});
       if (src.Eof()) continue;
       const std::string identifier = Text(src["ИДЕНТИФИКАТОР"]);
       Recordset found = db.OpenRecordset(
           "SELECT НОМЕР_КЛЮЧА,ФАМИЛИЯ,НАИМЕНОВАНИЕ  FROM (КЛЮЧИ LEFT JOIN ПЕРСОНАЛ ON "
           "КЛЮЧИ.КОД_ПЕРСОНАЛА=ПЕРСОНАЛ.КОД_ПЕРСОНАЛА) LEFT JOIN ТИП_КЛЮЧА ON "
-          "КЛЮЧИ.КОД_ТИПА_КЛЮЧА=ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА WHERE КОД_ПРИБОРА=" +
-              Num(panel) + " AND Right(ИДЕНТИФИКАТОР,14)=?",
-          {Value(IdentifierTail(identifier))});
+          "КЛЮЧИ.КОД_ТИПА_КЛЮЧА=ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА WHERE КОД_ПРИБОРА=? AND Right(ИДЕНТИФИКАТОР,14)=?",
+          {panel, Value(IdentifierTail(identifier))});
       if (!found.Eof()) {
         char number[16];
         std::snprintf(number, sizeof number, "%03d", Long(found[0]));
@@ -88,8 +87,8 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
       const std::optional<int> number = CopyKeyNumber(panel, limit);
       if (!number) throw FullPanel{};
       std::string columns = "КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, КОД_ОБЪЕКТА";
-      std::string marks = Num(panel) + "," + Num(type) + "," + Num(*number) + "," + Num(site);
-      std::vector<Value> values;
+      std::string marks = "?,?,?,?";
+      std::vector<Value> values = {panel, type, *number, site};
       for (const char* c : kCopiedColumns) {
         columns += std::string(", ") + c;
         marks += ",?";
@@ -99,7 +98,7 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
       const std::int32_t copy = library::QueryLongValue("SELECT Max(КОД_КЛЮЧА) as NewId FROM КЛЮЧИ");
       s.CurrentSelection(model::sel::Code, cls::Key) = copy;
       if (type != kKeyCommon)
-        db.Execute("Insert into [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) values (" + Num(target) + "," + Num(copy) + ")");
+        db.Execute("Insert into [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) values (?,?)", {target, copy});
       library::AddJournalRecord(library::JournalOperation::Created, copy, cls::Key, "Копирование ключей прибора №" + Num(sourcePanelNumber));
       out.copied.push_back(copy);
     }

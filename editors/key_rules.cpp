@@ -11,16 +11,14 @@ namespace vx::editors {
 namespace {
 
 using vx::db::Recordset;
-using vx::db::Value;
 
 std::string Num(std::int64_t n) { return std::to_string(n); }
-std::string Text(const Value& v) { return v.IsNull() ? std::string() : v.ToText(); }
 
 }  // namespace
 
 std::optional<int> PanelKeyLimit(std::int32_t panel, std::int32_t panelType) {
-  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=" +
-                                                        Num(panelType));
+  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?",
+                                                        {panelType});
   if (rs.Eof()) return std::nullopt;
   int limit = rs[0].IsNull() ? 0 : rs[0].ToLong();
   if (panelType == 11 &&
@@ -42,8 +40,8 @@ std::optional<int> FreeKeyNumber(std::int32_t panel, int first, int last) {
   if (first < 1 || last < first) return std::nullopt;
   std::vector<bool> taken(static_cast<size_t>(last - first + 1), false);
   for (Recordset rs = core::Shared().LocalBase.OpenRecordset(
-           "SELECT НОМЕР_КЛЮЧА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=" + Num(panel) + " AND НОМЕР_КЛЮЧА>=" + Num(first) +
-           " AND НОМЕР_КЛЮЧА<=" + Num(last));
+           "SELECT НОМЕР_КЛЮЧА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND НОМЕР_КЛЮЧА>=? AND НОМЕР_КЛЮЧА<=?",
+           {panel, first, last});
        !rs.Eof(); rs.MoveNext()) {
     if (!rs[0].IsNull()) taken[static_cast<size_t>(rs[0].ToLong() - first)] = true;
   }
@@ -77,28 +75,28 @@ std::vector<bool> AfterKeyTick(std::vector<bool> ticks, std::size_t row, int key
 void SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector<KeyLinkRow>& rows) {
   vx::db::Database& db = core::Shared().LocalBase;
   if (keyType == kKeyCommon) {
-    db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=" + Num(key));
+    db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=?", {key});
     for (KeyLinkRow& r : rows) r.linked = false;
     return;
   }
   for (KeyLinkRow& r : rows) {
     if (r.ticked && !r.linked)
-      db.Execute("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + Num(r.partition) + "," + Num(key) + ")");
+      db.Execute("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (?,?)", {r.partition, key});
     else if (!r.ticked && r.linked)
-      db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=" + Num(r.partition) + " AND КОД_КЛЮЧА=" + Num(key));
+      db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=? AND КОД_КЛЮЧА=?", {r.partition, key});
     r.linked = r.ticked;
   }
   // The partitions of the other kind on this panel lose the key.
   std::vector<std::int32_t> other;
   for (Recordset rs = db.OpenRecordset("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА IN(" +
                                        std::string(keyType == kKeySecurity ? "2" : "1") +
-                                       ") AND КОД_ПРИБОРА=" + Num(panel) +
-                                       " AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" + Num(key) +
-                                       ")");
+                                       ") AND КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+                                       "КОД_КЛЮЧА=?)",
+                                       {panel, key});
        !rs.Eof(); rs.MoveNext())
     other.push_back(rs[0].ToLong());
   for (std::int32_t p : other)
-    db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=" + Num(key) + " AND КОД_РАЗДЕЛА=" + Num(p));
+    db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=? AND КОД_РАЗДЕЛА=?", {key, p});
 }
 
 std::vector<KeyPartitionRow> KeyPartitionRows(std::int32_t panel, std::int32_t key, int keyType) {
@@ -107,13 +105,13 @@ std::vector<KeyPartitionRow> KeyPartitionRows(std::int32_t panel, std::int32_t k
   vx::db::Database& db = core::Shared().LocalBase;
   for (Recordset rs = db.OpenRecordset(
            " SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА, РАЗДЕЛ.НАИМЕНОВАНИЕ, РАЗДЕЛ.КОД_РАЗДЕЛА, "
-           "(SELECT Count(*) FROM [Р-К] WHERE [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА AND [Р-К].КОД_КЛЮЧА=" +
-           Num(key) + ") FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_ПРИБОРА=" + Num(panel) + " AND КОД_ТИПА_РАЗДЕЛА=" +
-           (keyType == kKeyAccess ? "2" : "1") + " ORDER BY НОМЕР_РАЗДЕЛА");
+           "(SELECT Count(*) FROM [Р-К] WHERE [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА AND [Р-К].КОД_КЛЮЧА=?) FROM РАЗДЕЛ "
+           "WHERE РАЗДЕЛ.КОД_ПРИБОРА=? AND КОД_ТИПА_РАЗДЕЛА=? ORDER BY НОМЕР_РАЗДЕЛА",
+           {key, panel, keyType == kKeyAccess ? 2 : 1});
        !rs.Eof(); rs.MoveNext()) {
     KeyPartitionRow r;
     r.number = rs[0].IsNull() ? 0 : rs[0].ToLong();
-    r.name = Text(rs[1]);
+    r.name = rs[1].IsNull() ? std::string() : rs[1].ToText();
     r.code = rs[2].ToLong();
     r.linked = !rs[3].IsNull() && rs[3].ToLong() > 0;
     out.push_back(r);

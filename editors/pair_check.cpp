@@ -40,12 +40,12 @@ PairPlan PlanPairedLoop(const PairInput& in) {
   const bool joining = in.type == kFireZoneType && in.tactic == kPairedTactic;
   bool leaving = false;
   if (!joining && in.loadedType == kFireZoneType && in.zone != 0) {
-    Recordset own = db.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" + Num(in.zone));
+    Recordset own = db.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=?", {in.zone});
     leaving = !own.Eof() && StoredTactic(ImageOf(own[0])) == kPairedTactic;
   }
   if (!joining && !leaving) return plan;
   const int p = PairedLoopNumber(in.number);
-  Recordset partner = db.OpenRecordset("SELECT * FROM ЗОНА WHERE НОМЕР_ЗОНЫ=" + Num(p) + " AND КОД_ПРИБОРА=" + Num(in.panel));
+  Recordset partner = db.OpenRecordset("SELECT * FROM ЗОНА WHERE НОМЕР_ЗОНЫ=? AND КОД_ПРИБОРА=?", {p, in.panel});
   if (partner.Eof()) return plan;
   const std::int32_t code = partner["КОД_ЗОНЫ"].ToLong();
   if (code == in.zone) return plan;
@@ -79,11 +79,10 @@ PairPlan PlanPairedLoop(const PairInput& in) {
 void ApplyPairPlan(const PairPlan& plan) {
   vx::db::Database& db = core::Shared().LocalBase;
   if (plan.kind == PairPlan::Join)
-    db.Execute("UPDATE ЗОНА SET КОД_РАЗДЕЛА=" + Num(plan.partition) + ", КОД_ТЗ=" + Num(kFireZoneType) +
-                   ", ДАННЫЕ=? WHERE КОД_ЗОНЫ=" + Num(plan.partner),
-               {Value(plan.image)});
+    db.Execute("UPDATE ЗОНА SET КОД_РАЗДЕЛА=?, КОД_ТЗ=?, ДАННЫЕ=? WHERE КОД_ЗОНЫ=?",
+               {plan.partition, kFireZoneType, Value(plan.image), plan.partner});
   else if (plan.kind == PairPlan::Leave)
-    db.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=" + Num(plan.partner), {Value(plan.image)});
+    db.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=?", {Value(plan.image), plan.partner});
 }
 
 }  // namespace vx::editors

@@ -10,16 +10,15 @@ namespace {
 
 std::string N(std::int64_t v) { return std::to_string(v); }
 
-std::int32_t Count(const std::string& sql) {
-  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+std::int32_t Count(const std::string& sql, std::int32_t panel) {
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, {panel});
   return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
 }
 
 }  // namespace
 
 std::optional<ProgrammingStatus> PanelProgrammingStatus(std::int32_t panel) {
-  vx::db::Recordset rs =
-      core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
   if (rs.Eof()) return std::nullopt;
   ProgrammingStatus st;
   st.panelType = rs["КОД_ТП"].IsNull() ? 0 : rs["КОД_ТП"].ToLong();
@@ -28,8 +27,8 @@ std::optional<ProgrammingStatus> PanelProgrammingStatus(std::int32_t panel) {
   if (!changed.IsNull()) st.changedText = QString::fromStdString(changed.ToText());
   if (!written.IsNull()) st.writtenText = QString::fromStdString(written.ToText());
   st.needsProgramming =
-      Count("SELECT IIF((ВРЕМЯ_ВЫГРУЗКИ is NULL),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel)) == 1 ||
-      Count("SELECT IIF((ВРЕМЯ_ВЫГРУЗКИ < ВРЕМЯ_ИЗМЕНЕНИЯ),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel)) == 1;
+      Count("SELECT IIF((ВРЕМЯ_ВЫГРУЗКИ is NULL),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", panel) == 1 ||
+      Count("SELECT IIF((ВРЕМЯ_ВЫГРУЗКИ < ВРЕМЯ_ИЗМЕНЕНИЯ),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", panel) == 1;
   return st;
 }
 
@@ -52,12 +51,11 @@ ExportMenuState ExportMenuFor(std::int32_t panel, std::int32_t panelType) {
   if (panelType == 22) {
     m.fileVisible = true;
   } else {
-    vx::db::Recordset rs =
-        core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=" + N(panel));
+    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
     m.fileVisible = !rs.Eof() && !rs["ВЕРСИЯ"].IsNull() && rs["ВЕРСИЯ"].ToLong() >= 3;
   }
-  if (Count("SELECT Count(*) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА>255 AND КОД_ПРИБОРА=" + N(panel)) > 0 ||
-      Count("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА=" + N(panel)) > 0)
+  if (Count("SELECT Count(*) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА>255 AND КОД_ПРИБОРА=?", panel) > 0 ||
+      Count("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА=?", panel) > 0)
     m.deliveryEnabled = false;
   return m;
 }
@@ -109,8 +107,9 @@ std::optional<std::string> TabListQuery(int tab, std::int32_t panel, std::int32_
 
 QString KeyPartitionsText(std::int32_t key) {
   vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
-      "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" + N(key) +
-      ") ORDER BY НОМЕР_РАЗДЕЛА");
+      "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=?) "
+      "ORDER BY НОМЕР_РАЗДЕЛА",
+      {key});
   QString text;
   for (; !rs.Eof(); rs.MoveNext()) {
     if (!text.isEmpty()) text += QStringLiteral(", ");

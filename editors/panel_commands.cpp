@@ -107,41 +107,38 @@ void AddBlockSteps() {
       StopBlock();
       return;
     }
-    s.LocalBase.Execute("UPDATE ПРИБОР SET РЕЖИМ=0 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    s.LocalBase.Execute("UPDATE ПРИБОР SET РЕЖИМ=0 WHERE КОД_ПРИБОРА=?", {panel});
   }
   const std::int32_t block = s.CurrentSelection(sel::Code, cls::Block);
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
   } catch (const std::exception&) {
+    // The block is saved; the tree shows it at its next refresh.
   }
   SelectNode("M2" + model::FormatNodeCode(site) + model::FormatNodeCode(panel) + model::FormatNodeCode(block));
   s.EditState = model::EditStateKind::StateView;
   library::UnlockMainWindow();
 }
 
+// Runs the steps of an adding; a failure closes the choice window, is
+// shown and ends the adding. The part is made whole or not at all; the
+// message says why it was not.
+void RunAddingSteps(void (*steps)()) {
+  try {
+    steps();
+  } catch (const std::exception& e) {
+    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
+    ui::ShowSystemError(e);
+    StopBlock();
+  }
+}
+
 }  // namespace
 
 void SetApplianceCreator(ApplianceCreator creator) { Creator() = std::move(creator); }
 
-void AddPanel() {
-  try {
-    AddPanelSteps();
-  } catch (const std::exception& e) {
-    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    ui::ShowSystemError(e);
-    StopBlock();
-  }
-}
+void AddPanel() { RunAddingSteps(AddPanelSteps); }
 
-void AddBlock() {
-  try {
-    AddBlockSteps();
-  } catch (const std::exception& e) {
-    // The block is made whole or not at all; say why it was not.
-    ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    ui::ShowSystemError(e);
-    StopBlock();
-  }
-}
+void AddBlock() { RunAddingSteps(AddBlockSteps); }
 
 }  // namespace vx::editors

@@ -24,36 +24,36 @@ using vx::db::Value;
 std::string Text(const Value& v) { return v.IsNull() ? std::string() : v.ToText(); }
 std::string Num(std::int64_t n) { return std::to_string(n); }
 
-std::int32_t One(const std::string& sql) {
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql);
+std::int32_t One(const std::string& sql, const std::vector<Value>& params = {}) {
+  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, params);
   return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
 }
 
 // The key keeps only partition `partition` among those of `panel`.
 void DetachKey(std::int32_t key, std::int32_t panel, std::int32_t partition) {
-  core::Shared().LocalBase.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=" + Num(key) +
-                                   " AND КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" + Num(panel) +
-                                   ") AND КОД_РАЗДЕЛА<>" + Num(partition));
+  core::Shared().LocalBase.Execute(
+      "DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=? AND КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?) "
+      "AND КОД_РАЗДЕЛА<>?",
+      {key, panel, partition});
 }
 
 void LinkKey(const PartitionChange::Key& k, std::int32_t panel, std::int32_t partition) {
-  core::Shared().LocalBase.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(" + Num(k.code) + "," +
-                                   Num(partition) + ")");
+  core::Shared().LocalBase.Execute("INSERT INTO [Р-К] (КОД_КЛЮЧА, КОД_РАЗДЕЛА) VALUES(?,?)", {k.code, partition});
   if (DetachesFromOtherPartitions(k.identifier)) DetachKey(k.code, panel, partition);
 }
 
 }  // namespace
 
 std::int32_t NewPartitionBlock(std::int32_t panel, std::int32_t panelType) {
-  return One("SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=" + Num(panel) +
-             " AND КОД_ТБ IN (SELECT КОД_ТБ FROM ТИП_БЛОКА WHERE КОД_ТП=" + Num(panelType) +
-             " AND ОБЯЗАТЕЛЬНЫЙ=true AND ЕМКОСТЬ_РАЗДЕЛОВ>0)");
+  return One("SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=? AND КОД_ТБ IN (SELECT КОД_ТБ FROM ТИП_БЛОКА WHERE "
+             "КОД_ТП=? AND ОБЯЗАТЕЛЬНЫЙ=true AND ЕМКОСТЬ_РАЗДЕЛОВ>0)",
+             {panel, panelType});
 }
 
 std::optional<int> FreePartitionNumber(std::int32_t panel) {
   std::vector<bool> taken(kMaxPartitionNumber + 1, false);
   for (Recordset rs = core::Shared().LocalBase.OpenRecordset(
-           "SELECT DISTINCT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 AND КОД_ПРИБОРА=" + Num(panel));
+           "SELECT DISTINCT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 AND КОД_ПРИБОРА=?", {panel});
        !rs.Eof(); rs.MoveNext()) {
     if (rs[0].IsNull()) continue;
     const std::int64_t n = rs[0].ToLong();
@@ -85,7 +85,8 @@ std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t p
            " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА)" +
            " LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА)" +
            " LEFT JOIN ДОЛЖНОСТЬ ON ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ " +
-           " WHERE КЛЮЧИ.КОД_ПРИБОРА=" + Num(panel) + " AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2 " + " Order By НОМЕР_КЛЮЧА");
+           " WHERE КЛЮЧИ.КОД_ПРИБОРА=? AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2  Order By НОМЕР_КЛЮЧА",
+           {panel});
        !rs.Eof(); rs.MoveNext()) {
     PartitionKeyRow row;
     row.number = rs[0].IsNull() ? 0 : rs[0].ToLong();
@@ -93,21 +94,30 @@ std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t p
     row.owner = Text(rs[2]);
     row.code = rs[3].IsNull() ? 0 : rs[3].ToLong();
     row.identifier = Text(rs[4]);
-    for (Recordset parts = db.OpenRecordset(
-             "SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
-             "КОД_КЛЮЧА=" + Num(row.code) + ") ORDER BY КОД_РАЗДЕЛА");
-         !parts.Eof(); parts.MoveNext()) {
-      if (!row.partitions.empty()) row.partitions += ",";
-      row.partitions += Text(parts[1]);
-      if (!parts[0].IsNull() && parts[0].ToLong() == partition && partition != 0) row.linked = true;
-    }
+    const KeyPartitions opens = PartitionsOfKey(row.code, partition);
+    row.partitions = opens.numbers;
+    row.linked = opens.includes;
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
+KeyPartitions PartitionsOfKey(std::int32_t key, std::int32_t partition) {
+  KeyPartitions out;
+  for (Recordset parts = core::Shared().LocalBase.OpenRecordset(
+           "SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+           "КОД_КЛЮЧА=?) ORDER BY КОД_РАЗДЕЛА",
+           {key});
+       !parts.Eof(); parts.MoveNext()) {
+    if (!out.numbers.empty()) out.numbers += ",";
+    out.numbers += Text(parts[1]);
+    if (!parts[0].IsNull() && parts[0].ToLong() == partition && partition != 0) out.includes = true;
+  }
+  return out;
+}
+
 bool KeyMayLeavePartition(std::int32_t partition, std::int32_t key) {
-  return One("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА<>" + Num(partition) + " AND КОД_КЛЮЧА=" + Num(key)) > 0;
+  return One("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА<>? AND КОД_КЛЮЧА=?", {partition, key}) > 0;
 }
 
 bool DetachesFromOtherPartitions(const std::string& identifier) {
@@ -132,25 +142,23 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
     std::int32_t p = change.code;
     if (change.isNew) {
       db.Execute("INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) "
-                 "VALUES(" + Num(change.site) + "," + Num(change.panel) + ",1," + Num(change.number) + ",?," +
-                     Num(change.block) + ")",
-                 {Value(change.name)});
+                 "VALUES(?,?,1,?,?,?)",
+                 {change.site, change.panel, change.number, Value(change.name), change.block});
       p = One("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
     } else {
-      db.Execute("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=" + Num(change.number) + ", НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=" + Num(p),
-                 {Value(change.name)});
+      db.Execute("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=?, НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?",
+                 {change.number, Value(change.name), p});
     }
     s.CurrentSelection(model::sel::Code, cls::Partition) = p;
     s.CurrentSelection(model::sel::Number, cls::Partition) = change.number;
     library::AddJournalRecord(change.isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, p, cls::Partition, std::string());
     const std::string desc = library::GetRecordDescription(p, cls::Partition, false);
     for (std::int32_t zone : change.zones) {
-      const std::int32_t before = One("SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=" + Num(zone));
+      const std::int32_t before = One("SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=?", {zone});
       if (change.isNew)
-        db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=" + Num(p) + " WHERE КОД_ЗОНЫ=" + Num(zone));
+        db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=? WHERE КОД_ЗОНЫ=?", {p, zone});
       else
-        db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=" + Num(p) + ",КОД_ОБЪЕКТА=" + Num(change.site) +
-                   "   WHERE КОД_ЗОНЫ=" + Num(zone));
+        db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=?,КОД_ОБЪЕКТА=?   WHERE КОД_ЗОНЫ=?", {p, change.site, zone});
       if (!change.isNew && before == p) continue;  // already here: no journal row
       s.PanelChanged = true;
       library::AddJournalRecord(library::JournalOperation::Changed, zone, cls::Zone,
@@ -164,7 +172,7 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
                                       desc);
         s.PanelChanged = true;
       } else if (!change.isNew && !k.ticked && k.linked) {
-        db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=" + Num(p) + " AND КОД_КЛЮЧА=" + Num(k.code));
+        db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=? AND КОД_КЛЮЧА=?", {p, k.code});
         s.PanelChanged = true;
       }
     }
@@ -190,9 +198,9 @@ void DeleteCurrentPartition() {
   // neither the rows changed nor a row saying they went.
   vx::db::Transaction transaction(db);
   library::AddJournalRecord(library::JournalOperation::Deleted, p, cls::Partition, std::string());
-  db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=" + Num(p));
-  db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=" + Num(p));
-  db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=" + Num(p));
+  db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=?", {p});
+  db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=?", {p});
+  db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=?", {p});
   if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("Раздел не удален.");
   transaction.Commit();
   tree::RefreshTree(tree::RefreshKind::Remove, cls::Partition, p, 1, 0, false);

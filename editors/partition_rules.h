@@ -38,6 +38,14 @@ struct PartitionKeyRow {
 };
 std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t partition);
 
+// The partitions key `key` opens, by code: their numbers joined by "," and
+// whether `partition` (not 0) is one of them.
+struct KeyPartitions {
+  std::string numbers;
+  bool includes = false;
+};
+KeyPartitions PartitionsOfKey(std::int32_t key, std::int32_t partition);
+
 // Whether a key may lose its tick on the card of `partition`: only while
 // it opens another partition as well.
 bool KeyMayLeavePartition(std::int32_t partition, std::int32_t key);

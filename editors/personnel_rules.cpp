@@ -13,10 +13,10 @@ namespace {
 using vx::db::Recordset;
 using vx::db::Value;
 
-std::string Num(std::int64_t n) { return std::to_string(n); }
-
-std::vector<Value> Texts(const EmployeeFields& f) {
-  return {Value(f.surname), Value(f.name), Value(f.patronymic), Value(f.phone), Value(f.address)};
+// The employee's five texts, then its post, its division and a third code.
+std::vector<Value> Values(const EmployeeFields& f, std::int32_t third) {
+  return {Value(f.surname), Value(f.name), Value(f.patronymic), Value(f.phone), Value(f.address),
+          f.post, f.division, third};
 }
 
 }  // namespace
@@ -41,17 +41,16 @@ bool OwnerFieldsComplete(const QString& surname, const QString& name, const QStr
 std::int32_t AddEmployee(std::int32_t site, const EmployeeFields& f) {
   vx::db::Database& db = core::Shared().LocalBase;
   db.Execute("INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ТЕЛЕФОН, АДРЕС, КОД_ДОЛЖНОСТИ, КОД_ПОДРАЗДЕЛЕНИЯ, "
-             "КОД_ОБЪЕКТА) VALUES (?,?,?,?,?," +
-                 Num(f.post) + "," + Num(f.division) + "," + Num(site) + ")",
-             Texts(f));
+             "КОД_ОБЪЕКТА) VALUES (?,?,?,?,?,?,?,?)",
+             Values(f, site));
   return library::QueryLongValue("SELECT MAX(КОД_ПЕРСОНАЛА) FROM ПЕРСОНАЛ");
 }
 
 void UpdateEmployee(std::int32_t employee, const EmployeeFields& f) {
-  core::Shared().LocalBase.Execute("UPDATE ПЕРСОНАЛ SET ФАМИЛИЯ=?, ИМЯ=?, ОТЧЕСТВО=?, ТЕЛЕФОН=?, АДРЕС=?, КОД_ДОЛЖНОСТИ=" +
-                                       Num(f.post) + ", КОД_ПОДРАЗДЕЛЕНИЯ=" + Num(f.division) +
-                                       " WHERE КОД_ПЕРСОНАЛА=" + Num(employee),
-                                   Texts(f));
+  core::Shared().LocalBase.Execute(
+      "UPDATE ПЕРСОНАЛ SET ФАМИЛИЯ=?, ИМЯ=?, ОТЧЕСТВО=?, ТЕЛЕФОН=?, АДРЕС=?, КОД_ДОЛЖНОСТИ=?, КОД_ПОДРАЗДЕЛЕНИЯ=? "
+      "WHERE КОД_ПЕРСОНАЛА=?",
+      Values(f, employee));
 }
 
 QString EmployeeEntryText(const QString& surname, const QString& name, const QString& patronymic) {
@@ -71,8 +70,9 @@ std::string EmployeeNodeKey(std::int32_t site, std::int32_t division, std::int32
 QString KeyPartitionNumbers(std::int32_t key) {
   QString out;
   for (Recordset rs = core::Shared().LocalBase.OpenRecordset(
-           "SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" +
-           Num(key) + ") ORDER BY НОМЕР_РАЗДЕЛА");
+           "SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN(SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=?) "
+           "ORDER BY НОМЕР_РАЗДЕЛА",
+           {key});
        !rs.Eof(); rs.MoveNext()) {
     if (!out.isEmpty()) out += QStringLiteral(", ");
     out += QString::fromStdString(rs[0].IsNull() ? std::string() : rs[0].ToText());

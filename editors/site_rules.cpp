@@ -28,10 +28,8 @@ std::int32_t NextSiteNumber() {
 std::int32_t SetUpNewSite(std::int32_t site) {
   vx::db::Database& db = core::Shared().LocalBase;
   const std::int32_t number = NextSiteNumber();
-  db.Execute("UPDATE ОБЪЕКТ SET НОМЕР_ОБЪЕКТА=" + std::to_string(number) + " WHERE КОД_ОБЪЕКТА=" +
-             std::to_string(site));
-  db.Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES(" + std::to_string(site) +
-             ",0,'Персонал')");
+  db.Execute("UPDATE ОБЪЕКТ SET НОМЕР_ОБЪЕКТА=? WHERE КОД_ОБЪЕКТА=?", {number, site});
+  db.Execute("INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES(?,0,'Персонал')", {site});
   return number;
 }
 

@@ -142,7 +142,7 @@ ThresholdValues LoadThresholdValues(std::int32_t zone) {
   ThresholdValues v{};
   if (zone == 0) return v;
   for (Recordset rs =
-           core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПОРОГ WHERE IDZone=" + Num(zone) + " ORDER BY Num");
+           core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПОРОГ WHERE IDZone=? ORDER BY Num", {zone});
        !rs.Eof(); rs.MoveNext()) {
     const std::int64_t n = rs["Num"].IsNull() ? 0 : rs["Num"].ToLong();
     if (n != 1 && n != 2) continue;  // only two thresholds exist
@@ -164,7 +164,7 @@ std::string TemperatureZoneRefusal(const TemperatureZone& zone) {
   if (zone.zone != 0) return {};
   if (zone.block == 0) return "У прибора нет ни одного блока: температурный датчик не может быть добавлен.";
   Recordset rs = core::Shared().LocalBase.OpenRecordset(
-      "SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=" + Num(zone.panel) + " AND КОД_ТЗ=" + Num(t::kZoneType));
+      "SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=? AND КОД_ТЗ=?", {zone.panel, t::kZoneType});
   if (!rs.Eof() && !rs[0].IsNull() && rs[0].ToLong() > 0)
     return "У прибора уже есть температурный датчик (зона №" + Num(t::kZoneNumber) + ")!";
   return {};
@@ -174,24 +174,22 @@ std::int32_t SaveTemperatureZone(const TemperatureZone& zone) {
   vx::db::Database& db = core::Shared().LocalBase;
   std::int32_t code = zone.zone;
   if (code == 0) {
-    db.Execute("INSERT INTO ЗОНА(КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES(" + Num(zone.site) + "," +
-               Num(zone.panel) + "," + Num(zone.block) + "," + Num(t::kZoneType) + "," + Num(t::kZoneNumber) + ")");
+    db.Execute("INSERT INTO ЗОНА(КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES(?,?,?,?,?)",
+               {zone.site, zone.panel, zone.block, t::kZoneType, t::kZoneNumber});
     Recordset rs = db.OpenRecordset("SELECT MAX(КОД_ЗОНЫ) FROM ЗОНА");
     code = rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
   }
   const model::Image blank = model::NewClassImage(db, model::cls::Zone);
-  db.Execute("UPDATE ЗОНА SET ХАРАКТЕРИСТИКА=?, КРУГЛОСУТОЧНАЯ=True, КОД_РАЗДЕЛА=" + Num(zone.partition) +
-                 ", ДАННЫЕ=? WHERE КОД_ЗОНЫ=" + Num(code),
-             {Value(zone.description), Value(vx::db::Bytes(blank.begin(), blank.end()))});
+  db.Execute("UPDATE ЗОНА SET ХАРАКТЕРИСТИКА=?, КРУГЛОСУТОЧНАЯ=True, КОД_РАЗДЕЛА=?, ДАННЫЕ=? WHERE КОД_ЗОНЫ=?",
+             {Value(zone.description), zone.partition, Value(vx::db::Bytes(blank.begin(), blank.end())), code});
   for (int n : {1, 2}) {
-    Recordset have = db.OpenRecordset("SELECT Count(*) FROM ПОРОГ WHERE IDZone=" + Num(code) + " AND Num=" + Num(n));
+    Recordset have = db.OpenRecordset("SELECT Count(*) FROM ПОРОГ WHERE IDZone=? AND Num=?", {code, n});
     if (have.Eof() || have[0].IsNull() || have[0].ToLong() == 0)
-      db.Execute("INSERT INTO ПОРОГ(IDZone, Num) VALUES(" + Num(code) + "," + Num(n) + ")");
+      db.Execute("INSERT INTO ПОРОГ(IDZone, Num) VALUES(?,?)", {code, n});
     const size_t b = static_cast<size_t>(5 * (n - 1));
     const ThresholdValues& v = zone.values;
-    db.Execute("UPDATE ПОРОГ SET Val=" + Num(v[b + 1]) + ", RelayUp=" + Num(v[b + 3]) + ", EventUp=" + Num(v[b + 2]) +
-               ", RelayDown=" + Num(v[b + 5]) + ", EventDown=" + Num(v[b + 4]) + " WHERE IDZone=" + Num(code) +
-               " AND Num=" + Num(n));
+    db.Execute("UPDATE ПОРОГ SET Val=?, RelayUp=?, EventUp=?, RelayDown=?, EventDown=? WHERE IDZone=? AND Num=?",
+               {v[b + 1], v[b + 3], v[b + 2], v[b + 5], v[b + 4], code, n});
   }
   return code;
 }

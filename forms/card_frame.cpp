@@ -20,6 +20,7 @@
 #include "forms/load.h"
 #include "forms/parameter_values.h"
 #include "platform/ui/help.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
 
 namespace vx::forms {
@@ -144,6 +145,27 @@ void CardFrame::OpenParametrInputAt(QTreeWidget* list, QTreeWidgetItem* item, do
   c.InputTop = ui::PixelsToTwips(at.y() - origin.y());
   c.InputWidth = ui::PixelsToTwips(list->viewport()->width() - nameWidth) + widen;
   OpenParametrInput();
+}
+
+void ResetList(ui::ListView* list, std::initializer_list<ListColumn> columns) {
+  list->ClearItems();
+  list->ClearColumns();
+  for (const ListColumn& c : columns) list->AddColumn(QString::fromUtf8(c.header), c.percent);
+}
+
+std::int32_t& CardFrame::Sel(int slot, int classId) { return core::Shared().CurrentSelection(slot, classId); }
+
+bool CardFrame::ClickParametrList(ui::ListView* list, double indent, double widen) {
+  if (core::Shared().EditState == model::EditStateKind::StateView) return false;
+  ui::UnloadForm(QStringLiteral("FInput"));
+  ui::ListItem* item = list->SelectedItem();
+  if (!item) return false;
+  try {
+    OpenParametrInputAt(list, item, indent, widen);
+  } catch (const std::exception&) {
+    // No editor: the row keeps its value and the card goes on.
+  }
+  return true;
 }
 
 void CardFrame::FinishFrame() {

@@ -6,18 +6,35 @@
 // follow the card's row of one table (CardPolicies).
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "forms/card_form.h"
 #include "platform/ui/window_registry.h"
 
 class QColor;
-class QGroupBox;
-class QLabel;
-class QPushButton;
 class QRectF;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The controls the cards are made of, declared once for every card's header.
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTextEdit;
+
+namespace vx::ui {
+class ListItem;
+class ListView;
+class RichTextView;
+}  // namespace vx::ui
 
 namespace vx::forms {
 
@@ -39,6 +56,15 @@ struct CardPolicy {
   const char* extraButton;      // the caption of StandartButton(4); nullptr: the card has none
   bool viewOnUnload;            // unloading the card sets EditState to StateView
 };
+
+// One column of a card's list: its header and its width in percent of the
+// list (0: hidden).
+struct ListColumn {
+  const char* header;
+  double percent;
+};
+// Empties `list` and gives it `columns`, in order.
+void ResetList(ui::ListView* list, std::initializer_list<ListColumn> columns);
 
 // One row per card, in class order.
 const std::vector<CardPolicy>& CardPolicies();
@@ -98,6 +124,13 @@ class CardFrame : public QWidget, public ui::FormEvents, public CardForm {
   // moved right by `indent` twips and widened by `widen`. Raises what the
   // editor raises.
   void OpenParametrInputAt(QTreeWidget* list, QTreeWidgetItem* item, double indent, double widen);
+  // A click on the parameter list `list`: outside StateView, closes an open
+  // parameter editor and opens it over the chosen row (OpenParametrInputAt).
+  // False while viewing or with no row chosen. An editor that cannot open
+  // leaves the card as it was (nothing has been typed into it).
+  bool ClickParametrList(ui::ListView* list, double indent, double widen);
+  // The cell of the current selection at `slot` of class `classId`.
+  static std::int32_t& Sel(int slot, int classId);
   // The card's own steps of its unload.
   virtual void CardUnload() {}
   // The card draws its fixed single border itself (it has no title bar).

@@ -24,6 +24,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text_view.h"
+#include "scenarios/scenario_card.h"
 #include "scenarios/scenario_model.h"
 #include "scenarios/value_entry_modes.h"
 #include "tree/tree_engine.h"
@@ -32,38 +33,20 @@ namespace vx::scenarios {
 
 namespace {
 
-namespace sel = model::sel;
-namespace cls = model::cls;
 using model::EditStateKind;
-using forms::widgets::Control;
-using forms::widgets::Frame;
+using namespace forms::widgets;
 
-db::Database& Db() { return core::Shared().LocalBase; }
-std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
 std::int32_t Panel() { return Cell(sel::Code, cls::Panel); }
 std::int32_t Zone() { return Cell(sel::Code, cls::ReactionZone); }
 std::int32_t ZoneType() { return Cell(sel::Type, cls::ReactionZone); }
 bool Viewing() { return core::Shared().EditState == EditStateKind::StateView; }
-std::string N(std::int32_t v) { return std::to_string(v); }
 QString Text(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
 std::int32_t Long(const db::Value& v) { return v.IsNull() ? 0 : v.ToLong(); }
 
-constexpr char kHead[] = "{\\rtf1 {\\colortbl;\\red200\\green50\\blue50;}\\cf0 ";
-constexpr char kTail[] = " \\cf0.}";
 constexpr char kEditHint[] =
     "'.} \\cf0 Для изменения откройте форму в режиме редактирования, дважды щелкните левой клавишей мыши по элементу "
     "списка и в появившейся форме укажите требуемые параметры. Для добавления или удаления элемента списка нажмите "
     "соответствующую кнопку";
-
-// Text for an RTF body: "\", "{" and "}" escaped.
-QString RtfText(const QString& text) {
-  QString out;
-  for (QChar c : text) {
-    if (c == u'\\' || c == u'{' || c == u'}') out += u'\\';
-    out += c;
-  }
-  return out;
-}
 
 QString ZoneTypeText(std::int32_t kind) {
   switch (kind) {
@@ -92,6 +75,7 @@ CFReaction::CFReaction() : CardFrame(kFormName, kWidth, kHeight) {
   FrMain = Frame(this, "FrMain", QString(), 120, 600, 7155, 975, true);
   FrameName = Frame(FrMain, "FrameName", QStringLiteral("Наименование"), 0, 0, 7155, 840);
   TBName = Control(new QLineEdit, FrameName, "TBName", 200, 360, 6630, 330);
+  TBName->installEventFilter(this);  // its focus disables the delete buttons
   TBName->setMaxLength(50);
 
   SST = Control(new QTabWidget, this, "SST", 120, 1680, 7155, 7845);
@@ -144,7 +128,6 @@ CFReaction::CFReaction() : CardFrame(kFormName, kWidth, kHeight) {
   connect(LVR, &ui::ListView::ItemClick, this, [this] { bDel[3]->setEnabled(true); });
   connect(LVR, &ui::ListView::MouseDown, this, [this] { bDel[2]->setEnabled(false); });
   connect(LVR, &ui::ListView::DblClick, this, &CFReaction::LVR_DblClick);
-  TBName->installEventFilter(this);
   FinishFrame();
 }
 
@@ -163,6 +146,7 @@ void CFReaction::FormLoad() {
     }
     if (width > 0) TBName->setMaxLength(width);
   } catch (const std::exception&) {
+    // Without the widths the box keeps no limit; the save checks the names' length itself.
   }
   version_ = BiuVersion(Db(), Panel()).value_or(0);
   s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();
@@ -194,8 +178,8 @@ void CFReaction::SetAppearanceForm() {
   try {
     bAdd[2]->setEnabled(CountOf(Db(),
                                 "Select Count(*) from СОБЫТИЯ_СИСТЕМЫ where КОД_СОБЫТИЯ In (3,4,24,33) and КОД_СОБЫТИЯ "
-                                "Not In(Select КОД_СОБЫТИЯ from СИТУАЦИЯ where КОД_РАЗДЕЛА=" +
-                                    N(Zone()) + ")") != 0);
+                                "Not In(Select КОД_СОБЫТИЯ from СИТУАЦИЯ where КОД_РАЗДЕЛА=?)",
+                                {Zone()}) != 0);
     if (const std::int32_t scenario = SelectedScenario(); scenario == 0) {
       bAdd[3]->setEnabled(false);
     } else {
@@ -221,14 +205,7 @@ void CFReaction::SetAppearanceForm() {
 }
 
 void CFReaction::FillZoneList() {
-  LV->ClearItems();
-  LV->ClearColumns();
-  LV->AddColumn(QStringLiteral("№"), 10);
-  LV->AddColumn(QStringLiteral("Тип"), 20);
-  LV->AddColumn(QStringLiteral("Текущая_зона"), 25);
-  LV->AddColumn(QStringLiteral("Характеристика"), 78);
-  LV->AddColumn(QString(), 0);
-  LV->AddColumn(QString(), 0);
+  forms::ResetList(LV, {{"№", 10}, {"Тип", 20}, {"Текущая_зона", 25}, {"Характеристика", 78}, {"", 0}, {"", 0}});
   const bool view = Viewing();
   LV->SetCheckBoxes(!view);
   SetBack(LV);
@@ -243,7 +220,7 @@ void CFReaction::FillZoneList() {
         "КОД_ЗОНЫ=?)",
         {ZoneType(), z});
     const bool tiedHere =
-        CountOf(Db(), "SELECT Count(*) FROM [Р-З] WHERE КОД_ЗОНЫ=" + N(z) + " AND КОД_РАЗДЕЛА=" + N(Zone())) != 0;
+        CountOf(Db(), "SELECT Count(*) FROM [Р-З] WHERE КОД_ЗОНЫ=? AND КОД_РАЗДЕЛА=?", {z, Zone()}) != 0;
     if (view && !tiedHere) continue;
     ui::ListItem* item = LV->AddItem(Text(rs["НОМЕР_ЗОНЫ"]));
     item->SetSubItem(1, ZoneTypeText(Long(rs["КОД_ТЗ"])));
@@ -262,12 +239,7 @@ void CFReaction::FillZoneList() {
 }
 
 void CFReaction::FillScenarioList(std::int32_t selectId) {
-  LVE->ClearItems();
-  LVE->ClearColumns();
-  LVE->AddColumn(QStringLiteral("Событие"), 25);
-  LVE->AddColumn(QStringLiteral("Наименование_сценария"), 56);
-  LVE->AddColumn(QStringLiteral("Управление"), 18);
-  for (int i = 0; i < 3; ++i) LVE->AddColumn(QString(), 0);
+  forms::ResetList(LVE, {{"Событие", 25}, {"Наименование_сценария", 56}, {"Управление", 18}, {"", 0}, {"", 0}, {"", 0}});
   SetBack(LVE);
   ui::ListItem* chosen = nullptr;
   ui::ListItem* last = nullptr;
@@ -306,30 +278,10 @@ void CFReaction::LVE_ItemClick() {
   FillReactionList();
 }
 
-void CFReaction::FillReactionList() {
-  LVR->ClearItems();
-  LVR->ClearColumns();
-  LVR->AddColumn(QStringLiteral("№"), 6);
-  LVR->AddColumn(QStringLiteral("Функция"), 31);
-  LVR->AddColumn(QStringLiteral("Команда"), 44);
-  LVR->AddColumn(QStringLiteral("Задержка"), 15);
-  LVR->AddColumn(QString(), 0);
-  SetBack(LVR);
-  const std::int32_t scenario = SelectedScenario();
-  if (scenario == 0) return;
-  int n = 0;
-  for (db::Recordset rs = Db().OpenRecordset(ReactionListSql(scenario)); !rs.Eof(); rs.MoveNext()) {
-    ui::ListItem* item = LVR->AddItem(QString::number(++n));
-    item->SetSubItem(1, Text(rs["Функция"]));
-    item->SetSubItem(2, Text(rs["Команда"]));
-    item->SetSubItem(3, QString::fromStdString(DelayText(Long(rs["ЗАДЕРЖКА"]))));
-    item->setTextAlignment(3, Qt::AlignCenter);
-    item->SetSubItem(4, Text(rs["КОД_РЕАКЦИИ"]));
-  }
-}
+void CFReaction::FillReactionList() { scenarios::FillReactionList(LVR, SelectedScenario()); }
 
 QString CFReaction::ShowHelpText(int index) {
-  QString text = QString::fromUtf8(kHead);
+  QString text = QString::fromUtf8(kRtfHead);
   if (index == 1) {
     text += QStringLiteral(
         "{\\b Список шлейфов сигнализации}, на события по которым формируется соответствующий сценарий реакции "
@@ -360,7 +312,7 @@ QString CFReaction::ShowHelpText(int index) {
       }
     }
   }
-  text += QString::fromUtf8(kTail);
+  text += QString::fromUtf8(kRtfTail);
   if (index >= 1 && index <= 3) {
     RTB[index]->setVisible(true);
     RTB[index]->SetTextRTF(QString());
@@ -467,22 +419,6 @@ void CFReaction::StandartButton_Click(int index) {
   }
 }
 
-bool CFReaction::RunValueEntry(int regime, std::int32_t scenario, std::int32_t reaction) {
-  library::FAddScript::FRegime = regime;
-  library::FAddScript::IDSituation = scenario;
-  library::FAddScript::IDReaction = reaction;
-  bool stored = false;
-  try {
-    ui::ShowModal(ui::LoadForm<library::FAddScript>());
-    stored = library::FAddScript::Ok;
-  } catch (...) {
-    ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
-    throw;
-  }
-  ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
-  return stored;
-}
-
 void CFReaction::bAdd_Click(int index) {
   if (index == 2) {
     if (RunValueEntry(0, 0, 0)) {
@@ -542,12 +478,7 @@ void CFReaction::bDel_Click(int index) {
     }
     FillScenarioList(0);
   } else {
-    if (ui::ListItem* item = LVR->SelectedItem()) {
-      if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить действие?"), ui::vbOKCancel | ui::vbQuestion,
-                     QStringLiteral("Удаление действия")) != ui::vbOK)
-        return;
-      Db().Execute("Delete * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {item->SubItem(4).toInt()});
-    }
+    if (!DeleteChosenReaction(LVR)) return;
     FillReactionList();
   }
   SetAppearanceForm();

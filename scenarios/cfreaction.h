@@ -12,17 +12,6 @@
 
 #include "forms/card_frame.h"
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-
-namespace vx::ui {
-class ListView;
-class RichTextView;
-}  // namespace vx::ui
-
 namespace vx::scenarios {
 
 class CFReaction : public forms::CardFrame {
@@ -72,7 +61,6 @@ class CFReaction : public forms::CardFrame {
 
  private:
   std::int32_t SelectedScenario() const;
-  bool RunValueEntry(int regime, std::int32_t scenario, std::int32_t reaction);
   std::int32_t version_ = 0;
   bool saved_ = false;  // the last ToApply saved the zone
 };

@@ -24,6 +24,7 @@
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/tree_view.h"
 #include "scenarios/cfreaction.h"
+#include "scenarios/scenario_card.h"
 #include "scenarios/scenario_model.h"
 #include "scenarios/value_entry_modes.h"
 #include "tree/tree_engine.h"
@@ -32,14 +33,8 @@ namespace vx::scenarios {
 
 namespace {
 
-namespace sel = model::sel;
-namespace cls = model::cls;
 using model::EditStateKind;
-using forms::widgets::Control;
-using forms::widgets::Frame;
-
-db::Database& Db() { return core::Shared().LocalBase; }
-std::int32_t Cell(int row, int classId) { return core::Shared().CurrentSelection(row, classId); }
+using namespace forms::widgets;
 
 // The tree key of the current command: "K2" + site, panel, scenario type
 // and command, seven digits each.
@@ -55,21 +50,6 @@ ui::TreeNode* CommandNode() {
   return tree ? tree->Node(CommandNodeKey()) : nullptr;
 }
 
-constexpr char kDescriptionHead[] = "{\\rtf1 {\\colortbl;\\red200\\green50\\blue50;}\\cf0 ";
-constexpr char kDescriptionTail[] = " \\cf0.}";
-
-// Text for an RTF body: "\", "{" and "}" escaped, so a name cannot end a
-// group or start a control word.
-QString RtfText(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    if (c == u'\\' || c == u'{' || c == u'}') out += u'\\';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 CFScript::CFScript() : CardFrame(kFormName, kWidth, kHeight) {
@@ -79,6 +59,7 @@ CFScript::CFScript() : CardFrame(kFormName, kWidth, kHeight) {
   FrMain = Frame(this, "FrMain", QString(), 60, 660, kWidth - 120, 1500, true);
   FrameName = Frame(FrMain, "FrameName", QStringLiteral("Наименование"), 0, 0, kWidth - 120, 700);
   TBName = Control(new QLineEdit, FrameName, "TBName", 120, 280, kWidth - 360, 315);
+  TBName->installEventFilter(this);  // its focus disables the delete buttons
   TBName->setMaxLength(50);
   Frame2 = Frame(FrMain, "Frame2", QStringLiteral("Управление"), 0, 760, kWidth - 120, 700);
   CBAllow = Control(new QComboBox, Frame2, "CBAllow", 120, 280, kWidth - 360, 315);
@@ -108,7 +89,6 @@ CFScript::CFScript() : CardFrame(kFormName, kWidth, kHeight) {
     SetAppearanceForm();
     forms::CheckRequiredFields();
   });
-  TBName->installEventFilter(this);
   FinishFrame();
 }
 
@@ -120,6 +100,7 @@ void CFScript::FormLoad() {
     if (const int width = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); width > 0)
       TBName->setMaxLength(width);
   } catch (const std::exception&) {
+    // Without the column's width the box keeps no limit; the save checks the name's length itself.
   }
   FillReactionList();
   if (LVR->SelectedItem()) bDel->setEnabled(true);
@@ -149,35 +130,10 @@ void CFScript::SetAppearanceForm() {
   forms::SetBackColor(LVR, s.EditState == EditStateKind::StateView ? s.ReadOnlyColor : s.OptionalColor);
 }
 
-void CFScript::FillReactionList() {
-  core::SharedState& s = core::Shared();
-  LVR->ClearItems();
-  LVR->ClearColumns();
-  LVR->AddColumn(QStringLiteral("№"), 6);
-  LVR->AddColumn(QStringLiteral("Функция"), 31);
-  LVR->AddColumn(QStringLiteral("Команда"), 44);
-  LVR->AddColumn(QStringLiteral("Задержка"), 15);
-  LVR->AddColumn(QString(), 0);
-  forms::SetBackColor(LVR, s.EditState == EditStateKind::StateView ? s.ReadOnlyColor : s.OptionalColor);
-  const std::int32_t scenario = Cell(sel::Code, cls::OperatorCommand);
-  if (scenario == 0) return;
-  int n = 0;
-  for (db::Recordset rs = Db().OpenRecordset(ReactionListSql(scenario)); !rs.Eof(); rs.MoveNext()) {
-    ui::ListItem* item = LVR->AddItem(QString::number(++n));
-    auto text = [&](const char* field) {
-      const db::Value v = rs[field];
-      return v.IsNull() ? QString() : QString::fromStdString(v.ToText());
-    };
-    item->SetSubItem(1, text("Функция"));
-    item->SetSubItem(2, text("Команда"));
-    item->SetSubItem(3, QString::fromStdString(DelayText(rs["ЗАДЕРЖКА"].IsNull() ? 0 : rs["ЗАДЕРЖКА"].ToLong())));
-    item->setTextAlignment(3, Qt::AlignCenter);
-    item->SetSubItem(4, text("КОД_РЕАКЦИИ"));
-  }
-}
+void CFScript::FillReactionList() { scenarios::FillReactionList(LVR, Cell(sel::Code, cls::OperatorCommand)); }
 
 void CFScript::ShowCommandText() {
-  const QString text = QString::fromUtf8(kDescriptionHead) + QStringLiteral("{\\b Реакция системы \\cf1 '") +
+  const QString text = QString::fromUtf8(kRtfHead) + QStringLiteral("{\\b Реакция системы \\cf1 '") +
                        RtfText(LC2->text().toLower()) + QStringLiteral("' \\cf0 на команду оператора \\cf1 '") +
                        RtfText(TBName->text()) +
                        QStringLiteral(
@@ -185,7 +141,7 @@ void CFScript::ShowCommandText() {
                            "Для изменения откройте форму в режиме редактирования, дважды щелкните левой клавишей "
                            "мыши по элементу списка и в появившейся форме укажите требуемые параметры. Для "
                            "добавления или удаления элемента списка нажмите соответствующую кнопку") +
-                       QString::fromUtf8(kDescriptionTail);
+                       QString::fromUtf8(kRtfTail);
   RTB->setVisible(true);
   RTB->SetTextRTF(QString());
   RTB->SetTextRTF(text);
@@ -261,28 +217,17 @@ bool CFScript::ToApply() {
 }
 
 bool CFScript::RunValueEntry(int regime, std::int32_t reaction) {
-  library::FAddScript::FRegime = regime;
-  library::FAddScript::IDSituation = Cell(sel::Code, cls::OperatorCommand);
-  library::FAddScript::IDReaction = reaction;
-  bool stored = false;
-  try {
-    auto* dialog = ui::LoadForm<library::FAddScript>();
-    ui::ShowModal(dialog);
-    stored = library::FAddScript::Ok;
-  } catch (...) {
-    ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
-    throw;
-  }
-  ui::UnloadForm(QString::fromUtf8(library::FAddScript::kFormName));
-  return stored;
+  return scenarios::RunValueEntry(regime, Cell(sel::Code, cls::OperatorCommand), reaction);
+}
+
+void CFScript::ShowStoredReactions() {
+  FillReactionList();
+  SetAppearanceForm();
+  forms::CheckRequiredFields();
 }
 
 void CFScript::bAdd_Click() {
-  if (RunValueEntry(1, 0)) {
-    FillReactionList();
-    SetAppearanceForm();
-    forms::CheckRequiredFields();
-  }
+  if (RunValueEntry(1, 0)) ShowStoredReactions();
 }
 
 void CFScript::LVR_DblClick() {
@@ -296,20 +241,11 @@ void CFScript::LVR_DblClick() {
 }
 
 void CFScript::bCopy_Click() {
-  if (RunValueEntry(6, 0)) {
-    FillReactionList();
-    SetAppearanceForm();
-    forms::CheckRequiredFields();
-  }
+  if (RunValueEntry(6, 0)) ShowStoredReactions();
 }
 
 void CFScript::bDel_Click() {
-  if (ui::ListItem* item = LVR->SelectedItem()) {
-    if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить действие?"), ui::vbOKCancel | ui::vbQuestion,
-                   QStringLiteral("Удаление действия")) != ui::vbOK)
-      return;
-    Db().Execute("Delete * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {item->SubItem(4).toInt()});
-  }
+  if (!DeleteChosenReaction(LVR)) return;
   FillReactionList();
   SetAppearanceForm();
 }

@@ -10,17 +10,6 @@
 
 #include "forms/card_frame.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace vx::ui {
-class ListView;
-class RichTextView;
-}  // namespace vx::ui
-
 namespace vx::scenarios {
 
 class CFScript : public forms::CardFrame {
@@ -62,6 +51,8 @@ class CFScript : public forms::CardFrame {
  private:
   // Shows the value-entry dialog in a mode; true when it stored.
   bool RunValueEntry(int regime, std::int32_t reaction);
+  // After the dialog stored: the list, the controls and the required fields.
+  void ShowStoredReactions();
 };
 
 // The texts of a refused save.

@@ -22,9 +22,8 @@ constexpr char kFunctionText[] =
 std::optional<std::int32_t> FreeScenarioNumber(db::Database& db, std::int32_t panel) {
   std::set<std::int32_t> used;
   for (db::Recordset rs = db.OpenRecordset(
-           "Select НОМЕР_СИТУАЦИИ from СИТУАЦИЯ where КОД_ПРИБОРА=? and НОМЕР_СИТУАЦИИ Between 1 and " +
-               N(kMaxScenarioNumber),
-           {panel});
+           "Select НОМЕР_СИТУАЦИИ from СИТУАЦИЯ where КОД_ПРИБОРА=? and НОМЕР_СИТУАЦИИ Between 1 and ?",
+           {panel, kMaxScenarioNumber});
        !rs.Eof(); rs.MoveNext())
     if (!rs.Get(0).IsNull()) used.insert(rs.Get(0).ToLong());
   for (std::int32_t n = 1; n <= kMaxScenarioNumber; ++n)
@@ -73,7 +72,7 @@ std::string ControlPermissionText(std::int32_t value) {
 }
 
 std::optional<std::int32_t> BiuVersion(db::Database& db, std::int32_t panel) {
-  db::Recordset rs = db.OpenRecordset("Select * from БЛОК where КОД_ТБ=9 and КОД_ПРИБОРА=" + N(panel));
+  db::Recordset rs = db.OpenRecordset("Select * from БЛОК where КОД_ТБ=9 and КОД_ПРИБОРА=?", {panel});
   if (rs.Eof()) return std::nullopt;
   return rs["ВЕРСИЯ"].IsNull() ? 0 : rs["ВЕРСИЯ"].ToLong();
 }
@@ -143,8 +142,8 @@ std::string CopySourcesSql(std::int32_t scenario, std::int32_t type, std::int32_
   return sql;
 }
 
-std::int32_t CountOf(db::Database& db, const std::string& sql) {
-  db::Recordset rs = db.OpenRecordset(sql);
+std::int32_t CountOf(db::Database& db, const std::string& sql, const std::vector<db::Value>& params) {
+  db::Recordset rs = db.OpenRecordset(sql, params);
   return rs.Eof() || rs.Get(0).IsNull() ? 0 : rs.Get(0).ToLong();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/database.h"
 
@@ -76,8 +77,9 @@ std::string ReactionListSql(std::int32_t scenario);
 // `count` gives the number of them.
 std::string CopySourcesSql(std::int32_t scenario, std::int32_t type, std::int32_t panel, bool count);
 
-// The first field of a count query (0 when it gives nothing).
-std::int32_t CountOf(db::Database& db, const std::string& sql);
+// The first field of a count query, with `params` bound to its "?" (0 when
+// it gives nothing).
+std::int32_t CountOf(db::Database& db, const std::string& sql, const std::vector<db::Value>& params = {});
 
 // ---- Changes
 

@@ -193,8 +193,7 @@ bool CopyComplete(const FAddScript& d) { return d.CBScript->currentIndex() >= 0;
 void StoreCopy(FAddScript& d) {
   if (d.CBScript->currentIndex() < 0) return;
   const std::int32_t source = d.CBScript->currentData().toInt();
-  const std::int32_t n =
-      CountOf(Db(), "Select Count(*) from РЕАКЦИЯ where КОД_СИТУАЦИИ=" + std::to_string(FAddScript::IDSituation));
+  const std::int32_t n = CountOf(Db(), "Select Count(*) from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {FAddScript::IDSituation});
   if (n > 0 && ui::MsgBox(QString::fromUtf8(kReplaceQuestionHead) + QString::number(n) +
                               QString::fromUtf8(kReplaceQuestionTail),
                           ui::vbOKCancel | ui::vbQuestion, QString()) != ui::vbOK)

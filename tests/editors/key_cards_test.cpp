@@ -438,3 +438,29 @@ TEST(KeyWindowReader, TakesWhatTheKeyWindowLeft) {
 
 }  // namespace
 }  // namespace vx::editors
+
+namespace vx::editors {
+namespace {
+
+// A record the engine cannot read is not shown: the card says why and does
+// not stay open with empty fields a save would write over the record.
+TEST_F(KeyCards, ACardWhoseRecordCannotBeReadSaysSoAndDoesNotOpen) {
+  struct Case {
+    int form, classId, code;
+  } const cases[] = {{20, cls::AccessPoint, 3}, {9, cls::Employee, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string source = One("SELECT source FROM Form WHERE FormID=" + std::to_string(c.form)).ToText();
+    Exec("UPDATE Form SET source='SELECT * FROM НЕТ_ТАКОЙ_ТАБЛИЦЫ' WHERE FormID=" + std::to_string(c.form));
+    ui::MessageBoxScript boxes;
+    QWidget* card = c.form == 20 ? static_cast<QWidget*>(Open<CFGangway>(c.classId, c.code, model::EditStateKind::StateEdit))
+                                 : Open<CFPersonal>(c.classId, c.code, model::EditStateKind::StateEdit);
+    EXPECT_EQ(card, nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].title.toStdString(), "Ошибка системы");
+    db().Execute("UPDATE Form SET source=? WHERE FormID=?", {source, c.form});
+  }
+}
+
+}  // namespace
+}  // namespace vx::editors
