@@ -215,7 +215,7 @@ void CFBlok::StandartButton_Click(int index) {
     }
     const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
     const std::int32_t version =
-        library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" + std::to_string(panel));
+        library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?", {panel});
     if (!CheckBiuVersion(version, CBVer->currentData().toInt(), panel)) return;
   }
   CardFrame::StandartButton_Click(index);

@@ -57,8 +57,7 @@ CFGangway::CFGangway() : CardFrame(kFormName, kWidth, kHeight) {
 }
 
 int CFGangway::PanelMode() const {
-  return library::QueryLongValue("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
-                                 std::to_string(Sel(model::sel::Code, cls::Panel)));
+  return library::QueryLongValue("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {Sel(model::sel::Code, cls::Panel)});
 }
 
 void CFGangway::FormLoad() {
@@ -122,8 +121,7 @@ void CFGangway::ShowReaderDirection() {
   }
   CBR->clear();
   CBR->addItems(DirectionEntries());
-  const std::int32_t stored = library::QueryLongValue("SELECT НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ WHERE НОМЕР=1 AND КОД_ПРИБОРА=" +
-                                                      std::to_string(Sel(model::sel::Code, cls::Panel)));
+  const std::int32_t stored = library::QueryLongValue("SELECT НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ WHERE НОМЕР=1 AND КОД_ПРИБОРА=?", {Sel(model::sel::Code, cls::Panel)});
   CBR->setCurrentIndex(DirectionEntry(stored).value_or(0));
   CBR->show();
 }
@@ -137,8 +135,7 @@ void CFGangway::ShowCardCollector() {
   CardCollector->show();
   if (CBR->isVisibleTo(this) && CBR->currentIndex() > 0) {
     CardCollector->setEnabled(true);
-    CardCollector->setChecked(library::QueryLongValue("Select CardCollector from РАЗДЕЛ where КОД_РАЗДЕЛА=" +
-                                                      std::to_string(Sel(model::sel::Code, cls::AccessPoint))) == 1);
+    CardCollector->setChecked(library::QueryLongValue("Select CardCollector from РАЗДЕЛ where КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, cls::AccessPoint)}) == 1);
     return;
   }
   CardCollector->setEnabled(false);

@@ -90,11 +90,9 @@ void CFPartition::FormLoad() {
       TBName->selectAll();
       TBName->setFocus();  // typing replaces the proposed name
     } else {
-      block_ = library::QueryLongValue("SELECT КОД_БЛОКА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" +
-                                       std::to_string(Sel(model::sel::Code, s.CurrentClassId)));
+      block_ = library::QueryLongValue("SELECT КОД_БЛОКА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, s.CurrentClassId)});
       if (block_ == 0) block_ = Sel(model::sel::Code, cls::Block);
-      s.CurrentSelection(model::sel::Number, s.CurrentClassId) = library::QueryLongValue(
-          "SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" + std::to_string(Sel(model::sel::Code, s.CurrentClassId)));
+      s.CurrentSelection(model::sel::Number, s.CurrentClassId) = library::QueryLongValue("SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, s.CurrentClassId)});
     }
     SetAppearanceForm();
   } catch (const std::exception&) {

@@ -35,7 +35,6 @@ namespace cls = model::cls;
 constexpr int kSwitchedOff = 4;
 constexpr int kPeltan = 17;
 
-std::string Num(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
@@ -112,7 +111,7 @@ void CFZone::PrepareNewLoop() {
   if (CBTypeZone->currentIndex() >= 0) Sel(model::sel::Type, cls::Zone) = CBTypeZone->currentData().toInt();
   if (Sel(model::sel::Code, cls::Block) == 0)
     Sel(model::sel::Code, cls::Block) =
-        library::QueryLongValue("SELECT MIN(КОД_БЛОКА) FROM БЛОК WHERE КОД_ПРИБОРА=" + Num(panel));
+        library::QueryLongValue("SELECT MIN(КОД_БЛОКА) FROM БЛОК WHERE КОД_ПРИБОРА=?", {panel});
   int number = 1;
   for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(
            "SELECT DISTINCT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=? ORDER BY НОМЕР_ЗОНЫ", {panel});
@@ -170,7 +169,7 @@ void CFZone::CBNumR_Click() {
   const std::int32_t partition = CBNumR->currentData().toInt();
   Sel(model::sel::Code, cls::Partition) = partition;
   const std::int32_t site =
-      library::QueryLongValue("SELECT DISTINCT КОД_ОБЪЕКТА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" + Num(partition));
+      library::QueryLongValue("SELECT DISTINCT КОД_ОБЪЕКТА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {partition});
   if (site != 0) Sel(model::sel::Code, cls::Site) = site;
   forms::CheckRequiredFields();
   s.PanelChanged = true;

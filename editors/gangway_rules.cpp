@@ -16,7 +16,6 @@ namespace {
 using vx::db::Recordset;
 using vx::db::Value;
 
-std::string Num(std::int64_t n) { return std::to_string(n); }
 QString Q(const Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
 
 // The owner text of the key list: "Иванов И. П. -  post".
@@ -57,8 +56,7 @@ std::optional<int> DirectionEntry(int reader1Direction) {
 }
 
 bool CardCollectorAvailable(std::int32_t panel) {
-  return library::QueryLongValue("Select Count(*) from ПРИБОР where ВЕРСИЯ>=3 and РЕЖИМ=5 and КОД_ПРИБОРА=" +
-                                 Num(panel)) != 0;
+  return library::QueryLongValue("Select Count(*) from ПРИБОР where ВЕРСИЯ>=3 and РЕЖИМ=5 and КОД_ПРИБОРА=?", {panel}) != 0;
 }
 
 std::vector<GangwayKeyRow> GangwayKeyRows(std::int32_t panel, std::int32_t accessPoint, bool view) {
@@ -87,8 +85,8 @@ std::vector<GangwayKeyRow> GangwayKeyRows(std::int32_t panel, std::int32_t acces
 }
 
 bool KeyMayLeaveAccessPoint(std::int32_t accessPoint, std::int32_t key) {
-  return library::QueryLongValue("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА<>" + Num(accessPoint) +
-                                 " AND КОД_КЛЮЧА=" + Num(key)) != 0;
+  return library::QueryLongValue("SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА<>? AND КОД_КЛЮЧА=?",
+                                 {accessPoint, key}) != 0;
 }
 
 void SaveGangway(const GangwayChange& c) {

@@ -64,8 +64,8 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
     site = Long(rs[1]);
     partitionType = Long(rs[2]);
   }
-  const std::int32_t panelType = library::QueryLongValue("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=" + Num(panel));
-  const int limit = library::QueryLongValue("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=" + Num(panelType));
+  const std::int32_t panelType = library::QueryLongValue("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
+  const int limit = library::QueryLongValue("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?", {panelType});
   try {
     vx::db::Transaction transaction(db);
     for (std::int32_t key : keys) {

@@ -12,7 +12,6 @@ namespace {
 
 using vx::db::Recordset;
 
-std::string Num(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
@@ -22,13 +21,13 @@ std::optional<int> PanelKeyLimit(std::int32_t panel, std::int32_t panelType) {
   if (rs.Eof()) return std::nullopt;
   int limit = rs[0].IsNull() ? 0 : rs[0].ToLong();
   if (panelType == 11 &&
-      library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=" + Num(panel)) == 4)
+      library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?", {panel}) == 4)
     limit = 2000;
   return limit;
 }
 
 int DisplayUnitVersion(std::int32_t panel) {
-  return library::QueryLongValue("SELECT ВЕРСИЯ FROM БЛОК WHERE КОД_ТБ=9 and КОД_ПРИБОРА=" + Num(panel));
+  return library::QueryLongValue("SELECT ВЕРСИЯ FROM БЛОК WHERE КОД_ТБ=9 and КОД_ПРИБОРА=?", {panel});
 }
 
 bool MayBeVirtualKey(const std::string& identifier, int displayVersion) {

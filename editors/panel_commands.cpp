@@ -67,7 +67,7 @@ void AddBlockSteps() {
   std::int32_t equipment = 0;
   if (type == 10) {
     std::int32_t kind = library::kLoopBlock;
-    if (library::QueryLongValue("SELECT ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel)) >= 3) {
+    if (library::QueryLongValue("SELECT ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel}) >= 3) {
       const std::optional<BlockChoice> choice = ChooseBlockType();
       if (!choice) {
         StopBlock();
@@ -96,8 +96,7 @@ void AddBlockSteps() {
     StopBlock();
     return;
   } else {
-    if (library::QueryLongValue("SELECT Count(*) FROM БЛОК WHERE КОД_ТБ=21 AND КОД_ПРИБОРА=" +
-                                std::to_string(panel)) > 0) {
+    if (library::QueryLongValue("SELECT Count(*) FROM БЛОК WHERE КОД_ТБ=21 AND КОД_ПРИБОРА=?", {panel}) > 0) {
       ui::MsgBox(QStringLiteral("Второй модуль прибора уже добавлен."), ui::vbExclamation);
       StopBlock();
       return;
