@@ -217,7 +217,8 @@ std::string OwnerText(int i) { return "Сотрудник " + std::to_string(i %
 void BM_InsertLayer(benchmark::State& state) {
   static Database db = [] {
     Database d = Database::Create(Folder().File("Integrity.qdx"));
-    d.Execute("CREATE TABLE Bench (ID Counter, A Long, B Long, C Text(50), D Text(50), Constraint ID Primary key (ID))");
+    d.Execute(
+        "CREATE TABLE Bench (ID Counter, A Long, B Long, C Text(50), D Text(50), Constraint ID Primary key (ID))");
     return d;
   }();
   for (auto _ : state) {
@@ -243,8 +244,7 @@ void BM_InsertRaw(benchmark::State& state) {
     return d;
   }();
   sqlite3_stmt* ins = nullptr;
-  Check(db, sqlite3_prepare_v2(db, "INSERT INTO Bench (A, B, C, D) VALUES (?, ?, ?, ?)", -1, &ins, nullptr),
-        "prepare");
+  Check(db, sqlite3_prepare_v2(db, "INSERT INTO Bench (A, B, C, D) VALUES (?, ?, ?, ?)", -1, &ins, nullptr), "prepare");
   for (auto _ : state) {
     Exec(db, "BEGIN");
     for (int i = 0; i < kInsertRows; ++i) {

@@ -35,7 +35,8 @@ struct Field {
 };
 
 Field FieldOf(Database& db, int parametr) {
-  Recordset p = db.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
+  Recordset p =
+      db.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
   return {vx::model::GetParametrOffset(db, parametr), p[0].ToLong(), p[1].ToLong()};
 }
 
@@ -69,9 +70,10 @@ void Prepare() {
   db.Execute("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА) VALUES (1101, 11, 1)");
   const Value key = Blob(db, 7, {{700, 3}, {701, 4}, {702, 1}});
   for (int n = 1; n <= kKeys; ++n) {
-    db.Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, ДАННЫЕ) VALUES (" +
-                   std::to_string(n) + ", 11, 2, " + std::to_string(n) + ", '5E0000012345AB01', ?)",
-               {key});
+    db.Execute(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, ДАННЫЕ) VALUES (" +
+            std::to_string(n) + ", 11, 2, " + std::to_string(n) + ", '5E0000012345AB01', ?)",
+        {key});
     db.Execute("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1101, " + std::to_string(n) + ")");
   }
   db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ДАННЫЕ) VALUES (8, 1, 8, 2, ?)",
@@ -84,9 +86,10 @@ void Prepare() {
                {zone});
   const Value output = Blob(db, 5, {{500, 10}, {502, 600}});
   for (int k = 1; k <= 4; ++k)
-    db.Execute("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, ДАННЫЕ) VALUES (" +
-                   std::to_string(800 + k) + ", 8, 1, " + std::to_string(k) + ", 1, ?)",
-               {output});
+    db.Execute(
+        "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, ДАННЫЕ) VALUES (" +
+            std::to_string(800 + k) + ", 8, 1, " + std::to_string(k) + ", 1, ?)",
+        {output});
   db.CommitTrans();
 }
 
@@ -174,7 +177,8 @@ void BM_Type8RuleStatements(benchmark::State& state) {
   Database& db = vx::core::Shared().LocalBase;
   for (auto _ : state) {
     for (int i = 0; i < kType8RuleStatements; ++i) {
-      Recordset zone = db.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ПРИБОРА=8 AND НОМЕР_ЗОНЫ=?", {i % kZones + 1});
+      Recordset zone =
+          db.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ПРИБОРА=8 AND НОМЕР_ЗОНЫ=?", {i % kZones + 1});
       benchmark::DoNotOptimize(zone[0]);
     }
   }

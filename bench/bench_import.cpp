@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/legacy_fixture.h"
 #include "core/legacy_import.h"
 #include "fixtures/data_files.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "tests/core/legacy_fixture.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ std::string LegacyFile() {
       Put(db, "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (?,1,1,?)", {p, p});
       Put(db, "INSERT INTO ПРИБОР_ВЕЛОРИТ16 VALUES (?,0,0,0,0,0,0,0)", {p});
       Put(db, "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (?,?,2,1)", {p, p});
-      Put(db, "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (?,?,1,'Раздел')", {p, p});
+      Put(db, "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (?,?,1,'Раздел')",
+          {p, p});
       for (int i = 1; i <= kPerPanel; ++i) {
         ++zone;
         Put(db, "INSERT INTO ЗОНА VALUES (?,?,?,1,?,'Зона',False,0)", {zone, p, p, i});

@@ -17,10 +17,10 @@
 #include "library/panel_image.h"
 #include "links/panel_frames.h"
 #include "links/panel_link.h"
-#include "platform/db/ole_date.h"
-#include "platform/ui/window_registry.h"
 #include "model/check_tables.h"
+#include "platform/db/ole_date.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 #include "tests/links/panel_emulators.h"
 #include "tree/context_services.h"
 
@@ -65,10 +65,12 @@ void BM_OlminProgrammingRun(benchmark::State& state) {
   s.IntegrityPath = data;
   vx::tree::InstallContextServices();
   auto& db = s.LocalBase;
-  db.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 1, 1, 'Склад')");
-  db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ВЕРСИЯ, ИДЕНТИФИКАТОР, "
-             "РАСПИСАНИЕ, ДАТА_ВВОДА) VALUES (1, 1, 11, 1, 3, 5, ?, Now)",
-             {vx::db::Value(vx::db::Bytes(1152, 3))});
+  db.Execute(
+      "INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 1, 1, 'Склад')");
+  db.Execute(
+      "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ВЕРСИЯ, ИДЕНТИФИКАТОР, "
+      "РАСПИСАНИЕ, ДАТА_ВВОДА) VALUES (1, 1, 11, 1, 3, 5, ?, Now)",
+      {vx::db::Value(vx::db::Bytes(1152, 3))});
   for (int k = 1; k <= 100; ++k)
     db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (1, 1, 1, ?)",
                {vx::db::Value(k)});
@@ -118,8 +120,8 @@ void BM_OlminProgrammingRun(benchmark::State& state) {
     const auto requests = panel.Requests();
     for (std::size_t i = before; i < requests.size(); ++i) wireBytes += requests[i].second.size() + 25 + 26;
   }
-  state.counters["wire_ms"] = benchmark::Counter(static_cast<double>(wireBytes) * 10 * 1000 / 9600,
-                                                 benchmark::Counter::kAvgIterations);
+  state.counters["wire_ms"] =
+      benchmark::Counter(static_cast<double>(wireBytes) * 10 * 1000 / 9600, benchmark::Counter::kAvgIterations);
   vx::library::SetPanelImageBuilder({});
   s.LocalBase.Close();
 }
@@ -142,9 +144,11 @@ void BM_LogPeriodFromAFullRing(benchmark::State& state) {
   vx::fixtures::LinkDataTables(s.LocalBase, data);
   s.IntegrityPath = data;
   vx::tree::InstallContextServices();
-  s.LocalBase.Execute("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 1, 1, 'Склад')");
-  s.LocalBase.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ИДЕНТИФИКАТОР, ДАТА_ВВОДА) "
-                      "VALUES (1, 1, 11, 1, 5, #1/1/2020#)");
+  s.LocalBase.Execute(
+      "INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (1, 1, 1, 'Склад')");
+  s.LocalBase.Execute(
+      "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ИДЕНТИФИКАТОР, ДАТА_ВВОДА) "
+      "VALUES (1, 1, 11, 1, 5, #1/1/2020#)");
   vx::library::SetPanelImageBuilder([](std::int32_t id, const vx::library::PanelImageRequest&) {
     vx::library::PanelImageResult r;
     r.bytes.assign(id == 5021 ? 3 : 1, 0);
@@ -187,7 +191,8 @@ void BM_LogPeriodFromAFullRing(benchmark::State& state) {
   link.Hooks().rangeAsked = [&] {
     const auto ole = [&](int index) {
       const QDateTime t = base.addSecs(60LL * index);
-      return vx::db::ToOleDate({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), 0});
+      return vx::db::ToOleDate(
+          {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), 0});
     };
     link.StartRangeSearch(ole(5000), ole(5019));
   };

@@ -15,13 +15,13 @@
 #include <memory>
 #include <thread>
 
-#include "tests/macwriter/central_server.h"
-#include "tests/macwriter/device_emulator.h"
 #include "macwriter/central.h"
 #include "macwriter/frm_conf.h"
 #include "platform/db/database.h"
 #include "platform/db/script.h"
 #include "platform/ui/message_box.h"
+#include "tests/macwriter/central_server.h"
+#include "tests/macwriter/device_emulator.h"
 
 namespace {
 
@@ -59,8 +59,10 @@ BENCHMARK(BM_AllocateWithEightClients)->Unit(benchmark::kMillisecond)->UseRealTi
 // nothing stale), its statistics up to date as a running server keeps them.
 std::unique_ptr<test::PoolDatabase> PoolWithFreshReservations(std::int64_t fresh) {
   auto pool = std::make_unique<test::PoolDatabase>();
-  pool->Exec("INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'other', now() + interval '1 day', "
-             "'ws-other' FROM generate_series(1, " + std::to_string(fresh) + "); ANALYZE TMAC");
+  pool->Exec(
+      "INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'other', now() + interval '1 day', "
+      "'ws-other' FROM generate_series(1, " +
+      std::to_string(fresh) + "); ANALYZE TMAC");
   return pool;
 }
 
@@ -99,7 +101,12 @@ void BM_AllocateAmongFreshReservations(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AllocateAmongFreshReservations)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AllocateAmongFreshReservations)
+    ->Arg(0)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The floor of an allocation: the same transaction around one UPDATE …
 // RETURNING of one row found by its key, among as many fresh reservations.

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "library/list_print.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 #include "platform/print/print_target.h"
 #include "platform/print/printer_surface.h"
-#include "library/list_print.h"
 #include "reports/list_printers.h"
 #include "reports/recordset_table.h"
 

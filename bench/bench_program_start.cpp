@@ -104,7 +104,11 @@ void BM_VentrixToUsableTree(benchmark::State& state) {
   if (!Run(ventrix, {})) state.SkipWithError("the first start failed");  // upgrades nothing, syncs and links
   RunEach(state, ventrix, {});
 }
-BENCHMARK(BM_VentrixToUsableTree)->Apply(BackToBackAndAtRest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_VentrixToUsableTree)
+    ->Apply(BackToBackAndAtRest)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_BareQtMainWindow(benchmark::State& state) {
   const Program& p = TheProgram();

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using vx::db::Database;
 
-
 // Made once: the shipped front end and a data file filled with records, and
 // the path of the plain copy measured against the start.
 struct Files : vx::bench::LargeFiles {
@@ -47,7 +46,6 @@ void Start(benchmark::State& state, const std::string& frontPath, const std::str
   data.Close();
   front.Close();
 }
-
 
 const Files& TheFiles() {
   static const Files files;

@@ -16,7 +16,7 @@ inline constexpr int kSites = 1000;
 inline constexpr int kPanels = 5000;
 inline constexpr int kZones = 100000;
 inline constexpr int kKeys = 200000;
-inline constexpr int kBigPanel = 1;       // the panel with many keys
+inline constexpr int kBigPanel = 1;  // the panel with many keys
 inline constexpr int kBigPanelKeys = 2000;
 
 // Fills a copy of the shipped data file, in one transaction.

@@ -27,14 +27,12 @@ const char* const kBackupFolderTitle = "Укажите каталог, в кот
 const char* const kBackupSameFolderText = "Нельзя скопировать файл в каталог текущей базы данных!";
 const char* const kBackupNotMadeText = "Резервная копия базы данных не создана!";
 const char* const kRollbackDoneText = "Откат изменений в базе даннных выполнен успешно!";
-const char* const kRollbackNoCopyText =
-    "Восстановление базы даннных невозможно, в виду отсутствия сохраненной копии!";
+const char* const kRollbackNoCopyText = "Восстановление базы даннных невозможно, в виду отсутствия сохраненной копии!";
 
 namespace {
 
 int g_pause = 500;
 std::function<void()> g_closer;
-
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -306,8 +304,9 @@ void BackupCommand() {
 
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain) {
   const QString title = QStringLiteral("Откат изменений");
-  const QString warning = QStringLiteral("Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента "
-                                         "последнего запуска программы), будут утеряны!\nПродолжить выполнение?");
+  const QString warning = QStringLiteral(
+      "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента "
+      "последнего запуска программы), будут утеряны!\nПродолжить выполнение?");
   if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
   CloseChildWindows();
   const fs::path copy = fs::path(state.DataFolder) / "Reserv" / "Integrity.qdx";

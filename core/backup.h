@@ -18,11 +18,11 @@ std::string ProgramConnect(const std::string& dataFolder);
 
 // How a backup ended.
 enum class BackupOutcome {
-  Copied,        // the copy was made
-  NotAsked,      // no database files, or the folder dialog was cancelled: nothing shown
-  Refused,       // the folder of the data file itself, or no access: its message was shown
-  Declined,      // the user kept the existing copy in that folder
-  CopyFailed,    // the copy could not be made (folder or file)
+  Copied,      // the copy was made
+  NotAsked,    // no database files, or the folder dialog was cancelled: nothing shown
+  Refused,     // the folder of the data file itself, or no access: its message was shown
+  Declined,    // the user kept the existing copy in that folder
+  CopyFailed,  // the copy could not be made (folder or file)
 };
 
 struct BackupResult {

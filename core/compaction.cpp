@@ -22,10 +22,8 @@ std::string CompactFailureText(int number, const std::string& source) {
     case vx::db::err::ExclusivelyLocked:
       return "Не удается монопольно открыть базу данных '" + source +
              "'!\r\nЗакройте все приложения, используюшие базу, и повторите попытку.";
-    case vx::db::err::CompactFailed:
-      return "Недостаточно места на диске!";
-    default:
-      return {};
+    case vx::db::err::CompactFailed: return "Недостаточно места на диске!";
+    default: return {};
   }
 }
 

@@ -52,8 +52,8 @@ FailureAction ConnectFailureAction(int number, const std::string& description, c
       return {QStringLiteral("Сеть недоступна! Проверьте подключение к сети и повторите попытку."), kSystemError,
               FailureEnd::EndClearPath};
     case err::ExclusivelyLocked:
-      return {LockFileMessage(integrityPath, vx::db::ReadLockFile(vx::db::LockFilePath(integrityPath))),
-              kSystemError, FailureEnd::EndClearPath};
+      return {LockFileMessage(integrityPath, vx::db::ReadLockFile(vx::db::LockFilePath(integrityPath))), kSystemError,
+              FailureEnd::EndClearPath};
     default:
       return {QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(description),
               QStringLiteral("Ошибка открытия"), FailureEnd::Retry};
@@ -76,18 +76,13 @@ bool FailureHandler::Run(const std::function<void()>& step) {
     // A step that keeps failing ends the connection as a missing file does.
     if (action.end == FailureEnd::Retry && tries >= maxTries_) action.end = FailureEnd::EndClearPath;
     switch (action.end) {
-      case FailureEnd::Retry:
-        continue;
-      case FailureEnd::EndKeepPath:
-        end_ = ConnectionEnd::ReturnFalse;
-        return false;
+      case FailureEnd::Retry: continue;
+      case FailureEnd::EndKeepPath: end_ = ConnectionEnd::ReturnFalse; return false;
       case FailureEnd::EndClearPath:
         state_.IntegrityPath.clear();
         end_ = ConnectionEnd::ReturnFalse;
         return false;
-      case FailureEnd::EndProgram:
-        end_ = ConnectionEnd::EndProgram;
-        return false;
+      case FailureEnd::EndProgram: end_ = ConnectionEnd::EndProgram; return false;
     }
   }
 }

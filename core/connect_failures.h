@@ -46,8 +46,7 @@ enum class ConnectionEnd { None, ReturnFalse, EndProgram };
 class FailureHandler {
  public:
   static constexpr int kDefaultMaxTries = 3;
-  explicit FailureHandler(SharedState& state, int maxTries = kDefaultMaxTries)
-      : state_(state), maxTries_(maxTries) {}
+  explicit FailureHandler(SharedState& state, int maxTries = kDefaultMaxTries) : state_(state), maxTries_(maxTries) {}
 
   // Runs `step`; true when it ran, false when the connection ended. Each
   // failure shows its message (critical icon, OK) before what follows.

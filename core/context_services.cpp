@@ -25,7 +25,8 @@ void SetRecordContext(std::int32_t classId, std::int32_t recordId) {
   Need(Services().SetCurrentContext)(classId, recordId);
 }
 
-void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text) {
+void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::int32_t classId,
+                   const std::string& text) {
   Need(Services().AddJournalRecord)(operation, record, classId, text);
 }
 

@@ -21,7 +21,8 @@ struct ContextServices {
   std::function<void(std::int32_t classId, std::int32_t recordId)> SetCurrentContext;
   // Adds the change journal's row (operation, record, class, text; 0 for
   // the current record and class).
-  std::function<void(model::JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text)>
+  std::function<void(model::JournalOperation operation, std::int32_t record, std::int32_t classId,
+                     const std::string& text)>
       AddJournalRecord;
   // Disables and enables the tree, the background and the main menus.
   std::function<void()> LockMainWindow;
@@ -33,7 +34,8 @@ ContextServices& Services();
 // The installed services, each raising DbError 91 when not installed.
 std::string ExpandPlaceholders(const std::string& text);
 void SetRecordContext(std::int32_t classId, std::int32_t recordId);
-void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text);
+void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::int32_t classId,
+                   const std::string& text);
 void LockMainWindow();
 void UnlockMainWindow();
 

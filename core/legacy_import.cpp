@@ -26,8 +26,7 @@ using vx::db::Value;
 const char* const kImportErrorText = "Ошибка импорта данных! Возможно данный файл не является базой данных.";
 const char* const kWrongLegacyVersionText = "Неправильная версия базы данных! Импорт невозможен!";
 const char* const kLegacyFoundQuestion = "Обнаружена база данных версии 1.0.2! Выполнить импорт данных?";
-const char* const kAlreadyConvertedQuestion =
-    "Конвертация базы данных уже была произведена. Выполнить импорт данных?";
+const char* const kAlreadyConvertedQuestion = "Конвертация базы данных уже была произведена. Выполнить импорт данных?";
 
 namespace {
 
@@ -88,8 +87,8 @@ class Importer {
 
  private:
   void ImportSite(const vx::db::Recordset& old) {
-    const std::int32_t number = ScalarLong(
-        local_, "SELECT IIF(IsNull(MAX(НОМЕР_ОБЪЕКТА))=True,1,MAX(НОМЕР_ОБЪЕКТА)+1) FROM ОБЪЕКТ");
+    const std::int32_t number =
+        ScalarLong(local_, "SELECT IIF(IsNull(MAX(НОМЕР_ОБЪЕКТА))=True,1,MAX(НОМЕР_ОБЪЕКТА)+1) FROM ОБЪЕКТ");
     site_ = AddRow(local_, "ОБЪЕКТ", "КОД_ОБЪЕКТА",
                    {{"ХАРАКТЕРИСТИКА", old["ХАРАКТЕРИСТИКА"]},
                     {"НАИМЕНОВАНИЕ", Left(old["НАИМЕНОВАНИЕ"], 255)},
@@ -110,7 +109,8 @@ class Importer {
               {"ТЕЛЕФОН", Left(staff["ТЕЛЕФОН"], 50)},
               {"АДРЕС", staff["АДРЕС"]}};
       // An employee without a post keeps the column empty.
-      if (!staff["ДОЛЖНОСТЬ"].IsNull()) row.emplace_back("КОД_ДОЛЖНОСТИ", FindOrAddPost(local_, staff["ДОЛЖНОСТЬ"].ToText()));
+      if (!staff["ДОЛЖНОСТЬ"].IsNull())
+        row.emplace_back("КОД_ДОЛЖНОСТИ", FindOrAddPost(local_, staff["ДОЛЖНОСТЬ"].ToText()));
       const std::int32_t code = AddRow(local_, "ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА", row);
       employees_.emplace_back(code, staff["КОД_ПЕРСОНАЛА"]);
     }
@@ -356,13 +356,9 @@ bool ImportDataCommand(SharedState& state, ui::FileDialog& dialog, const std::st
   try {
     LegacyBase() = Database::Open(path, false, false, connect);
     switch (RecognizeLegacyDatabase(LegacyBase())) {
-      case LegacyFormat::Unknown:
-        return false;
-      case LegacyFormat::OtherVersion:
-        ui::MsgBox(Text(kWrongLegacyVersionText), ui::vbCritical);
-        return false;
-      case LegacyFormat::Version102:
-        break;
+      case LegacyFormat::Unknown: return false;
+      case LegacyFormat::OtherVersion: ui::MsgBox(Text(kWrongLegacyVersionText), ui::vbCritical); return false;
+      case LegacyFormat::Version102: break;
     }
     if (PcndbConverted(state.LocalBase) &&
         ui::MsgBox(Text(kAlreadyConvertedQuestion), ui::vbYesNo | ui::vbInformation) != ui::vbYes)

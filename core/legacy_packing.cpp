@@ -14,8 +14,7 @@ namespace {
 constexpr int kInvalidProcedureCall = 5;
 
 // The family row of an old record; 3021 on reading when there is none.
-vx::db::Recordset FamilyRow(vx::db::Database& legacy, const std::string& table, const char* key,
-                            std::int32_t code) {
+vx::db::Recordset FamilyRow(vx::db::Database& legacy, const std::string& table, const char* key, std::int32_t code) {
   if (table.empty()) vx::db::Raise(kInvalidProcedureCall);
   return legacy.OpenRecordset("SELECT * FROM " + table + " WHERE " + key + "=?", {code});
 }

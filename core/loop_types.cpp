@@ -27,11 +27,12 @@ int UpgradeSecurityLoopTypes(vx::db::Database& localBase) {
   const std::optional<model::ParametrField> delay = model::FindParametrField(localBase, kEntryDelay);
   if (!loop) return 0;
   std::vector<std::pair<vx::db::Value, vx::db::Bytes>> changed;
-  for (vx::db::Recordset z = localBase.OpenRecordset("SELECT КОД_ЗОНЫ, ДАННЫЕ FROM ЗОНА WHERE КОД_ТЗ=1");
-       !z.Eof(); z.MoveNext()) {
+  for (vx::db::Recordset z = localBase.OpenRecordset("SELECT КОД_ЗОНЫ, ДАННЫЕ FROM ЗОНА WHERE КОД_ТЗ=1"); !z.Eof();
+       z.MoveNext()) {
     if (z[1].IsNull()) continue;
     model::Image image = z[1].AsBytes();
-    const std::optional<vx::db::Value> v = model::ReadParametrValue(image, loop->offset, loop->typeValue, loop->sizeValue);
+    const std::optional<vx::db::Value> v =
+        model::ReadParametrValue(image, loop->offset, loop->typeValue, loop->sizeValue);
     if (!v || v->IsNull()) continue;
     const long old = v->ToLong();
     if (old != 0 && old != kEntryLoop) continue;

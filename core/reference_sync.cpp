@@ -28,8 +28,7 @@ namespace {
 // Executive devices whose block no longer exists; where the relations
 // exist, their functions and reactions go with them. (The build runs the
 // script on a file without УСТРОЙСТВО, so this one statement is not in it.)
-constexpr char kDeleteOrphanDevices[] =
-    "Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)";
+constexpr char kDeleteOrphanDevices[] = "Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)";
 constexpr char kAnyOrphanDevice[] =
     "SELECT TOP 1 КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_БЛОКА NOT IN (SELECT КОД_БЛОКА FROM БЛОК)";
 // The factory commands need 50 characters where older files have 25. (Not
@@ -79,8 +78,8 @@ void WriteFingerprint(vx::db::Database& db) {
 std::string ReferenceSyncFingerprint() {
   static const std::string fingerprint = [] {
     QCryptographicHash h(QCryptographicHash::Sha256);
-    for (std::string_view part : {std::string_view(kDeleteOrphanDevices), std::string_view(kWidenCommand),
-                                  ReferenceSyncScript()}) {
+    for (std::string_view part :
+         {std::string_view(kDeleteOrphanDevices), std::string_view(kWidenCommand), ReferenceSyncScript()}) {
       h.addData(QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
       h.addData(QByteArrayView("\n", 1));
     }

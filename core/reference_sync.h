@@ -1,8 +1,8 @@
 #pragma once
 // The reference-schema sync: at a start whose schema version is valid and
-// whose file has not run this program's sync yet, the data file gets the tables of the executive-device model and of the
-// scenarios where they are missing, their nine cascading relations, the
-// columns older files lack, and the factory reference rows afresh.
+// whose file has not run this program's sync yet, the data file gets the tables of the executive-device model and of
+// the scenarios where they are missing, their nine cascading relations, the columns older files lack, and the factory
+// reference rows afresh.
 #include <string>
 #include <string_view>
 

@@ -18,8 +18,7 @@ std::string LinkedTableConnect(const std::string& password, const std::string& d
   return "MS Access" + vx::db::ConnectPart("PWD", password) + vx::db::ConnectPart("DATABASE", dataFile);
 }
 
-bool LinksAreCurrent(const vx::db::Database& front, const std::vector<std::string>& names,
-                     const std::string& connect) {
+bool LinksAreCurrent(const vx::db::Database& front, const std::vector<std::string>& names, const std::string& connect) {
   const std::vector<vx::db::TableDef> links = front.Links();
   if (links.size() != names.size()) return false;
   for (const std::string& name : names) {

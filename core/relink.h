@@ -21,8 +21,7 @@ inline constexpr char kRelinkStepText[] = "Пожалуйста, подожди�
 
 // Whether the links of `front` are exactly one per name, each to the table
 // of that name with `connect`, and each reaches its table.
-bool LinksAreCurrent(const vx::db::Database& front, const std::vector<std::string>& names,
-                     const std::string& connect);
+bool LinksAreCurrent(const vx::db::Database& front, const std::vector<std::string>& names, const std::string& connect);
 
 // Relinks the front end `front` to `dataFile`. Reading `Tables` and the
 // writing of the links run through `guard`; false when the guard ended the

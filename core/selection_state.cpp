@@ -49,8 +49,6 @@ SelectionSnapshot::~SelectionSnapshot() {
 
 void SelectionSnapshot::Restore() { CopySelectionState(Copy(), Shared().CurrentSelection, true); }
 
-void SelectionSnapshot::KeepCode(std::int32_t code) {
-  Copy()(model::sel::Code, Shared().SavedClassId) = code;
-}
+void SelectionSnapshot::KeepCode(std::int32_t code) { Copy()(model::sel::Code, Shared().SavedClassId) = code; }
 
 }  // namespace vx::core

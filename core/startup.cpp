@@ -77,8 +77,8 @@ bool Startup::Main() {
   // 3. The front end, shared. Without it nothing can work: say why and end.
   try {
     if (state_.LocalBase.IsOpen()) state_.LocalBase.Close();
-    state_.LocalBase = vx::db::Database::Open(state_.LocalBasePath, false, false,
-                                              vx::app::PasswordConnect(programFolder_));
+    state_.LocalBase =
+        vx::db::Database::Open(state_.LocalBasePath, false, false, vx::app::PasswordConnect(programFolder_));
   } catch (const std::exception& e) {
     const QString text = std::filesystem::exists(state_.LocalBasePath)
                              ? QStringLiteral("Ошибка открытия базы данных! \n") + ErrorText(e)

@@ -249,8 +249,7 @@ VersionOutcome RunUpgrade(DataFile& file, const std::vector<std::string>& steps,
 VersionOutcome Upgrade(DataFile& file, const std::vector<std::string>& steps, const StepGuard& guard) {
   // U12 holds the file exclusively; a connection cannot change its hold in
   // a transaction, so it takes it before.
-  if (std::find(steps.begin(), steps.end(), "U12") != steps.end() &&
-      !guard([&] {
+  if (std::find(steps.begin(), steps.end(), "U12") != steps.end() && !guard([&] {
         if (!file.db.Exclusive()) {
           file.db.Close();
           file.db = Database::Open(file.path, true, false, file.connect);

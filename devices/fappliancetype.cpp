@@ -29,10 +29,10 @@
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/up_down.h"
 #include "platform/ui/redraw.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/up_down.h"
 
 namespace vx::devices {
 
@@ -43,7 +43,6 @@ const QColor kLockedBack(255, 255, 255);
 const QColor kOpenBack(245, 255, 245);  // RequiredColor
 const QColor kButtonBack(224, 224, 224);
 constexpr int kNameBoxWidth = 50;  // what the name boxes admit unless the column is narrower
-
 
 void SetBack(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
@@ -425,7 +424,8 @@ void FApplianceType::BuildStatePane() {
   cl->addWidget(before, 1);
   FrCondition->addTab(control, QStringLiteral("Управление"));
 
-  for (QLineEdit* e : {TBCName, TBCommand}) connect(e, &QLineEdit::textChanged, this, [this] { CheckRequiredValues(); });
+  for (QLineEdit* e : {TBCName, TBCommand})
+    connect(e, &QLineEdit::textChanged, this, [this] { CheckRequiredValues(); });
   connect(TBDName, &QLineEdit::textChanged, this, [this] { CheckRequiredValues(); });
   connect(TBFName, &QLineEdit::textChanged, this, [this] { CheckRequiredValues(); });
   for (QComboBox* c : {static_cast<QComboBox*>(CBStatus), static_cast<QComboBox*>(CBVerification)})
@@ -612,8 +612,8 @@ void FApplianceType::ApplyRegime() {
   LVApplication->SetCheckBoxes(!view);
   LVAction->SetCheckBoxes(false);
   const bool edit = Regime == StateEdit;
-  for (QPushButton* b : {bAddParttype, bDelParttype, bAddAction, bDelAction, bAddAfter, bDelAfter, bAddbefore,
-                         bDelbefore})
+  for (QPushButton* b :
+       {bAddParttype, bDelParttype, bAddAction, bDelAction, bAddAfter, bDelAfter, bAddbefore, bDelbefore})
     b->setVisible(edit);
 }
 
@@ -796,8 +796,7 @@ void FApplianceType::StandartButton_Click(int index) {
       Regime = StateEdit;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   ApplyRegime();
   // The task list follows the mode: its rows depend on it.
@@ -846,8 +845,12 @@ bool FApplianceType::SaveCurrentRecord() {
         UpdateFunction(db, IDFunction, r);
       key = TypeNodeKey('F', 2, IDFunction);
     } else if (EditKind == QLatin1String("C")) {
-      const StateRecord r{IDDevice,           IDFunction, TBCName->text(), TBCommand->text(),
-                          CBStatus->currentData().toInt(), CBVerification->currentData().toInt()};
+      const StateRecord r{IDDevice,
+                          IDFunction,
+                          TBCName->text(),
+                          TBCommand->text(),
+                          CBStatus->currentData().toInt(),
+                          CBVerification->currentData().toInt()};
       if (Regime == StateNew)
         IDCondition = InsertState(db, r, ChDefault->isChecked(), Diff);
       else
@@ -874,9 +877,7 @@ bool FApplianceType::SaveCurrentRecord() {
   }
 }
 
-void FApplianceType::ReportFailure(const std::exception& e) {
-  ui::ShowSystemError(e);
-}
+void FApplianceType::ReportFailure(const std::exception& e) { ui::ShowSystemError(e); }
 
 bool FApplianceType::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -901,8 +902,7 @@ bool FApplianceType::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_PageDown:
         if (ui::TreeNode* node = TV->SelectedNode()) TV_NodeClick(node);
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }

@@ -122,8 +122,7 @@ void FApplianceType::LoadActionList() {
   for (; !rs.Eof(); rs.MoveNext()) {
     const std::int32_t kind = Long(rs["ТИП"]);
     if (kind == 4) relay = true;
-    const ActionRowTexts t =
-        ActionRow(kind, Long(rs["СОСТОЯНИЕ"]), Long(rs["ЗАДЕРЖКА"]), Long(rs["ДЛИТЕЛЬНОСТЬ"]));
+    const ActionRowTexts t = ActionRow(kind, Long(rs["СОСТОЯНИЕ"]), Long(rs["ЗАДЕРЖКА"]), Long(rs["ДЛИТЕЛЬНОСТЬ"]));
     const QString &line = t.line, &stateText = t.state, &delay = t.delay, &duration = t.duration;
     ui::ListItem* item = LVAction->AddItem(QString::number(++position));
     item->SetSubItem(1, line);
@@ -132,8 +131,7 @@ void FApplianceType::LoadActionList() {
     item->SetSubItem(4, delay);
     item->SetSubItem(5, duration);
     item->SetSubItem(6, QString::number(Long(rs["КОД_ТИПА_ДЕЙСТВИЯ"])));
-    Align(item, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
-                 Qt::AlignHCenter});
+    Align(item, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter});
   }
   FrCondition->setCurrentIndex(0);
   FrCondition->setTabEnabled(1, relay);
@@ -228,14 +226,14 @@ void FApplianceType::LoadInstanceList() {
   FrDevice->setCurrentIndex(0);
   for (; !rs.Eof(); rs.MoveNext()) {
     const std::int32_t device = Long(rs["КОД_УСТРОЙСТВА"]);
-    vx::db::Recordset lines = Db().OpenRecordset(
-        "SELECT Min(НОМЕР_ВЫХОДА), Max(НОМЕР_ВЫХОДА) From ВЫХОД WHERE КОД_УСТРОЙСТВА=?", {device});
+    vx::db::Recordset lines =
+        Db().OpenRecordset("SELECT Min(НОМЕР_ВЫХОДА), Max(НОМЕР_ВЫХОДА) From ВЫХОД WHERE КОД_УСТРОЙСТВА=?", {device});
     const bool hasLines = !lines.Eof() && !lines.Get(0).IsNull();
     ui::ListItem* item = LVExample->AddItem(Text(rs["Device"]));
     item->SetSubItem(1, QString::number(Long(rs["НОМЕР_УСТРОЙСТВА"])));
     item->SetSubItem(2, Text(rs["Block"]));
-    item->SetSubItem(3, InstanceLinesText(hasLines, hasLines ? Long(lines.Get(0)) : 0,
-                                          hasLines ? Long(lines.Get(1)) : 0));
+    item->SetSubItem(3,
+                     InstanceLinesText(hasLines, hasLines ? Long(lines.Get(0)) : 0, hasLines ? Long(lines.Get(1)) : 0));
     item->SetSubItem(4, Long(rs["УПРАВЛЕНИЕ"]) == 0 ? QStringLiteral("нет") : QStringLiteral("да"));
     item->SetSubItem(5, Text(rs["НАИМЕНОВАНИЕ"]));
     Align(item, {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft});
@@ -421,9 +419,8 @@ void FApplianceType::bDelParttype_Click() {
     vx::db::Recordset others = Db().OpenRecordset(
         "Select Count(*) from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА<>?", {task, IDDevice});
     if (!others.Eof() && Long(others.Get(0)) > 0) {
-      ui::MsgBox(
-          QStringLiteral("Данный тип раздела уже ассоциирован с другими устройствами! Удаление невозможно!"),
-          ui::vbCritical, title);
+      ui::MsgBox(QStringLiteral("Данный тип раздела уже ассоциирован с другими устройствами! Удаление невозможно!"),
+                 ui::vbCritical, title);
       return;
     }
     if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить тип раздела?"), ui::vbOKCancel | ui::vbQuestion,

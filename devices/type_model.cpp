@@ -86,12 +86,11 @@ void DeleteTypeCascade(Database& db, std::int32_t typeId) {
 }
 
 void DeleteFunctionCascade(Database& db, std::int32_t functionId) {
-  RunCascade(db,
-             {"Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ФУНКЦИИ=?",
-              "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_ФУНКЦИИ=?",
-              "Delete * from ТИП_СОСТОЯНИЯ where КОД_ТИПА_ФУНКЦИИ=?",
-              "Delete * from ТИП_ФУНКЦИИ where КОД_ТИПА_ФУНКЦИИ=?"},
-             functionId);
+  RunCascade(
+      db,
+      {"Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ФУНКЦИИ=?", "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_ФУНКЦИИ=?",
+       "Delete * from ТИП_СОСТОЯНИЯ where КОД_ТИПА_ФУНКЦИИ=?", "Delete * from ТИП_ФУНКЦИИ where КОД_ТИПА_ФУНКЦИИ=?"},
+      functionId);
 }
 
 void DeleteStateCascade(Database& db, std::int32_t stateId) {
@@ -199,10 +198,9 @@ void UpdateFunction(Database& db, std::int32_t functionId, const FunctionRecord&
 
 void UpdateState(Database& db, std::int32_t stateId, const StateRecord& r, bool isDefault) {
   vx::db::InTransaction(db, [&] {
-    db.Execute(
-        "Update ТИП_СОСТОЯНИЯ set НАИМЕНОВАНИЕ=?, КОМАНДА=?, СТАТУС=?, ВЕРИФИКАЦИЯ=? where КОД_ТИПА_СОСТОЯНИЯ=?",
-        {Stored(db, r.name, "ТИП_СОСТОЯНИЯ", "НАИМЕНОВАНИЕ"), Stored(db, r.command, "ТИП_СОСТОЯНИЯ", "КОМАНДА"),
-         r.status, r.verification, stateId});
+    db.Execute("Update ТИП_СОСТОЯНИЯ set НАИМЕНОВАНИЕ=?, КОМАНДА=?, СТАТУС=?, ВЕРИФИКАЦИЯ=? where КОД_ТИПА_СОСТОЯНИЯ=?",
+               {Stored(db, r.name, "ТИП_СОСТОЯНИЯ", "НАИМЕНОВАНИЕ"), Stored(db, r.command, "ТИП_СОСТОЯНИЯ", "КОМАНДА"),
+                r.status, r.verification, stateId});
     ApplyDefaultTick(db, r.functionId, stateId, isDefault);
   });
 }
@@ -222,11 +220,9 @@ void SaveTaskTies(Database& db, std::int32_t typeId, const std::vector<TaskTie>&
   vx::db::InTransaction(db, [&] {
     for (const TaskTie& t : ties) {
       if (t.ticked && !t.stored)
-        db.Execute("Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_РАЗДЕЛА, КОД_ТИПА_УСТРОЙСТВА) values (?,?)",
-                   {t.task, typeId});
+        db.Execute("Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_РАЗДЕЛА, КОД_ТИПА_УСТРОЙСТВА) values (?,?)", {t.task, typeId});
       else if (!t.ticked && t.stored)
-        db.Execute("Delete * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА=?",
-                   {t.task, typeId});
+        db.Execute("Delete * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА=?", {t.task, typeId});
     }
   });
 }

@@ -92,9 +92,9 @@ struct StateRecord {
   std::int32_t typeId = 0;
   std::int32_t functionId = 0;
   QString name;
-  QString command;               // КОМАНДА: empty for a state not commanded
-  std::int32_t status = 0;       // СТАТУС: StateStatus
-  std::int32_t verification = 0; // ВЕРИФИКАЦИЯ: VerificationMode
+  QString command;                // КОМАНДА: empty for a state not commanded
+  std::int32_t status = 0;        // СТАТУС: StateStatus
+  std::int32_t verification = 0;  // ВЕРИФИКАЦИЯ: VerificationMode
 };
 
 // УПРАВЛЕНИЕ from the two permission boxes: 1 when commanded from the БИУ,

@@ -14,27 +14,19 @@ std::string Text(const db::Value& v) { return v.IsNull() ? std::string() : v.ToT
 std::string LineStateWord(std::int32_t kind, std::int32_t state) {
   const bool relay = kind == 4;
   switch (state) {
-    case 0:
-      return relay ? "выключено" : "норма";
-    case 1:
-      return relay ? "включено" : "сработала";
-    case 2:
-      return "неисправна";
-    default:
-      return {};
+    case 0: return relay ? "выключено" : "норма";
+    case 1: return relay ? "включено" : "сработала";
+    case 2: return "неисправна";
+    default: return {};
   }
 }
 
 std::string StatusColour(std::int32_t status) {
   switch (status) {
-    case 0:
-      return "\\cf4 ";
-    case 1:
-      return "\\cf2 ";
-    case 2:
-      return "\\cf1 ";
-    default:
-      return {};
+    case 0: return "\\cf4 ";
+    case 1: return "\\cf2 ";
+    case 2: return "\\cf1 ";
+    default: return {};
   }
 }
 
@@ -55,11 +47,13 @@ ControlSentence ControlSentenceFor(std::int32_t control, std::int32_t automatic)
   const bool scenario = automatic != 0;
   // Only the ПЦН bit: the display unit cannot command the function.
   const std::string where = (control & 3) == 2 ? "с ПЦН" : "с ПЦН или БИУ";
-  if (!manual && !scenario) return {"Функция \\cf3", "\\cf0  является индикатором, управлять ее состоянием невозможно. "};
+  if (!manual && !scenario)
+    return {"Функция \\cf3", "\\cf0  является индикатором, управлять ее состоянием невозможно. "};
   if (manual && scenario)
     return {"Управление функцией \\cf3",
             "\\cf0  осуществляется либо в ручном режиме " + where + ", либо автоматически при выполнении сценария. "};
-  if (scenario) return {"Управление функцией \\cf3", "\\cf0  осуществляется только автоматически при запуске сценария. "};
+  if (scenario)
+    return {"Управление функцией \\cf3", "\\cf0  осуществляется только автоматически при запуске сценария. "};
   return {"Управление функцией \\cf3", "\\cf0  осуществляется только в ручном режиме " + where + ". "};
 }
 
@@ -84,8 +78,8 @@ std::string ApplianceDescriptionRtf(const ApplianceFunction& f) {
       } else {
         const ConfirmingAction& a = *s.confirm;
         rtf += " и фиксируется в момент поступления извещения {\\cf3 " +
-               std::string(a.kind == 4 ? "реле" : "линия контроля") + " №" +
-               std::to_string(a.line + f.outputOffset) + " " + LineStateWord(a.kind, a.state) + "}.";
+               std::string(a.kind == 4 ? "реле" : "линия контроля") + " №" + std::to_string(a.line + f.outputOffset) +
+               " " + LineStateWord(a.kind, a.state) + "}.";
       }
     }
   }
@@ -119,9 +113,9 @@ ApplianceFunction ReadApplianceFunction(db::Database& db, std::int32_t functionI
     s.id = Long(rs["КОД_ТИПА_СОСТОЯНИЯ"]);
     s.name = Text(rs["НАИМЕНОВАНИЕ"]);
     s.status = rs["СТАТУС"].IsNull() ? -1 : rs["СТАТУС"].ToLong();
-    s.relayAction =
-        !db.OpenRecordset("Select * from ТИП_ДЕЙСТВИЯ WHERE ТИП=4 and КОД_ТИПА_СОСТОЯНИЯ=?", {s.id}).Eof();
-    db::Recordset a = db.OpenRecordset("Select * from ТИП_ДЕЙСТВИЯ WHERE ЗАВЕРШЕНИЕ=true and КОД_ТИПА_СОСТОЯНИЯ=?", {s.id});
+    s.relayAction = !db.OpenRecordset("Select * from ТИП_ДЕЙСТВИЯ WHERE ТИП=4 and КОД_ТИПА_СОСТОЯНИЯ=?", {s.id}).Eof();
+    db::Recordset a =
+        db.OpenRecordset("Select * from ТИП_ДЕЙСТВИЯ WHERE ЗАВЕРШЕНИЕ=true and КОД_ТИПА_СОСТОЯНИЯ=?", {s.id});
     if (!a.Eof()) s.confirm = ConfirmingAction{Long(a["ТИП"]), Long(a["ЛИНИЯ"]), Long(a["СОСТОЯНИЕ"])};
     f.states.push_back(std::move(s));
   }
@@ -131,9 +125,9 @@ ApplianceFunction ReadApplianceFunction(db::Database& db, std::int32_t functionI
 std::array<LinePlace, 8> ReadLineStrip(db::Database& db, std::int32_t block, std::int32_t deviceType) {
   std::array<LinePlace, 8> strip;
   int k = 0;
-  for (db::Recordset rs = db.OpenRecordset(
-           "Select Distinct НОМЕР_ВЫХОДА from ВЫХОД where КОД_БЛОКА=? and НОМЕР_ВЫХОДА Is Not Null Order By НОМЕР_ВЫХОДА",
-           {block});
+  for (db::Recordset rs = db.OpenRecordset("Select Distinct НОМЕР_ВЫХОДА from ВЫХОД where КОД_БЛОКА=? and НОМЕР_ВЫХОДА "
+                                           "Is Not Null Order By НОМЕР_ВЫХОДА",
+                                           {block});
        !rs.Eof() && k < 4; rs.MoveNext()) {
     ++k;
     const std::string number = std::to_string(rs.Get(0).ToLong());

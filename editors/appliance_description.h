@@ -30,9 +30,9 @@ struct ApplianceState {
 };
 
 struct ApplianceFunction {
-  std::string name;             // the function type's name as listed
-  std::int32_t control = 0;     // УПРАВЛЕНИЕ: bit 1 the display unit, bit 2 the ПЦН
-  std::int32_t automatic = 0;   // АВТОМАТИКА
+  std::string name;            // the function type's name as listed
+  std::int32_t control = 0;    // УПРАВЛЕНИЕ: bit 1 the display unit, bit 2 the ПЦН
+  std::int32_t automatic = 0;  // АВТОМАТИКА
   std::int32_t normalState = 0;
   std::int32_t outputOffset = 0;  // the device's first output number - 1
   std::vector<ApplianceState> states;

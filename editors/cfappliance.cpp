@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTextCursor>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <exception>
 
 #include "core/shared_state.h"
@@ -12,12 +12,12 @@
 #include "editors/card_apply.h"
 #include "forms/buttons.h"
 #include "forms/card_apply.h"
-#include "library/faddscript.h"
 #include "forms/card_registry.h"
 #include "forms/card_widgets.h"
 #include "forms/controls.h"
 #include "forms/load.h"
 #include "forms/save.h"
+#include "library/faddscript.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
@@ -38,14 +38,10 @@ constexpr int kLayoutTimeoutMaximum = 3599;
 
 QColor StatusColour(std::int32_t status) {
   switch (status) {
-    case 0:
-      return QColor(100, 100, 100);
-    case 1:
-      return QColor(50, 150, 50);
-    case 2:
-      return QColor(150, 50, 50);
-    default:
-      return {};
+    case 0: return QColor(100, 100, 100);
+    case 1: return QColor(50, 150, 50);
+    case 2: return QColor(150, 50, 50);
+    default: return {};
   }
 }
 
@@ -72,14 +68,13 @@ CFAppliance::CFAppliance() : CardFrame(kFormName, kWidth, kHeight) {
   UDTimeout->setRange(0, kLayoutTimeoutMaximum);
   UDTimeout->setSingleStep(1);
   UDTimeout->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; }"));
-  LTimeout = Control(new QLabel(QStringLiteral(
-                         "Таймаут выполнения команд в секундах для данного экземпляра устройства, по истечении "
-                         "которого команда будет считаться невыполненной, а устройство - неисправным")),
-                     time, "LTimeout", 1640, 260, inner - 1760, 1000);
+  LTimeout = Control(
+      new QLabel(QStringLiteral("Таймаут выполнения команд в секундах для данного экземпляра устройства, по истечении "
+                                "которого команда будет считаться невыполненной, а устройство - неисправным")),
+      time, "LTimeout", 1640, 260, inner - 1760, 1000);
   LTimeout->setWordWrap(true);
   LTimeout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  Cignore = Control(new QCheckBox(QStringLiteral(
-                        "Не выводить сообщение в случае самопроизвольного включения функции")),
+  Cignore = Control(new QCheckBox(QStringLiteral("Не выводить сообщение в случае самопроизвольного включения функции")),
                     time, "Cignore", 120, 1350, inner - 240, 375);
 
   FrFunctions = Frame(this, "FrFunctions", QStringLiteral("Функции устройства"), 60, 4000, inner, 3300);
@@ -87,8 +82,8 @@ CFAppliance::CFAppliance() : CardFrame(kFormName, kWidth, kHeight) {
   RTB = Control(new ui::RichTextView, FrFunctions, "RTB", 120, 1580, inner - 240, 1620);
   RTB->setReadOnly(true);
 
-  FrameLine = Frame(this, "FrameLine", QStringLiteral("Линии блока №1, задействованные в устройстве"), 60, 7360,
-                    inner, 680);
+  FrameLine =
+      Frame(this, "FrameLine", QStringLiteral("Линии блока №1, задействованные в устройстве"), 60, 7360, inner, 680);
   const double place = (inner - 240) / 8;
   for (int i = 0; i < 8; ++i) {
     lines_[i] = Control(new QLabel, FrameLine, "L", 120 + i * place, 300, place - 30, 285);
@@ -164,15 +159,15 @@ void CFAppliance::SetAppearanceForm() {
 
 void CFAppliance::FillFunctionList() {
   core::SharedState& s = core::Shared();
-  forms::ResetList(LV, {{"Функция", 50}, {"Текущее_состояние", 0}, {"Время_состояния", 0}, {"Управление", 45},
-                        {"", 0}, {"", 0}});
-  const std::string sql =
-      std::string("SELECT") + " ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as Функция," +
-      " ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ as Текущее_состояние," + " ФУНКЦИЯ.ВРЕМЯ_СОСТОЯНИЯ as Время_состояния," +
-      " ФУНКЦИЯ.КОД_ФУНКЦИИ, ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ, ТИП_СОСТОЯНИЯ.СТАТУС " + " From (ФУНКЦИЯ " +
-      " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) " +
-      " left join ТИП_СОСТОЯНИЯ on ФУНКЦИЯ.КОД_ТИПА_СОСТОЯНИЯ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ " +
-      " WHERE ФУНКЦИЯ.КОД_УСТРОЙСТВА=? Order By ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ";
+  forms::ResetList(
+      LV, {{"Функция", 50}, {"Текущее_состояние", 0}, {"Время_состояния", 0}, {"Управление", 45}, {"", 0}, {"", 0}});
+  const std::string sql = std::string("SELECT") + " ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as Функция," +
+                          " ТИП_СОСТОЯНИЯ.НАИМЕНОВАНИЕ as Текущее_состояние," +
+                          " ФУНКЦИЯ.ВРЕМЯ_СОСТОЯНИЯ as Время_состояния," +
+                          " ФУНКЦИЯ.КОД_ФУНКЦИИ, ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ, ТИП_СОСТОЯНИЯ.СТАТУС " + " From (ФУНКЦИЯ " +
+                          " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) " +
+                          " left join ТИП_СОСТОЯНИЯ on ФУНКЦИЯ.КОД_ТИПА_СОСТОЯНИЯ=ТИП_СОСТОЯНИЯ.КОД_ТИПА_СОСТОЯНИЯ " +
+                          " WHERE ФУНКЦИЯ.КОД_УСТРОЙСТВА=? Order By ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ";
   try {
     const std::int32_t device = Sel(sel::Code, cls::ExecutiveDevice);
     for (db::Recordset rs = s.LocalBase.OpenRecordset(sql, {device}); !rs.Eof(); rs.MoveNext()) {
@@ -190,8 +185,8 @@ void CFAppliance::FillFunctionList() {
       const std::int32_t type = rs["КОД_ТИПА_ФУНКЦИИ"].IsNull() ? 0 : rs["КОД_ТИПА_ФУНКЦИИ"].ToLong();
       db::Recordset n =
           s.LocalBase.OpenRecordset("SELECT Count(*) From ТИП_ДЕЙСТВИЯ WHERE ТИП=4 and КОД_ТИПА_ФУНКЦИИ=?", {type});
-      item->SetSubItem(3, !n.Eof() && !n.Get(0).IsNull() && n.Get(0).ToLong() > 0 ? QStringLiteral("Да")
-                                                                                    : QStringLiteral("Нет"));
+      item->SetSubItem(
+          3, !n.Eof() && !n.Get(0).IsNull() && n.Get(0).ToLong() > 0 ? QStringLiteral("Да") : QStringLiteral("Нет"));
       item->SetSubItem(4, QString::number(type));
       item->SetSubItem(5, text("КОД_ФУНКЦИИ"));
     }
@@ -233,16 +228,18 @@ void CFAppliance::FillLineStrip() {
 bool CFAppliance::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == EditStateKind::StateNew;
-  const std::int32_t code = forms::ApplyCard(*this, {
-    .save = [] { return forms::SaveClassForm(cls::ExecutiveDevice); },
-    .afterCommit =
-        [&](std::int32_t saved) {
-          FollowSavedRecord(cls::ExecutiveDevice, saved, isNew);
-          // The panel's branch follows the device; saving a device does not
-          // ask for the panel to be programmed.
-          tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, Sel(sel::Code, cls::Panel), 1, 0, false);
-        },
-  });
+  const std::int32_t code =
+      forms::ApplyCard(*this, {
+                                  .save = [] { return forms::SaveClassForm(cls::ExecutiveDevice); },
+                                  .afterCommit =
+                                      [&](std::int32_t saved) {
+                                        FollowSavedRecord(cls::ExecutiveDevice, saved, isNew);
+                                        // The panel's branch follows the device; saving a device does not
+                                        // ask for the panel to be programmed.
+                                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel,
+                                                          Sel(sel::Code, cls::Panel), 1, 0, false);
+                                      },
+                              });
   if (code == 0) return false;
   s.PanelChanged = false;
   return true;

@@ -82,8 +82,8 @@ std::string BlockListQuery(int blockType, std::int32_t block) {
            " Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'0000') & '  ' & РАЗДЕЛ.НАИМЕНОВАНИЕ as Раздел," +
            " ВЫХОД.ХАРАКТЕРИСТИКА as Xарактеристика, ВЫХОД.КОД_ВЫХОДА " + " FROM (ВЫХОД" +
            " LEFT JOIN ТИП_ВЫХОДА ON ВЫХОД.КОД_ТИПА_ВЫХОДА = ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА)" +
-           " LEFT JOIN РАЗДЕЛ ON ВЫХОД.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА" + " WHERE ВЫХОД.КОД_БЛОКА=" +
-           std::to_string(block) + "}30;30;30;0";
+           " LEFT JOIN РАЗДЕЛ ON ВЫХОД.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА" +
+           " WHERE ВЫХОД.КОД_БЛОКА=" + std::to_string(block) + "}30;30;30;0";
   if (blockType == block::SecondModule)
     return std::string("{SELECT ") + " Format(НОМЕР_ВЫХОДА,'0000') & '  ' & ТИП_ВЫХОДА.НАИМЕНОВАНИЕ as Выход, " +
            " ВЫХОД.ХАРАКТЕРИСТИКА as Xарактеристика, " + " НОМЕР_ВЫХОДА " + " FROM ВЫХОД " +
@@ -180,8 +180,7 @@ void CFBlok::SetAppearanceForm() {
   core::SharedState& s = core::Shared();
   QString title;
   try {
-    vx::db::Recordset rs =
-        s.LocalBase.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=?", {type_});
+    vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ТИП_БЛОКА WHERE КОД_ТБ=?", {type_});
     if (!rs.Eof() && !rs["НАИМЕНОВАНИЕ"].IsNull()) title = QString::fromStdString(rs["НАИМЕНОВАНИЕ"].ToText());
   } catch (const std::exception&) {
     // The caption goes without the type's name; it is only shown.
@@ -214,8 +213,7 @@ void CFBlok::StandartButton_Click(int index) {
       return;
     }
     const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
-    const std::int32_t version =
-        library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?", {panel});
+    const std::int32_t version = library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?", {panel});
     if (!CheckBiuVersion(version, CBVer->currentData().toInt(), panel)) return;
   }
   CardFrame::StandartButton_Click(index);
@@ -225,23 +223,25 @@ bool CFBlok::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
-  const std::int32_t code = forms::ApplyCard(*this, {
-    .save = [&] { return forms::SaveClassForm(s.CurrentClassId); },
-    .afterSave =
-        [&](std::int32_t) {
-          // Only a unit that drives Дентар sounders keeps the panel's notification delay.
-          if (type_ == block::DisplayUnit && CBVer->currentData().toInt() != biu::Tft11Sounders)
-            s.LocalBase.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=?", {panel});
-        },
-    .journal = false,  // a block's save is not journalled
-    .afterCommit =
-        [&](std::int32_t saved) {
-          if (type_ == block::DisplayUnit)
-            tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
-          else
-            tree::RefreshTree(isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh, cls::Block, saved, 1, 0, false);
-        },
-  });
+  const std::int32_t code = forms::ApplyCard(
+      *this, {
+                 .save = [&] { return forms::SaveClassForm(s.CurrentClassId); },
+                 .afterSave =
+                     [&](std::int32_t) {
+                       // Only a unit that drives Дентар sounders keeps the panel's notification delay.
+                       if (type_ == block::DisplayUnit && CBVer->currentData().toInt() != biu::Tft11Sounders)
+                         s.LocalBase.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=?", {panel});
+                     },
+                 .journal = false,  // a block's save is not journalled
+                 .afterCommit =
+                     [&](std::int32_t saved) {
+                       if (type_ == block::DisplayUnit)
+                         tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
+                       else
+                         tree::RefreshTree(isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh, cls::Block,
+                                           saved, 1, 0, false);
+                     },
+             });
   if (code == 0) return false;
   s.CurrentSelection(model::sel::Code, s.CurrentClassId) = code;
   return true;

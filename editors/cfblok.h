@@ -26,7 +26,7 @@ bool JumperOn(int blockNumber, int k);
 // The layout of the card by block type.
 struct BlockLayout {
   bool zoneList = true, picture = true, version = false;
-  bool outputs = false;  // the list holds outputs ("Выходы блока")
+  bool outputs = false;   // the list holds outputs ("Выходы блока")
   double zoneHeight = 0;  // 0: as designed
   double buttonsTop, height;
 };

@@ -93,8 +93,8 @@ CFDevice::CFDevice() : CardFrame(kFormName, kWidth, kHeight) {
   }
   bExport = Control(new QPushButton(QStringLiteral("Экспорт параметров")), FrProg, "bExport", 120, 1290, 2400, 330);
   bExport->hide();
-  LHelp = Control(new QLabel(QStringLiteral("Правила программирования прибора")), FrProg, "LHelp", 3000, 1335, 4020,
-                  255);
+  LHelp =
+      Control(new QLabel(QStringLiteral("Правила программирования прибора")), FrProg, "LHelp", 3000, 1335, 4020, 255);
   LHelp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LHelp->setCursor(Qt::PointingHandCursor);
   SetColor(LHelp, QColor(0, 0, 255));
@@ -132,11 +132,11 @@ CFDevice::CFDevice() : CardFrame(kFormName, kWidth, kHeight) {
   connect(SSTab1, &QTabWidget::tabBarClicked, this, [this](int tab) { SSTab1_Click(tab); });
   connect(lvProperty, &QTreeWidget::itemClicked, this, [this] { lvProperty_Click(); });
   connect(bExport, &QPushButton::clicked, this, [this] { bExport_Click(); });
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(lvProperty),
-                     static_cast<QWidget*>(ListView1), static_cast<QWidget*>(ListView2),
-                     static_cast<QWidget*>(ListView3), static_cast<QWidget*>(LHelp), static_cast<QWidget*>(FrProg),
-                     static_cast<QWidget*>(SSTab1), static_cast<QWidget*>(LMessage), static_cast<QWidget*>(L2),
-                     static_cast<QWidget*>(L3)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(this), static_cast<QWidget*>(TBDescript), static_cast<QWidget*>(lvProperty),
+        static_cast<QWidget*>(ListView1), static_cast<QWidget*>(ListView2), static_cast<QWidget*>(ListView3),
+        static_cast<QWidget*>(LHelp), static_cast<QWidget*>(FrProg), static_cast<QWidget*>(SSTab1),
+        static_cast<QWidget*>(LMessage), static_cast<QWidget*>(L2), static_cast<QWidget*>(L3)})
     w->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(FrProg), static_cast<QWidget*>(SSTab1),
                      static_cast<QWidget*>(LMessage), static_cast<QWidget*>(L2), static_cast<QWidget*>(L3)})
@@ -238,8 +238,7 @@ void CFDevice::SetAppearanceForm() {
 
 void CFDevice::DetermineMessageText() {
   core::SharedState& s = core::Shared();
-  const std::optional<ProgrammingStatus> st =
-      PanelProgrammingStatus(s.CurrentSelection(sel::Code, s.CurrentClassId));
+  const std::optional<ProgrammingStatus> st = PanelProgrammingStatus(s.CurrentSelection(sel::Code, s.CurrentClassId));
   if (!st) return;
   L3->setText(ProgrammingTimeCaption(st->panelType));
   if (!st->changedText.isEmpty()) LNow1->setText(st->changedText);
@@ -276,8 +275,7 @@ void CFDevice::FillTabList(int tab) {
   if (tab != 2) return;
   // The partitions of each key, from its code in the hidden last column.
   const int keyColumn = ListView2->ColumnCount() - 1;
-  for (ui::ListItem* row : ListView2->Items())
-    row->SetSubItem(2, KeyPartitionsText(row->SubItem(keyColumn).toInt()));
+  for (ui::ListItem* row : ListView2->Items()) row->SetSubItem(2, KeyPartitionsText(row->SubItem(keyColumn).toInt()));
 }
 
 void CFDevice::lvProperty_Click() {
@@ -339,9 +337,7 @@ void CFDevice::bExport_Click() {
   menu->popup(at);
 }
 
-void CFDevice::LHelp_Click() {
-  ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), PanelHelpPage(PanelType()));
-}
+void CFDevice::LHelp_Click() { ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), PanelHelpPage(PanelType())); }
 
 void CFDevice::SetLinkUnderline(bool on) {
   QFont f = LHelp->font();
@@ -368,17 +364,14 @@ void CFDevice::CardUnload() {
 bool CFDevice::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseMove:
-    case QEvent::Enter:
-      SetLinkUnderline(watched == LHelp);
-      break;
+    case QEvent::Enter: SetLinkUnderline(watched == LHelp); break;
     case QEvent::MouseButtonRelease:
       if (watched == LHelp) {
         LHelp_Click();
         return true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -54,50 +54,51 @@ bool CFDevice::ToApply() {
   vx::db::Database& db = s.LocalBase;
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   const std::int32_t type = s.CurrentSelection(sel::Type, cls::Panel);
-  const std::int32_t panel = forms::ApplyCard(*this, {
-    .save = [] { return forms::SaveClassForm(cls::Panel); },
-    .afterSave =
-        [&](std::int32_t code) {
-          db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {code});
-          if (type == 11) {
-            // The panel mode is the value shown for parameter 1, not its
-            // position in the list.
-            if (const auto mode = ShownPanelMode()) {
-              RegimeDevice = static_cast<std::uint8_t>(*mode);
-              db.Execute("UPDATE ПРИБОР SET РЕЖИМ=? WHERE КОД_ПРИБОРА=?", {RegimeDevice, code});
-            }
-            if (isNew)
-              db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=?",
-                         {vx::db::Value(vx::db::Bytes(kScheduleSize, 0)), code});
-          }
-          if (!isNew) return;
-          // The parts a new panel gets are made with none of them current.
-          library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-          ForgetParts(s.CurrentSelection);
-          CreateMandatoryBlocks(code, type, {CountBlock, CountBlockRelay});
-          if (type == 10)
-            db.Execute("Update БЛОК set ВЕРСИЯ=? where КОД_ТБ=9 and КОД_ПРИБОРА=?", {BIUVersion, code});
-          library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-          SetDefaultZones(code, type);
-          library::GeneratePanelIdentifier(code);
-          forms::LoadClassParametrs(cls::Panel, 0);
-          db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=?", {DevVer, code});
-          library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
-        },
-    .afterCommit =
-        [&](std::int32_t code) {
-          // The tree follows the saved panel.
-          if (!isNew) {
-            tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, code, 1, 1, false);
-            return;
-          }
-          tree::RefreshTree(tree::RefreshKind::Insert, cls::Panel, code, 1, 0, false);
-          const std::string key = "B2" + model::FormatNodeCode(s.CurrentSelection(sel::Code, cls::Site)) +
-                                  model::FormatNodeCode(code);
-          if (ui::KeyedTreeView* t = tree::FindTreeControl(1))
-            if (ui::TreeNode* node = t->Node(QString::fromStdString(key))) node->SetSelected(true);
-        },
-  });
+  const std::int32_t panel = forms::ApplyCard(
+      *this, {
+                 .save = [] { return forms::SaveClassForm(cls::Panel); },
+                 .afterSave =
+                     [&](std::int32_t code) {
+                       db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {code});
+                       if (type == 11) {
+                         // The panel mode is the value shown for parameter 1, not its
+                         // position in the list.
+                         if (const auto mode = ShownPanelMode()) {
+                           RegimeDevice = static_cast<std::uint8_t>(*mode);
+                           db.Execute("UPDATE ПРИБОР SET РЕЖИМ=? WHERE КОД_ПРИБОРА=?", {RegimeDevice, code});
+                         }
+                         if (isNew)
+                           db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=?",
+                                      {vx::db::Value(vx::db::Bytes(kScheduleSize, 0)), code});
+                       }
+                       if (!isNew) return;
+                       // The parts a new panel gets are made with none of them current.
+                       library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+                       ForgetParts(s.CurrentSelection);
+                       CreateMandatoryBlocks(code, type, {CountBlock, CountBlockRelay});
+                       if (type == 10)
+                         db.Execute("Update БЛОК set ВЕРСИЯ=? where КОД_ТБ=9 and КОД_ПРИБОРА=?", {BIUVersion, code});
+                       library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+                       SetDefaultZones(code, type);
+                       library::GeneratePanelIdentifier(code);
+                       forms::LoadClassParametrs(cls::Panel, 0);
+                       db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=?", {DevVer, code});
+                       library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
+                     },
+                 .afterCommit =
+                     [&](std::int32_t code) {
+                       // The tree follows the saved panel.
+                       if (!isNew) {
+                         tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, code, 1, 1, false);
+                         return;
+                       }
+                       tree::RefreshTree(tree::RefreshKind::Insert, cls::Panel, code, 1, 0, false);
+                       const std::string key = "B2" + model::FormatNodeCode(s.CurrentSelection(sel::Code, cls::Site)) +
+                                               model::FormatNodeCode(code);
+                       if (ui::KeyedTreeView* t = tree::FindTreeControl(1))
+                         if (ui::TreeNode* node = t->Node(QString::fromStdString(key))) node->SetSelected(true);
+                     },
+             });
   if (panel == 0) return false;
   library::MarkPanelChanged(panel);
   return true;

@@ -92,8 +92,10 @@ void CFGangway::FillAccessKeyList(bool editable) {
   core::SharedState& s = core::Shared();
   ++checking_;
   try {
-    if (PanelMode() == 2) LVItem->SetCheckBoxes(editable);
-    else LVItem->SetCheckBoxes(false);
+    if (PanelMode() == 2)
+      LVItem->SetCheckBoxes(editable);
+    else
+      LVItem->SetCheckBoxes(false);
     forms::ResetList(LVItem, {{"№", 15}, {"Тип", 25}, {"Рзд", 25}, {"Владелец", 35}, {"", 0}, {"", 0}});
     const bool view = s.EditState == model::EditStateKind::StateView;
     for (const GangwayKeyRow& k :
@@ -121,7 +123,8 @@ void CFGangway::ShowReaderDirection() {
   }
   CBR->clear();
   CBR->addItems(DirectionEntries());
-  const std::int32_t stored = library::QueryLongValue("SELECT НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ WHERE НОМЕР=1 AND КОД_ПРИБОРА=?", {Sel(model::sel::Code, cls::Panel)});
+  const std::int32_t stored = library::QueryLongValue(
+      "SELECT НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ WHERE НОМЕР=1 AND КОД_ПРИБОРА=?", {Sel(model::sel::Code, cls::Panel)});
   CBR->setCurrentIndex(DirectionEntry(stored).value_or(0));
   CBR->show();
 }
@@ -135,7 +138,8 @@ void CFGangway::ShowCardCollector() {
   CardCollector->show();
   if (CBR->isVisibleTo(this) && CBR->currentIndex() > 0) {
     CardCollector->setEnabled(true);
-    CardCollector->setChecked(library::QueryLongValue("Select CardCollector from РАЗДЕЛ where КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, cls::AccessPoint)}) == 1);
+    CardCollector->setChecked(library::QueryLongValue("Select CardCollector from РАЗДЕЛ where КОД_РАЗДЕЛА=?",
+                                                      {Sel(model::sel::Code, cls::AccessPoint)}) == 1);
     return;
   }
   CardCollector->setEnabled(false);
@@ -161,7 +165,8 @@ void CFGangway::LVItem_ItemCheck(ui::ListItem* item) {
 bool CFGangway::ToApply() {
   core::SharedState& s = core::Shared();
   if (s.CurrentClassId != cls::AccessPoint) {
-    ui::MsgBox(QStringLiteral("Алгоритмическая ошибка! Текущий класс=") + QString::number(s.CurrentClassId), ui::vbOKOnly);
+    ui::MsgBox(QStringLiteral("Алгоритмическая ошибка! Текущий класс=") + QString::number(s.CurrentClassId),
+               ui::vbOKOnly);
     return false;
   }
   if (s.EditState != model::EditStateKind::StateEdit) return false;
@@ -173,17 +178,21 @@ bool CFGangway::ToApply() {
   c.direction = CBR->isVisibleTo(this) ? CBR->currentIndex() : -1;
   for (ui::ListItem* item : LVItem->Items())
     c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->Checked(), item->SubItem(kLinkFlag) == "1"});
-  const std::int32_t saved = forms::ApplyCard(*this, {
-    .save =
-        [&] {
-          c.name = forms::CleanTypedText(TBName->text()).trimmed().toStdString();  // as the check left it
-          SaveGangway(c);
-          return c.accessPoint;
-        },
-    .journal = false,  // the access point's row is written with its change
-    .afterCommit =
-        [&](std::int32_t) { tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false, "'A','B','F','G'"); },
-  });
+  const std::int32_t saved = forms::ApplyCard(
+      *this, {
+                 .save =
+                     [&] {
+                       c.name = forms::CleanTypedText(TBName->text()).trimmed().toStdString();  // as the check left it
+                       SaveGangway(c);
+                       return c.accessPoint;
+                     },
+                 .journal = false,  // the access point's row is written with its change
+                 .afterCommit =
+                     [&](std::int32_t) {
+                       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false,
+                                         "'A','B','F','G'");
+                     },
+             });
   if (saved == 0) return false;
   library::MarkPanelChanged(c.panel);
   return true;

@@ -54,14 +54,16 @@ CFKey::CFKey() : CardFrame(kFormName, kWidth, kHeight) {
   CBType->addItem(QStringLiteral("Охранная"), 1);
   CBType->addItem(QStringLiteral("Пожарная"), 2);
   ChBBlok = Control(new QCheckBox(QStringLiteral("Блокировать ключ")), FrameName, "ChBBlok", 4400, 300, 2600, 315);
-  FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 60, 800, kWidth - 240, 1000);
+  FrameDescription =
+      Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 60, 800, kWidth - 240, 1000);
   TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 280, kWidth - 480, 620);
   FramePartition = Frame(FrameMain, "FramePartition", QStringLiteral("Раздел"), 60, 1840, kWidth - 240, 2000);
   LV = Control(new ui::ListView, FramePartition, "LV", 120, 280, kWidth - 480, 1620);
-  Personal = new FramePersonal(this, FrameMain, [this] { CheckKeyFields(); }, &KeyChanged);
+  Personal = new FramePersonal(
+      this, FrameMain, [this] { CheckKeyFields(); }, &KeyChanged);
   Personal->move(ui::TwipsToRect(120, 4560, 1, 1).topLeft());
-  FrameExtention = Frame(this, "FrameExtention", QStringLiteral("Дополнительные свойства ключа"), 120, kExtentionTop,
-                         7140, 1900);
+  FrameExtention =
+      Frame(this, "FrameExtention", QStringLiteral("Дополнительные свойства ключа"), 120, kExtentionTop, 7140, 1900);
   lvProperty = Control(new ui::ListView, FrameExtention, "lvProperty", 120, 280, 6900, 1520);
   AddStandartButtons(kHeight - 620);
 
@@ -126,12 +128,12 @@ bool CFKey::AllocateNumber() {
   const std::optional<int> limit = PanelKeyLimit(panel, Sel(model::sel::Type, cls::Panel));
   bool isVirtual = false;
   if (limit && MayBeVirtualKey(Identificator.toStdString(), DisplayUnitVersion(panel))) {
-    const int answer = ui::MsgBox(
-        QStringLiteral("Указанный пароль должен работать как виртуальный ключ (ввод только с БИУ TFT, "
-                       "постановка/снятие нескольких разделов)\r\n или как обычный ключ (ввод только с "
-                       "кодонаборного считывателя либо с БИУ LCD v3.0, постановка/снятие только одного "
-                       "раздела)?\r\n Чтобы добавить виртульный ключ, нажмите 'Да'"),
-        ui::vbYesNo | ui::vbQuestion, QStringLiteral("Укажите тип ключа"));
+    const int answer =
+        ui::MsgBox(QStringLiteral("Указанный пароль должен работать как виртуальный ключ (ввод только с БИУ TFT, "
+                                  "постановка/снятие нескольких разделов)\r\n или как обычный ключ (ввод только с "
+                                  "кодонаборного считывателя либо с БИУ LCD v3.0, постановка/снятие только одного "
+                                  "раздела)?\r\n Чтобы добавить виртульный ключ, нажмите 'Да'"),
+                   ui::vbYesNo | ui::vbQuestion, QStringLiteral("Укажите тип ключа"));
     if (answer == ui::vbYes) {
       isVirtual = true;
       // A key of no partition cannot arm several.
@@ -183,8 +185,7 @@ void CFKey::SetAppearanceForm() {
       FramePartition->setTitle(QStringLiteral("Точки доступа"));
       FrameExtention->show();
       break;
-    default:
-      break;
+    default: break;
   }
   forms::FillParametrList();
   lvProperty->SetHideSelection(view);
@@ -213,8 +214,8 @@ void CFKey::FillPartitionList(int keyType) {
   ui::ListItem* selected = nullptr;
   for (const KeyPartitionRow& r : rows) {
     if (view && !r.linked) continue;
-    ui::ListItem* item =
-        LV->AddItem(QStringLiteral("№") + QString::number(r.number) + QStringLiteral(" ") + QString::fromStdString(r.name));
+    ui::ListItem* item = LV->AddItem(QStringLiteral("№") + QString::number(r.number) + QStringLiteral(" ") +
+                                     QString::fromStdString(r.name));
     item->SetSubItem(kPartitionCode, QString::number(r.code));
     item->SetSubItem(kLinkMark, r.linked ? QStringLiteral("1") : QStringLiteral("0"));
     if (r.linked && !view) {
@@ -316,20 +317,28 @@ bool CFKey::ToApply() {
   for (ui::ListItem* item : LV->Items())
     rows.push_back({item->SubItem(kPartitionCode).toInt(), item->Checked(), item->SubItem(kLinkMark) == "1"});
   const int blocking = ChBBlok->isChecked() ? 1 : 0;
-  const std::int32_t key = forms::ApplyCard(*this, {
-    .save = [] { return forms::SaveClassForm(cls::Key); },
-    .afterSave = [&](std::int32_t code) {
-      SaveKeyLinks(code, panel, type, rows);
-      if (isNew)
-        s.LocalBase.Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=?,НОМЕР_КЛЮЧА=?,КОД_ОБЪЕКТА=? WHERE КОД_КЛЮЧА=?",
-                            {vx::db::Value(LC2->text().toStdString()), number, site, code});
-      // The key's row, then the blocking's own, both with the save.
-      library::AddJournalRecord(isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, 0, 0, std::string());
-      if (blocking != savedBlocking_) library::AddJournalRecord(blocking ? library::JournalOperation::KeyBlocked : library::JournalOperation::KeyUnblocked, code, cls::Key, std::string());
-    },
-    .journal = false,
-    .afterCommit = [&](std::int32_t code) { FollowSavedRecord(cls::Key, code, isNew); },
-  });
+  const std::int32_t key = forms::ApplyCard(
+      *this, {
+                 .save = [] { return forms::SaveClassForm(cls::Key); },
+                 .afterSave =
+                     [&](std::int32_t code) {
+                       SaveKeyLinks(code, panel, type, rows);
+                       if (isNew)
+                         s.LocalBase.Execute(
+                             "UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=?,НОМЕР_КЛЮЧА=?,КОД_ОБЪЕКТА=? WHERE КОД_КЛЮЧА=?",
+                             {vx::db::Value(LC2->text().toStdString()), number, site, code});
+                       // The key's row, then the blocking's own, both with the save.
+                       library::AddJournalRecord(
+                           isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, 0, 0,
+                           std::string());
+                       if (blocking != savedBlocking_)
+                         library::AddJournalRecord(
+                             blocking ? library::JournalOperation::KeyBlocked : library::JournalOperation::KeyUnblocked,
+                             code, cls::Key, std::string());
+                     },
+                 .journal = false,
+                 .afterCommit = [&](std::int32_t code) { FollowSavedRecord(cls::Key, code, isNew); },
+             });
   if (key == 0) return false;
   Sel(model::sel::Code, cls::Key) = key;
   std::vector<ui::ListItem*> items = LV->Items();

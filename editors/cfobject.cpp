@@ -66,7 +66,6 @@ T* Control(T* w, QWidget* parent, const char* name, double l, double t, double w
 }  // namespace
 
 CFObject::CFObject() : CardFrame(kFormName, kWidth, kHeight) {
-
   FrCaption = Frame(this, "FrCaption", QString(), 0, 0, kWidth, 600);
   FrCaption->setAutoFillBackground(true);
   QPalette band = FrCaption->palette();
@@ -144,34 +143,37 @@ void CFObject::SetAppearanceForm() {
 bool CFObject::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  const std::int32_t site = forms::ApplyCard(*this, {
-    .save = [&] {
-      // A type typed rather than picked from the list.
-      const int picked = CBType->currentIndex();
-      if (picked < 0 || CBType->currentText() != CBType->itemText(picked)) {
-        const bool loading = s.FormLoading;
-        s.FormLoading = true;
-        const QString name = CBType->currentText().trimmed();
-        const SiteType type = FindOrAddSiteType(name);
-        int at = CBType->findData(QVariant::fromValue<qlonglong>(type.code));
-        if (at < 0) {
-          CBType->addItem(name, QVariant::fromValue<qlonglong>(type.code));
-          at = CBType->count() - 1;
-        }
-        CBType->setCurrentIndex(at);
-        CBType->setEditText(name);
-        s.FormLoading = loading;
-      }
-      return forms::SaveClassForm(model::cls::Site);
-    },
-    .afterSave = [&](std::int32_t code) {
-      if (!isNew) return;
-      const std::int32_t number = SetUpNewSite(code);
-      s.CurrentSelection(model::sel::Number, model::cls::Site) = number;
-      s.SavedSelection(model::sel::Number, model::cls::Site) = number;
-    },
-    .afterCommit = [&](std::int32_t code) { FollowSavedRecord(model::cls::Site, code, isNew); },
-  });
+  const std::int32_t site = forms::ApplyCard(
+      *this, {
+                 .save =
+                     [&] {
+                       // A type typed rather than picked from the list.
+                       const int picked = CBType->currentIndex();
+                       if (picked < 0 || CBType->currentText() != CBType->itemText(picked)) {
+                         const bool loading = s.FormLoading;
+                         s.FormLoading = true;
+                         const QString name = CBType->currentText().trimmed();
+                         const SiteType type = FindOrAddSiteType(name);
+                         int at = CBType->findData(QVariant::fromValue<qlonglong>(type.code));
+                         if (at < 0) {
+                           CBType->addItem(name, QVariant::fromValue<qlonglong>(type.code));
+                           at = CBType->count() - 1;
+                         }
+                         CBType->setCurrentIndex(at);
+                         CBType->setEditText(name);
+                         s.FormLoading = loading;
+                       }
+                       return forms::SaveClassForm(model::cls::Site);
+                     },
+                 .afterSave =
+                     [&](std::int32_t code) {
+                       if (!isNew) return;
+                       const std::int32_t number = SetUpNewSite(code);
+                       s.CurrentSelection(model::sel::Number, model::cls::Site) = number;
+                       s.SavedSelection(model::sel::Number, model::cls::Site) = number;
+                     },
+                 .afterCommit = [&](std::int32_t code) { FollowSavedRecord(model::cls::Site, code, isNew); },
+             });
   if (site == 0) return false;
   try {
     tree::SelectCurrentNode();

@@ -90,9 +90,11 @@ void CFPartition::FormLoad() {
       TBName->selectAll();
       TBName->setFocus();  // typing replaces the proposed name
     } else {
-      block_ = library::QueryLongValue("SELECT КОД_БЛОКА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, s.CurrentClassId)});
+      block_ = library::QueryLongValue("SELECT КОД_БЛОКА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?",
+                                       {Sel(model::sel::Code, s.CurrentClassId)});
       if (block_ == 0) block_ = Sel(model::sel::Code, cls::Block);
-      s.CurrentSelection(model::sel::Number, s.CurrentClassId) = library::QueryLongValue("SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, s.CurrentClassId)});
+      s.CurrentSelection(model::sel::Number, s.CurrentClassId) = library::QueryLongValue(
+          "SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {Sel(model::sel::Code, s.CurrentClassId)});
     }
     SetAppearanceForm();
   } catch (const std::exception&) {
@@ -118,12 +120,13 @@ void CFPartition::FillTabList(int index) {
   ++checking_;
   if (index == 0) {
     std::string filter;
-    forms::FillQueryList(PartitionZoneListQuery(block_, Sel(model::sel::Type, cls::Panel)), QStringLiteral("lvItemZone"),
-                         -1, filter);
+    forms::FillQueryList(PartitionZoneListQuery(block_, Sel(model::sel::Type, cls::Panel)),
+                         QStringLiteral("lvItemZone"), -1, filter);
   } else if (index == 1) {
     const bool view = s.EditState == model::EditStateKind::StateView;
-    forms::ResetList(lvItemKey, {{"№", 10}, {"Тип", 20}, {"Рзд", 15}, {"Владелец", 50},
-                                 {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}});
+    forms::ResetList(
+        lvItemKey,
+        {{"№", 10}, {"Тип", 20}, {"Рзд", 15}, {"Владелец", 50}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}});
     lvItemKey->SetCheckBoxes(!view);
     const std::int32_t p = Sel(model::sel::Code, cls::Partition);
     for (const PartitionKeyRow& k : PartitionKeyRows(Sel(model::sel::Code, cls::Panel), p)) {
@@ -162,8 +165,7 @@ void CFPartition::lvItemZone_ItemCheck(ui::ListItem* item) {
 
 void CFPartition::lvItemKey_ItemCheck(ui::ListItem* item) {
   if (checking_ > 0 || !item) return;
-  if (!item->Checked() &&
-      !KeyMayLeavePartition(Sel(model::sel::Code, cls::Partition), item->SubItem(kKeyCode).toInt()))
+  if (!item->Checked() && !KeyMayLeavePartition(Sel(model::sel::Code, cls::Partition), item->SubItem(kKeyCode).toInt()))
     item->SetChecked(true);  // a key keeps at least one partition
   forms::CheckRequiredFields();
 }
@@ -183,21 +185,24 @@ bool CFPartition::ToApply() {
   for (ui::ListItem* item : lvItemKey->Items())
     c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->SubItem(kKeyIdentifier).toStdString(), item->Checked(),
                       item->SubItem(kKeyLinked) == QLatin1String("1")});
-  const std::int32_t p = forms::ApplyCard(*this, {
-    .requiredFields = false,  // the card names what is missing in its own words
-    .check =
-        [&] {
-          const std::string refusal = PartitionChangeRefusal(c);
-          if (!refusal.empty()) ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Раздел"));
-          return refusal.empty();
-        },
-    .save = [&] { return SavePartitionChange(c); },
-    .journal = false,  // the partition, its zones and its keys are journalled with their changes
-    .afterCommit =
-        [&](std::int32_t) {
-          tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false, c.isNew ? std::string() : "'A','B','C','D','E'");
-        },
-  });
+  const std::int32_t p = forms::ApplyCard(
+      *this, {
+                 .requiredFields = false,  // the card names what is missing in its own words
+                 .check =
+                     [&] {
+                       const std::string refusal = PartitionChangeRefusal(c);
+                       if (!refusal.empty())
+                         ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Раздел"));
+                       return refusal.empty();
+                     },
+                 .save = [&] { return SavePartitionChange(c); },
+                 .journal = false,  // the partition, its zones and its keys are journalled with their changes
+                 .afterCommit =
+                     [&](std::int32_t) {
+                       tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false,
+                                         c.isNew ? std::string() : "'A','B','C','D','E'");
+                     },
+             });
   if (p == 0) return false;
   s.CurrentSelection(model::sel::Code, cls::Partition) = p;
   s.CurrentClassId = cls::Partition;

@@ -38,7 +38,6 @@ constexpr int kRelayOutput = 9;
 }  // namespace
 
 CFPCN::CFPCN() : CardFrame(kFormName, kWidth, kHeight) {
-
   AddCaptionBand(QRectF(120, 120, 1300, 375), QRectF(1420, 120, kWidth - 1600, 375), QColor(0, 0, 128));
   LC1->setText(QStringLiteral("ВЫХОД "));
 
@@ -49,7 +48,8 @@ CFPCN::CFPCN() : CardFrame(kFormName, kWidth, kHeight) {
   TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 300, kWidth - 360, 700);
   TBDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  FrameExtention = Frame(this, "FrameExtention", QStringLiteral("Параметры работы выхода"), 60, 1840, kWidth - 120, 3220);
+  FrameExtention =
+      Frame(this, "FrameExtention", QStringLiteral("Параметры работы выхода"), 60, 1840, kWidth - 120, 3220);
   lvProperty = Control(new ui::ListView, FrameExtention, "lvProperty", 120, 300, kWidth - 360, 2280);
   Label1 = Control(new QLabel(QStringLiteral("Параметр:")), FrameExtention, "Label1", 120, 2640, 1000, 255);
   LP = Control(new QLabel, FrameExtention, "LP", 1140, 2640, kWidth - 1380, 255);
@@ -125,7 +125,8 @@ void CFPCN::SetAppearanceForm() {
   FrameStandartButton->move(FrameStandartButton->x(), ui::TwipsToPixels(parameters ? 5100 : 1845));
   const QSize size = ui::TwipsToSize(kWidth, parameters ? kHeight : kShortHeight);
   resize(size);
-  if (QWidget* frame = ui::WindowFrame(this); frame != this) frame->resize(frame->size() - frame->contentsRect().size() + size);
+  if (QWidget* frame = ui::WindowFrame(this); frame != this)
+    frame->resize(frame->size() - frame->contentsRect().size() + size);
   lvProperty->SetHideSelection(view);
 }
 
@@ -135,7 +136,8 @@ void CFPCN::DetermineTriggerText() {
   const vx::db::Value p1 = forms::GetParametrValue(1, model::cls::Panel, panel);
   const vx::db::Value p44 = forms::GetParametrValue(44, model::cls::Panel, panel);
   if (p1.IsNull() || p44.IsNull()) return;
-  const auto text = PpuTriggerText(p1.ToLong(), p44.ToLong(), s.CurrentSelection(model::sel::Number, model::cls::Output));
+  const auto text =
+      PpuTriggerText(p1.ToLong(), p44.ToLong(), s.CurrentSelection(model::sel::Number, model::cls::Output));
   if (!text) return;
   const bool loading = s.FormLoading;
   s.FormLoading = true;
@@ -162,12 +164,18 @@ void CFPCN::lvProperty_Click() {
 bool CFPCN::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  const std::int32_t id = forms::ApplyCard(*this, {
-    .save = [] { return forms::SaveClassForm(model::cls::Output); },
-    .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
-    // A new output's node is added, an edited one's refreshed, every level.
-    .afterCommit = [&](std::int32_t code) { tree::RefreshTree(isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh, model::cls::Output, code, 1, 0, false); },
-  });
+  const std::int32_t id = forms::ApplyCard(
+      *this,
+      {
+          .save = [] { return forms::SaveClassForm(model::cls::Output); },
+          .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
+          // A new output's node is added, an edited one's refreshed, every level.
+          .afterCommit =
+              [&](std::int32_t code) {
+                tree::RefreshTree(isNew ? tree::RefreshKind::Insert : tree::RefreshKind::Refresh, model::cls::Output,
+                                  code, 1, 0, false);
+              },
+      });
   if (id == 0) return false;
   library::MarkPanelChanged(s.CurrentSelection(model::sel::Code, model::cls::Panel));
   return true;

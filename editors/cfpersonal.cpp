@@ -128,30 +128,32 @@ void CFPersonal::CBDivision_Click() {
 bool CFPersonal::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
-  const std::int32_t code = forms::ApplyCard(*this, {
-    .save = [&]() -> std::int32_t {
-      // A post typed rather than picked: found by name or added.
-      const int picked = CBPost->currentIndex();
-      if (picked < 0 || CBPost->currentText() != CBPost->itemText(picked)) {
-        const bool loading = s.FormLoading;
-        s.FormLoading = true;
-        const QString typed = CBPost->currentText();
-        const std::int32_t post = FindOrAddPost(typed.trimmed().toStdString());
-        int at = CBPost->findData(post);
-        if (at < 0) {
-          CBPost->addItem(typed, post);
-          at = CBPost->count() - 1;
-        }
-        CBPost->setCurrentIndex(at);
-        s.FormLoading = loading;
-      }
-      return forms::SaveClassForm(cls::Employee);
-    },
-    .afterCommit = [&](std::int32_t saved) { FollowSavedRecord(cls::Employee, saved, isNew); },
-  });
+  const std::int32_t code = forms::ApplyCard(
+      *this, {
+                 .save = [&]() -> std::int32_t {
+                   // A post typed rather than picked: found by name or added.
+                   const int picked = CBPost->currentIndex();
+                   if (picked < 0 || CBPost->currentText() != CBPost->itemText(picked)) {
+                     const bool loading = s.FormLoading;
+                     s.FormLoading = true;
+                     const QString typed = CBPost->currentText();
+                     const std::int32_t post = FindOrAddPost(typed.trimmed().toStdString());
+                     int at = CBPost->findData(post);
+                     if (at < 0) {
+                       CBPost->addItem(typed, post);
+                       at = CBPost->count() - 1;
+                     }
+                     CBPost->setCurrentIndex(at);
+                     s.FormLoading = loading;
+                   }
+                   return forms::SaveClassForm(cls::Employee);
+                 },
+                 .afterCommit = [&](std::int32_t saved) { FollowSavedRecord(cls::Employee, saved, isNew); },
+             });
   if (code == 0) return false;
   try {
-    tree::RefreshTree(tree::RefreshKind::Refresh, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false, "'A','P','Q'");
+    tree::RefreshTree(tree::RefreshKind::Refresh, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false,
+                      "'A','P','Q'");
   } catch (const std::exception&) {
     // The save is done; the tree shows it at its next refresh.
   }

@@ -35,7 +35,6 @@ namespace cls = model::cls;
 constexpr int kSwitchedOff = 4;
 constexpr int kPeltan = 17;
 
-
 }  // namespace
 
 CFZone::CFZone() : CardFrame(kFormName, kWidth, kHeight) {
@@ -54,8 +53,8 @@ CFZone::CFZone() : CardFrame(kFormName, kWidth, kHeight) {
   FramePartition = Frame(FrameMain, "FramePartition", QStringLiteral("Раздел"), 0, 1680, kWidth - 120, 660);
   CBNumR = Control(new QComboBox, FramePartition, "CBNumR", 120, 270, kWidth - 360, 315);
 
-  FrameExtention = Frame(this, "FrameExtention", QStringLiteral("Дополнительные свойства зоны"), 60, 3060, kWidth - 120,
-                         4300);
+  FrameExtention =
+      Frame(this, "FrameExtention", QStringLiteral("Дополнительные свойства зоны"), 60, 3060, kWidth - 120, 4300);
   lvProperty = Control(new ui::ListView, FrameExtention, "lvProperty", 120, 300, kWidth - 360, 3200);
   RTB = Control(new QTextEdit, FrameExtention, "RTB", 120, 3560, kWidth - 360, 640);
   RTB->setReadOnly(true);
@@ -246,10 +245,10 @@ bool CFZone::ToApply() {
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   pending_ = PairPlan{};
   const std::int32_t code = forms::ApplyCard(*this, {
-    .requiredFields = !temperature_,
-    .check = [this] { return AskAboutPartner(); },
-    .save = [&] { return SaveRecord(isNew); },
-  });
+                                                        .requiredFields = !temperature_,
+                                                        .check = [this] { return AskAboutPartner(); },
+                                                        .save = [&] { return SaveRecord(isNew); },
+                                                    });
   if (code == 0) {
     pending_ = PairPlan{};
     return false;
@@ -284,7 +283,8 @@ void CFZone::RefreshAfterSave(bool isNew) {
     } else {
       tree::RefreshTree(execute, cls::Zone, zone, 1, 0, false, "'A','B','I'");
       // A partition that is none (0) has no node.
-      if (partition != 0) tree::RefreshTree(tree::RefreshKind::Refresh, cls::Partition, partition, 1, 0, false, "'A','B','C','D'");
+      if (partition != 0)
+        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Partition, partition, 1, 0, false, "'A','B','C','D'");
       if (loadedPartition_ != 0)
         tree::RefreshTree(tree::RefreshKind::Refresh, cls::Partition, loadedPartition_, 1, 0, false, "'A','B','C','D'");
     }

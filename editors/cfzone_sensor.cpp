@@ -34,7 +34,8 @@ void CFZone::BuildSensorFrame() {
   auto list = [this](int i, double x, double y) {
     CBS[static_cast<size_t>(i)] = Control(new QComboBox, FrameSensor, "CBS", x, y, 2500, 315);
     ui::SetControlIndex(CBS[static_cast<size_t>(i)], i);
-    connect(CBS[static_cast<size_t>(i)], &QComboBox::activated, this, [this, i](int position) { CBS_Click(i, position); });
+    connect(CBS[static_cast<size_t>(i)], &QComboBox::activated, this,
+            [this, i](int position) { CBS_Click(i, position); });
   };
   auto label = [this](int i, const char* text, double x, double y, double w) {
     LS[static_cast<size_t>(i)] = Control(new QLabel(QString::fromUtf8(text)), FrameSensor, "LS", x, y, w, 255);
@@ -86,10 +87,11 @@ void CFZone::LoadTemperatureMode() {
   forms::LoadedParameters().Clear();  // a sensor has no packed parameters to show
   const std::int32_t panel = Sel(model::sel::Code, cls::Panel);
   CBNumR->clear();
-  for (vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-           "SELECT Distinct '№' & НОМЕР_РАЗДЕЛА & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ AS Раздел, РАЗДЕЛ.КОД_РАЗДЕЛА  FROM РАЗДЕЛ   "
-           "WHERE РАЗДЕЛ.КОД_ПРИБОРА=? AND КОД_ТИПА_РАЗДЕЛА=1  ORDER BY РАЗДЕЛ.КОД_РАЗДЕЛА",
-           {panel});
+  for (vx::db::Recordset rs =
+           s.LocalBase.OpenRecordset("SELECT Distinct '№' & НОМЕР_РАЗДЕЛА & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ AS Раздел, "
+                                     "РАЗДЕЛ.КОД_РАЗДЕЛА  FROM РАЗДЕЛ   "
+                                     "WHERE РАЗДЕЛ.КОД_ПРИБОРА=? AND КОД_ТИПА_РАЗДЕЛА=1  ORDER BY РАЗДЕЛ.КОД_РАЗДЕЛА",
+                                     {panel});
        !rs.Eof(); rs.MoveNext())
     CBNumR->addItem(rs[0].IsNull() ? QString() : QString::fromStdString(rs[0].ToText()),
                     QVariant::fromValue<qlonglong>(rs[1].ToLong()));
@@ -98,8 +100,8 @@ void CFZone::LoadTemperatureMode() {
   if (zone != 0) {
     vx::db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_ЗОНЫ=?", {zone});
     if (!rs.Eof()) {
-      TBDescription->setPlainText(rs["ХАРАКТЕРИСТИКА"].IsNull() ? QString()
-                                                               : QString::fromStdString(rs["ХАРАКТЕРИСТИКА"].ToText()));
+      TBDescription->setPlainText(
+          rs["ХАРАКТЕРИСТИКА"].IsNull() ? QString() : QString::fromStdString(rs["ХАРАКТЕРИСТИКА"].ToText()));
       CBDayNight->setChecked(!rs["КРУГЛОСУТОЧНАЯ"].IsNull() && rs["КРУГЛОСУТОЧНАЯ"].ToLong() != 0);
       if (!rs["КОД_РАЗДЕЛА"].IsNull()) partition = rs["КОД_РАЗДЕЛА"].ToLong();
       if (!rs["КОД_БЛОКА"].IsNull()) Sel(model::sel::Code, cls::Block) = rs["КОД_БЛОКА"].ToLong();

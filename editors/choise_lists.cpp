@@ -69,8 +69,7 @@ std::vector<ChoiceItem> PanelModeItems() {
 
 VersionChoice DisplayUnitVersionItems(std::int32_t variantCode) {
   switch (variantCode) {
-    case 10:
-      return {{{QStringLiteral("v1.0 LCD"), 0}, {QStringLiteral("v4.0 LCD поддержкой ключей-паролей"), -1}}, 1};
+    case 10: return {{{QStringLiteral("v1.0 LCD"), 0}, {QStringLiteral("v4.0 LCD поддержкой ключей-паролей"), -1}}, 1};
     case 1010:
       return {{{QStringLiteral("LCD v1.0"), 0},
                {QStringLiteral("TFT v1.0"), 1},
@@ -83,8 +82,7 @@ VersionChoice DisplayUnitVersionItems(std::int32_t variantCode) {
                {QStringLiteral("TFT v1.2 и выше с поддержкой устройств различной функциональности"), 3},
                {QStringLiteral("LCD v3.0 и выше с поддержкой ключей-паролей"), -1}},
               3};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -113,10 +111,10 @@ std::vector<ChoiceItem> BlockEquipmentItems(std::int32_t panel) {
   std::vector<ChoiceItem> items{{QStringLiteral("Нет"), 0}};
   vx::db::Recordset rs = Db().OpenRecordset(
       std::string(" SELECT * FROM ТИП_УСТРОЙСТВА  WHERE ") + (onlyFirst ? "КОД_ТИПА_УСТРОЙСТВА=1 AND " : "") +
-      " КОД_ТИПА_УСТРОЙСТВА NOT IN    (Select УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА from ТИП_УСТРОЙСТВА    left join "
-      "УСТРОЙСТВО on УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА=ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА    where "
-      "УСТРОЙСТВО.КОД_ПРИБОРА=?    group by УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА,ТИП_УСТРОЙСТВА.ЛИМИТ    having "
-      "count(УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА)=ТИП_УСТРОЙСТВА.ЛИМИТ)  ORDER BY НАИМЕНОВАНИЕ",
+          " КОД_ТИПА_УСТРОЙСТВА NOT IN    (Select УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА from ТИП_УСТРОЙСТВА    left join "
+          "УСТРОЙСТВО on УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА=ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА    where "
+          "УСТРОЙСТВО.КОД_ПРИБОРА=?    group by УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА,ТИП_УСТРОЙСТВА.ЛИМИТ    having "
+          "count(УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА)=ТИП_УСТРОЙСТВА.ЛИМИТ)  ORDER BY НАИМЕНОВАНИЕ",
       {panel});
   for (; !rs.Eof(); rs.MoveNext()) items.push_back({Text(rs["НАИМЕНОВАНИЕ"]), rs["КОД_ТИПА_УСТРОЙСТВА"].ToLong()});
   return items;
@@ -124,14 +122,13 @@ std::vector<ChoiceItem> BlockEquipmentItems(std::int32_t panel) {
 
 std::vector<ChoiceItem> DeviceTypeItems(std::int32_t panel, std::int32_t block) {
   const std::optional<std::int32_t> unit = DisplayUnitVersionOf(panel);
-  const std::int32_t free =
-      Count("SELECT Count(*) FROM ВЫХОД where КОД_УСТРОЙСТВА=0 and КОД_БЛОКА=?", {block});
+  const std::int32_t free = Count("SELECT Count(*) FROM ВЫХОД where КОД_УСТРОЙСТВА=0 and КОД_БЛОКА=?", {block});
   std::vector<ChoiceItem> items;
   vx::db::Recordset rs = Db().OpenRecordset(
       std::string("SELECT КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ, ЛИМИТ FROM ТИП_УСТРОЙСТВА where ") +
-      (unit && *unit == 2 ? "КОД_ТИПА_УСТРОЙСТВА=1 and " : "") +
-      " КОД_ТИПА_УСТРОЙСТВА in (Select  КОД_ТИПА_УСТРОЙСТВА from ТИП_ДЕЙСТВИЯ group by КОД_ТИПА_УСТРОЙСТВА having "
-      "Max(ЛИНИЯ)<=? ) ORDER BY НАИМЕНОВАНИЕ",
+          (unit && *unit == 2 ? "КОД_ТИПА_УСТРОЙСТВА=1 and " : "") +
+          " КОД_ТИПА_УСТРОЙСТВА in (Select  КОД_ТИПА_УСТРОЙСТВА from ТИП_ДЕЙСТВИЯ group by КОД_ТИПА_УСТРОЙСТВА having "
+          "Max(ЛИНИЯ)<=? ) ORDER BY НАИМЕНОВАНИЕ",
       {free});
   for (; !rs.Eof(); rs.MoveNext()) {
     const std::int32_t type = rs["КОД_ТИПА_УСТРОЙСТВА"].ToLong();
@@ -149,8 +146,7 @@ ChoiceLayout ArrangeChoice(ChoiceMode mode, std::int32_t itemData, bool equipmen
     case ChoiceMode::Panel: {
       const QString caption = QStringLiteral("Добавление прибора");
       switch (itemData) {
-        case 10:
-          return {caption, {type, QStringLiteral("FrBlock1"), QStringLiteral("FrVersion")}, 2800, 3700};
+        case 10: return {caption, {type, QStringLiteral("FrBlock1"), QStringLiteral("FrVersion")}, 2800, 3700};
         case 1010:
         case 2010:
           return {caption,
@@ -160,22 +156,17 @@ ChoiceLayout ArrangeChoice(ChoiceMode mode, std::int32_t itemData, bool equipmen
         case 11:
         case 1011:
         case 2011:
-        case 3011:
-          return {caption, {type, QStringLiteral("FrameRegime")}, 1900, 2800};
-        case 17:
-          return {caption, {type, QStringLiteral("FrBlock1")}, 1900, 2800};
-        default:
-          return {caption, {type}, 1000, 1900};
+        case 3011: return {caption, {type, QStringLiteral("FrameRegime")}, 1900, 2800};
+        case 17: return {caption, {type, QStringLiteral("FrBlock1")}, 1900, 2800};
+        default: return {caption, {type}, 1000, 1900};
       }
     }
-    case ChoiceMode::Division:
-      return {QStringLiteral("Подразделение"), {QStringLiteral("FrameName")}, 1000, 2000};
+    case ChoiceMode::Division: return {QStringLiteral("Подразделение"), {QStringLiteral("FrameName")}, 1000, 2000};
     case ChoiceMode::Block:
       if (equipmentOffered && itemData == library::kRelayBlock)
         return {QString(), {type, QStringLiteral("FrameRegime")}, 1900, 2800};
       return {QString(), {type}, 1000, 1900};
-    case ChoiceMode::Device:
-      return {QStringLiteral("Устройство"), {type}, 1000, 2000};
+    case ChoiceMode::Device: return {QStringLiteral("Устройство"), {type}, 1000, 2000};
   }
   return {};
 }

@@ -122,8 +122,8 @@ std::optional<std::int32_t> FChoiseType::SelectedData(const QComboBox* list) {
 
 void FChoiseType::FormLoad() {
   const int classId = core::Shared().CurrentClassId;
-  mode_ = classId == cls::Division ? ChoiceMode::Division
-          : classId == cls::Block  ? ChoiceMode::Block
+  mode_ = classId == cls::Division          ? ChoiceMode::Division
+          : classId == cls::Block           ? ChoiceMode::Block
           : classId == cls::ExecutiveDevice ? ChoiceMode::Device
                                             : ChoiceMode::Panel;
   ui::CenterInClientArea(this);
@@ -141,11 +141,8 @@ void FChoiseType::FormLoad() {
       FindFreeNumber();
       FillRegimeList();
       break;
-    case ChoiceMode::Device:
-      FillTypeList();
-      break;
-    case ChoiceMode::Division:
-      break;
+    case ChoiceMode::Device: FillTypeList(); break;
+    case ChoiceMode::Division: break;
   }
   ArrangeFrames();
   CheckSelection();
@@ -168,10 +165,10 @@ void FChoiseType::FillTypeList() {
 }
 
 void FChoiseType::FindFreeNumber() {
-  const std::int32_t n = mode_ == ChoiceMode::Panel
-                             ? FreePanelNumber()
-                             : library::FreeBlockNumber(core::Shared().CurrentSelection(sel::Code, cls::Panel),
-                                                        library::kLoopBlock);
+  const std::int32_t n =
+      mode_ == ChoiceMode::Panel
+          ? FreePanelNumber()
+          : library::FreeBlockNumber(core::Shared().CurrentSelection(sel::Code, cls::Panel), library::kLoopBlock);
   CBNumber->clear();
   if (n == 0) return;
   CBNumber->addItem(QString::number(n), QVariant::fromValue<qlonglong>(n));
@@ -289,8 +286,8 @@ void FChoiseType::ConfirmPanel() {
   const std::int32_t code = SelectedData(CBType).value_or(0);
   s.CurrentSelection(sel::Type, cls::Panel) = PanelTypeOfVariant(code);
   s.CurrentSelection(sel::Number, cls::Panel) = SelectedData(CBNumber).value_or(0);
-  const PanelChoice c = PanelChoiceOf(code, SelectedData(CBVersion).value_or(0), UDBlock1->value(),
-                                      UDBlock2->value(), SelectedData(CBRegime).value_or(0));
+  const PanelChoice c = PanelChoiceOf(code, SelectedData(CBVersion).value_or(0), UDBlock1->value(), UDBlock2->value(),
+                                      SelectedData(CBRegime).value_or(0));
   forms::SelectCardForm();  // the panel card, now that the type is known
   auto* card = dynamic_cast<CFDevice*>(forms::CurrentForm());
   if (card) {
@@ -316,11 +313,8 @@ void FChoiseType::BOk_Click() {
   BOk->setEnabled(false);
   core::SharedState& s = core::Shared();
   switch (mode_) {
-    case ChoiceMode::Panel:
-      ConfirmPanel();
-      return;
-    case ChoiceMode::Division:
-      break;
+    case ChoiceMode::Panel: ConfirmPanel(); return;
+    case ChoiceMode::Division: break;
     case ChoiceMode::Block: {
       const std::int32_t kind = SelectedData(CBType).value_or(0);
       s.CurrentSelection(sel::Type, cls::Block) = kind;
@@ -369,7 +363,8 @@ std::optional<BlockChoice> ChooseBlockType() {
   std::optional<BlockChoice> choice;
   if (ui::IsFormLoaded(QString::fromUtf8(FChoiseType::kFormName)) && !dialog->Cancel &&
       s.CurrentSelection(sel::Type, cls::Block) != 0)
-    choice = BlockChoice{s.CurrentSelection(sel::Type, cls::Block), s.CurrentSelection(sel::Type, cls::ExecutiveDevice)};
+    choice =
+        BlockChoice{s.CurrentSelection(sel::Type, cls::Block), s.CurrentSelection(sel::Type, cls::ExecutiveDevice)};
   ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
   return choice;
 }

@@ -164,7 +164,9 @@ void FCopyKey::FormUnload() {
 std::string FCopyKey::KeyTreeSql(std::int32_t sourcePanel) {
   return "SELECT  Class.*, 1 as TreeID, NodeID, ID, Number,"
          " Switch(ID='B',1,ID='C',2,ID='E',3,ID='F',2,ID='G',3)as CLevel, Kin, Name, '0' as InitialCondition, "
-         " Switch(ID='B','КОД_ПРИБОРА=" + Num(sourcePanel) + "',"
+         " Switch(ID='B','КОД_ПРИБОРА=" +
+         Num(sourcePanel) +
+         "',"
          "ID='C','КОД_ТИПА_РАЗДЕЛА=1 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К])',"
          "ID='E','#КОД_ТИПА_КЛЮЧА=2 AND (КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К]  WHERE КОД_РАЗДЕЛА=?0300)) AND "
          "((?0201=10 AND НОМЕР_КЛЮЧА<256) OR ?0201<>10)',"
@@ -181,7 +183,9 @@ std::string FCopyKey::KeyTreeSql(std::int32_t sourcePanel) {
 std::string FCopyKey::PartTreeSql(std::int32_t sourcePanel) {
   return "SELECT  Class.*, 1 as TreeID, NodeID, ID, Number, Switch(ID='B',1,ID='C',2) as CLevel,"
          " Switch(ID='B','Z',ID='C','B') as Kin, Name, '0' as InitialCondition, "
-         " Switch(ID='B','КОД_ПРИБОРА<>" + Num(sourcePanel) + " AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ)',"
+         " Switch(ID='B','КОД_ПРИБОРА<>" +
+         Num(sourcePanel) +
+         " AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ)',"
          "ID='C',' КОД_ТИПА_РАЗДЕЛА<3 ') as Condition, Sorted, Description,"
          " Switch(ID='B',True,ID='C',False) as Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended "
          " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
@@ -237,8 +241,8 @@ void FCopyKey::CollectTickedKeys() {
     const QString key = n->Key();
     if (key.isEmpty() || !n->Checked()) return;
     const QChar letter = key.at(0);
-    if ((letter == QLatin1Char('E') || letter == QLatin1Char('G') || letter == QLatin1Char('I')) &&
-        key.size() > 2 && key.at(1) == QLatin1Char('2'))
+    if ((letter == QLatin1Char('E') || letter == QLatin1Char('G') || letter == QLatin1Char('I')) && key.size() > 2 &&
+        key.at(1) == QLatin1Char('2'))
       ChosenKeys.push_back(key.right(7).toInt());
   });
 }

@@ -33,14 +33,15 @@ std::int32_t& Sel(int slot, int classId) { return core::Shared().CurrentSelectio
 
 void Style(QWidget* w, const QColor& color, bool locked) {
   forms::SetBackColor(w, color);
-  if (auto* box = qobject_cast<QLineEdit*>(w)) box->setReadOnly(locked);
-  else w->setEnabled(!locked);
+  if (auto* box = qobject_cast<QLineEdit*>(w))
+    box->setReadOnly(locked);
+  else
+    w->setEnabled(!locked);
 }
 
 }  // namespace
 
-FramePersonal::FramePersonal(QWidget* card, QWidget* frameMain, std::function<void()> checkKeyFields,
-                             bool* keyChanged)
+FramePersonal::FramePersonal(QWidget* card, QWidget* frameMain, std::function<void()> checkKeyFields, bool* keyChanged)
     : QGroupBox(QStringLiteral("Владелец ключа"), card),
       card_(card),
       frameMain_(frameMain),
@@ -76,10 +77,13 @@ FramePersonal::FramePersonal(QWidget* card, QWidget* frameMain, std::function<vo
     const char* name;
     const char* text;
     double left, top;
-  } labels[] = {{"LIO", "Ф.И.О.", 5580, 450},       {"LDivisio", "Подразделение", 5535, 840},
-                {"Label2", "Должность", 5535, 1200}, {"Label4", "Телефон", 5535, 1560},
+  } labels[] = {{"LIO", "Ф.И.О.", 5580, 450},
+                {"LDivisio", "Подразделение", 5535, 840},
+                {"Label2", "Должность", 5535, 1200},
+                {"Label4", "Телефон", 5535, 1560},
                 {"Label3", "Адрес", 5580, 1920}};
-  for (const auto& l : labels) Control(new QLabel(QString::fromUtf8(l.text)), this, l.name, l.left, l.top - 60, 1500, 315);
+  for (const auto& l : labels)
+    Control(new QLabel(QString::fromUtf8(l.text)), this, l.name, l.left, l.top - 60, 1500, 315);
 
   connect(CBPersonal, &QComboBox::currentIndexChanged, this, [this] { CBPersonal_Click(); });
   connect(bAdd, &QPushButton::clicked, this, [this] { bAdd_Click(); });
@@ -98,8 +102,8 @@ void FramePersonal::ShowOwnerMode() {
       for (QLineEdit* b : {TBF, TBI, TBO}) b->hide();
       CBPersonal->show();
       Style(CBDivision, s.ReadOnlyColor, true);
-      for (QWidget* w : {static_cast<QWidget*>(CBRang), static_cast<QWidget*>(TBTelephon),
-                         static_cast<QWidget*>(TBAddress)})
+      for (QWidget* w :
+           {static_cast<QWidget*>(CBRang), static_cast<QWidget*>(TBTelephon), static_cast<QWidget*>(TBAddress)})
         Style(w, s.ReadOnlyColor, true);
       bAdd->setVisible(buttons);
       bEdit->setVisible(buttons);
@@ -116,8 +120,8 @@ void FramePersonal::ShowOwnerMode() {
       }
       CBPersonal->hide();
       if (OwnerMode == OwnerModeKind::OwnerAdd) Style(CBDivision, s.RequiredColor, false);
-      for (QWidget* w : {static_cast<QWidget*>(CBRang), static_cast<QWidget*>(TBTelephon),
-                         static_cast<QWidget*>(TBAddress)})
+      for (QWidget* w :
+           {static_cast<QWidget*>(CBRang), static_cast<QWidget*>(TBTelephon), static_cast<QWidget*>(TBAddress)})
         Style(w, s.RequiredColor, false);
       bAdd->hide();
       bEdit->hide();
@@ -140,7 +144,8 @@ void FramePersonal::FillOwnerLists(std::int32_t site, std::int32_t employee) {
   }
   int chosen = -1;
   std::int32_t division = 0, post = 0;
-  for (Recordset rs = db.OpenRecordset("SELECT * FROM ПЕРСОНАЛ WHERE КОД_ОБЪЕКТА=? ORDER BY ФАМИЛИЯ,ИМЯ,ОТЧЕСТВО", {site});
+  for (Recordset rs =
+           db.OpenRecordset("SELECT * FROM ПЕРСОНАЛ WHERE КОД_ОБЪЕКТА=? ORDER BY ФАМИЛИЯ,ИМЯ,ОТЧЕСТВО", {site});
        !rs.Eof(); rs.MoveNext()) {
     const std::int32_t code = rs["КОД_ПЕРСОНАЛА"].ToLong();
     {
@@ -270,7 +275,8 @@ bool FramePersonal::bApply_Click() {
     } else {
       UpdateEmployee(employee, f);
     }
-    library::AddJournalRecord(adding ? library::JournalOperation::Created : library::JournalOperation::Changed, employee, cls::Employee, std::string());
+    library::AddJournalRecord(adding ? library::JournalOperation::Created : library::JournalOperation::Changed,
+                              employee, cls::Employee, std::string());
     transaction.Commit();
   } catch (const std::exception& e) {
     ui::ShowSystemError(e);

@@ -56,7 +56,8 @@ std::optional<int> DirectionEntry(int reader1Direction) {
 }
 
 bool CardCollectorAvailable(std::int32_t panel) {
-  return library::QueryLongValue("Select Count(*) from ПРИБОР where ВЕРСИЯ>=3 and РЕЖИМ=5 and КОД_ПРИБОРА=?", {panel}) != 0;
+  return library::QueryLongValue("Select Count(*) from ПРИБОР where ВЕРСИЯ>=3 and РЕЖИМ=5 and КОД_ПРИБОРА=?",
+                                 {panel}) != 0;
 }
 
 std::vector<GangwayKeyRow> GangwayKeyRows(std::int32_t panel, std::int32_t accessPoint, bool view) {

@@ -10,8 +10,8 @@ namespace vx::editors {
 
 // What the key-input window gives back.
 struct KeyReading {
-  std::string identifier;      // "" when nothing was read or the user gave up
-  int presetNumber = 0;        // a number the window chose (a virtual key), 0 none
+  std::string identifier;        // "" when nothing was read or the user gave up
+  int presetNumber = 0;          // a number the window chose (a virtual key), 0 none
   std::int32_t existingKey = 0;  // the panel already has this key and the user chose to open it
 };
 // Reads the identifier of a new key for the current panel (the key-input

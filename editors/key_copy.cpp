@@ -23,7 +23,7 @@ std::string Text(const Value& v) { return v.IsNull() ? std::string() : v.ToText(
 std::int32_t Long(const Value& v) { return v.IsNull() ? 0 : v.ToLong(); }
 
 // The columns a copy takes from its source, after the ones it gets anew.
-constexpr const char* kCopiedColumns[] = {"КОД_ПЕРСОНАЛА", "ИДЕНТИФИКАТОР", "ХАРАКТЕРИСТИКА", "БЛОКИРОВКА",
+constexpr const char* kCopiedColumns[] = {"КОД_ПЕРСОНАЛА", "ИДЕНТИФИКАТОР", "ХАРАКТЕРИСТИКА",   "БЛОКИРОВКА",
                                           "ТИХАЯ_ТРЕВОГА", "ДАННЫЕ",        "AllowedDirection", "RunCollector"};
 
 struct FullPanel {};
@@ -97,9 +97,9 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
       db.Execute("INSERT INTO КЛЮЧИ (" + columns + ") VALUES (" + marks + ")", values);
       const std::int32_t copy = library::QueryLongValue("SELECT Max(КОД_КЛЮЧА) as NewId FROM КЛЮЧИ");
       s.CurrentSelection(model::sel::Code, cls::Key) = copy;
-      if (type != kKeyCommon)
-        db.Execute("Insert into [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) values (?,?)", {target, copy});
-      library::AddJournalRecord(library::JournalOperation::Created, copy, cls::Key, "Копирование ключей прибора №" + Num(sourcePanelNumber));
+      if (type != kKeyCommon) db.Execute("Insert into [Р-К](КОД_РАЗДЕЛА, КОД_КЛЮЧА) values (?,?)", {target, copy});
+      library::AddJournalRecord(library::JournalOperation::Created, copy, cls::Key,
+                                "Копирование ключей прибора №" + Num(sourcePanelNumber));
       out.copied.push_back(copy);
     }
     transaction.Commit();

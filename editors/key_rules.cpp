@@ -12,16 +12,14 @@ namespace {
 
 using vx::db::Recordset;
 
-
 }  // namespace
 
 std::optional<int> PanelKeyLimit(std::int32_t panel, std::int32_t panelType) {
-  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?",
-                                                        {panelType});
+  Recordset rs =
+      core::Shared().LocalBase.OpenRecordset("SELECT КОЛИЧЕСТВО_КЛЮЧЕЙ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?", {panelType});
   if (rs.Eof()) return std::nullopt;
   int limit = rs[0].IsNull() ? 0 : rs[0].ToLong();
-  if (panelType == 11 &&
-      library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?", {panel}) == 4)
+  if (panelType == 11 && library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?", {panel}) == 4)
     limit = 2000;
   return limit;
 }
@@ -87,15 +85,15 @@ void SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector
   }
   // The partitions of the other kind on this panel lose the key.
   std::vector<std::int32_t> other;
-  for (Recordset rs = db.OpenRecordset("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА IN(" +
-                                       std::string(keyType == kKeySecurity ? "2" : "1") +
-                                       ") AND КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
-                                       "КОД_КЛЮЧА=?)",
-                                       {panel, key});
+  for (Recordset rs =
+           db.OpenRecordset("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА IN(" +
+                                std::string(keyType == kKeySecurity ? "2" : "1") +
+                                ") AND КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+                                "КОД_КЛЮЧА=?)",
+                            {panel, key});
        !rs.Eof(); rs.MoveNext())
     other.push_back(rs[0].ToLong());
-  for (std::int32_t p : other)
-    db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=? AND КОД_РАЗДЕЛА=?", {key, p});
+  for (std::int32_t p : other) db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=? AND КОД_РАЗДЕЛА=?", {key, p});
 }
 
 std::vector<KeyPartitionRow> KeyPartitionRows(std::int32_t panel, std::int32_t key, int keyType) {

@@ -72,7 +72,8 @@ PairPlan PlanPairedLoop(const PairInput& in) {
   plan.image[static_cast<size_t>(forms::GetParametrOffset(kLoopTacticParametr))] = 0;
   plan.question = "Данному ШС была установлена тактика работы в паре с ШС" + ps +
                   ", что требовало уравнивания их параметров. Если Вы намерены изменить тактику работы данного ШС, "
-                  "то для ШС" + ps + " тактика также будет изменена (2ИП).\r\nПродолжить выполнение?";
+                  "то для ШС" +
+                  ps + " тактика также будет изменена (2ИП).\r\nПродолжить выполнение?";
   return plan;
 }
 

@@ -36,7 +36,7 @@ struct PairInput {
 
 struct PairPlan {
   enum Kind { Nothing, Join, Leave } kind = Nothing;
-  std::int32_t partner = 0;    // the partner's zone code
+  std::int32_t partner = 0;  // the partner's zone code
   int partnerNumber = 0;
   std::string question;        // asked before the save (title kPairTitle)
   model::Image image;          // Join: the partner's new image

@@ -40,9 +40,14 @@ QString ProgrammingTimeCaption(std::int32_t panelType) {
 ExportMenuState ExportMenuFor(std::int32_t panel, std::int32_t panelType) {
   ExportMenuState m;
   switch (panelType) {
-    case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 22:
-      m.menu = QStringLiteral("MExportMerkan");
-      break;
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 22: m.menu = QStringLiteral("MExportMerkan"); break;
     case 11: m.menu = QStringLiteral("MExportOlmin"); return m;
     case 17: m.menu = QStringLiteral("MExportPeltan"); return m;
     default: return m;
@@ -62,10 +67,16 @@ ExportMenuState ExportMenuFor(std::int32_t panel, std::int32_t panelType) {
 
 QString PanelHelpPage(std::int32_t panelType) {
   switch (panelType) {
-    case 8: case 9: return QStringLiteral("outline_37.htm");
-    case 10: case 22: return QStringLiteral("outline_38.htm");
+    case 8:
+    case 9: return QStringLiteral("outline_37.htm");
+    case 10:
+    case 22: return QStringLiteral("outline_38.htm");
     case 11: return QStringLiteral("outline_42.htm");
-    case 12: case 13: case 14: case 15: case 16: return QStringLiteral("outline_40.htm");
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return QStringLiteral("outline_40.htm");
     case 17: return QStringLiteral("outline_41.htm");
     default: return QString();
   }
@@ -79,29 +90,32 @@ std::optional<std::string> TabListQuery(int tab, std::int32_t panel, std::int32_
         return "{SELECT  ЗОНА.НОМЕР_ЗОНЫ as №, ТИП_ЗОНЫ.НАИМЕНОВАНИЕ as Тип, НОМЕР_РАЗДЕЛА as Раздел, "
                "IIf(КРУГЛОСУТОЧНАЯ = True, ' + ', '') as Кругл,  ЗОНА.ХАРАКТЕРИСТИКА as Характеристика  FROM (ЗОНА "
                "LEFT JOIN РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА) LEFT JOIN ТИП_ЗОНЫ ON ЗОНА.КОД_ТЗ = "
-               "ТИП_ЗОНЫ.КОД_ТЗ  Where ЗОНА.КОД_ТЗ<>3 AND ЗОНА.КОД_ПРИБОРА =" + p +
-               " ORDER BY НОМЕР_ЗОНЫ}6;20;11;11;90";
+               "ТИП_ЗОНЫ.КОД_ТЗ  Where ЗОНА.КОД_ТЗ<>3 AND ЗОНА.КОД_ПРИБОРА =" +
+               p + " ORDER BY НОМЕР_ЗОНЫ}6;20;11;11;90";
       return "{SELECT  ЗОНА.НОМЕР_ЗОНЫ as №, iif(ЗОНА.КОД_ТЗ=5,'Температурный датчик',ТИП_ЗОНЫ.НАИМЕНОВАНИЕ) as Тип, "
              "IIf(КРУГЛОСУТОЧНАЯ = True, ' + ', '') as Кругл,  ЗОНА.ХАРАКТЕРИСТИКА as Характеристика  FROM (ЗОНА "
              "LEFT JOIN РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА) LEFT JOIN ТИП_ЗОНЫ ON ЗОНА.КОД_ТЗ = "
-             "ТИП_ЗОНЫ.КОД_ТЗ  Where ЗОНА.КОД_ТЗ<>3 AND ЗОНА.КОД_ПРИБОРА =" + p + " ORDER BY НОМЕР_ЗОНЫ}6;20;11;90";
+             "ТИП_ЗОНЫ.КОД_ТЗ  Where ЗОНА.КОД_ТЗ<>3 AND ЗОНА.КОД_ПРИБОРА =" +
+             p + " ORDER BY НОМЕР_ЗОНЫ}6;20;11;90";
     case 2:
       return "{SELECT НОМЕР_КЛЮЧА as №, ТИП_КЛЮЧА.НАИМЕНОВАНИЕ as Тип, '' as Раздел,  IIf(БЛОКИРОВКА = True, "
              "'Блокирован', 'Нет') as Блокировкa,  ПЕРСОНАЛ.ФАМИЛИЯ & ' - ' & ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ & ' - ' & "
              "ПЕРСОНАЛ.ТЕЛЕФОН & ' - ' & ПЕРСОНАЛ.АДРЕС as Владелец, КЛЮЧИ.КОД_КЛЮЧА  FROM ((КЛЮЧИ LEFT JOIN "
              "ПЕРСОНАЛ ON ПЕРСОНАЛ.КОД_ПЕРСОНАЛА = КЛЮЧИ.КОД_ПЕРСОНАЛА)  LEFT JOIN ТИП_КЛЮЧА ON "
              "ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА = КЛЮЧИ.КОД_ТИПА_КЛЮЧА)  LEFT JOIN ДОЛЖНОСТЬ ON ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ = "
-             "ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ  WHERE КЛЮЧИ.КОД_ПРИБОРА=" + p + " ORDER BY НОМЕР_КЛЮЧА}6;22;30;18;90;0";
+             "ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ  WHERE КЛЮЧИ.КОД_ПРИБОРА=" +
+             p + " ORDER BY НОМЕР_КЛЮЧА}6;22;30;18;90;0";
     case 3:
       if (panelType == 11 && mode == 5) return std::nullopt;
       return "{SELECT   ТИП_ВЫХОДА.НАИМЕНОВАНИЕ & ' ' &  ВЫХОД.НОМЕР_ВЫХОДА AS Выход,  "
              "IIF(ВЫХОД.КОД_ТИПА_ВЫХОДА=1,ТИП_РЕЖИМА.НАИМЕНОВАНИЕ,'') as Режим  FROM (ВЫХОД LEFT JOIN ТИП_ВЫХОДА ON "
              "ВЫХОД.КОД_ТИПА_ВЫХОДА = ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА) LEFT JOIN ТИП_РЕЖИМА ON "
              "ВЫХОД.КОД_РЕЖИМА=ТИП_РЕЖИМА.КОД_РЕЖИМА  Where КОД_ВЫХОДА IN (SELECT КОД_ВЫХОДА  FROM ПРИБОР, ВЫХОД  "
-             "WHERE ПРИБОР.КОД_ПРИБОРА=" + p + "  AND ВЫХОД.КОД_ПРИБОРА=?0200) AND ВЫХОД.КОД_ТИПА_ВЫХОДА IN(1,9)  "
+             "WHERE ПРИБОР.КОД_ПРИБОРА=" +
+             p +
+             "  AND ВЫХОД.КОД_ПРИБОРА=?0200) AND ВЫХОД.КОД_ТИПА_ВЫХОДА IN(1,9)  "
              "ORDER BY  ВЫХОД.КОД_ТИПА_ВЫХОДА , ВЫХОД.НОМЕР_ВЫХОДА}25;74";
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

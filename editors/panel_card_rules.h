@@ -28,7 +28,7 @@ QString ProgrammingTimeCaption(std::int32_t panelType);
 
 // The programming pop-up of a panel type and the state of its items.
 struct ExportMenuState {
-  QString menu;  // "MExportMerkan", "MExportOlmin", "MExportPeltan"; "" none
+  QString menu;                 // "MExportMerkan", "MExportOlmin", "MExportPeltan"; "" none
   bool deliveryEnabled = true;  // "в ключ" and "в программатор" of MExportMerkan
   bool fileVisible = false;     // "в файл" of MExportMerkan
 };

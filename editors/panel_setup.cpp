@@ -47,25 +47,28 @@ void SetDefaultZones(std::int32_t panel, std::int32_t panelType) {
   s.CurrentSelection(model::sel::Code, model::cls::Partition) = partition;
   if (partition != 0) {
     switch (panelType) {
-      case 8: case 9: case 10: case 22:
+      case 8:
+      case 9:
+      case 10:
+      case 22:
         db.Execute("UPDATE ЗОНА SET КОД_ТЗ=1, КОД_РАЗДЕЛА=? WHERE НОМЕР_ЗОНЫ IN(1,2) AND КОД_ПРИБОРА=?",
                    {partition, panel});
         db.Execute("UPDATE ЗОНА SET КОД_ТЗ=2, КОД_РАЗДЕЛА=? WHERE НОМЕР_ЗОНЫ IN(3,4) AND КОД_ПРИБОРА=?",
                    {partition, panel});
         break;
-      case 13: case 14: case 15: case 16:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
         db.Execute("UPDATE ЗОНА SET КОД_ТЗ=1, КОД_РАЗДЕЛА=? WHERE НОМЕР_ЗОНЫ IN(1,2) AND КОД_ПРИБОРА=?",
                    {partition, panel});
         break;
-      case 17:
-        db.Execute("UPDATE ЗОНА SET КОД_ТЗ=2, КОД_РАЗДЕЛА=? WHERE КОД_ПРИБОРА=?", {partition, panel});
-        break;
+      case 17: db.Execute("UPDATE ЗОНА SET КОД_ТЗ=2, КОД_РАЗДЕЛА=? WHERE КОД_ПРИБОРА=?", {partition, panel}); break;
       case 11:
-        library::ApplyPanelRegime(panel, First("SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=?", {panel}),
-                                  partition, 0);
+        library::ApplyPanelRegime(panel, First("SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=?", {panel}), partition,
+                                  0);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   db.Execute("UPDATE ЗОНА SET КРУГЛОСУТОЧНАЯ=True WHERE КОД_ТЗ=2 AND КОД_ПРИБОРА=?", {panel});

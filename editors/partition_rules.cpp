@@ -45,9 +45,10 @@ void LinkKey(const PartitionChange::Key& k, std::int32_t panel, std::int32_t par
 }  // namespace
 
 std::int32_t NewPartitionBlock(std::int32_t panel, std::int32_t panelType) {
-  return One("SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=? AND КОД_ТБ IN (SELECT КОД_ТБ FROM ТИП_БЛОКА WHERE "
-             "КОД_ТП=? AND ОБЯЗАТЕЛЬНЫЙ=true AND ЕМКОСТЬ_РАЗДЕЛОВ>0)",
-             {panel, panelType});
+  return One(
+      "SELECT КОД_БЛОКА FROM БЛОК WHERE КОД_ПРИБОРА=? AND КОД_ТБ IN (SELECT КОД_ТБ FROM ТИП_БЛОКА WHERE "
+      "КОД_ТП=? AND ОБЯЗАТЕЛЬНЫЙ=true AND ЕМКОСТЬ_РАЗДЕЛОВ>0)",
+      {panel, panelType});
 }
 
 std::optional<int> FreePartitionNumber(std::int32_t panel) {
@@ -68,7 +69,8 @@ std::string PartitionZoneListQuery(std::int32_t block, std::int32_t panelType) {
   return std::string("{SELECT ") + " НОМЕР_ЗОНЫ  as №," +
          " Switch(КОД_ТЗ=1,'Охранная',КОД_ТЗ=2,'Пожарная',КОД_ТЗ=3,'ТД',КОД_ТЗ=4,'Отключена',КОД_ТЗ=5,'Температурный "
          "датчик') AS Тип," +
-         " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as Рзд," + " ЗОНА.ХАРАКТЕРИСТИКА as Характеристика," + " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " +
+         " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as Рзд," + " ЗОНА.ХАРАКТЕРИСТИКА as Характеристика," +
+         " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " +
          " From РАЗДЕЛ  RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" + " WHERE КОД_ТЗ<>3 " +
          (panelType == 11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") + " AND ЗОНА.КОД_БЛОКА=" + Num(block) +
          " Order By ЗОНА.НОМЕР_ЗОНЫ}10;20;15;50;0;0";
@@ -77,16 +79,16 @@ std::string PartitionZoneListQuery(std::int32_t block, std::int32_t panelType) {
 std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t partition) {
   vx::db::Database& db = core::Shared().LocalBase;
   std::vector<PartitionKeyRow> rows;
-  for (Recordset rs = db.OpenRecordset(
-           std::string("SELECT") + " КЛЮЧИ.НОМЕР_КЛЮЧА as №," + " ТИП_КЛЮЧА.НАИМЕНОВАНИЕ  as Тип," +
-           " UCase(Left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & UCase(Left(ИМЯ,1)) & '. ' & "
-           "UCase(Left(ОТЧЕСТВО,1)) & '. -  ' & Trim(ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ)  as Владелец," +
-           " КЛЮЧИ.КОД_КЛЮЧА, КЛЮЧИ.ИДЕНТИФИКАТОР " + " From ((КЛЮЧИ" +
-           " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА)" +
-           " LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА)" +
-           " LEFT JOIN ДОЛЖНОСТЬ ON ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ " +
-           " WHERE КЛЮЧИ.КОД_ПРИБОРА=? AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2  Order By НОМЕР_КЛЮЧА",
-           {panel});
+  for (Recordset rs =
+           db.OpenRecordset(std::string("SELECT") + " КЛЮЧИ.НОМЕР_КЛЮЧА as №," + " ТИП_КЛЮЧА.НАИМЕНОВАНИЕ  as Тип," +
+                                " UCase(Left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & UCase(Left(ИМЯ,1)) & '. ' & "
+                                "UCase(Left(ОТЧЕСТВО,1)) & '. -  ' & Trim(ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ)  as Владелец," +
+                                " КЛЮЧИ.КОД_КЛЮЧА, КЛЮЧИ.ИДЕНТИФИКАТОР " + " From ((КЛЮЧИ" +
+                                " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА)" +
+                                " LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА)" +
+                                " LEFT JOIN ДОЛЖНОСТЬ ON ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ " +
+                                " WHERE КЛЮЧИ.КОД_ПРИБОРА=? AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2  Order By НОМЕР_КЛЮЧА",
+                            {panel});
        !rs.Eof(); rs.MoveNext()) {
     PartitionKeyRow row;
     row.number = rs[0].IsNull() ? 0 : rs[0].ToLong();
@@ -141,9 +143,10 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
   try {
     std::int32_t p = change.code;
     if (change.isNew) {
-      db.Execute("INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) "
-                 "VALUES(?,?,1,?,?,?)",
-                 {change.site, change.panel, change.number, Value(change.name), change.block});
+      db.Execute(
+          "INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) "
+          "VALUES(?,?,1,?,?,?)",
+          {change.site, change.panel, change.number, Value(change.name), change.block});
       p = One("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
     } else {
       db.Execute("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=?, НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?",
@@ -151,7 +154,8 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
     }
     s.CurrentSelection(model::sel::Code, cls::Partition) = p;
     s.CurrentSelection(model::sel::Number, cls::Partition) = change.number;
-    library::AddJournalRecord(change.isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, p, cls::Partition, std::string());
+    library::AddJournalRecord(change.isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, p,
+                              cls::Partition, std::string());
     const std::string desc = library::GetRecordDescription(p, cls::Partition, false);
     for (std::int32_t zone : change.zones) {
       const std::int32_t before = One("SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=?", {zone});
@@ -161,15 +165,16 @@ std::int32_t SavePartitionChange(const PartitionChange& change) {
         db.Execute("UPDATE ЗОНА SET ЗОНА.КОД_РАЗДЕЛА=?,КОД_ОБЪЕКТА=?   WHERE КОД_ЗОНЫ=?", {p, change.site, zone});
       if (!change.isNew && before == p) continue;  // already here: no journal row
       s.PanelChanged = true;
-      library::AddJournalRecord(library::JournalOperation::Changed, zone, cls::Zone,
-                                (change.isNew ? "Назначение зоны разделу: " : "Назначение зоны в другой раздел: ") + desc);
+      library::AddJournalRecord(
+          library::JournalOperation::Changed, zone, cls::Zone,
+          (change.isNew ? "Назначение зоны разделу: " : "Назначение зоны в другой раздел: ") + desc);
     }
     for (const PartitionChange::Key& k : change.keys) {
       if (k.ticked && (change.isNew || !k.linked)) {
         LinkKey(k, change.panel, p);
-        library::AddJournalRecord(library::JournalOperation::Changed, k.code, cls::Key,
-                                  (change.isNew ? "Назначение ключа разделy: " : "Назначение ключа в другой раздел: ") +
-                                      desc);
+        library::AddJournalRecord(
+            library::JournalOperation::Changed, k.code, cls::Key,
+            (change.isNew ? "Назначение ключа разделy: " : "Назначение ключа в другой раздел: ") + desc);
         s.PanelChanged = true;
       } else if (!change.isNew && !k.ticked && k.linked) {
         db.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА=? AND КОД_КЛЮЧА=?", {p, k.code});

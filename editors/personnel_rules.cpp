@@ -15,8 +15,8 @@ using vx::db::Value;
 
 // The employee's five texts, then its post, its division and a third code.
 std::vector<Value> Values(const EmployeeFields& f, std::int32_t third) {
-  return {Value(f.surname), Value(f.name), Value(f.patronymic), Value(f.phone), Value(f.address),
-          f.post, f.division, third};
+  return {Value(f.surname), Value(f.name), Value(f.patronymic), Value(f.phone),
+          Value(f.address), f.post,        f.division,          third};
 }
 
 }  // namespace
@@ -40,9 +40,10 @@ bool OwnerFieldsComplete(const QString& surname, const QString& name, const QStr
 
 std::int32_t AddEmployee(std::int32_t site, const EmployeeFields& f) {
   vx::db::Database& db = core::Shared().LocalBase;
-  db.Execute("INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ТЕЛЕФОН, АДРЕС, КОД_ДОЛЖНОСТИ, КОД_ПОДРАЗДЕЛЕНИЯ, "
-             "КОД_ОБЪЕКТА) VALUES (?,?,?,?,?,?,?,?)",
-             Values(f, site));
+  db.Execute(
+      "INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ТЕЛЕФОН, АДРЕС, КОД_ДОЛЖНОСТИ, КОД_ПОДРАЗДЕЛЕНИЯ, "
+      "КОД_ОБЪЕКТА) VALUES (?,?,?,?,?,?,?,?)",
+      Values(f, site));
   return library::QueryLongValue("SELECT MAX(КОД_ПЕРСОНАЛА) FROM ПЕРСОНАЛ");
 }
 

@@ -11,8 +11,7 @@ namespace vx::editors {
 SiteType FindOrAddSiteType(const QString& name) {
   vx::db::Database& db = core::Shared().LocalBase;
   const vx::db::Value text(name.trimmed().toStdString());
-  vx::db::Recordset found =
-      db.OpenRecordset("SELECT КОД_ТИПА_ОБЪЕКТА FROM ТИП_ОБЪЕКТА WHERE НАИМЕНОВАНИЕ=?", {text});
+  vx::db::Recordset found = db.OpenRecordset("SELECT КОД_ТИПА_ОБЪЕКТА FROM ТИП_ОБЪЕКТА WHERE НАИМЕНОВАНИЕ=?", {text});
   if (!found.Eof()) return {found[0].ToLong(), false};
   db.Execute("INSERT INTO ТИП_ОБЪЕКТА (НАИМЕНОВАНИЕ) VALUES(?)", {text});
   vx::db::Recordset max = db.OpenRecordset("SELECT MAX(КОД_ТИПА_ОБЪЕКТА) FROM ТИП_ОБЪЕКТА");

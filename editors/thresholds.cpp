@@ -141,13 +141,14 @@ std::array<ThresholdModel::Band, 3> ThresholdModel::BandLayout(double width) con
 ThresholdValues LoadThresholdValues(std::int32_t zone) {
   ThresholdValues v{};
   if (zone == 0) return v;
-  for (Recordset rs =
-           core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПОРОГ WHERE IDZone=? ORDER BY Num", {zone});
+  for (Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПОРОГ WHERE IDZone=? ORDER BY Num", {zone});
        !rs.Eof(); rs.MoveNext()) {
     const std::int64_t n = rs["Num"].IsNull() ? 0 : rs["Num"].ToLong();
     if (n != 1 && n != 2) continue;  // only two thresholds exist
     const size_t b = static_cast<size_t>(5 * (n - 1));
-    auto get = [&](const char* column) { return rs[column].IsNull() ? 0 : static_cast<std::int32_t>(rs[column].ToLong()); };
+    auto get = [&](const char* column) {
+      return rs[column].IsNull() ? 0 : static_cast<std::int32_t>(rs[column].ToLong());
+    };
     v[b + 1] = get("Val");
     v[b + 2] = get("EventUp");
     v[b + 3] = get("RelayUp");
@@ -163,8 +164,8 @@ std::string TemperatureZoneRefusal(const TemperatureZone& zone) {
     return "Пороговая температура 1 должна быть ниже пороговой температуры 2 (от -55 *C до 125 *C)!";
   if (zone.zone != 0) return {};
   if (zone.block == 0) return "У прибора нет ни одного блока: температурный датчик не может быть добавлен.";
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(
-      "SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=? AND КОД_ТЗ=?", {zone.panel, t::kZoneType});
+  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=? AND КОД_ТЗ=?",
+                                                        {zone.panel, t::kZoneType});
   if (!rs.Eof() && !rs[0].IsNull() && rs[0].ToLong() > 0)
     return "У прибора уже есть температурный датчик (зона №" + Num(t::kZoneNumber) + ")!";
   return {};

@@ -41,8 +41,16 @@ using ThresholdValues = std::array<std::int32_t, 11>;
 
 // Which list of the card a value is shown in; the same index.
 enum ThresholdList : int {
-  Value1 = 1, EventUp1 = 2, RelayUp1 = 3, EventDown1 = 4, RelayDown1 = 5,
-  Value2 = 6, EventUp2 = 7, RelayUp2 = 8, EventDown2 = 9, RelayDown2 = 10,
+  Value1 = 1,
+  EventUp1 = 2,
+  RelayUp1 = 3,
+  EventDown1 = 4,
+  RelayDown1 = 5,
+  Value2 = 6,
+  EventUp2 = 7,
+  RelayUp2 = 8,
+  EventDown2 = 9,
+  RelayDown2 = 10,
 };
 
 class ThresholdModel {

@@ -34,9 +34,9 @@ void SetEnabled(QPushButton* b, bool on) {
 // Required by its row: a row exists and is not an optional text box.
 bool RequiredByRow(const QString& name) {
   core::SharedState& s = core::Shared();
-  vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-      "SELECT ControlType FROM FormControls WHERE FormID=? AND Name=?",
-      {vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
+  vx::db::Recordset rs =
+      s.LocalBase.OpenRecordset("SELECT ControlType FROM FormControls WHERE FormID=? AND Name=?",
+                                {vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
   return !rs.Eof() && (rs[0].IsNull() || rs[0].ToLong() != ctl::OptionalText);
 }
 
@@ -130,8 +130,7 @@ void SetStandartButtons(QWidget* form) {
       if (b(3)) b(3)->setVisible(false);
       if (b(4)) b(4)->setVisible(false);
       break;
-    default:
-      return;
+    default: return;
   }
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -254,8 +253,7 @@ void ExecuteStandartButton(QWidget* card, int index) {
       if (form) Appearance(form);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   try {
     ui::UnloadForm(QStringLiteral("FInput"), ui::UnloadMode::FormCode);

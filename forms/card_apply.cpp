@@ -39,7 +39,9 @@ std::int32_t ApplyCard(QWidget& card, const ApplySteps& steps) {
     s.CurrentSelection(model::sel::Code, s.CurrentClassId) = code;
     selection->KeepCode(code);
     if (steps.afterSave) steps.afterSave(code);
-    if (steps.journal) core::AddJournalRow(isNew ? model::JournalOperation::Created : model::JournalOperation::Changed, 0, 0, std::string());
+    if (steps.journal)
+      core::AddJournalRow(isNew ? model::JournalOperation::Created : model::JournalOperation::Changed, 0, 0,
+                          std::string());
     transaction.Commit();
   } catch (const std::exception& e) {
     if (selection) {

@@ -74,8 +74,7 @@ class CardKeyFilter : public QObject {
         if (!key->isAutoRepeat() && card_->Form_KeyUp(key->key())) return true;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return false;
   }

@@ -48,9 +48,9 @@ enum class EnterKey {
 
 // The keys and the frame of one card.
 struct CardPolicy {
-  const char* card;             // the card's form name
-  const char* helpTopic;        // F1's page of "Help/Help.chm"; nullptr: the page HelpTopic names
-  bool topicOnEveryKey;         // every key sets HelpTopic, not only F1
+  const char* card;       // the card's form name
+  const char* helpTopic;  // F1's page of "Help/Help.chm"; nullptr: the page HelpTopic names
+  bool topicOnEveryKey;   // every key sets HelpTopic, not only F1
   EnterKey enter;
   const char* releaseHelpFile;  // F1 let go opens this file too, at HelpTopic; nullptr: none
   const char* extraButton;      // the caption of StandartButton(4); nullptr: the card has none

@@ -109,8 +109,7 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
     }
   }
   if (!current && s.CurrentClassId == model::cls::Panel && id == 1) current = ChosenPanelMode();
-  if (!current)
-    current = GetParametrValue(id, classId, s.CurrentSelection(model::sel::Code, classId));
+  if (!current) current = GetParametrValue(id, classId, s.CurrentSelection(model::sel::Code, classId));
   Value v = *current;
   if (IsTextKind(p.TypeValue) && v.IsNull()) v = Value(std::string());
 
@@ -126,8 +125,7 @@ bool LoadEntry(ParameterSet& set, const Recordset& row, std::int32_t classId, co
   }
 
   // The value list.
-  Recordset values =
-      s.LocalBase.OpenRecordset("SELECT * FROM ParametrValues WHERE ParametrID=?", {Value(id)});
+  Recordset values = s.LocalBase.OpenRecordset("SELECT * FROM ParametrValues WHERE ParametrID=?", {Value(id)});
   if (!values.Eof()) {
     for (; !values.Eof(); values.MoveNext()) {
       if (IsTest(values["Condition"]) &&

@@ -48,7 +48,8 @@ QString CardFormName(int classId, const model::SelectionArray& selection) {
   switch (classId) {
     case model::cls::Site: return QStringLiteral("CFObject");
     case model::cls::Panel:
-      return selection.Contains(model::sel::Type, model::cls::Panel) && selection(model::sel::Type, model::cls::Panel) != 0
+      return selection.Contains(model::sel::Type, model::cls::Panel) &&
+                     selection(model::sel::Type, model::cls::Panel) != 0
                  ? QStringLiteral("CFDevice")
                  : QStringLiteral("FChoiseType");
     case model::cls::Partition: return QStringLiteral("CFPartition");

@@ -17,8 +17,8 @@
 
 namespace vx::forms::widgets {
 
-inline QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w,
-                        double h, bool borderless = false) {
+inline QGroupBox* Frame(QWidget* parent, const char* name, const QString& title, double l, double t, double w, double h,
+                        bool borderless = false) {
   auto* f = new QGroupBox(title, parent);
   f->setObjectName(QString::fromUtf8(name));
   QFont bold = f->font();

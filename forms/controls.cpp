@@ -47,9 +47,9 @@ void Collect(const QWidget* parent, std::vector<QWidget*>& out) {
 // The ControlType of the row (CurrentFormId, name); -1 when there is none.
 int RowControlType(const QString& name) {
   core::SharedState& s = core::Shared();
-  vx::db::Recordset rs = s.LocalBase.OpenRecordset(
-      "SELECT ControlType FROM FormControls WHERE FormID=? AND Name=?",
-      {vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
+  vx::db::Recordset rs =
+      s.LocalBase.OpenRecordset("SELECT ControlType FROM FormControls WHERE FormID=? AND Name=?",
+                                {vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
   if (rs.Eof() || rs[0].IsNull()) return -1;
   return rs[0].ToLong();
 }
@@ -102,8 +102,7 @@ bool Bind(QWidget* w, int type) {
       b.UpDown = u;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -158,8 +157,9 @@ int FindFormControl(int& index, const QString& name, int controlType) {
       }
     if (found == 0) return 0;
     index = found;
-    s.LocalBase.Execute("UPDATE FormControls SET [Index]=? WHERE FormID=? AND Name=?",
-                        {vx::db::Value(index), vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
+    s.LocalBase.Execute(
+        "UPDATE FormControls SET [Index]=? WHERE FormID=? AND Name=?",
+        {vx::db::Value(index), vx::db::Value(forms::CurrentFormId()), vx::db::Value(name.toStdString())});
   }
 }
 

@@ -56,9 +56,7 @@ vx::model::Image CodeBytes(int type, const Value& code) {
   vx::model::Image b;
   switch (type) {
     case kind::Byte:
-    case kind::Switch:
-      b.push_back(vx::model::ToByteValue(code));
-      break;
+    case kind::Switch: b.push_back(vx::model::ToByteValue(code)); break;
     case kind::Int16: {
       const auto u = static_cast<std::uint16_t>(vx::model::ToInt16Value(code));
       b = {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>(u >> 8)};
@@ -70,8 +68,7 @@ vx::model::Image CodeBytes(int type, const Value& code) {
       for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>((u >> (8 * k)) & 0xFF));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return b;
 }
@@ -96,7 +93,8 @@ bool IsNumeric(const Value& v) {
 
 void SetOutputValueLabel(const std::string& text) {
   if (QWidget* card = CurrentForm())
-    if (auto* lv = card->findChild<QLabel*>(QStringLiteral("LV"))) lv->setText(QString::fromStdString(DisplayText(text)));
+    if (auto* lv = card->findChild<QLabel*>(QStringLiteral("LV")))
+      lv->setText(QString::fromStdString(DisplayText(text)));
 }
 
 void ModemCityCheck(std::int32_t city) {
@@ -108,7 +106,9 @@ void ModemCityCheck(std::int32_t city) {
       const char* column;
       const char* name;
     };
-    for (const Check& c : {Check{601, "ДЛИНА_ГТС", "ГТС"}, {600, "ДЛИНА_GSM", "GSM"}, {613, "ДЛИНА_GSM", "GSM"},
+    for (const Check& c : {Check{601, "ДЛИНА_ГТС", "ГТС"},
+                           {600, "ДЛИНА_GSM", "GSM"},
+                           {613, "ДЛИНА_GSM", "GSM"},
                            {614, "ДЛИНА_GSM", "GSM"}}) {
       if (rs.FieldIndex(c.column) < 0 || rs[c.column].IsNull()) continue;
       const int length = rs[c.column].ToLong();
@@ -184,7 +184,8 @@ bool CommitListChoice(int position) {
 
 bool CommitText(const std::string& typed) {
   ParameterInfo* p = EditedEntry();
-  if (!p || (p->TypeValue != kind::Text && p->TypeValue != kind::DigitText && p->TypeValue != kind::Text8)) return false;
+  if (!p || (p->TypeValue != kind::Text && p->TypeValue != kind::DigitText && p->TypeValue != kind::Text8))
+    return false;
   // At most 15 bytes fit: the text is cut there.
   const std::string cp = vx::text::Utf8ToCp1251(typed);
   const std::string text = cp.size() > kTextBytes ? vx::text::Cp1251ToUtf8(cp.substr(0, kTextBytes)) : typed;
@@ -214,15 +215,18 @@ bool BeforeInputControl(std::int32_t itemData, int comboIndex, int comboCount, i
   const bool main = itemData == 1;
   Recordset rs = s.LocalBase.OpenRecordset(
       "SELECT * FROM МОДЕМ WHERE ПРИОРИТЕТ=? AND КОД_ТИПА_МОДЕМА IN(3,4) AND КОД_ПРИБОРА=? AND КОД_МОДЕМА<>?",
-      {Value(main ? 1 : 0), Value(s.CurrentSelection(model::sel::Code, 2)), Value(s.CurrentSelection(model::sel::Code, 6))});
+      {Value(main ? 1 : 0), Value(s.CurrentSelection(model::sel::Code, 2)),
+       Value(s.CurrentSelection(model::sel::Code, 6))});
   if (rs.Eof()) return true;
   const QString question =
-      main ? QStringLiteral("Прибор уже имеет основной модем! Наличие двух основных модемов чревато конфликтом "
-                            "оборудования!")
-           : QStringLiteral("Прибор уже имеет резервный модем! Наличие двух резервных модемов чревато конфликтом "
-                            "оборудования!");
-  if (ui::MsgBox(question + QStringLiteral("\nПродолжить выполнение?"), ui::vbYesNo | ui::vbCritical,
-                 QString()) == ui::vbYes)
+      main ? QStringLiteral(
+                 "Прибор уже имеет основной модем! Наличие двух основных модемов чревато конфликтом "
+                 "оборудования!")
+           : QStringLiteral(
+                 "Прибор уже имеет резервный модем! Наличие двух резервных модемов чревато конфликтом "
+                 "оборудования!");
+  if (ui::MsgBox(question + QStringLiteral("\nПродолжить выполнение?"), ui::vbYesNo | ui::vbCritical, QString()) ==
+      ui::vbYes)
     return true;
   // The selection moves one item up (main) or down (reserve), and only
   // inside the list: at its end there is no neighbour and nothing moves.
@@ -285,8 +289,8 @@ void ParametrDependences() {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", id);
     const std::string mark = std::string("Parametr") + digits;
-    Recordset any = s.LocalBase.OpenRecordset("SELECT * FROM Parametr " + std::string(" WHERE Dependence Like '*") +
-                                              mark + "*'");
+    Recordset any =
+        s.LocalBase.OpenRecordset("SELECT * FROM Parametr " + std::string(" WHERE Dependence Like '*") + mark + "*'");
     if (any.Eof()) return;
     ParameterSet& set = LoadedParameters();
     bool removed = false;
@@ -297,7 +301,8 @@ void ParametrDependences() {
           ++i;
           continue;
         }
-        Recordset q = s.LocalBase.OpenRecordset(core::ExpandPlaceholders(ExpandParametrPlaceholders(set, e.Dependence)));
+        Recordset q =
+            s.LocalBase.OpenRecordset(core::ExpandPlaceholders(ExpandParametrPlaceholders(set, e.Dependence)));
         if (q.Eof()) break;
         if (!q[0].IsNull() && q[0].ToDouble() == 0) {
           set.Parameters.erase(set.Parameters.begin() + i);
@@ -418,8 +423,7 @@ void FInput::KeyEnter() {
   const int type = InputContext().InputTypeValue;
   if (type == kind::Text || type == kind::DigitText || type == kind::Text8) {
     if (type == kind::DigitText && !IsAcceptedDigitText(TB->text().toStdString())) {
-      ui::MsgBox(QStringLiteral("Некорректное значение параметра!"), ui::vbCritical | ui::vbOKOnly,
-                 QString());
+      ui::MsgBox(QStringLiteral("Некорректное значение параметра!"), ui::vbCritical | ui::vbOKOnly, QString());
       ui::UnloadForm(this);
       return;
     }

@@ -11,11 +11,11 @@
 
 #include "core/context_services.h"
 #include "core/shared_state.h"
-#include "forms/current_form.h"
 #include "forms/buttons.h"
 #include "forms/card_parameters.h"
 #include "forms/card_registry.h"
 #include "forms/controls.h"
+#include "forms/current_form.h"
 #include "forms/query_list.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -186,21 +186,15 @@ bool LoadClassForm(std::int32_t classId) {
     }
     switch (row.type) {
       case ctl::RequiredText:
-      case ctl::OptionalText:
-        FillTextBox(row, rec);
-        break;
-      case ctl::Combo:
-        FillComboBox(row, cls);
-        break;
+      case ctl::OptionalText: FillTextBox(row, rec); break;
+      case ctl::Combo: FillComboBox(row, cls); break;
       case ctl::List:
       case ctl::LinkList: {
         std::string filter;
         FillQueryList(row.query, QString(), row.type == ctl::LinkList ? -1 : 0, filter);
         break;
       }
-      case ctl::ParametrList:
-        FillParametrList();
-        break;
+      case ctl::ParametrList: FillParametrList(); break;
       case ctl::Check: {
         const Value v = RecordValue(rec, row.source);
         if (!v.IsNull() && Bound().CheckBox)
@@ -220,8 +214,7 @@ bool LoadClassForm(std::int32_t classId) {
         u->setValue(x < u->minimum() ? u->minimum() : x > u->maximum() ? u->maximum() : v.ToLong());
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   SetStandartButtons();

@@ -53,15 +53,11 @@ Value DefaultValue(const Recordset& row, std::int32_t parametrId, int type) {
   switch (type) {
     case kind::Text:
     case kind::DigitText:
-    case kind::Text8:
-      return raw.IsNull() ? Value(std::string()) : Value(raw.ToText());
+    case kind::Text8: return raw.IsNull() ? Value(std::string()) : Value(raw.ToText());
     case kind::Byte:
-    case kind::Switch:
-      return raw.IsNull() ? Value(0) : Value(static_cast<int>(vx::model::ToByteValue(raw)));
-    case kind::Int16:
-      return raw.IsNull() ? Value(0) : Value(static_cast<int>(vx::model::ToInt16Value(raw)));
-    case kind::Int32:
-      return raw.IsNull() ? Value(0) : Value(vx::model::ToInt32Value(raw));
+    case kind::Switch: return raw.IsNull() ? Value(0) : Value(static_cast<int>(vx::model::ToByteValue(raw)));
+    case kind::Int16: return raw.IsNull() ? Value(0) : Value(static_cast<int>(vx::model::ToInt16Value(raw)));
+    case kind::Int32: return raw.IsNull() ? Value(0) : Value(vx::model::ToInt32Value(raw));
     case kind::ListInt32:
       // A list of codes: a missing default is 0 only for the modem's city
       // and the relay's partition, whose lists may be empty.
@@ -70,8 +66,7 @@ Value DefaultValue(const Recordset& row, std::int32_t parametrId, int type) {
         vx::db::Raise(vx::db::err::InvalidUseOfNull);
       }
       return Value(vx::model::ToInt32Value(raw));
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -102,8 +97,7 @@ Value ReadParametrValue(std::int32_t parametrId, std::int32_t classId, std::int3
     if (!q.Eof() && !q[0].IsNull()) {
       const vx::model::Image& image = q[0].AsBytes();
       const int size = row["SizeValue"].IsNull() ? 0 : row["SizeValue"].ToLong();
-      const std::optional<Value> v =
-          vx::model::ReadParametrValue(image, GetParametrOffset(parametrId), type, size);
+      const std::optional<Value> v = vx::model::ReadParametrValue(image, GetParametrOffset(parametrId), type, size);
       if (!v)
         vx::db::Raise(9, "образ записи " + std::to_string(record) + " (" + std::to_string(image.size()) +
                              " байт) не содержит параметра " + std::to_string(parametrId));
@@ -117,8 +111,7 @@ Value GetParametrValue(std::int32_t parametrId, std::int32_t classId, std::int32
   try {
     return ReadParametrValue(parametrId, classId, recordId);
   } catch (const std::exception& e) {
-    ui::MsgBox(QStringLiteral("Error get parametr!\n") + QString::fromUtf8(e.what()), ui::vbOKOnly,
-               QString());
+    ui::MsgBox(QStringLiteral("Error get parametr!\n") + QString::fromUtf8(e.what()), ui::vbOKOnly, QString());
     return {};
   }
 }
@@ -183,8 +176,8 @@ std::string DisplayText(const std::string& text) {
 void OpenParametrInput() {
   core::SharedState& s = core::Shared();
   if (s.EditState == model::EditStateKind::StateView) return;
-  Recordset row =
-      s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE ControlType=5 AND FormId=?", {Value(CurrentFormId())});
+  Recordset row = s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE ControlType=5 AND FormId=?",
+                                            {Value(CurrentFormId())});
   if (row.Eof()) return;
   const QString name = QString::fromStdString(Trimmed(row["Name"]));
   int index = -1;
@@ -194,8 +187,8 @@ void OpenParametrInput() {
   ui::ListItem* item = list->SelectedItem();
   if (!item) return;
   if (item->SubItem(3).isEmpty()) item->SetSubItem(3, QStringLiteral("0"));
-  Recordset p = s.LocalBase.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=?",
-                                          {Value(item->SubItem(3).toLongLong())});
+  Recordset p =
+      s.LocalBase.OpenRecordset("SELECT * FROM Parametr WHERE ParametrId=?", {Value(item->SubItem(3).toLongLong())});
   if (p.Eof()) return;
   ParametrInputContext& c = InputContext();
   c.InputTypeValue = p["TypeValue"].IsNull() ? 0 : p["TypeValue"].ToLong();

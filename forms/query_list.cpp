@@ -5,8 +5,8 @@
 
 #include "core/context_services.h"
 #include "core/shared_state.h"
-#include "forms/current_form.h"
 #include "forms/controls.h"
+#include "forms/current_form.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"

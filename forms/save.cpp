@@ -48,15 +48,15 @@ std::string Term(const Value& v, std::vector<Value>& params) {
 
 // How many rows of the card bind `column` (any kind, any DataType).
 long BoundByCard(std::int32_t formId, const std::string& column) {
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(
-      "SELECT Count(*) FROM FormControls WHERE FormID=? AND Source=?", {Value(formId), Value(column)});
+  Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT Count(*) FROM FormControls WHERE FormID=? AND Source=?",
+                                                        {Value(formId), Value(column)});
   return rs.Eof() ? 0 : rs[0].ToLong();
 }
 
 }  // namespace
 
-SaveStatement BuildSaveStatement(bool insert, const std::string& table, const std::string& tableId,
-                                 std::int32_t code, const std::vector<SaveColumn>& columns) {
+SaveStatement BuildSaveStatement(bool insert, const std::string& table, const std::string& tableId, std::int32_t code,
+                                 const std::vector<SaveColumn>& columns) {
   SaveStatement st;
   if (columns.empty()) return st;
   std::string names, values;
@@ -100,9 +100,9 @@ std::vector<SaveColumn> CollectSaveColumns(std::int32_t classId, SaveStatement& 
   std::vector<SaveColumn> columns;
   Recordset cls = s.LocalBase.OpenRecordset("SELECT * FROM Class WHERE ClassID=?", {Value(classId)});
   if (cls.Eof()) vx::db::Raise(vx::db::err::NoCurrentRecord);
-  for (Recordset row = s.LocalBase.OpenRecordset(
-           "SELECT * FROM FormControls WHERE DataType<>108 AND FormID=? ORDER BY ControlId",
-           {Value(forms::CurrentFormId())});
+  for (Recordset row =
+           s.LocalBase.OpenRecordset("SELECT * FROM FormControls WHERE DataType<>108 AND FormID=? ORDER BY ControlId",
+                                     {Value(forms::CurrentFormId())});
        !row.Eof(); row.MoveNext()) {
     const int type = row["ControlType"].IsNull() ? 0 : row["ControlType"].ToLong();
     if (type == ctl::None || type == ctl::Unbound || type == ctl::List || type == ctl::LinkList) continue;
@@ -133,30 +133,23 @@ std::vector<SaveColumn> CollectSaveColumns(std::int32_t classId, SaveStatement& 
         }
         break;
       }
-      case ctl::ParametrList:
-        parameters = true;
-        break;
+      case ctl::ParametrList: parameters = true; break;
       case ctl::Check: {
         const Qt::CheckState st = b.CheckBox->checkState();
         columns.push_back({source, Value(st == Qt::Checked ? 1 : st == Qt::PartiallyChecked ? 2 : 0)});
         break;
       }
-      case ctl::Label:
-        columns.push_back({source, Value(b.Label->text().toStdString())});
-        break;
-      case ctl::UpDown:
-        columns.push_back({source, Value(b.UpDown->value())});
-        break;
-      default:
-        break;
+      case ctl::Label: columns.push_back({source, Value(b.Label->text().toStdString())}); break;
+      case ctl::UpDown: columns.push_back({source, Value(b.UpDown->value())}); break;
+      default: break;
     }
   }
   // Parent keys, highest Rang first.
   std::vector<std::int32_t> parents;
-  for (Recordset dep = s.LocalBase.OpenRecordset(
-           " SELECT ClassDependences.Kin  FROM ClassDependences LEFT JOIN Class ON ClassDependences.Kin = Class.ClassID "
-           "  WHERE ClassDependences.ClassID=? ORDER BY Class.Rang DESC",
-           {Value(classId)});
+  for (Recordset dep = s.LocalBase.OpenRecordset(" SELECT ClassDependences.Kin  FROM ClassDependences LEFT JOIN Class "
+                                                 "ON ClassDependences.Kin = Class.ClassID "
+                                                 "  WHERE ClassDependences.ClassID=? ORDER BY Class.Rang DESC",
+                                                 {Value(classId)});
        !dep.Eof(); dep.MoveNext())
     parents.push_back(dep[0].ToLong());
   for (std::int32_t kin : parents) {
@@ -166,7 +159,8 @@ std::vector<SaveColumn> CollectSaveColumns(std::int32_t classId, SaveStatement& 
     if (BoundByCard(classId, key) == 0)
       columns.push_back({key, Value(s.CurrentSelection(model::sel::Code, parent["ClassID"].ToLong()))});
   }
-  const std::pair<const char*, int> kSlotColumns[] = {{"TableType", model::sel::Type}, {"TableNumber", model::sel::Number}};
+  const std::pair<const char*, int> kSlotColumns[] = {{"TableType", model::sel::Type},
+                                                      {"TableNumber", model::sel::Number}};
   for (const auto& [name, slot] : kSlotColumns) {
     const std::string column = Text(cls, name);
     if (!column.empty() && BoundByCard(classId, column) == 0)

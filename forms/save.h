@@ -27,8 +27,8 @@ struct SaveStatement {
 // "INSERT INTO t (a,b) VALUES(?,5)" or "UPDATE t SET a=?,b=5 WHERE key=code":
 // whole numbers inline in decimal, Null as Null, everything else bound.
 // With no column there is no statement (empty).
-SaveStatement BuildSaveStatement(bool insert, const std::string& table, const std::string& tableId,
-                                 std::int32_t code, const std::vector<SaveColumn>& columns);
+SaveStatement BuildSaveStatement(bool insert, const std::string& table, const std::string& tableId, std::int32_t code,
+                                 const std::vector<SaveColumn>& columns);
 
 // The value a text row writes: DataType 100 the first `restrictions`
 // characters (all when it is empty or not above 0), trimmed, as text; any

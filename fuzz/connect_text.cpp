@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)db::ConnectValue(text, "PWD");
   (void)db::ConnectValue(text, "DATABASE");
   // The input as a password and as a folder of a link text.
-  const std::string connect = "MS Access" + db::ConnectPart("PWD", text) + db::ConnectPart("DATABASE", "/data/Integrity.qdx");
+  const std::string connect =
+      "MS Access" + db::ConnectPart("PWD", text) + db::ConnectPart("DATABASE", "/data/Integrity.qdx");
   if (db::ConnectValue(connect, "PWD") != text) {
     std::fprintf(stderr, "connect_text: a value not read back whole\n");
     std::abort();

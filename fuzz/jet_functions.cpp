@@ -69,9 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lines.size() >= 3) CheckCollation(lines[1], lines[2]);
 
   const std::string_view name = lines.front();
-  const bool like = name.size() == 4 && db::JetFunctionSqlName(name).empty() &&
-                    (name[0] | 0x20) == 'l' && (name[1] | 0x20) == 'i' && (name[2] | 0x20) == 'k' &&
-                    (name[3] | 0x20) == 'e';
+  const bool like = name.size() == 4 && db::JetFunctionSqlName(name).empty() && (name[0] | 0x20) == 'l' &&
+                    (name[1] | 0x20) == 'i' && (name[2] | 0x20) == 'k' && (name[3] | 0x20) == 'e';
   if (!like && db::JetFunctionSqlName(name).empty()) return 0;
 
   std::vector<db::Value> args;

@@ -43,16 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pick == 0 && n >= 9) {
     const k::ProximityFrame f = k::ParseProximityFrame(body);
     if (f.kind == k::ProximityFrameKind::Card) CheckCard(f.identifier);
-    if (f.kind != k::ProximityFrameKind::BadCheck && k::ProximityCheck(body) != body[8]) Fail("a bad check let through");
+    if (f.kind != k::ProximityFrameKind::BadCheck && k::ProximityCheck(body) != body[8])
+      Fail("a bad check let through");
   } else if (pick == 1 && n >= 9) {
     const k::UsbFrame f = k::ParseUsbReaderFrame(body);
     switch (f.kind) {
       case k::UsbFrameKind::TouchMemory:
         if (f.identifier.size() != 16 || !Hex(f.identifier)) Fail("a key identifier out of form");
         break;
-      case k::UsbFrameKind::Card:
-        CheckCard(f.identifier);
-        break;
+      case k::UsbFrameKind::Card: CheckCard(f.identifier); break;
       case k::UsbFrameKind::Keypad:
         if (f.keypadRefused != f.identifier.empty()) Fail("a keypad code neither given nor refused");
         for (char c : f.identifier)

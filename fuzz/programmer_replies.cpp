@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (read.signature) {
       if (pg::FindSignature(reply[signatureAt], reply[signatureAt + 1]) != read.signature) Fail("a foreign signature");
-      if (!vx::model::PanelImageSize(read.signature->panelType, vx::model::ImageUse::ProgrammerFile)) Fail("a signature of a type without a size");
+      if (!vx::model::PanelImageSize(read.signature->panelType, vx::model::ImageUse::ProgrammerFile))
+        Fail("a signature of a type without a size");
     }
     rest = rest.subspan(length);
   }

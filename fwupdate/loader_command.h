@@ -21,8 +21,8 @@ inline constexpr char kLoaderName[] = "flashrun";
 inline constexpr char kWindowsLoaderName[] = "flashrun.exe";
 
 struct LoaderCommand {
-  QString program;       // the loader's full path
-  QStringList arguments; // {firmware file, "-COM<n>"}
+  QString program;        // the loader's full path
+  QStringList arguments;  // {firmware file, "-COM<n>"}
   bool operator==(const LoaderCommand&) const = default;
 };
 

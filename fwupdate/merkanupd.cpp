@@ -50,10 +50,8 @@ bool IsUserInput(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
+    case QEvent::Drop: return true;
+    default: return false;
   }
 }
 
@@ -71,7 +69,7 @@ QPixmap DrawIcon(int size) {
   p.setBrush(QColor(Qt::black));
   p.drawRect(QRectF(u * 2, u * 8, u * 12, u * 6));
   p.setBrush(QColor(Qt::red));
-  const QPointF arrow[] = {{u * 8, u * 7.5}, {u * 4, u * 3.5}, {u * 6.5, u * 3.5}, {u * 6.5, u * 0},
+  const QPointF arrow[] = {{u * 8, u * 7.5}, {u * 4, u * 3.5},   {u * 6.5, u * 3.5}, {u * 6.5, u * 0},
                            {u * 9.5, u * 0}, {u * 9.5, u * 3.5}, {u * 12, u * 3.5}};
   p.drawPolygon(arrow, 7);
   return pixmap;
@@ -267,8 +265,7 @@ void MerkanUpd::closeEvent(QCloseEvent* event) {
 
 bool MerkanUpd::eventFilter(QObject* watched, QEvent* event) {
   if (loader_ && IsUserInput(event->type())) {
-    if (auto* widget = qobject_cast<QWidget*>(watched); widget && (widget == this || isAncestorOf(widget)))
-      return true;
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && (widget == this || isAncestorOf(widget))) return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -11,8 +11,8 @@ BuildMetadata& BuildMetadata::Current() {
   const std::shared_ptr<vx::db::Connection> connection = db.Shared();
   // A connection that went keeps its control block alive in the weak
   // pointer, so a new connection can never pass for the old one.
-  const bool same = connection && !metadata.connection_.expired() &&
-                    !metadata.connection_.owner_before(connection) && !connection.owner_before(metadata.connection_);
+  const bool same = connection && !metadata.connection_.expired() && !metadata.connection_.owner_before(connection) &&
+                    !connection.owner_before(metadata.connection_);
   const auto mark = connection ? db.ChangeMark() : std::pair<std::int64_t, std::int64_t>{-1, -1};
   if (!same || mark != metadata.mark_) {
     metadata = BuildMetadata();

@@ -121,12 +121,9 @@ Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
 bool NumericValue(const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Integer:
-    case Value::Kind::Double:
-      return true;
-    case Value::Kind::Text:
-      return ReadsAsNumber(v.ToText());
-    default:
-      return false;
+    case Value::Kind::Double: return true;
+    case Value::Kind::Text: return ReadsAsNumber(v.ToText());
+    default: return false;
   }
 }
 
@@ -226,7 +223,8 @@ void NeedRoom(const Image& image, std::int64_t position, std::int64_t count) {
 
 void PutLittleEndian(Image& image, std::int32_t position, std::uint32_t v, int count) {
   NeedRoom(image, position, count);
-  for (int i = 0; i < count; ++i) image[static_cast<std::size_t>(position + i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < count; ++i)
+    image[static_cast<std::size_t>(position + i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void NotNull(const Value& v, int code) {
@@ -264,8 +262,7 @@ bool ReadsAsNumber(const std::string& text) {
 }
 
 SourceKind ClassifySource(const std::string& source) {
-  if (source.find(kItem) == std::string::npos)
-    return ReadsAsNumber(source) ? SourceKind::Number : SourceKind::Query;
+  if (source.find(kItem) == std::string::npos) return ReadsAsNumber(source) ? SourceKind::Number : SourceKind::Query;
   return source.find("SELECT") != std::string::npos ? SourceKind::QueryWithItems : SourceKind::ParameterItem;
 }
 
@@ -350,14 +347,10 @@ BuildReadCache::~BuildReadCache() {
 
 Value EvaluateExportSource(const std::string& source, const std::vector<Value>& params) {
   switch (ClassifySource(source)) {
-    case SourceKind::Number:
-      return Value(Value(Trim(source)).ToLong());
-    case SourceKind::Query:
-      return FirstValue(source, params);
-    case SourceKind::QueryWithItems:
-      return EvaluateQueryWithItems(source, params);
-    case SourceKind::ParameterItem:
-      return EvaluateParameterItem(source);
+    case SourceKind::Number: return Value(Value(Trim(source)).ToLong());
+    case SourceKind::Query: return FirstValue(source, params);
+    case SourceKind::QueryWithItems: return EvaluateQueryWithItems(source, params);
+    case SourceKind::ParameterItem: return EvaluateParameterItem(source);
   }
   return {};
 }

@@ -61,8 +61,7 @@ class FixedBuilder {
   }
 
   std::int32_t Parameter(std::int32_t parametrId, std::int32_t classId, std::int32_t record, const std::string& what) {
-    return Number(ReadRecordParameter(parametrId, classId, record),
-                  what + ": parameter " + std::to_string(parametrId));
+    return Number(ReadRecordParameter(parametrId, classId, record), what + ": parameter " + std::to_string(parametrId));
   }
 
   // Adds to a byte; a sum past 255 is refused.
@@ -158,9 +157,10 @@ class FixedBuilder {
   }
 
   void Keys() {
-    Recordset k = Open("SELECT * FROM КЛЮЧИ  WHERE БЛОКИРОВКА=False AND КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=? "
-                       "ORDER BY НОМЕР_КЛЮЧА",
-                       {panelCode_});
+    Recordset k = Open(
+        "SELECT * FROM КЛЮЧИ  WHERE БЛОКИРОВКА=False AND КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=? "
+        "ORDER BY НОМЕР_КЛЮЧА",
+        {panelCode_});
     std::size_t i = kKeyTable;
     int count = 0;
     for (; !k.Eof(); k.MoveNext()) {

@@ -149,8 +149,7 @@ ImportLayout LayoutOfType(std::int32_t panelType) {
       l.keyEntrySize = 16;
       break;
     }
-    default:
-      throw ImportRefused("panel type " + std::to_string(panelType) + " is not imported");
+    default: throw ImportRefused("panel type " + std::to_string(panelType) + " is not imported");
   }
   return l;
 }

@@ -72,12 +72,12 @@ struct ImportedKey {
 
 // Where a panel type keeps what the import reads.
 struct ImportLayout {
-  int lastLineEntry = 0;   // byte A of the last main line entry
-  int outputModes = 0;     // the output modes byte; the option bits follow it
+  int lastLineEntry = 0;  // byte A of the last main line entry
+  int outputModes = 0;    // the output modes byte; the option bits follow it
   int outputs = 0;
   int keyTableStart = 0;
-  int keyTableLast = 0;    // the last byte of the key table area
-  int keyEntrySize = 0;    // 16 or 8
+  int keyTableLast = 0;          // the last byte of the key table area
+  int keyEntrySize = 0;          // 16 or 8
   bool extensionGroups = false;  // type 10: lines 25..250 in groups from byte 64
 };
 

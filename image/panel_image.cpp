@@ -56,8 +56,8 @@ class BuildSelection {
  public:
   BuildSelection(std::int32_t panelCode, std::int32_t panelType, std::int32_t keyCode, std::int32_t keyType) {
     model::SelectionArray& sel = core::Shared().CurrentSelection;
-    for (const auto& [cls, code, type] : {std::tuple{model::cls::Panel, panelCode, panelType},
-                                          std::tuple{model::cls::Key, keyCode, keyType}}) {
+    for (const auto& [cls, code, type] :
+         {std::tuple{model::cls::Panel, panelCode, panelType}, std::tuple{model::cls::Key, keyCode, keyType}}) {
       if (!sel.Contains(model::sel::Type, cls)) continue;
       saved_.push_back({cls, sel(model::sel::Code, cls), sel(model::sel::Type, cls)});
       sel(model::sel::Code, cls) = code;
@@ -296,9 +296,9 @@ class Builder {
       }
       if (v == -1) v = 1;
       if (bit.size < 0 || bit.size > 8 || v < 0 || v >= (std::int64_t{1} << bit.size))
-        throw Failure(bitWhere + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) +
-                          " bits",
-                      kCreate);
+        throw Failure(
+            bitWhere + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) + " bits",
+            kCreate);
       const std::int64_t sum = image_[static_cast<std::size_t>(position)] + (v << offset);
       if (sum > 255)
         throw Failure(bitWhere + ": the byte would be " + std::to_string(sum) + ", more than 255", kCreate);
@@ -310,17 +310,17 @@ class Builder {
   // Identifier bytes of every usable key at 144 + 16 (N - 1), then the check
   // byte at 143 over 16 .. 143 + 16 M.
   void WriteKeyRecords() {
-    Recordset keys = Open("SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
-                          "ORDER BY НОМЕР_КЛЮЧА",
-                          "the keys of the panel", {Value(panelCode_)});
+    Recordset keys = Open(
+        "SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
+        "ORDER BY НОМЕР_КЛЮЧА",
+        "the keys of the panel", {Value(panelCode_)});
     std::int64_t highest = 0;
     for (; !keys.Eof(); keys.MoveNext()) {
       const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();
       const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
       if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
-        throw Failure("key " + std::to_string(n) + ": its record " + std::to_string(r) + ".." +
-                          std::to_string(r + 15) + " does not fit the image of " + std::to_string(image_.size()) +
-                          " bytes",
+        throw Failure("key " + std::to_string(n) + ": its record " + std::to_string(r) + ".." + std::to_string(r + 15) +
+                          " does not fit the image of " + std::to_string(image_.size()) + " bytes",
                       kCreate);
       const auto id = IdentifierBytes(keys["ИДЕНТИФИКАТОР"].ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
@@ -339,9 +339,9 @@ class Builder {
         "the selected key", {Value(keyCode_)});
     if (key.Eof()) return;
     if (image_.size() < 9)
-      throw Failure("the key record needs an image of at least 9 bytes, the rules made " +
-                        std::to_string(image_.size()),
-                    kCreate);
+      throw Failure(
+          "the key record needs an image of at least 9 bytes, the rules made " + std::to_string(image_.size()),
+          kCreate);
     std::string identifier = key["ИДЕНТИФИКАТОР"].ToText();
     const std::int32_t version = LongOr(key["ВЕРСИЯ"], 0);
     const QString chars = QString::fromStdString(identifier);

@@ -83,31 +83,35 @@ class Writer {
     }
     for (ImportedOutput& o : p_.outputs) {
       const model::Image image = images_.Make(cls::Output, o.outputType, o.number, {{509, o.mode}});
-      Insert("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, "
-             "ДАННЫЕ, ХАРАКТЕРИСТИКА) VALUES (?, ?, ?, ?, ?, ?, ?, '')",
-             {site_, p_.code, BlockCode(o.blockIndex), o.outputType, o.number, o.mode, Value(image)});
+      Insert(
+          "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, "
+          "ДАННЫЕ, ХАРАКТЕРИСТИКА) VALUES (?, ?, ?, ?, ?, ?, ?, '')",
+          {site_, p_.code, BlockCode(o.blockIndex), o.outputType, o.number, o.mode, Value(image)});
       o.code = Max("SELECT MAX(КОД_ВЫХОДА) FROM ВЫХОД");
     }
     for (ImportedPartition& r : p_.partitions) {
-      Insert("INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
-             "VALUES (?, ?, ?, ?, ?, ?)",
-             {site_, p_.code, BlockCode(r.blockIndex), r.partitionType, r.number,
-              Value("Раздел №" + std::to_string(r.number))});
+      Insert(
+          "INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+          "VALUES (?, ?, ?, ?, ?, ?)",
+          {site_, p_.code, BlockCode(r.blockIndex), r.partitionType, r.number,
+           Value("Раздел №" + std::to_string(r.number))});
       r.code = Max("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
     }
     for (ImportedZone& z : p_.zones) {
       const model::Image image = images_.Make(cls::Zone, z.zoneType, z.number, z.parameters);
-      Insert("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ, "
-             "КРУГЛОСУТОЧНАЯ, ХАРАКТЕРИСТИКА) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '')",
-             {site_, p_.code, BlockCode(z.blockIndex), PartitionCode(z.partitionIndex), z.zoneType, z.number,
-              Value(image), Value(z.roundTheClock)});
+      Insert(
+          "INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ, "
+          "КРУГЛОСУТОЧНАЯ, ХАРАКТЕРИСТИКА) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '')",
+          {site_, p_.code, BlockCode(z.blockIndex), PartitionCode(z.partitionIndex), z.zoneType, z.number, Value(image),
+           Value(z.roundTheClock)});
       z.code = Max("SELECT MAX(КОД_ЗОНЫ) FROM ЗОНА");
     }
     for (ImportedKey& k : p_.keys) {
       const model::Image image = images_.Make(cls::Key, k.keyType, k.number, {});
-      Insert("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, ДАННЫЕ, "
-             "ХАРАКТЕРИСТИКА) VALUES (?, ?, ?, ?, ?, ?, '')",
-             {site_, p_.code, k.keyType, k.number, Value(k.identifier), Value(image)});
+      Insert(
+          "INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, ДАННЫЕ, "
+          "ХАРАКТЕРИСТИКА) VALUES (?, ?, ?, ?, ?, ?, '')",
+          {site_, p_.code, k.keyType, k.number, Value(k.identifier), Value(image)});
       k.code = Max("SELECT MAX(КОД_КЛЮЧА) FROM КЛЮЧИ");
       if (k.partitionIndex != 0)
         Insert("INSERT INTO [Р-К](КОД_РАЗДЕЛА,КОД_КЛЮЧА) VALUES(?,?)", {PartitionCode(k.partitionIndex), k.code});
@@ -116,13 +120,13 @@ class Writer {
 
  private:
   void Panel() {
-    const std::int32_t number =
-        Max("SELECT IIF(IsNull(MAX(НОМЕР_ПРИБОРА))=True,1,MAX(НОМЕР_ПРИБОРА)+1) FROM ПРИБОР");
+    const std::int32_t number = Max("SELECT IIF(IsNull(MAX(НОМЕР_ПРИБОРА))=True,1,MAX(НОМЕР_ПРИБОРА)+1) FROM ПРИБОР");
     const model::Image image = images_.Make(cls::Panel, p_.panelType, number, p_.parameters);
-    Insert("INSERT INTO ПРИБОР (КОД_ОБЪЕКТА, КОД_ТП, ВЕРСИЯ, РЕЖИМ, НОМЕР_ПРИБОРА, ХАРАКТЕРИСТИКА, ВРЕМЯ_ИЗМЕНЕНИЯ, "
-           "ВРЕМЯ_ВЫГРУЗКИ, АТРИБУТ, ЗАПИСЬ, ДАННЫЕ, РАСПИСАНИЕ) VALUES (?, ?, ?, 0, ?, ?, Now, Null, 0, 1, ?, ?)",
-           {site_, p_.panelType, p_.version, number, Value(kImportedPanelText), Value(image),
-            Value(db::Bytes(model::kScheduleImageSize, 0))});
+    Insert(
+        "INSERT INTO ПРИБОР (КОД_ОБЪЕКТА, КОД_ТП, ВЕРСИЯ, РЕЖИМ, НОМЕР_ПРИБОРА, ХАРАКТЕРИСТИКА, ВРЕМЯ_ИЗМЕНЕНИЯ, "
+        "ВРЕМЯ_ВЫГРУЗКИ, АТРИБУТ, ЗАПИСЬ, ДАННЫЕ, РАСПИСАНИЕ) VALUES (?, ?, ?, 0, ?, ?, Now, Null, 0, 1, ?, ?)",
+        {site_, p_.panelType, p_.version, number, Value(kImportedPanelText), Value(image),
+         Value(db::Bytes(model::kScheduleImageSize, 0))});
     p_.code = Max("SELECT MAX(КОД_ПРИБОРА) FROM ПРИБОР");
   }
 
@@ -133,9 +137,7 @@ class Writer {
     return static_cast<std::int32_t>(rs[0].ToLong());
   }
   std::int32_t BlockCode(std::size_t index) const { return index == 0 ? 0 : p_.blocks.at(index - 1).code; }
-  std::int32_t PartitionCode(std::size_t index) const {
-    return index == 0 ? 0 : p_.partitions.at(index - 1).code;
-  }
+  std::int32_t PartitionCode(std::size_t index) const { return index == 0 ? 0 : p_.partitions.at(index - 1).code; }
 
   ImportedPanel& p_;
   std::int32_t site_;

@@ -64,15 +64,17 @@ NameCheck AskName(ui::FileDialog& dialog) {
 
 QString SuccessText(std::int32_t panelCode) {
   QString text = QStringLiteral("Данные успешно выгружены в файл!") + kCrLf +
-                 QStringLiteral("Для загрузки данных из файла в прибор, разместите файл в корневом каталоге "
-                                "USB-накопителя. Затем подключите USB-носитель к БИУ прибора и инициируйте "
-                                "операцию импорта настроек из файла.");
-  db::Recordset devices = core::Shared().LocalBase.OpenRecordset(
-      "Select Count(*) from УСТРОЙСТВО where КОД_ПРИБОРА=?", {db::Value(panelCode)});
+                 QStringLiteral(
+                     "Для загрузки данных из файла в прибор, разместите файл в корневом каталоге "
+                     "USB-накопителя. Затем подключите USB-носитель к БИУ прибора и инициируйте "
+                     "операцию импорта настроек из файла.");
+  db::Recordset devices = core::Shared().LocalBase.OpenRecordset("Select Count(*) from УСТРОЙСТВО where КОД_ПРИБОРА=?",
+                                                                 {db::Value(panelCode)});
   if (!devices.Eof() && devices[0].ToLong() > 0)
     text += kCrLf + kCrLf +
-            QStringLiteral("Убедитесь, что Вы используете последнюю версию прошивки для БИУ (1.2.1)! Предыдущие "
-                           "версии БИУ могут некорректно отображать информацию по устройствам.");
+            QStringLiteral(
+                "Убедитесь, что Вы используете последнюю версию прошивки для БИУ (1.2.1)! Предыдущие "
+                "версии БИУ могут некорректно отображать информацию по устройствам.");
   return text;
 }
 
@@ -104,9 +106,9 @@ void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {
     if (check == NameCheck::Refused) continue;
     path = dialog.FileName();
     if (!QFileInfo::exists(path)) break;
-    const int answer = ui::MsgBox(QStringLiteral("Файл '") + path + QStringLiteral("' уже существует. Заменить его?"),
-                                  ui::vbYesNoCancel + ui::vbQuestion,
-                                  QStringLiteral("Экспорт конфигурационных данных"));
+    const int answer =
+        ui::MsgBox(QStringLiteral("Файл '") + path + QStringLiteral("' уже существует. Заменить его?"),
+                   ui::vbYesNoCancel + ui::vbQuestion, QStringLiteral("Экспорт конфигурационных данных"));
     if (answer == ui::vbYes) break;
     if (answer != ui::vbNo) return;
   }
@@ -130,8 +132,9 @@ void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {
     library::MarkPanelWritten(panelCode);
     text = SuccessText(panelCode);
   } catch (const std::exception& e) {
-    ShowFailure(QStringLiteral("Файл '") + path + QStringLiteral("' записан, но отметить прибор как записанный не удалось.") +
-                kCrLf + QString::fromUtf8(e.what()));
+    ShowFailure(QStringLiteral("Файл '") + path +
+                QStringLiteral("' записан, но отметить прибор как записанный не удалось.") + kCrLf +
+                QString::fromUtf8(e.what()));
     return;
   }
   ui::MsgBox(text, ui::vbOKOnly + ui::vbExclamation, kExportTitle);

@@ -96,13 +96,14 @@ class Record {
   std::int64_t Fit(std::int64_t n, std::int64_t low, std::int64_t high, const char* field, const char* width) const {
     if (n < low || n > high)
       throw SettingsRefusal("Раздел " + std::to_string(id_) + " файла настроек: значение " + std::to_string(n) +
-                            " поля " + field + " не помещается в " + width + " (допустимо от " +
-                            std::to_string(low) + " до " + std::to_string(high) + ").");
+                            " поля " + field + " не помещается в " + width + " (допустимо от " + std::to_string(low) +
+                            " до " + std::to_string(high) + ").");
     return n;
   }
 
   void PutLe(std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < width; ++i)
+      bytes_.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
   }
 
   std::uint16_t id_;
@@ -111,8 +112,7 @@ class Record {
 
 class ContentBuilder {
  public:
-  ContentBuilder(std::int32_t panelCode, SettingsClock now)
-      : panelCode_(panelCode), now_(std::move(now)) {
+  ContentBuilder(std::int32_t panelCode, SettingsClock now) : panelCode_(panelCode), now_(std::move(now)) {
     if (!now_) now_ = &db::OleNow;
   }
 
@@ -120,8 +120,7 @@ class ContentBuilder {
     // The executive devices whose block is gone, of every panel.
     core::Shared().LocalBase.Execute("Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)");
     Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panelCode_});
-    if (panel.Eof())
-      throw SettingsRefusal("Прибор (код " + std::to_string(panelCode_) + ") не найден в базе данных.");
+    if (panel.Eof()) throw SettingsRefusal("Прибор (код " + std::to_string(panelCode_) + ") не найден в базе данных.");
     Recordset unit = Open("SELECT * FROM БЛОК WHERE КОД_ТБ=9 AND КОД_ПРИБОРА=?", {panelCode_});
     const std::int64_t biu = unit.Eof() || unit["ВЕРСИЯ"].IsNull() ? 0 : unit["ВЕРСИЯ"].ToInt64();
 
@@ -177,8 +176,7 @@ class ContentBuilder {
     Record r(1, 11);
     // The version is a signed byte to the display unit (-1: LCD v3.0).
     if (biu < -128 || biu > 255)
-      throw SettingsRefusal("Раздел 1 файла настроек: версия БИУ " + std::to_string(biu) +
-                            " не помещается в байт.");
+      throw SettingsRefusal("Раздел 1 файла настроек: версия БИУ " + std::to_string(biu) + " не помещается в байт.");
     r.Raw(0, static_cast<std::uint8_t>(biu));
     r.Byte(1, panel["КОД_ТП"], "КОД_ТП");
     r.I16(5, panel["НОМЕР_ПРИБОРА"], "НОМЕР_ПРИБОРА");
@@ -228,13 +226,13 @@ class ContentBuilder {
     static const char kOwner[] =
         "Ucase(left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & Ucase(left(ИМЯ,1)) & '. ' & Ucase(left(ОТЧЕСТВО,1)) "
         "as Сотрудник FROM КЛЮЧИ LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА=ПЕРСОНАЛ.КОД_ПЕРСОНАЛА WHERE ";
-    for (Recordset k = Open(std::string("SELECT НОМЕР_КЛЮЧА, ") + kOwner +
-                                "КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=?",
-                            {panelCode_});
+    for (Recordset k =
+             Open(std::string("SELECT НОМЕР_КЛЮЧА, ") + kOwner + "КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=?",
+                  {panelCode_});
          !k.Eof(); k.MoveNext())
       Name(3, Long(k["НОМЕР_КЛЮЧА"]), k["Сотрудник"]);
     for (Recordset k = Open(std::string("SELECT Distinct НОМЕР_КЛЮЧА, ") + kOwner +
-                            "КЛЮЧИ.НОМЕР_КЛЮЧА>255 AND КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА ",
+                                "КЛЮЧИ.НОМЕР_КЛЮЧА>255 AND КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА ",
                             {panelCode_});
          !k.Eof(); k.MoveNext())
       Name(3, Long(k["НОМЕР_КЛЮЧА"]), k["Сотрудник"]);
@@ -263,9 +261,10 @@ class ContentBuilder {
                             "AND КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА ",
                             {panelCode_});
          !k.Eof(); k.MoveNext()) {
-      Recordset p = Open(" SELECT Distinct НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN( SELECT КОД_РАЗДЕЛА FROM "
-                         "[Р-К] WHERE КОД_КЛЮЧА =?) ORDER BY НОМЕР_РАЗДЕЛА ",
-                         {Long(k["КОД_КЛЮЧА"])});
+      Recordset p = Open(
+          " SELECT Distinct НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN( SELECT КОД_РАЗДЕЛА FROM "
+          "[Р-К] WHERE КОД_КЛЮЧА =?) ORDER BY НОМЕР_РАЗДЕЛА ",
+          {Long(k["КОД_КЛЮЧА"])});
       if (p.Eof()) continue;
       const std::int64_t number = Long(k["НОМЕР_КЛЮЧА"]);
       Record r(4, 9);
@@ -283,9 +282,10 @@ class ContentBuilder {
          !z.Eof(); z.MoveNext()) {
       Record r(5, 3);
       r.Byte(0, z["НОМЕР_ЗОНЫ"], "НОМЕР_ЗОНЫ");
-      Recordset p = Open(" SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=3 AND КОД_РАЗДЕЛА IN( SELECT "
-                         "КОД_РАЗДЕЛА FROM [Р-З] WHERE КОД_ЗОНЫ=?)",
-                         {Long(z["КОД_ЗОНЫ"])});
+      Recordset p = Open(
+          " SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=3 AND КОД_РАЗДЕЛА IN( SELECT "
+          "КОД_РАЗДЕЛА FROM [Р-З] WHERE КОД_ЗОНЫ=?)",
+          {Long(z["КОД_ЗОНЫ"])});
       if (!p.Eof()) r.Byte(1, p["НОМЕР_РАЗДЕЛА"], "НОМЕР_РАЗДЕЛА");
       Add(r);
     }
@@ -458,8 +458,8 @@ class ContentBuilder {
   }
 
   void Partitions() {
-    for (Recordset p = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА",
-                            {panelCode_});
+    for (Recordset p =
+             Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА", {panelCode_});
          !p.Eof(); p.MoveNext()) {
       Record r(26, 30);
       r.KeyLow16(0, p["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
@@ -539,10 +539,11 @@ class ContentBuilder {
   }
 
   void ZoneLinks() {
-    for (Recordset l = Open(" SELECT РАЗДЕЛ.КОД_РАЗДЕЛА,ЗОНА.НОМЕР_ЗОНЫ FROM ([Р-З] LEFT JOIN РАЗДЕЛ ON "
-                            "РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-З].КОД_РАЗДЕЛА) LEFT JOIN ЗОНА ON ЗОНА.КОД_ЗОНЫ=[Р-З].КОД_ЗОНЫ WHERE "
-                            "РАЗДЕЛ.КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА",
-                            {panelCode_});
+    for (Recordset l =
+             Open(" SELECT РАЗДЕЛ.КОД_РАЗДЕЛА,ЗОНА.НОМЕР_ЗОНЫ FROM ([Р-З] LEFT JOIN РАЗДЕЛ ON "
+                  "РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-З].КОД_РАЗДЕЛА) LEFT JOIN ЗОНА ON ЗОНА.КОД_ЗОНЫ=[Р-З].КОД_ЗОНЫ WHERE "
+                  "РАЗДЕЛ.КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА",
+                  {panelCode_});
          !l.Eof(); l.MoveNext()) {
       // A link to a zone that no longer exists has no line.
       if (l["НОМЕР_ЗОНЫ"].IsNull()) continue;

@@ -44,13 +44,22 @@ std::string ChoiceTreeSql(int c, int t) {
   }
   const std::string cs = std::to_string(c), ts = std::to_string(t);
   return "SELECT  Class.*,TreeID,NodeID,ID,Number, "
-         " IIF(" + cs + " IN(4,7),ClassesTree.CLevel-1,ClassesTree.CLevel) as CLevel, "
+         " IIF(" +
+         cs +
+         " IN(4,7),ClassesTree.CLevel-1,ClassesTree.CLevel) as CLevel, "
          " Kin,Name, "
-         " '0' as InitialCondition," + x + " as Condition, "
-         " Sorted,Description,Grouping,ChoiseHeader,ChoiseColor,IIF(Class.ClassId=" + cs + ",True,False) as Selected  "
+         " '0' as InitialCondition," +
+         x +
+         " as Condition, "
+         " Sorted,Description,Grouping,ChoiseHeader,ChoiseColor,IIF(Class.ClassId=" +
+         cs +
+         ",True,False) as Selected  "
          " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
-         " WHERE ClassesTree.TreeID =" + ts + " AND Class.ClassID "
-         " IN (0," + list + ") AND ClassesTree.TreeID =" + ts;
+         " WHERE ClassesTree.TreeID =" +
+         ts +
+         " AND Class.ClassID "
+         " IN (0," +
+         list + ") AND ClassesTree.TreeID =" + ts;
 }
 
 void DropChoiceQuery() {
@@ -84,7 +93,8 @@ int ChoiceNodeClass(const ui::TreeNode& node) {
   const QString key = node.Key();
   if (key.isEmpty()) return 0;
   const std::size_t index = static_cast<std::size_t>(core::Shared().CurrentTreeIndex);
-  const std::string& query = index < tree::State().TreeQueries.size() ? tree::State().TreeQueries[index] : std::string();
+  const std::string& query =
+      index < tree::State().TreeQueries.size() ? tree::State().TreeQueries[index] : std::string();
   if (query.empty()) return 0;
   db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT ClassId FROM " + query + " WHERE ID=?",
                                                             {db::Value(key.left(1).toStdString())});

@@ -74,8 +74,8 @@ DeviceLogText ParseDeviceLog(const QByteArray& bytes) {
 
 double DeviceLogEventTime(const DeviceLogRecord& record) {
   const auto& b = record.bytes;
-  const std::optional<int> year = Bcd(b[6]), month = Bcd(b[7]), day = Bcd(b[8]), hour = Bcd(b[9]),
-                           minute = Bcd(b[10]), second = Bcd(b[11]);
+  const std::optional<int> year = Bcd(b[6]), month = Bcd(b[7]), day = Bcd(b[8]), hour = Bcd(b[9]), minute = Bcd(b[10]),
+                           second = Bcd(b[11]);
   if (!year || !month || !day || !hour || !minute || !second) return 0;
   const int fullYear = *year < 30 ? 2000 + *year : 1900 + *year;
   if (!QDate::isValid(fullYear, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) return 0;

@@ -36,11 +36,10 @@ void ResolveEventParameter(db::Database& db, EventPlace& place, int classId, std
       else
         throw std::invalid_argument("block number " + std::to_string(number) + " names no block");
       if (place.panelId <= 0) return;
-      db::Recordset rs =
-          recordId > 0 ? db.OpenRecordset(std::string(kBlockQuery) + "КОД_БЛОКА=?", {db::Value(recordId)})
-                       : db.OpenRecordset(std::string(kBlockQuery) + "КОД_ПРИБОРА=? AND НОМЕР_БЛОКА=?",
-                                          {db::Value(place.panelId),
-                                           db::Value(number == 0 ? 1 : number - 5)});
+      db::Recordset rs = recordId > 0
+                             ? db.OpenRecordset(std::string(kBlockQuery) + "КОД_БЛОКА=?", {db::Value(recordId)})
+                             : db.OpenRecordset(std::string(kBlockQuery) + "КОД_ПРИБОРА=? AND НОМЕР_БЛОКА=?",
+                                                {db::Value(place.panelId), db::Value(number == 0 ? 1 : number - 5)});
       if (rs.Eof()) return;
       const std::int32_t type = Code(rs["КОД_ТБ"]);
       place.block = (type == 10 || type == 12 ? Digits(Code(rs["НОМЕР_БЛОКА"]), 3) : QString()) + QLatin1Char(' ') +
@@ -52,10 +51,10 @@ void ResolveEventParameter(db::Database& db, EventPlace& place, int classId, std
     case kPlacePartition: {
       place.partition = number == 0 ? QStringLiteral("Нет данных") : Digits(number, 3);
       if (place.panelId <= 0) return;
-      db::Recordset rs = recordId > 0 ? db.OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?",
-                                                         {db::Value(recordId)})
-                                      : db.OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=? AND НОМЕР_РАЗДЕЛА=?",
-                                                         {db::Value(place.panelId), db::Value(number)});
+      db::Recordset rs = recordId > 0
+                             ? db.OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {db::Value(recordId)})
+                             : db.OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=? AND НОМЕР_РАЗДЕЛА=?",
+                                                {db::Value(place.panelId), db::Value(number)});
       if (rs.Eof()) return;
       place.partition = Digits(Code(rs["НОМЕР_РАЗДЕЛА"]), 3) + QLatin1Char(' ') + Text(rs["НАИМЕНОВАНИЕ"]);
       const std::int32_t block = Code(rs["КОД_БЛОКА"]), site = Code(rs["КОД_ОБЪЕКТА"]);
@@ -87,8 +86,7 @@ void ResolveEventParameter(db::Database& db, EventPlace& place, int classId, std
       place.site = Digits(Code(rs["НОМЕР_ОБЪЕКТА"]), 4) + QLatin1Char(' ') + Text(rs["НАИМЕНОВАНИЕ"]);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

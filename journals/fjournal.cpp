@@ -82,8 +82,7 @@ QWidget* MainWindow() { return ui::FindForm(QStringLiteral("FMain")); }
 // another child window (the background) of the main window.
 void BringToFront(QWidget* window) {
   QWidget* frame = ui::WindowFrame(window);
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
-    sub->mdiArea()->setActiveSubWindow(sub);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
   frame->raise();
 }
 
@@ -397,7 +396,8 @@ void FJournal::NewSlot(int t) {
   g.ConditionCount += 1;
   g.ActiveCount += 1;
   currentCondition_ = g.ConditionCount;
-  if (static_cast<int>(g.Conditions.size()) < g.ConditionCount) g.Conditions.resize(static_cast<std::size_t>(g.ConditionCount));
+  if (static_cast<int>(g.Conditions.size()) < g.ConditionCount)
+    g.Conditions.resize(static_cast<std::size_t>(g.ConditionCount));
   CriterionCondition& c = g.Conditions[static_cast<std::size_t>(g.ConditionCount - 1)];
   c = CriterionCondition{};
   c.Values.assign(1, ConditionValue{});
@@ -449,8 +449,9 @@ void FJournal::AddItemCondition() {
           // No choice tree for this class: its SQL would not be valid.
           FrameTree->hide();
           FrameSelect->show();
-          ui::MsgBox(QStringLiteral("Для компонента \"%1\" выбор в дереве не предусмотрен.").arg(activeCombo_->currentText()),
-                     ui::vbExclamation);
+          ui::MsgBox(
+              QStringLiteral("Для компонента \"%1\" выбор в дереве не предусмотрен.").arg(activeCombo_->currentText()),
+              ui::vbExclamation);
           return;
         }
         TreeLoad = -1;
@@ -744,8 +745,7 @@ void FJournal::bSave_Click() {
   ui::FileDialog* dialog = main ? main->findChild<ui::FileDialog*>(QStringLiteral("CDialog")) : nullptr;
   ui::FileDialog own(this);
   core::ProgressWindow progress;
-  library::ExportListView(*LVw, QStringLiteral("Журнал администратора"), LVCondition, dialog ? *dialog : own,
-                          progress);
+  library::ExportListView(*LVw, QStringLiteral("Журнал администратора"), LVCondition, dialog ? *dialog : own, progress);
   BringToFront(this);
 }
 

@@ -26,7 +26,7 @@
 namespace vx::journals {
 
 const std::array<const char*, FMerkanLog::kFilters> FMerkanLog::kColumns = {"DT",  "Ev",   "Block", "Part",
-                                                                             "Inp", "DKey", "Pers",  "Obj"};
+                                                                            "Inp", "DKey", "Pers",  "Obj"};
 
 namespace {
 
@@ -88,9 +88,8 @@ struct Column {
   const char* caption;
   double percent;
 };
-constexpr Column kListColumns[] = {{"Время", 18},  {"Событие", 18.5}, {"Блок", 10},      {"Раздел", 10},
-                                   {"Зона", 10},   {"Ключ", 10},      {"Сотрудник", 10}, {"Объект", 10},
-                                   {"", 0},        {"", 0}};
+constexpr Column kListColumns[] = {{"Время", 18}, {"Событие", 18.5}, {"Блок", 10},   {"Раздел", 10}, {"Зона", 10},
+                                   {"Ключ", 10},  {"Сотрудник", 10}, {"Объект", 10}, {"", 0},        {"", 0}};
 
 const QString kAll = QStringLiteral("Все");
 
@@ -301,7 +300,8 @@ void FMerkanLog::LoadLV(const std::string& condition, const std::vector<db::Valu
   }
   LV->AddItems(rows);
   for (ui::ListItem* item : LV->Items())
-    for (int c = 2; c <= 7; ++c) item->setTextAlignment(c, centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 2; c <= 7; ++c)
+      item->setTextAlignment(c, centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   if (LV->Count() > 0) LV->SetSelectedItem(LV->Item(0));
 }
 

@@ -65,7 +65,9 @@ std::string BuildSelection(const JournalCriteria& criteria, const std::string& t
         if (cond.Relation == 4) r = " BETWEEN ";
         switch (v.TypeValue) {
           case 1: s = db::QuoteText(v.ValueText()); break;
-          case 2: case 3: case 4: s = v.ValueText(); break;
+          case 2:
+          case 3:
+          case 4: s = v.ValueText(); break;
           case 5: {
             const auto* n = std::get_if<std::int32_t>(&v.Value);
             s = (n && *n != 0) ? "True" : "False";

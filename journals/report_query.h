@@ -32,7 +32,7 @@ struct ConditionValue {
 struct CriterionCondition {
   std::uint8_t Relation = 0;  // 0 equality, 4 range
   bool ClassChoise = false;
-  std::int32_t ClassId = 0;   // the class of a component condition; 0 for any other
+  std::int32_t ClassId = 0;  // the class of a component condition; 0 for any other
   std::string Caption;
   std::vector<ConditionValue> Values;  // ValueCount = Values.size()
   bool IsDeleted() const;

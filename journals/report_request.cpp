@@ -7,8 +7,8 @@
 #include "journals/fmerkanlog.h"
 #include "library/list_print.h"
 #include "library/window_lock.h"
-#include "platform/ui/list_view.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::journals {

@@ -357,8 +357,7 @@ void FKeyNew::PollTouchMemory() {
           Close(false);
           return;
         }
-        default:
-          break;
+        default: break;
       }
     } catch (const std::exception& e) {
       ui::MsgBox(QString::fromUtf8(e.what()));
@@ -389,13 +388,9 @@ void FKeyNew::MSC_OnComm(int event) {
         MSC.Close();
         OpenReaderPort(MSC, core::Ports().ProximityPort, core::ComPorts());
         return ResumePolling();
-      case ProximityFrameKind::Card:
-        library::KeyIdentifier() = parsed.identifier;
-        return HandleSerialIdentifier(false);
-      case ProximityFrameKind::Status:
-        return ResumePolling();
-      case ProximityFrameKind::Other:
-        break;
+      case ProximityFrameKind::Card: library::KeyIdentifier() = parsed.identifier; return HandleSerialIdentifier(false);
+      case ProximityFrameKind::Status: return ResumePolling();
+      case ProximityFrameKind::Other: break;
     }
   }
   ResumePolling();
@@ -441,8 +436,7 @@ void FKeyNew::HandleSerialIdentifier(bool fromUsb) {
           ProgressBar1->hide();
         }
         break;
-      default:
-        break;
+      default: break;
     }
   } catch (const std::exception& e) {
     ui::MsgBox(QString::fromUtf8(e.what()));
@@ -561,9 +555,9 @@ void FKeyNew::bPass_Click() {
     if (v != 0) taken = PanelPasswordNumber(db, Panel(), v);
     if (v == 0 || taken) {
       if (taken)
-        ui::MsgBox(QStringLiteral("Прибор уже имеет такой пароль (ключ №") + QString::number(*taken) +
-                       QStringLiteral(")!"),
-                   ui::vbCritical);
+        ui::MsgBox(
+            QStringLiteral("Прибор уже имеет такой пароль (ключ №") + QString::number(*taken) + QStringLiteral(")!"),
+            ui::vbCritical);
       CBPass->setEditText(QString());
       id.clear();
       return;
@@ -575,10 +569,10 @@ void FKeyNew::bPass_Click() {
   const std::int32_t keyCode = CBPass->itemData(index).toInt();
   if (keyCode != 0) {
     const auto key = ReadPasswordKey(db, keyCode, Panel());
-    const int answer = ui::MsgBox(QStringLiteral("Данный прибор уже имеет такой пароль (ключ №") +
-                                      QString::number(key ? key->number : 0) +
-                                      QStringLiteral(")! Открыть его для редактирования?"),
-                                  ui::vbCritical + ui::vbOKCancel, QStringLiteral(" "));
+    const int answer =
+        ui::MsgBox(QStringLiteral("Данный прибор уже имеет такой пароль (ключ №") +
+                       QString::number(key ? key->number : 0) + QStringLiteral(")! Открыть его для редактирования?"),
+                   ui::vbCritical + ui::vbOKCancel, QStringLiteral(" "));
     if (answer != ui::vbOK || !key) {
       id.clear();
       return Close(false);
@@ -614,7 +608,8 @@ void FKeyNew::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) return bCancel_Click();
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && bPass->isVisibleTo(this)) return bPass_Click();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && bPass->isVisibleTo(this))
+    return bPass_Click();
   QWidget::keyPressEvent(event);
 }
 

@@ -37,7 +37,8 @@ int Finish(const KeyWriteJob& job, const KeyWriteView& view) {
 
 }  // namespace
 
-int WriteKeyTouchMemory(onewire::Adapter& adapter, std::int32_t session, const KeyWriteJob& job, const KeyWriteView& view) {
+int WriteKeyTouchMemory(onewire::Adapter& adapter, std::int32_t session, const KeyWriteJob& job,
+                        const KeyWriteView& view) {
   if (!CapacityFits(job, view)) return 0;
   const bool small = job.panelType < 8;
   const int maximum = small || job.exportSize == 0 ? 3 : job.exportSize / 24 + 2;

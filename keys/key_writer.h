@@ -23,11 +23,11 @@ struct KeyWriteJob {
 
 // What the writer shows and records. Any member may be empty.
 struct KeyWriteView {
-  std::function<void()> capacityRefused;              // the key is too small
-  std::function<void()> writing;                      // "Запись данных..."
+  std::function<void()> capacityRefused;  // the key is too small
+  std::function<void()> writing;          // "Запись данных..."
   std::function<void(int value, int maximum)> progress;
-  std::function<void()> failed;                       // "Ошибка записи в ключ!", then the prompt
-  std::function<void()> succeeded;                    // "Запись параметров прошла успешно!"
+  std::function<void()> failed;     // "Ошибка записи в ключ!", then the prompt
+  std::function<void()> succeeded;  // "Запись параметров прошла успешно!"
   // Marks the panel written (true on success); a failure counts as a failed write.
   std::function<bool(std::int32_t panelCode)> markWritten;
 };
@@ -36,7 +36,8 @@ struct KeyWriteView {
 inline constexpr int kUsbPageAttempts = 12;
 
 // The key on the 1-Wire session (found and selected) takes the image.
-int WriteKeyTouchMemory(onewire::Adapter& adapter, std::int32_t session, const KeyWriteJob& job, const KeyWriteView& view);
+int WriteKeyTouchMemory(onewire::Adapter& adapter, std::int32_t session, const KeyWriteJob& job,
+                        const KeyWriteView& view);
 
 // The USB reader writes the key: WriteStart, every page (each up to
 // kUsbPageAttempts times), WriteEnd. `send` sends one command and tells

@@ -66,9 +66,9 @@ std::optional<std::int32_t> PanelPasswordNumber(db::Database& db, std::int32_t p
 }
 
 bool PanelHasKey(db::Database& db, std::int32_t panel, const std::string& identifier) {
-  db::Recordset rs = db.OpenRecordset(
-      "SELECT ИДЕНТИФИКАТОР, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND Right(ИДЕНТИФИКАТОР,14)=?",
-      {db::Value(panel), db::Value(KeyMatchPart(identifier))});
+  db::Recordset rs =
+      db.OpenRecordset("SELECT ИДЕНТИФИКАТОР, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? AND Right(ИДЕНТИФИКАТОР,14)=?",
+                       {db::Value(panel), db::Value(KeyMatchPart(identifier))});
   return !rs.Eof();
 }
 
@@ -111,8 +111,8 @@ std::vector<PasswordEntry> PanelPasswords(db::Database& db, std::int32_t panel) 
       {db::Value(panel)});
   for (; !rs.Eof(); rs.MoveNext()) {
     PasswordEntry e;
-    e.text = (rs[0].IsNull() ? std::string() : rs[0].ToText()) + " - " +
-             (rs[2].IsNull() ? std::string() : rs[2].ToText());
+    e.text =
+        (rs[0].IsNull() ? std::string() : rs[0].ToText()) + " - " + (rs[2].IsNull() ? std::string() : rs[2].ToText());
     e.keyCode = Long(rs, 1);
     out.push_back(std::move(e));
   }

@@ -77,8 +77,7 @@ UsbFrame ParseUsbReaderFrame(const std::uint8_t* frame) {
         out.keypadRefused = true;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return out;
 }
@@ -91,15 +90,9 @@ void SetFrameCrc(Bytes& frame) {
 Bytes UsbCommandFrame(UsbCommand command, std::uint8_t page, const Bytes& pages) {
   Bytes frame;
   switch (command) {
-    case UsbCommand::Detect:
-      frame = {0x98, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-      break;
-    case UsbCommand::WriteStart:
-      frame = {0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0};
-      break;
-    case UsbCommand::WriteEnd:
-      frame = {0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-      break;
+    case UsbCommand::Detect: frame = {0x98, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}; break;
+    case UsbCommand::WriteStart: frame = {0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0}; break;
+    case UsbCommand::WriteEnd: frame = {0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}; break;
     case UsbCommand::WritePage: {
       frame.assign(35, 0);
       frame[0] = 0xA1;
@@ -119,12 +112,9 @@ bool UsbReplyAccepted(UsbCommand command, const Bytes& reply) {
     case UsbCommand::Detect:
       return reply[0] == 0x98 && reply[1] == 0xFF && reply[2] == 0xFF && reply[3] == 0xFF && reply[4] == 0xFF &&
              reply[5] == 0xFF && reply[6] == 0xFF && reply[7] == 0x00;
-    case UsbCommand::WriteStart:
-      return reply[7] == 0x00;
-    case UsbCommand::WriteEnd:
-      return reply[7] == 0xFF;
-    case UsbCommand::WritePage:
-      return reply[7] == 0x01;
+    case UsbCommand::WriteStart: return reply[7] == 0x00;
+    case UsbCommand::WriteEnd: return reply[7] == 0xFF;
+    case UsbCommand::WritePage: return reply[7] == 0x01;
   }
   return false;
 }

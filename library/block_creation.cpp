@@ -79,8 +79,9 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
       const std::int32_t n =
           kind == kRelayBlock
               ? 20 + 4 * number + i
-              : FirstLong(db, "SELECT IIF(IsNull(MAX(НОМЕР_ВЫХОДА))=true,1,MAX(НОМЕР_ВЫХОДА)+1) FROM ВЫХОД WHERE "
-                              "КОД_ТИПА_ВЫХОДА=? AND КОД_ПРИБОРА=?",
+              : FirstLong(db,
+                          "SELECT IIF(IsNull(MAX(НОМЕР_ВЫХОДА))=true,1,MAX(НОМЕР_ВЫХОДА)+1) FROM ВЫХОД WHERE "
+                          "КОД_ТИПА_ВЫХОДА=? AND КОД_ПРИБОРА=?",
                           {Value(type), Value(panel)});
       Describe(cls::Output, 0, type, n);
       std::vector<std::uint8_t> image = NewRecordImage(cls::Output);
@@ -89,7 +90,8 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
         image[0] = 1;
       db.Execute(
           "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, "
-          "КОД_РАЗДЕЛА, КОД_УСТРОЙСТВА, ЛОКАЛЬНЫЙ_НОМЕР, ХАРАКТЕРИСТИКА, ДАННЫЕ) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, '', ?)",
+          "КОД_РАЗДЕЛА, КОД_УСТРОЙСТВА, ЛОКАЛЬНЫЙ_НОМЕР, ХАРАКТЕРИСТИКА, ДАННЫЕ) VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, "
+          "'', ?)",
           {Value(site), Value(panel), Value(block), Value(type), Value(n), Value(vx::db::Bytes(image))});
       cur(sel::Code, cls::Output) = MaxCode(db, "КОД_ВЫХОДА", "ВЫХОД");
       AddJournalRecord(JournalOperation::Created, 0, cls::Output, std::string());
@@ -120,7 +122,8 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
     db.Execute(
         "INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА, "
         "ДАННЫЕ) VALUES (?, ?, ?, ?, ?, ?, '', ?)",
-        {Value(site), Value(panel), Value(block), Value(partition), Value(type), Value(n), Value(vx::db::Bytes(image))});
+        {Value(site), Value(panel), Value(block), Value(partition), Value(type), Value(n),
+         Value(vx::db::Bytes(image))});
     cur(sel::Code, cls::Zone) = MaxCode(db, "КОД_ЗОНЫ", "ЗОНА");
     AddJournalRecord(JournalOperation::Created, 0, cls::Zone, std::string());
     if (number == kMaxBlockNumber && i == 2) break;

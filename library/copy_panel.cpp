@@ -16,7 +16,6 @@ namespace {
 using vx::db::Recordset;
 using vx::db::Value;
 
-
 vx::db::Database& Db() { return core::Shared().LocalBase; }
 
 // One new row: its columns and values, written with bound values.
@@ -90,7 +89,9 @@ class PanelCopy {
 
  private:
   static Value Now() { return Value::Date(vx::db::OleNow()); }
-  void Journal(std::int32_t record, int classId) { AddJournalRecord(JournalOperation::Created, record, classId, text_); }
+  void Journal(std::int32_t record, int classId) {
+    AddJournalRecord(JournalOperation::Created, record, classId, text_);
+  }
 
   void CopyBlock(const Recordset& b) {
     const std::int32_t source = b["КОД_БЛОКА"].ToLong();
@@ -124,9 +125,10 @@ class PanelCopy {
       row.Set("КОД_ОБЪЕКТА", site_).Set("КОД_ПРИБОРА", panel_).Set("КОД_БЛОКА", block);
       const Value& device = o["КОД_УСТРОЙСТВА"];
       if (!device.IsNull() && device.ToLong() > 0) {
-        const Value copy = Lookup("SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО where КОД_БЛОКА=? and НОМЕР_УСТРОЙСТВА "
-                                  "in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_УСТРОЙСТВА=?)",
-                                  {block, Value(device.ToLong())});
+        const Value copy = Lookup(
+            "SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО where КОД_БЛОКА=? and НОМЕР_УСТРОЙСТВА "
+            "in(Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_УСТРОЙСТВА=?)",
+            {block, Value(device.ToLong())});
         if (!copy.IsNull()) row.Set("КОД_УСТРОЙСТВА", copy);
       }
       row.Copy(o, {"КОД_ТИПА_ВЫХОДА", "НОМЕР_ВЫХОДА", "КОД_РЕЖИМА", "ХАРАКТЕРИСТИКА", "ДАННЫЕ", "ХАРАКТЕРИСТИКА_ЛК",
@@ -134,8 +136,8 @@ class PanelCopy {
           .Insert("ВЫХОД");
       Journal(NewId("КОД_ВЫХОДА", "ВЫХОД"), model::cls::Output);
     }
-    for (Recordset p = Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=? ORDER BY КОД_ТИПА_РАЗДЕЛА DESC",
-                                          {source});
+    for (Recordset p =
+             Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=? ORDER BY КОД_ТИПА_РАЗДЕЛА DESC", {source});
          !p.Eof(); p.MoveNext())
       CopyPartition(p, block);
   }

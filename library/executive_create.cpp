@@ -128,8 +128,7 @@ std::int32_t FreeRun(std::int32_t block, std::int32_t count, bool& found) {
     if (held.count(first)) continue;
     if (count <= 0) return 0;
     bool free = true;
-    for (std::int32_t i = 0; i < count && free; ++i)
-      free = numbers.count(first + i) && !held.count(first + i);
+    for (std::int32_t i = 0; i < count && free; ++i) free = numbers.count(first + i) && !held.count(first + i);
     if (free) return first;
   }
   found = false;
@@ -164,7 +163,8 @@ std::int32_t CreateAppliance(std::int32_t deviceType, std::int32_t block) {
     if (!Exists("Select ЛИМИТ from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType})) return 0;
     number = FreeNumber("Select НОМЕР_УСТРОЙСТВА from УСТРОЙСТВО where КОД_ПРИБОРА=?", panel, kMaxDeviceNumber);
     if (number == 0) return 0;
-    const vx::db::Value maxLine = First("Select Max(ЛИНИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType});
+    const vx::db::Value maxLine =
+        First("Select Max(ЛИНИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_УСТРОЙСТВА=?", {deviceType});
     lines = maxLine.IsNull() ? 0 : maxLine.ToLong();
     bool found = false;
     firstLine = FreeRun(block, lines, found);

@@ -235,8 +235,8 @@ FAddScript::FAddScript()
   CBScript = Named(new ClickComboBox(FrScript), "CBScript");
   row(FrScript)->addWidget(CBScript);
 
-  for (ClickComboBox* c : {CBLinetype, CBLinenumber, CBLinestatus, CBFunction, CBOperator, CBCondition, CBE, CBC,
-                           CBF, CBAllow, CBScript})
+  for (ClickComboBox* c :
+       {CBLinetype, CBLinenumber, CBLinestatus, CBFunction, CBOperator, CBCondition, CBE, CBC, CBF, CBAllow, CBScript})
     c->setCurrentIndex(-1);
 
   for (ClickComboBox* c : {CBE, CBC, CBLinenumber, CBOperator, CBCondition})
@@ -323,24 +323,20 @@ bool FAddScript::FormQueryUnload(ui::UnloadMode mode) {
 }
 
 void FAddScript::FormUnload() {
-  FRegime = IDSituation = IDReaction = IDPartType = IDCondition = IDAction = IDDependence = IDConditionType = Diff =
-      0;
+  FRegime = IDSituation = IDReaction = IDPartType = IDCondition = IDAction = IDDependence = IDConditionType = Diff = 0;
 }
 
 void FAddScript::CheckValues() {
   bool ok = false;
   switch (FRegime) {
-    case 2:
-      ok = !TBPartname->text().isEmpty();
-      break;
+    case 2: ok = !TBPartname->text().isEmpty(); break;
     case 3:
       ok = CBLinetype->currentIndex() >= 0 && CBLinenumber->currentIndex() >= 0 && CBLinestatus->currentIndex() >= 0;
       break;
     case 4:
       ok = CBFunction->currentIndex() >= 0 && CBOperator->currentIndex() >= 0 && CBCondition->currentIndex() >= 0;
       break;
-    case 6:
-      return;  // OK follows the clicks on the scenario list
+    case 6: return;  // OK follows the clicks on the scenario list
     default:
       if (const ValueEntryMode* m = RegisteredMode(FRegime); m && m->complete) ok = m->complete(*this);
       break;
@@ -363,15 +359,9 @@ void FAddScript::bOK_Click() {
 
 void FAddScript::Store() {
   switch (FRegime) {
-    case 2:
-      StoreTask();
-      break;
-    case 3:
-      StoreAction();
-      break;
-    case 4:
-      StoreDependence();
-      break;
+    case 2: StoreTask(); break;
+    case 3: StoreAction(); break;
+    case 4: StoreDependence(); break;
     default:
       if (const ValueEntryMode* m = RegisteredMode(FRegime); m && m->store) m->store(*this);
       break;

@@ -39,8 +39,7 @@ namespace vx::library {
 // The key of a new user row: diff + 1 while `table` holds no `key` above
 // diff, else the largest such key + 1. `table` and `key` are this program's
 // own names, never input.
-std::int32_t NextIdAbove(vx::db::Database& db, const std::string& table, const std::string& key,
-                         std::int32_t diff);
+std::int32_t NextIdAbove(vx::db::Database& db, const std::string& table, const std::string& key, std::int32_t diff);
 // The width of a text column read from its table (0 when it has none) and
 // a text cut to a width (the whole text for a width of 0 or less).
 int TextColumnWidth(vx::db::Database& db, const std::string& table, const std::string& column);

@@ -20,8 +20,8 @@ std::int32_t PanelType(std::int32_t panel) {
 
 std::set<std::int32_t> TakenNumbers(std::int32_t panel) {
   std::set<std::int32_t> taken;
-  for (vx::db::Recordset rs = Db().OpenRecordset("SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?", {panel});
-       !rs.Eof(); rs.MoveNext())
+  for (vx::db::Recordset rs = Db().OpenRecordset("SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?", {panel}); !rs.Eof();
+       rs.MoveNext())
     if (!rs[0].IsNull()) taken.insert(rs[0].ToLong());
   return taken;
 }
@@ -41,8 +41,7 @@ std::string NewLoopRefusal(std::int32_t panel) {
 }
 
 std::string NewTemperatureSensorRefusal(std::int32_t panel) {
-  if (PanelType(panel) != kTemperatureSensorPanelType)
-    return "Прибор этого типа не имеет температурного датчика.";
+  if (PanelType(panel) != kTemperatureSensorPanelType) return "Прибор этого типа не имеет температурного датчика.";
   if (TakenNumbers(panel).count(kTemperatureSensorNumber))
     return "Зона №" + N(kTemperatureSensorNumber) + " прибора уже задана: температурный датчик добавить нельзя.";
   return {};

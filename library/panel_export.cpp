@@ -33,11 +33,15 @@ void SetProgrammerImageTransfer(ImageTransfer transfer) { ProgrammerTransfer() =
 
 bool TransferPanelImage(int target) {
   if (target == ExportToKey) {
-    if (KeyTransfer()) KeyTransfer()();
-    else Tell(kNoKeyTransferText);
+    if (KeyTransfer())
+      KeyTransfer()();
+    else
+      Tell(kNoKeyTransferText);
   } else if (target == ExportToProgrammer) {
-    if (ProgrammerTransfer()) ProgrammerTransfer()();
-    else Tell(kNoProgrammerTransferText);
+    if (ProgrammerTransfer())
+      ProgrammerTransfer()();
+    else
+      Tell(kNoProgrammerTransferText);
   }
   return true;
 }
@@ -45,20 +49,15 @@ bool TransferPanelImage(int target) {
 int ExportCommandForPanelType(int panelType, int target) {
   switch (panelType) {
     case 8:
-    case 9:
-      return 3;
+    case 9: return 3;
     case 10:
-    case 22:
-      return 4;
+    case 22: return 4;
     case 13:
     case 14:
     case 15:
-    case 16:
-      return 6;
-    case 17:
-      return target == ExportToProgrammer ? 9 : 0;
-    default:
-      return 0;
+    case 16: return 6;
+    case 17: return target == ExportToProgrammer ? 9 : 0;
+    default: return 0;
   }
 }
 

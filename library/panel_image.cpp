@@ -51,9 +51,9 @@ PanelImageResult BuildPanelImageBytes(std::int32_t commandId, const PanelImageRe
 PanelImageResult BuildCommandBody(std::int32_t arrayId, std::int32_t commandNum, const PanelImageRequest& request) {
   std::int32_t commandId = 0;
   try {
-    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
-        "SELECT CommandID FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
-        {vx::db::Value(arrayId), vx::db::Value(commandNum)});
+    vx::db::Recordset rs =
+        core::Shared().LocalBase.OpenRecordset("SELECT CommandID FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
+                                               {vx::db::Value(arrayId), vx::db::Value(commandNum)});
     if (rs.Eof() || rs[0].IsNull())
       return Failure("ExportCommand has no command " + std::to_string(commandNum) + " of family " +
                      std::to_string(arrayId));

@@ -25,9 +25,10 @@ class Layout {
                 {type, partition, number, panel_});
   }
   std::int32_t AccessPoint(int number) {
-    db_.Execute("INSERT INTO РАЗДЕЛ(КОД_ТИПА_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА, "
-                "НАИМЕНОВАНИЕ)  VALUES(2,?,?,?,?,'Точка доступа')",
-                {site_, panel_, block_, number});
+    db_.Execute(
+        "INSERT INTO РАЗДЕЛ(КОД_ТИПА_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА, "
+        "НАИМЕНОВАНИЕ)  VALUES(2,?,?,?,?,'Точка доступа')",
+        {site_, panel_, block_, number});
     vx::db::Recordset rs = db_.OpenRecordset("SELECT MAX(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
     return rs[0].ToLong();
   }
@@ -45,9 +46,7 @@ class Layout {
     db_.Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN " + gone, {panel_});
     db_.Execute("DELETE * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА<>2 AND КОД_ПРИБОРА=?", {panel_});
   }
-  void ReadersOfSite() {
-    db_.Execute("UPDATE СЧИТЫВАТЕЛЬ SET КОД_ОБЪЕКТА=? WHERE КОД_ПРИБОРА=?", {site_, panel_});
-  }
+  void ReadersOfSite() { db_.Execute("UPDATE СЧИТЫВАТЕЛЬ SET КОД_ОБЪЕКТА=? WHERE КОД_ПРИБОРА=?", {site_, panel_}); }
 
  private:
   vx::db::Database& db_;
@@ -118,8 +117,7 @@ void LayOut(Layout& l, std::int32_t mode, std::int32_t p) {
       l.KeepAccessPointsOnly();
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

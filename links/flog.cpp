@@ -53,8 +53,8 @@ void FLog::FormLoad() {
     if (QWidget* t = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
       tree = ui::WindowGeometry(t);
     const QSize client = area->viewport()->size();
-    ui::MoveWindow(this, QRect(tree.width(), tree.top() < 0 ? 0 : tree.top(), client.width() - tree.width(),
-                               client.height()));
+    ui::MoveWindow(
+        this, QRect(tree.width(), tree.top() < 0 ? 0 : tree.top(), client.width() - tree.width(), client.height()));
   }
   SetColumns(s.CurrentSelection(model::sel::Type, model::cls::Panel));
   PlaceControls();

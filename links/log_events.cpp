@@ -58,7 +58,12 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
     if (!rs.Eof()) row.event = Text(rs, "НАИМЕНОВАНИЕ");
   }
   switch (code) {
-    case 1: case 2: case 3: case 4: case 24: case 39: {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 24:
+    case 39: {
       const int mask = U16(reply, 24);
       for (int z = 1; z <= 4; ++z) {
         if ((mask & (1 << (z - 1))) == 0) continue;
@@ -73,7 +78,14 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
       }
       break;
     }
-    case 14: case 29: case 33: case 34: case 35: case 36: case 37: case 38: {
+    case 14:
+    case 29:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38: {
       const int reader = static_cast<std::int16_t>(U16(reply, 24));
       db::Recordset point = Query(
           "SELECT * FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=2 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM СЧИТЫВАТЕЛЬ "
@@ -86,14 +98,26 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
       const QString name = Text(point, "НАИМЕНОВАНИЕ");
       const bool named = !name.isEmpty();
       switch (mode) {
-        case 1: row.partition = QStringLiteral("001 ТД ") + (named ? QStringLiteral("'") + name + QStringLiteral(" '") : QString()); break;
+        case 1:
+          row.partition =
+              QStringLiteral("001 ТД ") + (named ? QStringLiteral("'") + name + QStringLiteral(" '") : QString());
+          break;
         case 2:
           row.partition = Nnn(point["НОМЕР_РАЗДЕЛА"].ToLong()) + QStringLiteral(" ТД ") +
                           (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString());
           break;
-        case 3: row.partition = QStringLiteral(" Шлюз ") + (named ? QStringLiteral("'") + name + QStringLiteral("'") : QString()); break;
-        case 4: row.partition = QStringLiteral(" Пункт прохода ") + (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString()); break;
-        case 5: row.partition = QStringLiteral(" Турникет ") + (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString()); break;
+        case 3:
+          row.partition =
+              QStringLiteral(" Шлюз ") + (named ? QStringLiteral("'") + name + QStringLiteral("'") : QString());
+          break;
+        case 4:
+          row.partition = QStringLiteral(" Пункт прохода ") +
+                          (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString());
+          break;
+        case 5:
+          row.partition =
+              QStringLiteral(" Турникет ") + (named ? QStringLiteral(" '") + name + QStringLiteral("'") : QString());
+          break;
         default: row.partition.clear(); break;
       }
       if (code == 14) {
@@ -108,15 +132,15 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
       }
       break;
     }
-    case 48: case 49: row.zone = QStringLiteral("ЗАМ2"); break;
+    case 48:
+    case 49: row.zone = QStringLiteral("ЗАМ2"); break;
     case 23: {
       const int kelvin = U16(reply, 26);
       const int t = static_cast<std::int16_t>(kelvin - 273);
-      row.event = reply[Need(reply, 25)] == 1
-                      ? QStringLiteral("Понижение температуры (") + QString::number(t) +
-                            QStringLiteral("*C) ниже порогового значения")
-                      : QStringLiteral("Превышение температуры (") + QString::number(t) +
-                            QStringLiteral("*C) выше порогового значения");
+      row.event = reply[Need(reply, 25)] == 1 ? QStringLiteral("Понижение температуры (") + QString::number(t) +
+                                                    QStringLiteral("*C) ниже порогового значения")
+                                              : QStringLiteral("Превышение температуры (") + QString::number(t) +
+                                                    QStringLiteral("*C) выше порогового значения");
       row.zone = QStringLiteral("005 Температурный датчик");
       if (auto partition = ZonePartition(panel, 5)) row.partition = *partition;
       break;
@@ -152,7 +176,13 @@ void DecodePeltan(const Bytes& reply, int code, LogRow& row) {
     if (!rs.Eof()) row.event = Text(rs, "НАИМЕНОВАНИЕ");
   }
   switch (code) {
-    case 1: case 2: case 4: case 5: case 6: case 24: case 33:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 24:
+    case 33:
       row.zone = QString::number(reply[Need(reply, 3)] + 1);
       row.partition = row.zone;
       break;

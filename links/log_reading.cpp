@@ -67,9 +67,9 @@ void PanelLink::HandleLogReply() {
   const Bytes& reply = ReceiveBuffer;
   const int type = LogState.panelType;
   // A log answer drives the reading only in answer to a log request of it.
-  const bool asked = type == 11 ? PendingCommand == olmin::kLogEvent || PendingCommand == olmin::kLogNewest
-                                : type == 17 && (PendingCommand == peltan::kLogCounter ||
-                                                 PendingCommand == peltan::kLogEvent);
+  const bool asked = type == 11
+                         ? PendingCommand == olmin::kLogEvent || PendingCommand == olmin::kLogNewest
+                         : type == 17 && (PendingCommand == peltan::kLogCounter || PendingCommand == peltan::kLogEvent);
   if (!asked || sequence_ != Sequence::None) {
     EndPanelExchange(ExchangeResult::PanelError);
     return;
@@ -92,9 +92,9 @@ void PanelLink::HandleLogReply() {
       if (panel == 0) {
         LogState.wrapped = 1;
       } else {
-        db::Recordset rs = Query(
-            "SELECT Count(*) FROM ПРИБОР WHERE IsNull(ДАТА_ВВОДА)=False AND ДАТА_ВВОДА<? AND КОД_ПРИБОРА=?",
-            {db::Value::Date(date), db::Value(panel)});
+        db::Recordset rs =
+            Query("SELECT Count(*) FROM ПРИБОР WHERE IsNull(ДАТА_ВВОДА)=False AND ДАТА_ВВОДА<? AND КОД_ПРИБОРА=?",
+                  {db::Value::Date(date), db::Value(panel)});
         if (!rs.Eof() && rs[0].ToLong() > 0) LogState.wrapped = 1;
       }
     }
@@ -116,7 +116,8 @@ void PanelLink::HandleLogReply() {
       }
     } else {
       Need(reply, 9);
-      const std::uint32_t v = reply[6] | (reply[7] << 8) | (reply[8] << 16) | (static_cast<std::uint32_t>(reply[9]) << 24);
+      const std::uint32_t v =
+          reply[6] | (reply[7] << 8) | (reply[8] << 16) | (static_cast<std::uint32_t>(reply[9]) << 24);
       LogState.wrapped = static_cast<std::int32_t>(v / kPeltanTurn);
       if (LogState.wrapped == 0) {
         Log.last = static_cast<std::int32_t>(v % kPeltanTurn);

@@ -33,14 +33,13 @@ double LogReplyDate(const Bytes& reply, int panelType) {
   bool ok = false;
   const int year = y.toInt(&ok);
   if (!ok) return 0;
-  const QString text = d + QLatin1Char('.') + mo + QLatin1Char('.') + QString::number(2000 + year) +
-                       QLatin1Char(' ') + h + QLatin1Char(':') + mi + QLatin1Char(':') + se;
+  const QString text = d + QLatin1Char('.') + mo + QLatin1Char('.') + QString::number(2000 + year) + QLatin1Char(' ') +
+                       h + QLatin1Char(':') + mi + QLatin1Char(':') + se;
   const std::optional<double> date = db::ParseDateText(text.toStdString());
   if (!date) return 0;
   // The parser carries over out-of-range fields; a panel's date must stand as written.
   const db::DateParts p = db::FromOleDate(*date);
-  if (Two(p.day) != d || Two(p.month) != mo || Two(p.hour) != h || Two(p.minute) != mi || Two(p.second) != se)
-    return 0;
+  if (Two(p.day) != d || Two(p.month) != mo || Two(p.hour) != h || Two(p.minute) != mi || Two(p.second) != se) return 0;
   return *date;
 }
 

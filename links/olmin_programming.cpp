@@ -6,11 +6,11 @@
 #include <QStringList>
 
 #include "core/shared_state.h"
-#include "platform/db/recordset.h"
 #include "library/panel_marks.h"
 #include "links/panel_link.h"
 #include "model/check_tables.h"
 #include "model/schedule_layout.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::links {

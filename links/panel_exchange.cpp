@@ -10,19 +10,19 @@
 #include "core/progress_window.h"
 #include "core/settings.h"
 #include "core/shared_state.h"
-#include "platform/db/recordset.h"
 #include "forms/card_registry.h"
 #include "library/panel_image.h"
 #include "library/panel_status.h"
 #include "library/window_lock.h"
 #include "links/flog.h"
 #include "links/panel_link.h"
+#include "model/check_tables.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/list_view.h"
-#include "model/check_tables.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/window_registry.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
 #include "tree/tree_engine.h"
 
 namespace vx::links {
@@ -55,7 +55,7 @@ db::Recordset PanelById(std::uint32_t id) {
 
 ClockReading ComputerClock() {
   const QDateTime now = QDateTime::currentDateTime();
-  return {now.date().year(), now.date().month(), now.date().day(),
+  return {now.date().year(), now.date().month(),  now.date().day(),
           now.time().hour(), now.time().minute(), now.time().second()};
 }
 
@@ -240,8 +240,8 @@ bool PanelLink::SendPanelCommand(int command, bool rebuild, bool scramble, int f
 
 bool PanelLink::SendStepCommand(int command, bool rebuild, bool scramble, int family) {
   try {
-    db::Recordset rs = Query("SELECT * FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
-                             {db::Value(family), db::Value(command)});
+    db::Recordset rs =
+        Query("SELECT * FROM ExportCommand WHERE ArrayID=? AND CommandNum=?", {db::Value(family), db::Value(command)});
     if (rs.Eof()) return false;
     bar_.text = "Пожалуйста, подождите! " + rs["Name"].ToText() + "...";
   } catch (const std::exception&) {
@@ -421,20 +421,21 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
   std::int32_t site = 0;
   const Intent intent = exchange_.intent;
   if (intent == Intent::Program || intent == Intent::ReadLog || intent == Intent::ClearLog) {
-    db::Recordset stored =
-        Query("SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(exchange_.panel)});
-    const bool accepted = id == 0 || (!stored.Eof() && !stored[0].IsNull() &&
-                                      stored[0].ToInt64() == static_cast<std::int64_t>(id));
+    db::Recordset stored = Query("SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(exchange_.panel)});
+    const bool accepted =
+        id == 0 || (!stored.Eof() && !stored[0].IsNull() && stored[0].ToInt64() == static_cast<std::int64_t>(id));
     if (!accepted) {
       db::Recordset other = PanelById(id);
       if (intent == Intent::Program) {
         if (!other.Eof()) {
           const QString question =
-              QStringLiteral("Вы пытаетесь запрограммировать прибор, который ранее был зарегистрирован в базе "
-                             "данных как '") +
+              QStringLiteral(
+                  "Вы пытаетесь запрограммировать прибор, который ранее был зарегистрирован в базе "
+                  "данных как '") +
               RegisteredAs(other).chopped(1) +
-              QStringLiteral("! Если Вы уверены, что это не ошибка, нажмите ДА и процесс программирования будет "
-                             "продолжен (журнал событий прибора при этом будет очищен).");
+              QStringLiteral(
+                  "! Если Вы уверены, что это не ошибка, нажмите ДА и процесс программирования будет "
+                  "продолжен (журнал событий прибора при этом будет очищен).");
           if (ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion) != ui::vbYes) {
             EndPanelExchange(ExchangeResult::SilentEnd);
             return;

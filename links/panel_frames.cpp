@@ -11,7 +11,7 @@ namespace vx::links {
 
 namespace {
 
-constexpr int kKeyedEnd = 100;   // entries 0..99: the keyed region
+constexpr int kKeyedEnd = 100;    // entries 0..99: the keyed region
 constexpr int kFixedFirst = 100;  // entries 100..127: the fixed region
 constexpr int kTableSize = 128;
 
@@ -190,8 +190,15 @@ PeltanVerdict JudgePeltanReply(const Bytes& reply, const Bytes& sent, int pendin
     case peltan::kPanelSettings:
     case peltan::kClock:
     case peltan::kOutputSettings: expected = 128 | pending; break;
-    case peltan::kLogCounter: expected = 128 | pending; logCommand = true; break;
-    case peltan::kLogEvent: expected = 128 | pending; logCommand = true; echo = false; break;
+    case peltan::kLogCounter:
+      expected = 128 | pending;
+      logCommand = true;
+      break;
+    case peltan::kLogEvent:
+      expected = 128 | pending;
+      logCommand = true;
+      echo = false;
+      break;
     default: return PeltanVerdict::Foreign;
   }
   const std::size_t n = reply.size();

@@ -41,11 +41,11 @@ namespace vx::links {
 
 // How an exchange ends (the argument of EndPanelExchange).
 enum class ExchangeResult : std::uint8_t {
-  NoAnswer = 0,     // "Прибор не отвечает!"
-  Programmed = 1,   // "Прибор успешно запрограммирован!"
+  NoAnswer = 0,    // "Прибор не отвечает!"
+  Programmed = 1,  // "Прибор успешно запрограммирован!"
   JumperError = 2,  // "Ошибка! Возможно, не снята перемычка программирования прибора."
-  PanelError = 3,   // "Ошибка! "
-  SilentEnd = 4,    // no message; the child windows close
+  PanelError = 3,  // "Ошибка! "
+  SilentEnd = 4,   // no message; the child windows close
 };
 
 // The message of a result and its icon (vbCritical, vbInformation); an
@@ -164,9 +164,7 @@ struct Exchange {
 };
 
 // The family of a panel type: 5 for 11, 7 for 17, 0 for any other.
-inline int FamilyOf(int panelType) {
-  return panelType == 11 ? kOlminFamily : panelType == 17 ? kPeltanFamily : 0;
-}
+inline int FamilyOf(int panelType) { return panelType == 11 ? kOlminFamily : panelType == 17 ? kPeltanFamily : 0; }
 
 class PanelLink {
  public:

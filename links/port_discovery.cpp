@@ -4,8 +4,8 @@
 // exchange.
 #include "core/settings.h"
 #include "core/shared_state.h"
-#include "platform/db/recordset.h"
 #include "links/panel_link.h"
+#include "platform/db/recordset.h"
 #include "platform/serial/serial_error.h"
 #include "platform/ui/message_box.h"
 
@@ -92,9 +92,8 @@ int PanelLink::ScanPanelPorts(int replyLength, bool versionCheck) {
         port_->SetInputLen(replyLength);
         ReceiveBuffer = port_->Input();
         if (versionCheck && replyLength == kOlminProbeReply) {
-          db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
-              "Select * from ПРИБОР where КОД_ПРИБОРА=?",
-              {db::Value(exchange_.panel)});
+          db::Recordset rs = core::Shared().LocalBase.OpenRecordset("Select * from ПРИБОР where КОД_ПРИБОРА=?",
+                                                                    {db::Value(exchange_.panel)});
           if (!rs.Eof()) {
             const char c = static_cast<char>(ReceiveBuffer[kVersionByte]);
             const int reported = c >= '0' && c <= '9' ? c - '0' : 0;

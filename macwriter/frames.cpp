@@ -153,8 +153,10 @@ std::optional<Reply> DecodeReply(DeviceKind kind, const Bytes& reply) {
 
 bool EchoMatches(DeviceKind kind, const Bytes& reply, const Bytes& sent) {
   std::size_t first = 9, last = 14;
-  if (kind == DeviceKind::IpModem) first = 3, last = 72;
-  else if (kind != DeviceKind::Limvar) return false;
+  if (kind == DeviceKind::IpModem)
+    first = 3, last = 72;
+  else if (kind != DeviceKind::Limvar)
+    return false;
   if (reply.size() <= last || sent.size() <= last) return false;
   return std::equal(reply.begin() + first, reply.begin() + last + 1, sent.begin() + first);
 }

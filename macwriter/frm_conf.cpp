@@ -26,9 +26,9 @@ using ui::TwipsToPixels;
 using ui::TwipsToRect;
 
 const QStringList kKinds = {QStringLiteral("Ольмин-100"), QStringLiteral("Лимвар"), QStringLiteral("IP-модем")};
-const QColor kBusy(0, 0xC0, 0);      // &HC000
+const QColor kBusy(0, 0xC0, 0);  // &HC000
 const QColor kGrey(100, 100, 100);
-const QColor kRed(255, 0, 0);        // colour value 255
+const QColor kRed(255, 0, 0);  // colour value 255
 const std::array<QString, 6> kInitialOctets = {"02", "A7", "C3", "00", "00", "00"};
 
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect rect, double points, bool opaque) {
@@ -66,7 +66,8 @@ void SetTextColour(QLabel* l, const QColor& c) {
 void SetFittedText(QLabel* l, const QString& text, double points) {
   QFont f = l->font();
   f.setPointSizeF(points);
-  while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text) > l->width() - 4) f.setPointSizeF(f.pointSizeF() - 0.5);
+  while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text) > l->width() - 4)
+    f.setPointSizeF(f.pointSizeF() - 0.5);
   l->setFont(f);
   l->setText(text);
 }
@@ -170,8 +171,9 @@ void FrmConf::BuildWindow() {
     TBMACwr_[i] = box;
   }
   // The thin lines that divide the window.
-  for (QRect r : {TwipsToRect(120, 2280, 9450, 15), TwipsToRect(2640, 120, 15, 2100), TwipsToRect(6600, 120, 15, 2100),
-                  TwipsToRect(2640, 1200, 3960, 15), TwipsToRect(120, 120, 9450, 15), TwipsToRect(120, 2940, 9450, 15)}) {
+  for (QRect r :
+       {TwipsToRect(120, 2280, 9450, 15), TwipsToRect(2640, 120, 15, 2100), TwipsToRect(6600, 120, 15, 2100),
+        TwipsToRect(2640, 1200, 3960, 15), TwipsToRect(120, 120, 9450, 15), TwipsToRect(120, 2940, 9450, 15)}) {
     auto* line = new QFrame(Frame1_);
     line->setObjectName(QStringLiteral("Line"));
     line->setGeometry(r);
@@ -400,8 +402,10 @@ void FrmConf::TellAllocationFailure(const Allocation& a) {
 
 void FrmConf::SetShownAddress(const QString& caption) {
   SetFittedText(LblMAC_, caption, 18);
-  if (caption.isEmpty()) Timer2_->stop();
-  else Timer2_->start();
+  if (caption.isEmpty())
+    Timer2_->stop();
+  else
+    Timer2_->start();
 }
 
 void FrmConf::ShowAddress(const MacAddress& mac) { SetShownAddress(ShownAddress(mac)); }
@@ -436,7 +440,8 @@ void FrmConf::ReDat(int receiveLength, int speed) {
     MSComm1_.SetPortNumber(portNumber_);
     MSComm1_.Open();
   } catch (const serial::SerialError&) {
-    const QString number = portNumber_ < 0 ? QString::number(portNumber_) : QLatin1Char(' ') + QString::number(portNumber_);
+    const QString number =
+        portNumber_ < 0 ? QString::number(portNumber_) : QLatin1Char(' ') + QString::number(portNumber_);
     ui::MsgBox(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует! Измените настройки."), ui::vbCritical,
                QStringLiteral("Torvel Инициализация"));
     portReady_ = false;
@@ -483,8 +488,7 @@ void FrmConf::CmdRead_Click() {
       outFrame_ = Kind2ReadRequest();
       ReDat(kKind2Length, 9600);
       break;
-    default:
-      return;
+    default: return;
   }
   if (portReady_) {
     StartExchangeView();
@@ -535,8 +539,7 @@ void FrmConf::Write() {
       outFrame_ = Kind2ReadRequest();
       ReDat(kKind2Length, 9600);
       break;
-    default:
-      return;
+    default: return;
   }
   if (portReady_) {
     StartExchangeView();
@@ -618,8 +621,7 @@ void FrmConf::HandleKind0(const Bytes& in) {
       ClosePortQuietly();
       Refuse();
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -657,11 +659,8 @@ void FrmConf::HandleKind1(const Bytes& in) {
       ShowAddress(*AddressAt(in, 9));
       Finish(LblMAC_->text(), true);
       return;
-    case kKind1End + 128:
-      ClosePortQuietly();
-      return;
-    default:
-      return;
+    case kKind1End + 128: ClosePortQuietly(); return;
+    default: return;
   }
 }
 

@@ -40,10 +40,10 @@ inline constexpr char kWriteTitle[] = "Запись параметров";
 inline constexpr int kPortCount = 16;
 
 struct TorvelOptions {
-  std::string programFolder;       // local.mdb, "office", the write logs
-  serial::PortMap portMap;         // COM n to device file; else /dev/ttyS(n-1)
-  std::chrono::milliseconds replyTimeout{4000};  // Timer1
-  std::chrono::milliseconds greyDelay{5000};     // Timer2
+  std::string programFolder;                          // local.mdb, "office", the write logs
+  serial::PortMap portMap;                            // COM n to device file; else /dev/ttyS(n-1)
+  std::chrono::milliseconds replyTimeout{4000};       // Timer1
+  std::chrono::milliseconds greyDelay{5000};          // Timer2
   std::optional<std::string> computerName, userName;  // else the system's
   std::optional<std::string> databasePassword;        // else torvel.ini's
   // How often a write whose marking in TMAC failed is made again with a

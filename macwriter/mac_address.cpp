@@ -23,8 +23,8 @@ QString PrefixText(const MacAddress& mac) { return OctetText(mac[0]) + OctetText
 std::int64_t SuffixNumber(const MacAddress& mac) { return (std::int64_t{mac[3]} << 16) | (mac[4] << 8) | mac[5]; }
 
 std::array<QString, 3> SuffixTexts(std::int64_t id) {
-  return {OctetText(static_cast<std::uint8_t>((id >> 16) & 0xFF)), OctetText(static_cast<std::uint8_t>((id >> 8) & 0xFF)),
-          OctetText(static_cast<std::uint8_t>(id & 0xFF))};
+  return {OctetText(static_cast<std::uint8_t>((id >> 16) & 0xFF)),
+          OctetText(static_cast<std::uint8_t>((id >> 8) & 0xFF)), OctetText(static_cast<std::uint8_t>(id & 0xFF))};
 }
 
 std::optional<QString> PoolWarning(std::int64_t id) {

@@ -69,32 +69,27 @@ Image NewClassImage(vx::db::Database& localBase, std::int32_t classId) {
 int FieldWidth(int typeValue, int sizeValue) {
   switch (typeValue) {
     case kind::Byte:
-    case kind::Switch:
-      return 1;
-    case kind::Int16:
-      return 2;
+    case kind::Switch: return 1;
+    case kind::Int16: return 2;
     case kind::Int32:
-    case kind::ListInt32:
-      return 4;
+    case kind::ListInt32: return 4;
     case kind::Text:
     case kind::Text8:
-    case kind::DigitText:
-      return sizeValue > 0 ? sizeValue : 0;
-    default:
-      return 0;
+    case kind::DigitText: return sizeValue > 0 ? sizeValue : 0;
+    default: return 0;
   }
 }
 
 std::uint8_t ToByteValue(const vx::db::Value& v) { return static_cast<std::uint8_t>(ToWhole(v, 0, 255)); }
 
 std::int16_t ToInt16Value(const vx::db::Value& v) {
-  return static_cast<std::int16_t>(ToWhole(v, std::numeric_limits<std::int16_t>::min(),
-                                           std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(
+      ToWhole(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 std::int32_t ToInt32Value(const vx::db::Value& v) {
-  return static_cast<std::int32_t>(ToWhole(v, std::numeric_limits<std::int32_t>::min(),
-                                           std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      ToWhole(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 vx::db::Value WriteParametrValue(Image& image, int offset, int typeValue, int sizeValue, const vx::db::Value& v) {
@@ -143,10 +138,8 @@ std::optional<vx::db::Value> ReadParametrValue(const Image& image, int offset, i
   const auto* at = image.data() + offset;
   switch (typeValue) {
     case kind::Byte:
-    case kind::Switch:
-      return vx::db::Value(static_cast<int>(at[0]));
-    case kind::Int16:
-      return vx::db::Value(static_cast<int>(static_cast<std::int16_t>(at[0] | (at[1] << 8))));
+    case kind::Switch: return vx::db::Value(static_cast<int>(at[0]));
+    case kind::Int16: return vx::db::Value(static_cast<int>(static_cast<std::int16_t>(at[0] | (at[1] << 8))));
     case kind::Int32:
     case kind::ListInt32: {
       std::uint32_t u = 0;

@@ -26,12 +26,9 @@ struct ScheduleSectionLayout {
 
 constexpr ScheduleSectionLayout ScheduleLayoutOf(ScheduleSectionKind kind) {
   switch (kind) {
-    case ScheduleSectionKind::Dated:
-      return {0, 465, 15, 31};
-    case ScheduleSectionKind::Holiday:
-      return {465, 99, 99, 1};
-    case ScheduleSectionKind::Weekly:
-      break;
+    case ScheduleSectionKind::Dated: return {0, 465, 15, 31};
+    case ScheduleSectionKind::Holiday: return {465, 99, 99, 1};
+    case ScheduleSectionKind::Weekly: break;
   }
   return {564, 588, 84, 7};
 }

@@ -29,9 +29,7 @@ class SelectionArray {
   void Redim(int maxClassId);
   int Columns() const { return columns_; }
   int UBound() const { return columns_ - 1; }  // the last column, -1 when empty
-  bool Contains(int row, int column) const {
-    return row >= 0 && row < kRows && column >= 0 && column < columns_;
-  }
+  bool Contains(int row, int column) const { return row >= 0 && row < kRows && column >= 0 && column < columns_; }
 
   std::int32_t& operator()(int row, int column);
   std::int32_t operator()(int row, int column) const;

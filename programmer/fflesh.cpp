@@ -19,9 +19,9 @@
 #include "model/codes.h"
 #include "model/panel_image_size.h"
 #include "platform/serial/serial_error.h"
-#include "platform/ui/title_room.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/title_room.h"
 
 namespace vx::programmer {
 
@@ -93,8 +93,9 @@ void FFlesh::FormLoad() {
   sendPhase_ = true;
   blockIndex_ = 0;
   failureCount_ = 0;
-  exportSize_ = model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel), model::ImageUse::ProgrammerFile)
-                    .value_or(0);
+  exportSize_ =
+      model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel), model::ImageUse::ProgrammerFile)
+          .value_or(0);
   CBNumFile->clear();
   if (ProgrammerWriteMode()) {
     exchangeMode_ = 1;
@@ -143,12 +144,9 @@ namespace {
 QString PortFailureText(const std::exception& e) {
   const auto* failure = dynamic_cast<const serial::SerialError*>(&e);
   switch (failure ? failure->Number() : 0) {
-    case serial::err::PortNotOpen:
-      return QStringLiteral("Порт программатора закрыт.");
-    case serial::err::ReadWriteFailed:
-      return QStringLiteral("Ошибка записи в порт программатора или чтения из него.");
-    default:
-      return QStringLiteral("Сбой обмена с программатором.");
+    case serial::err::PortNotOpen: return QStringLiteral("Порт программатора закрыт.");
+    case serial::err::ReadWriteFailed: return QStringLiteral("Ошибка записи в порт программатора или чтения из него.");
+    default: return QStringLiteral("Сбой обмена с программатором.");
   }
 }
 
@@ -244,8 +242,8 @@ bool FFlesh::SendProgrammerPacket(std::uint8_t command, std::uint8_t file) {
   TimerInOut->stop();
   std::uint8_t block[kBlockSize] = {};
   if (command == WriteBlock) CopyBlockToPacket(block);
-  const Bytes packet = BuildPacket(command, file, command == WriteBlock ? std::span<const std::uint8_t>(block)
-                                                                        : std::span<const std::uint8_t>());
+  const Bytes packet = BuildPacket(
+      command, file, command == WriteBlock ? std::span<const std::uint8_t>(block) : std::span<const std::uint8_t>());
   if (packet.empty()) return true;
   sendBuffer_ = packet;
   port_.Output(sendBuffer_);
@@ -278,8 +276,10 @@ void FFlesh::Tick() {
     if (sendPhase_) {
       if (SendProgrammerPacket(currentRequest_, fileNumber_)) sendPhase_ = false;
     } else {
-      if (ReceiveProgrammerReply()) ActOnReply();
-      else Failure();
+      if (ReceiveProgrammerReply())
+        ActOnReply();
+      else
+        Failure();
       sendPhase_ = true;
     }
   } catch (const std::exception& e) {
@@ -296,8 +296,10 @@ void FFlesh::ActOnReply() {
   if (exchangeMode_ == 1) {
     switch (currentRequest_) {
       case OpenForWrite:
-        if (status == 0) currentRequest_ = WriteBlock;
-        else Failure();
+        if (status == 0)
+          currentRequest_ = WriteBlock;
+        else
+          Failure();
         return;
       case WriteBlock:
         if (status == 0) {
@@ -315,14 +317,15 @@ void FFlesh::ActOnReply() {
           return End();
         }
         return StartVerification();
-      default:
-        return;
+      default: return;
     }
   }
   switch (currentRequest_) {
     case OpenForRead:
-      if (status == 0) currentRequest_ = ReadBlock;
-      else Failure();
+      if (status == 0)
+        currentRequest_ = ReadBlock;
+      else
+        Failure();
       return;
     case ReadBlock:
       if (IsEndOfFile(receiveBuffer_)) {
@@ -335,22 +338,28 @@ void FFlesh::ActOnReply() {
       return;
     case CloseFile:
       if (!ExportingCommand()) {
-        if (status != 0 || incomplete_) Say(kBadDataText, ui::vbCritical);
-        else if (abandoned_) Say(kFailureText);
-        else if (lostBlock_) Say(kBadDataText, ui::vbCritical);
-        else if (!Importer()) Say(kNoImporterText, ui::vbCritical);
-        else Importer()(SelectionCell(model::sel::Code, model::cls::Site));
+        if (status != 0 || incomplete_)
+          Say(kBadDataText, ui::vbCritical);
+        else if (abandoned_)
+          Say(kFailureText);
+        else if (lostBlock_)
+          Say(kBadDataText, ui::vbCritical);
+        else if (!Importer())
+          Say(kNoImporterText, ui::vbCritical);
+        else
+          Importer()(SelectionCell(model::sel::Code, model::cls::Site));
         return End();
       }
-      if (abandoned_ || !verifying_) Say(kFailureText);
-      else if (status != 0 || incomplete_) Say(kVerifyFailedText);
+      if (abandoned_ || !verifying_)
+        Say(kFailureText);
+      else if (status != 0 || incomplete_)
+        Say(kVerifyFailedText);
       else {
         library::MarkPanelWritten(SelectionCell(model::sel::Code, model::cls::Panel));
         Say(kWrittenText);
       }
       return End();
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -422,8 +431,8 @@ void FFlesh::StartVerification() {
 }
 
 bool FFlesh::HoldsWholeImage() const {
-  const std::optional<int> whole = model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel),
-                                                         model::ImageUse::ProgrammerFile);
+  const std::optional<int> whole =
+      model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel), model::ImageUse::ProgrammerFile);
   return whole && blockIndex_ * kBlockSize >= *whole;
 }
 

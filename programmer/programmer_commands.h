@@ -13,8 +13,8 @@ void RegisterProgrammerCommands(core::CommandRegistry& commands);
 void InstallProgrammerTransfer();
 
 // The handlers, by item.
-void ExportToProgrammerItem();   // MExportUSB: types 8, 9, 10, 13 to 16, 22 and 17
-void MerkanToProgrammerItem();   // MExportMerkanUsb: types 8, 9, 10, 13 to 16, 22
-void PeltanToProgrammerItem();   // MExportPeltanUsb: type 17, command 9
+void ExportToProgrammerItem();  // MExportUSB: types 8, 9, 10, 13 to 16, 22 and 17
+void MerkanToProgrammerItem();  // MExportMerkanUsb: types 8, 9, 10, 13 to 16, 22
+void PeltanToProgrammerItem();  // MExportPeltanUsb: type 17, command 9
 
 }  // namespace vx::programmer

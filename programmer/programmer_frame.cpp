@@ -30,9 +30,7 @@ Bytes BuildPacket(std::uint8_t command, std::uint8_t file, std::span<const std::
   Bytes packet;
   switch (command) {
     case OpenForWrite:
-    case OpenForRead:
-      packet = {4, command, file, 0};
-      break;
+    case OpenForRead: packet = {4, command, file, 0}; break;
     case WriteBlock:
       packet.assign(19, 0);
       packet[1] = command;
@@ -40,11 +38,8 @@ Bytes BuildPacket(std::uint8_t command, std::uint8_t file, std::span<const std::
       break;
     case CloseFile:
     case ReadBlock:
-    case IdentifyProgrammer:
-      packet = {3, command, 0};
-      break;
-    default:
-      return {};
+    case IdentifyProgrammer: packet = {3, command, 0}; break;
+    default: return {};
   }
   packet[0] = static_cast<std::uint8_t>(packet.size());
   packet.back() = SumCheckByte(std::span(packet).first(packet.size() - 1));

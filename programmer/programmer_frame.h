@@ -73,8 +73,8 @@ const ImageSignature* FindSignature(std::uint8_t first, std::uint8_t second);
 // check byte, the end of the file, the signature of a first block (at
 // `signatureAt`, 2 when a file is read, 3 when a written file is verified).
 struct ReadReply {
-  bool checked = false;       // length 19 and the check byte passes
-  bool endOfFile = false;     // byte 0 is 3
+  bool checked = false;         // length 19 and the check byte passes
+  bool endOfFile = false;       // byte 0 is 3
   bool emptySignature = false;  // a signature character is 0
   const ImageSignature* signature = nullptr;
   std::span<const std::uint8_t> block;  // the 16 data bytes (empty unless checked and not the end)

@@ -76,10 +76,10 @@ void SettingsRows(print::PrinterSurface& p) {
   const double left = p.ScaleLeft(), width = p.ScaleWidth();
   for (int i = 1; i <= set.ParameterCount; ++i) {
     const forms::ParameterInfo& parameter = set.Parameters[static_cast<std::size_t>(i)];
-    const std::string value = parameter.CurrentIndex > 0 &&
-                                      parameter.CurrentIndex < static_cast<int>(parameter.Texts.size())
-                                  ? parameter.Texts[static_cast<std::size_t>(parameter.CurrentIndex)]
-                                  : std::string();
+    const std::string value =
+        parameter.CurrentIndex > 0 && parameter.CurrentIndex < static_cast<int>(parameter.Texts.size())
+            ? parameter.Texts[static_cast<std::size_t>(parameter.CurrentIndex)]
+            : std::string();
     // A row never splits over two pages: it goes to the next one whole.
     if (p.CurrentY + p.TextHeight() > p.ScaleTop() + p.ScaleHeight()) {
       p.NewPage();
@@ -127,9 +127,9 @@ void PrintPanelCard() {
         "ПРИБОР.КОД_ТП=ТИП_ПРИБОРА.КОД_ТП  WHERE КОД_ПРИБОРА=?",
         {db::Value(code)});
     TitleBlock(p, QStringLiteral("Карточка прибора"));
-    LabelledLine(p, QStringLiteral("Прибор:"),
-                 QStringLiteral("№ ") + Text(panel["НОМЕР_ПРИБОРА"]) + QStringLiteral(" ") +
-                     Text(panel["ХАРАКТЕРИСТИКА"]));
+    LabelledLine(
+        p, QStringLiteral("Прибор:"),
+        QStringLiteral("№ ") + Text(panel["НОМЕР_ПРИБОРА"]) + QStringLiteral(" ") + Text(panel["ХАРАКТЕРИСТИКА"]));
     LabelledLine(p, QStringLiteral("Тип:"), Text(panel["Тип"]));
     LabelledLine(p, QStringLiteral("Дата отчета:"), Now());
     BlankLine(p);
@@ -196,8 +196,10 @@ void PrintObjectCard() {
 void PrintSelectedCard() {
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::Print;
-  if (s.CurrentClassId == model::cls::Site) PrintObjectCard();
-  else if (s.CurrentClassId == model::cls::Panel) PrintPanelCard();
+  if (s.CurrentClassId == model::cls::Site)
+    PrintObjectCard();
+  else if (s.CurrentClassId == model::cls::Panel)
+    PrintPanelCard();
 }
 
 void RegisterPrintCommands(core::CommandRegistry& commands) {

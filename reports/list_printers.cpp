@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <cmath>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/print/printer_surface.h"
 #include "reports/print_failures.h"
@@ -244,10 +244,10 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
 
   // The rows into lines 1 to 2000 of the grid; nothing is drawn yet.
   std::vector<double> columnWidth(n);
-  for (std::size_t j = 0; j < n; ++j)
-    columnWidth[j] = list.width > 0 ? list.columns[j].width / list.width * width : 0;
+  for (std::size_t j = 0; j < n; ++j) columnWidth[j] = list.width > 0 ? list.columns[j].width / list.width * width : 0;
   const auto line = [n](std::vector<std::vector<QString>>& grid, int i) -> std::vector<QString>& {
-    if (grid.size() <= static_cast<std::size_t>(i)) grid.resize(static_cast<std::size_t>(i) + 1, std::vector<QString>(n));
+    if (grid.size() <= static_cast<std::size_t>(i))
+      grid.resize(static_cast<std::size_t>(i) + 1, std::vector<QString>(n));
     return grid[static_cast<std::size_t>(i)];
   };
   std::vector<std::vector<QString>> grid;
@@ -326,9 +326,9 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
 void PrintJournal(const library::ListTable& list) { PrintJournal(list, library::JournalConditionRows()); }
 
 void RegisterListPrinters() {
-  library::SetListPrinting({.printDocument = [](const library::ListTable& list,
-                                                const QString& title) { PrintListDocument(list, title); },
-                            .printJournal = [](const library::ListTable& list) { PrintJournal(list); }});
+  library::SetListPrinting(
+      {.printDocument = [](const library::ListTable& list, const QString& title) { PrintListDocument(list, title); },
+       .printJournal = [](const library::ListTable& list) { PrintJournal(list); }});
 }
 
 }  // namespace vx::reports

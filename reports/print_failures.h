@@ -14,8 +14,7 @@ inline const QString kPrintFailedText = QStringLiteral(
     "Не удалось осуществить печать. Возможные причины этой ошибки: отсутствует принтер, принтер выключен или в "
     "принтере закончилась бумага.");
 inline const QString kPrintFailedTitle = QStringLiteral("Ошибка системы");
-inline const QString kCheckingPrinterText =
-    QStringLiteral("Пожалуйста, подождите! Проверка готовности принтера...");
+inline const QString kCheckingPrinterText = QStringLiteral("Пожалуйста, подождите! Проверка готовности принтера...");
 
 // Shows the progress window with "Пожалуйста, подождите! Проверка
 // готовности принтера...", asks the print target's probe, and takes the

@@ -33,8 +33,9 @@ class LineGrid {
     marks_[static_cast<std::size_t>(line)] = mark;
   }
   QString Cell(int column, int line) const {
-    return static_cast<std::size_t>(line) < cells_.size() ? cells_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)]
-                                                          : QString();
+    return static_cast<std::size_t>(line) < cells_.size()
+               ? cells_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)]
+               : QString();
   }
   char MarkOf(int line) const {
     return static_cast<std::size_t>(line) < marks_.size() ? marks_[static_cast<std::size_t>(line)] : '\0';
@@ -68,8 +69,8 @@ qsizetype PieceLength(const QString& s, double column, const std::function<doubl
 
 }  // namespace
 
-std::vector<QString> SplitCellText(QString text, double columnWidth,
-                                   const std::function<double(const QString&)>& width, int maxLines) {
+std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
+                                   int maxLines) {
   std::vector<QString> lines;
   for (;;) {
     if (static_cast<int>(lines.size()) >= maxLines) OutOfRange();
@@ -121,8 +122,7 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
       last = first;
       for (int i = 0; i < fields; ++i) {
         const double c = column(i);
-        const std::vector<QString> pieces =
-            SplitCellText(CellText(records[i]), c, measure, kMaxTableLines - first + 1);
+        const std::vector<QString> pieces = SplitCellText(CellText(records[i]), c, measure, kMaxTableLines - first + 1);
         for (std::size_t k = 0; k < pieces.size(); ++k) grid.Put(i, first + static_cast<int>(k), pieces[k]);
         last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
       }

@@ -37,7 +37,7 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
 // when it holds one (the blank stays at the end of the piece; the rest is
 // not trimmed). A column too narrow for the first character gives empty
 // pieces: the cut stops with an error once `maxLines` lines are taken.
-std::vector<QString> SplitCellText(QString text, double columnWidth,
-                                   const std::function<double(const QString&)>& width, int maxLines);
+std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
+                                   int maxLines);
 
 }  // namespace vx::reports

@@ -239,7 +239,8 @@ void CFReaction::FillZoneList() {
 }
 
 void CFReaction::FillScenarioList(std::int32_t selectId) {
-  forms::ResetList(LVE, {{"Событие", 25}, {"Наименование_сценария", 56}, {"Управление", 18}, {"", 0}, {"", 0}, {"", 0}});
+  forms::ResetList(LVE,
+                   {{"Событие", 25}, {"Наименование_сценария", 56}, {"Управление", 18}, {"", 0}, {"", 0}, {"", 0}});
   SetBack(LVE);
   ui::ListItem* chosen = nullptr;
   ui::ListItem* last = nullptr;
@@ -295,8 +296,7 @@ QString CFReaction::ShowHelpText(int index) {
         "события");
   } else if (index == 3) {
     if (ui::ListItem* item = LVE->SelectedItem()) {
-      db::Recordset rs =
-          Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {item->SubItem(5).toInt()});
+      db::Recordset rs = Db().OpenRecordset("Select * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {item->SubItem(5).toInt()});
       if (!rs.Eof()) {
         if (Long(rs["КОД_СОБЫТИЯ"]) == 0) {
           text += QStringLiteral("{\\b Сценарий реакции на команду оператора \\cf1 '") +
@@ -349,56 +349,62 @@ bool CFReaction::ToApply() {
     renames.push_back({Long(rs["КОД_СИТУАЦИИ"]), renamed});
   }
   bool tiesChanged = false;
-  const std::int32_t saved = forms::ApplyCard(*this, {
-    .requiredFields = false,  // the card's names are measured in its own words
-    .check =
-        [&] {
-          for (const Rename& r : renames)
-            if (width > 0 && Chars(r.name) > width) {
-              ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(r.name).arg(width).arg(width - longestWord),
-                         ui::vbExclamation);
-              return false;
-            }
-          const int zoneWidth = library::TextColumnWidth(db, "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
-          if (zoneWidth > 0 && Chars(name) > zoneWidth) {
-            ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(name).arg(zoneWidth).arg(zoneWidth),
-                       ui::vbExclamation);
-            return false;
-          }
-          return true;
-        },
-    .save =
-        [&] {
-          db.Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?", {name.toStdString(), zone});
-          library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? library::JournalOperation::Created : library::JournalOperation::Changed, zone,
-                                    cls::ReactionZone, std::string());
-          for (ui::ListItem* item : LV->Items()) {
-            const std::int32_t z = item->SubItem(5).toInt();
-            const bool before = item->SubItem(4) == QStringLiteral("Yes");
-            if (item->Checked() && !before) {
-              db.Execute("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES(?,?)", {z, zone});
-              db.Execute(
-                  "DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА In(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
-                  "КОД_ТИПА_РАЗДЕЛА=? And КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА<>?)",
-                  {z, type, panel, zone});
-              // "разделy" ends in the Latin y, as the journal has always read.
-              library::AddJournalRecord(library::JournalOperation::Changed, z, cls::Zone,
-                                        "Назначение зоны разделy: " + name.toStdString());
-              tiesChanged = true;
-            } else if (!item->Checked() && before) {
-              db.Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА=?", {z, zone});
-              library::AddJournalRecord(library::JournalOperation::Changed, z, cls::Zone,
-                                        "Открепление зоны от раздела: " + name.toStdString());
-              tiesChanged = true;
-            }
-          }
-          for (const Rename& r : renames)
-            db.Execute("Update СИТУАЦИЯ set НАИМЕНОВАНИЕ=? where КОД_СИТУАЦИИ=?", {r.name.toStdString(), r.scenario});
-          return zone;
-        },
-    .journal = false,  // the zone and the loops it takes or lets go are journalled with their changes
-    .afterCommit = [&](std::int32_t) { tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false); },
-  });
+  const std::int32_t saved = forms::ApplyCard(
+      *this,
+      {
+          .requiredFields = false,  // the card's names are measured in its own words
+          .check =
+              [&] {
+                for (const Rename& r : renames)
+                  if (width > 0 && Chars(r.name) > width) {
+                    ui::MsgBox(
+                        QString::fromUtf8(kScenarioNameTooLongText).arg(r.name).arg(width).arg(width - longestWord),
+                        ui::vbExclamation);
+                    return false;
+                  }
+                const int zoneWidth = library::TextColumnWidth(db, "РАЗДЕЛ", "НАИМЕНОВАНИЕ");
+                if (zoneWidth > 0 && Chars(name) > zoneWidth) {
+                  ui::MsgBox(QString::fromUtf8(kScenarioNameTooLongText).arg(name).arg(zoneWidth).arg(zoneWidth),
+                             ui::vbExclamation);
+                  return false;
+                }
+                return true;
+              },
+          .save =
+              [&] {
+                db.Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=?", {name.toStdString(), zone});
+                library::AddJournalRecord(s.EditState == EditStateKind::StateNew ? library::JournalOperation::Created
+                                                                                 : library::JournalOperation::Changed,
+                                          zone, cls::ReactionZone, std::string());
+                for (ui::ListItem* item : LV->Items()) {
+                  const std::int32_t z = item->SubItem(5).toInt();
+                  const bool before = item->SubItem(4) == QStringLiteral("Yes");
+                  if (item->Checked() && !before) {
+                    db.Execute("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES(?,?)", {z, zone});
+                    db.Execute(
+                        "DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА In(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
+                        "КОД_ТИПА_РАЗДЕЛА=? And КОД_ПРИБОРА=? AND КОД_РАЗДЕЛА<>?)",
+                        {z, type, panel, zone});
+                    // "разделy" ends in the Latin y, as the journal has always read.
+                    library::AddJournalRecord(library::JournalOperation::Changed, z, cls::Zone,
+                                              "Назначение зоны разделy: " + name.toStdString());
+                    tiesChanged = true;
+                  } else if (!item->Checked() && before) {
+                    db.Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ=? and КОД_РАЗДЕЛА=?", {z, zone});
+                    library::AddJournalRecord(library::JournalOperation::Changed, z, cls::Zone,
+                                              "Открепление зоны от раздела: " + name.toStdString());
+                    tiesChanged = true;
+                  }
+                }
+                for (const Rename& r : renames)
+                  db.Execute("Update СИТУАЦИЯ set НАИМЕНОВАНИЕ=? where КОД_СИТУАЦИИ=?",
+                             {r.name.toStdString(), r.scenario});
+                return zone;
+              },
+          .journal = false,  // the zone and the loops it takes or lets go are journalled with their changes
+          .afterCommit =
+              [&](std::int32_t) { tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false); },
+      });
   if (saved == 0) return false;
   saved_ = true;
   if (tiesChanged) s.PanelChanged = true;

@@ -1,8 +1,8 @@
 #include "scenarios/cfscript.h"
 
 #include <QComboBox>
-#include <QTextCursor>
 #include <QLineEdit>
+#include <QTextCursor>
 #include <exception>
 
 #include "core/shared_state.h"
@@ -159,53 +159,55 @@ bool CFScript::ToApply() {
   const bool isNew = s.EditState != EditStateKind::StateEdit;
   model::SelectionArray& cur = s.CurrentSelection;
   std::optional<std::int32_t> number;
-  const std::int32_t command = forms::ApplyCard(*this, {
-    .requiredFields = false,  // the card measures its name in its own words
-    .check =
-        [&] {
-          // A name the column cannot hold is refused before anything is written.
-          const int width = library::TextColumnWidth(db, "СИТУАЦИЯ", "НАИМЕНОВАНИЕ");
-          if (width > 0 && name.toUcs4().size() > width) {
-            ui::MsgBox(QString::fromUtf8(kNameTooLongText).arg(width), ui::vbExclamation);
-            return false;
-          }
-          if (!isNew) return true;
-          number = FreeScenarioNumber(db, panel);
-          if (!number) ui::MsgBox(QString::fromUtf8(kNoFreeNumberText), ui::vbExclamation);
-          return number.has_value();
-        },
-    .save =
-        [&]() -> std::int32_t {
-          if (!isNew) {
-            db.Execute("UPDATE СИТУАЦИЯ SET НАИМЕНОВАНИЕ=?,УПРАВЛЕНИЕ=? WHERE КОД_СИТУАЦИИ=?",
-                       {name.toStdString(), allow, Cell(sel::Code, cls::OperatorCommand)});
-            return Cell(sel::Code, cls::OperatorCommand);
-          }
-          db.Execute(
-              "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА,КОД_СОБЫТИЯ,НОМЕР_СИТУАЦИИ,НАИМЕНОВАНИЕ,КОД_ПРИБОРА,КОД_ТИПА_РАЗДЕЛА,"
-              "УПРАВЛЕНИЕ) values (0,0,?,?,?,?,?)",
-              {*number, name.toStdString(), panel, type, allow});
-          db::Recordset rs = db.OpenRecordset("Select max(КОД_СИТУАЦИИ) from СИТУАЦИЯ");
-          if (rs.Eof() || rs.Get(0).IsNull()) vx::db::Raise(vx::db::err::NoCurrentRecord);
-          cur(sel::Code, cls::OperatorCommand) = rs.Get(0).ToLong();
-          return cur(sel::Code, cls::OperatorCommand);
-        },
-    .afterSave =
-        [&](std::int32_t code) {
-          library::AddJournalRecord(isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, code, cls::OperatorCommand,
-                                    std::string());
-        },
-    .journal = false,  // the command's row names the command whatever the selection
-    .afterCommit =
-        [&](std::int32_t) {
-          // The tree shows the command: a new one's node, an edited one's name.
-          if (isNew)
-            tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
-          else if (ui::TreeNode* node = CommandNode())
-            node->SetText(name);
-          if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
-        },
-  });
+  const std::int32_t command = forms::ApplyCard(
+      *this, {
+                 .requiredFields = false,  // the card measures its name in its own words
+                 .check =
+                     [&] {
+                       // A name the column cannot hold is refused before anything is written.
+                       const int width = library::TextColumnWidth(db, "СИТУАЦИЯ", "НАИМЕНОВАНИЕ");
+                       if (width > 0 && name.toUcs4().size() > width) {
+                         ui::MsgBox(QString::fromUtf8(kNameTooLongText).arg(width), ui::vbExclamation);
+                         return false;
+                       }
+                       if (!isNew) return true;
+                       number = FreeScenarioNumber(db, panel);
+                       if (!number) ui::MsgBox(QString::fromUtf8(kNoFreeNumberText), ui::vbExclamation);
+                       return number.has_value();
+                     },
+                 .save = [&]() -> std::int32_t {
+                   if (!isNew) {
+                     db.Execute("UPDATE СИТУАЦИЯ SET НАИМЕНОВАНИЕ=?,УПРАВЛЕНИЕ=? WHERE КОД_СИТУАЦИИ=?",
+                                {name.toStdString(), allow, Cell(sel::Code, cls::OperatorCommand)});
+                     return Cell(sel::Code, cls::OperatorCommand);
+                   }
+                   db.Execute(
+                       "INSERT INTO СИТУАЦИЯ "
+                       "(КОД_РАЗДЕЛА,КОД_СОБЫТИЯ,НОМЕР_СИТУАЦИИ,НАИМЕНОВАНИЕ,КОД_ПРИБОРА,КОД_ТИПА_РАЗДЕЛА,"
+                       "УПРАВЛЕНИЕ) values (0,0,?,?,?,?,?)",
+                       {*number, name.toStdString(), panel, type, allow});
+                   db::Recordset rs = db.OpenRecordset("Select max(КОД_СИТУАЦИИ) from СИТУАЦИЯ");
+                   if (rs.Eof() || rs.Get(0).IsNull()) vx::db::Raise(vx::db::err::NoCurrentRecord);
+                   cur(sel::Code, cls::OperatorCommand) = rs.Get(0).ToLong();
+                   return cur(sel::Code, cls::OperatorCommand);
+                 },
+                 .afterSave =
+                     [&](std::int32_t code) {
+                       library::AddJournalRecord(
+                           isNew ? library::JournalOperation::Created : library::JournalOperation::Changed, code,
+                           cls::OperatorCommand, std::string());
+                     },
+                 .journal = false,  // the command's row names the command whatever the selection
+                 .afterCommit =
+                     [&](std::int32_t) {
+                       // The tree shows the command: a new one's node, an edited one's name.
+                       if (isNew)
+                         tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
+                       else if (ui::TreeNode* node = CommandNode())
+                         node->SetText(name);
+                       if (ui::TreeNode* node = CommandNode()) node->SetSelected(true);
+                     },
+             });
   if (command == 0) return false;
   cur(sel::Code, cls::OperatorCommand) = command;
   if (isNew) {

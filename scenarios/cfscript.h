@@ -57,8 +57,7 @@ class CFScript : public forms::CardFrame {
 
 // The texts of a refused save.
 inline constexpr char kNameTooLongText[] = "Наименование команды не должно быть длиннее %1 символов.";
-inline constexpr char kNoFreeNumberText[] =
-    "Все номера сценариев прибора (1–1000) заняты. Команда не сохранена.";
+inline constexpr char kNoFreeNumberText[] = "Все номера сценариев прибора (1–1000) заняты. Команда не сохранена.";
 
 // Makes CFScript loadable for class 27 and CFReaction for class 23, and
 // registers the dialog's scenario modes.

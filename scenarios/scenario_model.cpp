@@ -33,16 +33,11 @@ std::optional<std::int32_t> FreeScenarioNumber(db::Database& db, std::int32_t pa
 
 std::string EventWord(std::int32_t eventCode) {
   switch (eventCode) {
-    case 3:
-      return "ТРЕВ.";
-    case 4:
-      return "НС ШП";
-    case 24:
-      return "ВНИМ.";
-    case 33:
-      return "ПОЖАР";
-    default:
-      return {};
+    case 3: return "ТРЕВ.";
+    case 4: return "НС ШП";
+    case 24: return "ВНИМ.";
+    case 33: return "ПОЖАР";
+    default: return {};
   }
 }
 
@@ -58,16 +53,11 @@ std::string DelayText(std::int32_t seconds) {
 
 std::string ControlPermissionText(std::int32_t value) {
   switch (value) {
-    case 0:
-      return "Нет";
-    case 1:
-      return "БИУ";
-    case 2:
-      return "ПЦН";
-    case 3:
-      return "БИУ+ПЦН";
-    default:
-      return {};
+    case 0: return "Нет";
+    case 1: return "БИУ";
+    case 2: return "ПЦН";
+    case 3: return "БИУ+ПЦН";
+    default: return {};
   }
 }
 
@@ -88,19 +78,21 @@ std::string OfferedEventsSql(std::int32_t zone, std::int32_t editedEvent) {
 
 std::string OfferedFunctionsSql(std::int32_t panel, std::int32_t type, std::int32_t scenario, bool newReaction,
                                 bool count) {
-  std::string sql = count ? " Select Count(*) " : std::string(" Select ФУНКЦИЯ.КОД_ФУНКЦИИ,") + kFunctionText + "as Функция ";
-  sql += " from ((ФУНКЦИЯ "
-         " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) "
-         " left join УСТРОЙСТВО on ФУНКЦИЯ.КОД_УСТРОЙСТВА=УСТРОЙСТВО.КОД_УСТРОЙСТВА) "
-         " left join ТИП_УСТРОЙСТВА on ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА=УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА "
-         " where УСТРОЙСТВО.КОД_ПРИБОРА=" +
-         N(panel) +
-         " "
-         " and ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА In (Select КОД_ТИПА_УСТРОЙСТВА from ПРИМЕНЯЕМОСТЬ where "
-         "КОД_ТИПА_РАЗДЕЛА=" +
-         N(type) +
-         ") "
-         " and ТИП_ФУНКЦИИ.АВТОМАТИКА=1 ";
+  std::string sql =
+      count ? " Select Count(*) " : std::string(" Select ФУНКЦИЯ.КОД_ФУНКЦИИ,") + kFunctionText + "as Функция ";
+  sql +=
+      " from ((ФУНКЦИЯ "
+      " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) "
+      " left join УСТРОЙСТВО on ФУНКЦИЯ.КОД_УСТРОЙСТВА=УСТРОЙСТВО.КОД_УСТРОЙСТВА) "
+      " left join ТИП_УСТРОЙСТВА on ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА=УСТРОЙСТВО.КОД_ТИПА_УСТРОЙСТВА "
+      " where УСТРОЙСТВО.КОД_ПРИБОРА=" +
+      N(panel) +
+      " "
+      " and ТИП_УСТРОЙСТВА.КОД_ТИПА_УСТРОЙСТВА In (Select КОД_ТИПА_УСТРОЙСТВА from ПРИМЕНЯЕМОСТЬ where "
+      "КОД_ТИПА_РАЗДЕЛА=" +
+      N(type) +
+      ") "
+      " and ТИП_ФУНКЦИИ.АВТОМАТИКА=1 ";
   if (newReaction)
     sql += " and ФУНКЦИЯ.КОД_ФУНКЦИИ not in (Select КОД_ФУНКЦИИ from РЕАКЦИЯ where КОД_СИТУАЦИИ=" + N(scenario) +
            " group by КОД_ФУНКЦИИ having count(КОД_ТИПА_СОСТОЯНИЯ)=(Select Count(*) from ТИП_СОСТОЯНИЯ where "
@@ -117,8 +109,9 @@ std::string OfferedStatesSql(std::int32_t function, std::int32_t scenario, std::
          ") and КОД_ТИПА_СОСТОЯНИЯ Not in (Select КОД_ТИПА_СОСТОЯНИЯ From РЕАКЦИЯ where КОД_ФУНКЦИИ=" + N(function) +
          " and КОД_СИТУАЦИИ=" + N(scenario);
   if (editedState != 0) sql += " and КОД_ТИПА_СОСТОЯНИЯ<>" + N(editedState);
-  sql += ") and КОД_ТИПА_СОСТОЯНИЯ in (Select КОД_ТИПА_СОСТОЯНИЯ from ТИП_ДЕЙСТВИЯ where ТИП=4) "
-         " order by ТИП_СОСТОЯНИЯ.СТАТУС Desc";
+  sql +=
+      ") and КОД_ТИПА_СОСТОЯНИЯ in (Select КОД_ТИПА_СОСТОЯНИЯ from ТИП_ДЕЙСТВИЯ where ТИП=4) "
+      " order by ТИП_СОСТОЯНИЯ.СТАТУС Desc";
   return sql;
 }
 
@@ -134,8 +127,9 @@ std::string ReactionListSql(std::int32_t scenario) {
 }
 
 std::string CopySourcesSql(std::int32_t scenario, std::int32_t type, std::int32_t panel, bool count) {
-  std::string sql = count ? " Select Count(*) "
-                          : " Select КОД_СИТУАЦИИ, iif(КОД_СОБЫТИЯ=0,'Команда:  ','Реакция:   ')  & НАИМЕНОВАНИЕ as Script ";
+  std::string sql =
+      count ? " Select Count(*) "
+            : " Select КОД_СИТУАЦИИ, iif(КОД_СОБЫТИЯ=0,'Команда:  ','Реакция:   ')  & НАИМЕНОВАНИЕ as Script ";
   sql += " from СИТУАЦИЯ  where КОД_СИТУАЦИИ<>" + N(scenario) + " and КОД_ТИПА_РАЗДЕЛА=" + N(type) +
          " and КОД_ПРИБОРА=" + N(panel) + " and КОД_СИТУАЦИИ In (Select КОД_СИТУАЦИИ from РЕАКЦИЯ)";
   if (!count) sql += " order by СИТУАЦИЯ.НАИМЕНОВАНИЕ";
@@ -153,9 +147,8 @@ void ReplaceReactions(db::Database& db, std::int32_t source, std::int32_t target
     for (db::Recordset rs =
              db.OpenRecordset("Select * from РЕАКЦИЯ where КОД_СИТУАЦИИ=? Order by КОД_РЕАКЦИИ", {source});
          !rs.Eof(); rs.MoveNext())
-      db.Execute(
-          "Insert into РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) values (?,?,?,?)",
-          {target, rs["КОД_ФУНКЦИИ"], rs["КОД_ТИПА_СОСТОЯНИЯ"], rs["ЗАДЕРЖКА"]});
+      db.Execute("Insert into РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) values (?,?,?,?)",
+                 {target, rs["КОД_ФУНКЦИИ"], rs["КОД_ТИПА_СОСТОЯНИЯ"], rs["ЗАДЕРЖКА"]});
   });
 }
 

@@ -1,9 +1,9 @@
 #include "scenarios/value_entry_modes.h"
 
+#include <QAbstractItemView>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QString>
 
@@ -96,8 +96,9 @@ void StoreEventScenario(FAddScript& d) {
   const std::int32_t event = d.CBE->currentData().toInt();
   const std::int32_t allow = d.CBAllow->currentIndex() >= 0 ? d.CBAllow->currentData().toInt() : StoredAllow();
   db::Recordset zone = Db().OpenRecordset("Select * from РАЗДЕЛ where КОД_РАЗДЕЛА=?", {Zone()});
-  d.ScenarioName = zone.Eof() ? d.TBCommand->text()
-                              : QString::fromStdString(EventScenarioName(event, Text(zone["НАИМЕНОВАНИЕ"]).toStdString()));
+  d.ScenarioName = zone.Eof()
+                       ? d.TBCommand->text()
+                       : QString::fromStdString(EventScenarioName(event, Text(zone["НАИМЕНОВАНИЕ"]).toStdString()));
   // The name is made, not typed: it is cut to what the column holds.
   d.ScenarioName = library::CutToWidth(d.ScenarioName, library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"));
   // A scenario deleted since the card listed it is not made again: the
@@ -152,8 +153,7 @@ void LoadReaction(FAddScript& d) {
     LoadCommandList(d);
     d.CheckValues();
   });
-  FillAndChoose(d.CBF,
-                OfferedFunctionsSql(Panel(), ScenarioType(), FAddScript::IDSituation, !EditsReaction(), false),
+  FillAndChoose(d.CBF, OfferedFunctionsSql(Panel(), ScenarioType(), FAddScript::IDSituation, !EditsReaction(), false),
                 d.FunctionId);
   // A stored delay beyond the picker's hour is shown as its last second.
   library::SetPickerSeconds(d.DTP, d.DelaySeconds);
@@ -194,9 +194,9 @@ void StoreCopy(FAddScript& d) {
   if (d.CBScript->currentIndex() < 0) return;
   const std::int32_t source = d.CBScript->currentData().toInt();
   const std::int32_t n = CountOf(Db(), "Select Count(*) from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {FAddScript::IDSituation});
-  if (n > 0 && ui::MsgBox(QString::fromUtf8(kReplaceQuestionHead) + QString::number(n) +
-                              QString::fromUtf8(kReplaceQuestionTail),
-                          ui::vbOKCancel | ui::vbQuestion, QString()) != ui::vbOK)
+  if (n > 0 &&
+      ui::MsgBox(QString::fromUtf8(kReplaceQuestionHead) + QString::number(n) + QString::fromUtf8(kReplaceQuestionTail),
+                 ui::vbOKCancel | ui::vbQuestion, QString()) != ui::vbOK)
     return;  // the dialog still closes with Ok: nothing was asked to change
   ReplaceReactions(Db(), source, FAddScript::IDSituation);
 }

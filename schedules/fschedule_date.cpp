@@ -1,6 +1,5 @@
 #include "schedules/fschedule_date.h"
 
-
 #include "core/shared_state.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
@@ -34,8 +33,8 @@ FScheduleDate::FScheduleDate()
   const QFont plain = PlainFont();
   for (QComboBox* list : {CBNumber, CBD, CBM, CBY}) list->setFont(plain);
 
-  FrameExtention = ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 840, 7200,
-                                 2340, true);
+  FrameExtention =
+      ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 840, 7200, 2340, true);
   LV->setParent(FrameExtention);
   LV->setGeometry(ui::TwipsToRect(120, 300, 6960, 1920));
   FrameType = ScheduleFrame(this, "FrameType", QString(), 120, 3240, 7200, 720, false);

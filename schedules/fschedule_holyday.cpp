@@ -1,6 +1,5 @@
 #include "schedules/fschedule_holyday.h"
 
-
 #include "core/shared_state.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
@@ -29,8 +28,8 @@ FScheduleHolyday::FScheduleHolyday()
   CBY->setGeometry(ui::TwipsToRect(3600, 4020, 1200, 330));
   for (QComboBox* list : {CBD, CBM, CBY}) list->setFont(plain);
 
-  FrameExtention = ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 4620, 7200,
-                                 2400, true);
+  FrameExtention =
+      ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 4620, 7200, 2400, true);
   LV->setParent(FrameExtention);
   LV->setGeometry(ui::TwipsToRect(120, 300, 6960, 1380));
   PlaceIntervalFields(FrameExtention, 3600, 1830);

@@ -20,8 +20,8 @@ FScheduleWeek::FScheduleWeek()
   CBNumber->setCurrentIndex(-1);
   connect(CBNumber, &QComboBox::activated, this, [this] { CBNumber_Click(); });
 
-  FrameExtention = ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 540, 7185,
-                                 4260, true);
+  FrameExtention =
+      ScheduleFrame(this, "FrameExtention", QStringLiteral("Разрешенные интервалы"), 120, 540, 7185, 4260, true);
   LV->setParent(FrameExtention);
   LV->setGeometry(ui::TwipsToRect(120, 300, 6945, 3840));
   FrameType = ScheduleFrame(this, "FrameType", QString(), 120, 4860, 7185, 720, false);

@@ -61,8 +61,8 @@ QFont PlainFont(double pointSize) {
   return f;
 }
 
-QGroupBox* ScheduleFrame(QWidget* parent, const char* name, const QString& title, double left, double top,
-                         double width, double height, bool bold) {
+QGroupBox* ScheduleFrame(QWidget* parent, const char* name, const QString& title, double left, double top, double width,
+                         double height, bool bold) {
   auto* frame = new QGroupBox(title, parent);
   frame->setObjectName(QString::fromUtf8(name));
   QFont f = QApplication::font();
@@ -227,10 +227,9 @@ void ScheduleEditor::ShowInterval(bool apply) {
   if (!apply || SelectedIntervalRow < 1) return;
   // The whole first byte takes the hour: an edited interval's action is
   // "Любое".
-  const ScheduleInterval edited{static_cast<std::uint8_t>(interval_.startMinutes / 60),
-                                static_cast<std::uint8_t>(interval_.startMinutes % 60),
-                                static_cast<std::uint8_t>(interval_.endMinutes / 60),
-                                static_cast<std::uint8_t>(interval_.endMinutes % 60)};
+  const ScheduleInterval edited{
+      static_cast<std::uint8_t>(interval_.startMinutes / 60), static_cast<std::uint8_t>(interval_.startMinutes % 60),
+      static_cast<std::uint8_t>(interval_.endMinutes / 60), static_cast<std::uint8_t>(interval_.endMinutes % 60)};
   section_.SetInterval(IntervalRecord(), RowFirstByte(SelectedIntervalRow), edited);
   if (ui::ListItem* item = LV->Item(SelectedIntervalRow - 1)) {
     item->SetSubItem(kStartColumn, interval_.startText);
@@ -256,18 +255,13 @@ void ScheduleEditor::Apply() {
 
 void ScheduleEditor::StandartButton_Click(int index) {
   switch (index) {
-    case 2:
-      Apply();
-      break;
+    case 2: Apply(); break;
     case 1:
       if (buttons_[2]->isEnabled()) Apply();
       ui::UnloadForm(this);
       break;
-    case 0:
-      ui::UnloadForm(this);
-      break;
-    default:
-      break;
+    case 0: ui::UnloadForm(this); break;
+    default: break;
   }
 }
 

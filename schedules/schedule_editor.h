@@ -95,7 +95,7 @@ class ScheduleEditor : public QWidget, public ui::FormEvents {
 
   IntervalEditState interval_;
   std::int32_t panel_ = 0;
-  double width_;   // of the frame, twips
+  double width_;  // of the frame, twips
   double height_;
   QPushButton* buttons_[3];
 };
@@ -105,7 +105,7 @@ class ScheduleEditor : public QWidget, public ui::FormEvents {
 QFont PlainFont(double pointSize = 0);
 
 // The frames and labels of the editors, laid out in twips.
-QGroupBox* ScheduleFrame(QWidget* parent, const char* name, const QString& title, double left, double top,
-                         double width, double height, bool bold);
+QGroupBox* ScheduleFrame(QWidget* parent, const char* name, const QString& title, double left, double top, double width,
+                         double height, bool bold);
 
 }  // namespace vx::schedules

@@ -136,7 +136,7 @@ IntervalEditState ClampInterval(int startMinutes, int endMinutes) {
 }
 
 QString DayOfWeekTitle(int day) {
-  static const char* const kDays[] = {"Понедельник", "Вторник", "Среда",       "Четверг",
+  static const char* const kDays[] = {"Понедельник", "Вторник", "Среда",      "Четверг",
                                       "Пятница",     "Суббота", "Воскресенье"};
   return day >= 1 && day <= 7 ? QString::fromUtf8(kDays[day - 1]) : QString();
 }
@@ -151,7 +151,7 @@ int ScheduleActionCode(std::uint8_t firstByte) { return firstByte >> 6; }
 QString MonthTitle(int month, bool genitive) {
   static const char* const kNominative[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                             "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-  static const char* const kGenitive[] = {"Января", "Февраля", "Марта",     "Апреля",  "Мая",    "Июня",
+  static const char* const kGenitive[] = {"Января", "Февраля", "Марта",    "Апреля",  "Мая",    "Июня",
                                           "Июля",   "Августа", "Сентября", "Октября", "Ноября", "Декабря"};
   if (month == 0) return QStringLiteral("каждого месяца");
   if (month < 1 || month > 12) return QString();

@@ -203,7 +203,8 @@ struct BlockQuestion {
 };
 constexpr BlockQuestion kBlockQuestions[] = {
     {model::cmd::Block, cls::Key, "Блокирование ключа", "Вы действительно хотите заблокировать ключ?"},
-    {model::cmd::Block, cls::Employee, "Блокировка ключей", "Вы действительно хотите заблокировать все ключи сотрудника?"},
+    {model::cmd::Block, cls::Employee, "Блокировка ключей",
+     "Вы действительно хотите заблокировать все ключи сотрудника?"},
     {model::cmd::Unblock, cls::Key, "Разблокирование ключа", "Вы действительно хотите разблокировать ключ?"},
     {model::cmd::Unblock, cls::Employee, "Блокировка ключей",
      "Вы действительно хотите разблокировать все ключи сотрудника?"},
@@ -213,8 +214,7 @@ constexpr BlockQuestion kBlockQuestions[] = {
 // for the current record and returns the key's site and panel.
 std::pair<std::int32_t, std::int32_t> SetKeyBlocked(std::int32_t key, bool blocked) {
   Db().Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=? WHERE КОД_КЛЮЧА=?", {vx::db::Value(blocked), key});
-  vx::db::Recordset rs =
-      Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?", {key});
+  vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?", {key});
   if (rs.Eof()) return {0, 0};
   const std::pair<std::int32_t, std::int32_t> where{rs[0].IsNull() ? 0 : rs[0].ToLong(),
                                                     rs[1].IsNull() ? 0 : rs[1].ToLong()};
@@ -276,7 +276,8 @@ void ApplyTreeChanges(const library::TreeChanges& changes) {
   tree::State().CurrentTree = view;
   S().CurrentTreeIndex = 1;
   for (const std::string& key : changes.removedNodes) tree::RemoveTreeNode(key);
-  if (changes.refreshedPanel != 0) tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, changes.refreshedPanel, 1, 3, false);
+  if (changes.refreshedPanel != 0)
+    tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, changes.refreshedPanel, 1, 3, false);
 }
 
 void SelectTreeNode(const QString& key) {
@@ -306,15 +307,11 @@ bool RunContextAction(int index) {
       if (classId == cls::Division) return AddDivision();
       if (classId == cls::ReactionZone) return AddReactionZone();
       return false;
-    case model::cmd::AddSecond:
-      return classId == cls::Block && AddAppliance();
-    case model::cmd::Edit:
-      return classId == cls::Division && RenameDivision();
-    case model::cmd::Copy:
-      return classId == cls::Panel && CopyPanelCommand();
+    case model::cmd::AddSecond: return classId == cls::Block && AddAppliance();
+    case model::cmd::Edit: return classId == cls::Division && RenameDivision();
+    case model::cmd::Copy: return classId == cls::Panel && CopyPanelCommand();
     case model::cmd::Block:
-    case model::cmd::Unblock:
-      return BlockKeys(index);
+    case model::cmd::Unblock: return BlockKeys(index);
     case model::cmd::Delete:
       if (classId == cls::Partition) return false;  // the partition editors' own delete
       DeleteComponent();
@@ -323,8 +320,7 @@ bool RunContextAction(int index) {
       if (classId != cls::Zone) return false;
       tree::OpenZoneSettingsCopy();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

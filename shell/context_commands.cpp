@@ -7,19 +7,19 @@
 #include "core/shared_state.h"
 #include "editors/zone_commands.h"
 
-#include "editors/key_commands.h"
 #include "editors/fcopykey.h"
+#include "editors/key_commands.h"
 #include "editors/panel_commands.h"
 #include "forms/card_registry.h"
-#include "library/new_zones.h"
-#include "library/window_lock.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/window_registry.h"
 #include "forms/current_form.h"
 #include "journals/report_request.h"
+#include "library/new_zones.h"
+#include "library/window_lock.h"
 #include "model/commands.h"
-#include "shell/context_actions.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 #include "programmer/fflesh.h"
+#include "shell/context_actions.h"
 #include "tree/context_menu.h"
 
 namespace vx::shell {
@@ -95,8 +95,7 @@ void AddOrEdit(int command) {
   if (command == model::cmd::Add) {
     // A new record: nothing of the class is current.
     for (int slot : {model::sel::Code, model::sel::Type, model::sel::Number})
-      if (s.CurrentSelection.Contains(slot, s.CurrentClassId))
-        s.CurrentSelection(slot, s.CurrentClassId) = 0;
+      if (s.CurrentSelection.Contains(slot, s.CurrentClassId)) s.CurrentSelection(slot, s.CurrentClassId) = 0;
   }
   if (!OpenCard()) {
     if (QWidget* tree = TreeWindow()) ui::SetWindowEnabled(tree, true);
@@ -115,37 +114,36 @@ void MContext_Click(int index) {
     if (RunContextAction(index)) return;
     switch (index) {
       case model::cmd::Add:
-      case model::cmd::Edit:
-        AddOrEdit(index);
-        break;
+      case model::cmd::Edit: AddOrEdit(index); break;
       case model::cmd::AddSecond:
         if (s.CurrentClassId == model::cls::Zone) {
           if (!NewZoneRefused(library::NewTemperatureSensorRefusal(CurrentPanel()))) editors::AddTemperatureSensor();
-        }
-        else if (s.CurrentClassId == model::cls::Division) editors::AddEmployeeCommand();
-        else NotAvailable(index);
+        } else if (s.CurrentClassId == model::cls::Division)
+          editors::AddEmployeeCommand();
+        else
+          NotAvailable(index);
         break;
       case model::cmd::Copy:
-        if (s.CurrentClassId == model::cls::Key) editors::CopyKeysCommand();
-        else NotAvailable(index);
+        if (s.CurrentClassId == model::cls::Key)
+          editors::CopyKeysCommand();
+        else
+          NotAvailable(index);
         break;
       case model::cmd::Delete:
-        if (s.CurrentClassId == model::cls::Partition) editors::DeletePartitionCommand();
-        else NotAvailable(index);
+        if (s.CurrentClassId == model::cls::Partition)
+          editors::DeletePartitionCommand();
+        else
+          NotAvailable(index);
         break;
-      case model::cmd::Journal:
-        journals::OpenComponentJournal();
-        break;
-      case model::cmd::ReadBackOrIdentify:
-        programmer::ReadBackFromProgrammer();
-        break;
+      case model::cmd::Journal: journals::OpenComponentJournal(); break;
+      case model::cmd::ReadBackOrIdentify: programmer::ReadBackFromProgrammer(); break;
       case model::cmd::Export:
       case model::cmd::Schedule:
-      case 27: case 28: case 29: case 30:
-        break;
-      default:
-        NotAvailable(index);
-        break;
+      case 27:
+      case 28:
+      case 29:
+      case 30: break;
+      default: NotAvailable(index); break;
     }
   } catch (const std::exception& e) {
     // The command ends with its error said; the windows are given back.

@@ -55,12 +55,9 @@ Question AskFor(int classId) {
   const int okCancel = ui::vbOKCancel | ui::vbQuestion, yesNo = ui::vbYesNo | ui::vbQuestion;
   const QString component = QStringLiteral("Удаление компонента");
   switch (classId) {
-    case cls::Site:
-      return {component, "Вы действительно хотите удалить объект из базы данных?", okCancel};
-    case cls::Panel:
-      return {component, "Вы действительно хотите удалить прибор из базы данных?", okCancel};
-    case cls::Key:
-      return {component, "Вы действительно хотите удалить ключ?", okCancel};
+    case cls::Site: return {component, "Вы действительно хотите удалить объект из базы данных?", okCancel};
+    case cls::Panel: return {component, "Вы действительно хотите удалить прибор из базы данных?", okCancel};
+    case cls::Key: return {component, "Вы действительно хотите удалить ключ?", okCancel};
     case cls::Employee:
       return {"Удаление сотрудника", "Вы действительно хотите удалить сотрудника из базы данных?", okCancel};
     case cls::Division:
@@ -74,12 +71,12 @@ Question AskFor(int classId) {
         return {component, "Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк) из базы данных?",
                 okCancel};
       return {component,
-              QStringLiteral("Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк) и устройствами (") +
+              QStringLiteral(
+                  "Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк) и устройствами (") +
                   QString::number(n) + " шт.) из базы данных?",
               okCancel};
     }
-    case cls::ReactionZone:
-      return {"Удаление", "Вы действительно хотите удалить зону реакции из базы данных?", yesNo};
+    case cls::ReactionZone: return {"Удаление", "Вы действительно хотите удалить зону реакции из базы данных?", yesNo};
     case cls::ExecutiveDevice: {
       const long used = Count(
           "SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_ФУНКЦИИ IN (Select КОД_ФУНКЦИИ from ФУНКЦИЯ where КОД_УСТРОЙСТВА=?)",
@@ -91,10 +88,8 @@ Question AskFor(int classId) {
                 ui::vbYesNo | ui::vbExclamation};
       return {"Удаление устройства", "Вы действительно хотите удалить устройство из базы данных?", yesNo};
     }
-    case cls::OperatorCommand:
-      return {"Удаление", "Вы действительно хотите удалить команду из базы данных?", yesNo};
-    default:
-      return {};
+    case cls::OperatorCommand: return {"Удаление", "Вы действительно хотите удалить команду из базы данных?", yesNo};
+    default: return {};
   }
 }
 
@@ -108,12 +103,17 @@ void DeletePanelParts(const std::string& panels, std::int32_t value) {
   const std::string partitions = "SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")";
   Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")", {value});
   Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")", {value});
-  Db().Execute("DELETE * FROM ПОРОГ WHERE IDZone IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + "))", {value});
+  Db().Execute("DELETE * FROM ПОРОГ WHERE IDZone IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + "))",
+               {value});
   Db().Execute("DELETE * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" +
-               panels + "))", {value});
+                   panels + "))",
+               {value});
   Db().Execute("DELETE * FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
-  Db().Execute("DELETE * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА IN (SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА "
-               "IN (" + panels + "))", {value});
+  Db().Execute(
+      "DELETE * FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА IN (SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА "
+      "IN (" +
+          panels + "))",
+      {value});
   Db().Execute("DELETE * FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
   Db().Execute("DELETE * FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
   Db().Execute("DELETE * FROM КАНАЛ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
@@ -157,16 +157,20 @@ void DeleteBlock(std::int32_t block) {
     db::Transaction t(Db());
     // The block's row is journalled last, after the rows of the devices it
     // takes with it, under the name it has before it goes.
-    const library::PreparedJournalRecord journal = library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
+    const library::PreparedJournalRecord journal =
+        library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
     if (Saved(cls::Block, model::sel::Type) == 10) {
       Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=?)", {block});
-      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)", {block});
-      Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)", {block});
+      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)",
+                   {block});
+      Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)",
+                   {block});
       Db().Execute("Delete * from РАЗДЕЛ WHERE КОД_БЛОКА=?", {block});
       Db().Execute("Delete * from ЗОНА WHERE КОД_БЛОКА=?", {block});
     } else {
       std::vector<std::int32_t> devices;
-      for (vx::db::Recordset rs = Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=?", {block});
+      for (vx::db::Recordset rs =
+               Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=?", {block});
            !rs.Eof(); rs.MoveNext())
         devices.push_back(rs[0].ToLong());
       for (std::int32_t device : devices) library::DeleteAppliance(device, library::kDeletedWithBlock, changes);
@@ -240,14 +244,11 @@ void DeleteComponent() {
         library::TreeChanges gone;
         gone.removedNodes.push_back("P2" + model::FormatNodeCode(Saved(cls::Site)) + model::FormatNodeCode(record));
         ApplyTreeChanges(gone);
-
       }
       if (target != 0) Refresh(tree::RefreshKind::Refresh, cls::Site, Saved(cls::Site));
       break;
     }
-    case cls::Block:
-      DeleteBlock(record);
-      break;
+    case cls::Block: DeleteBlock(record); break;
     case cls::ReactionZone:
       library::DeleteReactionZone(s.CurrentSelection(model::sel::Code, cls::ReactionZone), "", changes);
       ApplyTreeChanges(changes);
@@ -263,8 +264,7 @@ void DeleteComponent() {
       ApplyTreeChanges(changes);
       MarkChanged(panel);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -25,7 +25,8 @@ QString ExitCheckText(const std::vector<PanelAwaitingProgramming>& panels) {
     text += QStringLiteral("    -  ") + QString::fromStdString(p.number) + QStringLiteral("  ") +
             QString::fromStdString(p.typeName) + "\n";
   text += "\n";
-  text += QStringLiteral("Вы действительно хотите выйти из программы, отложив экспорт обновленных параметров приборов?");
+  text +=
+      QStringLiteral("Вы действительно хотите выйти из программы, отложив экспорт обновленных параметров приборов?");
   return text;
 }
 

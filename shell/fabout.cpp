@@ -47,11 +47,11 @@ FAbout::FAbout()
   Line1->setFrameShadow(QFrame::Sunken);
   Line1->setGeometry(ui::TwipsToRect(225, 1590, 5280, 30));
 
-  lblDisclaimer = new QLabel(
-      QStringLiteral("Внимание: данная программа защищена законами об авторских правах и международными "
-                     "соглашениями. Незаконное воспроизведение или распространение данной программы или "
-                     "любой ее части влечет гражданскую и уголовную ответственность."),
-      this);
+  lblDisclaimer =
+      new QLabel(QStringLiteral("Внимание: данная программа защищена законами об авторских правах и международными "
+                                "соглашениями. Незаконное воспроизведение или распространение данной программы или "
+                                "любой ее части влечет гражданскую и уголовную ответственность."),
+                 this);
   lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
   lblDisclaimer->setWordWrap(true);
   lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -5,10 +5,10 @@
 #include <QPushButton>
 
 #include "core/shared_state.h"
-#include "shell/key_preview.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
+#include "shell/key_preview.h"
 
 namespace vx::shell {
 

@@ -13,9 +13,9 @@
 #include "platform/ui/help.h"
 #include "platform/ui/input_box.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
-#include "platform/ui/mdi_frame.h"
 
 namespace vx::shell {
 
@@ -181,8 +181,7 @@ void FReference::EditReference(const QString& name) {
         Db().Execute("DELETE * FROM " + table + " WHERE " + key + "=?", {SelectedCode});
         SelectedCode = -1;
         break;
-      default:
-        return;
+      default: return;
     }
   } catch (const std::exception& e) {
     ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
@@ -194,8 +193,8 @@ void FReference::EditReference(const QString& name) {
 
 void FReference::bAdd_Click() {
   PendingAction = 1;
-  const QString name =
-      ui::InputBox(QStringLiteral("Введите наименование"), QStringLiteral("Редактирование справочника"), QString(), this);
+  const QString name = ui::InputBox(QStringLiteral("Введите наименование"),
+                                    QStringLiteral("Редактирование справочника"), QString(), this);
   if (name.isEmpty()) return;
   EditReference(name);
 }

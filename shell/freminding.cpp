@@ -29,7 +29,8 @@ FReminding::TransferHandler& Handler() {
 // the longest line fits (the designed face is narrower than the ones found
 // here, and a word wrapped alone onto a line of its own looks broken).
 void FitLines(QPlainTextEdit* edit) {
-  const int room = edit->width() - 2 * edit->frameWidth() - 2 * static_cast<int>(edit->document()->documentMargin()) - 2;
+  const int room =
+      edit->width() - 2 * edit->frameWidth() - 2 * static_cast<int>(edit->document()->documentMargin()) - 2;
   QFont font = edit->font();
   auto widest = [&] {
     const QFontMetrics fm(font);
@@ -63,9 +64,10 @@ FReminding::FReminding()
   QFont small = Text1->font();
   small.setPointSizeF(8);
   Text1->setFont(small);
-  Text1->setPlainText(QStringLiteral("Настройки прибора были изменены. Необходимо произвести \n"
-                                     "его перепрограммирование.\n"
-                                     "Сделать это сейчас?               \n"));
+  Text1->setPlainText(
+      QStringLiteral("Настройки прибора были изменены. Необходимо произвести \n"
+                     "его перепрограммирование.\n"
+                     "Сделать это сейчас?               \n"));
   Text1->setGeometry(ui::TwipsToRect(90, 60, 4830, 870));
   FitLines(Text1);
 
@@ -118,9 +120,7 @@ void FReminding::FormLoad() {
   ui::CenterOnScreen(this);
 }
 
-void FReminding::Check1_Click() {
-  core::Shared().ReminderSetting = Check1->checkState() != Qt::Unchecked;
-}
+void FReminding::Check1_Click() { core::Shared().ReminderSetting = Check1->checkState() != Qt::Unchecked; }
 
 void FReminding::bOK_Click() {
   TransferHandler handler = Handler();

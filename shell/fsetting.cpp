@@ -179,8 +179,8 @@ void FSetting::FormLoad() {
     QRect tree(0, 0, 0, 0);
     if (QWidget* ftree = TreeWindow()) tree = ui::WindowGeometry(ftree);
     const QSize client = ui::TwipsToSize(6600, 5960), extra = ui::MdiFrameExtra(this);
-    ui::MoveWindow(this, QRect(tree.width(), tree.top(), client.width() + extra.width(),
-                               client.height() + extra.height()));
+    ui::MoveWindow(this,
+                   QRect(tree.width(), tree.top(), client.width() + extra.width(), client.height() + extra.height()));
   }
   s.FormLoading = true;
   core::PortSettings& ports = core::Ports();

@@ -4,9 +4,9 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
-#include <QPalette>
 #include <QFrame>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -151,8 +151,8 @@ void FSplash::Step(const std::string& text) {
 
 bool FSplash::InfoFits(const QFont& font, const QString& text) const {
   const QRect room = LInfo->contentsRect();
-  const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20),
-                                                       Qt::TextWordWrap | LInfo->alignment(), text);
+  const QRect needed =
+      QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap | LInfo->alignment(), text);
   return needed.height() <= room.height() && needed.width() <= room.width();
 }
 

@@ -69,7 +69,7 @@ class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   void ShowInfo(const QString& text);
   bool InfoFits(const QFont& font, const QString& text) const;
 
-  QFont infoFont_;  // the designed face of LInfo
+  QFont infoFont_;    // the designed face of LInfo
   QString infoText_;  // the text LInfo was last fitted for
   Clock clock_;
   bool started_ = false;

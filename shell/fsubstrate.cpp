@@ -78,8 +78,8 @@ void FSubstrate::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Not while the main window is minimised.
   QWidget* main = ui::FindForm(QStringLiteral("FMain"));
-  if (main && (main->isMinimized() || ui::PixelsToTwips(main->width()) <= 200 ||
-               ui::PixelsToTwips(main->height()) <= 200))
+  if (main &&
+      (main->isMinimized() || ui::PixelsToTwips(main->width()) <= 200 || ui::PixelsToTwips(main->height()) <= 200))
     return;
   Image1->setGeometry(rect());
 }

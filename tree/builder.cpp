@@ -98,9 +98,9 @@ class BuildVisitor final : public LevelVisitor {
 
 // The top-level group node of a full build: the class node's Name, bold.
 void AddTopNode(const std::string& nodeId, const Recordset& row) {
-  ui::TreeNode* top = State().CurrentTree->Add(QString(), ui::KeyedTreeView::Relation::Last,
-                                               QString::fromStdString(nodeId + "1"),
-                                               QString::fromStdString(Text(row, "Name")));
+  ui::TreeNode* top =
+      State().CurrentTree->Add(QString(), ui::KeyedTreeView::Relation::Last, QString::fromStdString(nodeId + "1"),
+                               QString::fromStdString(Text(row, "Name")));
   top->SetBold(true);
   State().AddedNode = top;
 }

@@ -52,8 +52,8 @@ struct Link {
 // equal rank keep the table's own order.
 std::vector<Link> ChildLinks(vx::db::Database& db, std::int32_t classId) {
   std::vector<Link> links;
-  for (vx::db::Recordset rs = db.OpenRecordset(
-           "SELECT ClassID, Type FROM ClassDependences WHERE Kin=?", {vx::db::Value(classId)});
+  for (vx::db::Recordset rs =
+           db.OpenRecordset("SELECT ClassID, Type FROM ClassDependences WHERE Kin=?", {vx::db::Value(classId)});
        !rs.Eof(); rs.MoveNext()) {
     Link l;
     l.child = rs["ClassID"].ToLong();
@@ -107,9 +107,7 @@ void RunCascade(vx::db::Database& db, std::int32_t classId, std::int32_t recordI
   for (const Link& l : ChildLinks(db, classId)) {
     const std::string& childTable = l.childRow.table;
     switch (l.type) {
-      case 0:
-        db.Execute("DELETE * FROM [" + childTable + "] WHERE " + deleted.tableId + "=?", {code});
-        break;
+      case 0: db.Execute("DELETE * FROM [" + childTable + "] WHERE " + deleted.tableId + "=?", {code}); break;
       case 1:
         db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=0 WHERE " + deleted.tableId + "=?", {code});
         break;
@@ -117,8 +115,7 @@ void RunCascade(vx::db::Database& db, std::int32_t classId, std::int32_t recordI
         db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=? WHERE " + deleted.tableId + "=?",
                    {ReplacementCode(db, deleted, l.child), code});
         break;
-      default:
-        Fail("Unknown dependence type");
+      default: Fail("Unknown dependence type");
     }
   }
   for (const std::string& e : ListEntries(deleted.deleteList))

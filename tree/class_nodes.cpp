@@ -42,7 +42,8 @@ vx::db::Recordset OpenClassNode(const std::string& letter, const std::string& qu
 vx::db::Recordset OpenClassNode(const std::string& letter) { return OpenClassNode(letter, Query()); }
 
 vx::db::Recordset OpenClassNodeOfClass(int classId, const std::string& letter, const std::string& query) {
-  return OpenSql("SELECT * FROM " + query + " WHERE ClassID=? AND ID=?", {vx::db::Value(classId), vx::db::Value(letter)});
+  return OpenSql("SELECT * FROM " + query + " WHERE ClassID=? AND ID=?",
+                 {vx::db::Value(classId), vx::db::Value(letter)});
 }
 
 vx::db::Recordset OpenChildClassNodes(const std::string& letter, ChildOrder order) {

@@ -85,8 +85,8 @@ std::string BuildLevelQuery(bool firstLevel, int level, int startLevel, std::int
   const int L = level;
   vx::db::Recordset& row = LevelClass(L);
   const std::string tableId = Text(row, "TableId");
-  const std::string select = tableId + "," + Text(row, "Description") + "," + Text(row, "ChoiseColor") + " FROM " +
-                             Text(row, "Table");
+  const std::string select =
+      tableId + "," + Text(row, "Description") + "," + Text(row, "ChoiseColor") + " FROM " + Text(row, "Table");
   std::string sql;
   if (L == startLevel && L == 1)
     sql = "SELECT '0', " + select;
@@ -147,7 +147,7 @@ std::string ExpandPlaceholders(const std::string& text, std::vector<vx::db::Valu
   std::string out;
   out.reserve(text.size() + 8);
   char quote = '\0';  // the quote or bracket the walker is inside
-  size_t copied = 0;   // text[copied, i) is still to be copied
+  size_t copied = 0;  // text[copied, i) is still to be copied
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quote != '\0') {

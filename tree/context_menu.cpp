@@ -63,7 +63,14 @@ void SetExportItems(const MenuItemFn& menuItem) {
   QAction* port = Need(menuItem, model::command::ExportThroughPort);
   QAction* file = Need(menuItem, model::command::ExportToFile);
   switch (type) {
-    case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 22: {
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 22: {
       key->setVisible(true);
       key->setEnabled(true);
       usb->setVisible(true);
@@ -101,8 +108,7 @@ void SetExportItems(const MenuItemFn& menuItem) {
       usb->setEnabled(true);
       file->setVisible(false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -161,9 +167,9 @@ bool BuildContextMenu(const MenuItemFn& menuItem) {
       }
       // The COM item of a type-11 panel: "через USB" from version 3.
       if (index == 10 && s.CurrentSelection(model::sel::Type, model::cls::Panel) == 11) {
-        const std::int32_t version = library::QueryLongValue(
-            "Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?",
-            {vx::db::Value(s.CurrentSelection(model::sel::Code, model::cls::Panel))});
+        const std::int32_t version =
+            library::QueryLongValue("Select ВЕРСИЯ from ПРИБОР where КОД_ПРИБОРА=?",
+                                    {vx::db::Value(s.CurrentSelection(model::sel::Code, model::cls::Panel))});
         const QString text = version >= 3 ? QStringLiteral("через USB") : QStringLiteral("через COM-порт");
         Need(menuItem, model::command::ExportThroughPort)->setText(text);
         if (QAction* olmin = Item(menuItem, model::command::ProgramOlminThroughPort)) olmin->setText(text);
@@ -204,9 +210,9 @@ void WireContextMenu(const MenuItemFn& menuItem, core::CommandRegistry& commands
     const model::CommandId id = command::Context(static_cast<model::CommandCode>(index));
     commands.RegisterFallback(id, notAvailable(id));
   }
-  for (model::CommandId id : {command::ExportToKey, command::ExportToProgrammer, command::ExportThroughPort,
-                              command::ExportToFile, command::ScheduleForDate, command::HolidaySchedule,
-                              command::WeekSchedule})
+  for (model::CommandId id :
+       {command::ExportToKey, command::ExportToProgrammer, command::ExportThroughPort, command::ExportToFile,
+        command::ScheduleForDate, command::HolidaySchedule, command::WeekSchedule})
     commands.RegisterFallback(id, notAvailable(id));
   Hooks().ContextMenu = [menuItem](const QPoint& globalPos) { PopUpContextMenu(menuItem, globalPos); };
   Hooks().SelectCardForm = [] { return forms::SelectCardForm(); };

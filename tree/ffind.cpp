@@ -75,8 +75,7 @@ void FFind::FormLoad() {
   if (QMdiArea* area = ui::MdiArea()) {
     const QSize inner = area->viewport()->size();
     QRect tree(0, 0, inner.width() / 2, inner.height());
-    if (QWidget* ftree = s.TreeForm.isEmpty() ? nullptr : ui::FindForm(s.TreeForm))
-      tree = ui::WindowGeometry(ftree);
+    if (QWidget* ftree = s.TreeForm.isEmpty() ? nullptr : ui::FindForm(s.TreeForm)) tree = ui::WindowGeometry(ftree);
     ui::MoveWindow(this, QRect(tree.width(), tree.top(), inner.width() - tree.width(), inner.height()));
   }
   Fill(1);
@@ -128,7 +127,8 @@ void FillListFromQuery(ui::ListView& list, const std::string& listQuery) {
   list.ClearColumns();
   const int columns = std::min<int>(static_cast<int>(parts->widths.size()), rs.FieldCount());
   for (int i = 0; i < columns; ++i)
-    list.AddColumn(QString::fromStdString(rs.Fields()[static_cast<size_t>(i)].name), parts->widths[static_cast<size_t>(i)]);
+    list.AddColumn(QString::fromStdString(rs.Fields()[static_cast<size_t>(i)].name),
+                   parts->widths[static_cast<size_t>(i)]);
   std::vector<std::vector<QString>> rows;
   for (; !rs.Eof(); rs.MoveNext()) {
     std::vector<QString> row;

@@ -61,12 +61,14 @@ std::string KeySearchTreeSql(const QString& romKey, int classNumber, int treeInd
   const std::string condition =
       " Switch(Class.ClassID=1,'КОД_ОБЪЕКТА IN (SELECT DISTINCT КОД_ОБЪЕКТА FROM КЛЮЧИ WHERE " + match +
       ")',Class.ClassID=3,'0',Class.ClassID=2,'#КОД_ОБЪЕКТА=?0100 AND КОД_ПРИБОРА IN (SELECT DISTINCT КОД_ПРИБОРА FROM "
-      "КЛЮЧИ WHERE " + match + ")',Class.ClassID=7,'КОД_КЛЮЧА IN (SELECT DISTINCT КОД_КЛЮЧА FROM КЛЮЧИ WHERE " + match +
+      "КЛЮЧИ WHERE " +
+      match + ")',Class.ClassID=7,'КОД_КЛЮЧА IN (SELECT DISTINCT КОД_КЛЮЧА FROM КЛЮЧИ WHERE " + match +
       ")') as Condition, ";
   return "SELECT  Class.*, TreeID, NodeID, ID, Number, CLevel, Kin, Name, '0' as InitialCondition,  " + condition +
          " Sorted, Description, Grouping, ChoiseHeader, ChoiseColor, IIF(Class.ClassId=" + N(classNumber) +
          ",True,False) as Selected  FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID  WHERE "
-         "ClassesTree.TreeID =" + N(treeIndex) + " AND Class.ClassID IN (1,2,7,0)";
+         "ClassesTree.TreeID =" +
+         N(treeIndex) + " AND Class.ClassID IN (1,2,7,0)";
 }
 
 std::int32_t PairedLoopNumber(std::int32_t n) { return n % 2 != 0 ? n + 1 : n - 1; }
@@ -191,8 +193,9 @@ void FSubTree::BuildChoiceTree() {
   t.TreeQueries[1] = kKeySearchQueryName;
   try {
     Db().CreateQueryDef(kKeySearchQueryName, KeySearchTreeSql(RomKey, ClassNumber, 1));
-    vx::db::Recordset top = Db().OpenRecordset("SELECT ID FROM ATmpClasses WHERE CLevel IN(SELECT MIN(CLevel) FROM "
-                                               "ATmpClasses WHERE ClassId<>0)");
+    vx::db::Recordset top = Db().OpenRecordset(
+        "SELECT ID FROM ATmpClasses WHERE CLevel IN(SELECT MIN(CLevel) FROM "
+        "ATmpClasses WHERE ClassId<>0)");
     TreeViewKey->Clear();
     SetTreeAppearance();
     if (!top.Eof()) BuildTreeNodes(top[0].ToText(), 0, false, kKeySearchQueryName, kMaxLevel);
@@ -207,19 +210,16 @@ void FSubTree::BuildChoiceTree() {
 void FSubTree::FillZoneList() {
   LV->ClearItems();
   LV->ClearColumns();
-  for (const auto& [caption, width] : std::vector<std::pair<QString, double>>{{"№", 20},
-                                                                             {"Тип", 30},
-                                                                             {"Раздел", 20},
-                                                                             {"Кругл", 20},
-                                                                             {"Характеристика", 50},
-                                                                             {"", 0}})
+  for (const auto& [caption, width] : std::vector<std::pair<QString, double>>{
+           {"№", 20}, {"Тип", 30}, {"Раздел", 20}, {"Кругл", 20}, {"Характеристика", 50}, {"", 0}})
     LV->AddColumn(caption, width);
   vx::db::Recordset rs = Db().OpenRecordset(
       "SELECT  ЗОНА.КОД_ЗОНЫ, ЗОНА.НОМЕР_ЗОНЫ as №, ТИП_ЗОНЫ.НАИМЕНОВАНИЕ as Тип, НОМЕР_РАЗДЕЛА as Раздел, "
       "IIf(КРУГЛОСУТОЧНАЯ = True, ' + ', '') as Кругл,  ЗОНА.ХАРАКТЕРИСТИКА as Характеристика  FROM (ЗОНА LEFT JOIN "
       "РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА = РАЗДЕЛ.КОД_РАЗДЕЛА) LEFT JOIN ТИП_ЗОНЫ ON ЗОНА.КОД_ТЗ = ТИП_ЗОНЫ.КОД_ТЗ  Where "
       "ЗОНА.КОД_ТЗ In(1,2) AND ЗОНА.КОД_ПРИБОРА =? AND ЗОНА.КОД_ЗОНЫ<>? ORDER BY НОМЕР_ЗОНЫ",
-      {S().CurrentSelection(model::sel::Code, model::cls::Panel), S().CurrentSelection(model::sel::Code, model::cls::Zone)});
+      {S().CurrentSelection(model::sel::Code, model::cls::Panel),
+       S().CurrentSelection(model::sel::Code, model::cls::Zone)});
   for (; !rs.Eof(); rs.MoveNext()) {
     ui::ListItem* item = LV->AddItem(QString::fromStdString(rs[1].ToText()));
     for (int c = 1; c <= 4; ++c) item->SetSubItem(c, QString::fromStdString(rs[c + 1].ToText()));
@@ -235,8 +235,8 @@ void FSubTree::TreeViewKey_Click() {
   const QString k = picked->Key();
   S().CurrentTreeIndex = 1;
   State().CurrentTree = mainTree;
-  const QString path[] = {QStringLiteral("A1"),    "A2" + k.mid(2, 7),  "B1" + k.mid(2, 7),
-                          "B2" + k.mid(2, 14),     "J1" + k.mid(2, 14), "J2" + k.mid(2, 21)};
+  const QString path[] = {QStringLiteral("A1"), "A2" + k.mid(2, 7),  "B1" + k.mid(2, 7),
+                          "B2" + k.mid(2, 14),  "J1" + k.mid(2, 14), "J2" + k.mid(2, 21)};
   for (const QString& key : path) {
     ui::TreeNode* node = mainTree->Find(key);
     if (!node) return;

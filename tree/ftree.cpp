@@ -230,8 +230,8 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
     try {
       node->Tree()->SetSelectedNode(node);
       SetCurrentContext(0, 0);
-      RefreshTree(RefreshKind::Refresh, s.CurrentClassId, s.CurrentSelection(model::sel::Code, s.CurrentClassId), s.CurrentTreeIndex, 0,
-                  false);
+      RefreshTree(RefreshKind::Refresh, s.CurrentClassId, s.CurrentSelection(model::sel::Code, s.CurrentClassId),
+                  s.CurrentTreeIndex, 0, false);
       if (ui::TreeNode* again = tree_->Find(key)) again->SetTag(QString());
     } catch (const std::exception& e) {
       // The node keeps its tag, so the next expansion tries again.
@@ -273,8 +273,8 @@ void FTree::MainTree_Expand(ui::TreeNode* node) {
       const std::string key = nodeKey.substr(0, 1) + "2" + nodeKey.substr(2) + FormatNodeCode(rs[1]);
       ui::TreeNode* child = nullptr;
       try {
-        child = node->Tree()->Add(node->Key(), ui::KeyedTreeView::Relation::Child, QString::fromStdString(key),
-                                  QString());
+        child =
+            node->Tree()->Add(node->Key(), ui::KeyedTreeView::Relation::Child, QString::fromStdString(key), QString());
       } catch (const ui::UiError& e) {
         if (e.Number() != ui::err::KeyNotUnique) throw;
         continue;  // the record's node is there already

@@ -199,8 +199,8 @@ class LevelWalk {
   LevelVisitor& visitor_;
   TreeState& t_;
   const std::int32_t recordId_;
-  const std::set<std::string> parents_;  // the letters with class nodes below them
-  std::array<int, kMaxLevel + 1> classIds_{};  // the class of each level's records
+  const std::set<std::string> parents_;               // the letters with class nodes below them
+  std::array<int, kMaxLevel + 1> classIds_{};         // the class of each level's records
   std::array<bool, kMaxLevel + 1> contextColumns_{};  // the level query carries type and number
   std::map<std::string, Recordset> childClassNodes_;
   // Whose copy each level's slot holds: the walk owns the slots while it

@@ -72,8 +72,7 @@ std::string BuildNodeKey() {
     key = letter + "1" + ids;
   } else {
     key = letter + "2" + ids;
-    t.BuiltParentKey =
-        RecordParentKey(L, row, letter, ids.size() >= 7 ? ids.substr(0, ids.size() - 7) : std::string());
+    t.BuiltParentKey = RecordParentKey(L, row, letter, ids.size() >= 7 ? ids.substr(0, ids.size() - 7) : std::string());
   }
   t.BuiltNodeKey = key;
   return key;

@@ -36,8 +36,8 @@ ui::TreeNode* TakeNode(int level, const Recordset* records) {
   TreeState& t = State();
   const QString key = QString::fromStdString(t.BuiltNodeKey);
   if (ui::TreeNode* node = t.CurrentTree->Find(key)) return node;
-  ui::TreeNode* node = t.CurrentTree->Add(QString::fromStdString(t.BuiltParentKey),
-                                          ui::KeyedTreeView::Relation::Child, key, QString());
+  ui::TreeNode* node =
+      t.CurrentTree->Add(QString::fromStdString(t.BuiltParentKey), ui::KeyedTreeView::Relation::Child, key, QString());
   t.AddedNode = node;
   if (t.KeyKind == kGroupNode) {
     std::string header = Text(LevelClass(level), "ChoiseHeader");

@@ -80,8 +80,7 @@ const SearchClassText kTexts[] = {
       " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА",
       " ORDER BY УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА, ПРИБОР.НОМЕР_ПРИБОРА ",
       " ORDER BY ТИП_УСТРОЙСТВА.НАИМЕНОВАНИЕ, ПРИБОР.НОМЕР_ПРИБОРА",
-      " ORDER BY БЛОК.НОМЕР_БЛОКА, ПРИБОР.НОМЕР_ПРИБОРА ",
-      " ORDER BY УСТРОЙСТВО.УПРАВЛЕНИЕ, ПРИБОР.НОМЕР_ПРИБОРА "}},
+      " ORDER BY БЛОК.НОМЕР_БЛОКА, ПРИБОР.НОМЕР_ПРИБОРА ", " ORDER BY УСТРОЙСТВО.УПРАВЛЕНИЕ, ПРИБОР.НОМЕР_ПРИБОРА "}},
 };
 
 const SearchClassText* TextsOf(int searchClass) {
@@ -97,7 +96,6 @@ std::string Code(const vx::db::Recordset& rs, const char* field) {
 }
 
 }  // namespace
-
 
 std::string BuildSearchQuery(int searchClass, int sortColumn) {
   const SearchClassText* t = TextsOf(searchClass);
@@ -150,9 +148,7 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
   };
   SearchTarget t;
   switch (searchClass) {
-    case model::cls::Site:
-      t.select = "A2" + code;
-      return t;
+    case model::cls::Site: t.select = "A2" + code; return t;
     case model::cls::Panel: {
       vx::db::Recordset rs = first("SELECT КОД_ОБЪЕКТА FROM ПРИБОР WHERE КОД_ПРИБОРА=?");
       if (rs.Eof()) return std::nullopt;
@@ -196,8 +192,7 @@ std::optional<SearchTarget> FindSearchTarget(int searchClass, std::int32_t recor
       t.select = "N2" + site + Code(rs, "КОД_ПРИБОРА") + Code(rs, "КОД_БЛОКА") + code;
       return t;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

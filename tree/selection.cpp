@@ -152,8 +152,8 @@ void SelectCurrentNode() {
     path = FormatNodeCode(s.CurrentSelection(model::sel::Code, row[0].ToLong())) + path;
   }
   const std::int32_t code = s.CurrentSelection(model::sel::Code, s.CurrentClassId);
-  const std::string key = code == 0 ? t.CurrentNodeLetter + "1" + path
-                                    : t.CurrentNodeLetter + "2" + path + FormatNodeCode(code);
+  const std::string key =
+      code == 0 ? t.CurrentNodeLetter + "1" + path : t.CurrentNodeLetter + "2" + path + FormatNodeCode(code);
   try {
     ui::KeyedTreeView* tree = t.CurrentTree ? t.CurrentTree : TreeControl(s.CurrentTreeIndex);
     if (ui::TreeNode* node = tree->Find(QString::fromStdString(key))) {
@@ -168,8 +168,9 @@ void SelectCurrentNode() {
 
 void SetClassHelpTopic() {
   static const std::pair<int, const char*> kPages[] = {
-      {1, "outline_10.htm"}, {2, "outline_13.htm"}, {3, "outline_17.htm"}, {4, "outline_19.htm"}, {5, "outline_21.htm"},
-      {7, "outline_20.htm"}, {9, "outline_12.htm"}, {19, "outline_16.htm"}, {20, "outline_18.htm"}};
+      {1, "outline_10.htm"}, {2, "outline_13.htm"},  {3, "outline_17.htm"},
+      {4, "outline_19.htm"}, {5, "outline_21.htm"},  {7, "outline_20.htm"},
+      {9, "outline_12.htm"}, {19, "outline_16.htm"}, {20, "outline_18.htm"}};
   for (const auto& [cls, page] : kPages)
     if (cls == core::Shared().CurrentClassId) core::Shared().HelpTopic = page;
 }

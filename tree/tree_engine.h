@@ -157,8 +157,8 @@ std::string ExpandContextPlaceholders(const std::string& text, std::vector<vx::d
 // of class node `nodeId` under a new top-level group node; otherwise the
 // node of that one record and its descendants (insert). An empty treeQuery
 // keeps CurrentTreeQuery; maxLevel 0 keeps BuildMaxLevel.
-void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initialLoad,
-                    const std::string& treeQuery, std::uint8_t maxLevel);
+void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initialLoad, const std::string& treeQuery,
+                    std::uint8_t maxLevel);
 
 // Brings the node of one record and its subtree into line with the database.
 void RefreshRecordNode(const std::string& nodeId, std::int32_t recordId, std::uint8_t maxLevel);
@@ -199,10 +199,8 @@ void SetClassHelpTopic();
 
 // "Ошибка!" + three blanks + the description + CR LF + the class node's
 // letter + two blanks + the parent record's code: the builder's message.
-QString BuildFailureText(const std::string& description, const std::string& letter,
-                         const std::string& parentCode);
+QString BuildFailureText(const std::string& description, const std::string& letter, const std::string& parentCode);
 // "Ошибка ввода параметров: " with the four numbers of a refused RefreshTree.
-QString BadArgumentsText(std::int32_t execute, std::int32_t classId, std::int32_t recordId,
-                         std::int32_t treeIndex);
+QString BadArgumentsText(std::int32_t execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex);
 
 }  // namespace vx::tree

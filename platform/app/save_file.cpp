@@ -131,7 +131,7 @@ void SyncFolderOf(const std::string& path) {
 
 // Where a target that is a symbolic link points; the target itself otherwise.
 std::string Resolved(const std::string& target) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
   char* real = ::realpath(target.c_str(), nullptr);
   if (!real) return target;
@@ -174,7 +174,7 @@ bool SaveFile::Open() {
   // A file left by a write that was cut off.
   ::unlink(temp_.c_str());
   // The new file keeps the permissions of the one it replaces.
-  struct stat st{};
+  struct stat st {};
   const bool replaces = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const mode_t mode = replaces ? (st.st_mode & 07777) : 0666;
   fd_ = OpenFile(temp_, mode);
@@ -194,7 +194,7 @@ bool SaveFile::Write(std::string_view bytes) {
 bool SaveFile::Commit() {
   if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
   if (!SyncFile(fd_, false)) return Fail(errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) return Fail(errno);
   if (static_cast<std::uint64_t>(st.st_size) != written_) return Fail(EIO);
   const int fd = fd_;
@@ -237,7 +237,7 @@ bool AppendWhole(int fd, std::string_view bytes, int* error) {
   int failure = before < 0 ? errno : 0;
   if (failure == 0 && !WriteAll(fd, bytes)) failure = errno;
   if (failure == 0 && !SyncFile(fd, true)) failure = errno;
-  struct stat st{};
+  struct stat st {};
   if (failure == 0 && ::fstat(fd, &st) != 0) failure = errno;
   if (failure == 0 && st.st_size != before + static_cast<off_t>(bytes.size())) failure = EIO;
   if (failure == 0) return true;

@@ -1,12 +1,12 @@
 #include "platform/app/signals.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/app/ready_moment.h"
 
@@ -51,7 +51,8 @@ void QuitOnTerminationSignals() {
   ::sigaction(SIGINT, &sa, nullptr);
   // A test that stops the program waits for this line: from here on a stop
   // is handled, however slowly the machine got here.
-  if (qEnvironmentVariableIsSet("VX_ANNOUNCE_READY")) QTimer::singleShot(0, QCoreApplication::instance(), WriteReadyMoment);
+  if (qEnvironmentVariableIsSet("VX_ANNOUNCE_READY"))
+    QTimer::singleShot(0, QCoreApplication::instance(), WriteReadyMoment);
 }
 
 }  // namespace vx::app

@@ -174,8 +174,8 @@ bool SchemaStillReads(sqlite3* db, const std::string& table, const std::string& 
   RegisterJetFunctions(mem);
   bool sound = true;
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT type, name, sql FROM main.sqlite_schema WHERE sql IS NOT NULL ORDER BY rowid", -1,
-                     &q, nullptr);
+  sqlite3_prepare_v2(db, "SELECT type, name, sql FROM main.sqlite_schema WHERE sql IS NOT NULL ORDER BY rowid", -1, &q,
+                     nullptr);
   while (sound && q && sqlite3_step(q) == SQLITE_ROW) {
     const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
     const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
@@ -225,8 +225,8 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
       Raise(err::Unsupported, change.column);
     if (newField.type == FieldType::Text && newField.size > 0) {
       sqlite3_stmt* q = nullptr;
-      std::string check = "SELECT 1 FROM main." + QuoteName(table) + " WHERE length(" + QuoteName(column) +
-                          ") > " + std::to_string(newField.size) + " LIMIT 1";
+      std::string check = "SELECT 1 FROM main." + QuoteName(table) + " WHERE length(" + QuoteName(column) + ") > " +
+                          std::to_string(newField.size) + " LIMIT 1";
       sqlite3_prepare_v2(c.db, check.c_str(), -1, &q, nullptr);
       bool tooLong = q && sqlite3_step(q) == SQLITE_ROW;
       sqlite3_finalize(q);

@@ -181,8 +181,7 @@ std::string TriggerName(const std::string& relation, int n) {
 std::string RaiseText(int number, const std::string& detail) {
   // "vxerr:<n>::<detail>": the text is made when the error is raised, so a
   // trigger stored in a file speaks the program's language.
-  return "SELECT RAISE(ABORT, " + QuoteText(std::string(kErrorPrefix) + std::to_string(number) + "::" + detail) +
-         ")";
+  return "SELECT RAISE(ABORT, " + QuoteText(std::string(kErrorPrefix) + std::to_string(number) + "::" + detail) + ")";
 }
 
 std::string JetTypeOf(const FieldInfo& f) {
@@ -600,7 +599,8 @@ std::vector<QueryDef> Database::QueryDefs() const {
   if (!TableExists(c.db, "main", "vx_queries")) return out;
   Query q(c.db, "SELECT name, sql FROM main.vx_queries");
   while (q.Next()) out.push_back({q.Text(0), q.Text(1)});
-  std::sort(out.begin(), out.end(), [](const QueryDef& a, const QueryDef& b) { return CompareText(a.name, b.name) < 0; });
+  std::sort(out.begin(), out.end(),
+            [](const QueryDef& a, const QueryDef& b) { return CompareText(a.name, b.name) < 0; });
   return out;
 }
 
@@ -647,7 +647,8 @@ void Database::CompactDatabase(const std::string& source, const std::string& des
     Query(src.Handle(), "VACUUM INTO ?").Bind(Value(destination)).Next();
   } catch (const DbError& e) {
     fs::remove(destination, ec);
-    if (e.Number() == err::DiskOrNetwork || e.Number() == err::CurrentlyLocked) Raise(err::CompactFailed, e.Description());
+    if (e.Number() == err::DiskOrNetwork || e.Number() == err::CurrentlyLocked)
+      Raise(err::CompactFailed, e.Description());
     throw;
   }
   src.Close();

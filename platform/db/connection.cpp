@@ -82,8 +82,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     // A database in a folder we cannot write to can still be read.
     if (!(readOnly && e.Number() == err::PermissionDenied)) throw;
   }
-  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE |
-              SQLITE_OPEN_NOMUTEX;
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -176,7 +175,8 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
   if (StartsWith(message, "no such index: ")) Raise(err::ItemNotFound, After(message, "no such index: "));
   if (message.find(" has no column named ") != std::string::npos)
     Raise(err::UnknownField, message.substr(message.find(" has no column named ") + 21));
-  if (StartsWith(message, "duplicate column name: ")) Raise(err::FieldExists, After(message, "duplicate column name: "));
+  if (StartsWith(message, "duplicate column name: "))
+    Raise(err::FieldExists, After(message, "duplicate column name: "));
   if (const auto end = message.rfind(" already exists"); end != std::string::npos && StartsWith(message, "table "))
     Raise(err::TableExists, Unquoted(message.substr(6, end - 6)));
   if (message.find("syntax error") != std::string::npos || message.find("incomplete input") != std::string::npos ||
@@ -277,8 +277,7 @@ sqlite3_stmt* Connection::Prepare(const std::string& sql, bool quiet) {
   const char* tail = nullptr;
   auto prepare = [&](const std::string& text) {
     if (stmt) sqlite3_finalize(stmt), stmt = nullptr;
-    return sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                              &tail);
+    return sqlite3_prepare_v3(db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   };
   int rc = prepare(sql);
   // The text the statement was prepared from; `tail` points into it.
@@ -296,7 +295,7 @@ sqlite3_stmt* Connection::Prepare(const std::string& sql, bool quiet) {
     if (stmt) sqlite3_finalize(stmt);
     if (quiet) return nullptr;
     if (rc == SQLITE_OK) Raise(err::SyntaxError, sql);  // an empty text
-    prepare(sql);  // the error of the text as written
+    prepare(sql);                                       // the error of the text as written
     if (stmt) sqlite3_finalize(stmt);
     RaiseSqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql);
   }

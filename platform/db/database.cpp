@@ -79,9 +79,9 @@ std::string_view FirstWord(std::string_view sql) {
 void RefuseEngineStatement(std::string_view sql) {
   const std::string_view word = FirstWord(sql);
   for (std::string_view refused : {"ATTACH", "DETACH", "VACUUM", "PRAGMA"}) {
-    if (word.size() == refused.size() &&
-        std::equal(word.begin(), word.end(), refused.begin(),
-                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+    if (word.size() == refused.size() && std::equal(word.begin(), word.end(), refused.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == b;
+        }))
       Raise(err::InvalidStatement);
   }
 }
@@ -152,8 +152,9 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
   if (tr->foreignKey) {
     if (!params.empty()) Raise(err::Generic, "В эту инструкцию нельзя подставить значения.");
     const auto& fk = *tr->foreignKey;
-    CreateRelation({fk.name, fk.table, fk.foreignTable, fk.field, fk.foreignField,
-                    (fk.deleteCascade ? relation::DeleteCascade : 0) | (fk.updateCascade ? relation::UpdateCascade : 0)});
+    CreateRelation(
+        {fk.name, fk.table, fk.foreignTable, fk.field, fk.foreignField,
+         (fk.deleteCascade ? relation::DeleteCascade : 0) | (fk.updateCascade ? relation::UpdateCascade : 0)});
     c.recordsAffected = 0;
     return;
   }

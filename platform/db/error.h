@@ -10,10 +10,10 @@ namespace vx::db {
 
 namespace err {
 // File and path failures (also raised by the file helpers).
-inline constexpr int FileNotFoundIo = 53;      // file not found (file operations)
+inline constexpr int FileNotFoundIo = 53;  // file not found (file operations)
 inline constexpr int FileAlreadyOpen = 55;
 inline constexpr int PermissionDenied = 70;
-inline constexpr int PathNotFound = 76;        // the folder is missing
+inline constexpr int PathNotFound = 76;  // the folder is missing
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int TypeMismatch = 13;
 inline constexpr int InvalidProcedureCall = 5;
@@ -22,7 +22,7 @@ inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int ObjectVariableNotSet = 91;
 // Engine failures.
 inline constexpr int TableExists = 3010;
-inline constexpr int ObjectNotFound = 3011;    // a linked table's source is missing
+inline constexpr int ObjectNotFound = 3011;  // a linked table's source is missing
 inline constexpr int ObjectExists = 3012;
 inline constexpr int RelatedRecordsExist = 3200;
 inline constexpr int NoCurrentRecord = 3021;
@@ -37,11 +37,11 @@ inline constexpr int UnknownField = 3127;      // INSERT INTO names a field the 
 inline constexpr int InvalidStatement = 3129;  // not a statement the engine knows
 inline constexpr int InputTableNotFound = 3078;
 inline constexpr int UndefinedFunction = 3085;
-inline constexpr int Unsupported = 3251;       // operation not supported for this object
+inline constexpr int Unsupported = 3251;  // operation not supported for this object
 inline constexpr int UpdateWithoutEdit = 3020;
 inline constexpr int NotUpdatable = 3027;
 inline constexpr int InvalidPassword = 3031;
-inline constexpr int TooManyStatements = 3142; // characters after the end of the statement
+inline constexpr int TooManyStatements = 3142;  // characters after the end of the statement
 inline constexpr int ValueTooLong = 3163;
 inline constexpr int RelatedRecordRequired = 3201;
 inline constexpr int DatabaseExists = 3204;
@@ -53,7 +53,7 @@ inline constexpr int ExclusivelyLocked = 3356;
 inline constexpr int FieldExists = 3380;
 inline constexpr int CompactFailed = 3799;
 inline constexpr int ObjectClosed = 3420;
-inline constexpr int Generic = 3000;           // reserved error: the engine's own text follows
+inline constexpr int Generic = 3000;  // reserved error: the engine's own text follows
 }  // namespace err
 
 class DbError : public std::runtime_error {

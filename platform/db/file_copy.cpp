@@ -49,7 +49,8 @@ bool CopyWhole(const std::string& from, const std::string& to) {
 }  // namespace
 
 void RaiseWriteFailure(int error) {
-  throw DbError(err::DiskOrNetwork, error != 0 ? text::ErrnoFailureText(error).toStdString() : ErrorText(err::DiskOrNetwork));
+  throw DbError(err::DiskOrNetwork,
+                error != 0 ? text::ErrnoFailureText(error).toStdString() : ErrorText(err::DiskOrNetwork));
 }
 
 void RaiseDiskFailure(int rc, int systemError) {

@@ -245,9 +245,7 @@ int WeekdayFrom(std::int64_t dayNumber, int firstDay) {
   return static_cast<int>(FloorMod(dayNumber - firstDay, 7)) + 1;
 }
 
-std::int64_t WeekStart(std::int64_t dayNumber, int firstDay) {
-  return dayNumber - FloorMod(dayNumber - firstDay, 7);
-}
+std::int64_t WeekStart(std::int64_t dayNumber, int firstDay) { return dayNumber - FloorMod(dayNumber - firstDay, 7); }
 
 std::int64_t FirstWeekStart(int year, int firstDay, int firstWeek) {
   const std::int64_t jan1 = DayNumber(year, 1, 1);
@@ -288,9 +286,7 @@ std::string Two(int v) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-std::string ShortDateText(const DateParts& p) {
-  return Two(p.day) + "." + Two(p.month) + "." + std::to_string(p.year);
-}
+std::string ShortDateText(const DateParts& p) { return Two(p.day) + "." + Two(p.month) + "." + std::to_string(p.year); }
 
 std::string LongTimeText(const DateParts& p) {
   return std::to_string(p.hour) + ":" + Two(p.minute) + ":" + Two(p.second);

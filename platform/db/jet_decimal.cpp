@@ -115,8 +115,7 @@ Decimal DecimalOf(double v, int significant) {
   if (v == 0 || !std::isfinite(v)) return r;
   r.negative = v < 0;
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
-                                 significant - 1);
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, significant - 1);
   const std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
   const std::size_t e = s.find('e');
   for (std::size_t k = 0; k < e; ++k) {

@@ -97,7 +97,8 @@ FormatKind Classify(std::string_view sec) {
       date = true;
     } else if (c == 't' && StartsNoCase(sec, i, "ttttt")) {
       date = true;
-    } else if (c == 'a' && (StartsNoCase(sec, i, "am/pm") || StartsNoCase(sec, i, "a/p") || StartsNoCase(sec, i, "ampm"))) {
+    } else if (c == 'a' &&
+               (StartsNoCase(sec, i, "am/pm") || StartsNoCase(sec, i, "a/p") || StartsNoCase(sec, i, "ampm"))) {
       date = true;
     }
     ++i;
@@ -173,8 +174,7 @@ NumberFormat CompileNumber(std::string_view sec) {
       if (!inFraction && !f.intPlaceholders.empty()) ++pendingCommas;
       ++i;
     } else if ((c == 'E' || c == 'e') && !afterExponent && i + 1 < sec.size() &&
-               (sec[i + 1] == '+' || sec[i + 1] == '-') &&
-               !(f.intPlaceholders.empty() && f.fracPlaceholders.empty())) {
+               (sec[i + 1] == '+' || sec[i + 1] == '-') && !(f.intPlaceholders.empty() && f.fracPlaceholders.empty())) {
       NumberItem item;
       item.kind = NumberItem::Kind::Exponent;
       item.placeholder = c;
@@ -308,9 +308,32 @@ std::string FormatNumber(const Num& n, const std::vector<std::string_view>& sect
 
 // -- Dates.
 enum class DateToken {
-  Literal, Day, Day2, DayAbbrev, DayName, ShortDate, LongDate, Weekday, Week, Month, Month2,
-  MonthAbbrev, MonthName, Quarter, DayOfYear, Year2, Year4, Hour, Hour2, Minute, Minute2,
-  Second, Second2, LongTime, GeneralDate, AmPm
+  Literal,
+  Day,
+  Day2,
+  DayAbbrev,
+  DayName,
+  ShortDate,
+  LongDate,
+  Weekday,
+  Week,
+  Month,
+  Month2,
+  MonthAbbrev,
+  MonthName,
+  Quarter,
+  DayOfYear,
+  Year2,
+  Year4,
+  Hour,
+  Hour2,
+  Minute,
+  Minute2,
+  Second,
+  Second2,
+  LongTime,
+  GeneralDate,
+  AmPm
 };
 
 struct DateItem {
@@ -383,7 +406,10 @@ std::vector<DateItem> CompileDate(std::string_view sec) {
         }
         break;
       case 'a':
-        run = StartsNoCase(sec, i, "am/pm") ? 5 : StartsNoCase(sec, i, "ampm") ? 4 : StartsNoCase(sec, i, "a/p") ? 3 : 0;
+        run = StartsNoCase(sec, i, "am/pm")  ? 5
+              : StartsNoCase(sec, i, "ampm") ? 4
+              : StartsNoCase(sec, i, "a/p")  ? 3
+                                             : 0;
         if (run == 0) {
           run = 1;
           literal(sec.substr(i, 1));

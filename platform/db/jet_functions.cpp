@@ -167,10 +167,8 @@ void ResultWhole(sqlite3_context* ctx, double v) {
 
 std::span<const FunctionDef> ControlFunctions() {
   static const FunctionDef kFunctions[] = {
-      {"jet_concat", 1, -1, Guarded<FnConcat>},
-      {"jet_iif", 3, 3, Guarded<FnIif>},
-      {"jet_switch", 0, -1, Guarded<FnSwitch>},
-      {"jet_isnull", 1, 1, Guarded<FnIsNull>},
+      {"jet_concat", 1, -1, Guarded<FnConcat>}, {"jet_iif", 3, 3, Guarded<FnIif>},
+      {"jet_switch", 0, -1, Guarded<FnSwitch>}, {"jet_isnull", 1, 1, Guarded<FnIsNull>},
       {"jet_nz", 1, 2, Guarded<FnNz>},
   };
   return kFunctions;
@@ -184,11 +182,12 @@ void RegisterJetFunctions(sqlite3* db) {
   using namespace jetfn;
   const auto check = [](int rc, const char* what) {
     if (rc != SQLITE_OK) {
-      throw DbError(err::Generic, std::string("Не удалось зарегистрировать функцию ") + what + ". " + EngineFailureText(rc));
+      throw DbError(err::Generic,
+                    std::string("Не удалось зарегистрировать функцию ") + what + ". " + EngineFailureText(rc));
     }
   };
-  for (const auto family : {ControlFunctions(), FormatFunctions(), TextFunctions(), NumberFunctions(),
-                            DateFunctions(), LikeFunctions()}) {
+  for (const auto family :
+       {ControlFunctions(), FormatFunctions(), TextFunctions(), NumberFunctions(), DateFunctions(), LikeFunctions()}) {
     for (const FunctionDef& def : family) {
       const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (def.deterministic ? SQLITE_DETERMINISTIC : 0);
       if (def.maxArgs < 0) {
@@ -197,8 +196,7 @@ void RegisterJetFunctions(sqlite3* db) {
         continue;
       }
       for (int n = def.minArgs; n <= def.maxArgs; ++n) {
-        check(sqlite3_create_function_v2(db, def.name, n, flags, nullptr, def.fn, nullptr, nullptr, nullptr),
-              def.name);
+        check(sqlite3_create_function_v2(db, def.name, n, flags, nullptr, def.fn, nullptr, nullptr, nullptr), def.name);
       }
     }
   }

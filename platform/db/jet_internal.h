@@ -72,12 +72,12 @@ struct FunctionDef {
   bool deterministic = true;
 };
 
-std::span<const FunctionDef> ControlFunctions();     // jet_functions.cpp
-std::span<const FunctionDef> TextFunctions();        // jet_text.cpp
-std::span<const FunctionDef> LikeFunctions();        // jet_like.cpp
-std::span<const FunctionDef> NumberFunctions();      // jet_numbers.cpp
-std::span<const FunctionDef> DateFunctions();        // jet_dates.cpp
-std::span<const FunctionDef> FormatFunctions();      // jet_format.cpp
+std::span<const FunctionDef> ControlFunctions();  // jet_functions.cpp
+std::span<const FunctionDef> TextFunctions();     // jet_text.cpp
+std::span<const FunctionDef> LikeFunctions();     // jet_like.cpp
+std::span<const FunctionDef> NumberFunctions();   // jet_numbers.cpp
+std::span<const FunctionDef> DateFunctions();     // jet_dates.cpp
+std::span<const FunctionDef> FormatFunctions();   // jet_format.cpp
 
 // ---------------------------------------------------------------------------
 // UTF-8 (jet_collation.cpp). A byte that does not start a valid sequence is
@@ -275,16 +275,16 @@ int FirstDayArg(int argc, sqlite3_value** argv, int index);
 int FirstWeekArg(int argc, sqlite3_value** argv, int index);
 
 inline constexpr const char* kMonthNames[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                                         "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+                                                "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
 inline constexpr const char* kMonthGenitive[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
-                                            "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+                                                   "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
 
 inline constexpr const char* kMonthAbbrev[12] = {"янв", "фев", "мар", "апр", "май", "июн",
-                                          "июл", "авг", "сен", "окт", "ноя", "дек"};
+                                                 "июл", "авг", "сен", "окт", "ноя", "дек"};
 
 inline constexpr const char* kDayNames[7] = {"воскресенье", "понедельник", "вторник", "среда",
-                                      "четверг",     "пятница",     "суббота"};
+                                             "четверг",     "пятница",     "суббота"};
 
 inline constexpr const char* kDayAbbrev[7] = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
 

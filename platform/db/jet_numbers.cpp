@@ -16,8 +16,8 @@ namespace {
 template <int Bits>
 void FnRadix(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
-  std::int64_t v = ToWhole(NumArg(argv[0]), std::numeric_limits<std::int64_t>::min(),
-                           std::numeric_limits<std::int64_t>::max());
+  std::int64_t v =
+      ToWhole(NumArg(argv[0]), std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
   std::uint64_t u = static_cast<std::uint64_t>(v);
   if (v < 0 && v >= kLongMin) u &= 0xFFFFFFFFu;  // a negative Long shows its 32 bits
   std::string out;
@@ -38,9 +38,7 @@ void FnWhole(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, ToWhole(NumArg(argv[0]), Lo, Hi));
 }
 
-void FnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_result_double(ctx, NumArg(argv[0]).AsDouble());
-}
+void FnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_double(ctx, NumArg(argv[0]).AsDouble()); }
 
 void FnCSng(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const double v = NumArg(argv[0]).AsDouble();

@@ -52,19 +52,17 @@ std::string FormatDouble(double v) {
   return s;
 }
 
-bool IsSqliteKeyword(std::string_view w) {
-  return sqlite3_keyword_check(w.data(), static_cast<int>(w.size())) != 0;
-}
+bool IsSqliteKeyword(std::string_view w) { return sqlite3_keyword_check(w.data(), static_cast<int>(w.size())) != 0; }
 
 bool IsBoundaryKeyword(std::string_view w) {
   static constexpr std::string_view kWords[] = {
-      "SELECT", "FROM",   "WHERE",  "AS",     "ON",      "AND",         "OR",        "NOT",     "XOR",
-      "EQV",    "IMP",    "THEN",   "ELSE",   "WHEN",    "CASE",        "END",       "ORDER",   "GROUP",
-      "BY",     "HAVING", "SET",    "VALUES", "INTO",    "JOIN",        "INNER",     "LEFT",    "RIGHT",
-      "OUTER",  "FULL",   "CROSS",  "UNION",  "ALL",     "LIKE",        "IS",        "IN",      "BETWEEN",
-      "ASC",    "DESC",   "DISTINCT", "DISTINCTROW", "TOP", "PERCENT",  "EXISTS",    "ANY",     "SOME",
-      "INSERT", "UPDATE", "DELETE", "LIMIT",  "TRANSFORM", "PIVOT",     "PARAMETERS", "WITH",   "ESCAPE",
-      "OWNERACCESS", "OPTION"};
+      "SELECT", "FROM",      "WHERE",  "AS",         "ON",   "AND",    "OR",          "NOT",
+      "XOR",    "EQV",       "IMP",    "THEN",       "ELSE", "WHEN",   "CASE",        "END",
+      "ORDER",  "GROUP",     "BY",     "HAVING",     "SET",  "VALUES", "INTO",        "JOIN",
+      "INNER",  "LEFT",      "RIGHT",  "OUTER",      "FULL", "CROSS",  "UNION",       "ALL",
+      "LIKE",   "IS",        "IN",     "BETWEEN",    "ASC",  "DESC",   "DISTINCT",    "DISTINCTROW",
+      "TOP",    "PERCENT",   "EXISTS", "ANY",        "SOME", "INSERT", "UPDATE",      "DELETE",
+      "LIMIT",  "TRANSFORM", "PIVOT",  "PARAMETERS", "WITH", "ESCAPE", "OWNERACCESS", "OPTION"};
   for (auto k : kWords)
     if (Is(w, k)) return true;
   return false;
@@ -72,19 +70,19 @@ bool IsBoundaryKeyword(std::string_view w) {
 
 bool IsJetGrammarWord(std::string_view w) {
   static constexpr std::string_view kWords[] = {
-      "SELECT", "FROM",  "WHERE",  "AS",     "ON",     "AND",   "OR",    "NOT",      "IS",    "NULL",
-      "IN",     "LIKE",  "BETWEEN", "EXISTS", "INSERT", "INTO",  "VALUES", "UPDATE", "SET",   "DELETE",
-      "DISTINCT", "ALL", "ORDER",  "GROUP",  "BY",     "HAVING", "ASC",  "DESC",     "UNION", "JOIN",
-      "INNER",  "LEFT",  "RIGHT",  "OUTER",  "FULL",   "CROSS", "CASE",  "WHEN",     "THEN",  "ELSE",
-      "END",    "ESCAPE", "WITH",  "TRUE",   "FALSE"};
+      "SELECT", "FROM",   "WHERE",    "AS",      "ON",     "AND",    "OR",    "NOT",    "IS",
+      "NULL",   "IN",     "LIKE",     "BETWEEN", "EXISTS", "INSERT", "INTO",  "VALUES", "UPDATE",
+      "SET",    "DELETE", "DISTINCT", "ALL",     "ORDER",  "GROUP",  "BY",    "HAVING", "ASC",
+      "DESC",   "UNION",  "JOIN",     "INNER",   "LEFT",   "RIGHT",  "OUTER", "FULL",   "CROSS",
+      "CASE",   "WHEN",   "THEN",     "ELSE",    "END",    "ESCAPE", "WITH",  "TRUE",   "FALSE"};
   for (auto k : kWords)
     if (Is(w, k)) return true;
   return false;
 }
 
 bool IsAggregate(std::string_view w) {
-  static constexpr std::string_view kWords[] = {"COUNT", "SUM",   "MIN", "MAX",  "AVG",
-                                                "FIRST", "LAST",  "STDEV", "STDEVP", "VAR", "VARP"};
+  static constexpr std::string_view kWords[] = {"COUNT", "SUM",   "MIN",    "MAX", "AVG", "FIRST",
+                                                "LAST",  "STDEV", "STDEVP", "VAR", "VARP"};
   for (auto k : kWords)
     if (Is(w, k)) return true;
   return false;
@@ -134,15 +132,14 @@ TranslatedSql TranslateJetSql(std::string_view jet) { return jetsql::Translator(
 
 std::string JetFunctionSqlName(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "IIF",      "SWITCH",     "ISNULL",     "NZ",      "FORMAT",    "TRIM",      "LTRIM",  "RTRIM",
-      "LEFT",     "RIGHT",      "MID",        "LEN",     "INSTR",     "UCASE",     "LCASE",  "VAL",
-      "CLNG",     "CINT",       "CBYTE",      "CSTR",    "CDBL",      "CBOOL",     "CDATE",  "STR",
-      "NOW",      "DATE",       "TIME",       "DATEDIFF", "DATEADD",  "DATEPART",  "DATESERIAL",
-      "TIMESERIAL", "YEAR",     "MONTH",      "DAY",     "HOUR",      "MINUTE",    "SECOND", "WEEKDAY",
-      "INT",      "FIX",        "SGN",        "CHR",     "ASC",       "SPACE",     "REPLACE", "STRING",
-      "STRCOMP",  "HEX",        "ROUND",      "ISNUMERIC", "FIRST",   "LAST",      "CSNG",   "CCUR",
-      "CVDATE",   "ISDATE",     "DATEVALUE",  "TIMEVALUE", "MONTHNAME", "WEEKDAYNAME", "OCT", "CHRW",
-      "ASCW"};
+      "IIF",    "SWITCH",    "ISNULL",    "NZ",        "FORMAT",      "TRIM",     "LTRIM",      "RTRIM",
+      "LEFT",   "RIGHT",     "MID",       "LEN",       "INSTR",       "UCASE",    "LCASE",      "VAL",
+      "CLNG",   "CINT",      "CBYTE",     "CSTR",      "CDBL",        "CBOOL",    "CDATE",      "STR",
+      "NOW",    "DATE",      "TIME",      "DATEDIFF",  "DATEADD",     "DATEPART", "DATESERIAL", "TIMESERIAL",
+      "YEAR",   "MONTH",     "DAY",       "HOUR",      "MINUTE",      "SECOND",   "WEEKDAY",    "INT",
+      "FIX",    "SGN",       "CHR",       "ASC",       "SPACE",       "REPLACE",  "STRING",     "STRCOMP",
+      "HEX",    "ROUND",     "ISNUMERIC", "FIRST",     "LAST",        "CSNG",     "CCUR",       "CVDATE",
+      "ISDATE", "DATEVALUE", "TIMEVALUE", "MONTHNAME", "WEEKDAYNAME", "OCT",      "CHRW",       "ASCW"};
   for (auto k : kNames) {
     if (jetsql::Is(name, k)) {
       std::string r = "jet_";

@@ -25,8 +25,8 @@ std::string BitTriggerName(std::string_view table, std::string_view column, char
 
 std::vector<std::string> BitTriggers(std::string_view table, std::string_view column) {
   const std::string t = QuoteIdent(table), c = QuoteIdent(column);
-  const std::string when = " WHEN NEW." + c + " IS NULL OR NEW." + c + " NOT IN (0, -1) BEGIN UPDATE " + t +
-                           " SET " + c + " = CASE WHEN NEW." + c + " IS NULL OR NEW." + c +
+  const std::string when = " WHEN NEW." + c + " IS NULL OR NEW." + c + " NOT IN (0, -1) BEGIN UPDATE " + t + " SET " +
+                           c + " = CASE WHEN NEW." + c + " IS NULL OR NEW." + c +
                            " = 0 THEN 0 ELSE -1 END WHERE rowid = NEW.rowid; END";
   return {"CREATE TRIGGER " + BitTriggerName(table, column, 'i') + " AFTER INSERT ON " + t + when,
           "CREATE TRIGGER " + BitTriggerName(table, column, 'u') + " AFTER UPDATE OF " + c + " ON " + t + when};
@@ -38,32 +38,71 @@ JT LookupType(std::string_view upper) {
     JT type;
   };
   static constexpr Entry kTypes[] = {
-      {"COUNTER", JT::Counter},         {"AUTOINCREMENT", JT::Counter},   {"IDENTITY", JT::Counter},
-      {"LONG", JT::Long},               {"INTEGER", JT::Long},            {"INT", JT::Long},
-      {"INTEGER4", JT::Long},           {"SHORT", JT::Short},             {"SMALLINT", JT::Short},
-      {"INTEGER2", JT::Short},          {"BYTE", JT::Byte},               {"TINYINT", JT::Byte},
-      {"INTEGER1", JT::Byte},           {"BIT", JT::Bit},                 {"YESNO", JT::Bit},
-      {"LOGICAL", JT::Bit},             {"LOGICAL1", JT::Bit},            {"BOOLEAN", JT::Bit},
-      {"TEXT", JT::Text},               {"CHAR", JT::Text},               {"VARCHAR", JT::Text},
-      {"STRING", JT::Text},             {"NCHAR", JT::Text},              {"NVARCHAR", JT::Text},
-      {"CHARACTER", JT::Text},          {"ALPHANUMERIC", JT::Text},       {"CHARACTER VARYING", JT::Text},
-      {"NATIONAL CHAR", JT::Text},      {"NATIONAL CHARACTER", JT::Text}, {"NATIONAL CHAR VARYING", JT::Text},
+      {"COUNTER", JT::Counter},
+      {"AUTOINCREMENT", JT::Counter},
+      {"IDENTITY", JT::Counter},
+      {"LONG", JT::Long},
+      {"INTEGER", JT::Long},
+      {"INT", JT::Long},
+      {"INTEGER4", JT::Long},
+      {"SHORT", JT::Short},
+      {"SMALLINT", JT::Short},
+      {"INTEGER2", JT::Short},
+      {"BYTE", JT::Byte},
+      {"TINYINT", JT::Byte},
+      {"INTEGER1", JT::Byte},
+      {"BIT", JT::Bit},
+      {"YESNO", JT::Bit},
+      {"LOGICAL", JT::Bit},
+      {"LOGICAL1", JT::Bit},
+      {"BOOLEAN", JT::Bit},
+      {"TEXT", JT::Text},
+      {"CHAR", JT::Text},
+      {"VARCHAR", JT::Text},
+      {"STRING", JT::Text},
+      {"NCHAR", JT::Text},
+      {"NVARCHAR", JT::Text},
+      {"CHARACTER", JT::Text},
+      {"ALPHANUMERIC", JT::Text},
+      {"CHARACTER VARYING", JT::Text},
+      {"NATIONAL CHAR", JT::Text},
+      {"NATIONAL CHARACTER", JT::Text},
+      {"NATIONAL CHAR VARYING", JT::Text},
       {"NATIONAL CHARACTER VARYING", JT::Text},
-      {"MEMO", JT::Memo},               {"LONGTEXT", JT::Memo},           {"LONGCHAR", JT::Memo},
-      {"NOTE", JT::Memo},               {"NTEXT", JT::Memo},
-      {"DATETIME", JT::DateTime},       {"DATE", JT::DateTime},           {"TIME", JT::DateTime},
+      {"MEMO", JT::Memo},
+      {"LONGTEXT", JT::Memo},
+      {"LONGCHAR", JT::Memo},
+      {"NOTE", JT::Memo},
+      {"NTEXT", JT::Memo},
+      {"DATETIME", JT::DateTime},
+      {"DATE", JT::DateTime},
+      {"TIME", JT::DateTime},
       {"TIMESTAMP", JT::DateTime},
-      {"DOUBLE", JT::Double},           {"FLOAT", JT::Double},            {"FLOAT8", JT::Double},
-      {"NUMBER", JT::Double},           {"NUMERIC", JT::Double},          {"IEEEDOUBLE", JT::Double},
-      {"DOUBLE PRECISION", JT::Double}, {"DECIMAL", JT::Double},          {"DEC", JT::Double},
-      {"SINGLE", JT::Single},           {"REAL", JT::Single},             {"FLOAT4", JT::Single},
+      {"DOUBLE", JT::Double},
+      {"FLOAT", JT::Double},
+      {"FLOAT8", JT::Double},
+      {"NUMBER", JT::Double},
+      {"NUMERIC", JT::Double},
+      {"IEEEDOUBLE", JT::Double},
+      {"DOUBLE PRECISION", JT::Double},
+      {"DECIMAL", JT::Double},
+      {"DEC", JT::Double},
+      {"SINGLE", JT::Single},
+      {"REAL", JT::Single},
+      {"FLOAT4", JT::Single},
       {"IEEESINGLE", JT::Single},
-      {"CURRENCY", JT::Currency},       {"MONEY", JT::Currency},
-      {"LONGBINARY", JT::LongBinary},   {"OLEOBJECT", JT::LongBinary},    {"GENERAL", JT::LongBinary},
+      {"CURRENCY", JT::Currency},
+      {"MONEY", JT::Currency},
+      {"LONGBINARY", JT::LongBinary},
+      {"OLEOBJECT", JT::LongBinary},
+      {"GENERAL", JT::LongBinary},
       {"IMAGE", JT::LongBinary},
-      {"BINARY", JT::Binary},           {"VARBINARY", JT::Binary},        {"BINARY VARYING", JT::Binary},
+      {"BINARY", JT::Binary},
+      {"VARBINARY", JT::Binary},
+      {"BINARY VARYING", JT::Binary},
       {"BIT VARYING", JT::Binary},
-      {"GUID", JT::Guid},               {"UNIQUEIDENTIFIER", JT::Guid},
+      {"GUID", JT::Guid},
+      {"UNIQUEIDENTIFIER", JT::Guid},
   };
   for (const auto& e : kTypes)
     if (e.name == upper) return e.type;
@@ -180,9 +219,12 @@ std::string Translator::ColumnList(size_t open) const {
   std::string r = "(";
   for (size_t i = open + 1; i < close; ++i) {
     const Tok& t = toks_[i];
-    if (t.k == K::Word && !Is(Src(t), "ASC") && !Is(Src(t), "DESC")) r += NameDdl(i);
-    else if (t.k == K::Space) r += ' ';
-    else r += Src(t);
+    if (t.k == K::Word && !Is(Src(t), "ASC") && !Is(Src(t), "DESC"))
+      r += NameDdl(i);
+    else if (t.k == K::Space)
+      r += ' ';
+    else
+      r += Src(t);
   }
   r += ')';
   return r;
@@ -451,8 +493,8 @@ TranslatedSql Translator::CreateTable() {
     if (k.primary) {
       if (counter && names.size() == 1 && SameName(names[0], counter->name)) continue;
       if (counter) {
-        extra.push_back("CREATE UNIQUE INDEX " + IndexName(table, k.name.empty() ? "PrimaryKey" : k.name) +
-                        " ON " + QuoteIdent(table) + " " + list);
+        extra.push_back("CREATE UNIQUE INDEX " + IndexName(table, k.name.empty() ? "PrimaryKey" : k.name) + " ON " +
+                        QuoteIdent(table) + " " + list);
         continue;
       }
       for (auto& c : cols)

@@ -102,8 +102,8 @@ struct ExprParser {
     for (;;) {
       if (failed) return l;
       char op = PeekOp();
-      bool mine = (level == 1 && (op == '+' || op == '-')) || (level == 2 && op == 'M') ||
-                  (level == 3 && op == '\\') || (level == 4 && (op == '*' || op == '/'));
+      bool mine = (level == 1 && (op == '+' || op == '-')) || (level == 2 && op == 'M') || (level == 3 && op == '\\') ||
+                  (level == 4 && (op == '*' || op == '/'));
       if (!mine) return l;
       ++pos;
       Node r = Bin(level + 1);
@@ -113,9 +113,7 @@ struct ExprParser {
         case '*': l = {Cat3(Paren(l, l.prec < 2), "*", Paren(r, r.prec <= 2)), 2}; break;
         case '/': l = {Cat3(Paren(l, l.prec < 2), "*1.0/", Paren(r, r.prec <= 2)), 2}; break;
         case 'M': l = {Cat3(Paren(l, l.prec < 2), " % ", Paren(r, r.prec <= 2)), 2}; break;
-        case '\\':
-          l = {Cat3(Cat3("CAST(ROUND(", l.s, ") AS INTEGER)/CAST(ROUND("), r.s, ") AS INTEGER)"), 2};
-          break;
+        case '\\': l = {Cat3(Cat3("CAST(ROUND(", l.s, ") AS INTEGER)/CAST(ROUND("), r.s, ") AS INTEGER)"), 2}; break;
       }
     }
   }
@@ -250,9 +248,8 @@ std::string Translator::SingleTable(size_t select, std::string& alias) {
   if (n != npos && toks_[n].k == K::Dot) return {};
   auto isClause = [&](size_t i) {
     return IsWord(i, "WHERE") || IsWord(i, "ORDER") || IsWord(i, "GROUP") || IsWord(i, "HAVING") ||
-           IsWord(i, "UNION") || IsWord(i, "INNER") || IsWord(i, "LEFT") || IsWord(i, "RIGHT") ||
-           IsWord(i, "JOIN") || IsWord(i, "OUTER") || IsWord(i, "FULL") || IsWord(i, "CROSS") ||
-           IsWord(i, "WITH");
+           IsWord(i, "UNION") || IsWord(i, "INNER") || IsWord(i, "LEFT") || IsWord(i, "RIGHT") || IsWord(i, "JOIN") ||
+           IsWord(i, "OUTER") || IsWord(i, "FULL") || IsWord(i, "CROSS") || IsWord(i, "WITH");
   };
   size_t after = n;
   if (IsWord(n, "AS")) {
@@ -271,8 +268,8 @@ std::string Translator::SingleTable(size_t select, std::string& alias) {
     if (k.k == K::Comma && i == after) return {};
     if (k.k == K::Word) {
       std::string_view w = Src(k);
-      if (Is(w, "JOIN") || Is(w, "GROUP") || Is(w, "HAVING") || Is(w, "UNION") || Is(w, "INNER") ||
-          Is(w, "OUTER") || Is(w, "CROSS")) {
+      if (Is(w, "JOIN") || Is(w, "GROUP") || Is(w, "HAVING") || Is(w, "UNION") || Is(w, "INNER") || Is(w, "OUTER") ||
+          Is(w, "CROSS")) {
         // LEFT / RIGHT as functions are not joins; JOIN itself decides.
         return {};
       }
@@ -330,8 +327,7 @@ void Translator::Level(size_t b, size_t e, std::string& out, size_t* selectPos) 
         it.k = Item::Boundary;
         it.sv = Src(t);
         break;
-      case K::Semi:
-        Fail();
+      case K::Semi: Fail();
       case K::Dot:
         it.k = Item::Dot;
         it.sv = Src(t);
@@ -494,8 +490,7 @@ void Translator::Flush(const std::vector<Item>& items, size_t a, size_t b, std::
   bool amp = false, special = false;
   for (size_t i = a; i < b; ++i) {
     if (items[i].k == Item::Amp) amp = true;
-    if (items[i].k == Item::Op && (items[i].op == '\\' || items[i].op == '^' || items[i].op == 'M'))
-      special = true;
+    if (items[i].k == Item::Op && (items[i].op == '\\' || items[i].op == '^' || items[i].op == 'M')) special = true;
   }
   if (!amp && !special) {
     for (size_t i = a; i < b; ++i) Append(out, items[i].text());
@@ -533,8 +528,7 @@ std::string Translator::RenderPart(const std::vector<Item>& items, size_t a, siz
   while (b > a && items[b - 1].k == Item::Space) --b;
   bool special = false;
   for (size_t i = a; i < b; ++i)
-    if (items[i].k == Item::Op && (items[i].op == '\\' || items[i].op == '^' || items[i].op == 'M'))
-      special = true;
+    if (items[i].k == Item::Op && (items[i].op == '\\' || items[i].op == '^' || items[i].op == 'M')) special = true;
   std::string r;
   if (special) {
     ExprParser p{items, a, b};

@@ -51,8 +51,10 @@ void Translator::Tokenize() {
         v.push_back('\'');
         for (size_t k = i + 1; k < j; ++k) {
           char ch = s_[k];
-          if (ch == '"') ++k;  // "" stands for one "
-          else if (ch == '\'') v.push_back('\'');
+          if (ch == '"')
+            ++k;  // "" stands for one "
+          else if (ch == '\'')
+            v.push_back('\'');
           v.push_back(ch);
         }
         v.push_back('\'');

@@ -31,7 +31,9 @@ inline bool Is(std::string_view s, std::string_view upperWord) {
   return true;
 }
 
-inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+inline bool IsSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -67,8 +69,23 @@ bool IsAggregate(std::string_view w);
 
 // ------------------------------------------------------------ Jet types (jet_sql_ddl.cpp)
 
-enum class JT { Unknown, Counter, Long, Short, Byte, Bit, Text, Memo, DateTime, Double, Single, Currency,
-                LongBinary, Binary, Guid };
+enum class JT {
+  Unknown,
+  Counter,
+  Long,
+  Short,
+  Byte,
+  Bit,
+  Text,
+  Memo,
+  DateTime,
+  Double,
+  Single,
+  Currency,
+  LongBinary,
+  Binary,
+  Guid
+};
 
 // `upper` is an upper-case type name, words separated by one blank.
 JT LookupType(std::string_view upper);
@@ -87,10 +104,10 @@ enum class K : std::uint8_t { Space, Word, Bracket, String, Number, Date, Param,
 
 struct Tok {
   K k;
-  std::uint32_t b, e;   // bytes [b, e) of the source
-  std::int32_t match;   // the partner of a parenthesis
-  std::int32_t depth;   // parenthesis depth (a parenthesis has the depth outside it)
-  std::string conv;     // replacement text ("..." strings, date literals)
+  std::uint32_t b, e;  // bytes [b, e) of the source
+  std::int32_t match;  // the partner of a parenthesis
+  std::int32_t depth;  // parenthesis depth (a parenthesis has the depth outside it)
+  std::string conv;    // replacement text ("..." strings, date literals)
 };
 
 // Items of one level on their way out.

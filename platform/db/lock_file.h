@@ -19,7 +19,7 @@ namespace vx::db {
 struct LockHolder {
   std::string machine;
   std::string user;
-  long pid = 0;            // 0 when unknown (a line written by another program)
+  long pid = 0;  // 0 when unknown (a line written by another program)
   bool exclusive = false;
 };
 

@@ -41,7 +41,8 @@ std::unordered_map<std::string, std::string> SchemaNames(Connection& c) {
     sqlite3_stmt* q = nullptr;
     std::string sql = "SELECT name FROM " + QuoteName(schema) + ".sqlite_schema WHERE type IN ('table','view')";
     if (sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK)
-      while (sqlite3_step(q) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+      while (sqlite3_step(q) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
     sqlite3_finalize(q);
     for (const std::string& t : tables) {
       add(t);
@@ -82,7 +83,8 @@ std::string ResolveNames(Connection& c, const std::string& sql) {
     unsigned char ch = static_cast<unsigned char>(sql[i]);
     if (ch == '\'') {
       std::size_t j = i + 1;
-      while (j < sql.size() && !(sql[j] == '\'' && (j + 1 >= sql.size() || sql[j + 1] != '\''))) j += sql[j] == '\'' ? 2 : 1;
+      while (j < sql.size() && !(sql[j] == '\'' && (j + 1 >= sql.size() || sql[j + 1] != '\'')))
+        j += sql[j] == '\'' ? 2 : 1;
       out.append(sql, i, j + 1 - i);
       i = j + 1;
       previousWord.clear();

@@ -141,8 +141,7 @@ std::optional<double> ParseDate(std::string_view text, Order order) {
     day = order == Order::MonthDayYear ? second : first;
   }
   if (yearDigits <= 2) year += year < 30 ? 2000 : 1900;
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month)) {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
     return std::nullopt;
   }
   int seconds = 0;
@@ -177,8 +176,7 @@ std::int64_t OleToSeconds(double ole) {
 
 double SecondsToOle(std::int64_t seconds) {
   const std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
-  const double fraction =
-      static_cast<double>(seconds - days * kSecondsPerDay) / static_cast<double>(kSecondsPerDay);
+  const double fraction = static_cast<double>(seconds - days * kSecondsPerDay) / static_cast<double>(kSecondsPerDay);
   return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
 }
 
@@ -187,8 +185,8 @@ double ToOleDate(const DateParts& p) {
   const std::int64_t year = FloorDiv(monthIndex, 12);
   const int month = static_cast<int>(monthIndex - year * 12) + 1;
   const std::int64_t days = DaysFromCivil(year, month, 1) + (p.day - 1) - kOleEpochDays;
-  const std::int64_t seconds = static_cast<std::int64_t>(p.hour) * 3600 +
-                               static_cast<std::int64_t>(p.minute) * 60 + p.second;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(p.hour) * 3600 + static_cast<std::int64_t>(p.minute) * 60 + p.second;
   return SecondsToOle(days * kSecondsPerDay + seconds);
 }
 
@@ -211,20 +209,16 @@ int OleWeekday(double ole) {
   return static_cast<int>(((days % 7) + 13) % 7) + 1;
 }
 
-std::optional<double> ParseDateLiteral(std::string_view text) {
-  return ParseDate(text, Order::MonthDayYear);
-}
+std::optional<double> ParseDateLiteral(std::string_view text) { return ParseDate(text, Order::MonthDayYear); }
 
-std::optional<double> ParseDateText(std::string_view text) {
-  return ParseDate(text, Order::DayMonthYear);
-}
+std::optional<double> ParseDateText(std::string_view text) { return ParseDate(text, Order::DayMonthYear); }
 
 double OleNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return ToOleDate(DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                             local.tm_min, local.tm_sec});
+  return ToOleDate(
+      DateParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
 double OleToday() { return std::trunc(OleNow()); }

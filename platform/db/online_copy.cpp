@@ -128,8 +128,7 @@ void Database::CopyTo(const std::string& destination) const {
   if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
   // Flushed to the disk before it takes the copy's name.
   int error = 0;
-  if (!app::ReplaceWithWrittenFile(part, destination, &error))
-    RaiseWriteFailure(error);
+  if (!app::ReplaceWithWrittenFile(part, destination, &error)) RaiseWriteFailure(error);
 }
 
 Database::PendingCopy Database::BeginCopyTo(const std::string& destination) const {

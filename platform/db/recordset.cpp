@@ -230,7 +230,8 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
     std::vector<Value> row;
     row.reserve(d.fields().size());
-    for (int i = first; i < columns; ++i) row.push_back(ColumnValue(stmt, i, isDate[static_cast<std::size_t>(i - first)]));
+    for (int i = first; i < columns; ++i)
+      row.push_back(ColumnValue(stmt, i, isDate[static_cast<std::size_t>(i - first)]));
     if (withRowid) d.rowids.push_back(sqlite3_column_int64(stmt, 0));
     d.MutableRows().push_back(std::move(row));
   }
@@ -458,8 +459,7 @@ void Recordset::Delete() {
   d.mode = Impl::Mode::None;
   d.RequireCurrent();
   Connection& c = *d.conn;
-  sqlite3_stmt* stmt =
-      c.Prepare("DELETE FROM " + QuoteName(d.schema) + "." + QuoteName(d.table) + " WHERE rowid = ?");
+  sqlite3_stmt* stmt = c.Prepare("DELETE FROM " + QuoteName(d.schema) + "." + QuoteName(d.table) + " WHERE rowid = ?");
   BindValue(stmt, 1, Value(static_cast<long long>(d.rowids[static_cast<std::size_t>(d.pos)])));
   c.Step(stmt);
   d.MutableRows().erase(d.MutableRows().begin() + d.pos);

@@ -33,7 +33,7 @@ enum class FieldType {
 struct FieldInfo {
   std::string name;
   FieldType type = FieldType::Text;
-  int size = 0;             // Text(n): n; other types: their byte size
+  int size = 0;  // Text(n): n; other types: their byte size
   bool autoIncrement = false;
   // Where the column comes from, when it is a plain table column.
   std::string originSchema, originTable, originColumn;
@@ -77,13 +77,13 @@ class Recordset {
   const Value& Get(int index) const;
 
   bool Updatable() const;
-  void AddNew();   // starts a new row; fields hold their defaults
-  void Edit();     // starts editing the current row (3021 without one)
+  void AddNew();                             // starts a new row; fields hold their defaults
+  void Edit();                               // starts editing the current row (3021 without one)
   void Set(std::string_view name, Value v);  // 3020 outside AddNew/Edit
   void Set(int index, Value v);
-  void Update();   // writes the row; the current row stays where it was
+  void Update();  // writes the row; the current row stays where it was
   void CancelUpdate();
-  void Delete();   // deletes the current row; it stays current but deleted
+  void Delete();  // deletes the current row; it stays current but deleted
 
  public:
   struct Impl;

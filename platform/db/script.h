@@ -25,7 +25,9 @@ class ScriptError : public DbError {
  public:
   ScriptError(const DbError& e, std::string where, std::string statement)
       : DbError(e.Number(), where + ": " + e.Description() + "\n  " + statement),
-        where_(std::move(where)), text_(e.Description()), statement_(std::move(statement)) {}
+        where_(std::move(where)),
+        text_(e.Description()),
+        statement_(std::move(statement)) {}
   const std::string& Where() const { return where_; }  // "<file>:<line>"
   const std::string& Text() const { return text_; }    // the error's own description
   const std::string& Statement() const { return statement_; }

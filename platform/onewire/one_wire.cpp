@@ -36,7 +36,8 @@ Bytes EncodePacket(int page, const std::uint8_t* data, std::size_t size) {
   out.reserve(size + 3);
   out.push_back(static_cast<std::uint8_t>(size));
   out.insert(out.end(), data, data + size);
-  const std::uint16_t crc = static_cast<std::uint16_t>(~Crc16(out.data(), out.size(), static_cast<std::uint16_t>(page)));
+  const std::uint16_t crc =
+      static_cast<std::uint16_t>(~Crc16(out.data(), out.size(), static_cast<std::uint16_t>(page)));
   out.push_back(static_cast<std::uint8_t>(crc & 0xFF));
   out.push_back(static_cast<std::uint8_t>(crc >> 8));
   return out;
@@ -46,7 +47,8 @@ std::optional<Bytes> DecodePacket(int page, const Bytes& pageBytes) {
   if (pageBytes.empty()) return std::nullopt;
   const std::size_t m = pageBytes[0];
   if (m > static_cast<std::size_t>(kMaxPacketData) || pageBytes.size() < m + 3) return std::nullopt;
-  const std::uint16_t crc = static_cast<std::uint16_t>(~Crc16(pageBytes.data(), m + 1, static_cast<std::uint16_t>(page)));
+  const std::uint16_t crc =
+      static_cast<std::uint16_t>(~Crc16(pageBytes.data(), m + 1, static_cast<std::uint16_t>(page)));
   if (pageBytes[m + 1] != (crc & 0xFF) || pageBytes[m + 2] != (crc >> 8)) return std::nullopt;
   return Bytes(pageBytes.begin() + 1, pageBytes.begin() + 1 + static_cast<std::ptrdiff_t>(m));
 }

@@ -27,10 +27,14 @@ bool ParseHexRom(const std::string& text, Rom& rom) {
     for (int d = 0; d < 2; ++d) {
       const char c = text[static_cast<std::size_t>(i * 2 + d)];
       unsigned digit = 0;
-      if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-      else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        digit = static_cast<unsigned>(c - '0');
+      else if (c >= 'A' && c <= 'F')
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      else if (c >= 'a' && c <= 'f')
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      else
+        return false;
       value = value * 16 + digit;
     }
     rom[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
@@ -65,7 +69,8 @@ std::vector<std::string> Devices() {
 
 class OwfsAdapter : public Adapter {
  public:
-  OwfsAdapter(std::string spec, std::map<int, std::string> portMap) : spec_(std::move(spec)), map_(std::move(portMap)) {}
+  OwfsAdapter(std::string spec, std::map<int, std::string> portMap)
+      : spec_(std::move(spec)), map_(std::move(portMap)) {}
   ~OwfsAdapter() override {
     if (open_) OW_finish();
   }

@@ -87,7 +87,8 @@ class PaintedDocument : public DocumentSink {
 
 class PrinterDocument final : public PaintedDocument {
  public:
-  explicit PrinterDocument(const PageSetup& setup) : printer_(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution) {
+  explicit PrinterDocument(const PageSetup& setup)
+      : printer_(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution) {
     if (!printer_.isValid()) PrinterFailed("The default printer cannot be opened");
     printer_.setDocName(QStringLiteral("Ventrix"));
     printer_.setFullPage(false);
@@ -164,8 +165,7 @@ PrintTarget& Current() {
 }  // namespace
 
 PrintTarget DefaultPrinterTarget() {
-  return {.probe = &ProbeSystemPrinter,
-          .open = [](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
+  return {.probe = &ProbeSystemPrinter, .open = [](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
             return std::make_unique<PrinterDocument>(setup);
           }};
 }

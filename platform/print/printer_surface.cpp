@@ -93,8 +93,14 @@ void PrinterSurface::Print(const QString& text) {
   const double height = TextHeight();
   EnsurePageFits(height);
   sink_->Text(CurrentX, CurrentY, text, fontSize_, bold_, face_);
-  log_.push_back({.kind = Operation::Kind::Text, .page = page_, .x = CurrentX, .y = CurrentY, .text = text,
-                  .size = fontSize_, .bold = bold_, .face = DrawnFace()});
+  log_.push_back({.kind = Operation::Kind::Text,
+                  .page = page_,
+                  .x = CurrentX,
+                  .y = CurrentY,
+                  .text = text,
+                  .size = fontSize_,
+                  .bold = bold_,
+                  .face = DrawnFace()});
   CurrentX = ScaleLeft();
   CurrentY += height;
 }

@@ -49,10 +49,14 @@ std::optional<LineSettings> ParseLineSettings(std::string_view text) {
   auto bits = Whole(parts[2]);
   if (!bits || *bits < 5 || *bits > 8) return std::nullopt;
   s.dataBits = *bits;
-  if (parts[3] == "1") s.stopBits = 1;
-  else if (parts[3] == "1.5") s.stopBits = 1.5;
-  else if (parts[3] == "2") s.stopBits = 2;
-  else return std::nullopt;
+  if (parts[3] == "1")
+    s.stopBits = 1;
+  else if (parts[3] == "1.5")
+    s.stopBits = 1.5;
+  else if (parts[3] == "2")
+    s.stopBits = 2;
+  else
+    return std::nullopt;
   return s;
 }
 

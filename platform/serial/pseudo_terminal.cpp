@@ -24,8 +24,7 @@ void MakeRaw(int fd) {
 
 PseudoTerminal::PseudoTerminal() {
   char name[256] = {};
-  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-    throw std::runtime_error("openpty failed");
+  if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   path_ = name;
   MakeRaw(master_);
   MakeRaw(slave_);

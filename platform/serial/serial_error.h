@@ -20,8 +20,7 @@ inline constexpr int InvalidSettings = 380;  // a settings text that is not "bau
 
 class SerialError : public std::runtime_error {
  public:
-  SerialError(int number, const std::string& description)
-      : std::runtime_error(description), number_(number) {}
+  SerialError(int number, const std::string& description) : std::runtime_error(description), number_(number) {}
   int Number() const noexcept { return number_; }
 
  private:

@@ -42,10 +42,8 @@ class LocalizedFileColumns : public QIdentityProxyModel {
       case 2:  // Qt's own text for a folder has no Russian translation
         if (files->isDir(source)) return QStringLiteral("Папка");
         return QIdentityProxyModel::data(index, role);
-      case 3:
-        return locale.toString(files->lastModified(source), QLocale::ShortFormat);
-      default:
-        return QIdentityProxyModel::data(index, role);
+      case 3: return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+      default: return QIdentityProxyModel::data(index, role);
     }
   }
 };
@@ -102,7 +100,8 @@ std::unique_ptr<QFileDialog> FileDialog::MakeDialog(Kind kind) const {
   dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
   dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
   dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
-  dialog->setLabelText(QFileDialog::Accept, kind == Kind::Save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"));
+  dialog->setLabelText(QFileDialog::Accept,
+                       kind == Kind::Save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"));
   dialog->setLabelText(QFileDialog::Reject, MsgBoxButtonText(vbCancel));
 
   const QStringList filters = FilterToNameFilters(filter_);
@@ -140,6 +139,5 @@ bool FileDialog::Show(Kind kind) {
   if (const int entry = ChosenFilterIndex(*dialog); entry > 0) filterIndex_ = entry;
   return true;
 }
-
 
 }  // namespace vx::ui

@@ -36,13 +36,12 @@ void SetNoFunctionsHints(QWidget* window) {
   if (!x11 || !x11->connection()) return;
   xcb_connection_t* c = x11->connection();
   static const char kName[] = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(kName), kName), nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(kName), kName), nullptr);
   if (!atom) return;
   enum : std::uint32_t { kFunctions = 1, kDecorations = 2, kBorder = 2, kTitle = 8 };
   const std::uint32_t hints[5] = {kFunctions | kDecorations, 0, kBorder | kTitle, 0, 0};
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom, atom->atom,
-                      32, 5, hints);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom, atom->atom, 32,
+                      5, hints);
   std::free(atom);
   xcb_flush(c);
 #else
@@ -55,8 +54,7 @@ class TopLevelFrame : public QObject {
   explicit TopLevelFrame(QWidget* window) : QObject(window) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The show event comes before the window is mapped.
-    if (event->type() == QEvent::Show && watched->isWidgetType())
-      SetNoFunctionsHints(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::Show && watched->isWidgetType()) SetNoFunctionsHints(static_cast<QWidget*>(watched));
     return QObject::eventFilter(watched, event);
   }
 };
@@ -72,10 +70,8 @@ class MdiFrame : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove:
       case QEvent::MouseButtonRelease:
-      case QEvent::ContextMenu:
-        return true;
-      default:
-        return QObject::eventFilter(watched, event);
+      case QEvent::ContextMenu: return true;
+      default: return QObject::eventFilter(watched, event);
     }
   }
 };

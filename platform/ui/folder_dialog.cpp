@@ -17,10 +17,7 @@
 
 namespace vx::ui {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 FolderDialog::FolderDialog(const QString& prompt, const QString& startFolder, QWidget* owner)
     : QDialog(owner), model_(new QFileSystemModel(this)), tree_(new QTreeView(this)) {
@@ -105,6 +102,5 @@ QString BrowseForFolder(const QString& prompt, const QString& startFolder, QWidg
   FolderDialog dialog(prompt, startFolder, owner ? owner : QApplication::activeWindow());
   return dialog.exec() == QDialog::Accepted ? dialog.SelectedFolder() : QString();
 }
-
 
 }  // namespace vx::ui

@@ -125,8 +125,7 @@ QString DecodeHelpText(const QByteArray& bytes) {
   const QRegularExpressionMatch m = charset.match(QString::fromLatin1(bytes.left(2048)));
   if (m.hasMatch()) {
     const QString name = m.captured(1).toLower();
-    if (name == QLatin1String("windows-1251") || name == QLatin1String("cp1251") ||
-        name == QLatin1String("x-cp1251"))
+    if (name == QLatin1String("windows-1251") || name == QLatin1String("cp1251") || name == QLatin1String("x-cp1251"))
       return FromCp1251(bytes);
     QStringDecoder named(name.toLatin1().constData());
     if (named.isValid()) return named.decode(bytes);
@@ -182,8 +181,7 @@ HelpWindow::HelpWindow(std::unique_ptr<HelpArchive> archive, const QString& file
 HelpWindow::~HelpWindow() = default;
 
 QString HelpWindow::MissingPageText(const QString& page, const QString& fileName) {
-  if (page.isEmpty())
-    return QStringLiteral("В файле справки \"%1\" не указана начальная страница.").arg(fileName);
+  if (page.isEmpty()) return QStringLiteral("В файле справки \"%1\" не указана начальная страница.").arg(fileName);
   return QStringLiteral("Страница \"%1\" не найдена в файле справки \"%2\".").arg(page, fileName);
 }
 

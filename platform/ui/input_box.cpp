@@ -10,10 +10,7 @@
 
 namespace vx::ui {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::unique_ptr<QInputDialog> MakeInputBoxDialog(const QString& prompt, const QString& title,
                                                  const QString& defaultText, QWidget* owner) {
@@ -46,6 +43,5 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
   auto dialog = MakeInputBoxDialog(prompt, title, defaultText, owner ? owner : QApplication::activeWindow());
   return dialog->exec() == QDialog::Accepted ? dialog->textValue() : QString();
 }
-
 
 }  // namespace vx::ui

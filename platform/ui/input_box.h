@@ -30,7 +30,7 @@ struct ShownInputBox {
   QString prompt;
   QString title;  // as shown: the application's title for an empty one
   QString defaultText;
-  QString answer;  // what the box returned
+  QString answer;         // what the box returned
   bool scripted = false;  // false when nothing was queued (it was cancelled)
 };
 

@@ -351,7 +351,8 @@ void ListView::ApplySelectionPalette() {
   // colours hide the selection, the focused colours keep it showing.
   QPalette p = palette();
   const QPalette::ColorGroup from = hideSelection_ ? QPalette::Inactive : QPalette::Active;
-  p.setBrush(QPalette::Inactive, QPalette::Highlight, p.brush(from, hideSelection_ ? QPalette::Base : QPalette::Highlight));
+  p.setBrush(QPalette::Inactive, QPalette::Highlight,
+             p.brush(from, hideSelection_ ? QPalette::Base : QPalette::Highlight));
   p.setBrush(QPalette::Inactive, QPalette::HighlightedText,
              p.brush(from, hideSelection_ ? QPalette::Text : QPalette::HighlightedText));
   settingPalette_ = true;

@@ -183,7 +183,7 @@ class ListView : public QTreeWidget {
   int sortKey_ = 0;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool sortedOnce_ = false;
-  int settingCheck_ = 0;      // > 0 while the program sets check states
+  int settingCheck_ = 0;  // > 0 while the program sets check states
   bool applyingWidths_ = false;
   bool settingPalette_ = false;
 };

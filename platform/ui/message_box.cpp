@@ -28,14 +28,13 @@ QString& TitleStore() {
   return title;
 }
 
-
 // The box itself: icon and text (scrolling when it would not fit the
 // screen), the buttons centred under them.
 class MessageDialog : public QDialog {
  public:
   MessageDialog(const QString& prompt, int style, const QString& title, QWidget* parent)
-      : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                            Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint) {
+      : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                            Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("MsgBox"));
     setWindowTitle(title);
     const int buttons = MsgBoxButtons(style);
@@ -69,8 +68,8 @@ class MessageDialog : public QDialog {
     const QRect avail = AvailableGeometry(parent);
     const int maxTextWidth = std::max(300, avail.width() / 2);
     const int maxTextHeight = std::max(150, avail.height() * 2 / 3);
-    const int natural = label->fontMetrics().boundingRect(QRect(0, 0, maxTextWidth, 1 << 20),
-                                                          Qt::TextWordWrap, prompt).width();
+    const int natural =
+        label->fontMetrics().boundingRect(QRect(0, 0, maxTextWidth, 1 << 20), Qt::TextWordWrap, prompt).width();
     const int textWidth = std::clamp(natural + 4, 120, maxTextWidth);
     label->setFixedWidth(textWidth);
     const int textHeight = label->heightForWidth(textWidth);
@@ -222,7 +221,6 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 std::unique_ptr<QDialog> MakeMsgBoxDialog(const QString& prompt, int style, const QString& title, QWidget* parent) {
   return std::make_unique<MessageDialog>(prompt, style, BoxTitle(title), parent);
 }
-
 
 std::vector<QString> MessageBoxScript::Texts() const {
   std::vector<QString> out;

@@ -74,9 +74,9 @@ std::unique_ptr<QDialog> MakeMsgBoxDialog(const QString& prompt, int style, cons
                                           QWidget* parent = nullptr);
 
 // The parts of a style.
-int MsgBoxButtons(int style);   // vbOKOnly ... vbRetryCancel
-int MsgBoxIcon(int style);      // 0, vbCritical ... vbInformation
-int MsgBoxDefault(int style);   // the answer of the default button
+int MsgBoxButtons(int style);  // vbOKOnly ... vbRetryCancel
+int MsgBoxIcon(int style);     // 0, vbCritical ... vbInformation
+int MsgBoxDefault(int style);  // the answer of the default button
 // The answers of a button set, left to right.
 std::vector<int> MsgBoxAnswers(int buttons);
 // The Russian caption of the button giving an answer ("ОК", "Отмена", "Да" …).
@@ -88,7 +88,7 @@ struct ShownMessage {
   QString title;  // as shown: the application's title for an empty one
   int buttons = vbOKOnly;
   int icon = 0;
-  int answer = 0;  // what the box returned
+  int answer = 0;         // what the box returned
   bool scripted = false;  // false when no answer was queued (the default button answered)
 };
 

@@ -41,23 +41,24 @@ struct State {
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  int color = 0;       // index into the colour table; 0 is the default colour
-  int background = 0;  // likewise; 0 is none
-  int font = -1;       // -1: the default font
-  int halfPoints = 0;  // 0: the default size
-  int unicodeSkip = 1; // characters that stand in for each \uN
+  int color = 0;        // index into the colour table; 0 is the default colour
+  int background = 0;   // likewise; 0 is none
+  int font = -1;        // -1: the default font
+  int halfPoints = 0;   // 0: the default size
+  int unicodeSkip = 1;  // characters that stand in for each \uN
   Qt::Alignment alignment = Qt::AlignLeft;
 };
 
 // Groups whose content is not shown.
 bool IsSkippedDestination(const QString& word) {
-  static const char* const kWords[] = {
-      "stylesheet", "info",     "pict",      "header",   "headerl",   "headerr",  "headerf",
-      "footer",     "footerl",  "footerr",   "footerf",  "object",    "fldinst",  "listtable",
-      "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl", "themedata", "colorschememapping",
-      "latentstyles", "datastore", "filetbl", "generator", "bkmkstart", "bkmkend", "footnote",
-      "annotation", "atnid",   "atnauthor", "comment",  "keywords",  "title",    "author",
-      "operator",   "subject",  "doccomm",   "nonshppict", "private"};
+  static const char* const kWords[] = {"stylesheet",   "info",      "pict",       "header",    "headerl",
+                                       "headerr",      "headerf",   "footer",     "footerl",   "footerr",
+                                       "footerf",      "object",    "fldinst",    "listtable", "listoverridetable",
+                                       "revtbl",       "rsidtbl",   "xmlnstbl",   "themedata", "colorschememapping",
+                                       "latentstyles", "datastore", "filetbl",    "generator", "bkmkstart",
+                                       "bkmkend",      "footnote",  "annotation", "atnid",     "atnauthor",
+                                       "comment",      "keywords",  "title",      "author",    "operator",
+                                       "subject",      "doccomm",   "nonshppict", "private"};
   for (const char* w : kWords)
     if (word == QLatin1String(w)) return true;
   return false;
@@ -200,9 +201,12 @@ class Reader {
     if (state_.destination == Destination::Skip) return;
 
     if (state_.destination == Destination::ColorTable) {
-      if (word == QLatin1String("red")) SetColorPart(0, param);
-      else if (word == QLatin1String("green")) SetColorPart(1, param);
-      else if (word == QLatin1String("blue")) SetColorPart(2, param);
+      if (word == QLatin1String("red"))
+        SetColorPart(0, param);
+      else if (word == QLatin1String("green"))
+        SetColorPart(1, param);
+      else if (word == QLatin1String("blue"))
+        SetColorPart(2, param);
       return;
     }
     if (state_.destination == Destination::FontTable) {

@@ -25,9 +25,9 @@ struct RtfRun {
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  QColor color;       // invalid: the view's text colour
-  QColor background;  // invalid: none
-  QString font;       // empty: the view's font
+  QColor color;          // invalid: the view's text colour
+  QColor background;     // invalid: none
+  QString font;          // empty: the view's font
   double pointSize = 0;  // 0: the view's size
 
   bool SameFormat(const RtfRun& other) const;

@@ -58,9 +58,7 @@ bool IsInSubtree(const TreeNode* node, const TreeNode* top) {
 // Texts that come in order already (records read in the order they show)
 // cost one comparison each.
 std::vector<TreeNode*> SortedByText(const std::vector<TreeNode*>& nodes) {
-  const auto before = [](const TreeNode* a, const TreeNode* b) {
-    return Collator().compare(a->Text(), b->Text()) < 0;
-  };
+  const auto before = [](const TreeNode* a, const TreeNode* b) { return Collator().compare(a->Text(), b->Text()) < 0; };
   if (std::is_sorted(nodes.begin(), nodes.end(), before)) return nodes;
   std::vector<TreeNode*> ordered = nodes;
   std::stable_sort(ordered.begin(), ordered.end(), before);
@@ -432,8 +430,7 @@ int KeyedTreeView::SortedPosition(const TreeNode* parent, const QString& text) c
   return lo;
 }
 
-TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, const QString& key,
-                             const QString& text) {
+TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, const QString& key, const QString& text) {
   TreeNode* relative = nullptr;
   if (!relativeKey.isEmpty()) {
     relative = Find(relativeKey);

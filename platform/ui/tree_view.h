@@ -112,7 +112,7 @@ class TreeNode {
   void Unlink();
   void Reorder(std::vector<TreeNode*> ordered);
   void Renumber(size_t from);  // gives the children from `from` their places again
-  void DeleteChildren();  // with their children
+  void DeleteChildren();       // with their children
   // Tells the view that the text, colour, weight or check box changed.
   void Changed();
   // Sets a property the view shows, telling the view when it changes.
@@ -154,8 +154,7 @@ class KeyedTreeView : public QTreeView {
   // An empty key adds a node that cannot be looked up by key.
   // Throws UiError 35601 when relativeKey names no node, 35602 when key is
   // taken; the tree is then unchanged.
-  TreeNode* Add(const QString& relativeKey, Relation relation, const QString& key,
-                const QString& text);
+  TreeNode* Add(const QString& relativeKey, Relation relation, const QString& key, const QString& text);
 
   // A batch of additions (they nest; the outermost EndBatch ends it). Nodes
   // added at the end of a parent that shows in the tree wait aside and go in
@@ -238,8 +237,8 @@ class KeyedTreeView : public QTreeView {
   void NodeMouseClick(vx::ui::TreeNode* node, Qt::MouseButton button);
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint viewportPoint);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint viewportPoint);
-  void DblClick(vx::ui::TreeNode* node);   // the node double-clicked, nullptr off the nodes
-  void Expand(vx::ui::TreeNode* node);     // also when the program expands a node
+  void DblClick(vx::ui::TreeNode* node);  // the node double-clicked, nullptr off the nodes
+  void Expand(vx::ui::TreeNode* node);    // also when the program expands a node
   void Collapse(vx::ui::TreeNode* node);
   void NodeCheck(vx::ui::TreeNode* node, bool checked);  // the user ticked or cleared a box
 

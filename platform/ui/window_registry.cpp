@@ -50,9 +50,9 @@ struct Registry {
     return nullptr;
   }
   void Forget(const QWidget* w) {
-    loaded.erase(std::remove_if(loaded.begin(), loaded.end(),
-                                [w](const Entry& e) { return !e.window || e.window == w; }),
-                 loaded.end());
+    loaded.erase(
+        std::remove_if(loaded.begin(), loaded.end(), [w](const Entry& e) { return !e.window || e.window == w; }),
+        loaded.end());
   }
 };
 
@@ -85,8 +85,7 @@ bool Unload(QWidget* w, UnloadMode mode, bool viaClose) {
       // What lay under a child window is painted again at once: a window
       // whose redrawing is locked next (the tree during its build) would
       // otherwise keep the unloaded window's picture.
-      if (shown && !frame->isWindow() && frame->parentWidget())
-        frame->parentWidget()->repaint(frame->geometry());
+      if (shown && !frame->isWindow() && frame->parentWidget()) frame->parentWidget()->repaint(frame->geometry());
       frame->deleteLater();
     }
   } finish{guard, viaClose};

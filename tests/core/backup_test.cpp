@@ -127,9 +127,12 @@ TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {
 TEST_F(Backups, TheDataFolderIsRefusedHoweverItIsWritten) {
   Connected();
   fs::create_symlink(Dl(), folder_ + "/link");
-  const std::vector<std::string> spellings = {
-      Dl(), Dl() + "/", Dl() + "/.", Dl() + "/../DL", folder_ + "/link",
-      fs::relative(Dl(), fs::current_path()).string()};
+  const std::vector<std::string> spellings = {Dl(),
+                                              Dl() + "/",
+                                              Dl() + "/.",
+                                              Dl() + "/../DL",
+                                              folder_ + "/link",
+                                              fs::relative(Dl(), fs::current_path()).string()};
   for (const std::string& folder : spellings) {
     ui::MessageBoxScript boxes;
     const auto before = Shared().IntegrityBase.Shared();
@@ -260,7 +263,10 @@ class Rollback : public testing::ProgramFolder {
   }
   RollbackOutcome Run(int answer, ui::MessageBoxScript& boxes) {
     boxes.Answer(answer);
-    return RollbackCommand(Shared(), [this] { ++mains_; startup_->Main(); });
+    return RollbackCommand(Shared(), [this] {
+      ++mains_;
+      startup_->Main();
+    });
   }
   const QString warning = QStringLiteral(
       "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента последнего запуска "

@@ -55,7 +55,8 @@ class Compaction : public testing::ProgramFolder {
     const std::string filler(200, 'x');
     for (int i = 0; i < 3000; ++i) {
       front.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ, ХАРАКТЕРИСТИКА) VALUES (?, ?)", {std::to_string(i), filler});
-      front.Execute("INSERT INTO Parametr (ParametrID, ClassID, Name) VALUES (?, 99, ?)", {100000 + i, filler.substr(0, 90)});
+      front.Execute("INSERT INTO Parametr (ParametrID, ClassID, Name) VALUES (?, 99, ?)",
+                    {100000 + i, filler.substr(0, 90)});
     }
     front.CommitTrans();
     front.Execute("DELETE FROM ОБЪЕКТ WHERE Val(НАИМЕНОВАНИЕ) >= 10");

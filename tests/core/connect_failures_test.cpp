@@ -54,8 +54,7 @@ TEST(LockFileMessage, NamesEachMachineOnceAndNoUser) {
   const QString tail = QStringLiteral(
       ". Указанная база не может быть открыта в монопольном режиме! Закройте все программы, использующие базу и "
       "повторите попытку.");
-  EXPECT_EQ(LockFileMessage(path, {H{"PC1", "ivan"}, H{"PC2", "petr"}, H{"PC1", "oleg"}}),
-            head + "PC1, PC2" + tail);
+  EXPECT_EQ(LockFileMessage(path, {H{"PC1", "ivan"}, H{"PC2", "petr"}, H{"PC1", "oleg"}}), head + "PC1, PC2" + tail);
   // With none, the full stop follows the word "машин".
   EXPECT_EQ(LockFileMessage(path, {}),
             QStringLiteral("К базе данных '/p/DL/Integrity.qdx' подключены программы со следующих машин") + tail);

@@ -35,8 +35,8 @@ class FailingLibraryWrites : public tree::testing::TreeDbTest {
     Shared().CurrentSelection(0, model::cls::Panel) = 2;
   }
   Operation Op(std::string name, std::function<bool()> run) {
-    return Operation{std::move(name), [this] { Fresh(); }, std::move(run), {dataPath_},
-                     [] { return &Shared().LocalBase; }};
+    return Operation{
+        std::move(name), [this] { Fresh(); }, std::move(run), {dataPath_}, [] { return &Shared().LocalBase; }};
   }
 };
 
@@ -54,7 +54,8 @@ TEST_F(FailingLibraryWrites, ACardSaveACopyAndACascadeAreWholeOrNotAtAll) {
   Report(save, RunSweep(save));
   const Operation copy = Op("panel copy", [] { return library::CopyPanel(2, model::NoProgress()) != 0; });
   Report(copy, RunSweep(copy));
-  const Operation cascade = Op("cascade delete of a panel", [] { return tree::DeleteRecordCascade(model::cls::Panel, 2); });
+  const Operation cascade =
+      Op("cascade delete of a panel", [] { return tree::DeleteRecordCascade(model::cls::Panel, 2); });
   Report(cascade, RunSweep(cascade));
 }
 

@@ -42,19 +42,18 @@ class FailingWrites : public ProgramFolder {
 // current file that lacks the reference model.
 TEST_F(FailingWrites, TheUpgradeAndTheSyncAreWholeOrNotAtAll) {
   const std::string path = DataPath();
-  const Operation upgrade{
-      "upgrade from 201",
-      [&] {
-        data_.Close();
-        vx::fixtures::MakeDataFile(path, 201);
-        data_ = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
-      },
-      [&] {
-        DataFile file{data_, path, vx::fixtures::ShippedConnect()};
-        return CheckSchemaVersion(file).outcome == VersionOutcome::Upgraded;
-      },
-      {path},
-      [&] { return &data_; }};
+  const Operation upgrade{"upgrade from 201",
+                          [&] {
+                            data_.Close();
+                            vx::fixtures::MakeDataFile(path, 201);
+                            data_ = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
+                          },
+                          [&] {
+                            DataFile file{data_, path, vx::fixtures::ShippedConnect()};
+                            return CheckSchemaVersion(file).outcome == VersionOutcome::Upgraded;
+                          },
+                          {path},
+                          [&] { return &data_; }};
   Report(upgrade, RunSweep(upgrade));
   const Operation sync{"reference-schema sync",
                        [&] {

@@ -38,7 +38,8 @@ inline void MakeLegacyTables(vx::db::Database& db, int ver = 102) {
                " (КОД_ПРИБОРА Long, ОПВ_ПЦН4 Long, НЕИСП_ПЦН4 Long, СИРЕНА_ВЫКЛ Long, ЗВУК_СИРЕНА Long, "
                "АВТОВОЗВРАТ Long, ВНИМАНИЕ Long, ЗВУК_ПОСТ_СНЯТ Long)");
   for (const char* t : {"ЗОНА_ВЕЛОРИТ16", "ЗОНА_ВЕЛОРИТ24", "ЗОНА_МЕРКАН"}) {
-    db.Execute(std::string("CREATE TABLE ") + t + " (КОД_ЗОНЫ Long, ТИП_ШС Long, ТАКТИКА Long, ТИХ_ТРЕВОГА Long, ЗАДЕРЖКА Long)");
+    db.Execute(std::string("CREATE TABLE ") + t +
+               " (КОД_ЗОНЫ Long, ТИП_ШС Long, ТАКТИКА Long, ТИХ_ТРЕВОГА Long, ЗАДЕРЖКА Long)");
     db.Execute(std::string("CREATE INDEX ") + t + "_КОД ON " + t + " (КОД_ЗОНЫ)");
   }
   db.Execute("INSERT INTO w02jkv5Q (Ver) VALUES (?)", {ver});

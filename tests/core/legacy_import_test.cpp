@@ -76,17 +76,19 @@ class LegacyImport : public ::testing::Test {
   }
 
   void PanelFamily(const char* table, int code, int warning = 0) {
-    Put(legacy_, table, "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
+    Put(legacy_, table,
+        "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
         {code, 1, 1, 0, 2, 1, warning, 1});
   }
-  void Zone(const char* family, int code, int partition, int panel, int type, int number, int output,
-            int tactic = 5) {
-    Put(legacy_, "ЗОНА", "КОД_ЗОНЫ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА, КРУГЛОСУТОЧНАЯ, КОД_ПЦН",
+  void Zone(const char* family, int code, int partition, int panel, int type, int number, int output, int tactic = 5) {
+    Put(legacy_, "ЗОНА",
+        "КОД_ЗОНЫ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА, КРУГЛОСУТОЧНАЯ, КОД_ПЦН",
         {code, partition, panel, type, number, "Зона " + std::to_string(code), number == 1, output});
     Put(legacy_, family, "КОД_ЗОНЫ, ТИП_ШС, ТАКТИКА, ТИХ_ТРЕВОГА, ЗАДЕРЖКА", {code, 7, tactic, 1, 30});
   }
   void Key(int code, int partition, int panel, Value owner) {
-    Put(legacy_, "КЛЮЧ", "КОД_КЛЮЧА, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТК, НОМЕР_КЛЮЧА, ХАРАКТЕРИСТИКА, ИДЕНТИФИКАТОР",
+    Put(legacy_, "КЛЮЧ",
+        "КОД_КЛЮЧА, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТК, НОМЕР_КЛЮЧА, ХАРАКТЕРИСТИКА, ИДЕНТИФИКАТОР",
         {code, partition, panel, owner, 2, code, "Ключ " + std::to_string(code), "00000000" + std::to_string(code)});
   }
 
@@ -101,7 +103,8 @@ class LegacyImport : public ::testing::Test {
     // Employees: a post shared with the reference book (other case), a post
     // with quotes and semicolons, an employee without a post.
     Put(legacy_, "ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ТЕЛЕФОН, АДРЕС, ДОЛЖНОСТЬ",
-        {102, 10, "О'Брайен'); DELETE FROM ОБЪЕКТ; --", Repeat("И", 60), "Петрович", "123", "адрес", "Инженер 'старший'; "});
+        {102, 10, "О'Брайен'); DELETE FROM ОБЪЕКТ; --", Repeat("И", 60), "Петрович", "123", "адрес",
+         "Инженер 'старший'; "});
     Put(legacy_, "ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО, ТЕЛЕФОН, АДРЕС, ДОЛЖНОСТЬ",
         {101, 10, Repeat("Ф", 120), "Иван", "Иванович", "", "", "Охранник"});
     Put(legacy_, "ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, ФАМИЛИЯ, ДОЛЖНОСТЬ", {201, 20, "Сидоров", "Охранник"});
@@ -121,8 +124,10 @@ class LegacyImport : public ::testing::Test {
     Put(legacy_, "БЛОК", "КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА", {12, 1001, 2, 2});
     Put(legacy_, "БЛОК", "КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА", {13, 1001, 5, 3});
     Put(legacy_, "БЛОК", "КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА", {14, 1001, 3, 4});
-    Put(legacy_, "ПЦН", "КОД_ПЦН, КОД_БЛОКА, КОД_РЕЖИМА, НОМЕР_ПЦН, НАИМЕНОВАНИЕ, ХАРАКТЕРИСТИКА", {501, 12, 2, 1, "ПЦН1", "вход"});
-    Put(legacy_, "ПЦН", "КОД_ПЦН, КОД_БЛОКА, КОД_РЕЖИМА, НОМЕР_ПЦН, НАИМЕНОВАНИЕ, ХАРАКТЕРИСТИКА", {502, 12, 3, 2, Value(), "вход2"});
+    Put(legacy_, "ПЦН", "КОД_ПЦН, КОД_БЛОКА, КОД_РЕЖИМА, НОМЕР_ПЦН, НАИМЕНОВАНИЕ, ХАРАКТЕРИСТИКА",
+        {501, 12, 2, 1, "ПЦН1", "вход"});
+    Put(legacy_, "ПЦН", "КОД_ПЦН, КОД_БЛОКА, КОД_РЕЖИМА, НОМЕР_ПЦН, НАИМЕНОВАНИЕ, ХАРАКТЕРИСТИКА",
+        {502, 12, 3, 2, Value(), "вход2"});
     Put(legacy_, "РАЗДЕЛ", "КОД_РАЗДЕЛА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ", {301, 12, 1, Repeat("Р", 70)});
     Zone("ЗОНА_ВЕЛОРИТ16", 401, 301, 1001, 1, 1, 501);
     Zone("ЗОНА_ВЕЛОРИТ16", 402, 301, 1001, 2, 2, 502);
@@ -131,7 +136,8 @@ class LegacyImport : public ::testing::Test {
     Key(602, 0, 1001, 201);  // in no partition; its owner is of the other site
 
     // Site 20: a Меркан panel numbered 9.
-    Put(legacy_, "ПРИБОР", "КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, ХАРАКТЕРИСТИКА, НОМЕР_ПРИБОРА", {2001, 20, 3, "Меркан", 9});
+    Put(legacy_, "ПРИБОР", "КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, ХАРАКТЕРИСТИКА, НОМЕР_ПРИБОРА",
+        {2001, 20, 3, "Меркан", 9});
     PanelFamily("ПРИБОР_МЕРКАН", 2001, 1);
     Put(legacy_, "БЛОК", "КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА", {21, 2001, 2, 1});
     Put(legacy_, "БЛОК", "КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА", {22, 2001, 6, 2});
@@ -173,7 +179,9 @@ TEST_F(LegacyImport, WritesTheRowsOfBothSites) {
   using R = std::vector<std::vector<std::string>>;
   // Sites in old code order, numbered after the existing one; names cut at 255.
   EXPECT_EQ(Rows("SELECT НОМЕР_ОБЪЕКТА, Len(НАИМЕНОВАНИЕ), ХАРАКТЕРИСТИКА, АДРЕС FROM ОБЪЕКТ ORDER BY КОД_ОБЪЕКТА"),
-            (R{{"1", "12", "<Null>", "<Null>"}, {"2", "5", "первый", "ул. Мира; 2"}, {"3", "255", "второй", "ул. Ленина, 1"}}));
+            (R{{"1", "12", "<Null>", "<Null>"},
+               {"2", "5", "первый", "ул. Мира; 2"},
+               {"3", "255", "второй", "ул. Ленина, 1"}}));
   EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ, КОД_РОДИТЕЛЯ FROM ПОДРАЗДЕЛЕНИЕ ORDER BY КОД_ОБЪЕКТА"),
             (R{{"2", "Персонал", "0"}, {"3", "Персонал", "0"}}));
   // Employees in old code order per site; texts as they stand, cut to their
@@ -184,14 +192,16 @@ TEST_F(LegacyImport, WritesTheRowsOfBothSites) {
                {"2", "34", "50", "Инженер 'старший'; "},
                {"3", "7", "<Null>", "охранник"},
                {"3", "13", "<Null>", "<Null>"}}));
-  EXPECT_EQ(Rows("SELECT ФАМИЛИЯ FROM ПЕРСОНАЛ WHERE ФАМИЛИЯ LIKE 'О*'"),
-            (R{{"О'Брайен'); DELETE FROM ОБЪЕКТ; --"}}));
+  EXPECT_EQ(Rows("SELECT ФАМИЛИЯ FROM ПЕРСОНАЛ WHERE ФАМИЛИЯ LIKE 'О*'"), (R{{"О'Брайен'); DELETE FROM ОБЪЕКТ; --"}}));
   EXPECT_EQ(Count("ДОЛЖНОСТЬ"), 2);
 
   // Panels: type + 7; the taken number 5 becomes the highest + 1; 9 stays;
   // type 4 skipped.
-  EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ХАРАКТЕРИСТИКА, ЗАПИСЬ, Len(ДАННЫЕ) FROM ПРИБОР ORDER BY КОД_ПРИБОРА"),
-            (R{{"1", "8", "5", "<Null>", "0", "<Null>"}, {"2", "8", "6", "Велорит склада", "0", "34"}, {"3", "10", "9", "Меркан", "0", "34"}}));
+  EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ХАРАКТЕРИСТИКА, ЗАПИСЬ, Len(ДАННЫЕ) FROM ПРИБОР ORDER BY "
+                 "КОД_ПРИБОРА"),
+            (R{{"1", "8", "5", "<Null>", "0", "<Null>"},
+               {"2", "8", "6", "Велорит склада", "0", "34"},
+               {"3", "10", "9", "Меркан", "0", "34"}}));
   {
     auto panel = front_.OpenRecordset("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ, ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=2");
     EXPECT_EQ(panel[0], Value::Date(40000.5));
@@ -206,33 +216,40 @@ TEST_F(LegacyImport, WritesTheRowsOfBothSites) {
   EXPECT_EQ(Rows("SELECT КОД_ПРИБОРА, IIf(IsNull(КОД_ТБ),'-',КОД_ТБ), НОМЕР_БЛОКА FROM БЛОК ORDER BY КОД_БЛОКА"),
             (R{{"2", "9", "1"}, {"2", "8", "2"}, {"2", "6", "3"}, {"2", "-", "4"}, {"3", "8", "1"}, {"3", "7", "2"}}));
   // Outputs: mode in the row and in the byte of parameter 509.
-  EXPECT_EQ(Rows("SELECT КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, ХАРАКТЕРИСТИКА FROM ВЫХОД ORDER BY КОД_ВЫХОДА"),
-            (R{{"2", "1", "1", "2", "ПЦН1 вход"}, {"2", "1", "2", "3", " вход2"}}));
+  EXPECT_EQ(
+      Rows(
+          "SELECT КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, ХАРАКТЕРИСТИКА FROM ВЫХОД ORDER BY КОД_ВЫХОДА"),
+      (R{{"2", "1", "1", "2", "ПЦН1 вход"}, {"2", "1", "2", "3", " вход2"}}));
   EXPECT_EQ(Byte("ВЫХОД", "НОМЕР_ВЫХОДА=1", 509), 2);
   EXPECT_EQ(Byte("ВЫХОД", "НОМЕР_ВЫХОДА=2", 509), 3);
 
   // Partitions: the old one (name cut at 50), one partition for the zones
   // and keys in no partition, once per panel, on the main block.
-  EXPECT_EQ(Rows("SELECT КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, Len(НАИМЕНОВАНИЕ) FROM РАЗДЕЛ ORDER BY КОД_РАЗДЕЛА"),
+  EXPECT_EQ(Rows("SELECT КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, Len(НАИМЕНОВАНИЕ) FROM РАЗДЕЛ ORDER "
+                 "BY КОД_РАЗДЕЛА"),
             (R{{"2", "2", "1", "1", "50"}, {"2", "2", "1", "2", "0"}, {"3", "5", "1", "3", "4"}}));
   // Zones: the one in no partition switched off (4) but packed as security.
   EXPECT_EQ(Rows("SELECT КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА, КРУГЛОСУТОЧНАЯ FROM ЗОНА ORDER BY КОД_ЗОНЫ"),
-            (R{{"1", "1", "1", "Зона 401", "-1"}, {"1", "2", "2", "Зона 402", "0"}, {"2", "4", "3", "Зона 403", "0"},
+            (R{{"1", "1", "1", "Зона 401", "-1"},
+               {"1", "2", "2", "Зона 402", "0"},
+               {"2", "4", "3", "Зона 403", "0"},
                {"3", "1", "1", "Зона 404", "-1"}}));
   EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=1 AND КОД_ПРИБОРА=2", 400), 3);
-  EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=2", 400), 5);     // fire zone: ТАКТИКА
-  EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=2", 410), 1);     // output 2
+  EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=2", 400), 5);  // fire zone: ТАКТИКА
+  EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=2", 410), 1);  // output 2
   EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=3", 400), 3);
   EXPECT_EQ(Byte("ЗОНА", "НОМЕР_ЗОНЫ=3", 406), 30);
-  EXPECT_EQ(Byte("ЗОНА", "КОД_ПРИБОРА=3", 400), 7);    // Меркан: ТИП_ШС
+  EXPECT_EQ(Byte("ЗОНА", "КОД_ПРИБОРА=3", 400), 7);  // Меркан: ТИП_ШС
   // Keys: owners through the site's own employees only (old 101 is the
   // first employee imported); the key in no
   // partition blocked; each linked to its partition.
-  EXPECT_EQ(Rows("SELECT КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, БЛОКИРОВКА, Len(ДАННЫЕ) FROM КЛЮЧИ ORDER BY КОД_КЛЮЧА"),
+  EXPECT_EQ(Rows("SELECT КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, БЛОКИРОВКА, "
+                 "Len(ДАННЫЕ) FROM КЛЮЧИ ORDER BY КОД_КЛЮЧА"),
             (R{{"2", "1", "2", "601", "00000000601", "0", "5"},
                {"2", "0", "2", "602", "00000000602", "-1", "5"},
                {"3", "3", "2", "603", "00000000603", "0", "5"}}));
-  EXPECT_EQ(Rows("SELECT КОД_РАЗДЕЛА, КОД_КЛЮЧА FROM [Р-К] ORDER BY КОД_КЛЮЧА"), (R{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+  EXPECT_EQ(Rows("SELECT КОД_РАЗДЕЛА, КОД_КЛЮЧА FROM [Р-К] ORDER BY КОД_КЛЮЧА"),
+            (R{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
 }
 
 TEST_F(LegacyImport, TheCutToFiftyCharactersNeverSplitsACharacter) {
@@ -342,7 +359,8 @@ class LegacyFiles : public LegacyImport {
     Database db = testing::MakeLegacyFile(path);
     Put(db, "ОБЪЕКТ", "КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ", {1, "x"});
     Put(db, "ПРИБОР", "КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА", {1, 1, 3, 1});
-    Put(db, "ПРИБОР_МЕРКАН", "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
+    Put(db, "ПРИБОР_МЕРКАН",
+        "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
         {1, 0, 0, 0, 300, 0, 0, 0});
     db.Close();
     return path;
@@ -443,8 +461,8 @@ TEST_F(LegacyFiles, TheStartUpOffersAVersion102FileInTheDataFolderOnly) {
     ui::MessageBoxScript boxes;
     if (c.answer) boxes.Answer(c.answer);
     EXPECT_EQ(OfferLegacyImport(Shared(), vx::fixtures::ShippedConnect()), c.imported) << c.name;
-    EXPECT_EQ(boxes.Texts(), c.answer ? std::vector<QString>{QString::fromUtf8(kLegacyFoundQuestion)}
-                                      : std::vector<QString>{})
+    EXPECT_EQ(boxes.Texts(),
+              c.answer ? std::vector<QString>{QString::fromUtf8(kLegacyFoundQuestion)} : std::vector<QString>{})
         << c.name;
   }
   EXPECT_EQ(Count("ОБЪЕКТ"), 1);
@@ -461,7 +479,8 @@ TEST_F(LegacyFiles, AFailedImportAtStartUpIsReportedAndChangesNothing) {
   boxes.Answer(ui::vbYes);
   EXPECT_FALSE(OfferLegacyImport(Shared(), vx::fixtures::ShippedConnect()));
   EXPECT_FALSE(ui::IsFormLoaded("FSplash")) << "the progress window goes, and with it the lock of the main window";
-  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{QString::fromUtf8(kLegacyFoundQuestion), QString::fromUtf8(kImportErrorText)}));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<QString>{QString::fromUtf8(kLegacyFoundQuestion), QString::fromUtf8(kImportErrorText)}));
   EXPECT_EQ(Count("ОБЪЕКТ"), 0);
   EXPECT_FALSE(Converted());
 }

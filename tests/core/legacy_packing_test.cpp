@@ -66,7 +66,8 @@ TEST_F(LegacyPacking, PanelSettingsByPanelType) {
   };
   LegacyPacker packer(legacy_, local_);
   for (const PanelCase& c : cases) {
-    Put(legacy_, c.table, "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
+    Put(legacy_, c.table,
+        "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
         {100 + c.newType, 1, 1, 1, 2, 1, 0, 1});
     Image image(50, 0xEE);  // left from an earlier record: replaced whole
     packer.PackPanelSettings(image, 100 + c.newType, c.newType);
@@ -75,7 +76,8 @@ TEST_F(LegacyPacking, PanelSettingsByPanelType) {
     ExpectOthersZero(image, {8, 9, 10, 12, 13, 14, 17});
   }
   // The inversions the other way round: СИРЕНА_ВЫКЛ 0 and ВНИМАНИЕ 1.
-  Put(legacy_, "ПРИБОР_ВЕЛОРИТ16", "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
+  Put(legacy_, "ПРИБОР_ВЕЛОРИТ16",
+      "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
       {200, 0, 0, 0, 0, 0, 1, 0});
   Image image;
   packer.PackPanelSettings(image, 200, 8);
@@ -146,7 +148,8 @@ TEST_F(LegacyPacking, ValuesThatAreNoByteAndMissingRowsFail) {
   int code = 1;
   for (const Case& c : {Case{Value(256), vx::db::err::Overflow}, Case{Value(-1), vx::db::err::Overflow},
                         Case{Value(), vx::db::err::InvalidUseOfNull}}) {
-    Put(legacy_, "ПРИБОР_ВЕЛОРИТ24", "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
+    Put(legacy_, "ПРИБОР_ВЕЛОРИТ24",
+        "КОД_ПРИБОРА, ОПВ_ПЦН4, НЕИСП_ПЦН4, СИРЕНА_ВЫКЛ, ЗВУК_СИРЕНА, АВТОВОЗВРАТ, ВНИМАНИЕ, ЗВУК_ПОСТ_СНЯТ",
         {code, 0, c.value, 0, 0, 0, 0, 0});
     Put(legacy_, "ЗОНА_МЕРКАН", "КОД_ЗОНЫ, ТИП_ШС, ТАКТИКА, ТИХ_ТРЕВОГА, ЗАДЕРЖКА", {code, 0, c.value, 0, 0});
     Image panel{9}, zone{9};

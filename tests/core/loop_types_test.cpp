@@ -57,16 +57,13 @@ class LoopTypesUpgrade : public ::testing::Test {
 TEST_F(LoopTypesUpgrade, SecurityLoopsOfTypesTheImageCannotCarryBecomeStandardLoops) {
   struct Case {
     const char* what;
-    int kind, loop, delay;           // as stored
+    int kind, loop, delay;  // as stored
     int expectedLoop, expectedDelay;
   };
   const Case cases[] = {
-      {"a security loop of type 0", 1, 0, 0, 3, 0},
-      {"an entry loop keeps its entry delay", 1, 1, 0, 3, 1},
-      {"a security loop of type 2", 1, 2, 0, 2, 0},
-      {"a standard loop", 1, 3, 1, 3, 1},
-      {"a fire loop of tactic 0", 2, 0, 0, 0, 0},
-      {"a fire loop of tactic 1", 2, 1, 0, 1, 0},
+      {"a security loop of type 0", 1, 0, 0, 3, 0}, {"an entry loop keeps its entry delay", 1, 1, 0, 3, 1},
+      {"a security loop of type 2", 1, 2, 0, 2, 0}, {"a standard loop", 1, 3, 1, 3, 1},
+      {"a fire loop of tactic 0", 2, 0, 0, 0, 0},   {"a fire loop of tactic 1", 2, 1, 0, 1, 0},
       {"a disabled zone", 4, 0, 0, 0, 0},
   };
   int code = 1;

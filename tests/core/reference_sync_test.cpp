@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/reference_sync.h"
-#include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
+#include "fixtures/data_snapshot.h"
 #include "platform/db/error.h"
 #include "platform/db/script.h"
 
@@ -130,8 +130,7 @@ TEST_F(ReferenceSync, WidensANarrowCommandColumnSoEveryFactoryStateLoads) {
   Database db = Make("Integrity.qdx", 209, true);
   db.Execute("DELETE * FROM ТИП_СОСТОЯНИЯ WHERE Len(КОМАНДА)>25");
   db.Execute("ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(25)");
-  ASSERT_THROW(db.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА='Включить первоочередное оповещение'"),
-               vx::db::DbError);
+  ASSERT_THROW(db.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА='Включить первоочередное оповещение'"), vx::db::DbError);
   SyncReferenceSchema(db);
   EXPECT_EQ(One(db, "SELECT Count(*) FROM ТИП_СОСТОЯНИЯ"), "48|");
   EXPECT_EQ(One(db, "SELECT Count(*) FROM ТИП_ДЕЙСТВИЯ"), "78|");
@@ -143,9 +142,9 @@ TEST_F(ReferenceSync, WidensANarrowCommandColumnSoEveryFactoryStateLoads) {
 TEST_F(ReferenceSync, ShipsTheFactoryCountsOfEachTable) {
   Database db = Make("Integrity.qdx", 210, true);
   const std::pair<const char*, const char*> counts[] = {
-      {"SELECT Count(*) FROM ТИП_РАЗДЕЛА", "6|"},   {"SELECT Count(*) FROM ТИП_УСТРОЙСТВА", "10|"},
-      {"SELECT Count(*) FROM ПРИМЕНЯЕМОСТЬ", "10|"}, {"SELECT Count(*) FROM ТИП_ФУНКЦИИ", "20|"},
-      {"SELECT Count(*) FROM ТИП_СОСТОЯНИЯ", "48|"}, {"SELECT Count(*) FROM ТИП_ДЕЙСТВИЯ", "78|"},
+      {"SELECT Count(*) FROM ТИП_РАЗДЕЛА", "6|"},      {"SELECT Count(*) FROM ТИП_УСТРОЙСТВА", "10|"},
+      {"SELECT Count(*) FROM ПРИМЕНЯЕМОСТЬ", "10|"},   {"SELECT Count(*) FROM ТИП_ФУНКЦИИ", "20|"},
+      {"SELECT Count(*) FROM ТИП_СОСТОЯНИЯ", "48|"},   {"SELECT Count(*) FROM ТИП_ДЕЙСТВИЯ", "78|"},
       {"SELECT Count(*) FROM ТИП_ЗАВИСИМОСТИ", "25|"},
   };
   for (const auto& [sql, n] : counts) EXPECT_EQ(One(db, sql), n) << sql;

@@ -66,7 +66,8 @@ TEST_F(Relink, LinksEveryListedTableToTheDataFileAndOnlyThose) {
   vx::fixtures::RecordingProgress progress(shown);
   ASSERT_TRUE(RelinkTables(front_, password_, data_, RunUnguarded, progress));
   std::set<std::string> expected;
-  for (const auto& name : Listed()) expected.insert(name + " -> " + name + " @ " + LinkedTableConnect(password_, data_));
+  for (const auto& name : Listed())
+    expected.insert(name + " -> " + name + " @ " + LinkedTableConnect(password_, data_));
   EXPECT_EQ(Links(), expected);
   EXPECT_EQ(Locals(), locals) << "a local table was touched";
   EXPECT_EQ(shown.starts, 1);

@@ -2,11 +2,11 @@
 // (killed, not ending cleanly) never blocks the next start.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/single_instance.h"
 

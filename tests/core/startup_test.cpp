@@ -160,39 +160,52 @@ TEST_F(StartupTest, EarlyEndsShowTheirMessageAndLeaveTheWindowWithoutTheDataMenu
     bool pathKept;
   };
   const std::vector<Case> cases = {
-      {"no data file", [](StartupTest&) {}, {"Ошибка открытия базы данных"},
-       "Не найден файл базы данных 'Integrity.qdx'!", true},
+      {"no data file",
+       [](StartupTest&) {},
+       {"Ошибка открытия базы данных"},
+       "Не найден файл базы данных 'Integrity.qdx'!",
+       true},
       {"a file that is not a database",
        [](StartupTest& t) { std::ofstream(t.DataPath(), std::ios::binary) << std::string(4096, 'x'); },
-       {retry, retry, retry}, "", false},
+       {retry, retry, retry},
+       "",
+       false},
       {"a version outside the chain",
        [](StartupTest& t) {
          vx::fixtures::MakeDataFile(t.DataPath(), 210);
          Database db = Database::Open(t.DataPath(), true, false, vx::fixtures::ShippedConnect());
          db.Execute("UPDATE PCNDB SET dbver=200");
        },
-       {"Ошибка открытия базы данных"}, "Неправильная версия базы данных!", true},
+       {"Ошибка открытия базы данных"},
+       "Неправильная версия базы данных!",
+       true},
       {"an upgrade statement that keeps failing",
        [](StartupTest& t) {
          vx::fixtures::MakeDataFile(t.DataPath(), 204);
          Database db = Database::Open(t.DataPath(), true, false, vx::fixtures::ShippedConnect());
          db.Execute(std::string(UpgradeStatement("U18")));
        },
-       {retry, retry, retry}, "", false},
+       {retry, retry, retry},
+       "",
+       false},
       {"a front end whose list names a missing table",
        [](StartupTest& t) {
          vx::fixtures::MakeDataFile(t.DataPath(), 210);
          Database front = Database::Open(t.Dl() + "/LocalBase.qdx", false, false, vx::fixtures::ShippedConnect());
          front.Execute("INSERT INTO Tables (TableName) VALUES ('НЕТ_ТАКОЙ')");
        },
-       {retry, retry, retry}, "", false},
+       {retry, retry, retry},
+       "",
+       false},
       {"an empty list of tables",
        [](StartupTest& t) {
          vx::fixtures::MakeDataFile(t.DataPath(), 210);
          Database front = Database::Open(t.Dl() + "/LocalBase.qdx", false, false, vx::fixtures::ShippedConnect());
          front.Execute("DELETE * FROM Tables");
        },
-       {retry, retry, retry}, "", false},
+       {retry, retry, retry},
+       "",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -111,8 +111,8 @@ TEST_P(KilledUpgrade, LeavesTheOldFileAndTheNextStartUpgradesItWhole) {
     EXPECT_TRUE(next.dump == whole.dump) << "the next start's upgrade differs from a whole one";
   }
   EXPECT_GE(untouchedKills, 3);
-  std::printf("[ killed   ] version %d: %d kills among %ld writes (%d before the commit, %d after)\n", version,
-              killed, writes, untouchedKills, wholeKills);
+  std::printf("[ killed   ] version %d: %d kills among %ld writes (%d before the commit, %d after)\n", version, killed,
+              writes, untouchedKills, wholeKills);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartVersions, KilledUpgrade, ::testing::Values(201, 204, 209));

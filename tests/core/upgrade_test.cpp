@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "core/upgrade.h"
-#include "fixtures/data_snapshot.h"
 #include "fixtures/data_files.h"
+#include "fixtures/data_snapshot.h"
 #include "fixtures/template_cache.h"
 #include "platform/db/error.h"
 
@@ -178,8 +178,11 @@ TEST_F(DataFileTest, TheVersionRowDecidesWhatRuns) {
        208},
       {"below the chain", 210, {"UPDATE PCNDB SET dbver=200"}, VersionOutcome::WrongVersion, 200},
       {"above the current", 210, {"UPDATE PCNDB SET dbver=211"}, VersionOutcome::WrongVersion, 211},
-      {"no table named exactly PCNDB", 210, {"DROP TABLE PCNDB", "CREATE TABLE PcnDb (dbver Long, Convert Bit)",
-        "INSERT INTO PcnDb (dbver, Convert) VALUES (200, False)"}, VersionOutcome::NoVersionTable,
+      {"no table named exactly PCNDB",
+       210,
+       {"DROP TABLE PCNDB", "CREATE TABLE PcnDb (dbver Long, Convert Bit)",
+        "INSERT INTO PcnDb (dbver, Convert) VALUES (200, False)"},
+       VersionOutcome::NoVersionTable,
        std::nullopt},
   };
   for (const auto& c : cases) {

@@ -59,8 +59,11 @@ class RawFile {
     std::string out = Lines("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name");
     std::vector<std::string> tables;
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name <> 'vx_password' ORDER BY name", -1, &q, nullptr);
-    while (q && sqlite3_step(q) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    sqlite3_prepare_v2(db_,
+                       "SELECT name FROM sqlite_schema WHERE type = 'table' AND name <> 'vx_password' ORDER BY name",
+                       -1, &q, nullptr);
+    while (q && sqlite3_step(q) == SQLITE_ROW)
+      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
     sqlite3_finalize(q);
     for (const std::string& t : tables) out += t + ":\n" + Lines("SELECT * FROM \"" + t + "\"");
     return out;
@@ -76,9 +79,9 @@ inline std::string IntegrityCheck(const std::string& path) { return RawFile(path
 // One writing operation and what it touches.
 struct Operation {
   std::string name;
-  std::function<void()> prepare;  // fresh files, connections open
-  std::function<bool()> run;      // true when it reports success; may raise
-  std::vector<std::string> files; // each all-or-nothing
+  std::function<void()> prepare;   // fresh files, connections open
+  std::function<bool()> run;       // true when it reports success; may raise
+  std::vector<std::string> files;  // each all-or-nothing
   // The connection the program goes on with; nullptr when the operation
   // leaves none open.
   std::function<vx::db::Database*()> connection;
@@ -181,8 +184,7 @@ inline Sweep RunSweep(const Operation& op) {
 
 // Prints what a sweep ran and checks it met a failure at all.
 inline void Report(const Operation& op, const Sweep& s) {
-  std::printf("[ sweep    ] %s: %ld failure points of %ld writes and flushes\n", op.name.c_str(), s.points,
-              s.writes);
+  std::printf("[ sweep    ] %s: %ld failure points of %ld writes and flushes\n", op.name.c_str(), s.points, s.writes);
   EXPECT_GT(s.points, 0) << op.name;
 }
 

@@ -106,19 +106,22 @@ TEST_F(Mkdb, ABadScriptStopsTheBuildWithItsLineAndLeavesNoDatabase) {
        vx::db::err::InputTableNotFound},
       {"after comments and a multi-line text with semicolons",
        "-- head; with a semicolon\nCREATE TABLE A (X Long, T Text(50));\n\n  -- note\nINSERT INTO A (X, T)\n"
-       "  VALUES (1, 'a;\nb');\nINSERT INTO A (X, T) VALUES (2, 'c')\n  -- inside\n  ;\nINSERT INTO A (Y) VALUES (3);\n",
+       "  VALUES (1, 'a;\nb');\nINSERT INTO A (X, T) VALUES (2, 'c')\n  -- inside\n  ;\nINSERT INTO A (Y) VALUES "
+       "(3);\n",
        11, 0},
-      {"duplicate key", "CREATE TABLE A (X Long NOT NULL, Constraint X Primary key (X));\nINSERT INTO A (X) VALUES (1);\n"
-                        "INSERT INTO A (X)\nVALUES (1);\n",
+      {"duplicate key",
+       "CREATE TABLE A (X Long NOT NULL, Constraint X Primary key (X));\nINSERT INTO A (X) VALUES (1);\n"
+       "INSERT INTO A (X)\nVALUES (1);\n",
        3, vx::db::err::DuplicateKey},
       {"text longer than its column", "CREATE TABLE [A;B] (T Text(3));\nINSERT INTO [A;B] (T) VALUES ('abcd');\n", 2,
        vx::db::err::ValueTooLong},
       {"syntax", "CREATE TABLE A (X Long);\n\nSELEC * FROM A;\n", 3, 0},
       {"relation to a missing table",
-       "CREATE TABLE A (X Long);\nALTER TABLE A ADD CONSTRAINT AB FOREIGN KEY (X) REFERENCES B (X) ON DELETE CASCADE;\n",
+       "CREATE TABLE A (X Long);\nALTER TABLE A ADD CONSTRAINT AB FOREIGN KEY (X) REFERENCES B (X) ON DELETE "
+       "CASCADE;\n",
        2, vx::db::err::ItemNotFound},
-      {"malformed relation", "CREATE TABLE A (X Long);\nALTER TABLE A ADD CONSTRAINT AB FOREIGN KEY X REFERENCES A;\n", 2,
-       vx::db::err::SyntaxError},
+      {"malformed relation", "CREATE TABLE A (X Long);\nALTER TABLE A ADD CONSTRAINT AB FOREIGN KEY X REFERENCES A;\n",
+       2, vx::db::err::SyntaxError},
   };
   const std::string out = Path("out.qdx");
   for (const auto& c : cases) {
@@ -143,7 +146,8 @@ TEST_F(Mkdb, ABadScriptStopsTheBuildWithItsLineAndLeavesNoDatabase) {
   }
   // With no earlier build there is no output at all.
   const std::string fresh = Path("fresh.qdx");
-  EXPECT_EQ(RunMkdb(fresh, {Script("bad.sql", "CREATE TABLE A (X Long);\nINSERT INTO Z (X) VALUES (1);\n")}).exitCode, 1);
+  EXPECT_EQ(RunMkdb(fresh, {Script("bad.sql", "CREATE TABLE A (X Long);\nINSERT INTO Z (X) VALUES (1);\n")}).exitCode,
+            1);
   EXPECT_FALSE(Exists(fresh));
   EXPECT_FALSE(Exists(fresh + ".new"));
 }
@@ -158,11 +162,12 @@ TEST_F(Mkdb, AMissingScriptIsAnError) {
 // A relation statement makes a relation that enforces and cascades.
 TEST_F(Mkdb, ARelationStatementMakesACascadingRelation) {
   const std::string out = Path("rel.qdx");
-  auto run = RunMkdb(out, {Script("rel.sql",
-                                  "CREATE TABLE P (K Long NOT NULL, Constraint K Primary key (K));\n"
-                                  "CREATE TABLE [C-D] (K Long);\n"
-                                  "ALTER TABLE [C-D] ADD CONSTRAINT PC FOREIGN KEY (K) REFERENCES P (K) ON DELETE CASCADE;\n"
-                                  "INSERT INTO P (K) VALUES (1);\nINSERT INTO [C-D] (K) VALUES (1);\n")});
+  auto run =
+      RunMkdb(out, {Script("rel.sql",
+                           "CREATE TABLE P (K Long NOT NULL, Constraint K Primary key (K));\n"
+                           "CREATE TABLE [C-D] (K Long);\n"
+                           "ALTER TABLE [C-D] ADD CONSTRAINT PC FOREIGN KEY (K) REFERENCES P (K) ON DELETE CASCADE;\n"
+                           "INSERT INTO P (K) VALUES (1);\nINSERT INTO [C-D] (K) VALUES (1);\n")});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   Database db = Database::Open(out, false, false, vx::fixtures::ShippedConnect());
   ASSERT_EQ(db.Relations().size(), 1u);

@@ -20,9 +20,8 @@ using vx::db::Database;
 
 // The codes of the records that own other rows.
 const std::set<std::string> kRecordCodes = {
-    "КОД_ОБЪЕКТА", "КОД_ПРИБОРА",   "КОД_БЛОКА",         "КОД_РАЗДЕЛА",  "КОД_УСТРОЙСТВА",
-    "КОД_ЗОНЫ",    "КОД_КЛЮЧА",     "КОД_ПЕРСОНАЛА",     "КОД_РОДИТЕЛЯ", "КОД_ПОДРАЗДЕЛЕНИЯ",
-    "КОД_МОДЕМА",  "КОД_СИТУАЦИИ", "КОД_ФУНКЦИИ"};
+    "КОД_ОБЪЕКТА",   "КОД_ПРИБОРА",  "КОД_БЛОКА",         "КОД_РАЗДЕЛА", "КОД_УСТРОЙСТВА", "КОД_ЗОНЫ",   "КОД_КЛЮЧА",
+    "КОД_ПЕРСОНАЛА", "КОД_РОДИТЕЛЯ", "КОД_ПОДРАЗДЕЛЕНИЯ", "КОД_МОДЕМА",  "КОД_СИТУАЦИИ",   "КОД_ФУНКЦИИ"};
 
 std::vector<std::string> Column(sqlite3* db, const std::string& sql) {
   std::vector<std::string> out;
@@ -42,8 +41,9 @@ std::set<std::string> UnindexedCodes(const Database& db) {
   sqlite3* h = db.Handle();
   std::set<std::string> missing;
   for (const std::string& table :
-       Column(h, "SELECT name FROM main.sqlite_schema WHERE type='table' AND substr(name,1,7)<>'sqlite_' "
-                 "AND substr(name,1,3)<>'vx_'")) {
+       Column(h,
+              "SELECT name FROM main.sqlite_schema WHERE type='table' AND substr(name,1,7)<>'sqlite_' "
+              "AND substr(name,1,3)<>'vx_'")) {
     const std::string quoted = "'" + table + "'";
     std::set<std::string> leading;
     for (const std::string& index : Column(h, "SELECT name FROM pragma_index_list(" + quoted + ")")) {
@@ -57,8 +57,7 @@ std::set<std::string> UnindexedCodes(const Database& db) {
 }
 
 TEST(CodeIndexes, EveryRecordCodeLeadsAnIndexInTheShippedFile) {
-  Database db = Database::Open(vx::fixtures::ShippedFile("Integrity.qdx"), false, true,
-                               vx::fixtures::ShippedConnect());
+  Database db = Database::Open(vx::fixtures::ShippedFile("Integrity.qdx"), false, true, vx::fixtures::ShippedConnect());
   EXPECT_EQ(UnindexedCodes(db), std::set<std::string>{});
   // The test would see a missing one: the key tables have many record codes.
   EXPECT_FALSE(Column(db.Handle(), "SELECT name FROM pragma_index_list('КЛЮЧИ')").empty());

@@ -42,9 +42,12 @@ void Upgrade(Database& db, const std::string& path, int version) {
 }
 
 const char* kReferenceQueries[] = {
-    "SELECT * FROM ТИП_БЛОКА ORDER BY КОД_ТБ",         "SELECT * FROM ТИП_ВЫХОДА ORDER BY КОД_ТИПА_ВЫХОДА",
-    "SELECT * FROM СОБЫТИЯ_СИСТЕМЫ ORDER BY КОД_СОБЫТИЯ", "SELECT * FROM ТИП_ПРИБОРА ORDER BY КОД_ТП",
-    "SELECT * FROM [Б-В] ORDER BY КОД_ТБ, КОД_ТИПА_ВЫХОДА", "SELECT dbver, Convert FROM PCNDB",
+    "SELECT * FROM ТИП_БЛОКА ORDER BY КОД_ТБ",
+    "SELECT * FROM ТИП_ВЫХОДА ORDER BY КОД_ТИПА_ВЫХОДА",
+    "SELECT * FROM СОБЫТИЯ_СИСТЕМЫ ORDER BY КОД_СОБЫТИЯ",
+    "SELECT * FROM ТИП_ПРИБОРА ORDER BY КОД_ТП",
+    "SELECT * FROM [Б-В] ORDER BY КОД_ТБ, КОД_ТИПА_ВЫХОДА",
+    "SELECT dbver, Convert FROM PCNDB",
 };
 
 class OlderDataFiles : public ::testing::TestWithParam<int> {
@@ -64,8 +67,8 @@ TEST_P(OlderDataFiles, CarryTheirVersionAndTheChainBringsThemToTheShippedFile) {
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs["dbver"].ToLong(), version);
   }
-  Database shipped = Database::Open(vx::fixtures::ShippedFile("Integrity.qdx"), false, true,
-                                    vx::fixtures::ShippedConnect());
+  Database shipped =
+      Database::Open(vx::fixtures::ShippedFile("Integrity.qdx"), false, true, vx::fixtures::ShippedConnect());
   if (version < 210) {
     EXPECT_NE(Schema(db), Schema(shipped)) << "nothing for the chain to do";
   }
@@ -117,9 +120,8 @@ TEST(OlderDataFile, WithoutTheReferenceModelLacksWhatTheSyncMakes) {
 
 TEST(OlderDataFile, ExistsOnlyForTheVersionsOfTheChain) {
   QTemporaryDir dir;
-  for (int v : {200, 211}) EXPECT_THROW(vx::fixtures::MakeDataFile(dir.filePath("x.qdx").toStdString(), v),
-                                       std::invalid_argument)
-      << v;
+  for (int v : {200, 211})
+    EXPECT_THROW(vx::fixtures::MakeDataFile(dir.filePath("x.qdx").toStdString(), v), std::invalid_argument) << v;
 }
 
 }  // namespace

@@ -52,14 +52,14 @@ class ReferenceRows : public ::testing::Test {
 TEST_F(ReferenceRows, EveryPanelTypeOfTheAddPanelDialogGetsWhatItsSetupNeeds) {
   struct Case {
     long type;
-    long zones;       // zones the mandatory blocks must bring
-    long outputs;     // outputs with a mode numbered 1..n
-    long maxKeys;     // key numbers the image holds
-    long family;      // ArrayID, 0 when any
+    long zones;    // zones the mandatory blocks must bring
+    long outputs;  // outputs with a mode numbered 1..n
+    long maxKeys;  // key numbers the image holds
+    long family;   // ArrayID, 0 when any
   };
   const Case cases[] = {
-      {8, 4, 0, 128, 0},  {9, 4, 0, 128, 0},  {10, 4, 4, 250, 0}, {11, 4, 0, 2000, 5}, {13, 2, 0, 64, 0},
-      {14, 2, 0, 64, 0},  {15, 2, 0, 64, 0},  {16, 2, 0, 64, 0},  {17, 1, 0, 0, 7},    {22, 4, 4, 250, 0},
+      {8, 4, 0, 128, 0}, {9, 4, 0, 128, 0}, {10, 4, 4, 250, 0}, {11, 4, 0, 2000, 5}, {13, 2, 0, 64, 0},
+      {14, 2, 0, 64, 0}, {15, 2, 0, 64, 0}, {16, 2, 0, 64, 0},  {17, 1, 0, 0, 7},    {22, 4, 4, 250, 0},
   };
   std::set<long> offered = Longs("SELECT КОД_ТП FROM ТИП_ПРИБОРА WHERE КОД_ТП IN (8,9,10,11,13,14,15,16,17,22)");
   EXPECT_EQ(offered.size(), std::size(cases));
@@ -96,7 +96,8 @@ TEST_F(ReferenceRows, EveryPanelTypeOfTheAddPanelDialogGetsWhatItsSetupNeeds) {
   EXPECT_EQ(Long("SELECT КОЛИЧЕСТВО FROM [Б-В] WHERE КОД_ТБ=12 AND КОД_ТИПА_ВЫХОДА=7"), 4);
   EXPECT_EQ(Long("SELECT КОД_ТП FROM ТИП_БЛОКА WHERE КОД_ТБ=21"), 17);
   // Every output type a block brings has its name.
-  EXPECT_EQ(Long("SELECT Count(*) FROM [Б-В] WHERE КОД_ТИПА_ВЫХОДА NOT IN (SELECT КОД_ТИПА_ВЫХОДА FROM ТИП_ВЫХОДА)"), 0);
+  EXPECT_EQ(Long("SELECT Count(*) FROM [Б-В] WHERE КОД_ТИПА_ВЫХОДА NOT IN (SELECT КОД_ТИПА_ВЫХОДА FROM ТИП_ВЫХОДА)"),
+            0);
   EXPECT_EQ(Long("SELECT Count(*) FROM [Б-В] WHERE КОД_ТБ NOT IN (SELECT КОД_ТБ FROM ТИП_БЛОКА)"), 0);
 }
 
@@ -154,8 +155,8 @@ TEST_F(ReferenceRows, EveryEventCodeThatTheProgramLooksUpHasItsRow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user);
     for (long code : c.codes)
-      EXPECT_GE(Long("SELECT Count(*) FROM СОБЫТИЯ_СИСТЕМЫ WHERE " + std::string(c.column) + "=" + std::to_string(code)),
-                1)
+      EXPECT_GE(
+          Long("SELECT Count(*) FROM СОБЫТИЯ_СИСТЕМЫ WHERE " + std::string(c.column) + "=" + std::to_string(code)), 1)
           << c.column << " " << code;
   }
   // The Меркан log looks an event up by its family code and takes the first
@@ -199,14 +200,15 @@ TEST_F(ReferenceRows, FactoryRowsOfTheDeviceModelHoldTogether) {
     const char* table;
     long rows;
   };
-  for (const auto& c : {Count{"ТИП_РАЗДЕЛА", 6}, Count{"ТИП_УСТРОЙСТВА", 10}, Count{"ПРИМЕНЯЕМОСТЬ", 10},
-                        Count{"ТИП_ФУНКЦИИ", 20}, Count{"ТИП_СОСТОЯНИЯ", 48}, Count{"ТИП_ДЕЙСТВИЯ", 78},
-                        Count{"ТИП_ЗАВИСИМОСТИ", 25}})
+  for (const auto& c :
+       {Count{"ТИП_РАЗДЕЛА", 6}, Count{"ТИП_УСТРОЙСТВА", 10}, Count{"ПРИМЕНЯЕМОСТЬ", 10}, Count{"ТИП_ФУНКЦИИ", 20},
+        Count{"ТИП_СОСТОЯНИЯ", 48}, Count{"ТИП_ДЕЙСТВИЯ", 78}, Count{"ТИП_ЗАВИСИМОСТИ", 25}})
     EXPECT_EQ(Long(std::string("SELECT Count(*) FROM ") + c.table), c.rows) << c.table;
   // Every child row repeats its owners, and each owner exists.
-  EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_СОСТОЯНИЯ s LEFT JOIN ТИП_ФУНКЦИИ f ON s.КОД_ТИПА_ФУНКЦИИ=f.КОД_ТИПА_ФУНКЦИИ "
-                 "WHERE f.КОД_ТИПА_УСТРОЙСТВА IS NULL OR f.КОД_ТИПА_УСТРОЙСТВА<>s.КОД_ТИПА_УСТРОЙСТВА"),
-            0);
+  EXPECT_EQ(
+      Long("SELECT Count(*) FROM ТИП_СОСТОЯНИЯ s LEFT JOIN ТИП_ФУНКЦИИ f ON s.КОД_ТИПА_ФУНКЦИИ=f.КОД_ТИПА_ФУНКЦИИ "
+           "WHERE f.КОД_ТИПА_УСТРОЙСТВА IS NULL OR f.КОД_ТИПА_УСТРОЙСТВА<>s.КОД_ТИПА_УСТРОЙСТВА"),
+      0);
   EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_ДЕЙСТВИЯ a LEFT JOIN ТИП_СОСТОЯНИЯ s ON "
                  "a.КОД_ТИПА_СОСТОЯНИЯ=s.КОД_ТИПА_СОСТОЯНИЯ WHERE s.КОД_ТИПА_ФУНКЦИИ IS NULL OR "
                  "s.КОД_ТИПА_ФУНКЦИИ<>a.КОД_ТИПА_ФУНКЦИИ OR s.КОД_ТИПА_УСТРОЙСТВА<>a.КОД_ТИПА_УСТРОЙСТВА"),
@@ -238,9 +240,10 @@ TEST_F(ReferenceRows, FactoryRowsOfTheDeviceModelHoldTogether) {
   // The commands fit their column: the longest factory command is stored whole.
   EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_СОСТОЯНИЯ WHERE КОМАНДА='Включить первоочередное оповещение'"), 1);
   // Factory rows have codes below 1000; user rows will start at 1000.
-  for (const char* sql : {"SELECT Max(КОД_ТИПА_УСТРОЙСТВА) FROM ТИП_УСТРОЙСТВА", "SELECT Max(КОД_ТИПА_ФУНКЦИИ) FROM ТИП_ФУНКЦИИ",
-                          "SELECT Max(КОД_ТИПА_СОСТОЯНИЯ) FROM ТИП_СОСТОЯНИЯ", "SELECT Max(КОД_ТИПА_ДЕЙСТВИЯ) FROM ТИП_ДЕЙСТВИЯ",
-                          "SELECT Max(КОД_ТИПА_ЗАВИСИМОСТИ) FROM ТИП_ЗАВИСИМОСТИ", "SELECT Max(КОД_ТИПА_РАЗДЕЛА) FROM ТИП_РАЗДЕЛА"})
+  for (const char* sql :
+       {"SELECT Max(КОД_ТИПА_УСТРОЙСТВА) FROM ТИП_УСТРОЙСТВА", "SELECT Max(КОД_ТИПА_ФУНКЦИИ) FROM ТИП_ФУНКЦИИ",
+        "SELECT Max(КОД_ТИПА_СОСТОЯНИЯ) FROM ТИП_СОСТОЯНИЯ", "SELECT Max(КОД_ТИПА_ДЕЙСТВИЯ) FROM ТИП_ДЕЙСТВИЯ",
+        "SELECT Max(КОД_ТИПА_ЗАВИСИМОСТИ) FROM ТИП_ЗАВИСИМОСТИ", "SELECT Max(КОД_ТИПА_РАЗДЕЛА) FROM ТИП_РАЗДЕЛА"})
     EXPECT_LT(Long(sql), 1000) << sql;
 }
 
@@ -250,7 +253,8 @@ TEST_F(ReferenceRows, RepeatedInsertsOfPanelType22AreRefused) {
   db_.Close();
   db_ = Database::Open(path_, true, false, vx::fixtures::ShippedConnect());
   const char* inserts[] = {
-      "Insert into ТИП_ПРИБОРА (КОД_ТП,НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) values (22,'Велорит-24 с БИУ TFT',250,4)",
+      "Insert into ТИП_ПРИБОРА (КОД_ТП,НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) values (22,'Велорит-24 с БИУ "
+      "TFT',250,4)",
       "Insert into ТИП_БЛОКА (КОД_ТБ,КОД_ТП,НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, ОБЯЗАТЕЛЬНЫЙ) values "
       "(22,22,'ЦБ',24,1,True)",
       "Insert into [Б-В] (КОД_ТБ,КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) values (22,1,4)",

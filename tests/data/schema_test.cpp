@@ -364,9 +364,11 @@ TEST_F(ShippedDatabases, ColumnsThatInsertsLeaveOutTakeTheValuesTheProgramReads)
   };
   const Case cases[] = {
       // a partition added by its card names no type: a security partition
-      {"INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) VALUES (1,1,1,'Раздел №1',1)",
+      {"INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) VALUES (1,1,1,'Раздел "
+       "№1',1)",
        "SELECT КОД_ТИПА_РАЗДЕЛА FROM РАЗДЕЛ", 1},
-      {"INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) VALUES (1,1,1,'Раздел №1',1)",
+      {"INSERT INTO РАЗДЕЛ(КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_БЛОКА) VALUES (1,1,1,'Раздел "
+       "№1',1)",
        "SELECT CardCollector + УДАЛЕН FROM РАЗДЕЛ", 0},
       // an imported site's root division is a root division
       {"INSERT INTO ПОДРАЗДЕЛЕНИЕ(КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES(1,'Персонал')",
@@ -387,8 +389,7 @@ TEST_F(ShippedDatabases, ColumnsThatInsertsLeaveOutTakeTheValuesTheProgramReads)
        "SELECT Count(*) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND ТИХАЯ_ТРЕВОГА=False AND AllowedDirection=0 "
        "AND RunCollector=0 AND КОД_ПЕРСОНАЛА=0",
        1},
-      {"INSERT INTO ПОРОГ(IDZone, Num) VALUES(1,1)",
-       "SELECT RelayUp + EventUp + RelayDown + EventDown FROM ПОРОГ", 0},
+      {"INSERT INTO ПОРОГ(IDZone, Num) VALUES(1,1)", "SELECT RelayUp + EventUp + RelayDown + EventDown FROM ПОРОГ", 0},
       {"INSERT INTO СЧИТЫВАТЕЛЬ(КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1,1,1,1)",
        "SELECT НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ", 0},
       {"INSERT INTO PCNDB (dbver) VALUES (210)", "SELECT Count(*) FROM PCNDB WHERE Convert=False", 2},
@@ -455,7 +456,8 @@ TEST_F(ShippedDatabases, TheProgramsStatementsRunOnTheShippedTables) {
       "КОД_ПРИБОРА=1",
       "Update ВЫХОД set КОД_УСТРОЙСТВА=0, ЛОКАЛЬНЫЙ_НОМЕР=0, ХАРАКТЕРИСТИКА='', ХАРАКТЕРИСТИКА_ЛК='' WHERE "
       "КОД_УСТРОЙСТВА=1",
-      "Select Max(ЛИМИТ) from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА In(Select КОД_ТИПА_УСТРОЙСТВА from ПРИМЕНЯЕМОСТЬ "
+      "Select Max(ЛИМИТ) from ТИП_УСТРОЙСТВА where КОД_ТИПА_УСТРОЙСТВА In(Select КОД_ТИПА_УСТРОЙСТВА from "
+      "ПРИМЕНЯЕМОСТЬ "
       "where КОД_ТИПА_РАЗДЕЛА=3)",
       "Select РАЗДЕЛ.* from [Р-З] left join РАЗДЕЛ on [Р-З].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where КОД_ЗОНЫ=1",
       "INSERT INTO СЧИТЫВАТЕЛЬ(КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ)  VALUES(1,1,1,1,0)",
@@ -512,7 +514,8 @@ TEST_F(ShippedDatabases, TheProgramsStatementsRunOnTheShippedTables) {
       "SELECT * FROM СОБЫТИЯ_СИСТЕМЫ WHERE МЕРКАН=1",
       "SELECT ЗОНА.*,ТИП_ЗОНЫ.НАИМЕНОВАНИЕ FROM ЗОНА LEFT JOIN ТИП_ЗОНЫ ON ЗОНА.КОД_ТЗ=ТИП_ЗОНЫ.КОД_ТЗ WHERE "
       "КОД_ПРИБОРА=1 AND НОМЕР_ЗОНЫ=1",
-      "INSERT INTO TMPJK(DT,Ev,Block,Part,Inp,DKey,Pers,Obj,Comment) VALUES(#3/15/2015 9:5:30#,'Тревога','ЦБ','001','001',"
+      "INSERT INTO TMPJK(DT,Ev,Block,Part,Inp,DKey,Pers,Obj,Comment) VALUES(#3/15/2015 "
+      "9:5:30#,'Тревога','ЦБ','001','001',"
       "'','','','')",
       " SELECT * FROM TMPJK  ORDER BY DT",
       "Delete * From TmpR",
@@ -528,8 +531,10 @@ TEST_F(ShippedDatabases, TheProgramsStatementsRunOnTheShippedTables) {
     try {
       std::string s = sql;
       auto head = s.substr(s.find_first_not_of(' '), 6);
-      if (head == "SELECT" || head == "Select" || head == "select") front_.OpenRecordset(s);
-      else front_.Execute(s);
+      if (head == "SELECT" || head == "Select" || head == "select")
+        front_.OpenRecordset(s);
+      else
+        front_.Execute(s);
     } catch (const vx::db::DbError& e) {
       ADD_FAILURE() << "error " << e.Number() << ": " << e.Description();
     }

@@ -68,8 +68,9 @@ TEST_F(TypeModelTest, CompletionMarkFollowsTheLargestActionOfTheState) {
       "SELECT КОД_ТИПА_ДЕЙСТВИЯ FROM ТИП_ДЕЙСТВИЯ WHERE КОД_ТИПА_СОСТОЯНИЯ=1000 AND ЗАВЕРШЕНИЕ<>0 "
       "ORDER BY КОД_ТИПА_ДЕЙСТВИЯ";
   Exec("UPDATE ТИП_ДЕЙСТВИЯ SET ЗАВЕРШЕНИЕ=True WHERE КОД_ТИПА_ДЕЙСТВИЯ=1000");  // a stale mark
-  Exec("INSERT INTO ТИП_ДЕЙСТВИЯ (КОД_ТИПА_ДЕЙСТВИЯ, КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, "
-       "ЛИНИЯ, СОСТОЯНИЕ, ТИП) VALUES (1002, 1000, 1000, 1000, 3, 1, 4)");
+  Exec(
+      "INSERT INTO ТИП_ДЕЙСТВИЯ (КОД_ТИПА_ДЕЙСТВИЯ, КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, "
+      "ЛИНИЯ, СОСТОЯНИЕ, ТИП) VALUES (1002, 1000, 1000, 1000, 3, 1, 4)");
   struct Step {
     const char* change;
     std::vector<long> marked;
@@ -130,8 +131,8 @@ TEST_F(TypeModelTest, CascadesDeleteEveryRowThatRepeatsTheOwnersKey) {
     auto count = [&](const char* table) {
       return Long(std::string("SELECT Count(*) FROM ") + table + " WHERE КОД_ТИПА_УСТРОЙСТВА=1000");
     };
-    EXPECT_EQ((Remaining{count("ТИП_ФУНКЦИИ"), count("ТИП_СОСТОЯНИЯ"), count("ТИП_ДЕЙСТВИЯ"),
-                         count("ТИП_ЗАВИСИМОСТИ"), count("ПРИМЕНЯЕМОСТЬ"), count("ТИП_УСТРОЙСТВА")}),
+    EXPECT_EQ((Remaining{count("ТИП_ФУНКЦИИ"), count("ТИП_СОСТОЯНИЯ"), count("ТИП_ДЕЙСТВИЯ"), count("ТИП_ЗАВИСИМОСТИ"),
+                         count("ПРИМЕНЯЕМОСТЬ"), count("ТИП_УСТРОЙСТВА")}),
               c.left);
     EXPECT_EQ(Long("SELECT НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_ФУНКЦИИ=1000"),
               c.defaultOfFunction1000);

@@ -28,9 +28,9 @@ TEST_F(BiuVersion, VersionsTwoAndThreeAndTheOthersNeedNoQuery) {
     std::string verdict;
   };
   const Case cases[] = {
-      {2, -1, "ok"}, {2, 0, "ok"}, {2, 1, kLcdOnly}, {2, 2, kLcdOnly}, {2, 3, kLcdOnly},
-      {3, -1, "ok"}, {3, 0, "ok"}, {3, 1, "ok"},     {3, 2, kOld},     {3, 3, kOld},
-      {4, 3, "ok"},  {4, -2, "ok"}, {0, 1, "ok"},    {1, 2, "ok"},     {5, 0, "ok"},
+      {2, -1, "ok"}, {2, 0, "ok"},  {2, 1, kLcdOnly}, {2, 2, kLcdOnly}, {2, 3, kLcdOnly},
+      {3, -1, "ok"}, {3, 0, "ok"},  {3, 1, "ok"},     {3, 2, kOld},     {3, 3, kOld},
+      {4, 3, "ok"},  {4, -2, "ok"}, {0, 1, "ok"},     {1, 2, "ok"},     {5, 0, "ok"},
   };
   for (const Case& c : cases) EXPECT_EQ(Verdict(c.panel, c.biu), c.verdict) << c.panel << " " << c.biu;
   // Rules 1 and 2 hold without a database at all.
@@ -45,8 +45,9 @@ TEST_F(BiuVersion, AnEarlyUnitRefusesDevicesThenScenariosThenVirtualKeys) {
               "БИУ данной версии не поддерживает управление устройствами! Укажите соответствующую версию БИУ (v1.1 и "
               "выше) либо удалите имеющиеся устройства (1 шт.) из конфигурации прибора и повторите попытку.");
   }
-  Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) "
-       "VALUES (2, 4, 2, 3, 2)");
+  Exec(
+      "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) "
+      "VALUES (2, 4, 2, 3, 2)");
   EXPECT_NE(Verdict(4, 1).find("(2 шт.)"), std::string::npos);
   Exec("DELETE FROM УСТРОЙСТВО");
   EXPECT_EQ(Verdict(4, 1),
@@ -74,26 +75,35 @@ TEST_F(BiuVersion, ASounderUnitNeedsPairedSoundersAndOnlyFireReactions) {
   EXPECT_EQ(Verdict(4, 2), reactions);
   Exec("DELETE FROM СИТУАЦИЯ");
   EXPECT_EQ(Verdict(4, 2), "ok");
-  Exec("INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (4, 33, 1, "
-       "2, 3)");
+  Exec(
+      "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (4, 33, "
+      "1, "
+      "2, 3)");
   EXPECT_EQ(Verdict(4, 2), "ok");  // a fire reaction
   // Sounder 2 without its scenario; then scenario 3 without its sounder.
-  Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) "
-       "VALUES (2, 4, 2, 1, 2)");
+  Exec(
+      "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) "
+      "VALUES (2, 4, 2, 1, 2)");
   EXPECT_EQ(Verdict(4, 2), pairing);
-  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
-       "(5, 1, 2, 2, 3, 2)");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
+      "(5, 1, 2, 2, 3, 2)");
   EXPECT_EQ(Verdict(4, 2), "ok");
-  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
-       "(6, 1, 2, 2, 3, 3)");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
+      "(6, 1, 2, 2, 3, 3)");
   EXPECT_EQ(Verdict(4, 2), pairing);
   Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=6");
-  Exec("INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (5, 7, 2, 2, "
-       "3)");
+  Exec(
+      "INSERT INTO СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (5, 7, 2, "
+      "2, "
+      "3)");
   EXPECT_EQ(Verdict(4, 2), reactions);
   Exec("DELETE FROM СИТУАЦИЯ WHERE КОД_СОБЫТИЯ=7");
   // Then the other device types and scenario types, ahead of the pairing.
-  Exec("INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (1, 2, 2, 4, 1)");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (1, 2, 2, 4, "
+      "1)");
   EXPECT_NE(Verdict(4, 2).find("кроме сценариев оповещения! Укажите соответствующую версию БИУ (v1.2 и выше) либо "
                                "удалите неподдерживаемые этой версией БИУ сценарии (1 шт.)"),
             std::string::npos);

@@ -23,7 +23,8 @@ TEST(BlockJumpers, EachJumperCarriesOneBitOfTheNumber) {
     int number;
     const char* on;  // J2 .. J7
   };
-  for (const Case& c : {Case{5, "101000"}, Case{1, "100000"}, Case{56, "000111"}, Case{63, "111111"}, Case{0, "000000"}}) {
+  for (const Case& c :
+       {Case{5, "101000"}, Case{1, "100000"}, Case{56, "000111"}, Case{63, "111111"}, Case{0, "000000"}}) {
     std::string got;
     for (int k = 2; k <= 7; ++k) got += JumperOn(c.number, k) ? '1' : '0';
     EXPECT_EQ(got, c.on) << c.number;
@@ -39,9 +40,9 @@ TEST(BlockLayout, ByBlockType) {
     double buttons, height;
   };
   const Case cases[] = {
-      {6, true, false, false, false, 4200, 4800},   {9, false, false, true, false, 2700, 3400},
-      {10, true, true, false, false, 6200, 6810},   {12, true, true, false, true, 6200, 6810},
-      {21, true, false, false, true, 4800, 5400},   {22, true, true, false, false, 6200, 6810},
+      {6, true, false, false, false, 4200, 4800}, {9, false, false, true, false, 2700, 3400},
+      {10, true, true, false, false, 6200, 6810}, {12, true, true, false, true, 6200, 6810},
+      {21, true, false, false, true, 4800, 5400}, {22, true, true, false, false, 6200, 6810},
   };
   for (const Case& c : cases) {
     const BlockLayout l = BlockLayoutFor(c.type);
@@ -58,7 +59,9 @@ class BlockCard : public testing::PanelPartsTest {};
 
 TEST_F(BlockCard, ALoopBlockShowsItsNumberInTitleAndJumpers) {
   Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (5, 1, 2, 10, 5)");
-  Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 2, 5, 1, 41, 2)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 2, 5, 1, 41, "
+      "2)");
   CFBlok* card = Open<CFBlok>(model::cls::Block, 5, model::EditStateKind::StateView);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->LC1->text(), "ГНЗ4 №5");

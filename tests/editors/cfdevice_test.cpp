@@ -95,8 +95,7 @@ TEST_F(PanelCard, TheStatusSaysWhetherThePanelMustBeProgrammed) {
     CFDevice* card = Open(1);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->LMessage->text(), c.needs ? kNotWrittenText : kProgrammedText);
-    EXPECT_EQ(card->LMessage->palette().color(QPalette::WindowText),
-              c.needs ? QColor(150, 0, 0) : QColor(0, 150, 0));
+    EXPECT_EQ(card->LMessage->palette().color(QPalette::WindowText), c.needs ? QColor(150, 0, 0) : QColor(0, 150, 0));
     EXPECT_EQ(card->L3->palette().color(QPalette::WindowText), c.needs ? QColor(100, 100, 100) : QColor(Qt::black));
     EXPECT_EQ(card->LNow2->text() == "...", std::string(c.written) == "NULL");
     EXPECT_EQ(card->LNow1->text() == "...", std::string(c.changed) == "NULL");
@@ -148,7 +147,9 @@ TEST_F(PanelCard, TheTabsListWhatThePanelHolds) {
   EXPECT_EQ(Column(card->ListView2, 3), (std::vector<std::string>{"Нет", "Блокирован"}));
   EXPECT_EQ(card->ListView2->ColumnWidth(5), 0);
   // A key of partitions 3 and 1 lists them in order.
-  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (9, 1, 1, 1, 3)");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (9, 1, 1, 1, "
+      "3)");
   Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (9, 1)");
   card->SSTab1_Click(2);
   EXPECT_EQ(Column(card->ListView2, 2), (std::vector<std::string>{"1, 3", ""}));
@@ -189,8 +190,7 @@ TEST_F(PanelCard, AClickOnAParameterOpensItsEditorTheScheduleOrNothing) {
     bool editor;
   };
   const Case cases[] = {
-      {10, 3, 45, true}, {10, 4, 45, false}, {11, 3, 45, false}, {11, 2, 45, true}, {10, 3, 1, false},
-      {10, 3, 2, true},
+      {10, 3, 45, true}, {10, 4, 45, false}, {11, 3, 45, false}, {11, 2, 45, true}, {10, 3, 1, false}, {10, 3, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.version) + "/" + std::to_string(c.parameter));
@@ -240,9 +240,21 @@ TEST_F(PanelCard, TheProgrammingMenuFollowsTheFamilyTheKeysAndTheDevices) {
   const Case cases[] = {
       {"type 10 v2", 10, 2, nullptr, {"MExportMerkan", true, false}},
       {"type 10 v3", 10, 3, nullptr, {"MExportMerkan", true, true}},
-      {"type 10 v4 with key 256", 10, 4, "UPDATE КЛЮЧИ SET НОМЕР_КЛЮЧА=256 WHERE КОД_КЛЮЧА=3", {"MExportMerkan", false, true}},
-      {"type 10 with a device", 10, 3, "UPDATE УСТРОЙСТВО SET КОД_ПРИБОРА=2 WHERE КОД_УСТРОЙСТВА=1", {"MExportMerkan", false, true}},
-      {"type 8 with key 256 and a device", 8, 4, "UPDATE КЛЮЧИ SET НОМЕР_КЛЮЧА=256 WHERE КОД_КЛЮЧА=3", {"MExportMerkan", true, false}},
+      {"type 10 v4 with key 256",
+       10,
+       4,
+       "UPDATE КЛЮЧИ SET НОМЕР_КЛЮЧА=256 WHERE КОД_КЛЮЧА=3",
+       {"MExportMerkan", false, true}},
+      {"type 10 with a device",
+       10,
+       3,
+       "UPDATE УСТРОЙСТВО SET КОД_ПРИБОРА=2 WHERE КОД_УСТРОЙСТВА=1",
+       {"MExportMerkan", false, true}},
+      {"type 8 with key 256 and a device",
+       8,
+       4,
+       "UPDATE КЛЮЧИ SET НОМЕР_КЛЮЧА=256 WHERE КОД_КЛЮЧА=3",
+       {"MExportMerkan", true, false}},
       {"type 22", 22, 0, nullptr, {"MExportMerkan", true, true}},
       {"type 14", 14, 0, nullptr, {"MExportMerkan", true, false}},
       {"type 11", 11, 0, nullptr, {"MExportOlmin", true, false}},
@@ -268,7 +280,8 @@ TEST_F(PanelCard, TheExportButtonPopsUpTheMainWindowsMenuWithOnlyWiredItemsEnabl
     auto* w = new QWidget;
     auto* menu = new QMenu(w);
     menu->setObjectName("MExportMerkan");
-    for (const char* name : {"MExportMerkanTm", "MExportMerkanUsb", "MExportF"}) menu->addAction(name)->setObjectName(name);
+    for (const char* name : {"MExportMerkanTm", "MExportMerkanUsb", "MExportF"})
+      menu->addAction(name)->setObjectName(name);
     return w;
   });
   core::CommandRegistry commands;
@@ -300,9 +313,9 @@ TEST_F(PanelCard, HelpOpensThePageOfTheTypeAndPrintRunsTheReportsCommand) {
     int type;
     const char* page;
   };
-  for (const Case& c : {Case{8, "outline_37.htm"}, Case{22, "outline_38.htm"}, Case{11, "outline_42.htm"},
-                        Case{12, "outline_40.htm"}, Case{16, "outline_40.htm"}, Case{17, "outline_41.htm"},
-                        Case{99, ""}})
+  for (const Case& c :
+       {Case{8, "outline_37.htm"}, Case{22, "outline_38.htm"}, Case{11, "outline_42.htm"}, Case{12, "outline_40.htm"},
+        Case{16, "outline_40.htm"}, Case{17, "outline_41.htm"}, Case{99, ""}})
     EXPECT_EQ(PanelHelpPage(c.type), c.page) << c.type;
   CFDevice* card = Open(3);
   {
@@ -340,7 +353,8 @@ TEST_F(PanelCard, EverySaveMarksThePanelForProgrammingAndOnlyAParameterStampsThe
     ASSERT_TRUE(card->ToApply());
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1"), 1);
-    db::Recordset rs = db().OpenRecordset("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ, ХАРАКТЕРИСТИКА, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=1");
+    db::Recordset rs =
+        db().OpenRecordset("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ, ХАРАКТЕРИСТИКА, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=1");
     EXPECT_EQ(rs[0].IsNull(), !c.parameterChanged);
     EXPECT_EQ(rs[1].ToText(), c.parameterChanged ? "другое" : "описание");
     EXPECT_EQ(Long("SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА=1"), 1);  // nothing added to an existing panel

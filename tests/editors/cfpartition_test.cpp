@@ -28,13 +28,17 @@ class PartitionCard : public testing::PanelPartsTest {
   // zones 4 and 5, and key 4 with a Touch Memory identifier, linked to 5.
   void SetUp() override {
     PanelPartsTest::SetUp();
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
-         "НАИМЕНОВАНИЕ) VALUES (5, 1, 1, 1, 1, 2, 'Склад')");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
+        "НАИМЕНОВАНИЕ) VALUES (5, 1, 1, 1, 1, 2, 'Склад')");
     for (int n : {3, 4, 5})
-      Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
-           std::to_string(n) + ", 1, 1, 1, " + (n == 3 ? "5" : "0") + ", 1, " + std::to_string(n) + ")");
-    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (4, "
-         "1, 1, 2, 4, '01000012AB34CD01')");
+      Exec(
+          "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
+          std::to_string(n) + ", 1, 1, 1, " + (n == 3 ? "5" : "0") + ", 1, " + std::to_string(n) + ")");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES "
+        "(4, "
+        "1, 1, 2, 4, '01000012AB34CD01')");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (5, 4)");
   }
   std::string Links(int key) {
@@ -47,7 +51,8 @@ class PartitionCard : public testing::PanelPartsTest {
   }
   std::vector<std::string> JournalTexts() {
     std::vector<std::string> out;
-    for (db::Recordset rs = db().OpenRecordset("SELECT B, D, J FROM Journal ORDER BY 1, 2, 3"); !rs.Eof(); rs.MoveNext())
+    for (db::Recordset rs = db().OpenRecordset("SELECT B, D, J FROM Journal ORDER BY 1, 2, 3"); !rs.Eof();
+         rs.MoveNext())
       out.push_back(rs[0].ToText() + " " + rs[1].ToText() + " " + (rs[2].IsNull() ? "" : rs[2].ToText()));
     std::sort(out.begin(), out.end());
     return out;
@@ -68,7 +73,8 @@ TEST_F(PartitionCard, ANewPartitionTakesTheLowestFreeNumberOfItsPanel) {
   for (const Case& c : cases) {
     Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА>5");
     if (*c.extra)
-      Exec(std::string("INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES ") +
+      Exec(std::string(
+               "INSERT INTO РАЗДЕЛ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES ") +
            c.extra);
     EXPECT_EQ(FreePartitionNumber(1), c.number) << c.extra;
   }

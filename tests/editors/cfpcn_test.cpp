@@ -2,13 +2,13 @@
 // parameter, the panel's changed mark, the reminder and the journal row.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QMdiArea>
-#include <QMainWindow>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "core/shared_state.h"
@@ -98,8 +98,9 @@ TEST_F(OutputCard, AChosenParameterReachesTheImageThePanelMarkAndTheJournal) {
   // The window 30 twips lower than the combo box; the box at -40, -40 and 60
   // wider than the window, so only its face shows.
   EXPECT_EQ(input->height(), ui::TwipsToPixels(285));
-  EXPECT_EQ(input->CB->geometry(), QRect(ui::TwipsToPixels(-40), ui::TwipsToPixels(-40),
-                                         ui::TwipsToPixels(forms::InputContext().InputWidth + 10), ui::TwipsToPixels(315)));
+  EXPECT_EQ(input->CB->geometry(),
+            QRect(ui::TwipsToPixels(-40), ui::TwipsToPixels(-40),
+                  ui::TwipsToPixels(forms::InputContext().InputWidth + 10), ui::TwipsToPixels(315)));
   ASSERT_EQ(input->CB->count(), 4);
   ui::WindowFrame(input)->show();
   // The editor stands over the value cell of the chosen row.
@@ -138,8 +139,9 @@ TEST_F(OutputCard, AnOutputOfADeviceAndAPpuOutputAreOnlyShown) {
   EXPECT_EQ(card->StandartButton(0)->text(), "Закрыть");
   ui::UnloadAllForms();
 
-  Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
-       "ХАРАКТЕРИСТИКА) VALUES (7, 1, 2, 4, 8, 2, 'своё')");
+  Exec(
+      "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+      "ХАРАКТЕРИСТИКА) VALUES (7, 1, 2, 4, 8, 2, 'своё')");
   card = OpenOutput(7);
   ASSERT_NE(card, nullptr);
   EXPECT_FALSE(card->FrameExtention->isVisibleTo(card));  // a ППУ output has no parameters

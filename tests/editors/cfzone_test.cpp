@@ -21,7 +21,8 @@ namespace vx::editors {
 namespace {
 
 TEST(PairedLoops, NeighboursPairOddWithEven) {
-  for (auto [n, p] : {std::pair{1, 2}, {2, 1}, {3, 4}, {4, 3}, {23, 24}, {24, 23}}) EXPECT_EQ(PairedLoopNumber(n), p) << n;
+  for (auto [n, p] : {std::pair{1, 2}, {2, 1}, {3, 4}, {4, 3}, {23, 24}, {24, 23}})
+    EXPECT_EQ(PairedLoopNumber(n), p) << n;
   EXPECT_TRUE(PanelPairsLoops(10));
   EXPECT_TRUE(PanelPairsLoops(22));
   EXPECT_FALSE(PanelPairsLoops(8));
@@ -37,12 +38,16 @@ class ZoneCard : public testing::PanelPartsTest {
   }
   // A loop of panel 2 (type 10) on its ЦБ.
   void Loop(int code, int number, int type, int partition, int tactic) {
-    db().Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) "
-                 "VALUES (" + std::to_string(code) + ", 1, 2, 2, " + std::to_string(partition) + ", " +
-                     std::to_string(type) + ", " + std::to_string(number) + ", ?)",
-                 {db::Value(ZoneImage(tactic))});
+    db().Execute(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) "
+        "VALUES (" +
+            std::to_string(code) + ", 1, 2, 2, " + std::to_string(partition) + ", " + std::to_string(type) + ", " +
+            std::to_string(number) + ", ?)",
+        {db::Value(ZoneImage(tactic))});
   }
-  model::Image Image(int zone) { return One("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" + std::to_string(zone)).AsBytes(); }
+  model::Image Image(int zone) {
+    return One("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" + std::to_string(zone)).AsBytes();
+  }
   int Tactic(int zone) { return StoredTactic(Image(zone)); }
   CFZone* NewSensor(int panel) {
     tree::SetCurrentContext(model::cls::Panel, panel);
@@ -192,8 +197,9 @@ TEST_F(ZoneCard, AnAlarmLoopIsBoundByTheMetadata) {
   Shot("zone_card_loop");
 
   forms::ExecuteStandartButton(forms::ButtonEdit);
-  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
-       "НАИМЕНОВАНИЕ) VALUES (5, 1, 1, 1, 1, 2, 'Склад')");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
+      "НАИМЕНОВАНИЕ) VALUES (5, 1, 1, 1, 1, 2, 'Склад')");
   card->CBTypeZone->setCurrentIndex(card->CBTypeZone->findText("Отключена"));
   card->CBTypeZone_Click();
   EXPECT_FALSE(card->CBDayNight->isVisibleTo(card));
@@ -216,8 +222,10 @@ TEST_F(ZoneCard, AnAlarmLoopIsBoundByTheMetadata) {
 TEST_F(ZoneCard, APeltanZoneHasNoPartitionAndNoRoundTheClock) {
   Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (4, 1, 17, 7)");
   Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (6, 1, 4, 17, 1)");
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (20, 1, "
-       "4, 6, 0, 1, 1)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (20, "
+      "1, "
+      "4, 6, 0, 1, 1)");
   CFZone* card = Open<CFZone>(model::cls::Zone, 20, model::EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->height(), ui::TwipsToPixels(7100));

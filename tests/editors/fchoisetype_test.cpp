@@ -60,8 +60,8 @@ class ChoiseType : public tree::testing::TreeDbTest {
   }
   static std::vector<QString> Shown(FChoiseType* d) {
     std::vector<QString> out;
-    for (QGroupBox* f : {d->FrameType, d->FrameRegime, d->FrameNumber, d->FrameName, d->FrBlock1, d->FrBlock2,
-                         d->FrVersion})
+    for (QGroupBox* f :
+         {d->FrameType, d->FrameRegime, d->FrameNumber, d->FrameName, d->FrBlock1, d->FrBlock2, d->FrVersion})
       if (f->isVisibleTo(d)) out.push_back(f->objectName());
     return out;
   }
@@ -112,7 +112,8 @@ TEST_F(ChoiseType, TheLayoutFollowsTheModeAndTheChosenType) {
 TEST_F(ChoiseType, TheProposedPanelNumberIsTheFirstFreeOneOverTheWholeDatabase) {
   // Panels 1 and 2 of site 1 and 6 of site 2; 3 and 4 on site 2 as well.
   Exec("UPDATE ПРИБОР SET НОМЕР_ПРИБОРА=6 WHERE КОД_ПРИБОРА=3");
-  for (int n : {3, 4}) Exec("INSERT INTO ПРИБОР (КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (2, 9, " + std::to_string(n) + ")");
+  for (int n : {3, 4})
+    Exec("INSERT INTO ПРИБОР (КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (2, 9, " + std::to_string(n) + ")");
   FChoiseType* d = Open(cls::Panel);
   ASSERT_EQ(d->CBNumber->count(), 1);
   EXPECT_EQ(d->CBNumber->currentText(), "5");
@@ -261,7 +262,8 @@ TEST_F(ChoiseType, BlockModeOffersEquipmentOnlyWithANewEnoughPanelAndDisplayUnit
 
   // 57 blocks of kinds 10 and 12: nothing can be confirmed.
   for (int n = 1; n <= 57; ++n)
-    Exec("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 2, 10, " + std::to_string(n) + ")");
+    Exec("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 2, 10, " + std::to_string(n) +
+         ")");
   d = Open(cls::Block);
   EXPECT_EQ(d->CBNumber->count(), 0);
   EXPECT_FALSE(d->BOk->isEnabled());
@@ -284,13 +286,16 @@ TEST_F(ChoiseType, DeviceModeOffersTheTypesThatFitTheBlockAndTheirLimit) {
   EXPECT_TRUE(offered().empty());
   // Three free outputs: a type whose actions use line 4 is left out.
   for (int n = 2; n <= 4; ++n)
-    Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-         "VALUES (1, 2, 4, 9, " + std::to_string(n) + ", 0)");
+    Exec(
+        "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
+        "VALUES (1, 2, 4, 9, " +
+        std::to_string(n) + ", 0)");
   const std::vector<std::int32_t> three = offered();
   for (std::int32_t type : three)
     EXPECT_LE(Long("SELECT Max(ЛИНИЯ) FROM ТИП_ДЕЙСТВИЯ WHERE КОД_ТИПА_УСТРОЙСТВА=" + std::to_string(type)), 3);
-  const std::int32_t wide = Long("SELECT TOP 1 КОД_ТИПА_УСТРОЙСТВА FROM ТИП_ДЕЙСТВИЯ GROUP BY КОД_ТИПА_УСТРОЙСТВА "
-                                 "HAVING Max(ЛИНИЯ)=4");
+  const std::int32_t wide = Long(
+      "SELECT TOP 1 КОД_ТИПА_УСТРОЙСТВА FROM ТИП_ДЕЙСТВИЯ GROUP BY КОД_ТИПА_УСТРОЙСТВА "
+      "HAVING Max(ЛИНИЯ)=4");
   if (wide != 0) {
     EXPECT_EQ(std::count(three.begin(), three.end(), wide), 0);
   }

@@ -97,8 +97,10 @@ TEST_F(KeyCards, ANewKeyReadOnAPanelIsNumberedLinkedOwnedJournaledAndShownInTheT
   ASSERT_TRUE(card->StandartButton(forms::ButtonOK)->isEnabled());
   card->StandartButton_Click(forms::ButtonOK);
   const long key = Long("SELECT MAX(КОД_КЛЮЧА) FROM КЛЮЧИ");
-  db::Recordset rs = db().OpenRecordset("SELECT НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, КОД_ТИПА_КЛЮЧА, КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, "
-                                        "КОД_ПРИБОРА, ХАРАКТЕРИСТИКА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" + std::to_string(key));
+  db::Recordset rs = db().OpenRecordset(
+      "SELECT НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, КОД_ТИПА_КЛЮЧА, КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, "
+      "КОД_ПРИБОРА, ХАРАКТЕРИСТИКА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=" +
+      std::to_string(key));
   ASSERT_FALSE(rs.Eof());
   EXPECT_EQ(rs[0].ToLong(), 3);
   EXPECT_EQ(rs[1].ToText(), "01000012AB34CD01");
@@ -201,7 +203,8 @@ TEST_F(KeyCards, TheOwnerPanelAddsAnEmployeeWithATypedPostAsTyped) {
   EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, cls::Employee), employee);
   EXPECT_EQ(p->CBPersonal->currentText().toStdString(), "Петров Пётр Петрович");
   EXPECT_EQ(One("SELECT ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ FROM ПЕРСОНАЛ INNER JOIN ДОЛЖНОСТЬ ON "
-                "ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ=ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ WHERE КОД_ПЕРСОНАЛА=" + std::to_string(employee))
+                "ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ=ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ WHERE КОД_ПЕРСОНАЛА=" +
+                std::to_string(employee))
                 .ToText(),
             "Ст. 'дежурный'; смена");
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=1 AND D=9"), 1);
@@ -274,8 +277,9 @@ TEST_F(KeyCards, TheCopyWindowCopiesTheTickedKeysIntoThePickedPartition) {
   // the identifier of key 1 (other first two characters): it is skipped.
   Exec("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР='AA000012AB34CD01' WHERE КОД_КЛЮЧА=1");
   Exec("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР='BB000012AB34CD01' WHERE КОД_КЛЮЧА=3");
-  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (5, "
-       "1, 1, 2, 5, '4321')");
+  Exec(
+      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (5, "
+      "1, 1, 2, 5, '4321')");
   Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1, 5)");
   tree::SetCurrentContext(cls::Panel, 1);
   core::Shared().CurrentClassId = cls::Key;
@@ -283,12 +287,11 @@ TEST_F(KeyCards, TheCopyWindowCopiesTheTickedKeysIntoThePickedPartition) {
   auto* w = ui::FindForm<FCopyKey>();
   ASSERT_NE(w, nullptr);
   // Key 2 opens no partition: it is not offered.
-  EXPECT_EQ(Keys(*w->TVKey), (std::vector<std::string>{"B1", "B20000001", "C200000010000001",
-                                                       "E2000000100000010000001", "E2000000100000010000005"}));
+  EXPECT_EQ(Keys(*w->TVKey), (std::vector<std::string>{"B1", "B20000001", "C200000010000001", "E2000000100000010000001",
+                                                       "E2000000100000010000005"}));
   // Every other panel with partitions, with its security partitions and
   // access points.
-  EXPECT_EQ(Keys(*w->TVPart),
-            (std::vector<std::string>{"B1", "B20000002", "C200000020000002", "C200000020000003"}));
+  EXPECT_EQ(Keys(*w->TVPart), (std::vector<std::string>{"B1", "B20000002", "C200000020000002", "C200000020000003"}));
   EXPECT_FALSE(w->bApply->isEnabled());
   // Ticking the panel ticks every key under it.
   tree::testing::UserTick(*w->TVKey, QStringLiteral("B20000001"), true);
@@ -346,8 +349,9 @@ TEST_F(KeyCards, WithTwoAccessPointsAKeyKeepsItsLastOneAndTheOtherTickIsSaved) {
   // Panel 2 in the mode with two access points: access point 3 and here 7;
   // key 3 is linked to 3 only, key 20 to both.
   Exec("UPDATE ПРИБОР SET РЕЖИМ=2 WHERE КОД_ПРИБОРА=2");
-  Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
-       "(7, 1, 2, 2, 2, 2)");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
+      "(7, 1, 2, 2, 2, 2)");
   Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (20, 1, 2, 3, 2)");
   Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (3, 20)");
   Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (7, 20)");
@@ -373,8 +377,10 @@ TEST_F(KeyCards, OnAType10SourceTheCopyOffersSecurityKeysBelow256AndEveryAccessK
   // Panel 2 (type 10): partition 2 with keys numbered 5 and 300, access
   // point 3 with key 3 (number 1) and an access key numbered 400.
   Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (21, 1, 2, 2, 5)");
-  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (22, 1, 2, 2, 300)");
-  Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (23, 1, 2, 3, 400)");
+  Exec(
+      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (22, 1, 2, 2, 300)");
+  Exec(
+      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (23, 1, 2, 3, 400)");
   for (const char* link : {"(2, 21)", "(2, 22)", "(3, 23)"})
     Exec(std::string("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES ") + link);
   tree::SetCurrentContext(cls::Panel, 2);
@@ -453,8 +459,9 @@ TEST_F(KeyCards, ACardWhoseRecordCannotBeReadSaysSoAndDoesNotOpen) {
     const std::string source = One("SELECT source FROM Form WHERE FormID=" + std::to_string(c.form)).ToText();
     Exec("UPDATE Form SET source='SELECT * FROM НЕТ_ТАКОЙ_ТАБЛИЦЫ' WHERE FormID=" + std::to_string(c.form));
     ui::MessageBoxScript boxes;
-    QWidget* card = c.form == 20 ? static_cast<QWidget*>(Open<CFGangway>(c.classId, c.code, model::EditStateKind::StateEdit))
-                                 : Open<CFPersonal>(c.classId, c.code, model::EditStateKind::StateEdit);
+    QWidget* card = c.form == 20
+                        ? static_cast<QWidget*>(Open<CFGangway>(c.classId, c.code, model::EditStateKind::StateEdit))
+                        : Open<CFPersonal>(c.classId, c.code, model::EditStateKind::StateEdit);
     EXPECT_EQ(card, nullptr);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].title.toStdString(), "Ошибка системы");

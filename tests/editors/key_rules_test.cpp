@@ -22,9 +22,10 @@ class KeyRules : public testing::PanelPartsTest {
     core::Shared().ReminderSetting = true;
   }
   void AddKey(int code, int panel, int type, int number, const std::string& identifier = {}) {
-    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (" +
-         std::to_string(code) + ", 1, " + std::to_string(panel) + ", " + std::to_string(type) + ", " +
-         std::to_string(number) + ", " + (identifier.empty() ? std::string("Null") : "'" + identifier + "'") + ")");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (" +
+        std::to_string(code) + ", 1, " + std::to_string(panel) + ", " + std::to_string(type) + ", " +
+        std::to_string(number) + ", " + (identifier.empty() ? std::string("Null") : "'" + identifier + "'") + ")");
   }
   // Keys numbered from..to on a panel, codes from 1000 up.
   void FillNumbers(int panel, int from, int to, int skip = 0) {
@@ -42,9 +43,11 @@ class KeyRules : public testing::PanelPartsTest {
     return out;
   }
   void AddPartition(int code, int panel, int type, int number) {
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (" +
-         std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " + std::to_string(type) + ", " +
-         std::to_string(number) + ")");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
+        "(" +
+        std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " + std::to_string(type) + ", " +
+        std::to_string(number) + ")");
   }
 };
 
@@ -99,9 +102,14 @@ TEST(KeyRulesPure, OnlyAShortPasswordOnAPanelWithADisplayUnitMayBeAVirtualKey) {
     int version;
     bool asks;
   } const cases[] = {
-      {"1234", 1, true},          {"1234", 0, false},        {"1234", 3, true},
-      {"01000012AB34CD01", 1, false}, {"123456789012345", 1, true}, {"1234567890123456", 1, false},
-      {"12A4", 1, false},         {"", 1, false},
+      {"1234", 1, true},
+      {"1234", 0, false},
+      {"1234", 3, true},
+      {"01000012AB34CD01", 1, false},
+      {"123456789012345", 1, true},
+      {"1234567890123456", 1, false},
+      {"12A4", 1, false},
+      {"", 1, false},
   };
   for (const Case& c : cases) EXPECT_EQ(MayBeVirtualKey(c.identifier, c.version), c.asks) << c.identifier;
 }
@@ -116,7 +124,12 @@ TEST(KeyRulesPure, TheTicksOfThePartitionListFollowTheKeyTypeAndNumber) {
     int type, number;
     std::vector<bool> expected;
   } const cases[] = {
-      {"security key below 256: a new tick unticks the first other", {true, false, true}, 2, 2, 12, {false, false, true}},
+      {"security key below 256: a new tick unticks the first other",
+       {true, false, true},
+       2,
+       2,
+       12,
+       {false, false, true}},
       {"only the first other one", {true, true, true}, 2, 2, 12, {false, true, true}},
       {"the last tick cannot go", {false, false, false}, 1, 2, 12, {false, true, false}},
       {"a virtual security key keeps several", {true, false, true}, 2, 2, 300, {true, false, true}},
@@ -270,7 +283,8 @@ TEST_F(KeyRules, APostIsFoundOrAddedByItsNameAsTypedWhateverItHolds) {
     const std::int32_t code = FindOrAddPost(name);
     ASSERT_NE(code, 0) << name;
     EXPECT_EQ(FindOrAddPost(name), code) << name;  // found, not added again
-    db::Recordset rs = db().OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ДОЛЖНОСТЬ WHERE КОД_ДОЛЖНОСТИ=" + std::to_string(code));
+    db::Recordset rs =
+        db().OpenRecordset("SELECT НАИМЕНОВАНИЕ FROM ДОЛЖНОСТЬ WHERE КОД_ДОЛЖНОСТИ=" + std::to_string(code));
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs[0].ToText(), name);
   }
@@ -281,8 +295,10 @@ TEST_F(KeyRules, APostIsFoundOrAddedByItsNameAsTypedWhateverItHolds) {
 TEST_F(KeyRules, AnEmployeeIsStoredAsTypedAndCorrectedWithoutMovingSite) {
   EmployeeFields f{" Петров ", "Пётр", "O'Neil; --", "+7 (900) 1", "ул. 'Мира'", 0, 1};
   const std::int32_t code = AddEmployee(1, f);
-  db::Recordset rs = db().OpenRecordset("SELECT ФАМИЛИЯ, ОТЧЕСТВО, АДРЕС, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ "
-                                        "WHERE КОД_ПЕРСОНАЛА=" + std::to_string(code));
+  db::Recordset rs = db().OpenRecordset(
+      "SELECT ФАМИЛИЯ, ОТЧЕСТВО, АДРЕС, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ "
+      "WHERE КОД_ПЕРСОНАЛА=" +
+      std::to_string(code));
   ASSERT_FALSE(rs.Eof());
   EXPECT_EQ(rs[0].ToText(), " Петров ");
   EXPECT_EQ(rs[1].ToText(), "O'Neil; --");
@@ -314,7 +330,7 @@ TEST(GangwayPure, TitleAndDirections) {
     int mode;
     const char* text;
   } const titles[] = {{0, "ТОЧКА ДОСТУПА №2"}, {2, "ТОЧКА ДОСТУПА №2"}, {3, "ШЛЮЗ"},
-                      {4, "ПУНКТ ПРОХОДА"},     {5, "ТУРНИКЕТ"},          {6, ""}};
+                      {4, "ПУНКТ ПРОХОДА"},    {5, "ТУРНИКЕТ"},         {6, ""}};
   for (const Title& t : titles) EXPECT_EQ(GangwayTitle(t.mode, 2).toStdString(), t.text) << t.mode;
   EXPECT_EQ(ReaderDirections(0), std::make_pair(0, 0));
   EXPECT_EQ(ReaderDirections(1), std::make_pair(1, 2));
@@ -330,8 +346,8 @@ TEST_F(KeyRules, AnAccessPointSaveWritesNameLinksDirectionsAndRaisesTheChangeFla
   // access key 3 linked to it, access key 20 not.
   Exec("UPDATE ПРИБОР SET РЕЖИМ=5, ВЕРСИЯ=3 WHERE КОД_ПРИБОРА=2");
   for (int n : {1, 2})
-    Exec("INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 3, " + std::to_string(n) +
-         ")");
+    Exec("INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 3, " +
+         std::to_string(n) + ")");
   AddKey(20, 2, 3, 2);
   EXPECT_TRUE(CardCollectorAvailable(2));
   EXPECT_FALSE(CardCollectorAvailable(1));

@@ -33,8 +33,9 @@ class ParameterListLayout : public testing::PanelPartsTest {
   // The key card reads its access points through a panel image.
   void SetUp() override {
     PanelPartsTest::SetUp();
-    library::SetPanelImageBuilder(
-        [](std::int32_t, const library::PanelImageRequest&) { return library::PanelImageResult{{1, 2, 3}, {}, {}}; });
+    library::SetPanelImageBuilder([](std::int32_t, const library::PanelImageRequest&) {
+      return library::PanelImageResult{{1, 2, 3}, {}, {}};
+    });
   }
   void TearDown() override {
     library::SetPanelImageBuilder(nullptr);
@@ -103,19 +104,24 @@ TEST_F(ParameterListLayout, EveryCardShowsEveryNameAndValueWholeOnEveryPanelType
     std::vector<std::pair<int, const char*>> shots;  // type 10 panel: record type, picture
   };
   const std::vector<Part> parts = {
-      {"zone", "SELECT КОД_ТЗ FROM ТИП_ЗОНЫ ORDER BY 1",
+      {"zone",
+       "SELECT КОД_ТЗ FROM ТИП_ЗОНЫ ORDER BY 1",
        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
        "VALUES ({code}, 1, {panel}, {panel}, {type}, {type})",
-       [&](int code) { return opened(Open<CFZone>(cls::Zone, code, view)); }, {{1, "parameters_zone"}}},
-      {"output", "SELECT КОД_ТИПА_ВЫХОДА FROM ТИП_ВЫХОДА ORDER BY 1",
+       [&](int code) { return opened(Open<CFZone>(cls::Zone, code, view)); },
+       {{1, "parameters_zone"}}},
+      {"output",
+       "SELECT КОД_ТИПА_ВЫХОДА FROM ТИП_ВЫХОДА ORDER BY 1",
        "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
        "VALUES ({code}, 1, {panel}, {type}, {type})",
        [&](int code) { return opened(Open<CFPCN>(cls::Output, code, view)); },
        {{1, "parameters_output"}, {9, "parameters_relay"}}},
-      {"key", "SELECT КОД_ТИПА_КЛЮЧА FROM ТИП_КЛЮЧА ORDER BY 1",
+      {"key",
+       "SELECT КОД_ТИПА_КЛЮЧА FROM ТИП_КЛЮЧА ORDER BY 1",
        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) "
        "VALUES ({code}, 1, {panel}, {type}, {type})",
-       [&](int code) { return opened(Open<CFKey>(cls::Key, code, view)); }, {{3, "parameters_key"}}},
+       [&](int code) { return opened(Open<CFKey>(cls::Key, code, view)); },
+       {{3, "parameters_key"}}},
   };
   const std::vector<int> panelTypes = Codes("SELECT КОД_ТП FROM ТИП_ПРИБОРА ORDER BY КОД_ТП");
   ASSERT_FALSE(panelTypes.empty());
@@ -134,11 +140,13 @@ TEST_F(ParameterListLayout, EveryCardShowsEveryNameAndValueWholeOnEveryPanelType
   for (int type : panelTypes) {
     const int panel = 100 + type;
     const std::string onPanel = "panel type " + std::to_string(type);
-    Exec(Fill("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES ({panel}, 1, {type}, {panel})",
-              0, panel, type));
-    Exec(Fill("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
-              "VALUES ({panel}, 1, {panel}, 1, 1, 'Склад готовой продукции')",
-              0, panel, type));
+    Exec(Fill(
+        "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES ({panel}, 1, {type}, {panel})", 0,
+        panel, type));
+    Exec(Fill(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+        "VALUES ({panel}, 1, {panel}, 1, 1, 'Склад готовой продукции')",
+        0, panel, type));
     CFDevice* device = Open<CFDevice>(cls::Panel, panel, view);
     check(Shown{device ? device->lvProperty : nullptr, nullptr}, onPanel);
     if (type == 10) Shot("parameters_panel");

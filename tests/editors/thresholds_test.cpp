@@ -31,16 +31,14 @@ TEST(ThresholdScale, TextsAndDefaults) {
 
 TEST(ThresholdModelRules, TheThresholdsNeverCross) {
   struct Case {
-    int list, kelvin;      // the choice
-    int value1, value2;    // afterwards
+    int list, kelvin;    // the choice
+    int value1, value2;  // afterwards
   };
   const Case cases[] = {
       {Value1, 300, 292, 293},  // at or above threshold 2: 1 K below it
-      {Value1, 293, 292, 293},
-      {Value1, 250, 250, 293},
+      {Value1, 293, 292, 293}, {Value1, 250, 250, 293},
       {Value2, 273, 273, 274},  // at or below threshold 1: 1 K above it
-      {Value2, 220, 273, 274},
-      {Value2, 398, 273, 398},
+      {Value2, 220, 273, 274}, {Value2, 398, 273, 398},
   };
   for (const Case& c : cases) {
     ThresholdModel m;

@@ -46,12 +46,12 @@ class BareCard : public CardFrame {
 
 struct KeyCase {
   const char* card;
-  const char* f1Topic;      // the page F1 opens, "outline_17.htm" standing for the tree's
+  const char* f1Topic;  // the page F1 opens, "outline_17.htm" standing for the tree's
   bool topicOnEveryKey;
-  int appliesInBox;          // Apply clicks for one Enter in a one-line box
-  int appliesInArea;         // ... in a multi-line box
-  bool areaTakesLineBreak;   // the multi-line box gets its line break as well
-  const char* releaseFile;   // F1 let go opens this file too ("" none)
+  int appliesInBox;         // Apply clicks for one Enter in a one-line box
+  int appliesInArea;        // ... in a multi-line box
+  bool areaTakesLineBreak;  // the multi-line box gets its line break as well
+  const char* releaseFile;  // F1 let go opens this file too ("" none)
 };
 
 // What every card does with F1 and Enter.

@@ -41,10 +41,25 @@ class CardRegistryTest : public ::testing::Test {
 TEST_F(CardRegistryTest, EachClassHasItsCardAndTheOthersNone) {
   model::SelectionArray sel(27);
   const std::pair<int, const char*> cards[] = {
-      {1, "CFObject"}, {3, "CFPartition"}, {4, "CFZone"},     {5, "CFPCN"},       {7, "CFKey"},
-      {9, "CFPersonal"}, {19, "CFBlok"},   {20, "CFGangway"}, {23, "CFReaction"}, {24, "CFAppliance"},
-      {27, "CFScript"}, {2, "FChoiseType"}, {6, ""},          {18, ""},           {21, ""},
-      {26, ""},         {0, ""},           {28, ""},          {-1, ""},
+      {1, "CFObject"},
+      {3, "CFPartition"},
+      {4, "CFZone"},
+      {5, "CFPCN"},
+      {7, "CFKey"},
+      {9, "CFPersonal"},
+      {19, "CFBlok"},
+      {20, "CFGangway"},
+      {23, "CFReaction"},
+      {24, "CFAppliance"},
+      {27, "CFScript"},
+      {2, "FChoiseType"},
+      {6, ""},
+      {18, ""},
+      {21, ""},
+      {26, ""},
+      {0, ""},
+      {28, ""},
+      {-1, ""},
   };
   for (const auto& [cls, name] : cards) EXPECT_EQ(CardFormName(cls, sel), QString::fromUtf8(name)) << cls;
   sel(model::sel::Type, model::cls::Panel) = 8;

@@ -83,8 +83,9 @@ class EngineTest : public tree::testing::TreeDbTest {
     // The fixture card stands in for the zone card: its rows replace the shipped ones.
     Exec("DELETE FROM FormControls WHERE FormID=4");
     Exec("DELETE FROM Form WHERE FormID=4");
-    Exec("INSERT INTO Form (FormID, Caption, FLeft, FTop, FWidth, FHeight, source) VALUES (4, 'Зона', -1, -1, -1, "
-         "-1, 'SELECT * FROM ЗОНА WHERE КОД_ЗОНЫ=?0400')");
+    Exec(
+        "INSERT INTO Form (FormID, Caption, FLeft, FTop, FWidth, FHeight, source) VALUES (4, 'Зона', -1, -1, -1, "
+        "-1, 'SELECT * FROM ЗОНА WHERE КОД_ЗОНЫ=?0400')");
     Row(1, "TBText", 1, 100, "ХАРАКТЕРИСТИКА", "SELECT 'по умолчанию' FROM PCNDB", 8);
     Row(2, "TBNumber", 10, 4, "НОМЕР_ЗОНЫ", "SELECT Max(НОМЕР_ЗОНЫ)+1 FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", 0);
     Row(3, "CBType", 2, 4, "КОД_ТЗ", "SELECT НАИМЕНОВАНИЕ, КОД_ТЗ FROM ТИП_ЗОНЫ ORDER BY КОД_ТЗ", 0);

@@ -7,8 +7,8 @@
 
 #include "engine_fixture.h"
 #include "forms/buttons.h"
-#include "forms/current_form.h"
 #include "forms/controls.h"
+#include "forms/current_form.h"
 #include "forms/load.h"
 #include "forms/save.h"
 
@@ -23,9 +23,24 @@ TEST(ControlCollection, IsTheWindowThenItsNamedWidgetsDepthFirstWithoutQtsInnerW
   FixtureCard card;
   std::vector<std::string> names;
   for (QWidget* w : ControlCollection(&card)) names.push_back(w->objectName().toStdString());
-  const std::vector<std::string> expected = {"CFZone", "FrameMain", "TBText", "TBNumber", "CBType", "CBPart", "CHK",
-                                             "LBL", "UD", "LV", "LVLink", "lvProperty", "Odd", "StandartButton",
-                                             "StandartButton", "StandartButton", "StandartButton", "StandartButton"};
+  const std::vector<std::string> expected = {"CFZone",
+                                             "FrameMain",
+                                             "TBText",
+                                             "TBNumber",
+                                             "CBType",
+                                             "CBPart",
+                                             "CHK",
+                                             "LBL",
+                                             "UD",
+                                             "LV",
+                                             "LVLink",
+                                             "lvProperty",
+                                             "Odd",
+                                             "StandartButton",
+                                             "StandartButton",
+                                             "StandartButton",
+                                             "StandartButton",
+                                             "StandartButton"};
   EXPECT_EQ(names, expected);
   FixtureCard again;
   EXPECT_EQ(ControlCollection(&again).size(), expected.size());
@@ -129,25 +144,25 @@ TEST_F(EngineTest, LoadingFollowsTheRulesOfEachKind) {
        Qt::Checked},
       {"an empty value keeps the default", 2, EditStateKind::StateNew, "UPDATE ЗОНА SET ХАРАКТЕРИСТИКА=Null",
        "по умолчанию", "Пожарная", 1, Qt::Checked},
-      {"a stored code not among the items selects nothing", 2, EditStateKind::StateView,
-       "UPDATE ЗОНА SET КОД_ТЗ=99", "Склад ГСМ", "", 1, Qt::Checked},
-      {"a Null code selects the first item", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_ТЗ=Null",
-       "Склад ГСМ", "Охранная", 1, Qt::Checked},
+      {"a stored code not among the items selects nothing", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_ТЗ=99",
+       "Склад ГСМ", "", 1, Qt::Checked},
+      {"a Null code selects the first item", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_ТЗ=Null", "Склад ГСМ",
+       "Охранная", 1, Qt::Checked},
       {"a value above Max gives Max", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_БЛОКА=12", "Склад ГСМ",
        "Пожарная", 10, Qt::Checked},
       {"a value below Min gives Min", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_БЛОКА=-3", "Склад ГСМ",
        "Пожарная", 0, Qt::Checked},
       {"Max itself stays", 2, EditStateKind::StateView, "UPDATE ЗОНА SET КОД_БЛОКА=10", "Склад ГСМ", "Пожарная", 10,
        Qt::Checked},
-      {"a non-zero flag shows 1", 1, EditStateKind::StateView, "UPDATE ЗОНА SET КРУГЛОСУТОЧНАЯ=5 WHERE КОД_ЗОНЫ=1",
-       "", "Охранная", 1, Qt::Checked},
+      {"a non-zero flag shows 1", 1, EditStateKind::StateView, "UPDATE ЗОНА SET КРУГЛОСУТОЧНАЯ=5 WHERE КОД_ЗОНЫ=1", "",
+       "Охранная", 1, Qt::Checked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db().BeginTrans();
-    if (*c.update) Exec(std::string(c.update) + (std::string(c.update).find("WHERE") == std::string::npos
-                                                     ? " WHERE КОД_ЗОНЫ=2"
-                                                     : ""));
+    if (*c.update)
+      Exec(std::string(c.update) +
+           (std::string(c.update).find("WHERE") == std::string::npos ? " WHERE КОД_ЗОНЫ=2" : ""));
     Select(c.zone, c.state);
     FixtureCard* card = Open();
     ASSERT_NE(card, nullptr);
@@ -188,11 +203,10 @@ TEST(CardPlacement, FollowsTheTenPerCentRuleAndNeverDividesByZero) {
     CardPlacement expected;
   };
   const Case cases[] = {
-      {-1, -1, -1, -1, {6000, 0, 9000, 9000}},
-      {Value(), Value(), Value(), Value(), {6000, 0, 9000, 9000}},
+      {-1, -1, -1, -1, {6000, 0, 9000, 9000}},        {Value(), Value(), Value(), Value(), {6000, 0, 9000, 9000}},
       {100, 200, 9900, 9000, {100, 200, 9000, 9000}},  // 1.1 A: within 10 % of itself
-      {-1, -1, 8100, 8100, {6000, 0, 8100, 8100}},      // 0.9 A: 11 % away, kept
-      {-1, -1, 0, 0, {6000, 0, 9000, 9000}},            // 0: the default
+      {-1, -1, 8100, 8100, {6000, 0, 8100, 8100}},     // 0.9 A: 11 % away, kept
+      {-1, -1, 0, 0, {6000, 0, 9000, 9000}},           // 0: the default
   };
   for (const Case& c : cases) {
     const CardPlacement p = PlaceCard(c.l, c.t, c.w, c.h, 15000, 9000, 6000);
@@ -388,10 +402,12 @@ TEST_F(EngineTest, ExecuteStandartButtonAppliesEditsClosesAndSurvivesAFailingSav
 }
 
 TEST_F(EngineTest, ComboItemsWithoutACodeAreLeftOutAndAnEmptyComboSelectsNothing) {
-  Exec("UPDATE FormControls SET Query='SELECT НАИМЕНОВАНИЕ, IIf(КОД_ТЗ=2,Null,КОД_ТЗ) FROM ТИП_ЗОНЫ ORDER BY КОД_ТЗ' "
-       "WHERE FormID=4 AND Name='CBType'");
-  Exec("UPDATE FormControls SET Query='SELECT НАИМЕНОВАНИЕ, КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE 1=0' WHERE FormID=4 AND "
-       "Name='CBPart'");
+  Exec(
+      "UPDATE FormControls SET Query='SELECT НАИМЕНОВАНИЕ, IIf(КОД_ТЗ=2,Null,КОД_ТЗ) FROM ТИП_ЗОНЫ ORDER BY КОД_ТЗ' "
+      "WHERE FormID=4 AND Name='CBType'");
+  Exec(
+      "UPDATE FormControls SET Query='SELECT НАИМЕНОВАНИЕ, КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE 1=0' WHERE FormID=4 AND "
+      "Name='CBPart'");
   Select(2, EditStateKind::StateView);
   FixtureCard* card = Open();
   LoadClassForm(4);

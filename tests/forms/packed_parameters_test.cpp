@@ -24,8 +24,9 @@ class PackedParameters : public EngineTest {
  protected:
   // A class of its own (25, table ЗОНА) with one parameter of each kind.
   void MakeKindsClass() {
-    Exec("INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang) VALUES (25, "
-         "'Проба', 'ЗОНА', 'КОД_ЗОНЫ', 'КОД_ТЗ', 'НОМЕР_ЗОНЫ', '0', 5)");
+    Exec(
+        "INSERT INTO Class (ClassID, ClassName, [Table], TableId, TableType, TableNumber, Nesting, Rang) VALUES (25, "
+        "'Проба', 'ЗОНА', 'КОД_ЗОНЫ', 'КОД_ТЗ', 'НОМЕР_ЗОНЫ', '0', 5)");
     const char* cols =
         "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, MinValue, "
         "MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query, Condition) VALUES ";
@@ -77,21 +78,26 @@ TEST_F(PackedParameters, EveryKindLoadsShowsEditsAndSaves) {
 
   struct Case {
     int id;
-    int loadedIndex;      // CurrentIndex after the load
-    std::string text;     // its text
-    int choose;           // list position to commit (0: the text below)
+    int loadedIndex;   // CurrentIndex after the load
+    std::string text;  // its text
+    int choose;        // list position to commit (0: the text below)
     std::string typed;
     std::string shownAfter;
     std::vector<std::uint8_t> bytes;  // the field after the commit
   };
   const Case cases[] = {
-      {901, 0, "", 3, "", "Вариант 2", {20}},                // a value list; 1 is in no list
-      {902, 3, "2", 4, "", "Макс", {3}},                      // range with aliases
-      {903, 1, "АБ", 0, "Склад ГСМ №1", "Склад ГСМ №1",     // text, 15 bytes
+      {901, 0, "", 3, "", "Вариант 2", {20}},  // a value list; 1 is in no list
+      {902, 3, "2", 4, "", "Макс", {3}},       // range with aliases
+      {903,
+       1,
+       "АБ",
+       0,
+       "Склад ГСМ №1",
+       "Склад ГСМ №1",  // text, 15 bytes
        {0xD1, 0xEA, 0xEB, 0xE0, 0xE4, 0x20, 0xC3, 0xD1, 0xCC, 0x20, 0xB9, 0x31, 0, 0, 0}},
       {904, 1, "192.168", 0, "10.0.0.1", "10.0.0.1", {'1', '0', '.', '0', '.', '0', '.', '1', 0, 0, 0, 0, 0, 0, 0}},
       {905, 2, "-2", 1, "", "-3", {0xFD, 0xFF}},              // two bytes, low first
-      {907, 2, "1", 3, "", "2", {2, 0, 0, 0}},               // column-held (НОМЕР_ЗОНЫ 1 at load)
+      {907, 2, "1", 3, "", "2", {2, 0, 0, 0}},                // column-held (НОМЕР_ЗОНЫ 1 at load)
       {908, 1, "Периметр", 1, "", "Периметр", {1, 0, 0, 0}},  // kind 9 from its query
       {909, 2, "Да", 1, "", "Нет", {0}},                      // the loader writes a switch's 7 as 1
   };
@@ -185,17 +191,18 @@ TEST_F(PackedParameters, ReadingAValueAndExpandingPlaceholders) {
   SelectRecord(25, 0, 1);
   core::Shared().CurrentSelection(0, model::cls::Panel) = 1;
   db().Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=2",
-               {Value(db::Bytes{10, 1, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '1', ' ', '2', '.', '3', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})});
+               {Value(db::Bytes{10, 1,   'A', 'B', 0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0,  '1', ' ', '2', '.', '3', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})});
   EXPECT_EQ(ReadParametrValue(901, 25, 2), Value(10));
   EXPECT_EQ(ReadParametrValue(903, 25, 2).ToText(), std::string("AB") + std::string(13, '\0'));
   EXPECT_EQ(ReadParametrValue(904, 25, 2), Value("12.3"));
-  EXPECT_EQ(ReadParametrValue(907, 25, 2), Value(2));       // the column
-  EXPECT_EQ(ReadParametrValue(902, 25, 99), Value(2));      // no record: the default
+  EXPECT_EQ(ReadParametrValue(907, 25, 2), Value(2));   // the column
+  EXPECT_EQ(ReadParametrValue(902, 25, 99), Value(2));  // no record: the default
   Exec("UPDATE Parametr SET [Default]=NULL WHERE ParametrID=908");
   EXPECT_THROW(ReadParametrValue(908, 25, 99), db::DbError);  // kind 9 without default fails...
   ui::MessageBoxScript boxes;
   EXPECT_TRUE(GetParametrValue(908, 25, 99).IsNull());
-  ASSERT_EQ(boxes.Texts().size(), 1u);                      // ...with the message
+  ASSERT_EQ(boxes.Texts().size(), 1u);  // ...with the message
   EXPECT_TRUE(GetParametrValue(999, 25, 2).IsNull());
   EXPECT_EQ(boxes.Texts().size(), 2u);
   // The current record of the class wins over the argument.
@@ -228,8 +235,9 @@ TEST_F(PackedParameters, StepZeroEndsAndTheWidestRangeDoesNotWrap) {
 
 TEST_F(PackedParameters, APartialReloadKeepsTheEntriesBeforeItAndTheDependencePassRemoves) {
   MakeKindsClass();
-  Exec("UPDATE Parametr SET Dependence='SELECT Count(*) FROM Class WHERE ClassID=25 AND ?Parametr902=2' "
-       "WHERE ParametrID IN (903, 904)");
+  Exec(
+      "UPDATE Parametr SET Dependence='SELECT Count(*) FROM Class WHERE ClassID=25 AND ?Parametr902=2' "
+      "WHERE ParametrID IN (903, 904)");
   SelectRecord(25, 1, 1);
   LoadClassParametrs(25, 0);
   ASSERT_NE(FindParametrIndex(903), 0);
@@ -258,9 +266,9 @@ TEST_F(PackedParameters, TheModemQuestionMovesOnlyInsideTheList) {
     bool taken;
     int moveTo;
   };
-  for (const Case& c : {Case{1, 1, 2, ui::vbNo, false, 0}, Case{1, 0, 2, ui::vbNo, false, -1},
-                        Case{0, 0, 2, ui::vbNo, false, 1}, Case{0, 1, 2, ui::vbNo, false, -1},
-                        Case{1, 1, 2, ui::vbYes, true, -1}, Case{5, 0, 2, ui::vbNo, true, -1}}) {
+  for (const Case& c :
+       {Case{1, 1, 2, ui::vbNo, false, 0}, Case{1, 0, 2, ui::vbNo, false, -1}, Case{0, 0, 2, ui::vbNo, false, 1},
+        Case{0, 1, 2, ui::vbNo, false, -1}, Case{1, 1, 2, ui::vbYes, true, -1}, Case{5, 0, 2, ui::vbNo, true, -1}}) {
     ui::MessageBoxScript boxes;
     boxes.Answer(c.answer);
     int moveTo = 7;
@@ -323,8 +331,8 @@ TEST_F(PackedParameters, EveryShippedRowLoadsAndEveryImageRoundTrips) {
         }
       }
       // The fields of the parameters not loaded hold bytes of their own.
-      db::Recordset rows = db().OpenRecordset("SELECT ParametrID, SizeValue FROM Parametr WHERE ClassID=" +
-                                              std::to_string(k.cls) + " ORDER BY ParametrID");
+      db::Recordset rows = db().OpenRecordset(
+          "SELECT ParametrID, SizeValue FROM Parametr WHERE ClassID=" + std::to_string(k.cls) + " ORDER BY ParametrID");
       for (; !rows.Eof(); rows.MoveNext())
         if (!loaded.count(rows[0].ToLong()))
           for (int b = 0; b < rows[1].ToLong(); ++b)
@@ -337,7 +345,8 @@ TEST_F(PackedParameters, EveryShippedRowLoadsAndEveryImageRoundTrips) {
       LoadClassParametrs(k.cls, 0);
       EXPECT_TRUE(LoaderFailures().empty());
       for (int i = 1; i <= set.ParameterCount; ++i)
-        EXPECT_NE(set.Parameters[static_cast<size_t>(i)].CurrentIndex, 0) << set.Parameters[static_cast<size_t>(i)].ParametrID;
+        EXPECT_NE(set.Parameters[static_cast<size_t>(i)].CurrentIndex, 0)
+            << set.Parameters[static_cast<size_t>(i)].ParametrID;
       SaveClassParametrs();
       if (k.cls != 6) {
         EXPECT_EQ(Stored(k.table, k.key, 100), first);

@@ -37,8 +37,8 @@ TEST(ListQuery, BadWidthsFailWithTheirErrorNumbers) {
   std::string many = "{SELECT 1}";
   for (int i = 0; i < 21; ++i) many += "1;";
   many += "1";  // 22 widths
-  const Case cases[] = {{"{SELECT 1}256", 6}, {"{SELECT 1}1x", 13}, {"{SELECT 1}-1", 13}, {many, 9},
-                        {"{SELECT 1}99999999999", 6}};
+  const Case cases[] = {
+      {"{SELECT 1}256", 6}, {"{SELECT 1}1x", 13}, {"{SELECT 1}-1", 13}, {many, 9}, {"{SELECT 1}99999999999", 6}};
   for (const Case& c : cases) {
     try {
       ParseListQuery(c.text);

@@ -17,9 +17,9 @@ TEST_F(ShippedFormsTest, EveryControlRowSaysHowItIsSavedAndTextStaysText) {
     std::string name, source, table;
   };
   std::vector<Row> rows;
-  for (db::Recordset rs = db().OpenRecordset(
-           "SELECT FormControls.*, Class.[Table] AS T FROM FormControls LEFT JOIN Class ON "
-           "FormControls.FormID=Class.ClassID ORDER BY FormControls.FormID, ControlId");
+  for (db::Recordset rs =
+           db().OpenRecordset("SELECT FormControls.*, Class.[Table] AS T FROM FormControls LEFT JOIN Class ON "
+                              "FormControls.FormID=Class.ClassID ORDER BY FormControls.FormID, ControlId");
        !rs.Eof(); rs.MoveNext()) {
     SCOPED_TRACE(rs["Name"].ToText());
     ASSERT_FALSE(rs["DataType"].IsNull());

@@ -35,18 +35,36 @@ TEST_P(LoaderCommandTable, CarriesTheFileWholeAndThePortAsAnOption) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoaderCommandTable,
     ::testing::Values(
-        CommandCase{"plain", "/opt/tool", "/data/fw/new.qfw", 3, "/opt/tool/flashrun",
-                    {"/data/fw/new.qfw", "-COM3"}, R"("/opt/tool/flashrun" "/data/fw/new.qfw" -COM3)"},
-        CommandCase{"spaces", "/opt/my tool", "/home/u/fw files/new fw.qfw", 1, "/opt/my tool/flashrun",
+        CommandCase{"plain",
+                    "/opt/tool",
+                    "/data/fw/new.qfw",
+                    3,
+                    "/opt/tool/flashrun",
+                    {"/data/fw/new.qfw", "-COM3"},
+                    R"("/opt/tool/flashrun" "/data/fw/new.qfw" -COM3)"},
+        CommandCase{"spaces",
+                    "/opt/my tool",
+                    "/home/u/fw files/new fw.qfw",
+                    1,
+                    "/opt/my tool/flashrun",
                     {"/home/u/fw files/new fw.qfw", "-COM1"},
                     R"("/opt/my tool/flashrun" "/home/u/fw files/new fw.qfw" -COM1)"},
-        CommandCase{"cyrillic", "/opt/Меркан", "/home/оператор/прошивка ЦБ.qfw", 16, "/opt/Меркан/flashrun",
+        CommandCase{"cyrillic",
+                    "/opt/Меркан",
+                    "/home/оператор/прошивка ЦБ.qfw",
+                    16,
+                    "/opt/Меркан/flashrun",
                     {"/home/оператор/прошивка ЦБ.qfw", "-COM16"},
                     R"("/opt/Меркан/flashrun" "/home/оператор/прошивка ЦБ.qfw" -COM16)"},
-        CommandCase{"quotes", "/opt/tool", R"(/data/a "b" -COM9.qfw)", 2, "/opt/tool/flashrun",
-                    {R"(/data/a "b" -COM9.qfw)", "-COM2"}, R"("/opt/tool/flashrun" "/data/a "b" -COM9.qfw" -COM2)"},
-        CommandCase{"root", "/", "/new.qfw", 10, "/flashrun", {"/new.qfw", "-COM10"},
-                    R"("/flashrun" "/new.qfw" -COM10)"}),
+        CommandCase{"quotes",
+                    "/opt/tool",
+                    R"(/data/a "b" -COM9.qfw)",
+                    2,
+                    "/opt/tool/flashrun",
+                    {R"(/data/a "b" -COM9.qfw)", "-COM2"},
+                    R"("/opt/tool/flashrun" "/data/a "b" -COM9.qfw" -COM2)"},
+        CommandCase{
+            "root", "/", "/new.qfw", 10, "/flashrun", {"/new.qfw", "-COM10"}, R"("/flashrun" "/new.qfw" -COM10)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoaderCommand, IsRefusedForAPortOutsideOneToSixteenOrNoFile) {
@@ -74,9 +92,8 @@ TEST(PortFromText, NamesOnlyTheSixteenEntries) {
   const struct {
     const char* text;
     std::optional<int> port;
-  } cases[] = {{"Com1", 1},  {"Com16", 16},        {"com7", 7},         {" COM12 ", 12},
-               {"Com0", {}}, {"Com17", {}},        {"Com01", {}},       {"Com", {}},
-               {"", {}},     {"3", {}},            {"Com3; rm", {}},    {"Сом3", {}}};
+  } cases[] = {{"Com1", 1},   {"Com16", 16}, {"com7", 7}, {" COM12 ", 12}, {"Com0", {}},     {"Com17", {}},
+               {"Com01", {}}, {"Com", {}},   {"", {}},    {"3", {}},       {"Com3; rm", {}}, {"Сом3", {}}};
   for (const auto& c : cases) EXPECT_EQ(PortFromText(QString::fromUtf8(c.text)), c.port) << c.text;
   for (int port = 1; port <= 16; ++port) EXPECT_EQ(PortFromText(PortText(port)), port);
 }

@@ -54,8 +54,7 @@ TEST_F(LoaderRun, GetsTheFileAndPortExactlyAndKeepsFlashingDisabledUntilItEnds) 
   // Its console shows what it prints, titled with its command line.
   ASSERT_NE(w->Console(), nullptr);
   EXPECT_TRUE(w->Console()->isVisible());
-  EXPECT_EQ(w->Console()->windowTitle(),
-            "\"" + folder_ + "/flashrun\" \"" + firmware + "\" -COM16");
+  EXPECT_EQ(w->Console()->windowTitle(), "\"" + folder_ + "/flashrun\" \"" + firmware + "\" -COM16");
   EXPECT_TRUE(QTest::qWaitFor([&] { return w->Console()->Text().contains("Загрузка " + firmware); }, kDeadlineMs));
 
   ReleaseLoader();

@@ -30,8 +30,8 @@ TEST_F(Window, OpensWithItsDesignedCaptionControlsAndFocusOrder) {
     const char* name;
     QRect twips;
   } controls[] = {
-      {w->Text1, "Text1", {120, 90, 9465, 315}},       {w->Command1, "Command1", {9660, 90, 1425, 315}},
-      {w->Text2, "Text2", {2940, 480, 8145, 8685}},    {w->Picture1, "Picture1", {120, 960, 2805, 8205}},
+      {w->Text1, "Text1", {120, 90, 9465, 315}},          {w->Command1, "Command1", {9660, 90, 1425, 315}},
+      {w->Text2, "Text2", {2940, 480, 8145, 8685}},       {w->Picture1, "Picture1", {120, 960, 2805, 8205}},
       {w->Command2, "Command2", {9660, 9240, 1425, 315}}, {w->Combo1, "Combo1", {120, 480, 2775, 315}},
   };
   for (const auto& c : controls) {
@@ -43,8 +43,7 @@ TEST_F(Window, OpensWithItsDesignedCaptionControlsAndFocusOrder) {
   QStringList order;
   QWidget* next = w->Text1;
   do {
-    if (next->parentWidget() == w.get())
-      order << next->objectName();
+    if (next->parentWidget() == w.get()) order << next->objectName();
     next = next->nextInFocusChain();
   } while (next != w->Text1 && order.size() < 10);
   EXPECT_EQ(order, QStringList({"Text1", "Command1", "Text2", "Picture1", "Command2", "Combo1"}));
@@ -70,7 +69,8 @@ TEST_F(Window, ShowsTheSchemeAtItsOwnSizeAndTheNotesOfTheProgramFolder) {
   QImage scheme(600, 50, QImage::Format_RGB32);  // wider than the box: clipped, not scaled
   scheme.fill(Qt::blue);
   ASSERT_TRUE(scheme.save(Path("shema.bmp"), "BMP"));
-  WriteFile("!readmeu.txt", "\xcf\xee\xe4\xea\xeb\xfe\xf7\xe8\xf2\xe5 \xef\xf0\xe8\xe1\xee\xf0\r\n\xca\xee\xed\xe5\xf6");
+  WriteFile("!readmeu.txt",
+            "\xcf\xee\xe4\xea\xeb\xfe\xf7\xe8\xf2\xe5 \xef\xf0\xe8\xe1\xee\xf0\r\n\xca\xee\xed\xe5\xf6");
   const auto w = Open();
   EXPECT_EQ(w->Picture1->pixmap().size(), QSize(600, 50));
   EXPECT_FALSE(w->Picture1->hasScaledContents());

@@ -30,11 +30,12 @@ class Builder : public ImageDbTest {
   }
   void AddPart(int id, int begin, int size, const char* conversion, const char* source, const char* iteration,
                int command = kCommand) {
-    Exec("INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (?, ?, "
-         "?, ?, ?, ?, ?)",
-         {db::Value(id), db::Value(command), db::Value(begin), db::Value(size),
-          conversion ? db::Value(std::stoi(conversion)) : db::Value(), source ? db::Value(source) : db::Value(),
-          iteration ? db::Value(iteration) : db::Value()});
+    Exec(
+        "INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (?, ?, "
+        "?, ?, ?, ?, ?)",
+        {db::Value(id), db::Value(command), db::Value(begin), db::Value(size),
+         conversion ? db::Value(std::stoi(conversion)) : db::Value(), source ? db::Value(source) : db::Value(),
+         iteration ? db::Value(iteration) : db::Value()});
   }
   void AddByte(int id, int part, const char* conversion, const char* source) {
     Exec("INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (?, ?, ?, ?)",
@@ -97,8 +98,8 @@ TEST_F(Builder, BitFieldsAddUpFromBitZero) {
 }
 
 TEST_F(Builder, ConvertedAndByteBuiltPartsSetTheLengthDifferently) {
-  AddPart(900101, 0, 6, "9", "0", nullptr);    // length 6
-  AddPart(900102, 1, 1, "2", "5", nullptr);    // ends below: length kept
+  AddPart(900101, 0, 6, "9", "0", nullptr);          // length 6
+  AddPart(900102, 1, 1, "2", "5", nullptr);          // ends below: length kept
   AddPart(900103, 2, 2, nullptr, nullptr, nullptr);  // bytes ending at 3: cut to 4
   AddByte(90010301, 900103, "2", "9");
   EXPECT_EQ(Ok(kCommand, 11), (Image{0, 5, 9, 0}));
@@ -167,12 +168,10 @@ TEST_F(Builder, BadRulesFailNamingTheirRowAndGiveNoImage) {
          t.AddByte(90010102, 900101, "2", "2");
        },
        "ExportByte 90010102", "Error put data!"},
-      {"a converted part past the type's image",
-       [](Builder& t) { t.AddPart(900101, 3000, 1, "2", "1", nullptr); }, "ExportPart 900101",
-       "Error exportdata create!"},
-      {"an iteration without a dot",
-       [](Builder& t) { t.AddPart(900101, 0, 1, nullptr, nullptr, "ЗОНА"); }, "ExportPart 900101",
-       "Error exportdata create!"},
+      {"a converted part past the type's image", [](Builder& t) { t.AddPart(900101, 3000, 1, "2", "1", nullptr); },
+       "ExportPart 900101", "Error exportdata create!"},
+      {"an iteration without a dot", [](Builder& t) { t.AddPart(900101, 0, 1, nullptr, nullptr, "ЗОНА"); },
+       "ExportPart 900101", "Error exportdata create!"},
       {"an iteration over a missing table",
        [](Builder& t) { t.AddPart(900101, 0, 1, nullptr, nullptr, "НетТакой.Номер"); }, "ExportPart 900101",
        "Error exportdata create!"},

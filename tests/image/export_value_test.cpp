@@ -24,7 +24,8 @@ struct ConversionCase {
 TEST(Conversions, WriteEachCodeAsTheTableSays) {
   const Image before{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
   const std::vector<ConversionCase> cases = {
-      {"code 1: trimmed text, neither padded nor cut", 1, Value("  MD  "), 1, Image{0xAA, 0x4D, 0x44, 0xAA, 0xAA, 0xAA}},
+      {"code 1: trimmed text, neither padded nor cut", 1, Value("  MD  "), 1,
+       Image{0xAA, 0x4D, 0x44, 0xAA, 0xAA, 0xAA}},
       {"code 1: Cyrillic in code page 1251", 1, Value("Щ"), 0, Image{0xD9, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
       {"code 1: an empty text writes nothing", 1, Value("   "), 0, before},
       {"code 1: Null fails", 1, Value(), 0, std::nullopt},
@@ -89,8 +90,7 @@ TEST(Sources, AreToldApartInOrder) {
   };
   for (const Case& c : {Case{"12", SourceKind::Number}, Case{" -7 ", SourceKind::Number},
                         Case{"2.5", SourceKind::Number}, Case{"1e3", SourceKind::Number},
-                        Case{"SELECT 1", SourceKind::Query}, Case{"1x", SourceKind::Query},
-                        Case{"", SourceKind::Query},
+                        Case{"SELECT 1", SourceKind::Query}, Case{"1x", SourceKind::Query}, Case{"", SourceKind::Query},
                         Case{"SELECT GetParametr002002, КОД_ПРИБОРА FROM ПРИБОР", SourceKind::QueryWithItems},
                         Case{"GetParametr002002", SourceKind::ParameterItem},
                         Case{"GetParametr002002 AND ЗОНА.НОМЕР_ЗОНЫ=3", SourceKind::ParameterItem},
@@ -165,8 +165,8 @@ TEST_F(SourceValues, AParameterOfNoSelectedRecordIsItsDefault) {
 }
 
 TEST_F(SourceValues, BadSourcesFail) {
-  for (const char* source : {"SELECT Nope FROM ПРИБОР", "SELECT * FROM НетТакой", "GetParametrABC002",
-                             "GetParametr002", "SELECT GetParametr002002 КОД_ПРИБОРА FROM ПРИБОР",
+  for (const char* source : {"SELECT Nope FROM ПРИБОР", "SELECT * FROM НетТакой", "GetParametrABC002", "GetParametr002",
+                             "SELECT GetParametr002002 КОД_ПРИБОРА FROM ПРИБОР",
                              "SELECT GetParametr999002, КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200"})
     EXPECT_THROW(EvaluateExportSource(source), db::DbError) << source;
 }

@@ -64,7 +64,9 @@ TEST_F(FixedImage, AnEmptyPanelHasOnlyItsSignatureAndCheckByte) {
   expected[527] = 255;
   EXPECT_EQ(r.bytes, expected);
   Exec("UPDATE ПРИБОР SET ВЕРСИЯ=4");  // neither the version
-  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ) VALUES (1, 10, 9, 1, 3)");  // nor the display unit's
+  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ) VALUES (1, 10, 9, 1, 3)");  // nor the
+                                                                                                           // display
+                                                                                                           // unit's
   EXPECT_EQ(BuildFixedPanelImage(10).bytes, expected);
 }
 
@@ -79,11 +81,15 @@ TEST_F(FixedImage, WhatCannotBeLaidOutIsRefusedWithNoImage) {
       {"a zone beyond line 250", [](FixedImage& t) { t.Zone(1, 10, 251, 1, 0, false); }, "line 251"},
       {"a relay on line 0", [](FixedImage& t) { t.Output(200, 10, 0, 9, 0); }, "line 0"},
       {"a missing output 3", [](FixedImage& t) { t.Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=103"); }, "output 3"},
-      {"an output 1 mode beyond two bits", [](FixedImage& t) { t.Exec("UPDATE ВЫХОД SET КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=101"); },
-       "output 1"},
-      {"a byte past 255", [](FixedImage& t) { t.Zone(1, 10, 1, 2, 0, false, {{410, 4}}); }, "zone 1"},
-      {"a zone without a number", [](FixedImage& t) { t.Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ) VALUES (7, 10, 1)"); },
-       "number"},
+      {"an output 1 mode beyond two bits",
+       [](FixedImage& t) { t.Exec("UPDATE ВЫХОД SET КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=101"); }, "output 1"},
+      {"a byte past 255",
+       [](FixedImage& t) {
+         t.Zone(1, 10, 1, 2, 0, false, {{410, 4}});
+       },
+       "zone 1"},
+      {"a zone without a number",
+       [](FixedImage& t) { t.Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ) VALUES (7, 10, 1)"); }, "number"},
       {"more than 250 keys",
        [](FixedImage& t) {
          for (int n = 1; n <= 251; ++n)

@@ -121,7 +121,8 @@ TEST_F(Golden, Types13_15_16) {
   for (const Case& c : {Case{13, '3'}, Case{15, '6'}, Case{16, '8'}}) {
     SCOPED_TRACE(c.type);
     ExpectLayout(Built(6, c.type), 1169,
-                 {{1, "signature 'C'", 'C'}, {2, "signature digit", static_cast<std::uint8_t>(c.second)},
+                 {{1, "signature 'C'", 'C'},
+                  {2, "signature digit", static_cast<std::uint8_t>(c.second)},
                   {143, "check byte of an empty image", 255}});
   }
 }
@@ -232,9 +233,9 @@ TEST_F(Golden, Type11Bodies) {
     std::size_t size;
     std::uint8_t code;
   };
-  for (const Short& s : {Short{5200, 1, 200}, Short{5120, 1, 120}, Short{5129, 1, 129}, Short{5049, 1, 49},
-                         Short{5067, 1, 67}, Short{5070, 1, 70}, Short{5022, 1, 22}, Short{5021, 3, 21},
-                         Short{5038, 1, 38}}) {
+  for (const Short& s :
+       {Short{5200, 1, 200}, Short{5120, 1, 120}, Short{5129, 1, 129}, Short{5049, 1, 49}, Short{5067, 1, 67},
+        Short{5070, 1, 70}, Short{5022, 1, 22}, Short{5021, 3, 21}, Short{5038, 1, 38}}) {
     SCOPED_TRACE(s.command);
     ExpectLayout(Built(s.command, 11), s.size, {{0, "command code", s.code}});
   }
@@ -252,8 +253,7 @@ TEST_F(Golden, Type17Bodies) {
                   {10, "zone 1 A: 16*3", 48},
                   {11, "zone 1 B: partition 1", 1}});
   }
-  ExpectLayout(Built(7008, 17), 20,
-               {{0, "command 8", 8}, {4, "output 1 mode 2", 2}, {5, "output 1 delay 4 s", 4}});
+  ExpectLayout(Built(7008, 17), 20, {{0, "command 8", 8}, {4, "output 1 mode 2", 2}, {5, "output 1 delay 4 s", 4}});
   struct Short {
     int command;
     std::size_t size;

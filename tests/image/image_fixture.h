@@ -68,7 +68,6 @@ class ImageDbTest : public ::testing::Test {
     core::Shared().Reset();
   }
 
-
  public:
   db::Database& db() { return core::Shared().LocalBase; }
   void Exec(const std::string& sql, const std::vector<db::Value>& params = {}) { db().Execute(sql, params); }
@@ -81,8 +80,8 @@ class ImageDbTest : public ::testing::Test {
   model::Image ParamImage(int classId, const Params& values) {
     model::Image image = model::NewClassImage(db(), classId);
     for (const auto& [id, v] : values) {
-      db::Recordset p = db().OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" +
-                                           std::to_string(id));
+      db::Recordset p =
+          db().OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(id));
       EXPECT_FALSE(p.Eof()) << "parameter " << id;
       if (p.Eof()) continue;
       model::WriteParametrValue(image, model::GetParametrOffset(db(), id), p[0].ToLong(), p[1].ToLong(), v);
@@ -101,38 +100,42 @@ class ImageDbTest : public ::testing::Test {
     SetParams("ПРИБОР", "КОД_ПРИБОРА", code, 2, p);
   }
   void Partition(int code, int panel, int number) {
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
-         "VALUES (" + std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, 1, " + std::to_string(number) +
-         ")");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+        "VALUES (" +
+        std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, 1, " + std::to_string(number) + ")");
   }
   void Zone(int code, int panel, int number, int type, int partition, bool roundTheClock, const Params& p = {}) {
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
-         "КРУГЛОСУТОЧНАЯ) VALUES (" + std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " +
-         std::to_string(partition) + ", " + std::to_string(type) + ", " + std::to_string(number) + ", " +
-         (roundTheClock ? "True" : "False") + ")");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
+        "КРУГЛОСУТОЧНАЯ) VALUES (" +
+        std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " + std::to_string(partition) + ", " +
+        std::to_string(type) + ", " + std::to_string(number) + ", " + (roundTheClock ? "True" : "False") + ")");
     SetParams("ЗОНА", "КОД_ЗОНЫ", code, 4, p);
   }
   void Output(int code, int panel, int number, int type, int mode, const Params& p = {}) {
-    Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
-         "КОД_РЕЖИМА) VALUES (" + std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " +
-         std::to_string(type) + ", " + std::to_string(number) + ", " + std::to_string(mode) + ")");
+    Exec(
+        "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+        "КОД_РЕЖИМА) VALUES (" +
+        std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " + std::to_string(type) + ", " +
+        std::to_string(number) + ", " + std::to_string(mode) + ")");
     SetParams("ВЫХОД", "КОД_ВЫХОДА", code, 5, p);
   }
   void Key(int code, int panel, int number, int type, const std::string& identifier, bool blocked = false,
            std::vector<int> partitions = {}, const Params& p = {}) {
-    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, "
-         "БЛОКИРОВКА) VALUES (" + std::to_string(code) + ", 1, " + std::to_string(panel) + ", " +
-         std::to_string(type) + ", " + std::to_string(number) + ", ?, " + (blocked ? "True" : "False") + ")",
-         {db::Value(identifier)});
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, "
+        "БЛОКИРОВКА) VALUES (" +
+            std::to_string(code) + ", 1, " + std::to_string(panel) + ", " + std::to_string(type) + ", " +
+            std::to_string(number) + ", ?, " + (blocked ? "True" : "False") + ")",
+        {db::Value(identifier)});
     for (int partition : partitions)
       Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + std::to_string(partition) + ", " +
            std::to_string(code) + ")");
     SetParams("КЛЮЧИ", "КОД_КЛЮЧА", code, 7, p);
   }
 
-  library::PanelImageResult Build(int commandId, int panel, int key = 0) {
-    return BuildImage(commandId, {panel, key});
-  }
+  library::PanelImageResult Build(int commandId, int panel, int key = 0) { return BuildImage(commandId, {panel, key}); }
 
   std::string dumps_;
 };

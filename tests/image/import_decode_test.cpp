@@ -109,12 +109,12 @@ TEST(ImportDecode, RefusesForeignSignaturesAndImagesShorterThanTheirKeyTable) {
 
 TEST(ImportDecode, LineEntriesGiveZoneTypeParametersAndTheRoundTheClockFlag) {
   Bytes b = Type8();
-  Line(b, 1, 0x00, 0x00);             // fire, 400 = 0, not round the clock
-  Line(b, 2, 0b10'11'1'1'10, 0x80);   // security kind 3: 401 = 2, 406 = 1, 405 = 1, 410 = 2; round the clock
-  Line(b, 3, 0b01'01'0'0'01, 0x7F);   // kind 1: no zone type; bits 0-6 of B unread for type 8
-  Line(b, 4, 0b00'00'0'0'11, 0x00);   // fire, 400 = 3
-  b[64] = 0b00'11'10'01;              // output modes 1, 2, 3, 0
-  b[65] = 0b1010101;                  // option bits 0, 2, 4, 6
+  Line(b, 1, 0x00, 0x00);            // fire, 400 = 0, not round the clock
+  Line(b, 2, 0b10'11'1'1'10, 0x80);  // security kind 3: 401 = 2, 406 = 1, 405 = 1, 410 = 2; round the clock
+  Line(b, 3, 0b01'01'0'0'01, 0x7F);  // kind 1: no zone type; bits 0-6 of B unread for type 8
+  Line(b, 4, 0b00'00'0'0'11, 0x00);  // fire, 400 = 3
+  b[64] = 0b00'11'10'01;             // output modes 1, 2, 3, 0
+  b[65] = 0b1010101;                 // option bits 0, 2, 4, 6
   const ImportedPanel p = DecodeReadBackImage(b);
   const ImportedZone& fire = ZoneNumbered(p, 1);
   EXPECT_EQ(fire.zoneType, 2);
@@ -193,7 +193,7 @@ TEST(ImportDecode, AMaskNamingAZoneThePanelHasNotIsRefused) {
 
 TEST(ImportDecode, Type10LoopBlocksAreNumberedByTheLinesTheyOwn) {
   Bytes b = Type10();
-  b[64 + 1] = 0x05;      // group 0 (lines 25..28): line 25, partition 5
+  b[64 + 1] = 0x05;       // group 0 (lines 25..28): line 25, partition 5
   b[64 + 16 + 6] = 0x31;  // group 2 (lines 33..36): line 36, a security zone, no partition
   b[512 + 3] = 0x80;      // group 56 (lines 249, 250): line 250 round the clock
   ImportedPanel p = DecodeReadBackImage(b);

@@ -71,27 +71,34 @@ TEST_F(ImportFailure, ImagesThatAreNotAPanelsAreRefusedBeforeAnyRowIsWritten) {
   };
   const Case cases[] = {
       {"empty", [] { return Bytes{}; }},
-      {"a signature alone", [] { return Bytes{'1', '6'}; }},
+      {"a signature alone",
+       [] {
+         return Bytes{'1', '6'};
+       }},
       {"cut short in the key table", [&] { return Bytes(eight.begin(), eight.begin() + 2000); }},
       {"ending one byte before the end of its key table", [&] { return Bytes(ten.begin(), ten.begin() + 2527); }},
-      {"no signature (a file never written)", [&] {
+      {"no signature (a file never written)",
+       [&] {
          Bytes b = eight;
          b[0] = b[1] = 0;
          return b;
        }},
-      {"an unknown signature", [&] {
+      {"an unknown signature",
+       [&] {
          Bytes b = eight;
          b[1] = '7';
          return b;
        }},
-      {"the signature where a written image has it", [&] {
+      {"the signature where a written image has it",
+       [&] {
          Bytes b = ReadBack(3, 8);
          b[2] = b[1];
          b[1] = b[0];
          b[0] = 0;
          return b;
        }},
-      {"a key naming zones the panel has not", [&] {
+      {"a key naming zones the panel has not",
+       [&] {
          Bytes b = ten;
          b.resize(1169);
          b[0] = 'C';
@@ -107,9 +114,7 @@ TEST_F(ImportFailure, ImagesThatAreNotAPanelsAreRefusedBeforeAnyRowIsWritten) {
   }
 }
 
-TEST_F(ImportFailure, AnImageForASiteThatDoesNotExistIsRefused) {
-  ExpectRefused(ReadBack(3, 8), 99);
-}
+TEST_F(ImportFailure, AnImageForASiteThatDoesNotExistIsRefused) { ExpectRefused(ReadBack(3, 8), 99); }
 
 TEST_F(ImportFailure, AnImageOfAPanelTypeTheImportDoesNotTakeIsRefused) {
   // The Пельтан's configuration and the Ольмин's parameter request carry no

@@ -48,7 +48,8 @@ class ImportRoundTrip : public testing::ImportTest {
     std::set<std::int64_t> out;
     db::Recordset r = db().OpenRecordset(
         "SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ INNER JOIN [Р-К] ON РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-К].КОД_РАЗДЕЛА WHERE "
-        "[Р-К].КОД_КЛЮЧА=" + Str(key));
+        "[Р-К].КОД_КЛЮЧА=" +
+        Str(key));
     for (; !r.Eof(); r.MoveNext()) out.insert(r[0].ToLong());
     return out;
   }
@@ -57,7 +58,8 @@ class ImportRoundTrip : public testing::ImportTest {
     std::set<std::int64_t> out;
     db::Recordset r = db().OpenRecordset(
         "SELECT НОМЕР_ЗОНЫ, НОМЕР_РАЗДЕЛА FROM ЗОНА INNER JOIN РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА WHERE "
-        "ЗОНА.КОД_ПРИБОРА=" + Str(panel) + (enabledOnly ? " AND КОД_ТЗ<>4" : ""));
+        "ЗОНА.КОД_ПРИБОРА=" +
+        Str(panel) + (enabledOnly ? " AND КОД_ТЗ<>4" : ""));
     for (; !r.Eof(); r.MoveNext())
       if (numbers.count(r[1].ToLong())) out.insert(r[0].ToLong());
     return out;
@@ -99,7 +101,8 @@ class ImportRoundTrip : public testing::ImportTest {
     // Blocks.
     Rows3 blocks;
     for (db::Recordset b = db().OpenRecordset("SELECT КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ, КОД_ОБЪЕКТА FROM БЛОК WHERE "
-                                              "КОД_ПРИБОРА=" + p + " ORDER BY КОД_БЛОКА");
+                                              "КОД_ПРИБОРА=" +
+                                              p + " ORDER BY КОД_БЛОКА");
          !b.Eof(); b.MoveNext()) {
       blocks.push_back({b[0].ToLong(), b[1].ToLong(), b[2].ToLong()});
       EXPECT_EQ(b[3].ToLong(), 2);
@@ -109,13 +112,14 @@ class ImportRoundTrip : public testing::ImportTest {
     // Outputs: numbers 1..n on block 1, the original's modes.
     db::Recordset o = db().OpenRecordset(
         "SELECT ВЫХОД.КОД_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, КОД_ТИПА_ВЫХОДА, КОД_ТБ, НОМЕР_БЛОКА FROM ВЫХОД INNER JOIN "
-        "БЛОК ON ВЫХОД.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE ВЫХОД.КОД_ПРИБОРА=" + p + " ORDER BY НОМЕР_ВЫХОДА");
+        "БЛОК ON ВЫХОД.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE ВЫХОД.КОД_ПРИБОРА=" +
+        p + " ORDER BY НОМЕР_ВЫХОДА");
     int outputs = 0;
     for (; !o.Eof(); o.MoveNext()) {
       const std::int64_t number = o[1].ToLong();
       EXPECT_EQ(number, ++outputs);
-      const db::Value mode = One("SELECT КОД_РЕЖИМА FROM ВЫХОД WHERE КОД_ПРИБОРА=" + Str(c.panel) +
-                                 " AND НОМЕР_ВЫХОДА=" + Str(number));
+      const db::Value mode =
+          One("SELECT КОД_РЕЖИМА FROM ВЫХОД WHERE КОД_ПРИБОРА=" + Str(c.panel) + " AND НОМЕР_ВЫХОДА=" + Str(number));
       EXPECT_EQ(o[2].ToLong(), mode.IsNull() ? 0 : mode.ToLong()) << "output " << number;
       EXPECT_EQ(ParamOf("ВЫХОД", "КОД_ВЫХОДА", o[0].ToLong(), 509), o[2].ToLong());
       EXPECT_EQ(o[3].ToLong(), 1);
@@ -126,14 +130,17 @@ class ImportRoundTrip : public testing::ImportTest {
 
     // Partitions: named after their numbers, every zone in one of the panel's.
     for (db::Recordset r = db().OpenRecordset("SELECT НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ, КОД_ТИПА_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
-                                              "КОД_ПРИБОРА=" + p);
+                                              "КОД_ПРИБОРА=" +
+                                              p);
          !r.Eof(); r.MoveNext()) {
       EXPECT_EQ(r[1].ToText(), "Раздел №" + r[0].ToText());
       EXPECT_EQ(r[2].ToLong(), 1);
     }
     EXPECT_EQ(Count("ЗОНА WHERE КОД_ПРИБОРА=" + p), c.zones);
-    EXPECT_EQ(Count("ЗОНА WHERE КОД_ПРИБОРА=" + p + " AND КОД_РАЗДЕЛА NOT IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
-                    "КОД_ПРИБОРА=" + p + ")"),
+    EXPECT_EQ(Count("ЗОНА WHERE КОД_ПРИБОРА=" + p +
+                    " AND КОД_РАЗДЕЛА NOT IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
+                    "КОД_ПРИБОРА=" +
+                    p + ")"),
               0);
 
     // Keys.
@@ -141,12 +148,15 @@ class ImportRoundTrip : public testing::ImportTest {
     std::set<std::int64_t> named;  // zones the keys' masks name
     const bool maskFamily = c.command != 4;
     const bool hasKeys = !c.keys.empty();
-    db::Recordset k = db().OpenRecordset("SELECT КОД_КЛЮЧА, НОМЕР_КЛЮЧА, КОД_ТИПА_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ "
-                                         "WHERE КОД_ПРИБОРА=" + p + " ORDER BY НОМЕР_КЛЮЧА");
+    db::Recordset k = db().OpenRecordset(
+        "SELECT КОД_КЛЮЧА, НОМЕР_КЛЮЧА, КОД_ТИПА_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ "
+        "WHERE КОД_ПРИБОРА=" +
+        p + " ORDER BY НОМЕР_КЛЮЧА");
     // The original's keys in the order of their images: unblocked, by number.
-    db::Recordset ok = db().OpenRecordset("SELECT КОД_КЛЮЧА, НОМЕР_КЛЮЧА, КОД_ТИПА_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE "
-                                          "БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=" + Str(c.panel) +
-                                          " ORDER BY НОМЕР_КЛЮЧА");
+    db::Recordset ok = db().OpenRecordset(
+        "SELECT КОД_КЛЮЧА, НОМЕР_КЛЮЧА, КОД_ТИПА_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE "
+        "БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=" +
+        Str(c.panel) + " ORDER BY НОМЕР_КЛЮЧА");
     for (; !k.Eof(); k.MoveNext()) {
       numbers.push_back(k[1].ToLong());
       const std::int64_t key = k[0].ToLong();
@@ -187,15 +197,18 @@ class ImportRoundTrip : public testing::ImportTest {
     // loop parameters, 24-hour flag, block and (types 10, 22) partition.
     db::Recordset z = db().OpenRecordset(
         "SELECT ЗОНА.КОД_ЗОНЫ, НОМЕР_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ, Nz(НОМЕР_РАЗДЕЛА, 0) FROM РАЗДЕЛ RIGHT JOIN ЗОНА "
-        "ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=" + Str(c.panel));
+        "ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=" +
+        Str(c.panel));
     for (; !z.Eof(); z.MoveNext()) {
       const std::int64_t number = z[1].ToLong(), type = z[2].ToLong(), partition = z[4].ToLong();
       if (type != 1 && type != 2) continue;
       SCOPED_TRACE("zone " + std::to_string(number));
       db::Recordset n = db().OpenRecordset(
-          "SELECT ЗОНА.КОД_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ, Nz(НОМЕР_РАЗДЕЛА, 0), КОД_ТБ, НОМЕР_БЛОКА FROM (ЗОНА LEFT JOIN "
+          "SELECT ЗОНА.КОД_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ, Nz(НОМЕР_РАЗДЕЛА, 0), КОД_ТБ, НОМЕР_БЛОКА FROM (ЗОНА LEFT "
+          "JOIN "
           "РАЗДЕЛ ON ЗОНА.КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) LEFT JOIN БЛОК ON ЗОНА.КОД_БЛОКА=БЛОК.КОД_БЛОКА WHERE "
-          "ЗОНА.КОД_ПРИБОРА=" + p + " AND НОМЕР_ЗОНЫ=" + Str(number));
+          "ЗОНА.КОД_ПРИБОРА=" +
+          p + " AND НОМЕР_ЗОНЫ=" + Str(number));
       ASSERT_FALSE(n.Eof());
       // A zone no partition carries is disabled: by its partition number 0
       // (type 10), or, on a panel with keys, by no key naming it.
@@ -263,7 +276,9 @@ TEST_F(ImportRoundTrip, LoopBlocksKeepTheNumbersOfTheirLinesSoABlockAddedLaterFi
   const std::int64_t panel = One("SELECT Max(КОД_ПРИБОРА) FROM ПРИБОР").ToLong();
   const std::string p = std::to_string(panel);
   EXPECT_EQ(One("SELECT НОМЕР_БЛОКА FROM БЛОК INNER JOIN ЗОНА ON БЛОК.КОД_БЛОКА=ЗОНА.КОД_БЛОКА WHERE "
-                "ЗОНА.КОД_ПРИБОРА=" + p + " AND НОМЕР_ЗОНЫ=33").ToLong(),
+                "ЗОНА.КОД_ПРИБОРА=" +
+                p + " AND НОМЕР_ЗОНЫ=33")
+                .ToLong(),
             3);
   // The next loop block takes the free number 2 and lines 29..32, which no
   // zone of the panel holds yet.
@@ -272,9 +287,10 @@ TEST_F(ImportRoundTrip, LoopBlocksKeepTheNumbersOfTheirLinesSoABlockAddedLaterFi
   cur(model::sel::Type, model::cls::Panel) = 10;
   cur(model::sel::Type, model::cls::Block) = library::kLoopBlock;
   ASSERT_TRUE(library::CreateBlock(library::kLoopBlock, 0, 0));
-  EXPECT_EQ(One("SELECT НОМЕР_БЛОКА FROM БЛОК WHERE КОД_БЛОКА=" +
-                std::to_string(cur(model::sel::Code, model::cls::Block))).ToLong(),
-            2);
+  EXPECT_EQ(
+      One("SELECT НОМЕР_БЛОКА FROM БЛОК WHERE КОД_БЛОКА=" + std::to_string(cur(model::sel::Code, model::cls::Block)))
+          .ToLong(),
+      2);
   EXPECT_EQ(Count("(SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=" + p + " GROUP BY НОМЕР_ЗОНЫ HAVING Count(*)>1)"),
             0);
   EXPECT_EQ(Count("ЗОНА WHERE КОД_ПРИБОРА=" + p + " AND НОМЕР_ЗОНЫ BETWEEN 29 AND 32"), 4);

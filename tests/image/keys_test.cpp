@@ -21,10 +21,9 @@ TEST(Identifiers, GiveSevenBytesFromTheirHexPairs) {
            Case{"123456789", {0x02, 0x01, 0xF9, 0x87, 0x65, 0x43, 0x21}},         // PW21436587F90102
            Case{"1234567890123456", {0x56, 0x34, 0x12, 0x90, 0x78, 0x56, 0x34}},  // 16 digits: a ROM code
            Case{"00F100000000000A", {0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF1}},
-           Case{"5e0000012345ab01", {0x01, 0xAB, 0x45, 0x23, 0x01, 0x00, 0x00}},  // either case
-           Case{"AB", {0, 0, 0, 0, 0, 0, 0}},                                     // missing pairs: 0
-           Case{"", {0, 0, 0, 0, 0, 0, 0}},
-           Case{"ZZZZZZZZZZZZZZZZ", {0, 0, 0, 0, 0, 0, 0}},                       // not hex: 0
+           Case{"5e0000012345ab01", {0x01, 0xAB, 0x45, 0x23, 0x01, 0x00, 0x00}},              // either case
+           Case{"AB", {0, 0, 0, 0, 0, 0, 0}},                                                 // missing pairs: 0
+           Case{"", {0, 0, 0, 0, 0, 0, 0}}, Case{"ZZZZZZZZZZZZZZZZ", {0, 0, 0, 0, 0, 0, 0}},  // not hex: 0
        })
     EXPECT_EQ(IdentifierBytes(c.text), c.bytes) << c.text;
 }
@@ -66,8 +65,9 @@ class SingleKey : public testing::ImageDbTest {
   void SetUp() override {
     ImageDbTest::SetUp();
     Panel(11, 11, 3);
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, CardCollector) VALUES "
-         "(1, 11, 2, 1, 0)");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, CardCollector) VALUES "
+        "(1, 11, 2, 1, 0)");
     Key(1, 11, 1, 3, "5E0000012345AB01", false, {1});
   }
   void Reader(int code, int number, int direction) {

@@ -47,8 +47,8 @@ TEST_F(LoopTypes, EveryOfferedLoopTypeOfEveryZoneKindComesBackFromTheImage) {
     ASSERT_FALSE(offered.empty()) << "kind " << kind;
     for (int loop : offered)
       for (const Family& f : families) {
-        SCOPED_TRACE("panel type " + std::to_string(f.panel) + ", zone kind " + std::to_string(kind) +
-                     ", loop type " + std::to_string(loop));
+        SCOPED_TRACE("panel type " + std::to_string(f.panel) + ", zone kind " + std::to_string(kind) + ", loop type " +
+                     std::to_string(loop));
         Exec("UPDATE ЗОНА SET КОД_ТЗ=" + std::to_string(kind) + " WHERE КОД_ЗОНЫ=" + std::to_string(f.zone));
         SetParams("ЗОНА", "КОД_ЗОНЫ", f.zone, 4, {{400, loop}});
         const auto built = Build(f.command, f.panel);

@@ -27,7 +27,7 @@ Bytes AsReadBack(Bytes written) {
 
 struct ReadZone {
   int number = 0;
-  int zoneType = 0;  // 1 security, 2 fire, 0 neither
+  int zoneType = 0;               // 1 security, 2 fire, 0 neither
   std::map<int, int> parameters;  // 400, 401, 405, 406, 410 as read
   bool roundTheClock = false;
   int partition = 0;  // type 10 only
@@ -54,18 +54,43 @@ int Bits(std::uint8_t v, int first, int count) { return (v >> first) & ((1 << co
 ReadPanel Read(const Bytes& image) {
   ReadPanel p;
   const std::string sig{static_cast<char>(image.at(0)), static_cast<char>(image.at(1))};
-  const std::map<std::string, int> types = {{"16", 8}, {"24", 9}, {"MD", 10}, {"M3", 10}, {"C3", 13},
+  const std::map<std::string, int> types = {{"16", 8},  {"24", 9},  {"MD", 10}, {"M3", 10}, {"C3", 13},
                                             {"C5", 14}, {"C6", 15}, {"C8", 16}, {"MG", 22}};
   p.panelType = types.at(sig);
   int zones = 0, modes = 0, outputs = 0, keyStart = 0, keySize = 0, keyLast = 0;
   switch (p.panelType) {
-    case 8: zones = 16; modes = 64; outputs = 4; keyStart = 144; keySize = 16; keyLast = 2191; break;
-    case 9: zones = 24; modes = 64; outputs = 4; keyStart = 144; keySize = 16; keyLast = 2191; break;
+    case 8:
+      zones = 16;
+      modes = 64;
+      outputs = 4;
+      keyStart = 144;
+      keySize = 16;
+      keyLast = 2191;
+      break;
+    case 9:
+      zones = 24;
+      modes = 64;
+      outputs = 4;
+      keyStart = 144;
+      keySize = 16;
+      keyLast = 2191;
+      break;
     case 10:
-    case 22: zones = 24; modes = 516; outputs = 4; keyStart = 528; keySize = 8; keyLast = 2527; break;
+    case 22:
+      zones = 24;
+      modes = 516;
+      outputs = 4;
+      keyStart = 528;
+      keySize = 8;
+      keyLast = 2527;
+      break;
     default:
       zones = std::map<int, int>{{13, 3}, {14, 5}, {15, 6}, {16, 8}}.at(p.panelType);
-      modes = 32; outputs = 2; keyStart = 144; keySize = 16; keyLast = 1167;
+      modes = 32;
+      outputs = 2;
+      keyStart = 144;
+      keySize = 16;
+      keyLast = 1167;
   }
   const auto zone = [&](int offset) {
     const std::uint8_t a = image.at(offset), b = image.at(offset + 1);
@@ -132,7 +157,8 @@ class RoundTrip : public testing::SiteTest {
   void ExpectZones(const ReadPanel& read, int panel) {
     db::Recordset z = db().OpenRecordset(
         "SELECT ЗОНА.КОД_ЗОНЫ, НОМЕР_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ, Nz(НОМЕР_РАЗДЕЛА, 0) FROM РАЗДЕЛ RIGHT JOIN ЗОНА "
-        "ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=" + std::to_string(panel));
+        "ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=" +
+        std::to_string(panel));
     for (; !z.Eof(); z.MoveNext()) {
       const int number = z[1].ToLong(), type = z[2].ToLong();
       SCOPED_TRACE("zone " + std::to_string(number));
@@ -162,8 +188,8 @@ class RoundTrip : public testing::SiteTest {
   }
   int ParamOf(const std::string& table, const std::string& id, int code, int parametr) {
     const db::Value image = One("SELECT ДАННЫЕ FROM " + table + " WHERE " + id + "=" + std::to_string(code));
-    db::Recordset p = db().OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" +
-                                         std::to_string(parametr));
+    db::Recordset p =
+        db().OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
     return model::ReadParametrValue(image.AsBytes(), model::GetParametrOffset(db(), parametr), p[0].ToLong(),
                                     p[1].ToLong())
         ->ToLong();

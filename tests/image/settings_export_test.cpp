@@ -132,7 +132,7 @@ TEST_F(SettingsExportTest, TheBareNameRules) {
   const Case cases[] = {
       {"ABC.qcf", {}},
       {"1.2.3", {}},
-      {"abcdefghijklmnopqrstu.qcf", {}},   // 25 characters
+      {"abcdefghijklmnopqrstu.qcf", {}},         // 25 characters
       {"abcdefghijklmnopqrstuv.qcf", kTooLong},  // 26
       {"Имя.qcf", kBadCharacter},
       {"a b.qcf", kBadCharacter},
@@ -179,7 +179,8 @@ TEST_F(SettingsExportTest, TheBareNameRules) {
 // An existing file: Yes replaces it whole, No asks for a name again with
 // the name still in the dialog, Cancel ends the command.
 TEST_F(SettingsExportTest, AnExistingFileIsReplacedOnlyAfterYes) {
-  const QString question = QStringLiteral("Файл '") + Path("OLD.qcf") + QStringLiteral("' уже существует. Заменить его?");
+  const QString question =
+      QStringLiteral("Файл '") + Path("OLD.qcf") + QStringLiteral("' уже существует. Заменить его?");
   const Bytes old(20000, 0xAB);  // longer than the new content
   struct Case {
     const char* what;

@@ -90,8 +90,8 @@ inline std::vector<Section> SplitSections(const Bytes& file) {
       ADD_FAILURE() << "section at " << at << " has length " << n;
       break;
     }
-    Section s{file[at + 2] | (file[at + 3] << 8), Bytes(file.begin() + static_cast<long>(at + 4),
-                                                        file.begin() + static_cast<long>(at + n - 4))};
+    Section s{file[at + 2] | (file[at + 3] << 8),
+              Bytes(file.begin() + static_cast<long>(at + 4), file.begin() + static_cast<long>(at + n - 4))};
     EXPECT_EQ(Framed(s), Bytes(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + n)))
         << "the sum of the section at " << at << " (id " << s.id << ")";
     sections.push_back(std::move(s));
@@ -117,15 +117,18 @@ class SettingsDbTest : public ImageDbTest {
   static std::string S(std::int64_t v) { return std::to_string(v); }
 
   void Block(int code, int panel, int type, int number, int version = 0, const char* name = nullptr) {
-    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ, ХАРАКТЕРИСТИКА) VALUES (" +
-             S(code) + ", 1, " + S(panel) + ", " + S(type) + ", " + S(number) + ", " + S(version) + ", ?)",
-         {name ? db::Value(name) : db::Value()});
+    Exec(
+        "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ, ХАРАКТЕРИСТИКА) VALUES (" +
+            S(code) + ", 1, " + S(panel) + ", " + S(type) + ", " + S(number) + ", " + S(version) + ", ?)",
+        {name ? db::Value(name) : db::Value()});
   }
   void NamedPartition(int code, int panel, int type, int number, const char* name = nullptr, bool deleted = false) {
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
-             "НАИМЕНОВАНИЕ, УДАЛЕН) VALUES (" + S(code) + ", 1, " + S(panel) + ", 0, " + S(type) + ", " + S(number) +
-             ", ?, " + (deleted ? "True" : "False") + ")",
-         {name ? db::Value(name) : db::Value()});
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
+        "НАИМЕНОВАНИЕ, УДАЛЕН) VALUES (" +
+            S(code) + ", 1, " + S(panel) + ", 0, " + S(type) + ", " + S(number) + ", ?, " +
+            (deleted ? "True" : "False") + ")",
+        {name ? db::Value(name) : db::Value()});
   }
   // Sets a text column of one record (Null for nullptr).
   void Name(const std::string& table, const std::string& idField, int code, const char* name,
@@ -137,33 +140,39 @@ class SettingsDbTest : public ImageDbTest {
     Exec("UPDATE " + table + " SET " + assignments + " WHERE " + idField + "=" + S(code));
   }
   void Employee(int code, const char* surname, const char* name, const char* patronymic) {
-    Exec("INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО) VALUES (" + S(code) + ", 1, ?, ?, ?)",
+    Exec("INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО) VALUES (" + S(code) +
+             ", 1, ?, ?, ?)",
          {db::Value(surname), db::Value(name), db::Value(patronymic)});
   }
   void ZoneLink(int zone, int partition) {
     Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (" + S(zone) + ", " + S(partition) + ")");
   }
   void Device(int code, int panel, int block, int type, int number, const char* name, int ignor = 0) {
-    Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
-             "КОД_ПРИБОРА, Ignor) VALUES (" + S(code) + ", " + S(block) + ", ?, " + S(number) + ", " + S(type) + ", " +
-             S(panel) + ", " + S(ignor) + ")",
-         {db::Value(name)});
+    Exec(
+        "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
+        "КОД_ПРИБОРА, Ignor) VALUES (" +
+            S(code) + ", " + S(block) + ", ?, " + S(number) + ", " + S(type) + ", " + S(panel) + ", " + S(ignor) + ")",
+        {db::Value(name)});
   }
   void Function(int code, int device, int type, int state, db::Value time = {}) {
-    Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ВРЕМЯ_СОСТОЯНИЯ) "
-             "VALUES (" + S(code) + ", " + S(device) + ", " + S(type) + ", " + S(state) + ", ?)",
-         {time});
+    Exec(
+        "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ВРЕМЯ_СОСТОЯНИЯ) "
+        "VALUES (" +
+            S(code) + ", " + S(device) + ", " + S(type) + ", " + S(state) + ", ?)",
+        {time});
   }
   void Situation(int code, int panel, int partition, db::Value event, int number, const char* name, int partitionType,
                  int control) {
-    Exec("INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
-             "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (" + S(code) + ", " + S(partition) + ", ?, " + S(number) + ", ?, " +
-             S(panel) + ", " + S(partitionType) + ", " + S(control) + ")",
-         {event, db::Value(name)});
+    Exec(
+        "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
+        "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (" +
+            S(code) + ", " + S(partition) + ", ?, " + S(number) + ", ?, " + S(panel) + ", " + S(partitionType) + ", " +
+            S(control) + ")",
+        {event, db::Value(name)});
   }
   void Reaction(int code, int situation, int function, int state, int delay) {
-    Exec("INSERT INTO РЕАКЦИЯ (КОД_РЕАКЦИИ, КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (" + S(code) +
-         ", " + S(situation) + ", " + S(function) + ", " + S(state) + ", " + S(delay) + ")");
+    Exec("INSERT INTO РЕАКЦИЯ (КОД_РЕАКЦИИ, КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (" +
+         S(code) + ", " + S(situation) + ", " + S(function) + ", " + S(state) + ", " + S(delay) + ")");
   }
   // Outputs 1 to 4 in mode 0, which the fixed image needs.
   void FirstOutputs(int panel, int block = 0) {
@@ -173,7 +182,9 @@ class SettingsDbTest : public ImageDbTest {
     }
   }
 
-  Bytes Build(int panel) { return BuildSettingsContent(panel, [] { return kBuildTime; }); }
+  Bytes Build(int panel) {
+    return BuildSettingsContent(panel, [] { return kBuildTime; });
+  }
   // Section 2: the panel's fixed image.
   Bytes FixedImage(int panel) {
     library::PanelImageResult image = BuildFixedPanelImage(panel);

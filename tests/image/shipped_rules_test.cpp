@@ -17,16 +17,16 @@ class ShippedRules : public testing::ImageDbTest {};
 TEST_F(ShippedRules, RowsBelongTogether) {
   EXPECT_EQ(One("SELECT Count(*) FROM ExportByte WHERE PartID NOT IN (SELECT PartID FROM ExportPart)").ToLong(), 0);
   EXPECT_EQ(One("SELECT Count(*) FROM ExportBit WHERE ByteID NOT IN (SELECT ByteID FROM ExportByte)").ToLong(), 0);
-  EXPECT_EQ(One("SELECT Count(*) FROM ExportPart WHERE CommandID NOT IN (SELECT CommandID FROM ExportCommand)")
-                .ToLong(),
-            0);
+  EXPECT_EQ(
+      One("SELECT Count(*) FROM ExportPart WHERE CommandID NOT IN (SELECT CommandID FROM ExportCommand)").ToLong(), 0);
   EXPECT_EQ(One("SELECT Count(*) FROM ExportPart WHERE PartID=528").ToLong(), 0);
   // Bits only on assembled bytes, and no more than eight of them a byte.
   EXPECT_EQ(One("SELECT Count(*) FROM ExportBit INNER JOIN ExportByte ON ExportBit.ByteID=ExportByte.ByteID WHERE "
                 "ExportByte.Conversion<>0")
                 .ToLong(),
             0);
-  EXPECT_EQ(One("SELECT Count(*) FROM (SELECT ByteID FROM ExportBit GROUP BY ByteID HAVING Sum([Size])>8)").ToLong(), 0);
+  EXPECT_EQ(One("SELECT Count(*) FROM (SELECT ByteID FROM ExportBit GROUP BY ByteID HAVING Sum([Size])>8)").ToLong(),
+            0);
   // Every family's commands are named (the exchange shows the name).
   EXPECT_EQ(One("SELECT Count(*) FROM ExportCommand WHERE Name IS NULL OR ArrayID NOT IN (3,4,5,6,7)").ToLong(), 0);
 }

@@ -30,30 +30,42 @@ TEST(DeviceLogFile, RecordsAndTheirTokens) {
     std::vector<std::vector<int>> records;
     Failure failure;
   } cases[] = {
-      {"two records", Record({20, 5, 3, 0, 0, 21, 3, 21, 9, 5, 48}) + Record({1, 2}),
+      {"two records",
+       Record({20, 5, 3, 0, 0, 21, 3, 21, 9, 5, 48}) + Record({1, 2}),
        {{20, 5, 3, 0, 0, 21, 3, 21, 9, 5, 48}, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
        Failure::None},
-      {"tokens after the eleventh are ignored", Record({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 300, 400}),
+      {"tokens after the eleventh are ignored",
+       Record({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 300, 400}),
        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
        Failure::None},
-      {"a last token without its blank is lost", "0 1 2 3 4 5 6 7 8 9 10 11\n",
+      {"a last token without its blank is lost",
+       "0 1 2 3 4 5 6 7 8 9 10 11\n",
        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}},
        Failure::None},
-      {"a last record without LF is not read", Record({1}) + "0 2 ", {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, Failure::None},
+      {"a last record without LF is not read",
+       Record({1}) + "0 2 ",
+       {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       Failure::None},
       {"a blank line is a record of zeros", "\n", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, Failure::None},
       {"CR LF: only the text before the first CR, which has no LF", "0 1 2 \r\n0 3 4 \r\n", {}, Failure::None},
       {"text before a CR in the middle", Record({7}) + "0 8 \r\n", {{7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, Failure::None},
-      {"an empty token fails its record, earlier ones stay", Record({1}) + "0 1  2 \n", {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"an empty token fails its record, earlier ones stay",
+       Record({1}) + "0 1  2 \n",
+       {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
        Failure::BadToken},
       {"a byte above 255", "0 256 \n", {}, Failure::BadToken},
-      {"leading zeros are read as the number", "0 0020 000000000255 0000 007 \n",
-       {{20, 255, 0, 7, 0, 0, 0, 0, 0, 0, 0}}, Failure::None},
+      {"leading zeros are read as the number",
+       "0 0020 000000000255 0000 007 \n",
+       {{20, 255, 0, 7, 0, 0, 0, 0, 0, 0, 0}},
+       Failure::None},
       {"above 255 with leading zeros", "0 0256 \n", {}, Failure::BadToken},
       {"a number far beyond a byte", "0 99999999999999999999999 \n", {}, Failure::BadToken},
       {"a token that is no number", "0 1a \n", {}, Failure::BadToken},
       {"binary bytes", QByteArray("\x01 \xff\x00 \x7f\n", 7), {}, Failure::BadToken},
-      {"binary bytes in token 0 and after the last blank", QByteArray("\x01\xff\x00 \x7f\n", 6),
-       {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, Failure::None},
+      {"binary bytes in token 0 and after the last blank",
+       QByteArray("\x01\xff\x00 \x7f\n", 6),
+       {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       Failure::None},
       {"an empty file", "", {}, Failure::Empty},
   };
   for (const Case& c : cases) {
@@ -107,7 +119,8 @@ TEST(DeviceLogFile, EventTimeFromBcdBytes) {
   };
   for (const Case& c : cases) {
     DeviceLogRecord r;
-    for (int i = 0; i < 6; ++i) r.bytes[static_cast<std::size_t>(6 + i)] = static_cast<std::uint8_t>(c.bcd[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 6; ++i)
+      r.bytes[static_cast<std::size_t>(6 + i)] = static_cast<std::uint8_t>(c.bcd[static_cast<std::size_t>(i)]);
     EXPECT_EQ(DeviceLogEventTime(r), db::ToOleDate(c.when)) << c.name;
   }
   EXPECT_EQ(db::ToOleDate({}), 0);

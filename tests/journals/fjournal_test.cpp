@@ -4,18 +4,18 @@
 // window giving the main tree back.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <cstdlib>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -26,14 +26,14 @@
 #include "journals/report_request.h"
 #include "library/display_names.h"
 #include "library/journal.h"
+#include "library/list_export.h"
 #include "platform/db/ole_date.h"
 #include "platform/text/cp1251.h"
-#include "library/list_export.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/redraw.h"
 #include "platform/ui/window_registry.h"
-#include "platform/ui/message_box.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
 
@@ -73,7 +73,8 @@ void Shot(QWidget* window, const char* name) {
 ui::TreeNode* FindNode(ui::KeyedTreeView& tree, const std::string& prefix, const std::string& suffix) {
   std::function<ui::TreeNode*(ui::TreeNode*)> walk = [&](ui::TreeNode* n) -> ui::TreeNode* {
     const std::string k = n->Key().toStdString();
-    if (k.rfind(prefix, 0) == 0 && k.size() >= suffix.size() && k.compare(k.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (k.rfind(prefix, 0) == 0 && k.size() >= suffix.size() &&
+        k.compare(k.size() - suffix.size(), suffix.size(), suffix) == 0)
       return n;
     for (ui::TreeNode* c : n->ChildNodes())
       if (ui::TreeNode* f = walk(c)) return f;
@@ -216,8 +217,8 @@ TEST_F(JournalWindowTest, ConditionsAddOnceClearWithAllAndCanBeDeleted) {
   j->SelectEventItem(edit);
   j->SelectEventItem(add);
   EXPECT_EQ(j->Criteria()[2].ConditionCount, 2);
-  EXPECT_EQ(Texts(*j->LVCondition), (std::vector<std::string>{"Операция", kPad + "Редактировать:   3",
-                                                              kPad + "Добавить:   1"}));
+  EXPECT_EQ(Texts(*j->LVCondition),
+            (std::vector<std::string>{"Операция", kPad + "Редактировать:   3", kPad + "Добавить:   1"}));
   // The last line is selected: deleting it keeps its slot.
   EXPECT_TRUE(j->bDeleteCondition->isEnabled());
   j->bDeleteCondition_Click();
@@ -234,8 +235,8 @@ TEST_F(JournalWindowTest, ConditionsAddOnceClearWithAllAndCanBeDeleted) {
   j->OptDate->setChecked(true);
   j->OptDate_Click();
   const std::string day = Today();
-  EXPECT_EQ(Texts(*j->LVCondition), (std::vector<std::string>{"Период", kPad + "Интервал:   " + day +
-                                                                            " 00:00:00   -   " + day + " 23:59:59"}));
+  EXPECT_EQ(Texts(*j->LVCondition),
+            (std::vector<std::string>{"Период", kPad + "Интервал:   " + day + " 00:00:00   -   " + day + " 23:59:59"}));
   // A deleted period comes back with the next choice of an option.
   j->bDeleteCondition_Click();
   EXPECT_EQ(Texts(*j->LVCondition), (std::vector<std::string>{"Период"}));
@@ -297,8 +298,8 @@ TEST_F(JournalWindowTest, TheSaveButtonWritesTheListWithItsConditions) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), text::Utf8ToCp1251(library::ListExportCsv(*j->LVw, QStringLiteral("Журнал администратора"),
-                                                                     j->LVCondition)));
+  EXPECT_EQ(bytes.str(), text::Utf8ToCp1251(
+                             library::ListExportCsv(*j->LVw, QStringLiteral("Журнал администратора"), j->LVCondition)));
   EXPECT_EQ(bytes.str().rfind(text::Utf8ToCp1251("Операция\r\n" + kPad + "Добавить:   1\r\n\r\nЖурнал"), 0), 0u);
 }
 
@@ -438,7 +439,8 @@ TEST_F(JournalWindowTest, ChoiceTreesStartAndFilterByClass) {
 
 TEST_F(JournalWindowTest, TheShippedRowsOfferTheJournalOnlyForTheCriterionsClasses) {
   std::set<int> menu, criterion;
-  for (db::Recordset rs = db().OpenRecordset("SELECT ClassID FROM ClassesMenu WHERE [Index]=16"); !rs.Eof(); rs.MoveNext())
+  for (db::Recordset rs = db().OpenRecordset("SELECT ClassID FROM ClassesMenu WHERE [Index]=16"); !rs.Eof();
+       rs.MoveNext())
     menu.insert(rs[0].ToLong());
   db::Recordset q = db().OpenRecordset("SELECT Query FROM ReportCriterion WHERE ReportID=8 AND CriterionType=3");
   ASSERT_FALSE(q.Eof());

@@ -49,13 +49,16 @@ class EventLogTest : public tree::testing::TreeDbTest {
         "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
         "НАИМЕНОВАНИЕ) VALUES (20, 1, 2, 4, 1, 5, ?)",
         {db::Value(kQuotedName.toStdString())});
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
-         "VALUES (20, 1, 2, 4, 20, 2, 7)");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
-         "VALUES (21, 1, 2, 4, 99, 1, 8)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
+        "VALUES (20, 1, 2, 4, 20, 2, 7)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
+        "VALUES (21, 1, 2, 4, 99, 1, 8)");
     library::SetListPrinting({.printDocument = {}, .printJournal = [this](const library::ListTable& list) {
                                 printed_.push_back(list);
-                                if (FMerkanLog* log = ui::FindForm<FMerkanLog>()) printEnabled_ = log->bPrint->isEnabled();
+                                if (FMerkanLog* log = ui::FindForm<FMerkanLog>())
+                                  printEnabled_ = log->bPrint->isEnabled();
                               }});
   }
   void TearDown() override {
@@ -75,13 +78,13 @@ class EventLogTest : public tree::testing::TreeDbTest {
   // A file with every event group, a bad time, a blank line and events
   // without a row.
   QByteArray EveryGroup() {
-    return "7 1 5 8 0 0 21 3 21 16 0 0 \n"          // armed: partition 5 of block no. 3, 15.03.2015 10:00
-           "7 3 7 8 0 0 21 3 21 9 0 0 \n"           // alarm: zone 7, 09:00
-           "7 26 0 0 4 0 21 3 22 8 0 0 \n"          // key accepted on the main block, 16.03.2015 08:00
-           "7 72 9 0 0 0 26 3 21 8 0 0 \n"          // relay on, on ГНЗ4 no. 4; the year 0x1A is no BCD
-           "\n"                                      // a blank line: event 0, no event
-           "7 99 1 1 0 0 21 3 21 8 0 0 \n"          // no event 99
-           "7 33 8 8 0 0 21 3 21 17 0 0 \n";        // fire: zone 8, 11:00
+    return "7 1 5 8 0 0 21 3 21 16 0 0 \n"    // armed: partition 5 of block no. 3, 15.03.2015 10:00
+           "7 3 7 8 0 0 21 3 21 9 0 0 \n"     // alarm: zone 7, 09:00
+           "7 26 0 0 4 0 21 3 22 8 0 0 \n"    // key accepted on the main block, 16.03.2015 08:00
+           "7 72 9 0 0 0 26 3 21 8 0 0 \n"    // relay on, on ГНЗ4 no. 4; the year 0x1A is no BCD
+           "\n"                               // a blank line: event 0, no event
+           "7 99 1 1 0 0 21 3 21 8 0 0 \n"    // no event 99
+           "7 33 8 8 0 0 21 3 21 17 0 0 \n";  // fire: zone 8, 11:00
   }
 
   std::vector<std::vector<std::string>> Rows(const ui::ListView& list, int columns = 8) {
@@ -120,11 +123,17 @@ TEST_F(EventLogTest, ParametersResolveOnTheIdentifiedPanelAndByNumberAlone) {
       {"block 9: ГНЗ4 no. 4 of site 2", 2, kPlaceBlock, 9, {0, "004 ГНЗ4", "", "", "0020 Администрация"}},
       {"block 10: ГНЗ4 no. 5 of a site that is gone", 2, kPlaceBlock, 10, {0, "005 ГНЗ4", "", "", "Нет данных"}},
       {"block 11: no ГНЗ4 no. 6", 2, kPlaceBlock, 11, {0, "006 ГНЗ4", "", "", ""}},
-      {"partition 5 with its block and site", 2, kPlacePartition, 5,
+      {"partition 5 with its block and site",
+       2,
+       kPlacePartition,
+       5,
        {0, "003 БР", "005 " + kQuotedName, "", "0010 Склад"}},
       {"partition 0", 2, kPlacePartition, 0, {0, "", "Нет данных", "", ""}},
       {"partition 42, none", 2, kPlacePartition, 42, {0, "", "042", "", ""}},
-      {"zone 7 with block, partition and site", 2, kPlaceZone, 7,
+      {"zone 7 with block, partition and site",
+       2,
+       kPlaceZone,
+       7,
        {0, "003 БР", "005 " + kQuotedName, "007 Пожарная", "0010 Склад"}},
       {"zone 8 whose partition is gone", 2, kPlaceZone, 8, {0, "003 БР", "Нет данных", "008 Охранная", "0010 Склад"}},
       {"zone 0, none", 2, kPlaceZone, 0, {0, "", "", "000", ""}},
@@ -132,7 +141,11 @@ TEST_F(EventLogTest, ParametersResolveOnTheIdentifiedPanelAndByNumberAlone) {
       {"unidentified: block 0", 0, kPlaceBlock, 0, {0, "ЦБ", "", "", ""}},
       {"unidentified: partition 0", 0, kPlacePartition, 0, {0, "", "Нет данных", "", ""}},
       {"unidentified: zone 0", 0, kPlaceZone, 0, {0, "", "", "000", ""}},
-      {"a panel of another type is looked up as given", 1, kPlaceZone, 2, {0, " ЦБ", "001 Периметр", "002 Пожарная", "0010 Склад"}},
+      {"a panel of another type is looked up as given",
+       1,
+       kPlaceZone,
+       2,
+       {0, " ЦБ", "001 Периметр", "002 Пожарная", "0010 Склад"}},
   };
   for (const Case& c : cases) {
     EventPlace place;
@@ -171,11 +184,16 @@ TEST_F(EventLogTest, AFileWithEveryGroupIsListedFilteredDescribedAndPrinted) {
   ASSERT_EQ(rows.size(), 5u);
   const std::string part = "005 " + kQuotedName.toStdString();
   // The zero date (the file's invalid time) in the general date form: the time alone.
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"0:00:00", "Включение реле", "004 ГНЗ4", "", "", "", "", "0020 Администрация"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"15.03.2015 9:00:00", "Тревога", "003 БР", part, "007 Пожарная", "", "", "0010 Склад"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"15.03.2015 10:00:00", "Постановка на охрану", "003 БР", part, "", "", "", "0010 Склад"}));
-  EXPECT_EQ(rows[3], (std::vector<std::string>{"15.03.2015 11:00:00", "Пожар", "003 БР", "Нет данных", "008 Охранная", "", "", "0010 Склад"}));
-  EXPECT_EQ(rows[4], (std::vector<std::string>{"16.03.2015 8:00:00", "Ключ принят", " ЦБ", "", "", "", "", "0010 Склад"}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"0:00:00", "Включение реле", "004 ГНЗ4", "", "", "", "", "0020 Администрация"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"15.03.2015 9:00:00", "Тревога", "003 БР", part, "007 Пожарная", "", "",
+                                               "0010 Склад"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"15.03.2015 10:00:00", "Постановка на охрану", "003 БР", part, "", "",
+                                               "", "0010 Склад"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"15.03.2015 11:00:00", "Пожар", "003 БР", "Нет данных", "008 Охранная",
+                                               "", "", "0010 Склад"}));
+  EXPECT_EQ(rows[4],
+            (std::vector<std::string>{"16.03.2015 8:00:00", "Ключ принят", " ЦБ", "", "", "", "", "0010 Склад"}));
   EXPECT_EQ(log->LV->SelectedItem(), log->LV->Item(0));
 
   // The combos: the days once each, in the order the day query returns
@@ -241,7 +259,8 @@ TEST_F(EventLogTest, AnUnidentifiedPanelShowsNumberTextsCentred) {
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->windowTitle(), QStringLiteral("Журнал событий прибора Меркан (не идентифицирован)"));
   ASSERT_EQ(log->LV->Count(), 1);
-  EXPECT_EQ(Rows(*log->LV)[0], (std::vector<std::string>{"15.03.2015 9:00:00", "Тревога", "001 ГНЗ4", "", "000", "", "", ""}));
+  EXPECT_EQ(Rows(*log->LV)[0],
+            (std::vector<std::string>{"15.03.2015 9:00:00", "Тревога", "001 ГНЗ4", "", "000", "", "", ""}));
   EXPECT_EQ(log->LV->Item(0)->textAlignment(4) & Qt::AlignHCenter, Qt::AlignHCenter);
 }
 

@@ -6,8 +6,8 @@
 namespace vx::journals {
 namespace {
 
-ConditionValue Val(const std::string& field, std::int32_t type, std::variant<std::monostate, std::int32_t, std::string> v,
-                   bool deleted = false) {
+ConditionValue Val(const std::string& field, std::int32_t type,
+                   std::variant<std::monostate, std::int32_t, std::string> v, bool deleted = false) {
   ConditionValue out;
   out.FieldName = field;
   out.TypeValue = type;
@@ -66,8 +66,9 @@ TEST(ReportQuery, TheThreeGroupsMakeTheSelectionOfTheExample) {
             "((Journal.E BETWEEN #6/5/2024 0:0:0# AND #6/5/2024 23:59:59#))\r\n"
             " AND ((Journal.B=1) OR (Journal.B=3))\r\n"
             " AND ((Journal.D=2 AND Journal.C=15))");
-  EXPECT_EQ(BuildReportQuery(c, "Journal", 8, false),
-            "{" + kSelect + "\r\n WHERE " + BuildSelection(c, "Journal", false) + " ORDER BY Journal.A}11;15;8;15;20;0;0");
+  EXPECT_EQ(
+      BuildReportQuery(c, "Journal", 8, false),
+      "{" + kSelect + "\r\n WHERE " + BuildSelection(c, "Journal", false) + " ORDER BY Journal.A}11;15;8;15;20;0;0");
 }
 
 TEST(ReportQuery, WithoutConditionsThereIsNoWherePart) {

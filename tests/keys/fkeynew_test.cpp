@@ -26,20 +26,20 @@
 #include "library/panel_status.h"
 #include "model/commands.h"
 #include "model/panel_image_size.h"
-#include "tree/context_services.h"
-#include "tree/fsubtree.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "reader_emulators.h"
+#include "tree/context_services.h"
+#include "tree/fsubtree.h"
 
 namespace vx::keys {
 namespace {
 
 using namespace std::chrono_literals;
 
-const onewire::Rom kNewKey = {0x0C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x3E};  // "3E0605040302010C"
+const onewire::Rom kNewKey = {0x0C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x3E};     // "3E0605040302010C"
 const onewire::Rom kStoredKey = {0x0C, 0x01, 0xAB, 0x00, 0x00, 0x00, 0x00, 0x11};  // ends like key 10
 
 class FKeyNewTest : public testing::KeysDbTest {
@@ -173,11 +173,8 @@ TEST_F(FKeyNewTest, TouchMemoryKeysInEachRegime) {
     std::string identifier;
   };
   const Case cases[] = {
-      {0, kNewKey, true, "3E0605040302010C"},
-      {0, kStoredKey, true, ""},  // the panel has it: closes without a key
-      {1, kStoredKey, true, "1100000000AB010C"},
-      {1, kNewKey, false, ""},
-      {3, kNewKey, true, "3E0605040302010C"},
+      {0, kNewKey, true, "3E0605040302010C"},    {0, kStoredKey, true, ""},  // the panel has it: closes without a key
+      {1, kStoredKey, true, "1100000000AB010C"}, {1, kNewKey, false, ""},   {3, kNewKey, true, "3E0605040302010C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.regime);
@@ -229,8 +226,8 @@ TEST_F(FKeyNewTest, PasswordsTypedChosenAndGenerated) {
     bool accepted;
     const char* box;
   };
-  const Typed typed[] = {{"999", false, nullptr}, {"4321", false, "Прибор уже имеет такой пароль (ключ №5)!"},
-                         {"0001000", true, nullptr}};
+  const Typed typed[] = {
+      {"999", false, nullptr}, {"4321", false, "Прибор уже имеет такой пароль (ключ №5)!"}, {"0001000", true, nullptr}};
   for (const Typed& t : typed) {
     const std::size_t before = boxes.Shown().size();
     w->CBPass->setCurrentIndex(-1);
@@ -447,9 +444,9 @@ TEST_F(KeyImageWriteTest, EveryImageLengthGoesThroughTheUsbReaderAsTheKeyLayoutS
     int lastPage;
     std::size_t lastLength;  // the last page's length byte
   };
-  const Case cases[] = {{8, 2192, 91, 9},   {9, 2192, 91, 9},   {10, 2528, 105, 9}, {22, 2528, 105, 9},
-                        {18, 1168, 48, 17}, {13, 1168, 48, 17}, {14, 1168, 48, 17}, {15, 1168, 48, 17},
-                        {16, 1168, 48, 17}};
+  const Case cases[] = {{8, 2192, 91, 9},   {9, 2192, 91, 9},   {10, 2528, 105, 9},
+                        {22, 2528, 105, 9}, {18, 1168, 48, 17}, {13, 1168, 48, 17},
+                        {14, 1168, 48, 17}, {15, 1168, 48, 17}, {16, 1168, 48, 17}};
   core::Ports().TouchMemoryPort = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -88,11 +88,11 @@ TEST(UsbPageBuffer, HoldsThePacketsOrTheLengthHeaderedBlock) {
     ASSERT_EQ(buffer.size(), c.pages * 32) << c.n;
     EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), buffer.begin()));
     EXPECT_TRUE(std::equal(img.begin(), img.end(), buffer.begin() + static_cast<std::ptrdiff_t>(c.head.size())));
-    const std::uint16_t crc =
-        static_cast<std::uint16_t>(~onewire::Crc16(buffer.data(), c.block - 2, 0));
+    const std::uint16_t crc = static_cast<std::uint16_t>(~onewire::Crc16(buffer.data(), c.block - 2, 0));
     EXPECT_EQ(buffer[c.block - 2], crc & 0xFF);
     EXPECT_EQ(buffer[c.block - 1], crc >> 8);
-    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.block), buffer.end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.block), buffer.end(),
+                            [](auto b) { return b == 0; }));
   }
   EXPECT_TRUE(UsbPageBuffer({}, 2528, 10).empty());
 }

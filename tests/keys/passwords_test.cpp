@@ -52,7 +52,7 @@ TEST_F(KeysDbTest, IdentifierChecksCompareTheRightFourteenCharacters) {
   };
   const Case cases[] = {
       {1, "5F00000000AB010C", true, true},
-      {1, "0000000000AB010C", true, true},  // differs only in the CRC digits
+      {1, "0000000000AB010C", true, true},   // differs only in the CRC digits
       {2, "5F00000000AB010C", false, true},  // a match on another panel
       {1, "XX00123456789A01", true, true},
       {3, "XX00123456789A01", false, true},

@@ -127,8 +127,8 @@ class UsbReaderEmulator {
     if (page > full) return false;
     const int m = bytes[0];
     if (m != (page < full ? 25 : length % 24 + 1) || m + 3 > 32) return false;
-    const std::uint16_t crc = static_cast<std::uint16_t>(~ReaderCrc16(bytes, static_cast<std::size_t>(m) + 1,
-                                                                      static_cast<std::uint16_t>(page)));
+    const std::uint16_t crc = static_cast<std::uint16_t>(
+        ~ReaderCrc16(bytes, static_cast<std::size_t>(m) + 1, static_cast<std::uint16_t>(page)));
     return bytes[m + 1] == (crc & 0xFF) && bytes[m + 2] == (crc >> 8);
   }
 
@@ -195,8 +195,7 @@ class UsbReaderEmulator {
         if (unplugAfter_ >= 0 && static_cast<int>(Pages().size()) >= unplugAfter_) unplugged_ = true;
         return;
       }
-      default:
-        return;
+      default: return;
     }
   }
 

@@ -115,7 +115,8 @@ TEST(UsbReaderCommand, FramesAndRepliesAreAsTheReaderExpects) {
       {UsbCommand::WritePage, {0, 0, 0, 0, 0, 0, 0, 0x00, 0}, false},
       {UsbCommand::WritePage, {0, 0, 0, 0, 0, 0, 0, 0x01}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(UsbReplyAccepted(c.command, c.reply), c.accepted) << HexText(c.reply.data(), c.reply.size());
+  for (const Case& c : cases)
+    EXPECT_EQ(UsbReplyAccepted(c.command, c.reply), c.accepted) << HexText(c.reply.data(), c.reply.size());
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class BlockCreation : public tree::testing::TreeDbTest {
     return panel;
   }
   void Block(std::int32_t panel, int kind, int number) {
-    Exec("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, " + std::to_string(panel) +
-         ", " + std::to_string(kind) + ", " + std::to_string(number) + ")");
+    Exec("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, " + std::to_string(panel) + ", " +
+         std::to_string(kind) + ", " + std::to_string(number) + ")");
   }
   // "number:type" of the block's zones (or outputs), in number order.
   std::vector<std::string> Rows(const std::string& sql) {
@@ -66,14 +66,26 @@ TEST_F(BlockCreation, NumbersLinesAndTypesFollowTheKindAndTheBlockNumber) {
     std::vector<std::string> zones, outputs;  // "number:type"
   };
   const std::vector<Case> cases = {
-      {"a relay block after loop blocks 1 and 2", 10, 12, 0, {1, 2}, 3, {},
+      {"a relay block after loop blocks 1 and 2",
+       10,
+       12,
+       0,
+       {1, 2},
+       3,
+       {},
        {"33:7", "33:9", "34:7", "34:9", "35:7", "35:9", "36:7", "36:9"}},
       {"a loop block numbered on", 10, 10, 0, {1}, 2, {"29:2", "30:2", "31:2", "32:2"}, {}},
       {"a display unit among loop blocks", 10, 9, 0, {1, 2}, 1, {}, {}},
       {"loop block 57", 10, 10, 57, {}, 57, {"249:2", "250:2"}, {}},
       {"the main block of a new Ольмин", 11, 11, 1, {}, 1, {"1:1", "2:1", "3:2", "4:2"}, {"1:9", "2:9"}},
       {"the main block of a new Велорит-C5", 14, 14, 1, {}, 1, {"1:1", "2:1", "3:2", "4:2", "5:2"}, {}},
-      {"the second module of a Пельтан", 17, 21, 2, {}, 2, {},
+      {"the second module of a Пельтан",
+       17,
+       21,
+       2,
+       {},
+       2,
+       {},
        {"1:8", "2:8", "3:8", "4:8", "5:8", "6:8", "7:8", "8:8"}},
   };
   for (const Case& c : cases) {
@@ -85,9 +97,9 @@ TEST_F(BlockCreation, NumbersLinesAndTypesFollowTheKindAndTheBlockNumber) {
     EXPECT_EQ(block, Long("SELECT MAX(КОД_БЛОКА) FROM БЛОК"));
     EXPECT_EQ(Long("SELECT НОМЕР_БЛОКА FROM БЛОК WHERE КОД_БЛОКА=" + std::to_string(block)), c.expectedNumber);
     EXPECT_EQ(Long("SELECT КОД_ТБ FROM БЛОК WHERE КОД_БЛОКА=" + std::to_string(block)), c.kind);
-    EXPECT_EQ(Rows("SELECT НОМЕР_ЗОНЫ, КОД_ТЗ FROM ЗОНА WHERE КОД_БЛОКА=" + std::to_string(block) +
-                   " ORDER BY НОМЕР_ЗОНЫ"),
-              c.zones);
+    EXPECT_EQ(
+        Rows("SELECT НОМЕР_ЗОНЫ, КОД_ТЗ FROM ЗОНА WHERE КОД_БЛОКА=" + std::to_string(block) + " ORDER BY НОМЕР_ЗОНЫ"),
+        c.zones);
     EXPECT_EQ(Rows("SELECT НОМЕР_ВЫХОДА, КОД_ТИПА_ВЫХОДА FROM ВЫХОД WHERE КОД_БЛОКА=" + std::to_string(block) +
                    " ORDER BY НОМЕР_ВЫХОДА, КОД_ТИПА_ВЫХОДА"),
               c.outputs);
@@ -119,8 +131,8 @@ TEST_F(BlockCreation, AMainBlockBringsItsPartitionWithTheZonesInItAndJournalsEac
   ASSERT_TRUE(CreateBlock(8, 2, 0));
   EXPECT_EQ(Long("SELECT MAX(НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" + std::to_string(panel)), 2);
   // Outputs of the second main block continue the numbering of their type.
-  EXPECT_EQ(Long("SELECT MAX(НОМЕР_ВЫХОДА) FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=1 AND КОД_ПРИБОРА=" +
-                 std::to_string(panel)), 8);
+  EXPECT_EQ(
+      Long("SELECT MAX(НОМЕР_ВЫХОДА) FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=1 AND КОД_ПРИБОРА=" + std::to_string(panel)), 8);
 }
 
 TEST_F(BlockCreation, ADisplayUnitTakesItsVersionFromThePanel) {

@@ -9,12 +9,9 @@ namespace {
 
 TEST(MakePinPseudoKey, SwapsPairsAndFillsToTenCharacters) {
   const std::pair<std::string, std::string> table[] = {
-      {"", "PWFFFFFFFFFF0102"},
-      {"1234", "PW2143FFFFFF0102"},
-      {"12345", "PW2143F5FFFF0102"},
-      {"123456789", "PW21436587F90102"},
-      {"1234567890", "PW2143658709F0102"},  // 17 characters: a long PIN is not cut
-      {"abc", "PWbaFcFFFFFF0102"},           // the text is taken as it is
+      {"", "PWFFFFFFFFFF0102"},          {"1234", "PW2143FFFFFF0102"},        {"12345", "PW2143F5FFFF0102"},
+      {"123456789", "PW21436587F90102"}, {"1234567890", "PW2143658709F0102"},  // 17 characters: a long PIN is not cut
+      {"abc", "PWbaFcFFFFFF0102"},                                             // the text is taken as it is
   };
   for (const auto& [pin, key] : table) EXPECT_EQ(MakePinPseudoKey(pin), key) << '"' << pin << '"';
   // A nine-digit PIN: 16 characters whose only F is the one of the last pair.
@@ -25,7 +22,7 @@ TEST(MakePinPseudoKey, SwapsPairsAndFillsToTenCharacters) {
 
 TEST(ParseHexByte, OneOrTwoHexDigitsElseZero) {
   const std::pair<std::string, int> table[] = {
-      {"ff", 255}, {"FF", 255}, {"0A", 10}, {"a", 10}, {"7", 7}, {"10", 16},
+      {"ff", 255}, {"FF", 255}, {"0A", 10}, {"a", 10}, {"7", 7},  {"10", 16},
       {"G1", 0},   {"1G", 0},   {"100", 0}, {"", 0},   {" 1", 0}, {"-1", 0},
   };
   for (const auto& [text, value] : table) EXPECT_EQ(ParseHexByte(text), value) << '"' << text << '"';
@@ -38,7 +35,7 @@ TEST(SetByteBit, SetsOnlyForTrueAndIgnoresBitsAboveSeven) {
     std::uint8_t result;
   };
   const Case cases[] = {
-      {0x00, 0, -1, 0x01}, {0x00, 7, -1, 0x80}, {0xFF, 3, 0, 0xF7}, {0xFF, 3, 1, 0xF7},
+      {0x00, 0, -1, 0x01}, {0x00, 7, -1, 0x80}, {0xFF, 3, 0, 0xF7},   {0xFF, 3, 1, 0xF7},
       {0x10, 4, -1, 0x10}, {0x5A, 8, -1, 0x5A}, {0x5A, 200, 0, 0x5A},
   };
   for (const Case& c : cases)

@@ -30,30 +30,39 @@ class CopyPanelTest : public tree::testing::TreeDbTest {
     // reaction zone's scenario with a reaction on the device's function; the
     // operator command's reactions with and without a function; a reader of
     // the access point; a key, a threshold and a communicator that stay.
-    Exec("UPDATE ПРИБОР SET ДАННЫЕ=X'0102FF', ХАРАКТЕРИСТИКА='Цех', РЕЖИМ=3, ВЕРСИЯ=4, ИДЕНТИФИКАТОР=77, "
-         "ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=2");
+    Exec(
+        "UPDATE ПРИБОР SET ДАННЫЕ=X'0102FF', ХАРАКТЕРИСТИКА='Цех', РЕЖИМ=3, ВЕРСИЯ=4, ИДЕНТИФИКАТОР=77, "
+        "ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=2");
     Exec("UPDATE БЛОК SET УДАЛЕН=True WHERE КОД_БЛОКА=3");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, 1)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (2, 1, 2, 4)");
     Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1, ЛОКАЛЬНЫЙ_НОМЕР=1, КОД_РАЗДЕЛА=2, ДАННЫЕ=X'05' WHERE КОД_ВЫХОДА=1");
-    Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, 9, 2)");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) "
-         "VALUES (10, 1, 2, 2, 2, 2, 1, X'0A0B')");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
-         "VALUES (11, 1, 2, 3, 2, 1, 2)");
+    Exec(
+        "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, 9, "
+        "2)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) "
+        "VALUES (10, 1, 2, 2, 2, 2, 1, X'0A0B')");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
+        "VALUES (11, 1, 2, 3, 2, 1, 2)");
     Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (10, 4)");
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
-         "VALUES (6, 1, 2, 4, 1, 2)");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
-         "VALUES (12, 1, 2, 4, 6, 1, 3)");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+        "VALUES (6, 1, 2, 4, 1, 2)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) "
+        "VALUES (12, 1, 2, 4, 6, 1, 3)");
     Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (12, 4)");
-    Exec("INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
-         "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (5, 4, 33, 1, 'ПОЖАР', 2, 3, 1)");
+    Exec(
+        "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
+        "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (5, 4, 33, 1, 'ПОЖАР', 2, 3, 1)");
     Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (5, 2, 5, 10)");
     Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (1, 1, 6, 20)");
     Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (1, 7, 30)");
-    Exec("INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) "
-         "VALUES (1, 2, 2, 3, 1, 2)");
+    Exec(
+        "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) "
+        "VALUES (1, 2, 2, 3, 1, 2)");
     Exec("INSERT INTO ПОРОГ (IDZone, Num, Val) VALUES (10, 1, 40)");
     Exec("INSERT INTO МОДЕМ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_МОДЕМА, ПРИОРИТЕТ) VALUES (1, 2, 1, 1)");
   }
@@ -80,26 +89,40 @@ class CopyPanelTest : public tree::testing::TreeDbTest {
       }
     };
     add("block", "SELECT КОД_ТБ, НОМЕР_БЛОКА, ВЕРСИЯ FROM БЛОК WHERE КОД_ПРИБОРА=" + p + " ORDER BY КОД_ТБ");
-    add("device", "SELECT B.КОД_ТБ, D.НОМЕР_УСТРОЙСТВА, D.КОД_ТИПА_УСТРОЙСТВА, D.НАИМЕНОВАНИЕ FROM УСТРОЙСТВО D INNER JOIN "
-                  "БЛОК B ON D.КОД_БЛОКА=B.КОД_БЛОКА WHERE D.КОД_ПРИБОРА=" + p);
-    add("function", "SELECT D.НОМЕР_УСТРОЙСТВА, F.КОД_ТИПА_ФУНКЦИИ, F.КОД_ТИПА_СОСТОЯНИЯ FROM ФУНКЦИЯ F INNER JOIN "
-                    "УСТРОЙСТВО D ON F.КОД_УСТРОЙСТВА=D.КОД_УСТРОЙСТВА WHERE D.КОД_ПРИБОРА=" + p +
-                    " ORDER BY F.КОД_ТИПА_ФУНКЦИИ");
-    add("output", "SELECT O.НОМЕР_ВЫХОДА, Nz((SELECT НОМЕР_УСТРОЙСТВА FROM УСТРОЙСТВО D WHERE D.КОД_УСТРОЙСТВА="
-                  "O.КОД_УСТРОЙСТВА),0), Len(O.ДАННЫЕ) FROM ВЫХОД O WHERE O.КОД_ПРИБОРА=" + p + " ORDER BY O.НОМЕР_ВЫХОДА");
+    add("device",
+        "SELECT B.КОД_ТБ, D.НОМЕР_УСТРОЙСТВА, D.КОД_ТИПА_УСТРОЙСТВА, D.НАИМЕНОВАНИЕ FROM УСТРОЙСТВО D INNER JOIN "
+        "БЛОК B ON D.КОД_БЛОКА=B.КОД_БЛОКА WHERE D.КОД_ПРИБОРА=" +
+            p);
+    add("function",
+        "SELECT D.НОМЕР_УСТРОЙСТВА, F.КОД_ТИПА_ФУНКЦИИ, F.КОД_ТИПА_СОСТОЯНИЯ FROM ФУНКЦИЯ F INNER JOIN "
+        "УСТРОЙСТВО D ON F.КОД_УСТРОЙСТВА=D.КОД_УСТРОЙСТВА WHERE D.КОД_ПРИБОРА=" +
+            p + " ORDER BY F.КОД_ТИПА_ФУНКЦИИ");
+    add("output",
+        "SELECT O.НОМЕР_ВЫХОДА, Nz((SELECT НОМЕР_УСТРОЙСТВА FROM УСТРОЙСТВО D WHERE D.КОД_УСТРОЙСТВА="
+        "O.КОД_УСТРОЙСТВА),0), Len(O.ДАННЫЕ) FROM ВЫХОД O WHERE O.КОД_ПРИБОРА=" +
+            p + " ORDER BY O.НОМЕР_ВЫХОДА");
     add("partition", "SELECT КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" + p +
-                     " ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА");
-    add("zone", "SELECT Z.НОМЕР_ЗОНЫ, Z.КОД_ТЗ, R.НОМЕР_РАЗДЕЛА, (SELECT КОД_ТБ FROM БЛОК B WHERE B.КОД_БЛОКА=Z.КОД_БЛОКА), "
-                "Len(Z.ДАННЫЕ) FROM ЗОНА Z INNER JOIN РАЗДЕЛ R ON Z.КОД_РАЗДЕЛА=R.КОД_РАЗДЕЛА WHERE Z.КОД_ПРИБОРА=" + p +
-                " ORDER BY Z.НОМЕР_ЗОНЫ");
-    add("link", "SELECT Z.НОМЕР_ЗОНЫ, R.КОД_ТИПА_РАЗДЕЛА, R.КОД_ПРИБОРА=" + p + " FROM ([Р-З] L INNER JOIN ЗОНА Z ON "
-                "L.КОД_ЗОНЫ=Z.КОД_ЗОНЫ) INNER JOIN РАЗДЕЛ R ON L.КОД_РАЗДЕЛА=R.КОД_РАЗДЕЛА WHERE Z.КОД_ПРИБОРА=" + p);
-    add("scenario", "SELECT НОМЕР_СИТУАЦИИ, КОД_СОБЫТИЯ, НАИМЕНОВАНИЕ, КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE "
-                    "КОД_ПРИБОРА=" + p + " ORDER BY НОМЕР_СИТУАЦИИ");
-    add("reaction", "SELECT S.НОМЕР_СИТУАЦИИ, R.ЗАДЕРЖКА, R.КОД_ТИПА_СОСТОЯНИЯ, Nz((SELECT КОД_ТИПА_ФУНКЦИИ FROM ФУНКЦИЯ F "
-                    "INNER JOIN УСТРОЙСТВО D ON F.КОД_УСТРОЙСТВА=D.КОД_УСТРОЙСТВА WHERE F.КОД_ФУНКЦИИ=R.КОД_ФУНКЦИИ AND "
-                    "D.КОД_ПРИБОРА=" + p + "),'none') FROM РЕАКЦИЯ R INNER JOIN СИТУАЦИЯ S ON R.КОД_СИТУАЦИИ=S.КОД_СИТУАЦИИ "
-                    "WHERE S.КОД_ПРИБОРА=" + p + " ORDER BY R.ЗАДЕРЖКА");
+                         " ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА");
+    add("zone",
+        "SELECT Z.НОМЕР_ЗОНЫ, Z.КОД_ТЗ, R.НОМЕР_РАЗДЕЛА, (SELECT КОД_ТБ FROM БЛОК B WHERE B.КОД_БЛОКА=Z.КОД_БЛОКА), "
+        "Len(Z.ДАННЫЕ) FROM ЗОНА Z INNER JOIN РАЗДЕЛ R ON Z.КОД_РАЗДЕЛА=R.КОД_РАЗДЕЛА WHERE Z.КОД_ПРИБОРА=" +
+            p + " ORDER BY Z.НОМЕР_ЗОНЫ");
+    add("link", "SELECT Z.НОМЕР_ЗОНЫ, R.КОД_ТИПА_РАЗДЕЛА, R.КОД_ПРИБОРА=" + p +
+                    " FROM ([Р-З] L INNER JOIN ЗОНА Z ON "
+                    "L.КОД_ЗОНЫ=Z.КОД_ЗОНЫ) INNER JOIN РАЗДЕЛ R ON L.КОД_РАЗДЕЛА=R.КОД_РАЗДЕЛА WHERE Z.КОД_ПРИБОРА=" +
+                    p);
+    add("scenario",
+        "SELECT НОМЕР_СИТУАЦИИ, КОД_СОБЫТИЯ, НАИМЕНОВАНИЕ, КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE "
+        "КОД_ПРИБОРА=" +
+            p + " ORDER BY НОМЕР_СИТУАЦИИ");
+    add("reaction",
+        "SELECT S.НОМЕР_СИТУАЦИИ, R.ЗАДЕРЖКА, R.КОД_ТИПА_СОСТОЯНИЯ, Nz((SELECT КОД_ТИПА_ФУНКЦИИ FROM ФУНКЦИЯ F "
+        "INNER JOIN УСТРОЙСТВО D ON F.КОД_УСТРОЙСТВА=D.КОД_УСТРОЙСТВА WHERE F.КОД_ФУНКЦИИ=R.КОД_ФУНКЦИИ AND "
+        "D.КОД_ПРИБОРА=" +
+            p +
+            "),'none') FROM РЕАКЦИЯ R INNER JOIN СИТУАЦИЯ S ON R.КОД_СИТУАЦИИ=S.КОД_СИТУАЦИИ "
+            "WHERE S.КОД_ПРИБОРА=" +
+            p + " ORDER BY R.ЗАДЕРЖКА");
     add("reader", "SELECT НОМЕР, НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА=" + p);
     return all;
   }
@@ -121,9 +144,11 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
   ASSERT_EQ(std::count(source.begin(), source.end(), "zone 2|1|1|9|"), 1);
   EXPECT_EQ(Structure(copy), expected);
   EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, НОМЕР_ПРИБОРА, КОД_ТП, РЕЖИМ, ВЕРСИЯ, ХАРАКТЕРИСТИКА, ИДЕНТИФИКАТОР, "
-                 "ЗАПИСЬ, IsNull(ВРЕМЯ_ИЗМЕНЕНИЯ), IsNull(ДАТА_ВВОДА) FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c),
+                 "ЗАПИСЬ, IsNull(ВРЕМЯ_ИЗМЕНЕНИЯ), IsNull(ДАТА_ВВОДА) FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
+                 c),
             std::vector<std::string>{"1|6|10|3|4|Цех|0|0|-1|0"});
-  EXPECT_EQ(One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c), One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"));
+  EXPECT_EQ(One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c),
+            One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"));
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ЗОНА WHERE НОМЕР_ЗОНЫ=1 AND КОД_ПРИБОРА=" + c),
             One("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=10"));
   // Outputs keep no partition, blocks no deletion mark; keys, thresholds
@@ -154,13 +179,15 @@ TEST_F(CopyPanelTest, APanelWithoutBlocksTakesItsOperatorCommandsWithoutFunction
   EXPECT_EQ(Rows("SELECT НОМЕР_СИТУАЦИИ, КОД_СОБЫТИЯ, КОД_РАЗДЕЛА FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА=" + c),
             std::vector<std::string>{"2|0|0"});
   EXPECT_EQ(Rows("SELECT ЗАДЕРЖКА, IsNull(КОД_ФУНКЦИИ) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM "
-                 "СИТУАЦИЯ WHERE КОД_ПРИБОРА=" + c + ") ORDER BY ЗАДЕРЖКА"),
+                 "СИТУАЦИЯ WHERE КОД_ПРИБОРА=" +
+                 c + ") ORDER BY ЗАДЕРЖКА"),
             std::vector<std::string>{"30|-1"});
   EXPECT_EQ(Count("Journal"), 1);
   // A copy of the copy: its reactions without a function copy as well.
   const std::int32_t again = CopyPanel(copy, progress);
   EXPECT_EQ(Count("РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА=" +
-                  std::to_string(again) + ")"), 1);
+                  std::to_string(again) + ")"),
+            1);
 }
 
 TEST_F(CopyPanelTest, TheNumberFollowsTheLargestOfTheWholeTable) {

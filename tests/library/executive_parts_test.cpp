@@ -32,8 +32,9 @@ class ExecutiveParts : public tree::testing::TreeDbTest {
   void AddRelayOutputs() {
     for (int n = 25; n <= 28; ++n)
       for (int type : {9, 10})
-        Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, " +
-             std::to_string(type) + ", " + std::to_string(n) + ")");
+        Exec(
+            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, " +
+            std::to_string(type) + ", " + std::to_string(n) + ")");
   }
   void SetUnitVersion(const std::string& v) { Exec("UPDATE БЛОК SET ВЕРСИЯ=" + v + " WHERE КОД_БЛОКА=3"); }
 };
@@ -49,8 +50,10 @@ TEST_F(ExecutiveParts, ADeviceTakesTheNextNumberItsFunctionsAndAWholeRunOfFreeLi
   EXPECT_EQ(One("SELECT КОД_ПРИБОРА FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=" + std::to_string(key)).ToLong(), 2);
   EXPECT_EQ(One("SELECT ТАЙМАУТ FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=" + std::to_string(key)).ToLong(), 20);
   EXPECT_EQ(Count("ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=" + std::to_string(key)), 3);
-  EXPECT_EQ(One("SELECT КОД_ТИПА_СОСТОЯНИЯ FROM ФУНКЦИЯ WHERE КОД_ТИПА_ФУНКЦИИ=2 AND КОД_УСТРОЙСТВА=" +
-                std::to_string(key)).ToLong(), 4);
+  EXPECT_EQ(
+      One("SELECT КОД_ТИПА_СОСТОЯНИЯ FROM ФУНКЦИЯ WHERE КОД_ТИПА_ФУНКЦИИ=2 AND КОД_УСТРОЙСТВА=" + std::to_string(key))
+          .ToLong(),
+      4);
   db::Recordset lines = db().OpenRecordset(
       "SELECT НОМЕР_ВЫХОДА, ЛОКАЛЬНЫЙ_НОМЕР, ХАРАКТЕРИСТИКА FROM ВЫХОД WHERE КОД_УСТРОЙСТВА=" + std::to_string(key) +
       " ORDER BY НОМЕР_ВЫХОДА, КОД_ТИПА_ВЫХОДА");
@@ -91,7 +94,8 @@ TEST_F(ExecutiveParts, ASecondDeviceStartsAfterTheLinesTheFirstHolds) {
 TEST_F(ExecutiveParts, RefusedDevicesWriteNothing) {
   AddRelayOutputs();
   Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (20, 1, 1, 12, 4)");
-  Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 1, 20, 9, 1)");
+  Exec(
+      "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 1, 20, 9, 1)");
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -107,8 +111,9 @@ TEST_F(ExecutiveParts, RefusedDevicesWriteNothing) {
        [this] { Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1 WHERE КОД_БЛОКА=4 AND НОМЕР_ВЫХОДА IN (1, 25)"); }, 10, 4},
       {"a type without line actions on a block whose every output is held",
        [this] {
-         Exec("INSERT INTO ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ, ЛИМИТ, ТАЙМАУТ) VALUES (11, 'Без линий', "
-              "27, 0)");
+         Exec(
+             "INSERT INTO ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ, ЛИМИТ, ТАЙМАУТ) VALUES (11, 'Без линий', "
+             "27, 0)");
          Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1 WHERE КОД_БЛОКА=4");
        },
        11, 4},
@@ -140,11 +145,14 @@ TEST_F(ExecutiveParts, AWarningDeviceOnAVersion2UnitGetsItsReactionZone) {
     const long before = Count("РАЗДЕЛ WHERE КОД_ПРИБОРА=2 AND КОД_ТИПА_РАЗДЕЛА=3");
     const std::int32_t key = CreateAppliance(type, 4);
     ASSERT_GT(key, 0);
-    const long number = One("SELECT НОМЕР_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=" + std::to_string(key)).ToLong();
+    const long number =
+        One("SELECT НОМЕР_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=" + std::to_string(key)).ToLong();
     EXPECT_EQ(Count("РАЗДЕЛ WHERE КОД_ПРИБОРА=2 AND КОД_ТИПА_РАЗДЕЛА=3") - before, zones) << version << "/" << type;
     if (zones) {
       EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
-                    "КОД_ТИПА_РАЗДЕЛА=3 AND НОМЕР_РАЗДЕЛА=" + std::to_string(number) + ")").ToText(),
+                    "КОД_ТИПА_РАЗДЕЛА=3 AND НОМЕР_РАЗДЕЛА=" +
+                    std::to_string(number) + ")")
+                    .ToText(),
                 "ПОЖАР, зона реакции №" + std::to_string(number));
     }
     Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=0");
@@ -200,8 +208,9 @@ TEST_F(ExecutiveParts, DeletingADeviceFreesItsLinesAndTakesItsReactionZoneOnOldU
   Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (5, 1)");
   Exec("INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (1, 1)");
   Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 4)");
-  Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1, ЛОКАЛЬНЫЙ_НОМЕР=1, ХАРАКТЕРИСТИКА='Устройство 001', "
-       "ХАРАКТЕРИСТИКА_ЛК='У1', КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=1");
+  Exec(
+      "UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=1, ЛОКАЛЬНЫЙ_НОМЕР=1, ХАРАКТЕРИСТИКА='Устройство 001', "
+      "ХАРАКТЕРИСТИКА_ЛК='У1', КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=1");
   struct Case {
     const char* version;
     bool zoneGoes;
@@ -215,15 +224,21 @@ TEST_F(ExecutiveParts, DeletingADeviceFreesItsLinesAndTakesItsReactionZoneOnOldU
     EXPECT_EQ(Count("ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=1"), 0);
     EXPECT_EQ(Count("РЕАКЦИЯ WHERE КОД_ФУНКЦИИ=1"), 0);
     EXPECT_EQ(One("SELECT НОМЕР_ВЫХОДА & '/' & КОД_УСТРОЙСТВА & '/' & ЛОКАЛЬНЫЙ_НОМЕР & '/' & ХАРАКТЕРИСТИКА & '/' & "
-                  "ХАРАКТЕРИСТИКА_ЛК & '/' & КОД_РЕЖИМА FROM ВЫХОД WHERE КОД_ВЫХОДА=1").ToText(),
+                  "ХАРАКТЕРИСТИКА_ЛК & '/' & КОД_РЕЖИМА FROM ВЫХОД WHERE КОД_ВЫХОДА=1")
+                  .ToText(),
               "1/0/0///4");
     EXPECT_EQ(Count("РАЗДЕЛ WHERE КОД_РАЗДЕЛА=4"), c.zoneGoes ? 0 : 1) << c.version;
     EXPECT_EQ(Count("[Р-З] WHERE КОД_РАЗДЕЛА=4"), c.zoneGoes ? 0 : 1) << c.version;
     EXPECT_EQ(Count("ЗОНА WHERE КОД_ЗОНЫ=1"), 1);
     EXPECT_EQ(Count("Journal WHERE B=14 AND D=24 AND C=1"), 1);
     EXPECT_EQ(Count("Journal WHERE B=14 AND D=23 AND C=4 AND J='Удаление вместе с устройством'"), c.zoneGoes ? 1 : 0);
-    std::vector<std::string> nodes{"N2000000100000020000004" "0000001"};
-    if (c.zoneGoes) nodes.push_back("Y2000000100000020000003" "0000004");
+    std::vector<std::string> nodes{
+        "N2000000100000020000004"
+        "0000001"};
+    if (c.zoneGoes)
+      nodes.push_back(
+          "Y2000000100000020000003"
+          "0000004");
     EXPECT_EQ(changes.removedNodes, nodes) << c.version;
     EXPECT_EQ(changes.refreshedPanel, 2);
     db().Rollback();
@@ -265,8 +280,10 @@ TEST_F(ExecutiveParts, ReactionZonesAndScenariosGoWithTheirReactionsAndLinksOnly
   ASSERT_TRUE(DeleteSituation(1, "", changes));
   EXPECT_EQ(Count("РЕАКЦИЯ"), 0);
   EXPECT_EQ(Count("СИТУАЦИЯ"), 0);
-  EXPECT_EQ(changes.removedNodes, (std::vector<std::string>{"Y2000000100000020000003" "0000004",
-                                                            "K2000000100000020000003" "0000001"}));
+  EXPECT_EQ(changes.removedNodes, (std::vector<std::string>{"Y2000000100000020000003"
+                                                            "0000004",
+                                                            "K2000000100000020000003"
+                                                            "0000001"}));
   EXPECT_EQ(Count("Journal WHERE B=14"), 2);
 }
 

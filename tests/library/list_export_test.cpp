@@ -1,12 +1,12 @@
 // The export of a list to CSV and HTML files, byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "library/list_export.h"
 #include "platform/app/save_file.h"
@@ -26,7 +26,9 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-std::string Expected(const char* name) { return ReadFile(std::string(VX_SOURCE_DIR) + "/tests/library/expected/" + name); }
+std::string Expected(const char* name) {
+  return ReadFile(std::string(VX_SOURCE_DIR) + "/tests/library/expected/" + name);
+}
 
 class RecordingProgress final : public model::Progress {
  public:
@@ -69,7 +71,9 @@ TEST_F(ListExportTest, BothFormsMatchTheirExpectedFiles) {
     const char* file;  // the name typed; the form follows the filter entry only
     const char* expected;
   };
-  const Case cases[] = {{1, "a.csv", "journal.csv"}, {2, "b.htm", "journal.htm"}, {1, "c.htm", "journal.csv"},
+  const Case cases[] = {{1, "a.csv", "journal.csv"},
+                        {2, "b.htm", "journal.htm"},
+                        {1, "c.htm", "journal.csv"},
                         {2, "d.csv", "journal.htm"}};
   for (const Case& c : cases) {
     ui::FileDialogScript script;
@@ -170,8 +174,8 @@ TEST_F(ListExportTest, AFailingStepOfTheWriteIsToldInRussianAndLeavesTheOldFile)
 // no file of 0 bytes or cut short, and the user is told.
 TEST_F(ListExportTest, AnExportToAFullDiskIsToldAndLeavesNoFile) {
   for (int i = 0; i < 400; ++i)
-    list.AddItems({{QStringLiteral("01.02.2024 10:00:00"), QStringLiteral("Изменить"), QStringLiteral("Зона ") +
-                                                                                           QString::number(i)}});
+    list.AddItems({{QStringLiteral("01.02.2024 10:00:00"), QStringLiteral("Изменить"),
+                    QStringLiteral("Зона ") + QString::number(i)}});
   for (std::size_t left : {std::size_t{0}, std::size_t{8 * 1024}}) {
     SCOPED_TRACE(left);
     vx::testing::SmallDisk disk(64);

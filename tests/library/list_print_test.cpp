@@ -47,10 +47,12 @@ TEST_F(ListPrintTest, PrintingGoesToTheRegisteredPrintersOnly) {
   PrintJournalList(list_);
   EXPECT_TRUE(JournalConditionRows().empty());
   std::vector<QString> calls;
-  SetListPrinting({.printDocument = [&](const ListTable& t, const QString& title) {
-                     calls.push_back(QStringLiteral("list %1 %2").arg(title).arg(t.rows.size()));
-                   },
-                   .printJournal = [&](const ListTable& t) { calls.push_back(QStringLiteral("journal %1").arg(t.rows.size())); }});
+  SetListPrinting(
+      {.printDocument =
+           [&](const ListTable& t, const QString& title) {
+             calls.push_back(QStringLiteral("list %1 %2").arg(title).arg(t.rows.size()));
+           },
+       .printJournal = [&](const ListTable& t) { calls.push_back(QStringLiteral("journal %1").arg(t.rows.size())); }});
   PrintListDocument(list_, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
   PrintJournalList(list_);
   EXPECT_EQ(calls, (std::vector<QString>{"list ЖУРНАЛ СОБЫТИЙ ПРИБОРА 2", "journal 2"}));

@@ -44,8 +44,10 @@ class PanelRegime : public tree::testing::TreeDbTest {
   std::string Name(std::int32_t code) {
     if (code == 0) return "-";
     if (code == p_) return "P";
-    db::Recordset rs = db().OpenRecordset("SELECT КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ FROM РАЗДЕЛ WHERE "
-                                          "КОД_РАЗДЕЛА=" + std::to_string(code));
+    db::Recordset rs = db().OpenRecordset(
+        "SELECT КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ FROM РАЗДЕЛ WHERE "
+        "КОД_РАЗДЕЛА=" +
+        std::to_string(code));
     if (rs.Eof()) return "?";
     if (rs[0].ToLong() == 2 && rs[2].ToText() == "Точка доступа") return "A" + rs[1].ToText();
     return "other";
@@ -63,8 +65,8 @@ class PanelRegime : public tree::testing::TreeDbTest {
   std::vector<std::string> Readers() {
     std::vector<std::string> out;
     for (db::Recordset rs = db().OpenRecordset("SELECT НОМЕР, КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_БЛОКА, НАПРАВЛЕНИЕ FROM "
-                                               "СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА=" + std::to_string(panel_) +
-                                               " ORDER BY НОМЕР");
+                                               "СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА=" +
+                                               std::to_string(panel_) + " ORDER BY НОМЕР");
          !rs.Eof(); rs.MoveNext()) {
       EXPECT_EQ(rs[2].ToLong(), 2);
       EXPECT_EQ(rs[3].ToLong(), block_);
@@ -75,8 +77,8 @@ class PanelRegime : public tree::testing::TreeDbTest {
   }
   std::vector<std::string> Partitions() {
     std::vector<std::string> out;
-    for (db::Recordset rs = db().OpenRecordset("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" +
-                                               std::to_string(panel_) + " ORDER BY КОД_РАЗДЕЛА");
+    for (db::Recordset rs = db().OpenRecordset(
+             "SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=" + std::to_string(panel_) + " ORDER BY КОД_РАЗДЕЛА");
          !rs.Eof(); rs.MoveNext())
       out.push_back(Name(rs[0].ToLong()));
     return out;
@@ -116,7 +118,8 @@ TEST_F(PanelRegime, ModeFiveDetachesEverythingThatPointedAtADeletedPartition) {
   Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + std::to_string(p_) + ", 1)");
   ApplyPanelRegime(panel_, block_, p_, 0);
   for (const char* table : {"ЗОНА", "ВЫХОД", "СЧИТЫВАТЕЛЬ"})
-    EXPECT_EQ(Long(std::string("SELECT Count(*) FROM ") + table + " WHERE КОД_РАЗДЕЛА<>0 AND КОД_РАЗДЕЛА NOT IN "
+    EXPECT_EQ(Long(std::string("SELECT Count(*) FROM ") + table +
+                   " WHERE КОД_РАЗДЕЛА<>0 AND КОД_РАЗДЕЛА NOT IN "
                    "(SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ)"),
               0)
         << table;

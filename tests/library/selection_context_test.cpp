@@ -12,8 +12,8 @@
 namespace vx::library {
 namespace {
 
-using model::SelectionArray;
 using core::Shared;
+using model::SelectionArray;
 
 class SelectionContextTest : public ::testing::Test {
  protected:
@@ -141,12 +141,12 @@ TEST_F(SelectionContextTest, QueryLongValueGivesTheFirstFieldOrZero) {
       {"SELECT Max(ClassId) FROM Class", 27},
       {"SELECT S FROM T WHERE Id=2", 7},
       {"SELECT N, Id FROM T WHERE Id=1", 42},
-      {"SELECT N FROM T WHERE Id=4", 2},        // rounded as the engine rounds, half to even
-      {"SELECT N FROM T WHERE Id=99", 0},       // no row
-      {"SELECT N FROM T WHERE Id=2", 0},        // Null
-      {"SELECT S FROM T WHERE Id=1", 0},        // not a number
-      {"SELECT N FROM T WHERE Id=3", 0},        // does not fit 32 bits
-      {"SELECT Nothing FROM Nowhere", 0},       // a bad query
+      {"SELECT N FROM T WHERE Id=4", 2},   // rounded as the engine rounds, half to even
+      {"SELECT N FROM T WHERE Id=99", 0},  // no row
+      {"SELECT N FROM T WHERE Id=2", 0},   // Null
+      {"SELECT S FROM T WHERE Id=1", 0},   // not a number
+      {"SELECT N FROM T WHERE Id=3", 0},   // does not fit 32 bits
+      {"SELECT Nothing FROM Nowhere", 0},  // a bad query
       {"", 0},
   };
   for (const auto& [sql, value] : table) EXPECT_EQ(QueryLongValue(sql), value) << sql;

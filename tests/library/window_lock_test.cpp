@@ -44,9 +44,7 @@ class WindowLockTest : public ::testing::Test {
     ui::RegisterForm("FFailing", [] { return new Failing; });
   }
   void TearDown() override { ui::UnloadAllForms(); }
-  static QAction* Menu(const char* name) {
-    return ui::FindControl<QAction>(ui::FindForm("FMain"), name);
-  }
+  static QAction* Menu(const char* name) { return ui::FindControl<QAction>(ui::FindForm("FMain"), name); }
 };
 
 TEST_F(WindowLockTest, LockAndUnlockSwitchTheTreeTheBackgroundAndSixMenus) {

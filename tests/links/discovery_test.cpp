@@ -222,7 +222,6 @@ TEST_F(Identification, NoPanelOnAnyPortSendsNothing) {
   EXPECT_FALSE(timeOut.isActive());
 }
 
-
 TEST(PanelLinkCommands, TheItemsHaveTheirOwner) {
   core::CommandRegistry commands;
   RegisterPanelLinkCommands(commands);

@@ -38,8 +38,8 @@ inline std::pair<int, int> CommandOf(std::int32_t commandId) {
 inline Bytes StandInBody(std::int32_t commandId, const library::PanelImageRequest& request) {
   const auto [family, command] = CommandOf(commandId);
   const std::int32_t panel = request.panelCode;
-  db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
-                                                           {db::Value(panel)});
+  db::Recordset rs =
+      core::Shared().LocalBase.OpenRecordset("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
   const int mode = rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
   if (family == kPeltanFamily) {
     Bytes b(command == 6 ? 10 : command == 4 ? 8 : 4, 0);
@@ -79,10 +79,12 @@ class LinkTest : public tree::testing::TreeDbTest {
     db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=?, ВЕРСИЯ=3, ИДЕНТИФИКАТОР=? WHERE КОД_ПРИБОРА=3",
                  {db::Value(schedule), db::Value(static_cast<long long>(kOlminIdentity))});
     for (auto [code, number] : {std::pair{101, 5}, std::pair{102, 1}, std::pair{103, 2}})
-      db().Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
-                   "(?, 2, 3, 1, ?)",
-                   {db::Value(code), db::Value(number)});
-    db().Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (10, 1, 17, 7, 1)");
+      db().Execute(
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
+          "(?, 2, 3, 1, ?)",
+          {db::Value(code), db::Value(number)});
+    db().Execute(
+        "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (10, 1, 17, 7, 1)");
 
     pump.setInterval(2);
     timeOut.setInterval(1500);
@@ -142,9 +144,7 @@ class LinkTest : public tree::testing::TreeDbTest {
     return ended;
   }
   // The body the sequence must send for a key, as the builder makes it.
-  Bytes KeyBody(std::int32_t keyCode) {
-    return StandInBody(46, {kOlminPanel, keyCode});
-  }
+  Bytes KeyBody(std::int32_t keyCode) { return StandInBody(46, {kOlminPanel, keyCode}); }
 
   PanelLink link;
   QTimer pump, timeOut;

@@ -50,21 +50,39 @@ class LogEvents : public LinkTest {
     // "Ключ 0012 Иванов" and after it under another name. Panel 32 has a key
     // 12 of its own with a journal row of its own.
     for (int panel : {31, 32})
-      db().Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, РЕЖИМ) VALUES (?, 2, 11, ?, 5)",
-                   {db::Value(panel), db::Value(panel)});
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
-         "VALUES (301, 2, 31, 1, 3, 'Склад')");
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
-         "VALUES (302, 2, 31, 1, 4, '')");
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
-         "VALUES (307, 2, 31, 2, 7, 'Вход1')");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (311, 2, 31, 301, 1, 1)");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (312, 2, 31, 0, 2, 2)");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (314, 2, 31, 302, 1, 4)");
-    Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (315, 2, 31, 302, 5, 5)");
-    Exec("INSERT INTO СЧИТЫВАТЕЛЬ (КОД_СЧИТЫВАТЕЛЯ, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) VALUES (321, 31, 307, 2, 1)");
-    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (331, 2, 31, 2, 12)");
-    Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (332, 2, 32, 2, 12)");
+      db().Execute(
+          "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, РЕЖИМ) VALUES (?, 2, 11, ?, 5)",
+          {db::Value(panel), db::Value(panel)});
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+        "VALUES (301, 2, 31, 1, 3, 'Склад')");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+        "VALUES (302, 2, 31, 1, 4, '')");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, НАИМЕНОВАНИЕ) "
+        "VALUES (307, 2, 31, 2, 7, 'Вход1')");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (311, 2, 31, "
+        "301, 1, 1)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (312, 2, 31, 0, "
+        "2, 2)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (314, 2, 31, "
+        "302, 1, 4)");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (315, 2, 31, "
+        "302, 5, 5)");
+    Exec(
+        "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_СЧИТЫВАТЕЛЯ, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) VALUES (321, 31, 307, "
+        "2, 1)");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (331, 2, 31, 2, "
+        "12)");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (332, 2, 32, 2, "
+        "12)");
     Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 331, 7, #1/1/2026#, 'C0231C07331', 'Ключ 0012 Иванов')");
     Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (3, 331, 7, #4/1/2026#, 'C0231C07331', 'Ключ 0012 Петров')");
     Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 332, 7, #2/1/2026#, 'C0232C07332', 'Ключ 0012 Сидоров')");
@@ -84,23 +102,35 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
     LogRow row;  // without number and date
   };
   const Case cases[] = {
-      {"zone 1 of a named partition, a journalled key", Olmin(1, 0x0001, 12), 31,
+      {"zone 1 of a named partition, a journalled key",
+       Olmin(1, 0x0001, 12),
+       31,
        {{}, {}, "Постановка на охрану", "003 'Склад'", "001 Охр", "Ключ 0012 Иванов"}},
       {"a fire zone alarm", Olmin(3, 0x0202), 31, {{}, {}, "Пожар", {}, "002 Пож", {}}},
-      {"four zones, only the last with a partition", Olmin(2, 0x000F, 0), 31,
+      {"four zones, only the last with a partition",
+       Olmin(2, 0x000F, 0),
+       31,
        {{}, {}, "Снятие с охраны", "004", "001 Охр002 Охр003 Охр004 Охр", {}}},
-      {"a fall of temperature", Olmin(23, 0x0100, 263), 31,
+      {"a fall of temperature",
+       Olmin(23, 0x0100, 263),
+       31,
        {{}, {}, "Понижение температуры (-10*C) ниже порогового значения", "004", "005 Температурный датчик", {}}},
-      {"a rise of temperature", Olmin(23, 0, 300), 31,
+      {"a rise of temperature",
+       Olmin(23, 0, 300),
+       31,
        {{}, {}, "Превышение температуры (27*C) выше порогового значения", "004", "005 Температурный датчик", {}}},
       {"an entry through a turnstile", Olmin(14, 2), 31, {{}, {}, "Вход", " Турникет  'Вход1'", {}, {}}},
       {"a reader the database does not know", Olmin(14, 3), 31, {{}, {}, "Проход", "003", {}, {}}},
       {"the second lock", Olmin(49), 31, {{}, {}, "Выключение реле", {}, "ЗАМ2", {}}},
       {"a code without a row", Olmin(200, 0x0001), 31, {{}, {}, {}, {}, {}, {}}},
-      {"the other panel's key of the same number", Olmin(1, 0, 12), 32,
+      {"the other panel's key of the same number",
+       Olmin(1, 0, 12),
+       32,
        {{}, {}, "Постановка на охрану", {}, {}, "Ключ 0012 Сидоров"}},
       {"a key with no record", Olmin(2, 0, 77), 31, {{}, {}, "Снятие с охраны", {}, {}, "0077"}},
-      {"a key deleted since, named by this very panel's row", Olmin(2, 0, 78), 31,
+      {"a key deleted since, named by this very panel's row",
+       Olmin(2, 0, 78),
+       31,
        {{}, {}, "Снятие с охраны", {}, {}, "Ключ 0078 Удалённый"}},
       {"key 0 names nobody", Olmin(1, 0, 0), 31, {{}, {}, "Постановка на охрану", {}, {}, {}}},
       {"no panel record", Olmin(14, 2), 0, {{}, {}, "Проход", "002", {}, {}}},
@@ -111,9 +141,9 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
     expected.number = QStringLiteral("5");
     expected.date = QStringLiteral("01.03.2026 12:00:00");
     const LogRow row = DecodeLogEvent(c.reply, 11, c.panel, 5, c.reply[23], EventDate());
-    EXPECT_EQ(row, expected) << "event '" << row.event.toStdString() << "' partition '"
-                             << row.partition.toStdString() << "' zone '" << row.zone.toStdString() << "' key '"
-                             << row.key.toStdString() << "' " << row.date.toStdString();
+    EXPECT_EQ(row, expected) << "event '" << row.event.toStdString() << "' partition '" << row.partition.toStdString()
+                             << "' zone '" << row.zone.toStdString() << "' key '" << row.key.toStdString() << "' "
+                             << row.date.toStdString();
   }
 }
 
@@ -124,16 +154,19 @@ TEST_F(LogEvents, AReaderIsNamedByThePanelsMode) {
     QString partition;
   };
   const Case cases[] = {
-      {1, "Вход1", QStringLiteral("001 ТД 'Вход1 '")},  {1, "", QStringLiteral("001 ТД ")},
-      {2, "Вход1", QStringLiteral("007 ТД  'Вход1'")},  {3, "Вход1", QStringLiteral(" Шлюз 'Вход1'")},
-      {4, "Вход1", QStringLiteral(" Пункт прохода  'Вход1'")}, {5, "", QStringLiteral(" Турникет ")},
-      {0, "Вход1", QString()}, {5, nullptr, QString()},
+      {1, "Вход1", QStringLiteral("001 ТД 'Вход1 '")},
+      {1, "", QStringLiteral("001 ТД ")},
+      {2, "Вход1", QStringLiteral("007 ТД  'Вход1'")},
+      {3, "Вход1", QStringLiteral(" Шлюз 'Вход1'")},
+      {4, "Вход1", QStringLiteral(" Пункт прохода  'Вход1'")},
+      {5, "", QStringLiteral(" Турникет ")},
+      {0, "Вход1", QString()},
+      {5, nullptr, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     db().Execute("UPDATE ПРИБОР SET РЕЖИМ=? WHERE КОД_ПРИБОРА=31", {db::Value(c.mode)});
-    db().Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=307",
-                 {c.name ? db::Value(c.name) : db::Value()});
+    db().Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=307", {c.name ? db::Value(c.name) : db::Value()});
     EXPECT_EQ(DecodeLogEvent(Olmin(33, 2), 11, 31, 1, 33, EventDate()).partition, c.partition);
   }
 }
@@ -146,7 +179,8 @@ TEST_F(LogEvents, ANullNameEndsTheDecodingWithWhatWasBuilt) {
     LogRow row;
   };
   const Case cases[] = {
-      {"zones 1 and 4, zone 4's partition unnamed", Olmin(2, 0x0009, 12),
+      {"zones 1 and 4, zone 4's partition unnamed",
+       Olmin(2, 0x0009, 12),
        {{}, {}, "Снятие с охраны", "003 'Склад'", "001 Охр004 Охр", {}}},
       {"a reader whose access point is unnamed", Olmin(14, 2, 12), {{}, {}, "Проход", {}, {}, {}}},
   };
@@ -192,12 +226,14 @@ namespace {
 TEST(LogReplyDates, EachFamilyReadsItsOwnBytesDayFirst) {
   auto olmin = [](std::vector<int> ymdhms) {
     Bytes b(39, 0);
-    for (int i = 0; i < 6; ++i) b[static_cast<std::size_t>(28 + i)] = static_cast<std::uint8_t>(ymdhms[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 6; ++i)
+      b[static_cast<std::size_t>(28 + i)] = static_cast<std::uint8_t>(ymdhms[static_cast<std::size_t>(i)]);
     return b;
   };
   auto peltan = [](std::vector<int> ymdhms) {
     Bytes b(14, 0);
-    for (int i = 0; i < 6; ++i) b[static_cast<std::size_t>(7 + i)] = static_cast<std::uint8_t>(ymdhms[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 6; ++i)
+      b[static_cast<std::size_t>(7 + i)] = static_cast<std::uint8_t>(ymdhms[static_cast<std::size_t>(i)]);
     return b;
   };
   struct Case {

@@ -16,16 +16,16 @@
 
 #include "core/command_registry.h"
 #include "image/panel_image.h"
-#include "links/fdiapason.h"
-#include "links/flog.h"
 #include "library/list_export.h"
 #include "library/list_print.h"
+#include "links/fdiapason.h"
+#include "links/flog.h"
 #include "links/link_fixture.h"
 #include "platform/db/ole_date.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
-#include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::links::testing {
@@ -53,8 +53,8 @@ std::map<int, LogEvent> Daily(int count) {
 }
 
 double Ole(const QDateTime& t) {
-  return db::ToOleDate({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                        t.time().second()});
+  return db::ToOleDate(
+      {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second()});
 }
 
 class LogReadingTest : public LinkTest {
@@ -434,7 +434,9 @@ TEST_F(LogReadingTest, AClearGoesOnlyToThePanelItIsMeantFor) {
   const Case cases[] = {
       {ui::vbYes, kOlminIdentity, 1, {}},
       {ui::vbNo, kOlminIdentity, 0, {}},
-      {ui::vbYes, 555, 0,
+      {ui::vbYes,
+       555,
+       0,
        {QStringLiteral("Попытка очистки журнала прибора, который ранее был зарегистрирован в базе данных как "
                        "прибор '0001 Ольмин-100 (Объект '0010 Склад')'!")}},
   };
@@ -525,11 +527,10 @@ TEST_F(LogReadingTest, TheEventsReadArePrintedAndSaved) {
   ASSERT_NE(Window(), nullptr);
   ASSERT_EQ(Window()->LV->Count(), 3);
   std::vector<QString> printed;
-  library::SetListPrinting({.printDocument =
-                                [&](const library::ListTable& t, const QString& title) {
-                                  printed.push_back(title + " " + QString::number(t.rows.size()));
-                                },
-                            .printJournal = {}});
+  library::SetListPrinting(
+      {.printDocument = [&](const library::ListTable& t,
+                            const QString& title) { printed.push_back(title + " " + QString::number(t.rows.size())); },
+       .printJournal = {}});
   ASSERT_TRUE(Window()->bPrint->isEnabled());
   Window()->bPrint->click();
   EXPECT_EQ(printed, std::vector<QString>{"ЖУРНАЛ СОБЫТИЙ ПРИБОРА 3"});
@@ -542,8 +543,8 @@ TEST_F(LogReadingTest, TheEventsReadArePrintedAndSaved) {
   Window()->bExport->click();
   QFile saved(path);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll().toStdString(),
-            text::Utf8ToCp1251(library::ListExportCsv(*Window()->LV, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"), nullptr)))
+  EXPECT_EQ(saved.readAll().toStdString(), text::Utf8ToCp1251(library::ListExportCsv(
+                                               *Window()->LV, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"), nullptr)))
       << "the list as it shows, without conditions";
 }
 

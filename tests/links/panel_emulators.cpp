@@ -177,7 +177,8 @@ std::optional<Bytes> OlminEmulator::Answer(const Bytes& received) {
     case 120:
       answer.assign(72, 0);
       answer[0] = 121;
-      for (int i = 0; i < 4; ++i) answer[static_cast<std::size_t>(87 - kHeader + i)] = static_cast<std::uint8_t>(identity_ >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        answer[static_cast<std::size_t>(87 - kHeader + i)] = static_cast<std::uint8_t>(identity_ >> (8 * i));
       break;
     case 129:
       if (body.size() >= 67 && body[2] == 1) pendingHalf_.assign(body.begin() + 3, body.begin() + 67);
@@ -303,7 +304,8 @@ std::optional<Bytes> PeltanEmulator::Answer(const Bytes& frame) {
     answer[1] = 131;
     for (std::size_t i = 2; i <= 5 && i < frame.size() - 1; ++i) answer[i] = frame[i];
     std::lock_guard lock(clockMutex_);
-    for (int i = 0; i < 4; ++i) answer[static_cast<std::size_t>(6 + i)] = static_cast<std::uint8_t>(counter_ >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      answer[static_cast<std::size_t>(6 + i)] = static_cast<std::uint8_t>(counter_ >> (8 * i));
   } else if (command == 4) {
     // The event at the position asked: code, zone, the date in BCD.
     answer.assign(14, 0);

@@ -24,13 +24,13 @@ using Bytes = std::vector<std::uint8_t>;
 // What a panel does wrong, and when: on the next request of `command`
 // (-1: of any command), `times` times.
 enum class Fault {
-  Silence,      // no answer at all
-  BadCheck,     // the check byte is wrong
-  CutFrame,     // only the first part of the answer
-  Refusal,      // type 11: answer 56; type 17: 255
-  BadStatus,    // type 11: status byte 3 not 0
-  UnknownCode,  // type 11: an answer code no request expects
-  WrongEcho,    // type 17: the echo differs
+  Silence,        // no answer at all
+  BadCheck,       // the check byte is wrong
+  CutFrame,       // only the first part of the answer
+  Refusal,        // type 11: answer 56; type 17: 255
+  BadStatus,      // type 11: status byte 3 not 0
+  UnknownCode,    // type 11: an answer code no request expects
+  WrongEcho,      // type 17: the echo differs
   ShortIdentity,  // type 11: an identity answer too short for the identifier
   Acknowledge,    // type 11: answer 184, whatever was asked
   ShortRecord,    // type 11: a log answer (20) that ends after its code
@@ -152,8 +152,7 @@ class PeltanEmulator final : public PanelEmulator {
 // `lateBy` after the first ones.
 class FixedAnswerDevice final : public PanelEmulator {
  public:
-  explicit FixedAnswerDevice(int length, int late = 0,
-                             std::chrono::milliseconds lateBy = std::chrono::milliseconds(0));
+  explicit FixedAnswerDevice(int length, int late = 0, std::chrono::milliseconds lateBy = std::chrono::milliseconds(0));
   ~FixedAnswerDevice() override { Stop(); }
 
  protected:

@@ -217,9 +217,10 @@ TEST_F(Programming, KeysEndAtTheMarkOfTheVersion) {
     db().Execute("DELETE FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3");
     int code = 200;
     for (int n : c.numbers)
-      db().Execute("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
-                   "(?, 2, 3, 1, ?)",
-                   {db::Value(code++), db::Value(n)});
+      db().Execute(
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
+          "(?, 2, 3, 1, ?)",
+          {db::Value(code++), db::Value(n)});
     db().Execute("UPDATE ПРИБОР SET ВЕРСИЯ=?, ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=3", {db::Value(c.version)});
     OlminEmulator panel(c.version, kOlminIdentity);
     MapPorts({panel.DevicePath()});
@@ -254,9 +255,9 @@ TEST_F(Programming, EachOlminMisbehaviourEndsTheExchangeWithItsMessage) {
     QString message;
   };
   const Case cases[] = {
-      {Fault::Silence, 44, kNoAnswer},       {Fault::BadCheck, 119, kNoAnswer},
-      {Fault::CutFrame, 54, kNoAnswer},      {Fault::Refusal, 46, kJumper},
-      {Fault::BadStatus, 49, kPanelError},   {Fault::UnknownCode, 67, kPanelError},
+      {Fault::Silence, 44, kNoAnswer},        {Fault::BadCheck, 119, kNoAnswer},
+      {Fault::CutFrame, 54, kNoAnswer},       {Fault::Refusal, 46, kJumper},
+      {Fault::BadStatus, 49, kPanelError},    {Fault::UnknownCode, 67, kPanelError},
       {Fault::ShortIdentity, 120, kNoAnswer}, {Fault::Refusal, 129, kJumper},
   };
   for (const Case& c : cases) {
@@ -307,7 +308,8 @@ TEST_F(Programming, APanelRegisteredElsewhereIsProgrammedOnlyWhenTheUserSaysSo) 
                                          "что это не ошибка, нажмите ДА и процесс программирования будет продолжен "
                                          "(журнал событий прибора при этом будет очищен)."));
     }
-    EXPECT_EQ(result, c.programmed ? std::optional(ExchangeResult::Programmed) : std::optional(ExchangeResult::SilentEnd));
+    EXPECT_EQ(result,
+              c.programmed ? std::optional(ExchangeResult::Programmed) : std::optional(ExchangeResult::SilentEnd));
     EXPECT_EQ(texts.size(), (c.answer ? 1u : 0u) + (c.programmed ? 1u : 0u));
     EXPECT_EQ(panel.Count(44), c.programmed ? 1 : 0);
     EXPECT_EQ(panel.Count(22), c.clears);
@@ -402,9 +404,9 @@ TEST_F(Programming, PeltanRejectionsRepeatUntilTheFifth) {
     int sent;                        // requests of that command
   };
   const Case cases[] = {
-      {Fault::Refusal, 6, 4, std::nullopt, 5},   {Fault::Refusal, 6, 5, kPanelError, 5},
-      {Fault::BadCheck, 2, 5, kJumper, 5},       {Fault::WrongEcho, 8, 2, std::nullopt, 3},
-      {Fault::CutFrame, 2, 1, kNoAnswer, 1},     {Fault::Silence, 8, 1, kNoAnswer, 1},
+      {Fault::Refusal, 6, 4, std::nullopt, 5}, {Fault::Refusal, 6, 5, kPanelError, 5},
+      {Fault::BadCheck, 2, 5, kJumper, 5},     {Fault::WrongEcho, 8, 2, std::nullopt, 3},
+      {Fault::CutFrame, 2, 1, kNoAnswer, 1},   {Fault::Silence, 8, 1, kNoAnswer, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
@@ -426,7 +428,6 @@ TEST_F(Programming, PeltanRejectionsRepeatUntilTheFifth) {
     }
   }
 }
-
 
 TEST_F(Programming, ACancelEndsAWaitingExchangeSilently) {
   PeltanEmulator panel;

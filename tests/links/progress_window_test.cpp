@@ -15,14 +15,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "library/list_print.h"
 #include "links/flog.h"
 #include "links/link_fixture.h"
-#include "library/list_print.h"
 #include "platform/print/print_target.h"
 #include "platform/ui/list_view.h"
-#include "reports/list_printers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "reports/list_printers.h"
 #include "shell/fmain.h"
 #include "shell/fsplash.h"
 
@@ -73,11 +73,12 @@ TEST_F(ProgressWindow, NamesTheStepsWhileAPanelIsProgrammed) {
   EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
   EXPECT_EQ(maximum, 53);
   EXPECT_GT(lastValue, 10);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Запись ключа...")), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Запись недельного расписания...")),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Запись ключа...")),
             texts.end());
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), QStringLiteral("Пожалуйста, подождите! Запись недельного расписания...")),
+      texts.end());
 }
-
 
 TEST_F(ProgressWindow, IsGoneAndTheMainWindowUsableAfterAFailure) {
   auto* main = ui::LoadForm<shell::FMain>();

@@ -58,8 +58,10 @@ struct PgDeleter {
 
 std::unique_ptr<PGconn, PgDeleter> Connect(const std::string& connect) {
   std::unique_ptr<PGconn, PgDeleter> c(PQconnectdb(connect.c_str()));
-  if (PQstatus(c.get()) != CONNECTION_OK) throw std::runtime_error("test server: " + std::string(PQerrorMessage(c.get())));
-  PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
+  if (PQstatus(c.get()) != CONNECTION_OK)
+    throw std::runtime_error("test server: " + std::string(PQerrorMessage(c.get())));
+  PQsetNoticeProcessor(
+      c.get(), [](void*, const char*) {}, nullptr);
   return c;
 }
 

@@ -43,8 +43,8 @@ class PoolDatabase {
 }  // namespace vx::test
 
 // Skips a test that needs the server when its programs are not installed.
-#define VX_REQUIRE_TEST_SERVER()                                          \
-  do {                                                                    \
-    std::string why_;                                                     \
-    if (!::vx::test::TestServer(&why_)) GTEST_SKIP() << why_;             \
+#define VX_REQUIRE_TEST_SERVER()                              \
+  do {                                                        \
+    std::string why_;                                         \
+    if (!::vx::test::TestServer(&why_)) GTEST_SKIP() << why_; \
   } while (0)

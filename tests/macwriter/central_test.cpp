@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "central_server.h"
@@ -77,8 +77,9 @@ TEST_F(CentralPool, AReservationIsReusedOnlyAfterSixtyWholeSecondsLowestFirst) {
 // of the reservations; running the script again gives it the index of the
 // stale ones and drops the old one, its rows untouched.
 TEST_F(CentralPool, TheScriptRunAgainGivesAnEarlierServerTheIndexOfStaleReservations) {
-  pool->Exec("DROP INDEX tmac_stale; CREATE INDEX tmac_reserved ON TMAC (ID) WHERE Status = 0;"
-             "INSERT INTO TMAC (TypeDevice, UserID, WorkStation) VALUES (1, 'a', 'w')");
+  pool->Exec(
+      "DROP INDEX tmac_stale; CREATE INDEX tmac_reserved ON TMAC (ID) WHERE Status = 0;"
+      "INSERT INTO TMAC (TypeDevice, UserID, WorkStation) VALUES (1, 'a', 'w')");
   std::ifstream script(std::string(VX_SOURCE_DIR) + "/data/torvel/central.sql");
   std::stringstream text;
   text << script.rdbuf();
@@ -169,8 +170,11 @@ TEST_F(CentralPool, AServerThatCannotBeReachedDoesNotOpen) {
 // together, some of them stale reservations: no identifier twice, none lost.
 TEST_F(CentralPool, EightWorkstationsNeverShareAnIdentifier) {
   constexpr int kClients = 8, kEach = 1250, kStale = 400;
-  pool->Exec("INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'old', now() - interval '5 minutes', 'old' "
-             "FROM generate_series(1, " + std::to_string(kStale) + ")");
+  pool->Exec(
+      "INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'old', now() - interval '5 minutes', "
+      "'old' "
+      "FROM generate_series(1, " +
+      std::to_string(kStale) + ")");
   std::vector<std::vector<std::int64_t>> got(kClients);
   std::vector<std::string> failures(kClients);
   std::vector<std::thread> threads;

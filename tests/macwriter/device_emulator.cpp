@@ -92,9 +92,12 @@ bool DeviceEmulator::TakeRequest(DeviceBytes& buffer) {
       break;
     }
     case EmulatedKind::IpModem:
-      if (buffer[0] == 0x84) length = 4;
-      else if (buffer[0] == 0xCA) length = 74;
-      else return drop(1), true;
+      if (buffer[0] == 0x84)
+        length = 4;
+      else if (buffer[0] == 0xCA)
+        length = 74;
+      else
+        return drop(1), true;
       break;
   }
   if (buffer.size() < length) return false;
@@ -105,7 +108,8 @@ bool DeviceEmulator::TakeRequest(DeviceBytes& buffer) {
     case EmulatedKind::Olmin: valid = request.back() == OneWireCrc(request, length - 1); break;
     case EmulatedKind::Limvar: valid = request[31] == LimvarSum(request); break;
     case EmulatedKind::IpModem:
-      valid = request.back() == ModemCheck(request) && (length == 74 ? request[2] == 2 : request[1] == 0xFA && request[2] == 1);
+      valid = request.back() == ModemCheck(request) &&
+              (length == 74 ? request[2] == 2 : request[1] == 0xFA && request[2] == 1);
       break;
   }
   if (!valid) {

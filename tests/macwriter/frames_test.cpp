@@ -56,8 +56,7 @@ TEST(MacFrames, Kind0WriteRequestCarriesTheAddressAndACrcOverTheZeroHeader) {
   const MacAddress mac = {0x02, 0xA7, 0xC3, 0x00, 0x01, 0x2F};
   const Bytes f = Kind0WriteRequest(mac);
   ASSERT_EQ(f.size(), 30u);
-  EXPECT_EQ(Bytes(f.begin(), f.begin() + 23),
-            Concat({{0x00, 30, 0x00, 0x02}, Zeros(13), {0x04}, Zeros(4), {122}}));
+  EXPECT_EQ(Bytes(f.begin(), f.begin() + 23), Concat({{0x00, 30, 0x00, 0x02}, Zeros(13), {0x04}, Zeros(4), {122}}));
   EXPECT_EQ(Bytes(f.begin() + 23, f.begin() + 29), Bytes(mac.begin(), mac.end()));
   EXPECT_EQ(f[29], BitwiseCrc8(f, 29));
 }
@@ -104,9 +103,8 @@ TEST(MacFrames, Kind2WriteRequestDiffersFromTheReadReplyOnlyWhereItMust) {
 }
 
 TEST(MacFrames, HexToByte) {
-  const std::pair<const char*, int> cases[] = {{"", 0},    {"7", 7},   {"c", 12}, {"0A", 10}, {"fF", 255},
-                                               {"G1", 0},  {"1G", 0},  {"100", 0}, {"g", 0},  {" 1", 0},
-                                               {"00", 0},  {"Ff", 255}};
+  const std::pair<const char*, int> cases[] = {{"", 0},   {"7", 7},   {"c", 12}, {"0A", 10}, {"fF", 255}, {"G1", 0},
+                                               {"1G", 0}, {"100", 0}, {"g", 0},  {" 1", 0},  {"00", 0},   {"Ff", 255}};
   for (auto [text, value] : cases) EXPECT_EQ(HexToByte(text), value) << '"' << text << '"';
 }
 

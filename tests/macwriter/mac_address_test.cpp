@@ -26,10 +26,8 @@ TEST(MacAddressPool, SuffixAndWarningOfAnIdentifier) {
     const char* percent;  // nullptr: no warning
   };
   const Case cases[] = {
-      {1, {"00", "00", "01"}, nullptr},
-      {0x012F, {"00", "01", "2F"}, nullptr},
-      {15938354, {"F3", "33", "32"}, nullptr},
-      {15938355, {"F3", "33", "33"}, "95"},
+      {1, {"00", "00", "01"}, nullptr},        {0x012F, {"00", "01", "2F"}, nullptr},
+      {15938354, {"F3", "33", "32"}, nullptr}, {15938355, {"F3", "33", "33"}, "95"},
       {16777215, {"FF", "FF", "FF"}, "100"},
   };
   for (const Case& c : cases) {
@@ -74,8 +72,8 @@ TEST(MacAddressOffline, EveryStartRepeatsTheSameSequence) {
 
 TEST(OctetFilter, HexLettersUpperCaseOtherCharactersZero) {
   const std::pair<const char*, const char*> cases[] = {
-      {"g", "0"}, {"ab", "AB"}, {"x1x", "010"}, {"0f", "0F"}, {"7", "7"}, {"", ""}, {"gA", "0A"}, {"ga", "0A"},
-      {"б1", "01"}, {"-a", "0A"}, {"FF", "FF"},
+      {"g", "0"},   {"ab", "AB"}, {"x1x", "010"}, {"0f", "0F"}, {"7", "7"},   {"", ""},
+      {"gA", "0A"}, {"ga", "0A"}, {"б1", "01"},   {"-a", "0A"}, {"FF", "FF"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(FilterOctetText(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }

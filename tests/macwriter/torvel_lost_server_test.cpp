@@ -57,8 +57,8 @@ class LostServer : public TorvelOnline {
   void EndSessionDuring(const char* what, int times) {
     const bool marking = std::string(what) == "marking";
     pool->Exec(std::string("CREATE SEQUENCE session_ends; CREATE FUNCTION end_session() RETURNS trigger AS $$ BEGIN ") +
-               (marking ? "IF NEW.Status = 2 THEN " : "IF true THEN ") + "IF nextval('session_ends') <= " +
-               std::to_string(times) +
+               (marking ? "IF NEW.Status = 2 THEN " : "IF true THEN ") +
+               "IF nextval('session_ends') <= " + std::to_string(times) +
                " THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; END IF; RETURN NEW; END $$ "
                "LANGUAGE plpgsql; CREATE TRIGGER end_session BEFORE " +
                (marking ? "UPDATE" : "INSERT") + " ON TMAC FOR EACH ROW EXECUTE FUNCTION end_session()");
@@ -169,7 +169,8 @@ TEST_P(LostServerKinds, TheServerGoneDuringTheMarkingNamesTheDeviceAndItsAddress
   const EmulatedKind kind = GetParam();
   DeviceEmulator device(kind, kFresh);
   auto w = StartOnline(device, kind);
-  CutServerBefore(device, [kind](const DeviceBytes& r) { return IsWrite(kind, r); }, 1);
+  CutServerBefore(
+      device, [kind](const DeviceBytes& r) { return IsWrite(kind, r); }, 1);
   PressAndWaitForMessage(*w);
   ExpectUnmarkedWarning(*w, kind, "02 A7 C3 00 00 01");
   EXPECT_EQ(device.Address(), (DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01}));
@@ -205,9 +206,9 @@ TEST_F(LostServer, APressWhileTheServerIsGoneSaysSoWritesNothingAndConnectsOnceI
 struct EndedSession {
   const char* during;
   int times;
-  const char* said;                // the start of the one message
-  int writes;                      // of the device
-  const char* rows;                // ID:Status of TMAC
+  const char* said;  // the start of the one message
+  int writes;        // of the device
+  const char* rows;  // ID:Status of TMAC
 };
 
 void PrintTo(const EndedSession& c, std::ostream* os) { *os << c.during << " x" << c.times; }
@@ -236,9 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndedSession{"marking", 1, "Запись параметров выполнена успешно !", 1, "1:2"},
         // Each write's marking ends its session: the write and one rewrite.
         EndedSession{"marking", 1000, "Адрес, записанный в устройство, не удалось отметить на сервере.", 2, "1:0,2:0"}),
-    [](const auto& info) {
-      return std::string(info.param.during) + (info.param.times == 1 ? "Once" : "Always");
-    });
+    [](const auto& info) { return std::string(info.param.during) + (info.param.times == 1 ? "Once" : "Always"); });
 
 // A rewrite after a refused marking that cannot end: the check of the
 // device cannot reach the server, the device refuses the new address, or
@@ -258,7 +257,8 @@ TEST_P(RewriteCannotFinish, TheDeviceAndItsAddressAreNamed) {
   };
   switch (end) {
     case RewriteEnd::CheckFails:
-      CutServerBefore(device, [kind](const DeviceBytes& r) { return IsRead(kind, r); }, 2);
+      CutServerBefore(
+          device, [kind](const DeviceBytes& r) { return IsRead(kind, r); }, 2);
       break;
     case RewriteEnd::DeviceRefuses:
       device.SetBeforeAnswer([&device, pick = second(IsWrite)](const DeviceBytes& r) mutable {

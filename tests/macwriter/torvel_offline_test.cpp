@@ -187,7 +187,8 @@ TEST_P(OfflineDevice, RepliesWithAWrongCheckByteAreActedOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OfflineDevice,
-                         ::testing::Values(KindCase{EmulatedKind::Olmin, "Olmin"}, KindCase{EmulatedKind::Limvar, "Limvar"},
+                         ::testing::Values(KindCase{EmulatedKind::Olmin, "Olmin"},
+                                           KindCase{EmulatedKind::Limvar, "Limvar"},
                                            KindCase{EmulatedKind::IpModem, "IpModem"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -234,8 +235,8 @@ TEST_F(TorvelTest, StartPortAndKindOfOddSettingsValues) {
     int port, index;
   };
   const Case cases[] = {
-      {nullptr, nullptr, 1, 0}, {"", "Такого нет", 1, 0}, {"4", "IP-модем", 4, 2}, {99, "Ольмин-100", 1, 0},
-      {"x", " IP-модем", 1, 2},
+      {nullptr, nullptr, 1, 0}, {"", "Такого нет", 1, 0}, {"4", "IP-модем", 4, 2},
+      {99, "Ольмин-100", 1, 0}, {"x", " IP-модем", 1, 2},
   };
   serial::PseudoTerminal p1, p4;
   for (const Case& c : cases) {

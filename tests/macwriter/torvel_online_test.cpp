@@ -54,15 +54,17 @@ TEST_P(OnlineWrite, TheRowTheDeviceAndTheLogAgree) {
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("Запись параметров выполнена успешно !")});
   EXPECT_EQ(w->AllocatedId(), 303);
   EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x01, 0x2F}));
-  EXPECT_EQ(pool->Text("SELECT TypeDevice || ';' || UserID || ';' || WorkStation || ';' || Status FROM TMAC WHERE ID=303"),
-            std::to_string(static_cast<int>(kind) + 1) + ";Ivanov;WS-07;2");
+  EXPECT_EQ(
+      pool->Text("SELECT TypeDevice || ';' || UserID || ';' || WorkStation || ';' || Status FROM TMAC WHERE ID=303"),
+      std::to_string(static_cast<int>(kind) + 1) + ";Ivanov;WS-07;2");
   const QString log = LogText();
   ASSERT_TRUE(log.endsWith("\r\n")) << log.toStdString();
   const QStringList fields = log.chopped(2).split(';');
   ASSERT_EQ(fields.size(), 5) << log.toStdString();
   // "Ольмин-100" logs the address from its first octet, the others with
   // the shown address's leading blank.
-  EXPECT_EQ(fields[0], kind == EmulatedKind::Olmin ? QStringLiteral("02 A7 C3 00 01 2F") : QStringLiteral(" 02 A7 C3 00 01 2F"));
+  EXPECT_EQ(fields[0],
+            kind == EmulatedKind::Olmin ? QStringLiteral("02 A7 C3 00 01 2F") : QStringLiteral(" 02 A7 C3 00 01 2F"));
   EXPECT_EQ(fields[1], QString::fromUtf8(kKindNames[static_cast<int>(kind)]));
   EXPECT_TRUE(QDateTime::fromString(fields[2], "dd.MM.yyyy H:mm:ss").isValid()) << fields[2].toStdString();
   EXPECT_EQ(fields[3], QStringLiteral("Ivanov"));
@@ -76,8 +78,9 @@ TEST_P(OnlineWrite, TheRowTheDeviceAndTheLogAgree) {
 
 TEST_P(OnlineWrite, ADeviceAlreadyProgrammedIsNotWrittenAgain) {
   const EmulatedKind kind = GetParam();
-  pool->Exec("INSERT INTO TMAC (ID, TypeDevice, UserID, WorkStation, Status) OVERRIDING SYSTEM VALUE "
-             "VALUES (291, 1, 'x', 'y', 2); SELECT setval(pg_get_serial_sequence('tmac', 'id'), 400)");
+  pool->Exec(
+      "INSERT INTO TMAC (ID, TypeDevice, UserID, WorkStation, Status) OVERRIDING SYSTEM VALUE "
+      "VALUES (291, 1, 'x', 'y', 2); SELECT setval(pg_get_serial_sequence('tmac', 'id'), 400)");
   DeviceEmulator device(kind, {0x02, 0xA7, 0xC3, 0x00, 0x01, 0x23});
   auto w = StartOnline(device, kind);
   w->CmdSet_Click();
@@ -91,8 +94,9 @@ TEST_P(OnlineWrite, ADeviceAlreadyProgrammedIsNotWrittenAgain) {
 
 TEST_P(OnlineWrite, ADeviceOfAnotherPrefixIsWrittenWhateverItsSuffix) {
   const EmulatedKind kind = GetParam();
-  pool->Exec("INSERT INTO TMAC (ID, TypeDevice, UserID, WorkStation, Status) OVERRIDING SYSTEM VALUE "
-             "VALUES (291, 1, 'x', 'y', 2); SELECT setval(pg_get_serial_sequence('tmac', 'id'), 400)");
+  pool->Exec(
+      "INSERT INTO TMAC (ID, TypeDevice, UserID, WorkStation, Status) OVERRIDING SYSTEM VALUE "
+      "VALUES (291, 1, 'x', 'y', 2); SELECT setval(pg_get_serial_sequence('tmac', 'id'), 400)");
   DeviceEmulator device(kind, {0x00, 0x11, 0x22, 0x00, 0x01, 0x23});
   auto w = StartOnline(device, kind);
   w->CmdSet_Click();
@@ -174,7 +178,8 @@ TEST_F(TorvelOnline, NearThePoolsEndTheWindowTurnsRed) {
   ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }));
   EXPECT_EQ(w->AllocatedId(), 15938355);
   auto* warning = Control<QLabel>(*w, "LblWarning");
-  EXPECT_EQ(warning->text(), QStringLiteral("Выделенный диапазон адресов израсходован на 95%. Сообщите об этом в ОИТ."));
+  EXPECT_EQ(warning->text(),
+            QStringLiteral("Выделенный диапазон адресов израсходован на 95%. Сообщите об этом в ОИТ."));
   EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_EQ(w->palette().color(QPalette::Window), QColor(255, 0, 0));
   EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0xF3, 0x33, 0x33}));

@@ -34,11 +34,8 @@ TEST(NodeKey, TheLastCodeIsTheLastSevenDigits) {
     std::int32_t code;  // -1: type mismatch
   };
   const Case cases[] = {
-      {"A20000001", 1},
-      {"B200000010000005", 5},
-      {"B10000001", 1},
-      {"A2000001", -1},   // one digit short
-      {"A2000000x", -1},  // not all digits
+      {"A20000001", 1},  {"B200000010000005", 5}, {"B10000001", 1}, {"A2000001", -1},  // one digit short
+      {"A2000000x", -1},                                                               // not all digits
       {"", -1},
   };
   for (const Case& c : cases) {

@@ -18,12 +18,12 @@ struct ImageSizeCase {
 };
 constexpr std::nullopt_t no = std::nullopt;
 const ImageSizeCase kImageSizeCases[] = {
-    {0, no, no, no},          {1, no, 512, no},         {2, no, 512, no},         {3, no, 512, no},
-    {4, no, 512, no},         {5, no, 512, no},         {6, no, 512, no},         {7, no, 512, no},
-    {8, 2192, 2192, 2192},    {9, 2192, 2192, 2192},    {10, 2528, 2528, 2528},   {11, no, no, no},
-    {12, no, no, no},         {13, 1168, 1168, 1168},   {14, 1168, 1168, 1168},   {15, 1168, 1168, 1168},
-    {16, 1168, 1168, 1168},   {17, no, no, 32},         {18, no, 1168, no},       {19, no, no, no},
-    {20, no, no, no},         {21, no, no, no},         {22, 2528, 2528, 2528},   {23, no, no, no},
+    {0, no, no, no},        {1, no, 512, no},       {2, no, 512, no},       {3, no, 512, no},
+    {4, no, 512, no},       {5, no, 512, no},       {6, no, 512, no},       {7, no, 512, no},
+    {8, 2192, 2192, 2192},  {9, 2192, 2192, 2192},  {10, 2528, 2528, 2528}, {11, no, no, no},
+    {12, no, no, no},       {13, 1168, 1168, 1168}, {14, 1168, 1168, 1168}, {15, 1168, 1168, 1168},
+    {16, 1168, 1168, 1168}, {17, no, no, 32},       {18, no, 1168, no},     {19, no, no, no},
+    {20, no, no, no},       {21, no, no, no},       {22, 2528, 2528, 2528}, {23, no, no, no},
 };
 
 TEST(PanelImageSize, GivesEachPanelTypeOneLengthWhereverItIsFixed) {
@@ -64,9 +64,9 @@ TEST(ScheduleLayout, PutsTheThreeSectionsEndToEndOverTheWholeImage) {
     int offset, length, recordSize, recordCount;
   };
   int end = 0;
-  for (const Case& c : {Case{ScheduleSectionKind::Dated, 0, 465, 15, 31},
-                        Case{ScheduleSectionKind::Holiday, 465, 99, 99, 1},
-                        Case{ScheduleSectionKind::Weekly, 564, 588, 84, 7}}) {
+  for (const Case& c :
+       {Case{ScheduleSectionKind::Dated, 0, 465, 15, 31}, Case{ScheduleSectionKind::Holiday, 465, 99, 99, 1},
+        Case{ScheduleSectionKind::Weekly, 564, 588, 84, 7}}) {
     const ScheduleSectionLayout l = ScheduleLayoutOf(c.kind);
     SCOPED_TRACE(static_cast<int>(c.kind));
     EXPECT_EQ(l.offset, c.offset);

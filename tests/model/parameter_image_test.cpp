@@ -38,7 +38,7 @@ TEST_F(ParametrLayout, OffsetsFollowAscendingIdentifiersWithinTheClass) {
   EXPECT_EQ(GetParametrOffset(db_, 9001), 0);
   EXPECT_EQ(GetParametrOffset(db_, 9002), 4);
   EXPECT_EQ(GetParametrOffset(db_, 9003), 5);
-  EXPECT_EQ(GetParametrOffset(db_, 9000), 0);  // first of its own class
+  EXPECT_EQ(GetParametrOffset(db_, 9000), 0);   // first of its own class
   EXPECT_EQ(GetParametrOffset(db_, 12345), 0);  // no such row
   EXPECT_EQ(ClassImageSize(db_, 90), 20);
   EXPECT_EQ(ClassImageSize(db_, 92), 0);
@@ -87,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Value(std::string("12") + std::string(13, '\0'))},
         Encoding{"Text8", kind::Text8, 3, Value("ab"), {'a', 'b', 0}, Value(std::string("ab\0", 3))},
         Encoding{"DigitTextDropsZeros", kind::DigitText, 15, Value("12"), Padded({'1', '2'}, 15), Value("12")},
-        Encoding{"DigitTextDropsOtherCharacters", kind::DigitText, 8, Value("1 2.3"), Padded({'1', ' ', '2', '.', '3'}, 8),
-                 Value("12.3")},
-        Encoding{"CyrillicInCodePage1251", kind::Text, 3, Value("Яд"), {0xDF, 0xE4, 0}, Value(std::string("Яд") + '\0')},
+        Encoding{"DigitTextDropsOtherCharacters", kind::DigitText, 8, Value("1 2.3"),
+                 Padded({'1', ' ', '2', '.', '3'}, 8), Value("12.3")},
+        Encoding{
+            "CyrillicInCodePage1251", kind::Text, 3, Value("Яд"), {0xDF, 0xE4, 0}, Value(std::string("Яд") + '\0')},
         Encoding{"NullTextLeavesTheFieldZero", kind::Text, 4, Value(), {0, 0, 0, 0}, Value(std::string(4, '\0'))},
         Encoding{"LongTextIsCutAtTheField", kind::Text, 3, Value("12345"), {'1', '2', '3'}, Value("123")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -100,12 +101,12 @@ TEST(EncodingFailures, LeaveTheImageUnchanged) {
     Value value;
     int error;
   };
-  for (const Case& c : {Case{kind::Byte, Value(256), vx::db::err::Overflow},
-                        Case{kind::Byte, Value(-1), vx::db::err::Overflow},
-                        Case{kind::Byte, Value(), vx::db::err::InvalidUseOfNull},
-                        Case{kind::Switch, Value("да"), vx::db::err::TypeMismatch},
-                        Case{kind::Int16, Value(32768), vx::db::err::Overflow},
-                        Case{kind::Int32, Value(4294967296.0), vx::db::err::Overflow}}) {
+  for (const Case& c :
+       {Case{kind::Byte, Value(256), vx::db::err::Overflow}, Case{kind::Byte, Value(-1), vx::db::err::Overflow},
+        Case{kind::Byte, Value(), vx::db::err::InvalidUseOfNull},
+        Case{kind::Switch, Value("да"), vx::db::err::TypeMismatch},
+        Case{kind::Int16, Value(32768), vx::db::err::Overflow},
+        Case{kind::Int32, Value(4294967296.0), vx::db::err::Overflow}}) {
     Image image(4, 0x55);
     try {
       WriteParametrValue(image, 0, c.typeValue, 4, c.value);
@@ -149,8 +150,19 @@ TEST_F(ShippedParametr, TheImportedSettingsAreOneByteFieldsOfTheirClass) {
     int cls;
   };
   std::vector<int> panelOffsets;
-  for (const Row& r : {Row{8, 2}, {9, 2}, {10, 2}, {12, 2}, {13, 2}, {14, 2}, {17, 2}, {400, 4}, {401, 4},
-                       {405, 4}, {406, 4}, {410, 4}, {509, 5}}) {
+  for (const Row& r : {Row{8, 2},
+                       {9, 2},
+                       {10, 2},
+                       {12, 2},
+                       {13, 2},
+                       {14, 2},
+                       {17, 2},
+                       {400, 4},
+                       {401, 4},
+                       {405, 4},
+                       {406, 4},
+                       {410, 4},
+                       {509, 5}}) {
     auto rs = db_.OpenRecordset("SELECT ClassID, SizeValue, TypeValue FROM Parametr WHERE ParametrID=?", {r.id});
     ASSERT_FALSE(rs.Eof()) << r.id;
     EXPECT_EQ(rs["ClassID"].ToLong(), r.cls) << r.id;

@@ -20,8 +20,8 @@ TEST(OneWireCrc, MatchesPublishedCheckValues) {
   EXPECT_EQ(Crc8(rom, 8), 0x00);
   const std::string digits = "123456789";
   const auto* d = reinterpret_cast<const std::uint8_t*>(digits.data());
-  EXPECT_EQ(Crc8(d, digits.size()), 0xA1);           // CRC-8/MAXIM check value
-  EXPECT_EQ(Crc16(d, digits.size(), 0), 0xBB3D);     // CRC-16/ARC check value
+  EXPECT_EQ(Crc8(d, digits.size()), 0xA1);        // CRC-8/MAXIM check value
+  EXPECT_EQ(Crc16(d, digits.size(), 0), 0xBB3D);  // CRC-16/ARC check value
   EXPECT_EQ(Crc16(nullptr, 0, 0x1234), 0x1234) << "no bytes leave the seed";
 }
 

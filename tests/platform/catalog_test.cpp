@@ -2,13 +2,13 @@
 // passwords and compaction.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "db_fixture.h"
 #include "platform/db/lock_file.h"
@@ -35,8 +35,9 @@ class TwoFiles : public ::testing::Test {
     dataPath_ = dir_.path().toStdString() + "/Integrity.qdx";
     frontPath_ = dir_.path().toStdString() + "/LocalBase.qdx";
     data_ = Database::Create(dataPath_, ";pwd=Ventrix");
-    data_.Execute("CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(50), "
-                  "Constraint КОД_ОБЪЕКТА Primary key (КОД_ОБЪЕКТА))");
+    data_.Execute(
+        "CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(50), "
+        "Constraint КОД_ОБЪЕКТА Primary key (КОД_ОБЪЕКТА))");
     data_.Execute("CREATE TABLE ПРИБОР (КОД_ПРИБОРА Counter, КОД_ОБЪЕКТА Long, НОМЕР Long)");
     data_.Execute("CREATE TABLE СЕКРЕТ (A Long)");
     data_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Склад')");
@@ -145,9 +146,7 @@ TEST_F(TwoFiles, BadLinksFailAndLeaveNothingBehind) {
 // tables; one that cannot (each error as an appended link gives it) leaves
 // the links as they were; the cheap readers see what was written.
 TEST_F(TwoFiles, ReplacingTheLinksIsAllOrNothing) {
-  auto link = [&](const std::string& name, const std::string& connect) {
-    return TableDef{name, connect, name, 0, {}};
-  };
+  auto link = [&](const std::string& name, const std::string& connect) { return TableDef{name, connect, name, 0, {}}; };
   front_.ReplaceLinks({link("ОБЪЕКТ", LinkConnect()), link("ПРИБОР", LinkConnect())});
   EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM ПРИБОР"), 1);
   EXPECT_TRUE(front_.LinksReachable());
@@ -179,8 +178,9 @@ TEST_F(TwoFiles, ReplacingTheLinksIsAllOrNothing) {
 
 TEST_F(TwoFiles, SavedQueriesSpanTheLinkAndCanBeDeleted) {
   Relink();
-  front_.CreateQueryDef("Tree1", "SELECT КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ & ' (' & Name & ')' AS N FROM ОБЪЕКТ, Class "
-                                 "WHERE ClassId = 1");
+  front_.CreateQueryDef("Tree1",
+                        "SELECT КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ & ' (' & Name & ')' AS N FROM ОБЪЕКТ, Class "
+                        "WHERE ClassId = 1");
   EXPECT_EQ(ErrorOf([&] { front_.CreateQueryDef("tree1", "SELECT 1"); }), err::ObjectExists);
   auto rs = front_.OpenRecordset("Tree1");
   EXPECT_EQ(rs["N"].ToText(), "Склад (Объект)");
@@ -256,8 +256,9 @@ TEST_F(Relations, DeletingADeviceTypeCascadesThroughItsFunctionsStatesAndActions
   EXPECT_EQ(Count("ТИП_ЗАВИСИМОСТИ"), 1);
 
   // Changing a primary key that rows refer to is refused (no update cascade).
-  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE ТИП_УСТРОЙСТВА SET КОД_ТИПА_УСТРОЙСТВА = 3 WHERE КОД_ТИПА_УСТРОЙСТВА = 2"); }),
-            err::RelatedRecordsExist);
+  EXPECT_EQ(
+      ErrorOf([&] { db_.Execute("UPDATE ТИП_УСТРОЙСТВА SET КОД_ТИПА_УСТРОЙСТВА = 3 WHERE КОД_ТИПА_УСТРОЙСТВА = 2"); }),
+      err::RelatedRecordsExist);
 }
 
 TEST_F(Relations, ForeignRowsNeedTheirParentButMayBeNull) {
@@ -277,8 +278,9 @@ TEST_F(Relations, ForeignRowsNeedTheirParentButMayBeNull) {
 
 TEST_F(Relations, AFailingRelationIsNotMadeAndTheFirstStaysIntact) {
   Cascade("ТИП_УСТРОЙСТВАТИП_ФУНКЦИИ", "ТИП_УСТРОЙСТВА", "ТИП_ФУНКЦИИ", "КОД_ТИПА_УСТРОЙСТВА");
-  EXPECT_EQ(ErrorOf([&] { Cascade("ТИП_УСТРОЙСТВАТИП_ФУНКЦИИ", "ТИП_УСТРОЙСТВА", "ТИП_ФУНКЦИИ", "КОД_ТИПА_УСТРОЙСТВА"); }),
-            err::ObjectExists);
+  EXPECT_EQ(
+      ErrorOf([&] { Cascade("ТИП_УСТРОЙСТВАТИП_ФУНКЦИИ", "ТИП_УСТРОЙСТВА", "ТИП_ФУНКЦИИ", "КОД_ТИПА_УСТРОЙСТВА"); }),
+      err::ObjectExists);
   EXPECT_EQ(ErrorOf([&] { Cascade("R2", "ТИП_УСТРОЙСТВА", "НЕТ_ТАБЛИЦЫ", "КОД_ТИПА_УСТРОЙСТВА"); }), err::ItemNotFound);
   EXPECT_EQ(ErrorOf([&] { Cascade("R3", "ТИП_УСТРОЙСТВА", "ТИП_ФУНКЦИИ", "НЕТ_ПОЛЯ"); }), err::ItemNotFound);
   db_.Execute("INSERT INTO ТИП_ДЕЙСТВИЯ (КОД_ТИПА_СОСТОЯНИЯ) VALUES (999)");  // an orphan already there
@@ -398,7 +400,8 @@ TEST_F(Locking, AnExclusiveHoldBecomesSharedWithoutLettingGo) {
         ++taken;
       } catch (const DbError&) {
       }
-      if (first) [[maybe_unused]] auto w = write(started[1], "s", 1);
+      if (first) [[maybe_unused]]
+        auto w = write(started[1], "s", 1);
     }
     _exit(taken > 0 ? 1 : 0);
   }
@@ -509,12 +512,14 @@ namespace vx::db {
 namespace {
 
 TEST_F(Relations, AForeignKeyConstraintMakesARelation) {
-  db_.Execute("ALTER TABLE ФУНКЦИЯ ADD CONSTRAINT УСТРОЙСТВОФУНКЦИЯ FOREIGN KEY (КОД_УСТРОЙСТВА) "
-              "REFERENCES УСТРОЙСТВО (КОД_УСТРОЙСТВА) ON DELETE CASCADE");
+  db_.Execute(
+      "ALTER TABLE ФУНКЦИЯ ADD CONSTRAINT УСТРОЙСТВОФУНКЦИЯ FOREIGN KEY (КОД_УСТРОЙСТВА) "
+      "REFERENCES УСТРОЙСТВО (КОД_УСТРОЙСТВА) ON DELETE CASCADE");
   ASSERT_EQ(db_.Relations().size(), 1u);
   EXPECT_EQ(db_.Relations()[0].attributes, relation::DeleteCascade);
   db_.Execute("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА) VALUES (5)");
-  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА) VALUES (6)"); }), err::RelatedRecordRequired);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА) VALUES (6)"); }),
+            err::RelatedRecordRequired);
   db_.Execute("DELETE FROM УСТРОЙСТВО");
   EXPECT_EQ(Count("ФУНКЦИЯ"), 0);
 }

@@ -101,8 +101,7 @@ TEST(Cp1251Test, TableAtItsIrregularPlaces) {
 }
 
 TEST(Cp1251Test, RussianSentenceBothWays) {
-  const std::string utf8 =
-      "Съешь же ещё этих мягких французских булок, да выпей чаю. № 5 — «Ёлка»…";
+  const std::string utf8 = "Съешь же ещё этих мягких французских булок, да выпей чаю. № 5 — «Ёлка»…";
   const std::string cp1251 =
       "\xD1\xFA\xE5\xF8\xFC \xE6\xE5 \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 "
       "\xEC\xFF\xE3\xEA\xE8\xF5 \xF4\xF0\xE0\xED\xF6\xF3\xE7\xF1\xEA\xE8\xF5 "
@@ -137,14 +136,26 @@ TEST(Cp1251Test, BadInputBecomesQuestionMarks) {
       {"replacement character", "\xEF\xBF\xBD", "?"},
       {"Greek", "αβ", "??"},
       // Bytes that are not UTF-8 at all.
-      {"stray continuation byte", "a\x80" "b", "a?b"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       "a?b"},
       {"two stray continuation bytes", "\x80\xBF", "??"},
       {"byte 0xFF", "\xFF", "?"},
-      {"byte 0xFE then letter", "\xFE" "A", "?A"},
+      {"byte 0xFE then letter",
+       "\xFE"
+       "A",
+       "?A"},
       {"lone Cyrillic lead byte at end", "\xD0", "?"},
-      {"lone lead byte then ASCII", "\xD0" "A", "?A"},
+      {"lone lead byte then ASCII",
+       "\xD0"
+       "A",
+       "?A"},
       {"lead byte then a whole character", "\xD0\xD0\x90", "?\xC0"},
-      {"truncated three-byte sequence", "\xE4\xB8" "z", "?z"},
+      {"truncated three-byte sequence",
+       "\xE4\xB8"
+       "z",
+       "?z"},
       {"truncated four-byte sequence at end", "\xF0\x9F\x98", "?"},
       {"truncated four-byte sequence then emoji", "\xF0\x9F\xF0\x9F\x98\x80", "??"},
       // Well-formed bit patterns with values UTF-8 forbids.

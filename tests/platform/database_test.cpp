@@ -5,16 +5,16 @@
 
 #include <QFile>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "db_fixture.h"
-#include "platform/db/lock_file.h"
 #include "platform/db/connect_text.h"
 #include "platform/db/jet_sql.h"
+#include "platform/db/lock_file.h"
 
 namespace vx::db {
 namespace {
@@ -25,8 +25,9 @@ class DatabaseTest : public TempDatabase {
  protected:
   void SetUp() override {
     TempDatabase::SetUp();
-    db_.Execute("CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(25), "
-                "Constraint КОД_ОБЪЕКТА Primary key (КОД_ОБЪЕКТА))");
+    db_.Execute(
+        "CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(25), "
+        "Constraint КОД_ОБЪЕКТА Primary key (КОД_ОБЪЕКТА))");
     db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Склад')");
     db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Офис')");
   }
@@ -124,7 +125,7 @@ TEST_F(DatabaseTest, ExecuteRefusesAttachVacuumAndPragmas) {
       {"PRAGMA journal_mode = DELETE", err::InvalidStatement},
       {"pragma main.user_version = 7", err::InvalidStatement},
       {"/* copy */ VACUUM INTO " + QuoteText(elsewhere), err::SyntaxError},  // no comments in Jet SQL
-      {"VACUUM", err::Generic},  // a bare name is a table to select from
+      {"VACUUM", err::Generic},                                              // a bare name is a table to select from
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -155,7 +156,7 @@ TEST_F(DatabaseTest, ReopensWhatItWroteAndKeepsTheConnectText) {
 TEST(ConnectText, AValueIsReadWholeAndCanNeverAddAKey) {
   // Every value comes back as it went in, whatever separators it holds.
   for (const std::string value : {"secret", "", "a;b", "pw;DATABASE=/elsewhere/x.qdx", "{x}", "}", "}}{",
-                                   " blank at both ends ", "/tmp/a;b=c/DL/Integrity.qdx", "=;=;"}) {
+                                  " blank at both ends ", "/tmp/a;b=c/DL/Integrity.qdx", "=;=;"}) {
     SCOPED_TRACE(value);
     const std::string connect = "MS Access" + ConnectPart("PWD", value) + ConnectPart("DATABASE", "/real/x.qdx");
     EXPECT_EQ(ConnectValue(connect, "pwd"), value);
@@ -235,8 +236,9 @@ TEST_F(DatabaseTest, ConstraintFailuresMapToEngineNumbers) {
   db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(cyr)});
   EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(t25 + "z")}); }),
             err::ValueTooLong);
-  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ = ? WHERE КОД_ОБЪЕКТА = 1", {Value(cyr + "Ж")}); }),
-            err::ValueTooLong);
+  EXPECT_EQ(
+      ErrorOf([&] { db_.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ = ? WHERE КОД_ОБЪЕКТА = 1", {Value(cyr + "Ж")}); }),
+      err::ValueTooLong);
 }
 
 TEST_F(DatabaseTest, BadSqlGivesNumberedErrors) {
@@ -358,7 +360,7 @@ TEST(ErrorTexts, EveryNumberOfTheLayerHasARussianText) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text.find("\xD0"), std::string::npos) << text;  // a Cyrillic letter
-    EXPECT_EQ(text.find(" ''"), std::string::npos) << text;  // no empty name inside a sentence
+    EXPECT_EQ(text.find(" ''"), std::string::npos) << text;   // no empty name inside a sentence
     EXPECT_EQ(text.find('|'), std::string::npos) << text;
     ++numbers;
   }
@@ -391,17 +393,16 @@ class AlterColumnTest : public testing::TempDatabase {
  protected:
   void SetUp() override {
     TempDatabase::SetUp();
-    db_.Execute("Create table ТИП_СОСТОЯНИЯ (КОД_ТИПА_СОСТОЯНИЯ Counter, НАИМЕНОВАНИЕ Text(25), КОМАНДА Text(25), "
-                "СТАТУС Byte, Constraint КОД_ТИПА_СОСТОЯНИЯ Primary key (КОД_ТИПА_СОСТОЯНИЯ))");
+    db_.Execute(
+        "Create table ТИП_СОСТОЯНИЯ (КОД_ТИПА_СОСТОЯНИЯ Counter, НАИМЕНОВАНИЕ Text(25), КОМАНДА Text(25), "
+        "СТАТУС Byte, Constraint КОД_ТИПА_СОСТОЯНИЯ Primary key (КОД_ТИПА_СОСТОЯНИЯ))");
     db_.Execute("INSERT INTO ТИП_СОСТОЯНИЯ (НАИМЕНОВАНИЕ, КОМАНДА, СТАТУС) VALUES ('Открыт', 'Открыть', 1)");
   }
 };
 
 TEST_F(AlterColumnTest, WideningATextColumnKeepsRowsAndTakesLongerTexts) {
   const std::string longCommand = "Перевести в режим охраны всех";  // 29 characters
-  EXPECT_EQ(ErrorOf([&] {
-              db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = ?", {Value(longCommand)});
-            }),
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = ?", {Value(longCommand)}); }),
             err::ValueTooLong);
   db_.Execute("ALTER TABLE ТИП_СОСТОЯНИЯ ALTER COLUMN КОМАНДА Text(50)");
   db_.Execute("UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА = ?", {Value(longCommand)});
@@ -433,8 +434,7 @@ TEST_F(AlterColumnTest, AColumnNamedInAnotherCaseKeepsTheTablesSpelling) {
   ASSERT_EQ(rs.RecordCount(), 1);
   EXPECT_EQ(rs.Fields()[0].name, "Имя");
   EXPECT_EQ(rs.Fields()[0].size, 20);
-  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE t SET Имя = ?", {Value(std::string(21, 'x'))}); }),
-            err::ValueTooLong);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE t SET Имя = ?", {Value(std::string(21, 'x'))}); }), err::ValueTooLong);
 }
 
 TEST_F(AlterColumnTest, ADeclarationTheSchemaCannotReadIsRefusedAndTheFileStillOpens) {

@@ -32,7 +32,8 @@ class FailedCommit : public TempDatabase {
     Database other = Database::Open(path_, false, true);
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(other.Handle(), "PRAGMA integrity_check", -1, &q, nullptr);
-    std::string out = q && sqlite3_step(q) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "";
+    std::string out =
+        q && sqlite3_step(q) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "";
     sqlite3_finalize(q);
     return out;
   }

@@ -209,8 +209,8 @@ TEST_F(FileCopy, ABegunCopyOnAFailingDiskLeavesTheEarlierCopyOrIsMadeAgain) {
   Database held = Database::Open(path_, true);
   for (int i = 0; i < 50; ++i) held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
   const std::string copy = Path("copy.qdx");
-  for (app::WriteStep step : {app::WriteStep::Write, app::WriteStep::Sync, app::WriteStep::Close,
-                              app::WriteStep::Rename}) {
+  for (app::WriteStep step :
+       {app::WriteStep::Write, app::WriteStep::Sync, app::WriteStep::Close, app::WriteStep::Rename}) {
     SCOPED_TRACE(static_cast<int>(step));
     fs::remove(copy);
     app::SetWriteFault(app::WriteFault{step, 1, ENOSPC});
@@ -245,7 +245,8 @@ TEST_F(FileCopy, CopiesOnAFullDiskFailWholeAndSayWhy) {
   {
     Database db = Database::Open(path_);
     db.Execute("CREATE TABLE ПРОБА (ТЕКСТ Memo)");
-    for (int i = 0; i < 20; ++i) db.Execute("INSERT INTO ПРОБА (ТЕКСТ) VALUES (?)", {Value(std::string(8000, 'a' + i % 26))});
+    for (int i = 0; i < 20; ++i)
+      db.Execute("INSERT INTO ПРОБА (ТЕКСТ) VALUES (?)", {Value(std::string(8000, 'a' + i % 26))});
   }
   const std::string copy = disk.Path("copy.qdx");
   CopyDatabaseFile(path_, copy, {});

@@ -161,8 +161,8 @@ void Exec(Database& db, const std::string& sql) {
   try {
     db.Execute(sql);
   } catch (const DbError& e) {
-    throw std::runtime_error("fixture statement failed with " + std::to_string(e.Number()) + " (" +
-                             e.Description() + "): " + sql);
+    throw std::runtime_error("fixture statement failed with " + std::to_string(e.Number()) + " (" + e.Description() +
+                             "): " + sql);
   }
 }
 
@@ -241,7 +241,8 @@ struct FactoryTable {
 const FactoryTable kFactoryTables[] = {
     {"ТИП_РАЗДЕЛА", "partition type",
      "Insert into ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА,НАИМЕНОВАНИЕ, УПРАВЛЕНИЕ, НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ) values "},
-    {"ТИП_УСТРОЙСТВА", "device type", "Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА,ТАЙМАУТ,НАИМЕНОВАНИЕ, ЛИМИТ) values "},
+    {"ТИП_УСТРОЙСТВА", "device type",
+     "Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА,ТАЙМАУТ,НАИМЕНОВАНИЕ, ЛИМИТ) values "},
     {"ПРИМЕНЯЕМОСТЬ", "applicability", "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values "},
     {"ТИП_ФУНКЦИИ", "function type",
      "Insert into ТИП_ФУНКЦИИ "
@@ -352,12 +353,9 @@ std::vector<SyncStatement> SyncStatements() {
   std::vector<SyncStatement> s;
   s.push_back({"orphan devices", "Delete * from УСТРОЙСТВО where КОД_БЛОКА not in(Select КОД_БЛОКА from БЛОК)"});
   const auto& creates = DeviceModelCreates();
-  const char* const kCreated[] = {"ПРИМЕНЯЕМОСТЬ", "ТИП_УСТРОЙСТВА", "ТИП_ФУНКЦИИ",
-                                  "ТИП_СОСТОЯНИЯ", "ТИП_ДЕЙСТВИЯ",   "ТИП_ЗАВИСИМОСТИ",
-                                  "УСТРОЙСТВО",    "ФУНКЦИЯ",        "СИТУАЦИЯ",
-                                  "РЕАКЦИЯ"};
-  for (std::size_t i = 0; i + 1 < creates.size(); ++i)
-    s.push_back({std::string("create ") + kCreated[i], creates[i]});
+  const char* const kCreated[] = {"ПРИМЕНЯЕМОСТЬ",   "ТИП_УСТРОЙСТВА", "ТИП_ФУНКЦИИ", "ТИП_СОСТОЯНИЯ", "ТИП_ДЕЙСТВИЯ",
+                                  "ТИП_ЗАВИСИМОСТИ", "УСТРОЙСТВО",     "ФУНКЦИЯ",     "СИТУАЦИЯ",      "РЕАКЦИЯ"};
+  for (std::size_t i = 0; i + 1 < creates.size(); ++i) s.push_back({std::string("create ") + kCreated[i], creates[i]});
   s.push_back({"partition type columns",
                "Alter table ТИП_РАЗДЕЛА Add column УПРАВЛЕНИЕ Byte, НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ Text (20)"});
   s.push_back({"device Ignor column", "Alter table УСТРОЙСТВО Add column Ignor Byte "});
@@ -370,12 +368,13 @@ std::vector<SyncStatement> SyncStatements() {
   s.push_back({"delete factory dependences", "Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ЗАВИСИМОСТИ<1000"});
   s.push_back({"delete factory applicability", "Delete * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_УСТРОЙСТВА<1000"});
   s.push_back({"delete factory partition types", "Delete * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА<1000"});
-  s.push_back({"panel type 22", "Insert into ТИП_ПРИБОРА (КОД_ТП,НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) values "
-                                "(22,'Велорит-24 с БИУ TFT',250,4)"});
-  s.push_back({"block type 22", "Insert into ТИП_БЛОКА (КОД_ТБ,КОД_ТП,НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, "
-                                "ОБЯЗАТЕЛЬНЫЙ) values (22,22,'ЦБ',24,1,True)"});
-  s.push_back({"outputs of block type 22",
-               "Insert into [Б-В] (КОД_ТБ,КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) values (22,1,4)"});
+  s.push_back({"panel type 22",
+               "Insert into ТИП_ПРИБОРА (КОД_ТП,НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) values "
+               "(22,'Велорит-24 с БИУ TFT',250,4)"});
+  s.push_back({"block type 22",
+               "Insert into ТИП_БЛОКА (КОД_ТБ,КОД_ТП,НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, "
+               "ОБЯЗАТЕЛЬНЫЙ) values (22,22,'ЦБ',24,1,True)"});
+  s.push_back({"outputs of block type 22", "Insert into [Б-В] (КОД_ТБ,КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) values (22,1,4)"});
   for (const FactoryInsert& f : FactoryInserts())
     s.push_back({std::string(f.table->label) + " " + f.values.at(0), f.sql});
   return s;
@@ -685,7 +684,8 @@ std::vector<std::string> SiteRows() {
       "INSERT INTO Journal (A, B, C, D, E, F, G, J) VALUES (1, 1, 15, 2, #6/5/2024 9:0:0#, 'C015C0215', "
       "'Прибор 0002', 'создан')",
       "INSERT INTO Journal (A, B, C, D, E, F, G, J) VALUES (2, 3, 40, 3, #6/5/2024 23:59:59#, 'C015C0215C0340', "
-      "'Раздел 1', 'строка1" + kCrLf + "строка2')",
+      "'Раздел 1', 'строка1" +
+          kCrLf + "строка2')",
       "INSERT INTO Journal (A, B, C, D, E, F, G, J) VALUES (3, 3, 150, 2, #6/5/2024 12:0:0#, 'C016C02150', "
       "'Прибор 0150', Null)",
       "INSERT INTO Journal (A, B, C, D, E, F, G, J) VALUES (4, 14, 15, 2, #6/5/2024 13:0:0#, 'C015C0215', "
@@ -710,15 +710,19 @@ std::vector<std::string> SiteRows() {
       "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (61, 2, "
       "'Тип связи', 1, 2, Null)",
       "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (62, 2, "
-      "'Номер телефона', 15, 1, '" + std::string(kDependence062) + "')",
+      "'Номер телефона', 15, 1, '" +
+          std::string(kDependence062) + "')",
       "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (63, 2, "
-      "'Скорость', 1, 2, '" + std::string(kDependence063) + "')",
+      "'Скорость', 1, 2, '" +
+          std::string(kDependence063) + "')",
       "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (64, 2, "
-      "'Задержка', 4, 4, '" + std::string(kDependence064) + "')",
+      "'Задержка', 4, 4, '" +
+          std::string(kDependence064) + "')",
       "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (610, 6, "
       "'Приоритет', 1, 2, '0')",
       "INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, Dependence) VALUES (611, 6, "
-      "'Дозвон', 1, 2, '" + std::string(kDependence611) + "')",
+      "'Дозвон', 1, 2, '" +
+          std::string(kDependence611) + "')",
       "INSERT INTO TMPJK(DT,Ev,Block,Part,Inp,DKey,Pers,Obj,Comment) VALUES(#1/31/2015 10:0:0#,'Тревога','1','2',"
       "'3','','','Склад №2','')",
       "INSERT INTO TMPJK(DT,Ev,Block,Part,Inp,DKey,Pers,Obj,Comment) VALUES(#1/31/2015 23:59:59#,'Норма','1','2',"
@@ -782,9 +786,8 @@ void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 // fragments (without the "{" and the widths, which the list filler strips).
 std::string SearchSite() {
   return std::string("SELECT КОД_ОБЪЕКТА, ") + " Format(НОМЕР_ОБЪЕКТА,'0000') as Номер,  " +
-         " Trim(ОБЪЕКТ.НАИМЕНОВАНИЕ) as Объект,  " + " ТИП_ОБЪЕКТА.НАИМЕНОВАНИЕ as Тип,  " +
-         " Trim(АДРЕС) as Aдрес " + " FROM ОБЪЕКТ  " +
-         " LEFT JOIN ТИП_ОБЪЕКТА ON ОБЪЕКТ.КОД_ТИПА_ОБЪЕКТА=ТИП_ОБЪЕКТА.КОД_ТИПА_ОБЪЕКТА  " + " ";
+         " Trim(ОБЪЕКТ.НАИМЕНОВАНИЕ) as Объект,  " + " ТИП_ОБЪЕКТА.НАИМЕНОВАНИЕ as Тип,  " + " Trim(АДРЕС) as Aдрес " +
+         " FROM ОБЪЕКТ  " + " LEFT JOIN ТИП_ОБЪЕКТА ON ОБЪЕКТ.КОД_ТИПА_ОБЪЕКТА=ТИП_ОБЪЕКТА.КОД_ТИПА_ОБЪЕКТА  " + " ";
 }
 std::string SearchPanel() {
   return std::string("SELECT КОД_ПРИБОРА,  ") + " Format(НОМЕР_ПРИБОРА,'0000') as Номер,  " +
@@ -803,16 +806,16 @@ std::string SearchPartition() {
 std::string SearchEmployee() {
   return std::string("SELECT КОД_ПЕРСОНАЛА,  ") +
          " ПЕРСОНАЛ.ФАМИЛИЯ & ' ' & ПЕРСОНАЛ.ИМЯ &  ' ' & ПЕРСОНАЛ.ОТЧЕСТВО as Cотрудник,  " +
-         " ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ as Дoлжность, " + "  trim(ПЕРСОНАЛ.АДРЕС) & ' ' & trim(ПЕРСОНАЛ.ТЕЛЕФОН) as AдрТел,  " +
-         " ОБЪЕКТ.НАИМЕНОВАНИЕ as Объект,   " + " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Подразделение  " +
+         " ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ as Дoлжность, " +
+         "  trim(ПЕРСОНАЛ.АДРЕС) & ' ' & trim(ПЕРСОНАЛ.ТЕЛЕФОН) as AдрТел,  " + " ОБЪЕКТ.НАИМЕНОВАНИЕ as Объект,   " +
+         " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Подразделение  " +
          " FROM ((ПОДРАЗДЕЛЕНИЕ RIGHT JOIN ПЕРСОНАЛ ON ПОДРАЗДЕЛЕНИЕ.КОД_ПОДРАЗДЕЛЕНИЯ = "
          "ПЕРСОНАЛ.КОД_ПОДРАЗДЕЛЕНИЯ)  " +
          " LEFT JOIN ДОЛЖНОСТЬ ON ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ=ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ)  " +
          " LEFT JOIN ОБЪЕКТ ON ПЕРСОНАЛ.КОД_ОБЪЕКТА=ОБЪЕКТ.КОД_ОБЪЕКТА  ";
 }
 std::string SearchDivision() {
-  return std::string("SELECT ПОДРАЗДЕЛЕНИЕ.КОД_ПОДРАЗДЕЛЕНИЯ,  ") +
-         " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Пoдразделение ,  " +
+  return std::string("SELECT ПОДРАЗДЕЛЕНИЕ.КОД_ПОДРАЗДЕЛЕНИЯ,  ") + " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Пoдразделение ,  " +
          " IIF(ПОДРАЗДЕЛЕНИЕ_1.НАИМЕНОВАНИЕ='Персонал','',ПОДРАЗДЕЛЕНИЕ_1.НАИМЕНОВАНИЕ) as Родитель   " +
          " FROM ПОДРАЗДЕЛЕНИЕ LEFT JOIN ПОДРАЗДЕЛЕНИЕ AS ПОДРАЗДЕЛЕНИЕ_1 ON ПОДРАЗДЕЛЕНИЕ.КОД_РОДИТЕЛЯ = "
          "ПОДРАЗДЕЛЕНИЕ_1.КОД_ПОДРАЗДЕЛЕНИЯ   " +
@@ -835,14 +838,14 @@ std::string SearchDevice() {
 // CR LF, the selection part W when there is one, and the order.
 std::string JournalReport(const std::string& where) {
   const char* const kFragments[] = {"SELECT  ",
-                                 " Journal.E AS ДатаВремя,  ",
-                                 " Operation.Name AS Операция,  ",
-                                 " IIF(Class.ClassID<>0,Class.ClassName,'') AS Компонент,  ",
-                                 " Journal.G AS Описание,  ",
-                                 " Journal.J AS Комментарии  ",
-                                 " FROM (Journal  ",
-                                 " LEFT JOIN Operation ON Journal.B = Operation.OperationID)  ",
-                                 " LEFT JOIN Class ON Journal.D = Class.ClassID  "};
+                                    " Journal.E AS ДатаВремя,  ",
+                                    " Operation.Name AS Операция,  ",
+                                    " IIF(Class.ClassID<>0,Class.ClassName,'') AS Компонент,  ",
+                                    " Journal.G AS Описание,  ",
+                                    " Journal.J AS Комментарии  ",
+                                    " FROM (Journal  ",
+                                    " LEFT JOIN Operation ON Journal.B = Operation.OperationID)  ",
+                                    " LEFT JOIN Class ON Journal.D = Class.ClassID  "};
   std::string sql;
   for (const char* fragment : kFragments) sql += (sql.empty() ? "" : kCrLf) + fragment;
   if (!where.empty()) sql += kCrLf + " WHERE " + where;
@@ -929,8 +932,9 @@ std::string PersonnelOfSite(int site) {
 // scenario type T; for a new reaction of scenario S it leaves out the
 // functions that S already drives into every state.
 std::string ScenarioFunctions(int panel, int scenarioType, int newReactionOf) {
-  std::string sql = std::string(" Select ФУНКЦИЯ.КОД_ФУНКЦИИ, '(Устр.' & format(УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА,'000') & "
-                                "') ' & ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ ") +
+  std::string sql = std::string(
+                        " Select ФУНКЦИЯ.КОД_ФУНКЦИИ, '(Устр.' & format(УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА,'000') & "
+                        "') ' & ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ ") +
                     " from ((ФУНКЦИЯ " +
                     " left join ТИП_ФУНКЦИИ on ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ=ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ) " +
                     " left join УСТРОЙСТВО on ФУНКЦИЯ.КОД_УСТРОЙСТВА=УСТРОЙСТВО.КОД_УСТРОЙСТВА) " +
@@ -940,8 +944,7 @@ std::string ScenarioFunctions(int panel, int scenarioType, int newReactionOf) {
                     "КОД_ТИПА_РАЗДЕЛА=" +
                     Num(scenarioType) + ") " + " and ТИП_ФУНКЦИИ.АВТОМАТИКА=1 " + " ";
   if (newReactionOf != 0)
-    sql += " and ФУНКЦИЯ.КОД_ФУНКЦИИ not in (Select КОД_ФУНКЦИИ from РЕАКЦИЯ where КОД_СИТУАЦИИ=" +
-           Num(newReactionOf) +
+    sql += " and ФУНКЦИЯ.КОД_ФУНКЦИИ not in (Select КОД_ФУНКЦИИ from РЕАКЦИЯ where КОД_СИТУАЦИИ=" + Num(newReactionOf) +
            " group by КОД_ФУНКЦИИ having count(КОД_ТИПА_СОСТОЯНИЯ)=(Select Count(*) from ТИП_СОСТОЯНИЯ where "
            "КОД_ТИПА_ФУНКЦИИ in(Select КОД_ТИПА_ФУНКЦИИ from ФУНКЦИЯ where КОД_ФУНКЦИИ =[РЕАКЦИЯ].[КОД_ФУНКЦИИ])))";
   return sql + " ORDER BY УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА";
@@ -960,8 +963,9 @@ std::string OpenFunctionCount(int panel, int scenarioType, int scenario) {
          "КОД_ТИПА_ФУНКЦИИ in(Select КОД_ТИПА_ФУНКЦИИ from ФУНКЦИЯ where КОД_ФУНКЦИИ =[РЕАКЦИЯ].[КОД_ФУНКЦИИ])))";
 }
 std::string ReactionsOf(int scenario) {
-  return std::string("SELECT") + " '(Устр.' & format(НОМЕР_УСТРОЙСТВА,'000') & ') ' & ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as "
-                                 "Функция, " +
+  return std::string("SELECT") +
+         " '(Устр.' & format(НОМЕР_УСТРОЙСТВА,'000') & ') ' & ТИП_ФУНКЦИИ.НАИМЕНОВАНИЕ as "
+         "Функция, " +
          " ТИП_СОСТОЯНИЯ.КОМАНДА as Команда, " + " ЗАДЕРЖКА , КОД_РЕАКЦИИ " + " From (((РЕАКЦИЯ " +
          " left join ФУНКЦИЯ on РЕАКЦИЯ.КОД_ФУНКЦИИ=ФУНКЦИЯ.КОД_ФУНКЦИИ) " +
          " left join ТИП_ФУНКЦИИ on ТИП_ФУНКЦИИ.КОД_ТИПА_ФУНКЦИИ=ФУНКЦИЯ.КОД_ТИПА_ФУНКЦИИ) " +
@@ -977,9 +981,10 @@ std::string ZoneListOfBlock(int block, bool panelType11) {
          " Switch(КОД_ТЗ=1,'Охранная',КОД_ТЗ=2,'Пожарная',КОД_ТЗ=3,'ТД',КОД_ТЗ=4,'Отключена',КОД_ТЗ=5,"
          "'Температурный датчик') AS Тип," +
          " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as Рзд," + " ЗОНА.ХАРАКТЕРИСТИКА as Характеристика," +
-         " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " + " From РАЗДЕЛ  RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" +
-         " WHERE КОД_ТЗ<>3 " + (panelType11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") +
-         " AND ЗОНА.КОД_БЛОКА=" + Num(block) + " Order By ЗОНА.НОМЕР_ЗОНЫ";
+         " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " +
+         " From РАЗДЕЛ  RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" + " WHERE КОД_ТЗ<>3 " +
+         (panelType11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") + " AND ЗОНА.КОД_БЛОКА=" + Num(block) +
+         " Order By ЗОНА.НОМЕР_ЗОНЫ";
 }
 // The partition card's key list: keys of KeyType 2 of the panel.
 std::string KeyListOfPanel(int panel) {
@@ -989,8 +994,8 @@ std::string KeyListOfPanel(int panel) {
          " КЛЮЧИ.КОД_КЛЮЧА, КЛЮЧИ.ИДЕНТИФИКАТОР " + " From ((КЛЮЧИ" +
          " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА)" +
          " LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА)" +
-         " LEFT JOIN ДОЛЖНОСТЬ ON ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ " + " WHERE КЛЮЧИ.КОД_ПРИБОРА=" +
-         Num(panel) + " AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2 " + " Order By НОМЕР_КЛЮЧА";
+         " LEFT JOIN ДОЛЖНОСТЬ ON ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ = ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ " +
+         " WHERE КЛЮЧИ.КОД_ПРИБОРА=" + Num(panel) + " AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА=2 " + " Order By НОМЕР_КЛЮЧА";
 }
 
 // The parameter editor's dependence lookup for a changed parameter.
@@ -1053,7 +1058,7 @@ std::vector<QueryCase> SiteQueryCases() {
   const Row part44 = {"44", "0002", "Периметр", "0012  Склад №2", "-"};
   const std::vector<std::string> partitionColumns = {"КОД_РАЗДЕЛА", "Номер", "Раздел", "Oбъект", "Прибор"};
 
-  const Row person1 = {"1", "ПЕТРОВ Иван Сергеевич", "Кассир", "ул. Садовая, 3 555-12-34", "Отделение банка  ",
+  const Row person1 = {"1",    "ПЕТРОВ Иван Сергеевич", "Кассир", "ул. Садовая, 3 555-12-34", "Отделение банка  ",
                        "Касса"};
   const Row person2 = {"2", "абрамова Анна ", kNull, " ", "Отделение банка  ", "Бухгалтерия"};
   const Row person3 = {"3", "Яковлев Олег Петрович", "Охранник", " 222-33-44", "Склад №2", "Охрана"};
@@ -1093,28 +1098,44 @@ std::vector<QueryCase> SiteQueryCases() {
       {"SearchQuerySiteByName", SearchSite() + kSiteOrders[2], siteColumns, {site8, site5, site6}},
       {"SearchQuerySiteByType", SearchSite() + kSiteOrders[3], siteColumns, {site8, site5, site6}},
       {"SearchQueryPanel", SearchPanel(), panelColumns, {panel12, panel13, panel14}, false},
-      {"SearchQueryPanelByNumber", SearchPanel() + " ORDER BY Format(НОМЕР_ПРИБОРА,'0000')", panelColumns,
+      {"SearchQueryPanelByNumber",
+       SearchPanel() + " ORDER BY Format(НОМЕР_ПРИБОРА,'0000')",
+       panelColumns,
        {panel12, panel13, panel14}},
-      {"SearchQueryPanelByCharacteristic", SearchPanel() + " ORDER BY ПРИБОР.ХАРАКТЕРИСТИКА", panelColumns,
+      {"SearchQueryPanelByCharacteristic",
+       SearchPanel() + " ORDER BY ПРИБОР.ХАРАКТЕРИСТИКА",
+       panelColumns,
        {panel14, panel12, panel13}},
       {"SearchQueryPartition", SearchPartition(), partitionColumns, {part40, part41, part42, part44}, false},
-      {"SearchQueryPartitionByNumber", SearchPartition() + " ORDER BY Format(НОМЕР_РАЗДЕЛА,'0000')",
-       partitionColumns, {part40, part44, part41, part42}},
-      {"SearchQueryPartitionByName", SearchPartition() + " ORDER BY РАЗДЕЛ.НАИМЕНОВАНИЕ", partitionColumns,
+      {"SearchQueryPartitionByNumber",
+       SearchPartition() + " ORDER BY Format(НОМЕР_РАЗДЕЛА,'0000')",
+       partitionColumns,
+       {part40, part44, part41, part42}},
+      {"SearchQueryPartitionByName",
+       SearchPartition() + " ORDER BY РАЗДЕЛ.НАИМЕНОВАНИЕ",
+       partitionColumns,
        {part41, part40, part44, part42}},
       {"SearchQueryEmployee", SearchEmployee(), employeeColumns, {person1, person2, person3, person4}, false},
-      {"SearchQueryEmployeeBySurname", SearchEmployee() + " ORDER BY ПЕРСОНАЛ.ФАМИЛИЯ", employeeColumns,
+      {"SearchQueryEmployeeBySurname",
+       SearchEmployee() + " ORDER BY ПЕРСОНАЛ.ФАМИЛИЯ",
+       employeeColumns,
        {person2, person4, person1, person3}},
-      {"SearchQueryEmployeeByDivision", SearchEmployee() + " ORDER BY ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ", employeeColumns,
+      {"SearchQueryEmployeeByDivision",
+       SearchEmployee() + " ORDER BY ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ",
+       employeeColumns,
        {person4, person2, person1, person3}},
       {"SearchQueryDivision",
        SearchDivision() + " ORDER BY ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ",
        {"", "Пoдразделение", "Родитель"},
        {{"2", "Бухгалтерия", ""}, {"3", "Касса", "Бухгалтерия"}, {"5", "Охрана", ""}, {"6", "Склад ГСМ", kNull}}},
-      {"SearchQueryDevice", SearchDevice() + " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА ",
-       deviceColumns, {device33, device31, device30, device34, device32}},
-      {"SearchQueryDeviceByNumber", SearchDevice() + " ORDER BY УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА, ПРИБОР.НОМЕР_ПРИБОРА ",
-       deviceColumns, {device31, device32, device30, device34, device33}},
+      {"SearchQueryDevice",
+       SearchDevice() + " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА ",
+       deviceColumns,
+       {device33, device31, device30, device34, device32}},
+      {"SearchQueryDeviceByNumber",
+       SearchDevice() + " ORDER BY УСТРОЙСТВО.НОМЕР_УСТРОЙСТВА, ПРИБОР.НОМЕР_ПРИБОРА ",
+       deviceColumns,
+       {device31, device32, device30, device34, device33}},
       // What a row click reads first.
       {"SearchHitPanelSite", "SELECT КОД_ОБЪЕКТА FROM ПРИБОР WHERE КОД_ПРИБОРА=13", {}, {{"5"}}},
       {"SearchHitDeviceBlock",
@@ -1154,7 +1175,9 @@ std::vector<QueryCase> SiteQueryCases() {
        journalColumns,
        {journal8, journal10}},
       {"JournalReportOperation", JournalReport("((Journal.B=10))"), journalColumns, {journal8, journal9}},
-      {"JournalReportComponent", JournalReport("((Journal.D=2 AND Journal.C=12))"), journalColumns,
+      {"JournalReportComponent",
+       JournalReport("((Journal.D=2 AND Journal.C=12))"),
+       journalColumns,
        {journal8, journal9, journal10}},
       {"JournalEarliestEntry", "SELECT TOP 1 E FROM Journal ORDER BY E", {"E"}, {{"2015-01-01 00:00:00"}}},
       {"JournalMaxClass", "SELECT Max(ClassID) FROM Class", {}, {{"3"}}},
@@ -1259,17 +1282,27 @@ std::vector<QueryCase> SiteQueryCases() {
        "КОД_ТИПА_РАЗДЕЛА>999",
        {},
        {{"1000"}}},
-      {"DeviceTypeWithDevicesIsNotEditable", "Select Count(*) from УСТРОЙСТВО where КОД_ТИПА_УСТРОЙСТВА=1", {},
+      {"DeviceTypeWithDevicesIsNotEditable",
+       "Select Count(*) from УСТРОЙСТВО where КОД_ТИПА_УСТРОЙСТВА=1",
+       {},
        {{"3"}}},
-      {"DeviceTypeWithoutDevicesIsEditable", "Select Count(*) from УСТРОЙСТВО where КОД_ТИПА_УСТРОЙСТВА=1000", {},
+      {"DeviceTypeWithoutDevicesIsEditable",
+       "Select Count(*) from УСТРОЙСТВО where КОД_ТИПА_УСТРОЙСТВА=1000",
+       {},
        {{"0"}}},
       {"CompletionMarkMaximumOfState1001",
-       "Select Max(КОД_ТИПА_ДЕЙСТВИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=1001", {}, {{"1002"}}},
+       "Select Max(КОД_ТИПА_ДЕЙСТВИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=1001",
+       {},
+       {{"1002"}}},
       {"CompletionMarkMaximumOfStateWithoutActions",
-       "Select Max(КОД_ТИПА_ДЕЙСТВИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=1000", {}, {{kNull}}},
+       "Select Max(КОД_ТИПА_ДЕЙСТВИЯ) from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=1000",
+       {},
+       {{kNull}}},
 
       // Scenarios of reaction zone 45 (scenario type 3) on panel 12.
-      {"DisplayUnitOfPanel12", "Select * from БЛОК where КОД_ТБ=9 and КОД_ПРИБОРА=12", {},
+      {"DisplayUnitOfPanel12",
+       "Select * from БЛОК where КОД_ТБ=9 and КОД_ПРИБОРА=12",
+       {},
        {{"20", "12", "5", "9", "1", "", "3"}}},
       {"OfferedEventCountOfZone45",
        "Select Count(*) from СОБЫТИЯ_СИСТЕМЫ where КОД_СОБЫТИЯ In (3,4,24,33) and КОД_СОБЫТИЯ Not In(Select "
@@ -1290,18 +1323,25 @@ std::vector<QueryCase> SiteQueryCases() {
         {"(Устр.002) Оповещение", "Включить оповещение", "75", "90"}}},
 
       // Numbering and maxima.
-      {"NextSiteNumber", "SELECT IIF(IsNull(MAX(НОМЕР_ОБЪЕКТА))=True,1,MAX(НОМЕР_ОБЪЕКТА)+1) FROM ОБЪЕКТ", {},
+      {"NextSiteNumber",
+       "SELECT IIF(IsNull(MAX(НОМЕР_ОБЪЕКТА))=True,1,MAX(НОМЕР_ОБЪЕКТА)+1) FROM ОБЪЕКТ",
+       {},
        {{"31"}}},
       {"NextPartitionNumberOfPanel12",
-       "SELECT IIF(IsNull(Max(НОМЕР_РАЗДЕЛА))=True,1, Max(НОМЕР_РАЗДЕЛА)+1) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=12", {},
+       "SELECT IIF(IsNull(Max(НОМЕР_РАЗДЕЛА))=True,1, Max(НОМЕР_РАЗДЕЛА)+1) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=12",
+       {},
        {{"13"}}},
       {"NextPartitionNumberOfPanelWithoutPartitions",
-       "SELECT IIF(IsNull(Max(НОМЕР_РАЗДЕЛА))=True,1, Max(НОМЕР_РАЗДЕЛА)+1) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=14", {},
+       "SELECT IIF(IsNull(Max(НОМЕР_РАЗДЕЛА))=True,1, Max(НОМЕР_РАЗДЕЛА)+1) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=14",
+       {},
        {{"1"}}},
       {"MaxPartitionCode", "Select Iif(IsNull(Max(КОД_РАЗДЕЛА))=True,0,Max(КОД_РАЗДЕЛА)) from РАЗДЕЛ ", {}, {{"45"}}},
 
       // Event-log viewer over its scratch table.
-      {"EventLogDays", "SELECT DISTINCT Format(DT,'dd\\.mm\\.yyyy')  FROM TMPJK", {}, {{"31.01.2015"}, {"01.02.2015"}},
+      {"EventLogDays",
+       "SELECT DISTINCT Format(DT,'dd\\.mm\\.yyyy')  FROM TMPJK",
+       {},
+       {{"31.01.2015"}, {"01.02.2015"}},
        false},
       {"EventLogOneDay",
        " SELECT * FROM TMPJK  WHERE  (DT BETWEEN #1/31/2015 0:0:0# AND #1/31/2015 23:59:59#)  ORDER BY DT",
@@ -1319,12 +1359,13 @@ std::vector<QueryCase> SiteQueryCases() {
       // Jet expressions the texts lean on.
       {"ConcatTextAndNull", "SELECT 'a' & Null AS X FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=5", {}, {{"a"}}},
       {"ConcatNullAndNull", "SELECT Null & Null AS X FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=5", {}, {{kNull}}},
-      {"ConcatColumnWithNullColumn", "SELECT ФАМИЛИЯ & ОТЧЕСТВО AS X FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=2", {},
+      {"ConcatColumnWithNullColumn",
+       "SELECT ФАМИЛИЯ & ОТЧЕСТВО AS X FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=2",
+       {},
        {{"абрамова"}}},
       {"ConcatTwoNullColumns", "SELECT ОТЧЕСТВО & АДРЕС AS X FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=2", {}, {{kNull}}},
       {"ConcatNumberAndText", "SELECT НОМЕР_ОБЪЕКТА & '' AS X FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=5", {}, {{"7"}}},
-      {"FormatNumberFourDigits", "SELECT Format(НОМЕР_ОБЪЕКТА,'0000') FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=5", {},
-       {{"0007"}}},
+      {"FormatNumberFourDigits", "SELECT Format(НОМЕР_ОБЪЕКТА,'0000') FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=5", {}, {{"0007"}}},
       {"FormatDateDayMonthYear", "SELECT Format(E,'dd\\.mm\\.yyyy') FROM Journal WHERE A=8", {}, {{"31.01.2015"}}},
       {"SwitchWithoutTrueConditionIsNull",
        "SELECT Switch(КОД_ТЗ=1,'Охранная',КОД_ТЗ=2,'Пожарная',КОД_ТЗ=3,'ТД',КОД_ТЗ=4,'Отключена',КОД_ТЗ=5,"
@@ -1332,43 +1373,61 @@ std::vector<QueryCase> SiteQueryCases() {
        {},
        {{kNull}}},
       {"IIfMaxOfEmptySetIsZero",
-       "Select Iif(IsNull(Max(КОД_РАЗДЕЛА))=True,0,Max(КОД_РАЗДЕЛА)) from РАЗДЕЛ WHERE КОД_ПРИБОРА=14", {}, {{"0"}}},
-      {"CyrillicOrderByIsAlphabeticalIgnoringCase", "SELECT НАИМЕНОВАНИЕ FROM ГОРОД ORDER BY НАИМЕНОВАНИЕ", {},
+       "Select Iif(IsNull(Max(КОД_РАЗДЕЛА))=True,0,Max(КОД_РАЗДЕЛА)) from РАЗДЕЛ WHERE КОД_ПРИБОРА=14",
+       {},
+       {{"0"}}},
+      {"CyrillicOrderByIsAlphabeticalIgnoringCase",
+       "SELECT НАИМЕНОВАНИЕ FROM ГОРОД ORDER BY НАИМЕНОВАНИЕ",
+       {},
        {{"архангельск"}, {"Ейск"}, {"Екатеринбург"}, {"ёлкино"}, {"Жуковский"}, {"Ярославль"}}},
       {"CyrillicEqualityIgnoresCaseUpper", "SELECT КОД_ПЕРСОНАЛА FROM ПЕРСОНАЛ WHERE ФАМИЛИЯ='петров'", {}, {{"1"}}},
-      {"CyrillicEqualityIgnoresCaseLower", "SELECT КОД_ПЕРСОНАЛА FROM ПЕРСОНАЛ WHERE ФАМИЛИЯ='АБРАМОВА'", {},
-       {{"2"}}},
+      {"CyrillicEqualityIgnoresCaseLower", "SELECT КОД_ПЕРСОНАЛА FROM ПЕРСОНАЛ WHERE ФАМИЛИЯ='АБРАМОВА'", {}, {{"2"}}},
       {"CyrillicDistinctIgnoresCase",
-       "SELECT Count(*) FROM (SELECT DISTINCT НАИМЕНОВАНИЕ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=0)", {}, {{"1"}}},
+       "SELECT Count(*) FROM (SELECT DISTINCT НАИМЕНОВАНИЕ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=0)",
+       {},
+       {{"1"}}},
       {"CyrillicGroupByIgnoresCase",
-       "SELECT НАИМЕНОВАНИЕ, Count(*) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=0 GROUP BY НАИМЕНОВАНИЕ", {},
+       "SELECT НАИМЕНОВАНИЕ, Count(*) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_РОДИТЕЛЯ=0 GROUP BY НАИМЕНОВАНИЕ",
+       {},
        {{kAny, "3"}}},
       {"CyrillicNamesIgnoreCase", "SELECT наименование FROM объект WHERE Код_Объекта=6", {}, {{"Склад №2"}}},
-      {"CyrillicUCaseLCase", "SELECT UCase(ФАМИЛИЯ), LCase(ФАМИЛИЯ) FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=3", {},
+      {"CyrillicUCaseLCase",
+       "SELECT UCase(ФАМИЛИЯ), LCase(ФАМИЛИЯ) FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=3",
+       {},
        {{"ЯКОВЛЕВ", "яковлев"}}},
       {"LikeStarIsCaseInsensitive", "SELECT КОД_ОБЪЕКТА FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ Like 'с*'", {}, {{"6"}}},
       {"LikeDigitWildcard", "SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE ИДЕНТИФИКАТОР Like '####'", {}, {{"62"}}},
-      {"LikeCharacterSet", "SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE ИДЕНТИФИКАТОР Like '[5-9]*'", {}, {{"60"}, {"61"}},
+      {"LikeCharacterSet",
+       "SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE ИДЕНТИФИКАТОР Like '[5-9]*'",
+       {},
+       {{"60"}, {"61"}},
        false},
       {"LikeOneCharacter", "SELECT КОД_ГОРОДА FROM ГОРОД WHERE НАИМЕНОВАНИЕ Like 'Е?ск'", {}, {{"6"}}},
       {"BitTrueReadsMinusOne", "SELECT КРУГЛОСУТОЧНАЯ FROM ЗОНА WHERE КОД_ЗОНЫ=50", {}, {{"-1"}}},
       {"BitFalseReadsZero", "SELECT КРУГЛОСУТОЧНАЯ FROM ЗОНА WHERE КОД_ЗОНЫ=51", {}, {{"0"}}},
       {"BitComparedWithTrue", "SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КРУГЛОСУТОЧНАЯ=True", {}, {{"50"}, {"55"}}, false},
-      {"BitComparedWithFalse", "SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КРУГЛОСУТОЧНАЯ=False AND КОД_ПРИБОРА=12", {},
-       {{"51"}, {"52"}, {"53"}, {"54"}}, false},
+      {"BitComparedWithFalse",
+       "SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КРУГЛОСУТОЧНАЯ=False AND КОД_ПРИБОРА=12",
+       {},
+       {{"51"}, {"52"}, {"53"}, {"54"}},
+       false},
       {"BitTrueInArithmetic", "SELECT КРУГЛОСУТОЧНАЯ + 1 FROM ЗОНА WHERE КОД_ЗОНЫ=50", {}, {{"0"}}},
       {"BetweenDateLiteralsTakesLastSecond",
-       "SELECT A FROM Journal WHERE E BETWEEN #1/1/2015 0:0:0# AND #1/31/2015 23:59:59# ORDER BY A", {},
+       "SELECT A FROM Journal WHERE E BETWEEN #1/1/2015 0:0:0# AND #1/31/2015 23:59:59# ORDER BY A",
+       {},
        {{"8"}, {"10"}}},
       {"DateLiteralEquality", "SELECT A FROM Journal WHERE E=#2/1/2015 0:0:0#", {}, {{"9"}}},
-      {"DistinctRowOverOneTable", "SELECT DISTINCTROW КОД_ТП FROM ПРИБОР WHERE КОД_ОБЪЕКТА=5 ORDER BY КОД_ТП", {},
+      {"DistinctRowOverOneTable",
+       "SELECT DISTINCTROW КОД_ТП FROM ПРИБОР WHERE КОД_ОБЪЕКТА=5 ORDER BY КОД_ТП",
+       {},
        {{"10"}, {"11"}}},
-      {"TopOneOfOrderedRows", "SELECT TOP 1 НАИМЕНОВАНИЕ FROM ГОРОД ORDER BY ДЛИНА_ГТС, НАИМЕНОВАНИЕ", {},
-       {{"Ейск"}}},
+      {"TopOneOfOrderedRows", "SELECT TOP 1 НАИМЕНОВАНИЕ FROM ГОРОД ORDER BY ДЛИНА_ГТС, НАИМЕНОВАНИЕ", {}, {{"Ейск"}}},
       {"InStrFindsComponentInPath", "SELECT InStr(F,'C0215') FROM Journal WHERE A=3", {}, {{"5"}}},
       {"InStrWithStart", "SELECT InStr(6,F,'C') FROM Journal WHERE A=2", {}, {{"10"}}},
       {"NzOfNull", "SELECT Nz(J,'пусто') FROM Journal WHERE A=3", {}, {{"пусто"}}},
-      {"LenMidOfCyrillic", "SELECT Len(НАИМЕНОВАНИЕ), Mid(НАИМЕНОВАНИЕ,3,4) FROM ГОРОД WHERE КОД_ГОРОДА=1", {},
+      {"LenMidOfCyrillic",
+       "SELECT Len(НАИМЕНОВАНИЕ), Mid(НАИМЕНОВАНИЕ,3,4) FROM ГОРОД WHERE КОД_ГОРОДА=1",
+       {},
        {{"12", "атер"}}},
       {"ValOfDigits", "SELECT Val(ИДЕНТИФИКАТОР) + 1 FROM КЛЮЧИ WHERE КОД_КЛЮЧА=62", {}, {{"1235"}}},
   };
@@ -1626,83 +1685,89 @@ Bytes PanelImage201(int panel) {
 // points under it, and keys in a partition, in the group, in a partition
 // that no longer exists and in a plain access point.
 void BuildVersion201(Database& db) {
-  ExecAll(db, {
-      "CREATE TABLE PCNDB (dbver Long, Convert Bit)",
-      "CREATE TABLE ТИП_ПРИБОРА (КОД_ТП Long, НАИМЕНОВАНИЕ Text(50), КОЛИЧЕСТВО_КЛЮЧЕЙ Long, ArrayID Long, "
-      "Constraint КОД_ТП Primary key (КОД_ТП))",
-      "CREATE TABLE ПРИБОР (КОД_ПРИБОРА Counter, КОД_ОБЪЕКТА Long, НОМЕР_ПРИБОРА Long, КОД_ТП Long, РЕЖИМ Long, "
-      "ХАРАКТЕРИСТИКА Text(50), ДАННЫЕ LongBinary, Constraint КОД_ПРИБОРА Primary key (КОД_ПРИБОРА))",
-      "CREATE TABLE ТИП_БЛОКА (КОД_ТБ Long, КОД_ТП Long, НАИМЕНОВАНИЕ Text(50), ЕМКОСТЬ_ЗОН Long, "
-      "ЕМКОСТЬ_РАЗДЕЛОВ Long, ОБЯЗАТЕЛЬНЫЙ Bit, Constraint КОД_ТБ Primary key (КОД_ТБ))",
-      "CREATE TABLE ТИП_ВЫХОДА (КОД_ТИПА_ВЫХОДА Long, НАИМЕНОВАНИЕ Text(50), "
-      "Constraint КОД_ТИПА_ВЫХОДА Primary key (КОД_ТИПА_ВЫХОДА))",
-      "CREATE TABLE [Б-В] (КОД_ТБ Long, КОД_ТИПА_ВЫХОДА Long, КОЛИЧЕСТВО Long, "
-      "Constraint [Б-В] Primary key (КОД_ТБ, КОД_ТИПА_ВЫХОДА))",
-      "CREATE TABLE БЛОК (КОД_БЛОКА Counter, КОД_ПРИБОРА Long, КОД_ТБ Long, НОМЕР_БЛОКА Long, "
-      "Constraint КОД_БЛОКА Primary key (КОД_БЛОКА))",
-      "CREATE TABLE ВЫХОД (КОД_ВЫХОДА Counter, КОД_ПРИБОРА Long, КОД_БЛОКА Long, КОД_ТИПА_ВЫХОДА Long, "
-      "НОМЕР_ВЫХОДА Long, Constraint КОД_ВЫХОДА Primary key (КОД_ВЫХОДА))",
-      "CREATE TABLE РАЗДЕЛ (КОД_РАЗДЕЛА Counter, КОД_ПРИБОРА Long, НОМЕР_РАЗДЕЛА Long, КОД_ТИПА_РАЗДЕЛА Long, "
-      "НАИМЕНОВАНИЕ Text(50), РОДИТЕЛЬ Long, Constraint КОД_РАЗДЕЛА Primary key (КОД_РАЗДЕЛА))",
-      "CREATE TABLE КЛЮЧИ (КОД_КЛЮЧА Counter, КОД_ПРИБОРА Long, КОД_РАЗДЕЛА Long, НОМЕР_КЛЮЧА Long, "
-      "ИДЕНТИФИКАТОР Text(16), Constraint КОД_КЛЮЧА Primary key (КОД_КЛЮЧА))",
-      "CREATE INDEX КОД_РАЗДЕЛА ON КЛЮЧИ (КОД_РАЗДЕЛА)",
-      "CREATE TABLE СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ Long, ClassID Long, НАИМЕНОВАНИЕ Text(50), ТРЕВОГА Bit, "
-      "ВЕЛОРИТ Long, МЕРКАН Long, ОЛЬМИН Long, ПЕЛЬТАН Long, Constraint КОД_СОБЫТИЯ Primary key (КОД_СОБЫТИЯ))",
-      "CREATE TABLE ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА Counter, НАИМЕНОВАНИЕ Text(50), "
-      "Constraint КОД_ТИПА_РАЗДЕЛА Primary key (КОД_ТИПА_РАЗДЕЛА))",
-      "INSERT INTO PCNDB (dbver, Convert) VALUES (201, False)",
-      "INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) VALUES (10, 'Меркан-16', 64, 1)",
-      "INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) VALUES (11, 'Велорит-8', 250, 2)",
-      "INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) VALUES (17, 'Ольмин-100', 1000, 3)",
-      "INSERT INTO ТИП_БЛОКА (КОД_ТБ, КОД_ТП, НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, ОБЯЗАТЕЛЬНЫЙ) "
-      "VALUES (9, 11, 'БИУ', 0, 0, False)",
-      "INSERT INTO ТИП_БЛОКА (КОД_ТБ, КОД_ТП, НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, ОБЯЗАТЕЛЬНЫЙ) "
-      "VALUES (12, 11, 'РБ', 0, 0, False)",
-      "INSERT INTO ТИП_ВЫХОДА (КОД_ТИПА_ВЫХОДА, НАИМЕНОВАНИЕ) VALUES (1, 'Выход')",
-      "INSERT INTO [Б-В] (КОД_ТБ, КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) VALUES (12, 1, 8)",
-      "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 1, 9, 1)",
-      "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (2, 2, 9, 1)",
-      "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (3, 3, 9, 1)",
-      "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (4, 2, 12, 2)",
-      "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, 1, 1)",
-      "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (2, 2, 4, 1, 2)",
-      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
-      "VALUES (1, 1, 1, 1, 'Зал', 0)",
-      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
-      "VALUES (2, 1, 0, 2, 'Группа', 0)",
-      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
-      "VALUES (3, 1, 1, 2, 'Дверь 1', 2)",
-      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
-      "VALUES (4, 1, 2, 2, 'Дверь 2', 2)",
-      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
-      "VALUES (5, 1, 3, 2, 'Дверь 3', 0)",
-      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
-      "VALUES (1, 1, 1, 1, '0100000000000001')",
-      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
-      "VALUES (2, 1, 2, 2, '0200000000000002')",
-      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
-      "VALUES (3, 1, 99, 3, '0300000000000003')",
-      "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
-      "VALUES (4, 1, 5, 4, '1234')",
-      "INSERT INTO СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ, ClassID, НАИМЕНОВАНИЕ, ТРЕВОГА, ВЕЛОРИТ, МЕРКАН, ОЛЬМИН, ПЕЛЬТАН) "
-      "VALUES (3, 4, 'Тревога', True, 1, 1, 1, 1)",
-      "INSERT INTO СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ, ClassID, НАИМЕНОВАНИЕ, ТРЕВОГА, ВЕЛОРИТ, МЕРКАН, ОЛЬМИН, ПЕЛЬТАН) "
-      "VALUES (33, 4, 'Пожар', True, 4, 4, 4, 4)",
-      "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (1, 'Охранный')",
-      "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (2, 'Пункт прохода')",
-      "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (1000, 'Зона вентиляции')",
-  });
+  ExecAll(
+      db,
+      {
+          "CREATE TABLE PCNDB (dbver Long, Convert Bit)",
+          "CREATE TABLE ТИП_ПРИБОРА (КОД_ТП Long, НАИМЕНОВАНИЕ Text(50), КОЛИЧЕСТВО_КЛЮЧЕЙ Long, ArrayID Long, "
+          "Constraint КОД_ТП Primary key (КОД_ТП))",
+          "CREATE TABLE ПРИБОР (КОД_ПРИБОРА Counter, КОД_ОБЪЕКТА Long, НОМЕР_ПРИБОРА Long, КОД_ТП Long, РЕЖИМ Long, "
+          "ХАРАКТЕРИСТИКА Text(50), ДАННЫЕ LongBinary, Constraint КОД_ПРИБОРА Primary key (КОД_ПРИБОРА))",
+          "CREATE TABLE ТИП_БЛОКА (КОД_ТБ Long, КОД_ТП Long, НАИМЕНОВАНИЕ Text(50), ЕМКОСТЬ_ЗОН Long, "
+          "ЕМКОСТЬ_РАЗДЕЛОВ Long, ОБЯЗАТЕЛЬНЫЙ Bit, Constraint КОД_ТБ Primary key (КОД_ТБ))",
+          "CREATE TABLE ТИП_ВЫХОДА (КОД_ТИПА_ВЫХОДА Long, НАИМЕНОВАНИЕ Text(50), "
+          "Constraint КОД_ТИПА_ВЫХОДА Primary key (КОД_ТИПА_ВЫХОДА))",
+          "CREATE TABLE [Б-В] (КОД_ТБ Long, КОД_ТИПА_ВЫХОДА Long, КОЛИЧЕСТВО Long, "
+          "Constraint [Б-В] Primary key (КОД_ТБ, КОД_ТИПА_ВЫХОДА))",
+          "CREATE TABLE БЛОК (КОД_БЛОКА Counter, КОД_ПРИБОРА Long, КОД_ТБ Long, НОМЕР_БЛОКА Long, "
+          "Constraint КОД_БЛОКА Primary key (КОД_БЛОКА))",
+          "CREATE TABLE ВЫХОД (КОД_ВЫХОДА Counter, КОД_ПРИБОРА Long, КОД_БЛОКА Long, КОД_ТИПА_ВЫХОДА Long, "
+          "НОМЕР_ВЫХОДА Long, Constraint КОД_ВЫХОДА Primary key (КОД_ВЫХОДА))",
+          "CREATE TABLE РАЗДЕЛ (КОД_РАЗДЕЛА Counter, КОД_ПРИБОРА Long, НОМЕР_РАЗДЕЛА Long, КОД_ТИПА_РАЗДЕЛА Long, "
+          "НАИМЕНОВАНИЕ Text(50), РОДИТЕЛЬ Long, Constraint КОД_РАЗДЕЛА Primary key (КОД_РАЗДЕЛА))",
+          "CREATE TABLE КЛЮЧИ (КОД_КЛЮЧА Counter, КОД_ПРИБОРА Long, КОД_РАЗДЕЛА Long, НОМЕР_КЛЮЧА Long, "
+          "ИДЕНТИФИКАТОР Text(16), Constraint КОД_КЛЮЧА Primary key (КОД_КЛЮЧА))",
+          "CREATE INDEX КОД_РАЗДЕЛА ON КЛЮЧИ (КОД_РАЗДЕЛА)",
+          "CREATE TABLE СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ Long, ClassID Long, НАИМЕНОВАНИЕ Text(50), ТРЕВОГА Bit, "
+          "ВЕЛОРИТ Long, МЕРКАН Long, ОЛЬМИН Long, ПЕЛЬТАН Long, Constraint КОД_СОБЫТИЯ Primary key (КОД_СОБЫТИЯ))",
+          "CREATE TABLE ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА Counter, НАИМЕНОВАНИЕ Text(50), "
+          "Constraint КОД_ТИПА_РАЗДЕЛА Primary key (КОД_ТИПА_РАЗДЕЛА))",
+          "INSERT INTO PCNDB (dbver, Convert) VALUES (201, False)",
+          "INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) VALUES (10, 'Меркан-16', 64, 1)",
+          "INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) VALUES (11, 'Велорит-8', 250, 2)",
+          "INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) VALUES (17, 'Ольмин-100', 1000, "
+          "3)",
+          "INSERT INTO ТИП_БЛОКА (КОД_ТБ, КОД_ТП, НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, ОБЯЗАТЕЛЬНЫЙ) "
+          "VALUES (9, 11, 'БИУ', 0, 0, False)",
+          "INSERT INTO ТИП_БЛОКА (КОД_ТБ, КОД_ТП, НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, ОБЯЗАТЕЛЬНЫЙ) "
+          "VALUES (12, 11, 'РБ', 0, 0, False)",
+          "INSERT INTO ТИП_ВЫХОДА (КОД_ТИПА_ВЫХОДА, НАИМЕНОВАНИЕ) VALUES (1, 'Выход')",
+          "INSERT INTO [Б-В] (КОД_ТБ, КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) VALUES (12, 1, 8)",
+          "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 1, 9, 1)",
+          "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (2, 2, 9, 1)",
+          "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (3, 3, 9, 1)",
+          "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (4, 2, 12, 2)",
+          "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, 1, "
+          "1)",
+          "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (2, 2, 4, 1, "
+          "2)",
+          "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
+          "VALUES (1, 1, 1, 1, 'Зал', 0)",
+          "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
+          "VALUES (2, 1, 0, 2, 'Группа', 0)",
+          "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
+          "VALUES (3, 1, 1, 2, 'Дверь 1', 2)",
+          "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
+          "VALUES (4, 1, 2, 2, 'Дверь 2', 2)",
+          "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, РОДИТЕЛЬ) "
+          "VALUES (5, 1, 3, 2, 'Дверь 3', 0)",
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+          "VALUES (1, 1, 1, 1, '0100000000000001')",
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+          "VALUES (2, 1, 2, 2, '0200000000000002')",
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+          "VALUES (3, 1, 99, 3, '0300000000000003')",
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+          "VALUES (4, 1, 5, 4, '1234')",
+          "INSERT INTO СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ, ClassID, НАИМЕНОВАНИЕ, ТРЕВОГА, ВЕЛОРИТ, МЕРКАН, ОЛЬМИН, ПЕЛЬТАН) "
+          "VALUES (3, 4, 'Тревога', True, 1, 1, 1, 1)",
+          "INSERT INTO СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ, ClassID, НАИМЕНОВАНИЕ, ТРЕВОГА, ВЕЛОРИТ, МЕРКАН, ОЛЬМИН, ПЕЛЬТАН) "
+          "VALUES (33, 4, 'Пожар', True, 4, 4, 4, 4)",
+          "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (1, 'Охранный')",
+          "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (2, 'Пункт прохода')",
+          "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ) VALUES (1000, 'Зона вентиляции')",
+      });
   struct Panel {
     int code, type, mode;
     const char* characteristic;
   };
   const Panel kPanels[] = {{1, 11, 1, "'Касса'"}, {2, 10, 3, "'Склад'"}, {3, 10, 2, "'Цех'"}, {4, 17, 2, "Null"}};
   for (const Panel& p : kPanels) {
-    const std::string sql = "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, НОМЕР_ПРИБОРА, КОД_ТП, РЕЖИМ, "
-                            "ХАРАКТЕРИСТИКА, ДАННЫЕ) VALUES (" +
-                            Num(p.code) + ", 1, " + Num(p.code) + ", " + Num(p.type) + ", " + Num(p.mode) + ", " +
-                            p.characteristic + ", ?)";
+    const std::string sql =
+        "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, НОМЕР_ПРИБОРА, КОД_ТП, РЕЖИМ, "
+        "ХАРАКТЕРИСТИКА, ДАННЫЕ) VALUES (" +
+        Num(p.code) + ", 1, " + Num(p.code) + ", " + Num(p.type) + ", " + Num(p.mode) + ", " + p.characteristic +
+        ", ?)";
     try {
       db.Execute(sql, {Value(PanelImage201(p.code))});
     } catch (const DbError& e) {
@@ -1734,8 +1799,9 @@ const UpgradeStatement kUpgrade[] = {
     {13, "ALTER TABLE РАЗДЕЛ DROP COLUMN РОДИТЕЛЬ", Procedure::None},
     {14, "DROP INDEX КОД_РАЗДЕЛА ON КЛЮЧИ", Procedure::None},
     {15, "ALTER TABLE КЛЮЧИ DROP COLUMN КОД_РАЗДЕЛА", Procedure::None},
-    {16, "CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG, Val LONG, RelayUp LONG, EventUp LONG, "
-         "RelayDown LONG, EventDown LONG)",
+    {16,
+     "CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG, Val LONG, RelayUp LONG, EventUp LONG, "
+     "RelayDown LONG, EventDown LONG)",
      Procedure::None},
     {17, "ALTER TABLE ПРИБОР ADD COLUMN ВЕРСИЯ LONG", Procedure::None},
     {18, "ALTER TABLE ВЫХОД ADD COLUMN ХАРАКТЕРИСТИКА_ЛК TEXT(25)", Procedure::None},
@@ -1747,29 +1813,36 @@ const UpgradeStatement kUpgrade[] = {
     {24, "UPDATE ПРИБОР SET ВЕРСИЯ=2, РЕЖИМ=0 where КОД_ТП=10 and РЕЖИМ<>3", Procedure::None},
     {25, "ALTER TABLE БЛОК ADD COLUMN ВЕРСИЯ LONG", Procedure::None},
     {26, "UPDATE БЛОК SET ВЕРСИЯ=0", Procedure::None},
-    {27, "UPDATE БЛОК SET ВЕРСИЯ=0 WHERE КОД_ТБ=9 and КОД_ПРИБОРА in(Select КОД_ПРИБОРА from ПРИБОР where "
-         "ВЕРСИЯ=2)",
+    {27,
+     "UPDATE БЛОК SET ВЕРСИЯ=0 WHERE КОД_ТБ=9 and КОД_ПРИБОРА in(Select КОД_ПРИБОРА from ПРИБОР where "
+     "ВЕРСИЯ=2)",
      Procedure::None},
-    {28, "UPDATE БЛОК SET ВЕРСИЯ=1 WHERE КОД_ТБ=9 and КОД_ПРИБОРА in(Select КОД_ПРИБОРА from ПРИБОР where "
-         "ВЕРСИЯ=3)",
+    {28,
+     "UPDATE БЛОК SET ВЕРСИЯ=1 WHERE КОД_ТБ=9 and КОД_ПРИБОРА in(Select КОД_ПРИБОРА from ПРИБОР where "
+     "ВЕРСИЯ=3)",
      Procedure::None},
     {29, "UPDATE ПРИБОР SET ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0", Procedure::None},
     {30, nullptr, Procedure::WidenPanelData},
     {31, nullptr, Procedure::SyncReferenceSchema},
-    {32, "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-         "values(70,5,'Включение реле',False,0,72,48,0)",
+    {32,
+     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
+     "values(70,5,'Включение реле',False,0,72,48,0)",
      Procedure::None},
-    {33, "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-         "values(71,5,'Выключение реле',False,0,73,49,0)",
+    {33,
+     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
+     "values(71,5,'Выключение реле',False,0,73,49,0)",
      Procedure::None},
-    {34, "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-         "values(72,5,'Критическое значение параметра',True,0,0,23,0)",
+    {34,
+     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
+     "values(72,5,'Критическое значение параметра',True,0,0,23,0)",
      Procedure::None},
-    {35, "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-         "values(73,5,'Параметр норма',False,0,0,23,0)",
+    {35,
+     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
+     "values(73,5,'Параметр норма',False,0,0,23,0)",
      Procedure::None},
-    {36, "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
-         "values(48,2,'Неизвестный ключ',False,0,0,76,0)",
+    {36,
+     "Insert Into СОБЫТИЯ_СИСТЕМЫ (КОД_СОБЫТИЯ,ClassID,НАИМЕНОВАНИЕ,ТРЕВОГА,ВЕЛОРИТ,МЕРКАН,ОЛЬМИН,ПЕЛЬТАН) "
+     "values(48,2,'Неизвестный ключ',False,0,0,76,0)",
      Procedure::None},
     {37, "UPDATE PcnDB SET dbVer = 210", Procedure::None},
     {38, "ALTER TABLE РАЗДЕЛ ADD COLUMN CardCollector BYTE ", Procedure::None},
@@ -1918,7 +1991,8 @@ void ExpectVersion210(Database& db) {
         {"3", "3", "0300000000000003", "0", "0"},
         {"4", "4", "1234", "0", "0"}}},
       {"SELECT КОД_ТБ, НАИМЕНОВАНИЕ FROM ТИП_БЛОКА ORDER BY КОД_ТБ", {{"9", "БИУ"}, {"12", "БР"}, {"22", "ЦБ"}}},
-      {"SELECT КОД_ТИПА_ВЫХОДА, НАИМЕНОВАНИЕ FROM ТИП_ВЫХОДА ORDER BY КОД_ТИПА_ВЫХОДА", {{"1", "Выход"}, {"9", "Реле"}}},
+      {"SELECT КОД_ТИПА_ВЫХОДА, НАИМЕНОВАНИЕ FROM ТИП_ВЫХОДА ORDER BY КОД_ТИПА_ВЫХОДА",
+       {{"1", "Выход"}, {"9", "Реле"}}},
       {"SELECT КОД_СОБЫТИЯ, ClassID, НАИМЕНОВАНИЕ, ТРЕВОГА, ВЕЛОРИТ, МЕРКАН, ОЛЬМИН, ПЕЛЬТАН FROM СОБЫТИЯ_СИСТЕМЫ "
        "ORDER BY КОД_СОБЫТИЯ",
        {{"3", "4", "Тревога", "-1", "1", "1", "1", "1"},
@@ -2065,12 +2139,12 @@ TEST(ReferenceSchemaSync, TheFactoryRowsComeInTheSystemsOrder) {
   order.insert(order.end(), {"ТИП_ФУНКЦИИ", "ТИП_СОСТОЯНИЯ", "ТИП_ДЕЙСТВИЯ", "ТИП_ЗАВИСИМОСТИ"});
   EXPECT_EQ(tables, order);
   EXPECT_EQ(counts, (std::map<std::string, int>{{"ТИП_РАЗДЕЛА", 6},
-                                                 {"ТИП_УСТРОЙСТВА", 10},
-                                                 {"ПРИМЕНЯЕМОСТЬ", 10},
-                                                 {"ТИП_ФУНКЦИИ", 20},
-                                                 {"ТИП_СОСТОЯНИЯ", 48},
-                                                 {"ТИП_ДЕЙСТВИЯ", 78},
-                                                 {"ТИП_ЗАВИСИМОСТИ", 25}}));
+                                                {"ТИП_УСТРОЙСТВА", 10},
+                                                {"ПРИМЕНЯЕМОСТЬ", 10},
+                                                {"ТИП_ФУНКЦИИ", 20},
+                                                {"ТИП_СОСТОЯНИЯ", 48},
+                                                {"ТИП_ДЕЙСТВИЯ", 78},
+                                                {"ТИП_ЗАВИСИМОСТИ", 25}}));
 }
 
 TEST(ReferenceSchemaSync, CreatesTablesAndWritesFactoryRowsOnAFileWithoutThem) {
@@ -2092,8 +2166,16 @@ TEST(ReferenceSchemaSync, CreatesTablesAndWritesFactoryRowsOnAFileWithoutThem) {
       {"SELECT * FROM ТИП_РАЗДЕЛА ORDER BY КОД_ТИПА_РАЗДЕЛА", FactoryPartitionTypes(true)},
       {"SELECT * FROM ТИП_УСТРОЙСТВА ORDER BY КОД_ТИПА_УСТРОЙСТВА", FactoryDeviceTypes()},
       {"SELECT КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_РАЗДЕЛА FROM ПРИМЕНЯЕМОСТЬ ORDER BY КОД_ТИПА_УСТРОЙСТВА",
-       {{"1", "3"}, {"2", "4"}, {"3", "4"}, {"4", "4"}, {"5", "4"},
-        {"6", "5"}, {"7", "6"}, {"8", "6"}, {"9", "4"}, {"10", "4"}}},
+       {{"1", "3"},
+        {"2", "4"},
+        {"3", "4"},
+        {"4", "4"},
+        {"5", "4"},
+        {"6", "5"},
+        {"7", "6"},
+        {"8", "6"},
+        {"9", "4"},
+        {"10", "4"}}},
       {"SELECT * FROM ТИП_ФУНКЦИИ ORDER BY КОД_ТИПА_ФУНКЦИИ", FactoryFunctionTypes()},
       {"SELECT * FROM ТИП_СОСТОЯНИЯ ORDER BY КОД_ТИПА_СОСТОЯНИЯ", FactoryStateTypes()},
       {"SELECT * FROM ТИП_ДЕЙСТВИЯ ORDER BY КОД_ТИПА_ДЕЙСТВИЯ", FactoryLineActionRows()},
@@ -2143,19 +2225,22 @@ TEST(ReferenceSchemaSync, SecondRunRestoresFactoryRowsAndKeepsUserRows) {
   Database db = Database::Open(path, true);
   RunSync(db);
   try {
-    ExecAll(db, {
-        "UPDATE ТИП_УСТРОЙСТВА SET НАИМЕНОВАНИЕ='Сирена', ТАЙМАУТ=5 WHERE КОД_ТИПА_УСТРОЙСТВА=1",
-        "Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА,ТАЙМАУТ,НАИМЕНОВАНИЕ, ЛИМИТ) values (1000,30,'Вентилятор',5)",
-        "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values (1000,3)",
-        "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values (1,1000)",
-        "UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА='Открыть' WHERE КОД_ТИПА_СОСТОЯНИЯ=15",
-        "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, "
-        "УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor) VALUES (1, 4, 1, 1000, 2, 1, 30, Null)",
-        "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, "
-        "УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor) VALUES (2, 77, 2, 1000, 2, 1, 30, Null)",
-        "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, "
-        "УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor) VALUES (3, 4, 3, 1000, 2, 1, 30, 1)",
-    });
+    ExecAll(
+        db,
+        {
+            "UPDATE ТИП_УСТРОЙСТВА SET НАИМЕНОВАНИЕ='Сирена', ТАЙМАУТ=5 WHERE КОД_ТИПА_УСТРОЙСТВА=1",
+            "Insert into ТИП_УСТРОЙСТВА (КОД_ТИПА_УСТРОЙСТВА,ТАЙМАУТ,НАИМЕНОВАНИЕ, ЛИМИТ) values "
+            "(1000,30,'Вентилятор',5)",
+            "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values (1000,3)",
+            "Insert into ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА,КОД_ТИПА_РАЗДЕЛА) values (1,1000)",
+            "UPDATE ТИП_СОСТОЯНИЯ SET КОМАНДА='Открыть' WHERE КОД_ТИПА_СОСТОЯНИЯ=15",
+            "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, "
+            "УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor) VALUES (1, 4, 1, 1000, 2, 1, 30, Null)",
+            "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, "
+            "УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor) VALUES (2, 77, 2, 1000, 2, 1, 30, Null)",
+            "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА, "
+            "УПРАВЛЕНИЕ, ТАЙМАУТ, Ignor) VALUES (3, 4, 3, 1000, 2, 1, 30, 1)",
+        });
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
@@ -2282,9 +2367,8 @@ TEST(TextLength, Text25TakesExactly25CyrillicCharactersAndRefuses26) {
          rs.Set("НАИМЕНОВАНИЕ", Value(tooLong));
          rs.Update();
        }},
-      {"17 characters into an identifier of 16", [&] {
-         db.Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР='8B000000123456017' WHERE КОД_КЛЮЧА=60");
-       }}};
+      {"17 characters into an identifier of 16",
+       [&] { db.Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР='8B000000123456017' WHERE КОД_КЛЮЧА=60"); }}};
   for (const auto& [what, call] : refusals) {
     SCOPED_TRACE(what);
     EXPECT_EQ(ErrorOf(call), err::ValueTooLong);
@@ -2320,8 +2404,7 @@ std::vector<ErrorCase> ErrorCases() {
          rs.Update();
        },
        err::DuplicateKey},
-      {"OpenMissingFile", [](Database&, const TempFolder& f) { Database::Open(f.File("Нет.qdx")); },
-       err::FileNotFound},
+      {"OpenMissingFile", [](Database&, const TempFolder& f) { Database::Open(f.File("Нет.qdx")); }, err::FileNotFound},
       {"OpenFileInMissingFolder", [](Database&, const TempFolder& f) { Database::Open(f.File("DL/Integrity.qdx")); },
        err::PathNotFound},
       {"OpenFolder", [](Database&, const TempFolder& f) { Database::Open(f.File("")); }, err::InvalidPath},

@@ -418,8 +418,8 @@ TEST_F(JetFunctions, DateSerialAndTimeSerialCarryOver) {
 
 TEST_F(JetFunctions, DateArithmetic) {
   ExpectAll({
-      {"jet_dateadd('m', 1, 42035)", "r42063"},         // 31.01.2015 + 1 month: 28.02
-      {"jet_dateadd('yyyy', 1, 45351)", "r45716"},      // 29.02.2024 + 1 year: 28.02.2025
+      {"jet_dateadd('m', 1, 42035)", "r42063"},     // 31.01.2015 + 1 month: 28.02
+      {"jet_dateadd('yyyy', 1, 45351)", "r45716"},  // 29.02.2024 + 1 year: 28.02.2025
       {"jet_dateadd('q', 1, 42035)", "r42124"},
       {"jet_dateadd('d', 1, 42005.75)", "r42006.75"},
       {"jet_dateadd('ww', 2, 42005)", "r42019"},
@@ -446,9 +446,9 @@ TEST_F(JetFunctions, DateArithmetic) {
 }
 
 TEST_F(JetFunctions, NowDateAndTimeAgree) {
-  const std::vector<std::string> rows =
-      Rows("SELECT jet_date() = CAST(jet_now() AS INTEGER), jet_time() >= 0 AND jet_time() < 1, "
-           "jet_date() > 42005");
+  const std::vector<std::string> rows = Rows(
+      "SELECT jet_date() = CAST(jet_now() AS INTEGER), jet_time() >= 0 AND jet_time() < 1, "
+      "jet_date() > 42005");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], "1|1|1");
 }
@@ -501,22 +501,12 @@ TEST(JetCollation, CompareText) {
     const char* b;
     int sign;
   } cases[] = {
-      {"ПЕТРОВ", "петров", 0},
-      {"Ёлка", "ёлка", 0},
-      {"a", "A", 0},
-      {"ΑΒΓ", "αβγ", 0},
-      {"Über", "über", 0},
-      {"е", "ё", -1},  // ё sorts right after е ...
-      {"ё", "ж", -1},  // ... and before ж
-      {"я", "ё", 1},
-      {"Ель", "ёж", -1},
-      {"abc", "ABD", -1},
-      {"ab", "a", 1},
-      {"", "a", -1},
-      {"", "", 0},
-      {"Z", "а", -1},  // Latin before Cyrillic
-      {"b", "Ё", -1},
-      {"\xff", "\xfe", 1},  // bytes that are not UTF-8 still order
+      {"ПЕТРОВ", "петров", 0}, {"Ёлка", "ёлка", 0}, {"a", "A", 0},      {"ΑΒΓ", "αβγ", 0},
+      {"Über", "über", 0},     {"е", "ё", -1},  // ё sorts right after е ...
+      {"ё", "ж", -1},                           // ... and before ж
+      {"я", "ё", 1},           {"Ель", "ёж", -1},   {"abc", "ABD", -1}, {"ab", "a", 1},
+      {"", "a", -1},           {"", "", 0},         {"Z", "а", -1},  // Latin before Cyrillic
+      {"b", "Ё", -1},          {"\xff", "\xfe", 1},                  // bytes that are not UTF-8 still order
   };
   for (const auto& c : cases) {
     const int got = CompareText(c.a, c.b);
@@ -528,8 +518,9 @@ TEST(JetCollation, CompareText) {
 
 TEST_F(JetFunctions, CollationOrdersGroupsAndMatchesWithoutCase) {
   Exec(std::string("CREATE TABLE t (name TEXT COLLATE ") + kTextCollation + ")");
-  Exec("INSERT INTO t VALUES ('жук'), ('Ёж'), ('Ель'), ('яма'), ('ёлка'), ('apple'), ('Zebra'), ('Ангел'), "
-       "('ещё')");
+  Exec(
+      "INSERT INTO t VALUES ('жук'), ('Ёж'), ('Ель'), ('яма'), ('ёлка'), ('apple'), ('Zebra'), ('Ангел'), "
+      "('ещё')");
   std::string order;
   for (const std::string& row : Rows("SELECT name FROM t ORDER BY name")) order += row + " ";
   EXPECT_EQ(order, "'apple' 'Zebra' 'Ангел' 'Ель' 'ещё' 'Ёж' 'ёлка' 'жук' 'яма' ");

@@ -45,13 +45,12 @@ int ErrorOf(std::string_view jet) {
 }
 
 const char* const kJetFunctions[] = {
-    "iif",     "switch",   "isnull",  "nz",        "format",   "trim",      "ltrim",      "rtrim",
-    "left",    "right",    "mid",     "len",       "instr",    "ucase",     "lcase",      "val",
-    "clng",    "cint",     "cbyte",   "cstr",      "cdbl",     "cbool",     "cdate",      "str",
-    "now",     "date",     "time",    "datediff",  "dateadd",  "datepart",  "dateserial", "timeserial",
-    "year",    "month",    "day",     "hour",      "minute",   "second",    "weekday",    "int",
-    "fix",     "sgn",      "chr",     "asc",       "space",    "replace",   "string",     "strcomp",
-    "hex",     "round",    "isnumeric", "first",   "last"};
+    "iif",      "switch",  "isnull",   "nz",         "format",     "trim",      "ltrim", "rtrim", "left",
+    "right",    "mid",     "len",      "instr",      "ucase",      "lcase",     "val",   "clng",  "cint",
+    "cbyte",    "cstr",    "cdbl",     "cbool",      "cdate",      "str",       "now",   "date",  "time",
+    "datediff", "dateadd", "datepart", "dateserial", "timeserial", "year",      "month", "day",   "hour",
+    "minute",   "second",  "weekday",  "int",        "fix",        "sgn",       "chr",   "asc",   "space",
+    "replace",  "string",  "strcomp",  "hex",        "round",      "isnumeric", "first", "last"};
 
 // Stand-ins: every jet_ function gives Null, but for jet_concat (the Jet '&'),
 // jet_left and jet_now, which the tests below run.
@@ -64,8 +63,10 @@ void StubConcat(sqlite3_context* c, int n, sqlite3_value** v) {
     any = true;
     r += reinterpret_cast<const char*>(sqlite3_value_text(v[i]));
   }
-  if (!any) sqlite3_result_null(c);
-  else sqlite3_result_text(c, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+  if (!any)
+    sqlite3_result_null(c);
+  else
+    sqlite3_result_text(c, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
 }
 void StubLeft(sqlite3_context* c, int, sqlite3_value** v) {
   std::string s = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
@@ -157,7 +158,8 @@ class Db {
   }
   std::string Raw(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "error: " + std::string(sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      return "error: " + std::string(sqlite3_errmsg(db_));
     std::string r = "<no row>";
     if (sqlite3_step(st) == SQLITE_ROW) {
       const unsigned char* v = sqlite3_column_text(st, 0);
@@ -376,8 +378,9 @@ TEST(JetSqlDates, InsertWithDateRuns) {
 // ------------------------------------------------------------ functions
 
 TEST(JetSqlFunctions, CallsAreRenamed) {
-  EXPECT_EQ(One("SELECT Right(ИДЕНТИФИКАТОР,14), left(x,1), Mid(x, 2), IIf(a, b, c), Count(*), Max(x) FROM t"),
-            "SELECT jet_right(ИДЕНТИФИКАТОР,14), jet_left(x,1), jet_mid(x, 2), jet_iif(a, b, c), Count(*), Max(x) FROM t");
+  EXPECT_EQ(
+      One("SELECT Right(ИДЕНТИФИКАТОР,14), left(x,1), Mid(x, 2), IIf(a, b, c), Count(*), Max(x) FROM t"),
+      "SELECT jet_right(ИДЕНТИФИКАТОР,14), jet_left(x,1), jet_mid(x, 2), jet_iif(a, b, c), Count(*), Max(x) FROM t");
   EXPECT_EQ(One("SELECT * FROM a LEFT JOIN b ON a.x=b.x RIGHT JOIN c ON c.y=b.y"),
             "SELECT * FROM a LEFT JOIN b ON a.x=b.x RIGHT JOIN c ON c.y=b.y");
   EXPECT_EQ(One("SELECT iif(isnull(Max(НОМЕР_КЛЮЧА))=True,256,Max(НОМЕР_КЛЮЧА)+1) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3"),
@@ -397,8 +400,7 @@ TEST(JetSqlFunctions, CallsAreRenamed) {
 TEST(JetSqlFunctions, SqliteKeywordsUsedAsNamesAreBracketed) {
   EXPECT_EQ(One("SELECT Query,Index FROM FormControls WHERE FormID=1"),
             "SELECT [Query],[Index] FROM FormControls WHERE FormID=1");
-  EXPECT_EQ(One("UPDATE FormControls SET Index=3 WHERE FormID=1"),
-            "UPDATE FormControls SET [Index]=3 WHERE FormID=1");
+  EXPECT_EQ(One("UPDATE FormControls SET Index=3 WHERE FormID=1"), "UPDATE FormControls SET [Index]=3 WHERE FormID=1");
   EXPECT_EQ(One("SELECT Table FROM Class WHERE ClassID=1"), "SELECT [Table] FROM Class WHERE ClassID=1");
   EXPECT_EQ(One("SELECT Class.Table FROM Class"), "SELECT Class.[Table] FROM Class");
   EXPECT_EQ(One("SELECT Replace(a,'x','y') FROM t"), "SELECT jet_replace(a,'x','y') FROM t");
@@ -416,11 +418,14 @@ TEST(JetSqlOperators, Concatenation) {
             "SELECT * FROM t WHERE NOT jet_concat(a, b) LIKE jet_concat('x', '*') AND c=1");
   EXPECT_EQ(One("SELECT -a & b * 2 FROM t"), "SELECT jet_concat(-a, b * 2) FROM t");
   EXPECT_EQ(One("SELECT (a & b) & c FROM t"), "SELECT jet_concat((jet_concat(a, b)), c) FROM t");
-  EXPECT_EQ(One("SELECT Ucase(left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & Ucase(left(ИМЯ,1)) as Сотрудник FROM КЛЮЧИ"),
-            "SELECT jet_concat(jet_ucase(jet_left(ФАМИЛИЯ,1)), jet_lcase(jet_mid(ФАМИЛИЯ,2)), ' ', "
-            "jet_ucase(jet_left(ИМЯ,1))) as Сотрудник FROM КЛЮЧИ");
-  EXPECT_EQ(One("SELECT Distinct '№' & НОМЕР_РАЗДЕЛА & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ AS Раздел, РАЗДЕЛ.КОД_РАЗДЕЛА  FROM РАЗДЕЛ"),
-            "SELECT Distinct jet_concat('№', НОМЕР_РАЗДЕЛА, ' ', РАЗДЕЛ.НАИМЕНОВАНИЕ) AS Раздел, РАЗДЕЛ.КОД_РАЗДЕЛА  FROM РАЗДЕЛ");
+  EXPECT_EQ(
+      One("SELECT Ucase(left(ФАМИЛИЯ,1)) & LCase(Mid(ФАМИЛИЯ,2)) & ' ' & Ucase(left(ИМЯ,1)) as Сотрудник FROM КЛЮЧИ"),
+      "SELECT jet_concat(jet_ucase(jet_left(ФАМИЛИЯ,1)), jet_lcase(jet_mid(ФАМИЛИЯ,2)), ' ', "
+      "jet_ucase(jet_left(ИМЯ,1))) as Сотрудник FROM КЛЮЧИ");
+  EXPECT_EQ(
+      One("SELECT Distinct '№' & НОМЕР_РАЗДЕЛА & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ AS Раздел, РАЗДЕЛ.КОД_РАЗДЕЛА  FROM РАЗДЕЛ"),
+      "SELECT Distinct jet_concat('№', НОМЕР_РАЗДЕЛА, ' ', РАЗДЕЛ.НАИМЕНОВАНИЕ) AS Раздел, РАЗДЕЛ.КОД_РАЗДЕЛА  FROM "
+      "РАЗДЕЛ");
   EXPECT_EQ(One("SELECT a & b IS NULL, c & d BETWEEN 1 AND 2, x IN (a & b, c) FROM t"),
             "SELECT jet_concat(a, b) IS NULL, jet_concat(c, d) BETWEEN 1 AND 2, x IN (jet_concat(a, b), c) FROM t");
   EXPECT_EQ(ErrorOf("SELECT & a"), err::SyntaxError);
@@ -439,11 +444,11 @@ TEST(JetSqlOperators, Division) {
   EXPECT_EQ(db.Value("SELECT 12/2/3"), "2.0");
   EXPECT_EQ(db.Value("SELECT 7 Mod 3"), "1");
   EXPECT_EQ(db.Value("SELECT -7 Mod 3"), "-1");
-  EXPECT_EQ(db.Value("SELECT 10 Mod 2*3"), "4");     // Mod binds looser than *
-  EXPECT_EQ(db.Value("SELECT 1 + 10 Mod 4"), "3");   // and tighter than +
+  EXPECT_EQ(db.Value("SELECT 10 Mod 2*3"), "4");    // Mod binds looser than *
+  EXPECT_EQ(db.Value("SELECT 1 + 10 Mod 4"), "3");  // and tighter than +
   EXPECT_EQ(db.Value("SELECT 7\\2"), "3");
-  EXPECT_EQ(db.Value("SELECT 7.6\\2"), "4");         // operands rounded first
-  EXPECT_EQ(db.Value("SELECT 10\\3*2"), "1");        // \ binds looser than *
+  EXPECT_EQ(db.Value("SELECT 7.6\\2"), "4");   // operands rounded first
+  EXPECT_EQ(db.Value("SELECT 10\\3*2"), "1");  // \ binds looser than *
   EXPECT_EQ(db.Value("SELECT 1+10\\3"), "4");
   EXPECT_EQ(db.Value("SELECT 'n' & 7\\2 & 'x'"), "n3x");
   EXPECT_EQ(db.Value("SELECT 7\\--2"), "3");
@@ -562,17 +567,18 @@ TEST(JetSqlDdl, CreateTable) {
 
   EXPECT_EQ(One("CREATE TABLE [Р-К] (КОД_РАЗДЕЛА LONG, КОД_КЛЮЧА LONG)"),
             "CREATE TABLE [Р-К] (КОД_РАЗДЕЛА LONG INTEGER, КОД_КЛЮЧА LONG INTEGER)");
-  EXPECT_EQ(One("CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG)"),
-            "CREATE TABLE ПОРОГ (IDThreshold INTEGER PRIMARY KEY AUTOINCREMENT, IDZone LONG INTEGER, Num LONG INTEGER)");
+  EXPECT_EQ(
+      One("CREATE TABLE ПОРОГ (IDThreshold COUNTER, IDZone LONG, Num LONG)"),
+      "CREATE TABLE ПОРОГ (IDThreshold INTEGER PRIMARY KEY AUTOINCREMENT, IDZone LONG INTEGER, Num LONG INTEGER)");
   EXPECT_EQ(Main("CREATE TABLE t (a Bit, b YesNo NOT NULL, c Memo, d Datetime, e Double, f Single, g Currency, "
-                "h LongBinary, i Binary(4), j GUID, k Byte, l Short, m TEXT, n Text (20))"),
+                 "h LongBinary, i Binary(4), j GUID, k Byte, l Short, m TEXT, n Text (20))"),
             "CREATE TABLE t (a BIT INTEGER DEFAULT 0, b BIT INTEGER DEFAULT 0 NOT NULL, c MEMO TEXT COLLATE JETTEXT, "
             "d DATETIME REAL, e DOUBLE, f SINGLE REAL, g CURRENCY REAL, h LONGBINARY BLOB, i BINARY(4) BLOB, "
             "j GUID BLOB, k BYTE INTEGER, l SHORT INTEGER, m TEXT(255) COLLATE JETTEXT CHECK(length(\"m\")<=255), "
             "n TEXT(20) COLLATE JETTEXT CHECK(length(\"n\")<=20))");
   // Modifiers that stay, and a key on a column that is not a counter.
   EXPECT_EQ(Main("CREATE TABLE t (a Long NOT NULL DEFAULT 5, b Text(5) DEFAULT \"x\", c Bit DEFAULT True, "
-                "CONSTRAINT pk PRIMARY KEY (a, b))"),
+                 "CONSTRAINT pk PRIMARY KEY (a, b))"),
             "CREATE TABLE t (a LONG INTEGER NOT NULL DEFAULT 5, "
             "b TEXT(5) COLLATE JETTEXT CHECK(length(\"b\")<=5) NOT NULL DEFAULT 'x', c BIT INTEGER DEFAULT -1, "
             "CONSTRAINT \"pk\" PRIMARY KEY (a, b))");
@@ -841,7 +847,8 @@ const char* const kSync[] = {
     "Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ЗАВИСИМОСТИ<1000",
     "Delete * from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_УСТРОЙСТВА<1000",
     "Delete * from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА<1000",
-    "Insert into ТИП_ПРИБОРА (КОД_ТП,НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) values (22,'Велорит-24 с БИУ TFT',250,4)",
+    "Insert into ТИП_ПРИБОРА (КОД_ТП,НАИМЕНОВАНИЕ, КОЛИЧЕСТВО_КЛЮЧЕЙ, ArrayID) values (22,'Велорит-24 с БИУ "
+    "TFT',250,4)",
     "Insert into ТИП_БЛОКА (КОД_ТБ,КОД_ТП,НАИМЕНОВАНИЕ, ЕМКОСТЬ_ЗОН, ЕМКОСТЬ_РАЗДЕЛОВ, ОБЯЗАТЕЛЬНЫЙ) values "
     "(22,22,'ЦБ',24,1,True)",
     "Insert into [Б-В] (КОД_ТБ,КОД_ТИПА_ВЫХОДА, КОЛИЧЕСТВО) values (22,1,4)",
@@ -1045,8 +1052,10 @@ TEST(JetSqlRealTexts, UpgradeChainAndSyncRun) {
     std::string_view v(s);
     bool ddl = v.rfind("Create", 0) == 0 || v.rfind("Alter", 0) == 0 || v.rfind("Insert into ТИП_ПРИБОРА", 0) == 0 ||
                v.rfind("Insert into ТИП_БЛОКА", 0) == 0 || v.rfind("Insert into [Б-В]", 0) == 0;
-    if (ddl) EXPECT_NE(e, "") << s;
-    else EXPECT_EQ(e, "") << s;
+    if (ddl)
+      EXPECT_NE(e, "") << s;
+    else
+      EXPECT_EQ(e, "") << s;
   }
   EXPECT_EQ(db.Raw("SELECT count(*) FROM ТИП_УСТРОЙСТВА"), "1");
   EXPECT_EQ(db.DeclType("ТИП_ДЕЙСТВИЯ", "ЗАВЕРШЕНИЕ"), "BIT INTEGER");

@@ -12,8 +12,7 @@ namespace {
 
 std::string Show(const DateParts& p) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
   return buf;
 }
 
@@ -135,8 +134,8 @@ TEST(OleDate, ParsesJetLiteralsInUsOrder) {
       {"1/1/2015 6:30 PM", 42005.0 + (18 * 3600 + 30 * 60) * kSecond},
       {"1/1/2015 12:00:00 AM", 42005.0},
       {"1/1/2015 12:00 pm", 42005.5},
-      {"1/1/15", 42005.0},     // 00-29: 2000s
-      {"1/1/99", 36161.0},     // 30-99: 1900s
+      {"1/1/15", 42005.0},  // 00-29: 2000s
+      {"1/1/99", 36161.0},  // 30-99: 1900s
       {"1-1-2015", 42005.0},
       {"2015-01-02", 42006.0},
       {"2015-01-02 06:00:00", 42006.25},
@@ -161,14 +160,10 @@ TEST(OleDate, ParsesJetLiteralsInUsOrder) {
 
 TEST(OleDate, ParsesTextInTheProgramsDayMonthOrder) {
   const ParseCase cases[] = {
-      {"05.03.2011", 40607.0},
-      {"5.3.2011 12:00:00", 40607.5},
-      {"05/03/2011", 40607.0},
-      {"31.01.2015 23:59:59", 42035.0 + 86399 * kSecond},
-      {"2015-01-02", 42006.0},
-      {"12:00", 0.5},
-      {"31.02.2015", std::nullopt},
-      {"01.13.2015", std::nullopt},
+      {"05.03.2011", 40607.0},        {"5.3.2011 12:00:00", 40607.5},
+      {"05/03/2011", 40607.0},        {"31.01.2015 23:59:59", 42035.0 + 86399 * kSecond},
+      {"2015-01-02", 42006.0},        {"12:00", 0.5},
+      {"31.02.2015", std::nullopt},   {"01.13.2015", std::nullopt},
       {"05.03.2011 x", std::nullopt},
   };
   for (const ParseCase& c : cases) ExpectParses(ParseDateText, c);

@@ -17,10 +17,12 @@ class RecordsetTest : public TempDatabase {
  protected:
   void SetUp() override {
     TempDatabase::SetUp();
-    db_.Execute("CREATE TABLE ПЕРСОНАЛ (КОД_ПЕРСОНАЛА Counter, ФАМИЛИЯ Text(30), ТАБЕЛЬ Long, "
-                "АКТИВЕН Bit, ПРИНЯТ Datetime, ФОТО LongBinary, ЗАМЕТКА Memo, "
-                "Constraint КОД_ПЕРСОНАЛА Primary key (КОД_ПЕРСОНАЛА))");
-    db_.Execute("INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ, ТАБЕЛЬ, АКТИВЕН, ПРИНЯТ) VALUES ('Петров', 10, True, #3/5/2011 9:07:05#)");
+    db_.Execute(
+        "CREATE TABLE ПЕРСОНАЛ (КОД_ПЕРСОНАЛА Counter, ФАМИЛИЯ Text(30), ТАБЕЛЬ Long, "
+        "АКТИВЕН Bit, ПРИНЯТ Datetime, ФОТО LongBinary, ЗАМЕТКА Memo, "
+        "Constraint КОД_ПЕРСОНАЛА Primary key (КОД_ПЕРСОНАЛА))");
+    db_.Execute(
+        "INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ, ТАБЕЛЬ, АКТИВЕН, ПРИНЯТ) VALUES ('Петров', 10, True, #3/5/2011 9:07:05#)");
     db_.Execute("INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ, ТАБЕЛЬ, АКТИВЕН) VALUES ('', 0, False)");
     db_.Execute("INSERT INTO ПЕРСОНАЛ (ФАМИЛИЯ) VALUES (Null)");
   }
@@ -78,9 +80,8 @@ TEST_F(RecordsetTest, FieldsByNameIgnoreCaseAndKeepResultOrderAndTypes) {
     FieldType type;
     int size;
   } expect[] = {
-      {"КОД_ПЕРСОНАЛА", FieldType::Long, 4}, {"ФАМИЛИЯ", FieldType::Text, 30},
-      {"ТАБЕЛЬ", FieldType::Long, 4},        {"АКТИВЕН", FieldType::Boolean, 1},
-      {"ПРИНЯТ", FieldType::Date, 8},        {"ФОТО", FieldType::LongBinary, 0},
+      {"КОД_ПЕРСОНАЛА", FieldType::Long, 4}, {"ФАМИЛИЯ", FieldType::Text, 30}, {"ТАБЕЛЬ", FieldType::Long, 4},
+      {"АКТИВЕН", FieldType::Boolean, 1},    {"ПРИНЯТ", FieldType::Date, 8},   {"ФОТО", FieldType::LongBinary, 0},
       {"ЗАМЕТКА", FieldType::Memo, 0},
   };
   ASSERT_EQ(rs.FieldCount(), 7);

@@ -246,16 +246,14 @@ TEST(FailureTextTest, EveryCauseHasItsRussianSentence) {
     int error;
     const char* text;
   };
-  for (const Case& c : {Case{ENOSPC, "Недостаточно места на диске."}, Case{EDQUOT, "Недостаточно места на диске."},
-                        Case{EACCES, "Нет прав доступа."}, Case{EPERM, "Нет прав доступа."},
-                        Case{EROFS, "Диск доступен только для чтения."},
-                        Case{ETIMEDOUT, "Истекло время ожидания записи."}, Case{EIO, "Ошибка диска или сети."},
-                        Case{ENOENT, "Папка, файл или устройство не найдены."},
-                        Case{EBUSY, "Файл или устройство заняты другой программой."},
-                        Case{ENXIO, "Устройство отключено."},
-                        Case{ECONNRESET,
-                             "Связь с сервером потеряна. Проверьте сеть и работу сервера и повторите операцию."},
-                        Case{EMLINK, "Ошибка ввода-вывода (код ошибки 31)."}}) {
+  for (const Case& c :
+       {Case{ENOSPC, "Недостаточно места на диске."}, Case{EDQUOT, "Недостаточно места на диске."},
+        Case{EACCES, "Нет прав доступа."}, Case{EPERM, "Нет прав доступа."},
+        Case{EROFS, "Диск доступен только для чтения."}, Case{ETIMEDOUT, "Истекло время ожидания записи."},
+        Case{EIO, "Ошибка диска или сети."}, Case{ENOENT, "Папка, файл или устройство не найдены."},
+        Case{EBUSY, "Файл или устройство заняты другой программой."}, Case{ENXIO, "Устройство отключено."},
+        Case{ECONNRESET, "Связь с сервером потеряна. Проверьте сеть и работу сервера и повторите операцию."},
+        Case{EMLINK, "Ошибка ввода-вывода (код ошибки 31)."}}) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(text::ErrnoFailureText(c.error), QString::fromUtf8(c.text));
   }

@@ -37,8 +37,8 @@ TEST(ValueConversion, WholeNumbersRoundHalfToEvenAndCheckTheirRange) {
     Value v;
     long long expected;
   } cases[] = {
-      {Value(2.5), 2}, {Value(3.5), 4}, {Value(-2.5), -2}, {Value(1.4999), 1},
-      {Value("12"), 12}, {Value(" 7 "), 7}, {Value("2,5"), 2}, {Value(true), -1}, {Value(false), 0},
+      {Value(2.5), 2},   {Value(3.5), 4},   {Value(-2.5), -2}, {Value(1.4999), 1}, {Value("12"), 12},
+      {Value(" 7 "), 7}, {Value("2,5"), 2}, {Value(true), -1}, {Value(false), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v.ToText());
@@ -74,8 +74,8 @@ TEST(ValueConversion, TextOfEachKind) {
 TEST(ValueConversion, ADateOutsideTheEnginesRangeIsAnOverflowAsText) {
   EXPECT_EQ(Value::Date(kMinOleDate).ToText(), "01.01.100");
   EXPECT_EQ(Value::Date(2958465.0).ToText(), "31.12.9999");
-  for (double ole : {1e300, -1e300, kMaxOleDate + 1, kMinOleDate - 1, 9.3e18,
-                     std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+  for (double ole : {1e300, -1e300, kMaxOleDate + 1, kMinOleDate - 1, 9.3e18, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(ole);
     try {
       const std::string text = Value::Date(ole).ToText();

@@ -15,10 +15,10 @@ namespace {
 TEST(QtTranslation, StandardButtonsSpeakRussian) {
   QTranslator* translator = InstallQtTranslation(*QCoreApplication::instance());
   ASSERT_NE(translator, nullptr) << "qtbase_ru.qm not found (package qt6-translations-l10n)";
-  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
-                       QDialogButtonBox::No | QDialogButtonBox::Open | QDialogButtonBox::Save);
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No |
+                       QDialogButtonBox::Open | QDialogButtonBox::Save);
   const std::pair<QDialogButtonBox::StandardButton, const char*> table[] = {
-      {QDialogButtonBox::Cancel, "Отмена"}, {QDialogButtonBox::Yes, "Да"},        {QDialogButtonBox::No, "Нет"},
+      {QDialogButtonBox::Cancel, "Отмена"}, {QDialogButtonBox::Yes, "Да"},         {QDialogButtonBox::No, "Нет"},
       {QDialogButtonBox::Open, "Открыть"},  {QDialogButtonBox::Save, "Сохранить"},
   };
   for (const auto& [button, text] : table)

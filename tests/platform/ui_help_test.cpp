@@ -246,8 +246,7 @@ TEST_F(HelpFixture, MissingOrUnreadableFilesAreReportedInAMessageBox) {
   broken.close();
   EXPECT_EQ(ShowHelpFile(nullptr, broken.fileName(), "outline_0.htm"), nullptr);
   ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[0].text,
-            "Файл справки не найден: справка не входит в поставку программы.\n" + missing);
+  EXPECT_EQ(boxes.Shown()[0].text, "Файл справки не найден: справка не входит в поставку программы.\n" + missing);
   EXPECT_EQ(boxes.Shown()[0].icon, vbExclamation);
   EXPECT_EQ(boxes.Shown()[0].title, ApplicationTitle());
   EXPECT_EQ(boxes.Shown()[1].text, "Не удалось открыть файл справки:\n" + broken.fileName());
@@ -260,8 +259,7 @@ TEST(HelpTest, TheHelpFileIsLookedForUnderTheProgramFolder) {
   MessageBoxScript boxes;
   ShowHelp(nullptr, "\\Help\\Help.chm", "outline_0.htm");
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text,
-            "Файл справки не найден: справка не входит в поставку программы.\n" + expected);
+  EXPECT_EQ(boxes.Shown()[0].text, "Файл справки не найден: справка не входит в поставку программы.\n" + expected);
 }
 
 TEST(HelpTest, AScriptRecordsTheRequestsAndOpensNothing) {
@@ -283,8 +281,10 @@ TEST(HelpTest, PagePathsOfTopics) {
     QString path;
   };
   const Case cases[] = {
-      {"outline_10.htm", "/outline_10.htm"}, {"/outline_10.htm", "/outline_10.htm"},
-      {"\\dir\\page.htm#part", "/dir/page.htm"}, {" outline_0.htm ", "/outline_0.htm"},
+      {"outline_10.htm", "/outline_10.htm"},
+      {"/outline_10.htm", "/outline_10.htm"},
+      {"\\dir\\page.htm#part", "/dir/page.htm"},
+      {" outline_0.htm ", "/outline_0.htm"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -300,7 +300,8 @@ TEST(HelpTest, PageTextsAreDecodedByTheirCharacterSet) {
     QString text;
   };
   const Case cases[] = {
-      {"named windows-1251", Cp1251("<meta charset=\"windows-1251\">Справка"), "<meta charset=\"windows-1251\">Справка"},
+      {"named windows-1251", Cp1251("<meta charset=\"windows-1251\">Справка"),
+       "<meta charset=\"windows-1251\">Справка"},
       {"named utf-8", QByteArray("<meta charset=utf-8>Справка"), "<meta charset=utf-8>Справка"},
       {"named koi8-r", QByteArray("<meta charset=koi8-r>\xF3\xD0\xD2\xC1\xD7\xCB\xC1"), "<meta charset=koi8-r>Справка"},
       {"unnamed, reads as UTF-8", QByteArray("Справка"), "Справка"},

@@ -86,8 +86,8 @@ TEST_F(ZoneList, ColumnWidthsArePerCentOfTheListAndFollowItsSize) {
     for (int c = 0; c < 6; ++c) {
       SCOPED_TRACE(c);
       if (percents[c] > 0)  // never narrower than the header's text
-        EXPECT_EQ(list.ColumnWidth(c), std::max(static_cast<int>(std::floor(inner * percents[c] / 100)),
-                                                list.header()->sectionSizeHint(c)));
+        EXPECT_EQ(list.ColumnWidth(c),
+                  std::max(static_cast<int>(std::floor(inner * percents[c] / 100)), list.header()->sectionSizeHint(c)));
       else
         EXPECT_EQ(list.ColumnWidth(c), 0);
       EXPECT_EQ(list.isColumnHidden(c), percents[c] == 0);
@@ -294,8 +294,8 @@ TEST_F(ZoneList, SortingByAColumnIsAlphabeticalAndStable) {
     std::vector<QString> codes;
   };
   const Case cases[] = {
-      {1, Qt::AscendingOrder, {"101", "104", "102", "103"}},   // equal texts keep their order
-      {3, Qt::AscendingOrder, {"104", "103", "102", "101"}},   // а, К, О, С regardless of case
+      {1, Qt::AscendingOrder, {"101", "104", "102", "103"}},  // equal texts keep their order
+      {3, Qt::AscendingOrder, {"104", "103", "102", "101"}},  // а, К, О, С regardless of case
       {3, Qt::DescendingOrder, {"101", "102", "103", "104"}},
       {0, Qt::AscendingOrder, {"101", "102", "103", "104"}},
   };
@@ -311,8 +311,7 @@ TEST_F(ZoneList, HeaderClicksAreReportedAndSortOnlyWhenAsked) {
   std::vector<int> clicked;
   QObject::connect(&list, &ListView::ColumnClick, [&](int c) { clicked.push_back(c); });
   auto clickHeader = [&](int column) {
-    Click(list.header()->viewport(),
-          {list.header()->sectionViewportPosition(column) + 5, list.header()->height() / 2});
+    Click(list.header()->viewport(), {list.header()->sectionViewportPosition(column) + 5, list.header()->height() / 2});
   };
   clickHeader(3);
   EXPECT_EQ(clicked, std::vector<int>{3});

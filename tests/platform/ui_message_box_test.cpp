@@ -5,13 +5,13 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "platform/ui/message_box.h"
 

@@ -130,7 +130,8 @@ TEST_F(TreeFixture, RelationsPlaceTheNewNode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TreeNode* node = tree.Add(c.relative, c.relation, "N", "новый");
-    const std::vector<TreeNode*> siblings = c.parentKey.isEmpty() ? tree.RootNodes() : tree.Node(c.parentKey)->ChildNodes();
+    const std::vector<TreeNode*> siblings =
+        c.parentKey.isEmpty() ? tree.RootNodes() : tree.Node(c.parentKey)->ChildNodes();
     EXPECT_EQ(Keys(siblings), c.order);
     EXPECT_EQ(node->Parent(), c.parentKey.isEmpty() ? nullptr : tree.Node(c.parentKey));
     tree.Remove("N");
@@ -145,10 +146,12 @@ TEST(KeyedTreeSortingTest, SortedParentKeepsChildrenInAlphabeticalOrder) {
     std::vector<QString> expected;
   };
   const Case cases[] = {
-      {"Russian, any letter case", true,
+      {"Russian, any letter case",
+       true,
        {"яблоко", "Арбуз", "вишня", "Банан", "груша"},
        {"Арбуз", "Банан", "вишня", "груша", "яблоко"}},
-      {"sorted afterwards", false,
+      {"sorted afterwards",
+       false,
        {"яблоко", "Арбуз", "вишня", "Банан", "груша"},
        {"Арбуз", "Банан", "вишня", "груша", "яблоко"}},
       {"digits compare as text", true, {"Зона 2", "Зона 10", "Зона 1"}, {"Зона 1", "Зона 10", "Зона 2"}},
@@ -465,7 +468,7 @@ TEST(KeyedTreeModelTest, TheModelStaysSoundThroughEveryChange) {
     tree.Node("R")->SetSorted(true);  // the children move; the selection and expansion go with them
     tree.Add("SАптека", Relation::Previous, "SА", "Алмаз");
     tree.Remove("SСклад");
-    tree.Remove("SА");  // the first child: the others move up
+    tree.Remove("SА");      // the first child: the others move up
     tree.Remove("SБанкG");  // holds the selected node
     tree.SetSorted(true);
     tree.Node("SАптекаG")->SetText("Приборы (1)");
@@ -487,7 +490,8 @@ TEST(KeyedTreeBatchTest, WaitingNodesAreFoundByKeyAndGoInTogetherAtTheEnd) {
   tree.Node("G")->SetSorted(true);
   {
     KeyedTreeView::Batch batch(&tree);
-    for (int i = 0; i < 5; ++i) tree.Add("G", Relation::Child, QStringLiteral("K%1").arg(i), QStringLiteral("Ключ %1").arg(4 - i));
+    for (int i = 0; i < 5; ++i)
+      tree.Add("G", Relation::Child, QStringLiteral("K%1").arg(i), QStringLiteral("Ключ %1").arg(4 - i));
     EXPECT_EQ(tree.model()->rowCount(tree.IndexOf(tree.Node("G"))), 0) << "nothing went in yet";
     EXPECT_EQ(tree.Node("k3")->Text(), "Ключ 1");
     EXPECT_EQ(tree.Node("K3")->Parent(), tree.Node("G"));
@@ -519,12 +523,15 @@ struct MouseLog {
   explicit MouseLog(KeyedTreeView& tree) {
     QObject::connect(&tree, &KeyedTreeView::NodeClick, [this](TreeNode* n) { clicks.push_back(n); });
     QObject::connect(&tree, &KeyedTreeView::DblClick, [this](TreeNode* n) { doubles.push_back(n); });
-    QObject::connect(&tree, &KeyedTreeView::NodeMouseClick,
-                     [this](TreeNode* n, Qt::MouseButton b) { buttonClicks.push_back({n, b}); });
-    QObject::connect(&tree, &KeyedTreeView::MouseDown,
-                     [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { downs.push_back({b, p}); });
-    QObject::connect(&tree, &KeyedTreeView::MouseUp,
-                     [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { ups.push_back({b, p}); });
+    QObject::connect(&tree, &KeyedTreeView::NodeMouseClick, [this](TreeNode* n, Qt::MouseButton b) {
+      buttonClicks.push_back({n, b});
+    });
+    QObject::connect(&tree, &KeyedTreeView::MouseDown, [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
+      downs.push_back({b, p});
+    });
+    QObject::connect(&tree, &KeyedTreeView::MouseUp, [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
+      ups.push_back({b, p});
+    });
   }
   std::vector<TreeNode*> clicks, doubles;
   std::vector<std::pair<TreeNode*, Qt::MouseButton>> buttonClicks;

@@ -228,8 +228,8 @@ TEST_F(WindowRegistryTest, AFixedFrameOffersNoButtonsAndStaysWhereItIs) {
   for (const QPoint& from : {title, corner}) {
     const QPoint to = from + QPoint(60, 40);
     // The frame learns what a press will do from the pointer hovering first.
-    QMouseEvent hover(QEvent::MouseMove, QPointF(from), frame->mapToGlobal(QPointF(from)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), frame->mapToGlobal(QPointF(from)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(frame, &hover);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), frame->mapToGlobal(QPointF(from)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

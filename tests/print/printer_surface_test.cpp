@@ -45,10 +45,8 @@ TEST(PrinterSurface, RefusesPageSetUpItDoesNotKnow) {
     const char* what;
     std::function<void()> set;
   } cases[] = {
-      {"paper 0", [&] { p.SetPaperSize(0); }},
-      {"paper 256", [&] { p.SetPaperSize(256); }},
-      {"orientation 3", [&] { p.SetOrientation(3); }},
-      {"line width 0", [&] { p.SetDrawWidth(0); }},
+      {"paper 0", [&] { p.SetPaperSize(0); }},         {"paper 256", [&] { p.SetPaperSize(256); }},
+      {"orientation 3", [&] { p.SetOrientation(3); }}, {"line width 0", [&] { p.SetDrawWidth(0); }},
       {"font size 0", [&] { p.SetFontSize(0); }},
   };
   for (const Case& c : cases) {

@@ -18,8 +18,8 @@ TEST(ExportCommandNumbers, ByPanelTypeAndTarget) {
   struct Case {
     int type, key, programmer;
   };
-  for (const Case& c : {Case{8, 3, 3}, Case{9, 3, 3}, Case{10, 4, 4}, Case{22, 4, 4}, Case{13, 6, 6},
-                        Case{16, 6, 6}, Case{17, 0, 9}, Case{11, 0, 0}, Case{12, 0, 0}, Case{0, 0, 0}}) {
+  for (const Case& c : {Case{8, 3, 3}, Case{9, 3, 3}, Case{10, 4, 4}, Case{22, 4, 4}, Case{13, 6, 6}, Case{16, 6, 6},
+                        Case{17, 0, 9}, Case{11, 0, 0}, Case{12, 0, 0}, Case{0, 0, 0}}) {
     EXPECT_EQ(library::ExportCommandForPanelType(c.type, library::ExportToKey), c.key) << c.type;
     EXPECT_EQ(library::ExportCommandForPanelType(c.type, library::ExportToProgrammer), c.programmer) << c.type;
   }

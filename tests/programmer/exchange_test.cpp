@@ -45,8 +45,8 @@ TEST_F(ProgrammerTest, AType8ImageIsWrittenToFile1VerifiedAndThePanelMarked) {
   EXPECT_EQ(modal.Shown(), QStringList{"FFlesh"});
   EXPECT_EQ(boxes.Texts(), Texts{T(kWrittenText)});
   EXPECT_EQ(goCaption_, QStringLiteral("Записать"));
-  EXPECT_EQ(fileItems_, (QStringList{"1 - (запись в ЦБ)", "2 - (запись в ЦБ)", "3 - (запись в ЦБ)",
-                                     "4 - (запись в ЦБ)"}));
+  EXPECT_EQ(fileItems_,
+            (QStringList{"1 - (запись в ЦБ)", "2 - (запись в ЦБ)", "3 - (запись в ЦБ)", "4 - (запись в ЦБ)"}));
   const library::ImageBytes image = PatternImage(2193, '1', '6');
   const test::ProgBytes file = emulator_->File(1);
   ASSERT_EQ(file.size(), 2192u);
@@ -134,8 +134,8 @@ TEST_F(ProgrammerTest, AWriteIsMarkedOnlyWhenVerifiedAndEveryOtherEndSaysSo) {
     emulator_ = std::make_unique<test::ProgrammerEmulator>();
     core::ComPorts()[3] = emulator_->DevicePath();
     emulator_->Misbehave(c.fault, c.command, c.skip, c.times);
-    SetExchangeTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(c.graceMs),
-                       std::chrono::milliseconds(3000)});
+    SetExchangeTiming(
+        {std::chrono::milliseconds(1), std::chrono::milliseconds(c.graceMs), std::chrono::milliseconds(3000)});
     ui::MessageBoxScript boxes;
     ui::ModalScript modal;
     RunWhenShown(modal, 0);
@@ -260,8 +260,8 @@ TEST_F(ProgrammerTest, AReadIsImportedOnlyWhole) {
     core::ComPorts()[3] = emulator_->DevicePath();
     emulator_->SetFile(5, c.file);
     emulator_->Misbehave(c.fault, c.command, c.skip, c.times);
-    SetExchangeTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(c.graceMs),
-                       std::chrono::milliseconds(3000)});
+    SetExchangeTiming(
+        {std::chrono::milliseconds(1), std::chrono::milliseconds(c.graceMs), std::chrono::milliseconds(3000)});
     ui::MessageBoxScript boxes;
     ui::ModalScript modal;
     RunWhenShown(modal, 0);

@@ -27,8 +27,7 @@ TEST(ProgrammerFrame, RequestsGoOutByteForByte) {
            Case{3, 0, {}},
            Case{0, 0, {}},
        })
-    EXPECT_EQ(BuildPacket(c.command, c.file, c.command == WriteBlock ? zeros : Bytes{}), c.expected)
-        << int(c.command);
+    EXPECT_EQ(BuildPacket(c.command, c.file, c.command == WriteBlock ? zeros : Bytes{}), c.expected) << int(c.command);
 }
 
 TEST(ProgrammerFrame, AWriteCarriesItsBlockAndAShortBlockIsPaddedWithZeros) {
@@ -49,8 +48,8 @@ TEST(ProgrammerFrame, RepliesPassTheCheckOnlyWithTheirCheckByte) {
     Bytes reply;
     bool passes;
   };
-  for (const Case& c : {Case{{0x03, 0x00, 0xFC}, true}, Case{{0x03, 0x01, 0xFB}, true},
-                        Case{{0x03, 0x00, 0xFB}, false}, Case{{}, false}, Case{{0xFE}, false}, Case{{0x00}, false}})
+  for (const Case& c : {Case{{0x03, 0x00, 0xFC}, true}, Case{{0x03, 0x01, 0xFB}, true}, Case{{0x03, 0x00, 0xFB}, false},
+                        Case{{}, false}, Case{{0xFE}, false}, Case{{0x00}, false}})
     EXPECT_EQ(ReplyCheckPasses(c.reply), c.passes);
 }
 
@@ -61,9 +60,9 @@ TEST(ProgrammerFrame, TheIdentityRuleNeverReadsPastAShortReply) {
   };
   for (const Case& c : {
            Case{{9, 0, 8, 1, 'U', 2, 'S', 3, 0}, true},
-           Case{{9, 8, 'U', 0, 0, 0, 0}, true},                // second form, whatever follows
+           Case{{9, 8, 'U', 0, 0, 0, 0}, true},  // second form, whatever follows
            Case{{9, 8, 'U', 0, 0, 0, 0, 7, 7, 7, 7}, true},
-           Case{{9, 8, 'U', 0, 0, 0}, false},                   // six bytes: too short to test
+           Case{{9, 8, 'U', 0, 0, 0}, false},  // six bytes: too short to test
            Case{{9, 8, 'U'}, false},
            Case{{3, 0, 8, 1, 'U', 2, 'T'}, false},
            Case{{3, 0, 8, 1, 'V', 2, 'S'}, false},

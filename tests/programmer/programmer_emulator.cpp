@@ -61,8 +61,8 @@ std::vector<ProgBytes> ProgrammerEmulator::Requests() const {
 
 int ProgrammerEmulator::CountOf(std::uint8_t command) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
-                                        [command](const ProgBytes& r) { return r[1] == command; }));
+  return static_cast<int>(
+      std::count_if(requests_.begin(), requests_.end(), [command](const ProgBytes& r) { return r[1] == command; }));
 }
 
 Fault ProgrammerEmulator::FaultFor(std::uint8_t command) {
@@ -162,8 +162,7 @@ void ProgrammerEmulator::Serve(const ProgBytes& request) {
       lock.unlock();
       return Reply(r, bad, cut);
     }
-    default:
-      return;
+    default: return;
   }
 }
 

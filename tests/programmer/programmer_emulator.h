@@ -26,11 +26,11 @@ using ProgBytes = std::vector<std::uint8_t>;
 
 enum class Fault {
   None,
-  Silent,       // the request is ignored: not carried out, not answered
-  BadCheck,     // carried out, answered with a wrong check byte
-  ShortReply,   // carried out, only the first two bytes of the reply sent
-  Refuse,       // not carried out, answered with status 1
-  NoIdentity,   // the identify request is answered with bytes that are not the identity
+  Silent,      // the request is ignored: not carried out, not answered
+  BadCheck,    // carried out, answered with a wrong check byte
+  ShortReply,  // carried out, only the first two bytes of the reply sent
+  Refuse,      // not carried out, answered with status 1
+  NoIdentity,  // the identify request is answered with bytes that are not the identity
 };
 
 class ProgrammerEmulator {

@@ -6,11 +6,11 @@
 // with a chosen signature at bytes 1 and 2 and a byte pattern after it.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 

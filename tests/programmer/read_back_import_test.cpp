@@ -36,7 +36,9 @@ TEST_F(ProgrammerTest, AFileReadBackBecomesAPanelOfTheSelectedSite) {
   EXPECT_EQ(One("SELECT Count(*) FROM ЗОНА WHERE КОД_ТЗ=1 AND КОД_ПРИБОРА=" + p).ToLong(), 1);
   EXPECT_EQ(One("SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=" + p).ToLong(), 3);
   EXPECT_EQ(One("SELECT Count(*) FROM КЛЮЧИ INNER JOIN [Р-К] ON КЛЮЧИ.КОД_КЛЮЧА=[Р-К].КОД_КЛЮЧА WHERE "
-                "КОД_ПРИБОРА=" + p).ToLong(),
+                "КОД_ПРИБОРА=" +
+                p)
+                .ToLong(),
             1);
   ui::TreeNode* selected = tree().SelectedNode();
   ASSERT_NE(selected, nullptr);

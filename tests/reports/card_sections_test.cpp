@@ -21,21 +21,31 @@ TEST_F(CardSectionsTest, EachSectionSelectsItsRowsInItsOrder) {
   } cases[] = {
       // Zones of type 3 and without a type are left out; a zone without a
       // partition keeps the six blanks; descriptions are trimmed.
-      {section::PanelZones, 1, "№|Тип|Режим|Раздел|Характеристика",
+      {section::PanelZones,
+       1,
+       "№|Тип|Режим|Раздел|Характеристика",
        {"1|Охранная| |      1|", "2|Пожарная|Круглосуточная|      1|Склад ГСМ", "5|Охранная| |      |Тамбур"}},
       {section::PanelZones, 3, "№|Тип|Режим|Раздел|Характеристика", {}},
-      {section::PanelKeys, 1, "Ключ|Прибор|КОД_КЛЮЧА|Владелец",
+      {section::PanelKeys,
+       1,
+       "Ключ|Прибор|КОД_КЛЮЧА|Владелец",
        {"0001 Охранный|0001 Велорит-16|1|Иванов И. И.", "0002 Охранный|0001 Велорит-16|2| . ."}},
       // Only an output of type 1 shows its mode; one without a number a blank.
       {section::PanelOutputs, 1, "Тип|№|Режим", {"ПЦН|2|Тревога", "Реле| |"}},
       {section::PanelOutputs, 2, "Тип|№|Режим", {"Реле|1|"}},
-      {section::PanelPartitions, 1, "№|Наименование|Объект|КоличествоЗон|КоличествоКлючей",
+      {section::PanelPartitions,
+       1,
+       "№|Наименование|Объект|КоличествоЗон|КоличествоКлючей",
        {"1|Периметр|0010 Склад|4|1", "3|Офис|0010 Склад|0|1", "12|Склад|0010 Склад|0|1"}},
       // Security partitions and access points (types 1 and 2), by panel.
-      {section::SiteEquipment, 1, "Прибор|Раздел|КоличествоЗон|КоличествоКлючей",
+      {section::SiteEquipment,
+       1,
+       "Прибор|Раздел|КоличествоЗон|КоличествоКлючей",
        {"0001 Велорит-16|0001 Периметр|4|1", "0001 Велорит-16|0003 Офис|0|1", "0001 Велорит-16|0012 Склад|0|1",
         "0002 Меркан-Л|0001 |0|0", "0002 Меркан-Л|0001 Проходная|0|1"}},
-      {section::SitePersonnel, 1, "ФИО|Должность|Подразделение|КоличествоКлючей",
+      {section::SitePersonnel,
+       1,
+       "ФИО|Должность|Подразделение|КоличествоКлючей",
        {"Иванов Иван Иванович|Охранник|Смена А|1"}},
       {section::SitePersonnel, 2, "ФИО|Должность|Подразделение|КоличествоКлючей", {}},
   };
@@ -71,10 +81,9 @@ TEST_F(CardSectionsTest, TheKeysSectionListsEveryPartitionInNumberOrderAndLeaves
   const std::vector<QString> texts = Texts();
   // The header's own line 0 prints its three empty cells beyond the header
   // and closes with its bar.
-  const std::vector<QString> expected = {" ", " - Ключи прибора - ", " ", "|Ключ", "|Раздел", "|Владелец",
-                                         "|", "|", "|", "|",
-                                         "|0001 Охранный", "|1, 3, 12", "|Иванов И. И.", "|",
-                                         "|0002 Охранный", "|", "| . .", "|"};
+  const std::vector<QString> expected = {
+      " ", " - Ключи прибора - ", " ",         "|Ключ",         "|Раздел", "|Владелец",      "|", "|",     "|",
+      "|", "|0001 Охранный",      "|1, 3, 12", "|Иванов И. И.", "|",       "|0002 Охранный", "|", "| . .", "|"};
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(Rows("SELECT Count(*) FROM TmpR"), std::vector<std::string>{"0"});
   EXPECT_EQ((std::vector<std::uint8_t>(ColumnWidths().begin(), ColumnWidths().end())),

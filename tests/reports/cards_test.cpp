@@ -116,11 +116,12 @@ TEST_F(CardsTest, ThePanelCardPrintsItsDataSettingsAndSections) {
 
     const std::vector<QString> texts = Texts();
     ASSERT_GE(texts.size(), 14u);
-    EXPECT_EQ(std::vector<QString>(texts.begin(), texts.begin() + 7),
-              (std::vector<QString>{"Карточка прибора", " ", " ", "Прибор:", "№ 1 Главный вход", "Тип:",
-                                    "Велорит-16"}));
+    EXPECT_EQ(
+        std::vector<QString>(texts.begin(), texts.begin() + 7),
+        (std::vector<QString>{"Карточка прибора", " ", " ", "Прибор:", "№ 1 Главный вход", "Тип:", "Велорит-16"}));
     EXPECT_EQ(texts[7], "Дата отчета:");
-    EXPECT_TRUE(QRegularExpression(R"(^\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d$)").match(texts[8]).hasMatch()) << texts[8].toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d$)").match(texts[8]).hasMatch())
+        << texts[8].toStdString();
     EXPECT_EQ(std::vector<QString>(texts.begin() + 9, texts.begin() + 14),
               (std::vector<QString>{" ", " ", " ", "- Настройки прибора -", " "}));
 
@@ -220,17 +221,27 @@ TEST_F(CardsTest, FailuresAreShownAndTheCardsDocumentIsDiscarded) {
     const char* name;
     void (*card)();
     std::int32_t code;
-    QString failOn;           // the text the printer fails on
-    QString box;              // the box shown
-    bool ends;                // the card goes on to its end
+    QString failOn;  // the text the printer fails on
+    QString box;     // the box shown
+    bool ends;       // the card goes on to its end
     std::vector<QString> sections;
   } cases[] = {
       {"a panel that is not there", &PrintPanelCard, 99, "", "", false, {}},
       {"a site that is not there", &PrintObjectCard, 99, "", "", false, {}},
       {"the printer fails on the card's own line", &PrintPanelCard, 1, "Тип:", kPrintFailedText, false, {}},
-      {"the printer fails inside a section's table", &PrintPanelCard, 1, " - Ключи прибора - ", kPrintFailedText, true,
+      {"the printer fails inside a section's table",
+       &PrintPanelCard,
+       1,
+       " - Ключи прибора - ",
+       kPrintFailedText,
+       true,
        {"Зоны прибора", "Выходы прибора", "Разделы прибора"}},
-      {"the same on the site card", &PrintObjectCard, 1, " - Ключи объекта - ", kPrintFailedText, true,
+      {"the same on the site card",
+       &PrintObjectCard,
+       1,
+       " - Ключи объекта - ",
+       kPrintFailedText,
+       true,
        {"Оборудование объекта", "Персонал объекта"}},
   };
   for (const Case& c : cases) {
@@ -302,16 +313,18 @@ TEST_F(CardsTest, PrintCommandPrintsTheCardOfTheSelectedSiteOrPanel) {
 // to a folder, the PDFs stay there (scripts/print-samples renders them).
 TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
   QTemporaryDir temp;
-  const QString folder = qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES")
-                                                                        : temp.path();
+  const QString folder =
+      qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES") : temp.path();
   QDir().mkpath(folder);
   db().BeginTrans();
   for (int n = 6; n <= 90; ++n)
-    Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) "
-         "VALUES (1, 1, 1, " + std::string(n % 3 ? "5" : "6") + ", 1, " + std::to_string(n) + ", 'Окно " +
-         std::to_string(n) + "')");
-  Exec("UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Склад горюче-смазочных материалов, северная стена, датчики разбития стекла "
-       "и объёмные извещатели над воротами погрузочной рампы' WHERE КОД_ЗОНЫ=2");
+    Exec(
+        "INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) "
+        "VALUES (1, 1, 1, " +
+        std::string(n % 3 ? "5" : "6") + ", 1, " + std::to_string(n) + ", 'Окно " + std::to_string(n) + "')");
+  Exec(
+      "UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Склад горюче-смазочных материалов, северная стена, датчики разбития стекла "
+      "и объёмные извещатели над воротами погрузочной рампы' WHERE КОД_ЗОНЫ=2");
   db().CommitTrans();
   struct Case {
     const char* file;
@@ -333,7 +346,8 @@ TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
     // The zones break the page; the description wraps in its column.
     EXPECT_GE(print::Printer().Log().back().page, 2);
     const std::vector<QString> texts = Texts();
-    const auto first = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("|Склад горюче"); });
+    const auto first =
+        std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("|Склад горюче"); });
     ASSERT_NE(first, texts.end());
     EXPECT_TRUE(first->endsWith(" ") && !first->endsWith("рампы")) << first->toStdString();
     EXPECT_TRUE(Drew("|1, 3, 12"));

@@ -10,10 +10,10 @@
 namespace vx::reports::testing {
 
 struct PrinterFault {
-  QString failOnText;         // the text whose drawing fails (empty: none)
+  QString failOnText;  // the text whose drawing fails (empty: none)
   bool failOnNewPage = false;
-  int failures = 0;           // how many times it failed
-  bool once = true;           // fail only the first time
+  int failures = 0;  // how many times it failed
+  bool once = true;  // fail only the first time
 };
 
 inline print::PrintTarget FailingTarget(std::shared_ptr<PrinterFault> fault) {

@@ -96,7 +96,8 @@ class ListPrintersTest : public ::testing::Test {
 
 TEST_F(ListPrintersTest, ListViewOf200RowsRepeatsItsHeaderUnderThePageNumber) {
   std::vector<std::vector<QString>> rows;
-  for (int r = 1; r <= 200; ++r) rows.push_back({QString::number(r), QStringLiteral("Тревога"), QStringLiteral("Зона 1")});
+  for (int r = 1; r <= 200; ++r)
+    rows.push_back({QString::number(r), QStringLiteral("Тревога"), QStringLiteral("Зона 1")});
   const library::ListTable list = Table({{"Дата", 20}, {"Событие", 30}, {"Зона", 50}}, rows);
   PrintListView(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
   EXPECT_TRUE(boxes_.Shown().empty());
@@ -261,7 +262,8 @@ TEST(WrapJournalCell, CutsAtBlanksAndClipsWhatCannotFit) {
 TEST(WrapJournalCell, CutsWhereTryingEveryLengthCuts) {
   const auto width = [](const QString& s) {
     double w = 0;
-    for (QChar c : s) w += c == QLatin1Char(' ') ? 40 : c.isLowSurrogate() ? 0 : c.isHighSurrogate() ? 170 : 60 + 7 * (c.unicode() % 9);
+    for (QChar c : s)
+      w += c == QLatin1Char(' ') ? 40 : c.isLowSurrogate() ? 0 : c.isHighSurrogate() ? 170 : 60 + 7 * (c.unicode() % 9);
     return w;
   };
   const auto everyLength = [&](QString text, double column) {
@@ -296,8 +298,8 @@ TEST(WrapJournalCell, CutsWhereTryingEveryLengthCuts) {
   };
   for (const QString& text : texts)
     for (double column : {-5.0, 0.0, 30.0, 59.0, 61.0, 100.0, 250.0, 777.0, 5000.0})
-      EXPECT_EQ(WrapJournalCell(text, column, width, 2000), everyLength(text, column)) << text.toStdString() << " in "
-                                                                                      << column;
+      EXPECT_EQ(WrapJournalCell(text, column, width, 2000), everyLength(text, column))
+          << text.toStdString() << " in " << column;
 }
 
 class JournalPrinterTest : public ListPrintersTest {};
@@ -430,16 +432,15 @@ TEST_F(JournalPrinterTest, RegisteredPrintersReachTheListViewOfAWindow) {
 TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
   p().SetMetrics({});
   QTemporaryDir temp;
-  const QString folder = qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES")
-                                                                        : temp.path();
+  const QString folder =
+      qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES") : temp.path();
   QDir().mkpath(folder);
   std::vector<std::vector<QString>> rows;
   for (int r = 1; r <= 200; ++r)
     rows.push_back({QStringLiteral("15.03.2015 09:%1:30").arg(r % 60, 2, 10, QLatin1Char('0')),
                     QStringLiteral("Тревога зоны"), QStringLiteral("%1 Шлейф").arg(r, 3, 10, QLatin1Char('0')),
                     QStringLiteral("0001 Склад")});
-  const library::ListTable list =
-      Table({{"Время", 25}, {"Событие", 25}, {"Зона", 25}, {"Объект", 25}}, rows);
+  const library::ListTable list = Table({{"Время", 25}, {"Событие", 25}, {"Зона", 25}, {"Объект", 25}}, rows);
   {
     const QString path = QDir(folder).filePath(QStringLiteral("list-view.pdf"));
     QFile::remove(path);
@@ -453,8 +454,7 @@ TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
                      QStringLiteral("Изменение настроек прибора: номер, описание, разделы, зоны, ключи и выходы "
                                     "переписаны администратором после ремонта шлейфа на складе"),
                      QStringLiteral("012 Шлейф"), QStringLiteral("0001 Склад")});
-  const library::ListTable journalList =
-      Table({{"Время", 20}, {"Событие", 12}, {"Зона", 20}, {"Объект", 20}}, journal);
+  const library::ListTable journalList = Table({{"Время", 20}, {"Событие", 12}, {"Зона", 20}, {"Объект", 20}}, journal);
   const QString path = QDir(folder).filePath(QStringLiteral("journal.pdf"));
   QFile::remove(path);
   print::ScopedPrintTarget target(print::PdfTarget(path));

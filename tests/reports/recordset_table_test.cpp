@@ -124,7 +124,7 @@ TEST_F(RecordsetTableTest, NoRecordsGiveTitleHeaderAndItsRulesOnly) {
       {" ", 0, 1400, 12, true},
       {"|A", 0, 1600, 9, true},
       {"|B", c0, 1600, 9, true},
-      {"|", end, 1600, 9, false},         // line 0's empty cells, regular
+      {"|", end, 1600, 9, false},  // line 0's empty cells, regular
       {"|", beyond, 1600, 9, false},
       {"|", W() - 100, 1600, 9, false},  // the header line's closing bar
   };
@@ -238,17 +238,28 @@ TEST_F(RecordsetTableTest, FailuresAreShownAndEndTheTableWhereItStands) {
     QString title;
     bool headerDrawn;
   } cases[] = {
-      {"a column too narrow for one character", [&] { Add("x", "y"); }, {0, 100},
-       "Индекс выходит за пределы допустимого диапазона", ui::ApplicationTitle(), false},
+      {"a column too narrow for one character",
+       [&] { Add("x", "y"); },
+       {0, 100},
+       "Индекс выходит за пределы допустимого диапазона",
+       ui::ApplicationTitle(),
+       false},
       {"more than 2000 lines",
        [&] {
          db_.BeginTrans();
          for (int i = 0; i < 2001; ++i) Add("x", "y");
          db_.CommitTrans();
        },
-       {50, 50}, "Индекс выходит за пределы допустимого диапазона", ui::ApplicationTitle(), false},
-      {"fewer widths than fields", [&] { Add("x", "y"); }, {50},
-       "Индекс выходит за пределы допустимого диапазона", ui::ApplicationTitle(), false},
+       {50, 50},
+       "Индекс выходит за пределы допустимого диапазона",
+       ui::ApplicationTitle(),
+       false},
+      {"fewer widths than fields",
+       [&] { Add("x", "y"); },
+       {50},
+       "Индекс выходит за пределы допустимого диапазона",
+       ui::ApplicationTitle(),
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

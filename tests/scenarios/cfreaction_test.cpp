@@ -45,15 +45,18 @@ class ReactionCard : public testing::ScenarioDbTest {
     RegisterScenarioCards();
     ShowHost();
     FAddScript::ResetMembers();
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
-         "VALUES (5, 1, 2, 2, 3, 2)");
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
-         "VALUES (6, 1, 2, 2, 4, 1)");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+        "VALUES (5, 1, 2, 2, 3, 2)");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+        "VALUES (6, 1, 2, 2, 4, 1)");
     const char* loops[] = {"(10, 1, 2, 2, 3, 2, 1, 'Котельная')", "(11, 1, 2, 2, 3, 5, 2, NULL)",
                            "(12, 1, 2, 2, 3, 1, 3, 'Склад')"};
     for (const char* l : loops)
       Exec(std::string("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, "
-                       "НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) VALUES ") + l);
+                       "НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) VALUES ") +
+           l);
     Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (10, 5)");
     Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (10, 6)");
     fire_ = AddScenario(2, 3, 3, 33, "ПОЖАР, зона реакции №1");
@@ -220,16 +223,16 @@ TEST_F(ReactionCard, ANameTooLongForItsScenariosIsRefusedBeforeAnythingIsWritten
   };
   // "ПОЖАР, " takes 7 of the column's 25 characters.
   const Case cases[] = {{"Очень длинное название зоны ре", false},  // 30
-                        {"Длинное название зоны", false},            // 21 + 7 = 28
-                        {"Название зоны 18 с", true}};               // 18 + 7 = 25
+                        {"Длинное название зоны", false},           // 21 + 7 = 28
+                        {"Название зоны 18 с", true}};              // 18 + 7 = 25
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui::MessageBoxScript boxes;
     LoopRow(card, 12)->SetChecked(true);
     card->TBName->setText(QString::fromUtf8(c.name));
     card->StandartButton_Click(forms::ButtonApply);
-    const bool named = Long(std::string("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=4 AND НАИМЕНОВАНИЕ='") +
-                            c.name + "'") == 1;
+    const bool named =
+        Long(std::string("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=4 AND НАИМЕНОВАНИЕ='") + c.name + "'") == 1;
     EXPECT_EQ(named, c.saved);
     EXPECT_EQ(TiesOf(12).empty(), !c.saved);
     if (!c.saved) {
@@ -273,7 +276,8 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
   const long alarm = Long("SELECT Max(КОД_СИТУАЦИИ) FROM СИТУАЦИЯ");
   // Panel 2 uses numbers 2 (command Пуск) and 3 (the fire scenario).
   EXPECT_EQ(Texts("SELECT НАИМЕНОВАНИЕ & '|' & НОМЕР_СИТУАЦИИ & '|' & КОД_РАЗДЕЛА & '|' & КОД_ТИПА_РАЗДЕЛА & '|' & "
-                  "УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(alarm)),
+                  "УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" +
+                  std::to_string(alarm)),
             std::vector<std::string>{"ТРЕВ., Склад|1|4|3|1"});
   ASSERT_EQ(card->LVE->Count(), 2);
   EXPECT_EQ(card->LVE->SelectedItem()->SubItem(5).toLong(), alarm) << "the new scenario is selected";
@@ -298,9 +302,8 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
   // it and its reaction; the fire scenario is selected again.
   AddReaction(alarm, 1, 1, 75);
   card->FillReactionList();
-  EXPECT_EQ(Row(card->LVR, 0), (std::vector<QString>{"1", "(Устр.001) Оповещение",
-                                                     card->LVR->Item(0)->SubItem(2), "01:15",
-                                                     card->LVR->Item(0)->SubItem(4)}));
+  EXPECT_EQ(Row(card->LVR, 0), (std::vector<QString>{"1", "(Устр.001) Оповещение", card->LVR->Item(0)->SubItem(2),
+                                                     "01:15", card->LVR->Item(0)->SubItem(4)}));
   {
     ui::MessageBoxScript boxes;
     boxes.Answer(ui::vbCancel);
@@ -323,7 +326,8 @@ TEST_F(ReactionCard, TheTitleAndTheSubsystemStandWholeSideBySide) {
   };
   for (const Case& c : {Case{4, 1}, Case{6, 1}, Case{6, 250}, Case{5, 1000}}) {
     SCOPED_TRACE(std::to_string(c.zone) + "/" + std::to_string(c.number));
-    Exec("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=" + std::to_string(c.number) + " WHERE КОД_РАЗДЕЛА=" + std::to_string(c.zone));
+    Exec("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=" + std::to_string(c.number) +
+         " WHERE КОД_РАЗДЕЛА=" + std::to_string(c.zone));
     CFReaction* card = Open(EditStateKind::StateView, c.zone);
     ASSERT_NE(card, nullptr);
     EXPECT_GE(card->LC1->contentsRect().width(), card->LC1->fontMetrics().horizontalAdvance(card->LC1->text()));
@@ -387,7 +391,7 @@ TEST_F(ReactionCard, ARefusedApplyKeepsTheUsersTicksAndOneEnterAppliesOnce) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
   LoopRow(card, 12)->SetChecked(true);
-  card->TBName->setMaxLength(50);  // past the box's limit: the save's own check
+  card->TBName->setMaxLength(50);                           // past the box's limit: the save's own check
   card->TBName->setText("Очень длинное название зоны ре");  // 30 characters: refused
   {
     ui::MessageBoxScript boxes;

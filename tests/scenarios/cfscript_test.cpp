@@ -95,14 +95,19 @@ TEST_F(CommandCard, ANewCommandIsNumberedJournalledSelectedAndGainsItsReactionBu
   ASSERT_GT(code, 1);
   // Panel 2's command 1 holds number 2: the new one takes 1.
   EXPECT_EQ(Texts("SELECT НОМЕР_СИТУАЦИИ & '|' & НАИМЕНОВАНИЕ & '|' & КОД_РАЗДЕЛА & '|' & КОД_СОБЫТИЯ & '|' & "
-                  "КОД_ТИПА_РАЗДЕЛА & '|' & УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)),
+                  "КОД_ТИПА_РАЗДЕЛА & '|' & УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" +
+                  std::to_string(code)),
             std::vector<std::string>{"1|Пуск {2}|0|0|3|1"});
   auto& s = core::Shared();
   EXPECT_EQ(s.CurrentSelection(sel::Code, cls::OperatorCommand), code);
   EXPECT_EQ(s.CurrentSelection(sel::Type, cls::OperatorCommand), 3);
   EXPECT_EQ(s.CurrentSelection(sel::Number, cls::OperatorCommand), 1);
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=1 AND D=27 AND C=" + std::to_string(code)), 1);
-  const QString key = QString("K2%1%2%3%4").arg(1, 7, 10, QChar('0')).arg(2, 7, 10, QChar('0')).arg(3, 7, 10, QChar('0')).arg(code, 7, 10, QChar('0'));
+  const QString key = QString("K2%1%2%3%4")
+                          .arg(1, 7, 10, QChar('0'))
+                          .arg(2, 7, 10, QChar('0'))
+                          .arg(3, 7, 10, QChar('0'))
+                          .arg(code, 7, 10, QChar('0'));
   ui::TreeNode* node = tree().Node(key);
   ASSERT_NE(node, nullptr) << key.toStdString();
   EXPECT_EQ(tree().SelectedNode(), node);
@@ -144,8 +149,8 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
   EXPECT_EQ(ui::FindForm("FAddScript"), nullptr);
   ASSERT_EQ(card->LVR->Count(), 1);
   const QString reaction = card->LVR->Item(0)->SubItem(4);
-  EXPECT_EQ(Row(card->LVR, 0), (std::vector<QString>{"1", "(Устр.001) Оповещение", "Включить оповещение", "02:05",
-                                                      reaction}));
+  EXPECT_EQ(Row(card->LVR, 0),
+            (std::vector<QString>{"1", "(Устр.001) Оповещение", "Включить оповещение", "02:05", reaction}));
   EXPECT_TRUE(core::Shared().PanelChanged);
 
   // Editing it: the stored values are chosen; the edited state stays offered.
@@ -201,8 +206,9 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
     modal.Then(copy);  // OK: replaced by the copy
     QTest::mouseClick(card->bCopy, Qt::LeftButton);
     ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Данный сценарий уже содержит некоторую последовательность действий(3), "
-                                     "заменить сценарий?");
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "Данный сценарий уже содержит некоторую последовательность действий(3), "
+              "заменить сценарий?");
     EXPECT_EQ(boxes.Shown()[0].buttons, ui::vbOKCancel);
   }
   ASSERT_EQ(card->LVR->Count(), 1);
@@ -296,7 +302,11 @@ TEST_F(CommandCard, NamesAndNumbersTheDatabaseCannotHoldAreRefusedBeforeAnyWrite
 TEST_F(CommandCard, AJournalRowThatCannotBeWrittenTakesTheSaveBackWholeNodeIncluded) {
   CFScript* card = Open(1, EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
-  const QString key = QString("K2%1%2%3%4").arg(1, 7, 10, QChar('0')).arg(2, 7, 10, QChar('0')).arg(3, 7, 10, QChar('0')).arg(1, 7, 10, QChar('0'));
+  const QString key = QString("K2%1%2%3%4")
+                          .arg(1, 7, 10, QChar('0'))
+                          .arg(2, 7, 10, QChar('0'))
+                          .arg(3, 7, 10, QChar('0'))
+                          .arg(1, 7, 10, QChar('0'));
   ASSERT_NE(tree().Node(key), nullptr);
   const QString shown = tree().Node(key)->Text();
   // The command's display template is broken: its journal row cannot be made.

@@ -11,7 +11,7 @@ namespace {
 using testing::ScenarioDbTest;
 
 TEST(ScenarioTexts, DelaysEventWordsAndPermissions) {
-  const std::pair<int, const char*> delays[] = {{0, "Нет"}, {-5, "Нет"}, {1, "00:01"},  {75, "01:15"},
+  const std::pair<int, const char*> delays[] = {{0, "Нет"},    {-5, "Нет"},    {1, "00:01"},   {75, "01:15"},
                                                 {90, "01:30"}, {125, "02:05"}, {3599, "59:59"}};
   for (const auto& [seconds, text] : delays) EXPECT_EQ(DelayText(seconds), text) << seconds;
 
@@ -119,8 +119,9 @@ TEST_F(ScenarioDbTest, EventsOnOfferAreTheFourNotUsedInTheZone) {
 }
 
 TEST_F(ScenarioDbTest, ReactionsAreListedByDelayThenDeviceNumber) {
-  Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
-       "КОД_ПРИБОРА) VALUES (2, 4, '', 7, 1, 2)");
+  Exec(
+      "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
+      "КОД_ПРИБОРА) VALUES (2, 4, '', 7, 1, 2)");
   Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (4, 2, 1)");
   const long late = AddReaction(1, 1, 1, 90);
   const long second = AddReaction(1, 4, 3, 0);
@@ -152,14 +153,14 @@ TEST_F(ScenarioDbTest, CopySourcesAndTheCopyReplaceTheTargetsReactionsInOrder) {
   EXPECT_EQ(Keys(CopySourcesSql(source, 3, 2, false)), (std::vector<long>{event, target}));
 
   ReplaceReactions(db(), source, target);
-  const std::string copies = "SELECT КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" +
-                             std::to_string(target) + " ORDER BY КОД_РЕАКЦИИ";
+  const std::string copies =
+      "SELECT КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(target) +
+      " ORDER BY КОД_РЕАКЦИИ";
   EXPECT_EQ(Keys(copies), (std::vector<long>{2, 1}));
   EXPECT_EQ(Texts(copies, 2), (std::vector<std::string>{"30", "0"}));
   EXPECT_EQ(Keys("SELECT КОД_РЕАКЦИИ FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(source)),
             (std::vector<long>{r1, r2}));
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0) << "a copy marks nothing";
-
 }
 
 }  // namespace

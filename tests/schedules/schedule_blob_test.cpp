@@ -43,8 +43,10 @@ TEST(ScheduleSections, ReadTheirRecordsFromTheirPlaceInTheImage) {
     int record;
     std::size_t firstImageByte;  // of the record's byte 1
   };
-  const Case cases[] = {{ScheduleSectionKind::Weekly, 1, 564},  {ScheduleSectionKind::Weekly, 7, 1068},
-                        {ScheduleSectionKind::Dated, 1, 0},     {ScheduleSectionKind::Dated, 31, 450},
+  const Case cases[] = {{ScheduleSectionKind::Weekly, 1, 564},
+                        {ScheduleSectionKind::Weekly, 7, 1068},
+                        {ScheduleSectionKind::Dated, 1, 0},
+                        {ScheduleSectionKind::Dated, 31, 450},
                         {ScheduleSectionKind::Holiday, 1, 465}};
   for (const Case& c : cases) {
     ScheduleSection section(c.kind);

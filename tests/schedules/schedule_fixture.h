@@ -58,8 +58,8 @@ class ScheduleDbTest : public tree::testing::TreeDbTest {
     Exec("UPDATE ПРИБОР SET РАСПИСАНИЕ=Null WHERE КОД_ПРИБОРА=" + std::to_string(panel));
   }
   db::Value Column(std::int32_t panel, const char* column) {
-    db::Recordset rs = db().OpenRecordset(std::string("SELECT ") + column + " FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
-                                          std::to_string(panel));
+    db::Recordset rs =
+        db().OpenRecordset(std::string("SELECT ") + column + " FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel));
     return rs.Eof() ? db::Value() : rs[0];
   }
   Bytes Image(std::int32_t panel) {

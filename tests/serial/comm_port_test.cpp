@@ -36,8 +36,8 @@ TEST(LineSettings, ParsesTheSettingsTextAndRefusesOthers) {
   EXPECT_EQ(ParseLineSettings("9600,n,8,1"), (LineSettings{9600, Parity::None, 8, 1}));
   EXPECT_EQ(ParseLineSettings(" 19200 , E , 7 , 2 "), (LineSettings{19200, Parity::Even, 7, 2}));
   EXPECT_EQ(ParseLineSettings("1200,o,5,1.5"), (LineSettings{1200, Parity::Odd, 5, 1.5}));
-  for (const char* bad : {"", "9600", "9600,n,8", "9600,x,8,1", "0,n,8,1", "9600,n,9,1", "9600,n,8,3",
-                          "96OO,n,8,1", "9600,n,8,1,1"})
+  for (const char* bad :
+       {"", "9600", "9600,n,8", "9600,x,8,1", "0,n,8,1", "9600,n,9,1", "9600,n,8,3", "96OO,n,8,1", "9600,n,8,1,1"})
     EXPECT_FALSE(ParseLineSettings(bad)) << bad;
 }
 

@@ -25,10 +25,10 @@ struct Case {
   const char* what;
   QString key;
   int command;
-  std::vector<int> answers;          // message box answers, in order
-  QString question;                  // the first box's text ("" none expected)
-  QString title;                     // its title
-  int style;                         // its buttons + icon
+  std::vector<int> answers;  // message box answers, in order
+  QString question;          // the first box's text ("" none expected)
+  QString title;             // its title
+  int style;                 // its buttons + icon
   std::function<void(DispatchTest&)> check;
 };
 
@@ -186,14 +186,20 @@ TEST_F(ContextDispatch, ALoopBlockGoesWithItsPartitionsAndZonesAndAType17PanelLe
   Exec("UPDATE ПРИБОР SET КОД_ТП=17, РЕЖИМ=0 WHERE КОД_ПРИБОРА=1");
   Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (5, 1, 1, 10, 2)");
   Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, НОМЕР_РАЗДЕЛА) VALUES (7, 1, 1, 5, 9)");
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
-       "(9, 1, 1, 5, 7, 1, 9)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+      "(9, 1, 1, 5, 7, 1, 9)");
   Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 7)");
   Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (7, 2)");
   ResetAfterCase();
-  RunCase({"a loop block", "M2000000100000010000005", 14, {ui::vbOK},
-           "Вы действительно хотите удалить блок вместе cо всеми его ШС из базы данных?", "Удаление компонента",
-           kOkCancelQ, [](DispatchTest& t) {
+  RunCase({"a loop block",
+           "M2000000100000010000005",
+           14,
+           {ui::vbOK},
+           "Вы действительно хотите удалить блок вместе cо всеми его ШС из базы данных?",
+           "Удаление компонента",
+           kOkCancelQ,
+           [](DispatchTest& t) {
              EXPECT_EQ(t.Count("БЛОК WHERE КОД_БЛОКА=5"), 0);
              EXPECT_EQ(t.Count("РАЗДЕЛ WHERE КОД_РАЗДЕЛА=7"), 0);
              EXPECT_EQ(t.Count("ЗОНА WHERE КОД_ЗОНЫ=9"), 0);
@@ -207,14 +213,27 @@ TEST_F(ContextDispatch, ALoopBlockGoesWithItsPartitionsAndZonesAndAType17PanelLe
 
 TEST_F(ContextDispatch, ARelayBlocksQuestionCountsItsDevices) {
   const QString head = "Вы действительно хотите удалить блок вместе cо всеми его линиями (реле,лк)";
-  Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) VALUES "
-       "(2, 4, 2, 5, 2)");
+  Exec(
+      "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) VALUES "
+      "(2, 4, 2, 5, 2)");
   ResetAfterCase();
-  RunCase({"two devices", k::kBlock4, 14, {ui::vbCancel}, head + " и устройствами (2 шт.) из базы данных?",
-           "Удаление компонента", kOkCancelQ, [](DispatchTest& t) { EXPECT_EQ(t.Count("УСТРОЙСТВО"), 2); }});
+  RunCase({"two devices",
+           k::kBlock4,
+           14,
+           {ui::vbCancel},
+           head + " и устройствами (2 шт.) из базы данных?",
+           "Удаление компонента",
+           kOkCancelQ,
+           [](DispatchTest& t) { EXPECT_EQ(t.Count("УСТРОЙСТВО"), 2); }});
   Exec("DELETE FROM УСТРОЙСТВО");
   ResetAfterCase();
-  RunCase({"none", k::kBlock4, 14, {ui::vbCancel}, head + " из базы данных?", "Удаление компонента", kOkCancelQ,
+  RunCase({"none",
+           k::kBlock4,
+           14,
+           {ui::vbCancel},
+           head + " из базы данных?",
+           "Удаление компонента",
+           kOkCancelQ,
            [](DispatchTest& t) { EXPECT_EQ(t.Count("БЛОК WHERE КОД_БЛОКА=4"), 1); }});
 }
 
@@ -225,8 +244,14 @@ TEST_F(ContextDispatch, ADeviceUsedByAReactionIsDeletedOnlyAfterTheWarning) {
       "В конфигурации прибора имеются сценарии реакции на события и/или команды оператора, в которых задействовано "
       "данное устройство. Вы действительно хотите удалить устройство из базы данных?";
   for (int answer : {ui::vbNo, ui::vbYes})
-    RunCase({"used device", k::kDevice1, 14, {answer}, warning, "Удаление устройства",
-             ui::vbYesNo | ui::vbExclamation, [answer](DispatchTest& t) {
+    RunCase({"used device",
+             k::kDevice1,
+             14,
+             {answer},
+             warning,
+             "Удаление устройства",
+             ui::vbYesNo | ui::vbExclamation,
+             [answer](DispatchTest& t) {
                EXPECT_EQ(t.Count("УСТРОЙСТВО"), answer == ui::vbYes ? 0 : 1);
                EXPECT_EQ(t.Count("РЕАКЦИЯ"), answer == ui::vbYes ? 0 : 1);
              }});
@@ -310,8 +335,9 @@ TEST_F(ContextDispatch, KeysAreBlockedAndUnblockedOneByOneOrAllOfAnEmployee) {
 
 TEST_F(ContextDispatch, TheSitesRootDivisionOffersNoDelete) {
   // A second top division of site 1, made on the site's division group.
-  Exec("INSERT INTO ПОДРАЗДЕЛЕНИЕ (КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES (3, 1, 0, "
-       "'Охрана')");
+  Exec(
+      "INSERT INTO ПОДРАЗДЕЛЕНИЕ (КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES (3, 1, 0, "
+      "'Охрана')");
   tree_->LoadTreeArray();
   ExpandAll();
   struct Case {
@@ -319,9 +345,9 @@ TEST_F(ContextDispatch, TheSitesRootDivisionOffersNoDelete) {
     QString key;
     bool deletable;
   };
-  for (const Case& c : {Case{"the root division", "P200000010000001", false},
-                        Case{"a division under it", "P200000010000002", true},
-                        Case{"another top division", "P200000010000003", true}}) {
+  for (const Case& c :
+       {Case{"the root division", "P200000010000001", false}, Case{"a division under it", "P200000010000002", true},
+        Case{"another top division", "P200000010000003", true}}) {
     Click(c.key, Qt::RightButton);
     QAction* item = main_->MenuItem("MContext", model::cmd::Delete);
     ASSERT_NE(item, nullptr) << c.what;
@@ -343,11 +369,23 @@ TEST_F(ContextDispatch, TheReminderFollowsEveryMarkOfAPanel) {
       {{"a reaction zone", "Y1000000100000020000003", 1, {}, "", "", 0, none}, 2},
       {{"a device on a relay block", k::kBlock4, 2, {}, "", "", 0, none}, 2},
       // One mark per key, whichever panel it is on.
-      {{"a key", k::kKey1, 8, {ui::vbOK}, "Вы действительно хотите заблокировать ключ?", "Блокирование ключа",
-        kOkCancelQ, none},
+      {{"a key",
+        k::kKey1,
+        8,
+        {ui::vbOK},
+        "Вы действительно хотите заблокировать ключ?",
+        "Блокирование ключа",
+        kOkCancelQ,
+        none},
        1},
-      {{"the three keys of an employee", "Q2000000100000020000001", 8, {ui::vbOK},
-        "Вы действительно хотите заблокировать все ключи сотрудника?", "Блокировка ключей", kOkCancelQ, none},
+      {{"the three keys of an employee",
+        "Q2000000100000020000001",
+        8,
+        {ui::vbOK},
+        "Вы действительно хотите заблокировать все ключи сотрудника?",
+        "Блокировка ключей",
+        kOkCancelQ,
+        none},
        3},
   };
   for (const Marks& c : cases) {
@@ -396,16 +434,23 @@ TEST_F(ContextDispatch, DivisionsAreAddedAndRenamedWithTheNameAsTyped) {
              EXPECT_EQ(asked.back(), QString());
            }});
   answer = "   ";
-  RunCase({"a name of blanks", "P200000010000001", 1, {}, QString::fromUtf8(kEmptyDivisionName),
-           ui::ApplicationTitle(), ui::vbOKOnly | ui::vbCritical,
+  RunCase({"a name of blanks",
+           "P200000010000001",
+           1,
+           {},
+           QString::fromUtf8(kEmptyDivisionName),
+           ui::ApplicationTitle(),
+           ui::vbOKOnly | ui::vbCritical,
            [](DispatchTest& t) { EXPECT_EQ(t.Count("ПОДРАЗДЕЛЕНИЕ"), 2); }});
   answer.reset();
-  RunCase({"cancelled", "P200000010000001", 1, {}, "", "", 0,
-           [](DispatchTest& t) { EXPECT_EQ(t.Count("ПОДРАЗДЕЛЕНИЕ"), 2); }});
+  RunCase({"cancelled", "P200000010000001", 1, {}, "", "", 0, [](DispatchTest& t) {
+             EXPECT_EQ(t.Count("ПОДРАЗДЕЛЕНИЕ"), 2);
+           }});
   answer = "Смена 'Б';";
   RunCase({"rename", "P200000010000002", 3, {}, "", "", 0, [&](DispatchTest& t) {
              EXPECT_EQ(asked.back(), "Смена А");
-             EXPECT_EQ(t.One("SELECT НАИМЕНОВАНИЕ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=2").ToText(), "Смена 'Б';");
+             EXPECT_EQ(t.One("SELECT НАИМЕНОВАНИЕ FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ПОДРАЗДЕЛЕНИЯ=2").ToText(),
+                       "Смена 'Б';");
              EXPECT_EQ(t.view().Node("P200000010000002")->Text(), "Смена 'Б';");
              EXPECT_EQ(t.Count("Journal WHERE B=3 AND D=18 AND C=2"), 1);
            }});
@@ -420,8 +465,13 @@ TEST_F(ContextDispatch, AReactionZoneAndADeviceAreAddedAndSelected) {
              EXPECT_EQ(t.One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2").ToLong(), 1);
            }});
   // Without the type chooser the command says it is not there yet.
-  RunCase({"no chooser", k::kBlock4, 2, {}, tree::CommandNotAvailableText("Добавить устройство"),
-           ui::ApplicationTitle(), ui::vbOKOnly | ui::vbInformation,
+  RunCase({"no chooser",
+           k::kBlock4,
+           2,
+           {},
+           tree::CommandNotAvailableText("Добавить устройство"),
+           ui::ApplicationTitle(),
+           ui::vbOKOnly | ui::vbInformation,
            [](DispatchTest& t) { EXPECT_EQ(t.Count("УСТРОЙСТВО"), 1); }});
   std::vector<std::int32_t> blocks;
   std::int32_t chosen = 0;
@@ -429,17 +479,20 @@ TEST_F(ContextDispatch, AReactionZoneAndADeviceAreAddedAndSelected) {
     blocks.push_back(block);
     return chosen;
   };
-  RunCase({"chooser cancelled", k::kBlock4, 2, {}, "", "", 0,
-           [](DispatchTest& t) { EXPECT_EQ(t.Count("УСТРОЙСТВО"), 1); }});
-  chosen = 5;
-  RunCase({"a heater", k::kBlock4, 2, {}, "", "", 0, [&](DispatchTest& t) {
-             EXPECT_EQ(blocks, (std::vector<std::int32_t>{4, 4}));
-             const std::int32_t device = t.One("SELECT Max(КОД_УСТРОЙСТВА) FROM УСТРОЙСТВО").ToLong();
-             EXPECT_EQ(t.One("SELECT НОМЕР_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=" + std::to_string(device))
-                           .ToLong(), 2);
-             EXPECT_EQ(t.One("SELECT КОД_УСТРОЙСТВА FROM ВЫХОД WHERE КОД_ВЫХОДА=1").ToLong(), device);
-             EXPECT_EQ(t.Selected(), "N2000000100000020000004" + QString::fromStdString(model::FormatNodeCode(device)));
+  RunCase({"chooser cancelled", k::kBlock4, 2, {}, "", "", 0, [](DispatchTest& t) {
+             EXPECT_EQ(t.Count("УСТРОЙСТВО"), 1);
            }});
+  chosen = 5;
+  RunCase(
+      {"a heater", k::kBlock4, 2, {}, "", "", 0, [&](DispatchTest& t) {
+         EXPECT_EQ(blocks, (std::vector<std::int32_t>{4, 4}));
+         const std::int32_t device = t.One("SELECT Max(КОД_УСТРОЙСТВА) FROM УСТРОЙСТВО").ToLong();
+         EXPECT_EQ(
+             t.One("SELECT НОМЕР_УСТРОЙСТВА FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=" + std::to_string(device)).ToLong(),
+             2);
+         EXPECT_EQ(t.One("SELECT КОД_УСТРОЙСТВА FROM ВЫХОД WHERE КОД_ВЫХОДА=1").ToLong(), device);
+         EXPECT_EQ(t.Selected(), "N2000000100000020000004" + QString::fromStdString(model::FormatNodeCode(device)));
+       }});
 }
 
 TEST_F(ContextDispatch, CommandsWhoseTargetsComeLaterSaySo) {
@@ -504,7 +557,8 @@ TEST_F(ContextDispatch, ZoneSettingsCopyOpensTheChoiceWindowOnTheOtherZones) {
   EXPECT_EQ(window->LV->Item(0)->Text(), "2");
   EXPECT_FALSE(main_->MenuItem("MFile")->isEnabled());
   EXPECT_TRUE(window->rect().contains(window->bCancel->geometry())) << "the close button is inside the window";
-  if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) main_->grab().save(QString::fromUtf8(dir) + "/main_FSubTree.png");
+  if (const char* dir = std::getenv("VX_SCREENSHOT_DIR"))
+    main_->grab().save(QString::fromUtf8(dir) + "/main_FSubTree.png");
   window->bCancel->click();
   QApplication::processEvents();
   EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
@@ -518,9 +572,9 @@ TEST_F(ContextDispatch, TheServiceMenuOpensTheSettingsAndTheReferenceBooksBeside
     const char* window;
     QString title;
   };
-  for (const Item& item : {Item{"MServiceSetting", "FSetting", "Настройки"},
-                           Item{"MPost", "FReference", "Справочник должностей"},
-                           Item{"MObjectType", "FReference", "Справочник типов объектов"}}) {
+  for (const Item& item :
+       {Item{"MServiceSetting", "FSetting", "Настройки"}, Item{"MPost", "FReference", "Справочник должностей"},
+        Item{"MObjectType", "FReference", "Справочник типов объектов"}}) {
     QAction* action = main_->MenuItem(item.name);
     ASSERT_NE(action, nullptr) << item.name;
     ASSERT_TRUE(action->isEnabled()) << item.name;

@@ -38,9 +38,9 @@ class DispatchTest : public MainWindowTest {
   }
 
  public:
-  using TreeDbTest::db;
   using MainWindowTest::One;
   using MainWindowTest::view;
+  using TreeDbTest::db;
   // Opens every node until nothing new loads.
   void ExpandAll() {
     for (int round = 0; round < 8; ++round) {

@@ -16,8 +16,7 @@ namespace {
 
 using testing::ShellTest;
 
-const char kQuestion[] =
-    "Вы действительно хотите выйти из программы, отложив экспорт обновленных параметров приборов?";
+const char kQuestion[] = "Вы действительно хотите выйти из программы, отложив экспорт обновленных параметров приборов?";
 
 class ExitCheckTest : public ShellTest {
  protected:
@@ -27,8 +26,7 @@ class ExitCheckTest : public ShellTest {
     auto& s = core::Shared();
     s.LocalBase = vx::db::Database::Create(dir_.filePath("LocalBase.qdx").toStdString());
     s.LocalBase.Execute("CREATE TABLE ТИП_ПРИБОРА (КОД_ТП Long, НАИМЕНОВАНИЕ Text(50))");
-    s.LocalBase.Execute(
-        "CREATE TABLE ПРИБОР (КОД_ПРИБОРА Counter, НОМЕР_ПРИБОРА Long, КОД_ТП Long, ЗАПИСЬ Long)");
+    s.LocalBase.Execute("CREATE TABLE ПРИБОР (КОД_ПРИБОРА Counter, НОМЕР_ПРИБОРА Long, КОД_ТП Long, ЗАПИСЬ Long)");
     s.LocalBase.Execute("INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ) VALUES (8, 'Меркан-8')");
     s.LocalBase.Execute("INSERT INTO ТИП_ПРИБОРА (КОД_ТП, НАИМЕНОВАНИЕ) VALUES (11, 'Ольмин')");
     AddPanel(3, 8, 1);

@@ -144,8 +144,8 @@ TEST_F(KeysMenu, AnEmployeeIsAddedUnderADivisionFromTheMenu) {
 TEST_F(KeysMenu, AnAccessPointIsEditedFromTheMenu) {
   Exec("UPDATE ПРИБОР SET РЕЖИМ=4 WHERE КОД_ПРИБОРА=2");
   for (int n : {1, 2})
-    Exec("INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 3, " + std::to_string(n) +
-         ")");
+    Exec("INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 3, " +
+         std::to_string(n) + ")");
   view().Node("A20000001")->SetExpanded(true);
   view().Node("B200000010000002")->SetExpanded(true);
   QApplication::processEvents();

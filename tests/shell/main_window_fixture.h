@@ -88,7 +88,8 @@ class MainWindowTest : public tree::testing::TreeDbTest {
       n->SetExpanded(true);
       QApplication::processEvents();
     }
-    ASSERT_TRUE(view().Contains(key)) << key.toStdString() << "\n" << ::testing::PrintToString(tree::testing::Keys(view()));
+    ASSERT_TRUE(view().Contains(key)) << key.toStdString() << "\n"
+                                      << ::testing::PrintToString(tree::testing::Keys(view()));
     Click(key, button);
   }
   // Clicks a node that is in the tree already, scrolled into view.

@@ -268,8 +268,8 @@ TEST_F(MainWindowTest, EachItemRunsTheCommandItsCaptionNames) {
   EXPECT_EQ(unresolved, std::vector<std::string>{}) << "every command names an item";
 
   for (const Case& c : cases) {
-    const std::string where = (c.popup.isEmpty() ? QString() : c.popup + ": ").toStdString() +
-                              c.captions.join(" > ").toStdString();
+    const std::string where =
+        (c.popup.isEmpty() ? QString() : c.popup + ": ").toStdString() + c.captions.join(" > ").toStdString();
     QAction* item = ItemByCaptions(main, c.popup, c.captions);
     if (!item) {
       ADD_FAILURE() << "no item " << where;
@@ -383,8 +383,8 @@ TEST_F(MainWindowTest, TheTreeFillsTheLeftHalfAndTheBackgroundTheRight) {
     PaintBackground(painter, drawn.size(), BackgroundEmblem(drawn.size()));
   }
   ASSERT_EQ(shown.size(), drawn.size());
-  for (const QPoint p : {QPoint(2, 2), QPoint(drawn.width() / 2, drawn.height() / 2),
-                         QPoint(drawn.width() - 3, drawn.height() - 3)})
+  for (const QPoint p :
+       {QPoint(2, 2), QPoint(drawn.width() / 2, drawn.height() / 2), QPoint(drawn.width() - 3, drawn.height() - 3)})
     EXPECT_EQ(shown.pixelColor(p).name().toStdString(), drawn.pixelColor(p).name().toStdString())
         << p.x() << "," << p.y();
 }

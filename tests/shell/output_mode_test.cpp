@@ -37,8 +37,10 @@ class OutputMode : public tree::testing::TreeDbTest {
     // its relay moves to line 25.
     Exec("UPDATE ВЫХОД SET НОМЕР_ВЫХОДА=25 WHERE КОД_ВЫХОДА=1");
     for (int k = 1; k <= 4; ++k)
-      Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (" +
-           std::to_string(10 + k) + ", 1, 2, 2, 1, " + std::to_string(k) + ")");
+      Exec(
+          "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES "
+          "(" +
+          std::to_string(10 + k) + ", 1, 2, 2, 1, " + std::to_string(k) + ")");
   }
   void TearDown() override {
     ui::UnloadAllForms();

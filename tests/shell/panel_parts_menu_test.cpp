@@ -39,8 +39,9 @@ class PanelPartsMenu : public shell::testing::MainWindowTest {
   // main block.
   void Prepare() override {
     for (int n : {3, 4})
-      Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
-           std::to_string(n) + ", 1, 1, 1, 0, 1, " + std::to_string(n) + ")");
+      Exec(
+          "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
+          std::to_string(n) + ", 1, 1, 1, 0, 1, " + std::to_string(n) + ")");
     Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (5, 2, 3, 11, 1)");
   }
   // The zone group of a panel, its site and panel opened.
@@ -53,7 +54,8 @@ class PanelPartsMenu : public shell::testing::MainWindowTest {
     const std::string codes = model::FormatNodeCode(site) + model::FormatNodeCode(panel);
     for (const std::string& k : tree::testing::Keys(view()))
       if (k.rfind("D1", 0) == 0 && k.find(codes) != std::string::npos) return k;
-    ADD_FAILURE() << "no zone group of panel " << panel << ": " << ::testing::PrintToString(tree::testing::Keys(view()));
+    ADD_FAILURE() << "no zone group of panel " << panel << ": "
+                  << ::testing::PrintToString(tree::testing::Keys(view()));
     return {};
   }
 };
@@ -64,7 +66,8 @@ TEST_F(PanelPartsMenu, OnlyAPanelTypeWithATemperatureSensorOffersOne) {
     int site, panel;
     bool offered;
   };
-  for (const Case& c : {Case{"a Велорит-16", 1, 1, false}, Case{"a Меркан", 1, 2, false}, Case{"an Ольмин", 2, 3, true}}) {
+  for (const Case& c :
+       {Case{"a Велорит-16", 1, 1, false}, Case{"a Меркан", 1, 2, false}, Case{"an Ольмин", 2, 3, true}}) {
     const std::string zones = Zones(c.site, c.panel);
     ASSERT_FALSE(zones.empty()) << c.what;
     ClickOn(QString::fromStdString(zones), Qt::RightButton);
@@ -79,8 +82,10 @@ TEST_F(PanelPartsMenu, AZoneThePanelHasNoLineForIsRefusedBeforeItsCardOpens) {
   for (int n = 5; n <= 16; ++n)
     Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
          std::to_string(100 + n) + ", 1, 1, 1, 0, 1, " + std::to_string(n) + ")");
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (200, 2, 3, "
-       "5, 0, 1, 5)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (200, "
+      "2, 3, "
+      "5, 0, 1, 5)");
   tree_->LoadTreeArray();
   struct Case {
     const char* what;
@@ -175,7 +180,8 @@ TEST_F(PanelPartsMenu, AZoneIsAddedWithTheLowestFreeNumberAndAPartitionToo) {
   zone->StandartButton(forms::ButtonOK)->click();
   EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
   EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=1 AND НОМЕР_ЗОНЫ=5 AND КОД_ТЗ=1 AND КОД_БЛОКА=1 AND "
-                 "КОД_ОБЪЕКТА=1 AND КОД_РАЗДЕЛА=1"), 1);
+                 "КОД_ОБЪЕКТА=1 AND КОД_РАЗДЕЛА=1"),
+            1);
   QApplication::processEvents();
 
   ASSERT_FALSE(partitions.empty());

@@ -106,7 +106,6 @@ class PanelSlice : public shell::testing::MainWindowTest {
     EXPECT_EQ(view().SelectedNode(), node);
     EXPECT_EQ(core::Shared().CurrentSelection(sel::Code, cls::Panel), panel);
   }
-
 };
 
 TEST_F(PanelSlice, AMerkanWithLoopAndRelayBlocksIsAddedFromTheTree) {
@@ -130,7 +129,8 @@ TEST_F(PanelSlice, AMerkanWithLoopAndRelayBlocksIsAddedFromTheTree) {
   // loop blocks' zones 25 to 32, fire, 24-hour.
   const std::int32_t partition = Long("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE НОМЕР_РАЗДЕЛА=1 AND КОД_ПРИБОРА=" + p);
   EXPECT_EQ(Rows("SELECT НОМЕР_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ FROM ЗОНА WHERE НОМЕР_ЗОНЫ IN (1,2,3,4,25,32) AND "
-                 "КОД_РАЗДЕЛА=" + std::to_string(partition) + " ORDER BY НОМЕР_ЗОНЫ"),
+                 "КОД_РАЗДЕЛА=" +
+                 std::to_string(partition) + " ORDER BY НОМЕР_ЗОНЫ"),
             (std::vector<std::string>{"1:1:0", "2:1:0", "3:2:-1", "4:2:-1", "25:2:-1", "32:2:-1"}));
   EXPECT_EQ(Long("SELECT Count(*) FROM ЗОНА WHERE НОМЕР_ЗОНЫ BETWEEN 25 AND 32 AND КОД_ПРИБОРА=" + p), 8);
   EXPECT_EQ(Rows("SELECT DISTINCT НОМЕР_ВЫХОДА FROM ВЫХОД WHERE КОД_ТИПА_ВЫХОДА=9 AND КОД_ПРИБОРА=" + p +
@@ -279,7 +279,7 @@ TEST_F(PanelSlice, ABlockIsAddedToAPanelFromTheTree) {
             std::vector<std::string>{"10:1"});
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
   ui::TreeNode* node = view().Node(QString::fromStdString("M2" + model::FormatNodeCode(1) + model::FormatNodeCode(2) +
-                                                         model::FormatNodeCode(block)));
+                                                          model::FormatNodeCode(block)));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(view().SelectedNode(), node);
   EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
@@ -305,7 +305,8 @@ TEST_F(PanelSlice, ABlockIsAddedToAPanelFromTheTree) {
   // Every number taken: told, nothing made.
   Exec("UPDATE ПРИБОР SET ВЕРСИЯ=0 WHERE КОД_ПРИБОРА=2");
   for (int n = 4; n <= 57; ++n)
-    Exec("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 2, 10, " + std::to_string(n) + ")");
+    Exec("INSERT INTO БЛОК (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (1, 2, 10, " + std::to_string(n) +
+         ")");
   const std::int32_t blocks = Long("SELECT Count(*) FROM БЛОК");
   ClickOn("M100000010000002", Qt::RightButton);
   main_->MenuItem("MContext", 1)->trigger();

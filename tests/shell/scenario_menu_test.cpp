@@ -17,8 +17,8 @@
 #include "editors/cfappliance.h"
 #include "editors/cfobject.h"
 #include "editors/fchoisetype.h"
-#include "image/settings_fixture.h"
 #include "forms/card_registry.h"
+#include "image/settings_fixture.h"
 #include "library/faddscript.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -53,10 +53,13 @@ class ScenarioMenu : public shell::testing::MainWindowTest {
     Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
     for (int n = 1; n <= 4; ++n)
       for (int type : {9, 7})
-        Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-             "VALUES (1, 2, 4, " + std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
-    Exec("INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
-         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");
+        Exec(
+            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
+            "VALUES (1, 2, 4, " +
+            std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
+    Exec(
+        "INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
+        "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");
   }
   void TearDown() override {
     library::RegisterValueEntryMode(0, {});
@@ -124,7 +127,9 @@ TEST_F(ScenarioMenu, ADeviceIsAddedOnTheRelayBlockThenEditedWithItsTimeoutCapped
   card->TBName->setText("Табло");
   card->StandartButton(forms::ButtonApply)->click();
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=24 AND C=" + std::to_string(device)), 1);
-  EXPECT_EQ(Long("SELECT Count(*) FROM УСТРОЙСТВО WHERE НАИМЕНОВАНИЕ='Табло' AND КОД_УСТРОЙСТВА=" + std::to_string(device)), 1);
+  EXPECT_EQ(
+      Long("SELECT Count(*) FROM УСТРОЙСТВО WHERE НАИМЕНОВАНИЕ='Табло' AND КОД_УСТРОЙСТВА=" + std::to_string(device)),
+      1);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
   Shot("device_edited_in_main_window");
 }
@@ -146,7 +151,8 @@ TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMark
   EXPECT_EQ(Long("SELECT НОМЕР_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(code)), 1);
   ui::TreeNode* node = view().SelectedNode();
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->Key().toStdString(), "K2000000100000020000003" + QString("%1").arg(code, 7, 10, QChar('0')).toStdString());
+  EXPECT_EQ(node->Key().toStdString(),
+            "K2000000100000020000003" + QString("%1").arg(code, 7, 10, QChar('0')).toStdString());
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
   ASSERT_TRUE(card->bAdd->isVisible());
 
@@ -185,8 +191,9 @@ TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMark
 
 TEST_F(ScenarioMenu, AReactionZoneAddedFromTheMenuIsNamedTiedAndItsFireScenarioRenamed) {
   // A fire loop of panel 2 to tie.
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
-       "ХАРАКТЕРИСТИКА) VALUES (25, 1, 2, 2, 3, 2, 25, 'Склад ГСМ')");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
+      "ХАРАКТЕРИСТИКА) VALUES (25, 1, 2, 2, 3, 2, 25, 'Склад ГСМ')");
   QAction* add = Item("Y1000000100000020000003", 1);
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->text(), "Добавить зону реакции");
@@ -233,7 +240,7 @@ TEST_F(ScenarioMenu, AReactionZoneAddedFromTheMenuIsNamedTiedAndItsFireScenarioR
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
   EXPECT_EQ(card->TBName->text(), "Склад");
-  card->TBName->setMaxLength(50);  // past the box's 18: the save's own check
+  card->TBName->setMaxLength(50);                         // past the box's 18: the save's own check
   card->TBName->setText("Склад горюче-смазочных матер");  // 28 characters
   boxes_.Answer(ui::vbOK);
   card->StandartButton(forms::ButtonOK)->click();
@@ -313,7 +320,8 @@ TEST_F(ScenarioMenu, ThePanelsSettingsFileCarriesWhatTheCardsSaved) {
   for (const auto& r : rows("SELECT КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, КОД_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ТИПА_РАЗДЕЛА, "
                             "НОМЕР_СИТУАЦИИ, УПРАВЛЕНИЕ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА=2 ORDER BY НОМЕР_СИТУАЦИИ")) {
     const int merkan = r[1].IsNull() ? 0 : n(One("SELECT МЕРКАН FROM СОБЫТИЯ_СИСТЕМЫ WHERE КОД_СОБЫТИЯ=" + t(r[1])));
-    expected.push_back(Rec{}.I16(n(r[0])).U8(merkan).I16(n(r[2])).Text25(t(r[3])).I16(n(r[4])).I16(n(r[5])).U8(n(r[6])).b);
+    expected.push_back(
+        Rec{}.I16(n(r[0])).U8(merkan).I16(n(r[2])).Text25(t(r[3])).I16(n(r[4])).I16(n(r[5])).U8(n(r[6])).b);
     names.push_back(t(r[3]));
   }
   for (const char* name : {"ПОЖАР, Склад", "ТРЕВ., Склад", "Оповестить"})
@@ -341,7 +349,8 @@ TEST_F(ScenarioMenu, ThePanelsSettingsFileCarriesWhatTheCardsSaved) {
   expected.clear();
   for (const auto& r : rows("SELECT КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, "
                             "ВРЕМЯ_СОСТОЯНИЯ FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА=1 ORDER BY КОД_ФУНКЦИИ"))
-    expected.push_back(Rec{}.I16(n(r[0])).I16(n(r[1])).I16(n(r[2])).I16(n(r[3])).Date(r[4].IsNull() ? 0 : r[4].ToDouble()).b);
+    expected.push_back(
+        Rec{}.I16(n(r[0])).I16(n(r[1])).I16(n(r[2])).I16(n(r[3])).Date(r[4].IsNull() ? 0 : r[4].ToDouble()).b);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(records(25), expected);
 }

@@ -67,10 +67,10 @@ TEST_F(Settings, TheListsShowTheStoredPortsOnceEach) {
     QString tm, pr;
     bool selvin;
   };
-  for (const Case& c : {Case{"3, 3, False", "COM-3", "Не используется", false},
-                        Case{"2, 16, False", "COM-2", "COM-16", false},
-                        Case{"17, 0, False", "Не используется", "Не используется", false},
-                        Case{"Null, Null, True", "Не используется", "Не используется", true}}) {
+  for (const Case& c :
+       {Case{"3, 3, False", "COM-3", "Не используется", false}, Case{"2, 16, False", "COM-2", "COM-16", false},
+        Case{"17, 0, False", "Не используется", "Не используется", false},
+        Case{"Null, Null, True", "Не используется", "Не используется", true}}) {
     const auto parts = QString::fromUtf8(c.stored).split(", ");
     Exec("UPDATE НАСТРОЙКИ SET ПОРТ_ТМ=" + parts[0].toStdString() + ", ПОРТ_PR=" + parts[1].toStdString() +
          ", UseSelvin=" + parts[2].toStdString());

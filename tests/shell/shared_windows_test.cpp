@@ -2,12 +2,12 @@
 // button, the question window, the reprogramming reminder.
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QMdiArea>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,11 +46,9 @@ TEST_F(SplashTest, ElapsedTimeIsReadFromTheClock) {
   std::int64_t now = 500000;
   splash->SetClock([&] { return now; });
   const std::pair<std::int64_t, const char*> table[] = {
-      {1000, "Время выполнения:   00:01"},     // the first tick, a second after the start
-      {59000, "Время выполнения:   00:59"},
-      {61000, "Время выполнения:   01:01"},
-      {61999, "Время выполнения:   01:01"},
-      {600000, "Время выполнения:   10:00"},
+      {1000, "Время выполнения:   00:01"},  // the first tick, a second after the start
+      {59000, "Время выполнения:   00:59"},    {61000, "Время выполнения:   01:01"},
+      {61999, "Время выполнения:   01:01"},    {600000, "Время выполнения:   10:00"},
       {6000000, "Время выполнения:   100:00"},  // minutes have no upper limit
   };
   // The caller starts Timer1; its first tick comes one interval later.
@@ -168,8 +166,7 @@ TEST_F(SplashTest, TheStepTextFitsIntoItsTwoLines) {
   auto fits = [splash] {
     const QRect room = splash->LInfo->contentsRect();
     const QRect needed = QFontMetrics(splash->LInfo->font())
-                             .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
-                                           splash->LInfo->text());
+                             .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, splash->LInfo->text());
     return needed.height() <= room.height();
   };
   for (const QString& text : {build, build + build + build}) {
@@ -255,8 +252,8 @@ TEST_F(MessageTest, TheRegimeChoosesTheCaptionsAndTheButtonsAnswer) {
 TEST_F(MessageTest, TheSmallWindowsOfferNoControlBox) {
   const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
-  for (QWidget* w : std::initializer_list<QWidget*>{ui::LoadForm<FMessage>(), ui::LoadForm<FAbout>(),
-                                                     ui::LoadForm<FReminding>()}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ui::LoadForm<FMessage>(), ui::LoadForm<FAbout>(), ui::LoadForm<FReminding>()}) {
     SCOPED_TRACE(w->objectName().toStdString());
     EXPECT_TRUE(ui::HasFixedFrame(w));
     EXPECT_FALSE(w->windowFlags() & buttons);

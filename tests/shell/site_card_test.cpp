@@ -127,7 +127,9 @@ TEST_F(SiteCardTest, ASiteIsViewedEditedAndAddedThroughTheTreeAndTheCard) {
   EXPECT_EQ(One("SELECT НОМЕР_ОБЪЕКТА FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=3").ToLong(), 21);
   EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=3").ToText(), "Новый склад");
   EXPECT_EQ(One("SELECT Count(*) FROM ПОДРАЗДЕЛЕНИЕ WHERE КОД_ОБЪЕКТА=3 AND КОД_РОДИТЕЛЯ=0 AND "
-                "НАИМЕНОВАНИЕ='Персонал'").ToLong(), 1);
+                "НАИМЕНОВАНИЕ='Персонал'")
+                .ToLong(),
+            1);
   ui::TreeNode* node = view().Node("A20000003");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->Text(), "Новый склад");
@@ -142,7 +144,6 @@ TEST_F(SiteCardTest, ASiteIsViewedEditedAndAddedThroughTheTreeAndTheCard) {
   EXPECT_EQ(One("SELECT B FROM Journal WHERE C=3 AND D=1").ToLong(), 1);
   EXPECT_EQ(One("SELECT F FROM Journal WHERE C=3 AND D=1").ToText(), "C013");
 }
-
 
 TEST_F(SiteCardTest, TypedQuotesSemicolonsAndPlaceholdersAreStoredAsTextAndLongNamesAreCut) {
   struct Case {
@@ -200,8 +201,9 @@ TEST_F(SiteCardTest, ASiteTypeTooLongForItsColumnSavesNothingAndSaysWhy) {
 }
 
 TEST_F(SiteCardTest, ARowNamingAMissingControlIsReportedAndTheRestLoadsAndSaves) {
-  Exec("INSERT INTO FormControls (FormID, ControlId, Name, ControlType, DataType, Source, Query, Restrictions) "
-       "VALUES (1, 6, 'TBPhone', 10, 100, 'АДРЕС', '0', 50)");
+  Exec(
+      "INSERT INTO FormControls (FormID, ControlId, Name, ControlType, DataType, Source, Query, Restrictions) "
+      "VALUES (1, 6, 'TBPhone', 10, 100, 'АДРЕС', '0', 50)");
   ClickOn("A20000001", Qt::LeftButton);
   CFObject* card = Card();
   ASSERT_NE(card, nullptr);

@@ -46,9 +46,7 @@ int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->x
 int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
 int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
 int CheckReservedLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
-int FileControl(sqlite3_file* f, int op, void* arg) {
-  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
-}
+int FileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
 int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
@@ -66,18 +64,63 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return Real(f)->pMeth
 
 // Version 3 methods; the calls of a later version than the platform file
 // offers never come, since we copy its version below.
-const sqlite3_io_methods kMethods3 = {3,        Close,       Read,        Write,     Truncate,     Sync,
-                                      FileSize, Lock,        Unlock,      CheckReservedLock,   FileControl,
-                                      SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier,
-                                      ShmUnmap, Fetch,       Unfetch};
-const sqlite3_io_methods kMethods2 = {2,        Close,       Read,        Write,     Truncate,     Sync,
-                                      FileSize, Lock,        Unlock,      CheckReservedLock,   FileControl,
-                                      SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier,
-                                      ShmUnmap, nullptr,     nullptr};
-const sqlite3_io_methods kMethods1 = {1,        Close,       Read,        Write,     Truncate,     Sync,
-                                      FileSize, Lock,        Unlock,      CheckReservedLock,   FileControl,
-                                      SectorSize, DeviceCharacteristics, nullptr, nullptr, nullptr,
-                                      nullptr,  nullptr,     nullptr};
+const sqlite3_io_methods kMethods3 = {3,
+                                      Close,
+                                      Read,
+                                      Write,
+                                      Truncate,
+                                      Sync,
+                                      FileSize,
+                                      Lock,
+                                      Unlock,
+                                      CheckReservedLock,
+                                      FileControl,
+                                      SectorSize,
+                                      DeviceCharacteristics,
+                                      ShmMap,
+                                      ShmLock,
+                                      ShmBarrier,
+                                      ShmUnmap,
+                                      Fetch,
+                                      Unfetch};
+const sqlite3_io_methods kMethods2 = {2,
+                                      Close,
+                                      Read,
+                                      Write,
+                                      Truncate,
+                                      Sync,
+                                      FileSize,
+                                      Lock,
+                                      Unlock,
+                                      CheckReservedLock,
+                                      FileControl,
+                                      SectorSize,
+                                      DeviceCharacteristics,
+                                      ShmMap,
+                                      ShmLock,
+                                      ShmBarrier,
+                                      ShmUnmap,
+                                      nullptr,
+                                      nullptr};
+const sqlite3_io_methods kMethods1 = {1,
+                                      Close,
+                                      Read,
+                                      Write,
+                                      Truncate,
+                                      Sync,
+                                      FileSize,
+                                      Lock,
+                                      Unlock,
+                                      CheckReservedLock,
+                                      FileControl,
+                                      SectorSize,
+                                      DeviceCharacteristics,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   File* file = reinterpret_cast<File*>(f);

@@ -191,7 +191,8 @@ TEST_F(BuildTest, InsertRefreshAndRemoveKeepTheRestOfTheTreeItsExpansionAndSelec
   tree().SetSelectedNode(tree().Node("O2000000100000020000001"));
   const auto before = Dump(tree());
 
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
   RefreshTree(RefreshKind::Insert, model::cls::Zone, 3, 1, 0, false);
@@ -224,7 +225,8 @@ TEST_F(BuildTest, TheTreeReadsInsideTheCallersTransactionAndLeavesNoneOfItsOwn) 
   EXPECT_FALSE(db().InTransaction());
 
   db().BeginTrans();
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
   RefreshTree(RefreshKind::Insert, model::cls::Zone, 3, 1, 0, false);
@@ -238,8 +240,9 @@ TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   FullBuild();
   Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА=2");
   Exec("UPDATE ЗОНА SET КОД_ПРИБОРА=2 WHERE КОД_ЗОНЫ=2");  // moved to the other panel
-  Exec("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
-       "VALUES (2, 1, 1, 1, 1, 4)");
+  Exec(
+      "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
+      "VALUES (2, 1, 1, 1, 1, 4)");
   RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
   auto keys = Keys(tree());
   EXPECT_FALSE(Contains(keys, "J2000000100000010000002"));
@@ -247,7 +250,7 @@ TEST_F(BuildTest, RefreshingAPanelAddsNewPartsAndDropsThoseDeletedOrMoved) {
   EXPECT_TRUE(Contains(keys, "O2000000100000010000002"));
   EXPECT_TRUE(Contains(keys, "J2000000100000010000001"));
   EXPECT_EQ(tree().Node("J100000010000001")->Text(), QStringLiteral("Ключи (1)"));  // the header is read again
-  EXPECT_FALSE(Contains(keys, "D2000000100000020000002"));  // panel 2 not refreshed yet
+  EXPECT_FALSE(Contains(keys, "D2000000100000020000002"));                          // panel 2 not refreshed yet
   RefreshTree(RefreshKind::Refresh, model::cls::Panel, 2, 1, 0, false);
   EXPECT_TRUE(Contains(Keys(tree()), "D2000000100000020000002"));
 }
@@ -265,11 +268,13 @@ TEST_F(BuildTest, AClassWhoseInitialConditionNoLongerHoldsLosesItsGroup) {
 TEST_F(BuildTest, OneRecordRunsUnderASiteNotLoadedYetChangeNothing) {
   Shell();
   const auto before = Dump(tree());
-  Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 1, 1, 1, 3)");
   Select(model::cls::Site, 1);
   Select(model::cls::Panel, 1);
   Select(model::cls::Zone, 3);
-  for (RefreshKind execute : {RefreshKind::Insert, RefreshKind::Refresh, RefreshKind::Remove}) RefreshTree(execute, model::cls::Zone, 3, 1, 0, false);
+  for (RefreshKind execute : {RefreshKind::Insert, RefreshKind::Refresh, RefreshKind::Remove})
+    RefreshTree(execute, model::cls::Zone, 3, 1, 0, false);
   EXPECT_EQ(Dump(tree()), before);
 }
 
@@ -279,8 +284,8 @@ TEST_F(BuildTest, ANewSiteTakesItsPlaceInTheAlphabeticalOrder) {
   RefreshTree(RefreshKind::Insert, model::cls::Site, 3, 1, 0, false);
   std::vector<QString> sites;
   for (ui::TreeNode* n : tree().Node("A1")->ChildNodes()) sites.push_back(n->Text());
-  EXPECT_EQ(sites, (std::vector<QString>{QStringLiteral("Администрация"), QStringLiteral("База"),
-                                         QStringLiteral("Склад")}));
+  EXPECT_EQ(sites,
+            (std::vector<QString>{QStringLiteral("Администрация"), QStringLiteral("База"), QStringLiteral("Склад")}));
   EXPECT_TRUE(tree().Contains("B10000003"));
 }
 
@@ -373,8 +378,9 @@ TEST_F(BuildTest, AMalformedConditionOrColourIsReportedAndTheRestOfTheTreeBuilds
 }
 
 TEST_F(BuildTest, ACodeOfEightDigitsNamesNoOtherRecordsNode) {
-  Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (10000001, 1, 99, "
-       "'Большой')");
+  Exec(
+      "INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (10000001, 1, 99, "
+      "'Большой')");
   ui::MessageBoxScript boxes;
   FullBuild();
   ASSERT_EQ(boxes.Texts().size(), 1u);

@@ -112,14 +112,14 @@ class CascadeTest : public ::testing::Test {
 
 TEST_F(CascadeTest, DeletesZeroesAndMovesTheDependentsInRankOrder) {
   EXPECT_TRUE(DeleteRecordCascade(18, 11));
-  EXPECT_EQ(Rows("ЗАМЕТКИ"), (std::vector<std::string>{"2,10"}));         // Type 0: deleted
-  EXPECT_EQ(Rows("КАРТЫ"), (std::vector<std::string>{"1,0", "2,10"}));    // Type 1: cut loose
+  EXPECT_EQ(Rows("ЗАМЕТКИ"), (std::vector<std::string>{"2,10"}));           // Type 0: deleted
+  EXPECT_EQ(Rows("КАРТЫ"), (std::vector<std::string>{"1,0", "2,10"}));      // Type 1: cut loose
   EXPECT_EQ(Rows("ЛЮДИ"), (std::vector<std::string>{"1,1,10", "2,1,10"}));  // Type 2: to the top division
   EXPECT_EQ(Rows("ОТДЕЛ"), (std::vector<std::string>{"10,1,1,Персонал"}));  // the Delete list
   EXPECT_TRUE(Rows("ПРАВА").empty());
   EXPECT_EQ(Rows("ЖУРНАЛ"), (std::vector<std::string>{"1,11,7", "2,10,0"}));  // the Update list, trimmed
-  EXPECT_EQ(Rows("ШАГИ"), (std::vector<std::string>{"1,заметки", "2,карты", "3,люди", "4,отдел", "5,права",
-                                                     "6,журнал"}));
+  EXPECT_EQ(Rows("ШАГИ"),
+            (std::vector<std::string>{"1,заметки", "2,карты", "3,люди", "4,отдел", "5,права", "6,журнал"}));
 }
 
 TEST_F(CascadeTest, AFailurePartWayLeavesEverythingAsItWas) {
@@ -203,22 +203,41 @@ TEST_F(ShippedCascadeTest, EachDeletedRecordTakesItsDependentsWithIt) {
     std::vector<std::pair<std::string, long>> counts;  // query, count afterwards
   };
   const Case cases[] = {
-      {"panel 2", 2, 2,
-       {{"SELECT Count(*) FROM ПРИБОР", 2}, {"SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА=2", 0},
-        {"SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=2", 0}, {"SELECT Count(*) FROM ВЫХОД", 0},
-        {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=2", 0}, {"SELECT Count(*) FROM УСТРОЙСТВО", 0},
-        {"SELECT Count(*) FROM СИТУАЦИЯ", 0}, {"SELECT Count(*) FROM БЛОК", 1}, {"SELECT Count(*) FROM ЗОНА", 2}}},
-      {"site 1", 1, 1,
-       {{"SELECT Count(*) FROM ОБЪЕКТ", 1}, {"SELECT Count(*) FROM ПРИБОР", 1}, {"SELECT Count(*) FROM БЛОК", 0},
-        {"SELECT Count(*) FROM РАЗДЕЛ", 0}, {"SELECT Count(*) FROM ЗОНА", 0}, {"SELECT Count(*) FROM КЛЮЧИ", 0},
-        {"SELECT Count(*) FROM ПОДРАЗДЕЛЕНИЕ", 0}, {"SELECT Count(*) FROM ПЕРСОНАЛ", 0},
+      {"panel 2",
+       2,
+       2,
+       {{"SELECT Count(*) FROM ПРИБОР", 2},
+        {"SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА=2", 0},
+        {"SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=2", 0},
+        {"SELECT Count(*) FROM ВЫХОД", 0},
+        {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=2", 0},
+        {"SELECT Count(*) FROM УСТРОЙСТВО", 0},
+        {"SELECT Count(*) FROM СИТУАЦИЯ", 0},
+        {"SELECT Count(*) FROM БЛОК", 1},
+        {"SELECT Count(*) FROM ЗОНА", 2}}},
+      {"site 1",
+       1,
+       1,
+       {{"SELECT Count(*) FROM ОБЪЕКТ", 1},
+        {"SELECT Count(*) FROM ПРИБОР", 1},
+        {"SELECT Count(*) FROM БЛОК", 0},
+        {"SELECT Count(*) FROM РАЗДЕЛ", 0},
+        {"SELECT Count(*) FROM ЗОНА", 0},
+        {"SELECT Count(*) FROM КЛЮЧИ", 0},
+        {"SELECT Count(*) FROM ПОДРАЗДЕЛЕНИЕ", 0},
+        {"SELECT Count(*) FROM ПЕРСОНАЛ", 0},
         {"SELECT Count(*) FROM МОДЕМ", 1}}},
-      {"partition 1", 3, 1,
-       {{"SELECT Count(*) FROM РАЗДЕЛ", 3}, {"SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА=0", 2}}},
+      {"partition 1", 3, 1, {{"SELECT Count(*) FROM РАЗДЕЛ", 3}, {"SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА=0", 2}}},
       {"key 1", 7, 1, {{"SELECT Count(*) FROM КЛЮЧИ", 2}}},
-      {"employee 1", 9, 1, {{"SELECT Count(*) FROM ПЕРСОНАЛ", 0}, {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=1", 0}}},
-      {"division 2", 18, 2,
-       {{"SELECT Count(*) FROM ПОДРАЗДЕЛЕНИЕ", 1}, {"SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=1", 1}}},
+      {"employee 1",
+       9,
+       1,
+       {{"SELECT Count(*) FROM ПЕРСОНАЛ", 0}, {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=1", 0}}},
+      {"division 2",
+       18,
+       2,
+       {{"SELECT Count(*) FROM ПОДРАЗДЕЛЕНИЕ", 1},
+        {"SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=1", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -31,11 +31,19 @@ using testing::TreeDbTest;
 class FakeMenus {
  public:
   FakeMenus() : edit_(new QMenu(QStringLiteral("Редактирование"))), olmin_(new QMenu) {
-    const std::map<int, QString> captions = {
-        {1, "Добавить"},   {2, "Добавить сотрудника"}, {3, "Редактировать"}, {5, "Копировать"},
-        {8, "Блокировать"}, {9, "Разблокировать"},    {10, "Экспорт"},       {14, "Удалить"},
-        {15, "Печать"},    {16, "Журнал администратора"}, {21, "Расписание доступа"},
-        {23, "Журнал событий"}, {24, "Очистить журнал событий"}};
+    const std::map<int, QString> captions = {{1, "Добавить"},
+                                             {2, "Добавить сотрудника"},
+                                             {3, "Редактировать"},
+                                             {5, "Копировать"},
+                                             {8, "Блокировать"},
+                                             {9, "Разблокировать"},
+                                             {10, "Экспорт"},
+                                             {14, "Удалить"},
+                                             {15, "Печать"},
+                                             {16, "Журнал администратора"},
+                                             {21, "Расписание доступа"},
+                                             {23, "Журнал событий"},
+                                             {24, "Очистить журнал событий"}};
     for (int index : kContextIndices) {
       QAction* a = nullptr;
       if (index == 10 || index == 21) {
@@ -156,8 +164,10 @@ TEST_F(ContextMenuTest, ThePanelsExportItemsFollowItsTypeAndVersion) {
     if (c.device) {
       Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (" +
            std::to_string(code) + ", 1, " + std::to_string(code) + ", 12, 1)");
-      Exec("INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) "
-           "VALUES (" + std::to_string(code) + ", " + std::to_string(code) + ", 1, 1, " + std::to_string(code) + ")");
+      Exec(
+          "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, КОД_ПРИБОРА) "
+          "VALUES (" +
+          std::to_string(code) + ", " + std::to_string(code) + ", 1, 1, " + std::to_string(code) + ")");
     }
     SelectPanel(code, c.type);
     ASSERT_TRUE(BuildContextMenu(m.Lookup()));
@@ -204,9 +214,13 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
       {"A1", {{1, "Добавить объект"}}},
       {"A20000001", with({{15, "Печать карточки объекта"}})},
       {"B10000001", {{1, "Добавить прибор"}}},
-      {"B200000010000001", with({{5, "Копировать прибор"}, {10, "Программировать"}, {15, "Печать карточки прибора"},
+      {"B200000010000001", with({{5, "Копировать прибор"},
+                                 {10, "Программировать"},
+                                 {15, "Печать карточки прибора"},
                                  {25, "Считать из программатора"}})},
-      {"B200000010000002", with({{5, "Копировать прибор"}, {10, "Программировать"}, {15, "Печать карточки прибора"},
+      {"B200000010000002", with({{5, "Копировать прибор"},
+                                 {10, "Программировать"},
+                                 {15, "Печать карточки прибора"},
                                  {25, "Считать из программатора"}})},
       // Blocks and devices have no journal of their own (the journal's
       // component criterion does not list them).
@@ -219,7 +233,8 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
       {"D2000000100000010000001", with({{26, "Копировать настройки зоны"}}, true)},
       {"J2000000100000010000001", with({{8, "Блокировать"}, {9, "(Разблокировать)"}})},
       // The site's root division is not deleted; the one under it is.
-      {"P200000010000001", with({{1, "Добавить подразделение"}, {2, "Добавить сотрудника"}, {3, "Переименовать"}}, true)},
+      {"P200000010000001",
+       with({{1, "Добавить подразделение"}, {2, "Добавить сотрудника"}, {3, "Переименовать"}}, true)},
       {"P200000010000002", with({{1, "Добавить подразделение"}, {2, "Добавить сотрудника"}, {3, "Переименовать"}})},
       {"Q2000000100000020000001", with({{8, "(Блокировать ключи)"}, {9, "(Разблокировать ключи)"}})},
   };
@@ -258,8 +273,8 @@ TEST_F(ContextMenuTest, TheCounterDecidesWhetherAMenuShows) {
   s.CurrentSelection(model::sel::Code, 2) = 1;
   auto row = [&](int index, const char* caption, const char* value, const char* visible) {
     Exec(std::string("INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) "
-                     "VALUES (1, 6, 2, ") + std::to_string(index) + ", " + caption + ", " + value + ", " + visible +
-         ")");
+                     "VALUES (1, 6, 2, ") +
+         std::to_string(index) + ", " + caption + ", " + value + ", " + visible + ")");
   };
   // No rows: no menu, the empty item stays.
   EXPECT_FALSE(BuildContextMenu(menus_.Lookup()));
@@ -280,7 +295,8 @@ TEST_F(ContextMenuTest, TheCounterDecidesWhetherAMenuShows) {
   row(8, "'новый'", "'SELECT 1 FROM ПРИБОР WHERE КОД_ПРИБОРА=0'", "'1'");
   row(9, "'Разблокировать'", "NULL", "NULL");
   EXPECT_TRUE(BuildContextMenu(menus_.Lookup()));
-  EXPECT_EQ(menus_.Shown(), (std::map<int, std::string>{{3, "(Редактировать)"}, {8, "(прежний)"}, {9, "Разблокировать"}}));
+  EXPECT_EQ(menus_.Shown(),
+            (std::map<int, std::string>{{3, "(Редактировать)"}, {8, "(прежний)"}, {9, "Разблокировать"}}));
   EXPECT_FALSE(menus_.Context(30)->isVisible());
   // Failures give no menu: a rule that does not run, an empty rule, a Null
   // caption, an index that names no item.

@@ -56,7 +56,8 @@ TEST_F(ContextTest, ARecordNodeGivesItsClassAndEveryClassAboveItThroughTheParent
 TEST_F(ContextTest, AnEmployeeUnderANestedDivisionReachesTheSite) {
   Click("Q2000000100000020000001");
   EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Employee);
-  const std::map<std::pair<int, int>, int> expected = {{{0, 9}, 1}, {{0, 18}, 2}, {{0, 1}, 1}, {{1, 1}, 1}, {{2, 1}, 10}};
+  const std::map<std::pair<int, int>, int> expected = {
+      {{0, 9}, 1}, {{0, 18}, 2}, {{0, 1}, 1}, {{1, 1}, 1}, {{2, 1}, 10}};
   EXPECT_EQ(NonZero(), expected);
 }
 
@@ -65,7 +66,7 @@ TEST_F(ContextTest, AGroupNodeGivesItsClassWithoutARecordAndItsParentChain) {
   EXPECT_EQ(core::Shared().CurrentClassId, model::cls::Zone);
   EXPECT_EQ(State().CurrentNodeKind, kGroupNode);
   const std::map<std::pair<int, int>, int> expected = {{{0, 2}, 1}, {{1, 2}, 8}, {{2, 2}, 1},
-                                                      {{0, 1}, 1}, {{1, 1}, 1}, {{2, 1}, 10}};
+                                                       {{0, 1}, 1}, {{1, 1}, 1}, {{2, 1}, 10}};
   EXPECT_EQ(NonZero(), expected);
 }
 
@@ -85,9 +86,9 @@ TEST_F(ContextTest, AGivenClassTakesTheCodeFromTheSelectedNodeWhenNoRecordIsGive
   EXPECT_EQ(core::Shared().CurrentSelection(0, model::cls::Zone), 0);
   EXPECT_EQ(State().CurrentNodeLetter, "D");  // kept from the click
   SetCurrentContext(model::cls::ReactionZone, 4);
-  const std::map<std::pair<int, int>, int> expected = {
-      {{0, 23}, 4}, {{1, 23}, 3}, {{2, 23}, 1}, {{0, 2}, 2}, {{1, 2}, 10}, {{2, 2}, 2},
-      {{0, 1}, 1},  {{1, 1}, 1},  {{2, 1}, 10}, {{0, 26}, 3}};
+  const std::map<std::pair<int, int>, int> expected = {{{0, 23}, 4}, {{1, 23}, 3}, {{2, 23}, 1}, {{0, 2}, 2},
+                                                       {{1, 2}, 10}, {{2, 2}, 2},  {{0, 1}, 1},  {{1, 1}, 1},
+                                                       {{2, 1}, 10}, {{0, 26}, 3}};
   EXPECT_EQ(NonZero(), expected);
 }
 
@@ -119,7 +120,7 @@ TEST_F(ContextTest, SelectCurrentNodeSelectsTheRecordOrItsGroupAndReadsTheContex
 
 TEST_F(ContextTest, HelpPagesFollowTheClass) {
   auto& s = core::Shared();
-  const std::pair<int, const char*> cases[] = {{1, "outline_10.htm"}, {2, "outline_13.htm"}, {4, "outline_19.htm"},
+  const std::pair<int, const char*> cases[] = {{1, "outline_10.htm"},  {2, "outline_13.htm"},  {4, "outline_19.htm"},
                                                {19, "outline_16.htm"}, {20, "outline_18.htm"}, {18, "outline_18.htm"}};
   for (const auto& [cls, page] : cases) {
     s.CurrentClassId = cls;

@@ -8,8 +8,8 @@
 
 #include "core/shared_state.h"
 #include "fixtures/recording_progress.h"
-#include "forms/current_form.h"
 #include "forms/card_registry.h"
+#include "forms/current_form.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"

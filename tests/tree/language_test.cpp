@@ -40,9 +40,9 @@ class LanguageTest : public ::testing::Test {
   // A class-node row: the columns the engine reads, ClassID first.
   db::Recordset ClassRow(int classId, const std::string& id, const std::string& condition, const std::string& sorted,
                          const std::string& grouping = "True", const std::string& nesting = "'0'") {
-    return Open("SELECT " + std::to_string(classId) + " AS ClassID, 'ЗОНА' AS [Table], 'КОД_ЗОНЫ' AS TableId, '" +
-                id + "' AS ID, " + condition + " AS Condition, 'Описание' AS Description, 'Цвет' AS ChoiseColor, " +
-                sorted + " AS Sorted, " + grouping + " AS Grouping, " + nesting + " AS Nesting, 'Имя' AS Name");
+    return Open("SELECT " + std::to_string(classId) + " AS ClassID, 'ЗОНА' AS [Table], 'КОД_ЗОНЫ' AS TableId, '" + id +
+                "' AS ID, " + condition + " AS Condition, 'Описание' AS Description, 'Цвет' AS ChoiseColor, " + sorted +
+                " AS Sorted, " + grouping + " AS Grouping, " + nesting + " AS Nesting, 'Имя' AS Name");
   }
 
   QTemporaryDir dir_;
@@ -155,8 +155,8 @@ TEST_F(LanguageTest, PlaceholdersAreReplacedAndAQuestionMarkThatStartsNoneStays)
       {"?", "?"},
       {"x=?01", "x=?01"},
       {"?01a0", "?01a0"},
-      {"?0103", "?0103"},   // slot 3 does not exist
-      {"?9900", "?9900"},   // class above the selection
+      {"?0103", "?0103"},  // slot 3 does not exist
+      {"?9900", "?9900"},  // class above the selection
       {"?Parametr061", "?Parametr061"},
       {"??0100", "?3"},
   };

@@ -36,12 +36,14 @@ class SubTree : public testing::TreeDbTest {
     core::Shared().ReminderSetting = true;
     // Panel 1: zones 3 to 6 besides 1 and 2, in partition 1 or a second
     // partition 5; zone 7 a temperature sensor.
-    Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
-         "VALUES (5, 1, 1, 1, 1, 2)");
+    Exec(
+        "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+        "VALUES (5, 1, 1, 1, 1, 2)");
     for (int n = 3; n <= 7; ++n)
-      Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
-           std::to_string(n) + ", 1, 1, 1, " + (n % 2 ? "1" : "5") + ", " + (n == 7 ? "5" : "1") + ", " +
-           std::to_string(n) + ")");
+      Exec(
+          "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (" +
+          std::to_string(n) + ", 1, 1, 1, " + (n % 2 ? "1" : "5") + ", " + (n == 7 ? "5" : "1") + ", " +
+          std::to_string(n) + ")");
     SetSource(2, 2, 2);
   }
   void TearDown() override {
@@ -65,11 +67,12 @@ class SubTree : public testing::TreeDbTest {
   }
   // "number:type/24h/partition/image-matches" of every zone of panel 1.
   std::vector<std::string> Zones() {
-    const db::Value source = One("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" +
-                                 std::to_string(core::Shared().CurrentSelection(0, 4)));
+    const db::Value source =
+        One("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" + std::to_string(core::Shared().CurrentSelection(0, 4)));
     std::vector<std::string> out;
-    for (db::Recordset rs = db().OpenRecordset("SELECT НОМЕР_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ, КОД_РАЗДЕЛА, ДАННЫЕ FROM ЗОНА "
-                                               "WHERE КОД_ПРИБОРА=1 ORDER BY НОМЕР_ЗОНЫ");
+    for (db::Recordset rs =
+             db().OpenRecordset("SELECT НОМЕР_ЗОНЫ, КОД_ТЗ, КРУГЛОСУТОЧНАЯ, КОД_РАЗДЕЛА, ДАННЫЕ FROM ЗОНА "
+                                "WHERE КОД_ПРИБОРА=1 ORDER BY НОМЕР_ЗОНЫ");
          !rs.Eof(); rs.MoveNext())
       out.push_back(rs[0].ToText() + ":" + rs[1].ToText() + "/" + rs[2].ToText() + "/" + rs[3].ToText() + "/" +
                     (rs[4] == source ? "same" : "own"));
@@ -86,34 +89,57 @@ TEST_F(SubTree, PairedFireLoopsTakeTheSettingsInPairsAndOthersAlone) {
     int changed;
   };
   const std::vector<Case> cases{
-      {"paired source onto zone 5: 5 and 6 change, 6 takes 5's partition", 2, 2, {5}, {
-           "1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:2/-1/1/same", "6:2/-1/1/same",
-           "7:5/0/1/own"}, 2},
-      {"paired source onto zone 6: 6 and 5 change, 5 takes 6's partition", 2, 2, {6}, {
-           "1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:2/-1/5/same", "6:2/-1/5/same",
-           "7:5/0/1/own"}, 2},
-      {"the partner of zone 1 is the source itself: it takes zone 1's partition", 2, 2, {1}, {
-           "1:2/-1/1/same", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own",
-           "7:5/0/1/own"}, 2},
-      {"a source that is not paired changes only the ticked zones", 2, 0, {4, 6}, {
-           "1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:2/-1/5/same", "5:1/0/1/own", "6:2/-1/5/same",
-           "7:5/0/1/own"}, 2},
-      {"an intrusion source is never paired", 1, 2, {3}, {
-           "1:1/0/1/own", "2:1/-1/1/same", "3:1/-1/1/same", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own",
-           "7:5/0/1/own"}, 1},
-      {"a partner of another type is overwritten", 2, 2, {8}, {
-           "1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own",
-           "7:2/-1/5/same", "8:2/-1/5/same"}, 2},
-      {"a ticked zone that is gone is passed over", 2, 2, {99}, {
-           "1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own",
-           "7:5/0/1/own"}, 0},
+      {"paired source onto zone 5: 5 and 6 change, 6 takes 5's partition",
+       2,
+       2,
+       {5},
+       {"1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:2/-1/1/same", "6:2/-1/1/same", "7:5/0/1/own"},
+       2},
+      {"paired source onto zone 6: 6 and 5 change, 5 takes 6's partition",
+       2,
+       2,
+       {6},
+       {"1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:2/-1/5/same", "6:2/-1/5/same", "7:5/0/1/own"},
+       2},
+      {"the partner of zone 1 is the source itself: it takes zone 1's partition",
+       2,
+       2,
+       {1},
+       {"1:2/-1/1/same", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own", "7:5/0/1/own"},
+       2},
+      {"a source that is not paired changes only the ticked zones",
+       2,
+       0,
+       {4, 6},
+       {"1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:2/-1/5/same", "5:1/0/1/own", "6:2/-1/5/same", "7:5/0/1/own"},
+       2},
+      {"an intrusion source is never paired",
+       1,
+       2,
+       {3},
+       {"1:1/0/1/own", "2:1/-1/1/same", "3:1/-1/1/same", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own", "7:5/0/1/own"},
+       1},
+      {"a partner of another type is overwritten",
+       2,
+       2,
+       {8},
+       {"1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own", "7:2/-1/5/same",
+        "8:2/-1/5/same"},
+       2},
+      {"a ticked zone that is gone is passed over",
+       2,
+       2,
+       {99},
+       {"1:1/0/1/own", "2:2/-1/1/same", "3:1/0/1/own", "4:1/0/5/own", "5:1/0/1/own", "6:1/0/5/own", "7:5/0/1/own"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db().BeginTrans();
     if (c.targets == std::vector<std::int32_t>{8})
-      Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
-           "(8, 1, 1, 1, 5, 1, 8)");
+      Exec(
+          "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+          "(8, 1, 1, 1, 5, 1, 8)");
     SetSource(2, c.sourceType, c.tactic);
     EXPECT_EQ(CopyZoneSettings(2, 1, c.targets), c.changed);
     EXPECT_EQ(Zones(), c.zones);
@@ -129,7 +155,8 @@ TEST_F(SubTree, TheWindowListsTheOtherZonesAndAppliesToTheTickedOnes) {
   EXPECT_EQ(w->windowTitle(), "Копирование настроек ШС");
   EXPECT_EQ(w->TInfo->text(), "Укажите зоны, которым будут применены те же настройки, что и зоне №2.");
   std::vector<QString> rows;
-  for (ui::ListItem* item : w->LV->Items()) rows.push_back(item->Text() + "|" + item->SubItem(2) + "|" + item->SubItem(5));
+  for (ui::ListItem* item : w->LV->Items())
+    rows.push_back(item->Text() + "|" + item->SubItem(2) + "|" + item->SubItem(5));
   EXPECT_EQ(rows, (std::vector<QString>{"1|1|1", "3|1|3", "4|2|4", "5|1|5", "6|2|6"}));
   EXPECT_FALSE(w->bApply->isEnabled());
   const QColor before = w->TInfo->palette().color(QPalette::Text);
