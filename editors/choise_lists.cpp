@@ -15,8 +15,7 @@ namespace {
 vx::db::Database& Db() { return core::Shared().LocalBase; }
 
 std::int32_t Count(const std::string& sql, const std::vector<vx::db::Value>& params) {
-  vx::db::Recordset rs = Db().OpenRecordset(sql, params);
-  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  return Db().FirstLong(sql, params);
 }
 
 QString Text(const vx::db::Value& v) { return QString::fromStdString(v.ToText()); }

@@ -11,8 +11,7 @@ namespace {
 std::string N(std::int64_t v) { return std::to_string(v); }
 
 std::int32_t Count(const std::string& sql, std::int32_t panel) {
-  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, {panel});
-  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  return core::Shared().LocalBase.FirstLong(sql, {panel});
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ namespace vx::editors {
 namespace {
 
 std::int32_t First(const std::string& sql, const std::vector<vx::db::Value>& params) {
-  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, params);
-  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  return core::Shared().LocalBase.FirstLong(sql, params);
 }
 
 }  // namespace

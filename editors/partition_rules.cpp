@@ -25,8 +25,7 @@ std::string Text(const Value& v) { return v.IsNull() ? std::string() : v.ToText(
 std::string Num(std::int64_t n) { return std::to_string(n); }
 
 std::int32_t One(const std::string& sql, const std::vector<Value>& params = {}) {
-  Recordset rs = core::Shared().LocalBase.OpenRecordset(sql, params);
-  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  return core::Shared().LocalBase.FirstLong(sql, params);
 }
 
 // The key keeps only partition `partition` among those of `panel`.

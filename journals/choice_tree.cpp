@@ -96,9 +96,8 @@ int ChoiceNodeClass(const ui::TreeNode& node) {
   const std::string& query =
       index < tree::State().TreeQueries.size() ? tree::State().TreeQueries[index] : std::string();
   if (query.empty()) return 0;
-  db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT ClassId FROM " + query + " WHERE ID=?",
-                                                            {db::Value(key.left(1).toStdString())});
-  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  return core::Shared().LocalBase.FirstLong("SELECT ClassId FROM " + query + " WHERE ID=?",
+                                            {db::Value(key.left(1).toStdString())});
 }
 
 bool IsChoosable(const ui::TreeNode& node, int classId) {

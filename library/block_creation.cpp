@@ -32,9 +32,7 @@ std::int32_t MaxCode(vx::db::Database& db, const char* column, const char* table
 }
 
 std::int32_t FirstLong(vx::db::Database& db, const std::string& sql, const std::vector<Value>& params) {
-  vx::db::Recordset rs = db.OpenRecordset(sql, params);
-  if (rs.Eof() || rs[0].IsNull()) return 0;
-  return rs[0].ToLong();
+  return db.FirstLong(sql, params);
 }
 
 // Sets the three cells of a class before a row of it is made.

@@ -14,8 +14,7 @@ vx::db::Database& Db() { return core::Shared().LocalBase; }
 std::string N(std::int64_t v) { return std::to_string(v); }
 
 std::int32_t PanelType(std::int32_t panel) {
-  vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
-  return rs.Eof() || rs[0].IsNull() ? 0 : rs[0].ToLong();
+  return Db().FirstLong("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
 }
 
 std::set<std::int32_t> TakenNumbers(std::int32_t panel) {

@@ -137,8 +137,7 @@ std::string CopySourcesSql(std::int32_t scenario, std::int32_t type, std::int32_
 }
 
 std::int32_t CountOf(db::Database& db, const std::string& sql, const std::vector<db::Value>& params) {
-  db::Recordset rs = db.OpenRecordset(sql, params);
-  return rs.Eof() || rs.Get(0).IsNull() ? 0 : rs.Get(0).ToLong();
+  return db.FirstLong(sql, params);
 }
 
 void ReplaceReactions(db::Database& db, std::int32_t source, std::int32_t target) {

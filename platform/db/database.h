@@ -89,6 +89,9 @@ class Database {
   long RecordsAffected() const;
   // A row set over an SQL text or a table (or saved query) name.
   Recordset OpenRecordset(std::string_view sqlOrName, const std::vector<Value>& params = {});
+  // The first column of the first row as a whole number; `none` when there
+  // is no row or the value is Null. A failing statement raises.
+  std::int32_t FirstLong(std::string_view sql, const std::vector<Value>& params = {}, std::int32_t none = 0);
 
   void BeginTrans();
   void CommitTrans();

@@ -170,6 +170,11 @@ Recordset Recordset::Copy() const {
   return copy;
 }
 
+std::int32_t Database::FirstLong(std::string_view sql, const std::vector<Value>& params, std::int32_t none) {
+  Recordset rs = OpenRecordset(sql, params);
+  return rs.Eof() || rs[0].IsNull() ? none : rs[0].ToLong();
+}
+
 Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<Value>& params) {
   Connection& c = Conn();
   auto tr = c.Translate(sqlOrName);
