@@ -309,6 +309,19 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
   EXPECT_EQ(popups, before);
   EXPECT_TRUE(menus_.Context(30)->isVisible());
   EXPECT_TRUE(menus_.Shown() == (std::map<int, std::string>{{30, ""}}));
+  // Access points come from the panel's mode: their group offers nothing
+  // to add, so it shows no menu.
+  tree.Find("B200000010000002")->SetExpanded(true);
+  ui::TreeNode* points = tree.Find("F100000010000002");
+  ASSERT_NE(points, nullptr);
+  points->EnsureVisible();
+  tree.SetSelectedNode(points);
+  QApplication::processEvents();
+  const QRect p = tree.NodeRect(points);
+  window->MainTree_MouseUp(1, Qt::RightButton, QPoint(p.left() + 30, p.center().y()));
+  EXPECT_EQ(popups, before);
+  EXPECT_TRUE(menus_.Shown() == (std::map<int, std::string>{{30, ""}}));
+  EXPECT_EQ(FirstValue("SELECT Count(*) FROM ClassesMenu WHERE ClassID=20 AND NodeType=1").ToLong(), 0);
 }
 
 TEST_F(ContextMenuTest, TheCounterDecidesWhetherAMenuShows) {
