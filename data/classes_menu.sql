@@ -68,8 +68,7 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 14, 'Удалить', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 7, 2, 16, 'Журнал администратора', '1', '1');
 
--- Access points.
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 1, 1, 'Добавить точку доступа', '1', '1');
+-- Access points: they come from the panel's mode, so none is added here.
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 2, 3, 'Редактировать', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 20, 2, 16, 'Журнал администратора', '1', '1');
 

@@ -345,9 +345,10 @@ INSERT INTO ClassesTree (TreeID, ID, Number, CLevel, Kin, Name, InitialCondition
 -- ========================================================= cascade delete
 -- What deleting a record of a class clears besides the rows that depend on
 -- it through ClassDependences: Delete names the tables whose rows of the
--- record go too, Formal the condition that keeps a division's top row.
+-- record go too, Formal the condition that keeps a division's top row. A
+-- site takes its events along (older data files hold rows of them).
 UPDATE Class SET Formal = '0', [Delete] = '0', [Update] = '0';
-UPDATE Class SET [Delete] = 'ОБЪЕКТ%БЛОК%РАЗДЕЛ%ЗОНА%ВЫХОД%КЛЮЧИ%МОДЕМ' WHERE ClassID = 1;
+UPDATE Class SET [Delete] = 'ОБЪЕКТ%БЛОК%РАЗДЕЛ%ЗОНА%ВЫХОД%КЛЮЧИ%МОДЕМ%СОБЫТИЯ_ОБЪЕКТОВ' WHERE ClassID = 1;
 UPDATE Class SET [Delete] = 'ПРИБОР' WHERE ClassID = 2;
 UPDATE Class SET [Delete] = 'РАЗДЕЛ' WHERE ClassID = 3;
 UPDATE Class SET [Delete] = 'КЛЮЧИ' WHERE ClassID = 7;

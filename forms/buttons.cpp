@@ -1,13 +1,13 @@
 #include "forms/buttons.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <exception>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/context_services.h"
@@ -40,15 +40,27 @@ bool RequiredByRow(const QString& name) {
   return !rs.Eof() && (rs[0].IsNull() || rs[0].ToLong() != ctl::OptionalText);
 }
 
+// Swallows the notice a menu gets when its window is disabled or enabled:
+// on it a menu would set the enabled state of its own item, and so undo the
+// lock of the main window's menus or whatever the tree's menu rules gave.
+class MenuEnabledChangeFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return event->type() == QEvent::EnabledChange || QObject::eventFilter(watched, event);
+  }
+};
+
 // FMain disabled under the hourglass while a card saves; both restored
-// whatever happens.
+// whatever happens. Its menus do not hear of it, so every menu item keeps
+// its state (enabled or not, shown or hidden) through the save.
 class SaveGuard {
  public:
   SaveGuard() : main_(ui::FindForm(QStringLiteral("FMain"))) {
     if (!main_) return;
-    // A menu enables its item again whenever its window is enabled: the
-    // items keep the state they had (the lock of the main window stays).
-    for (QAction* a : main_->findChildren<QAction*>()) items_.push_back({a, a->isEnabled()});
+    for (QMenu* menu : main_->findChildren<QMenu*>()) {
+      menu->installEventFilter(&filter_);
+      menus_.emplace_back(menu);
+    }
     ui::SetWindowEnabled(main_, false);
     ui::SetMousePointer(main_, ui::vbHourglass);
   }
@@ -56,13 +68,16 @@ class SaveGuard {
     if (!main_) return;
     ui::SetWindowEnabled(main_, true);
     ui::SetMousePointer(main_, ui::vbDefault);
-    for (auto& [item, enabled] : items_)
-      if (item) item->setEnabled(enabled);
+    for (QMenu* menu : menus_)
+      if (menu) menu->removeEventFilter(&filter_);
   }
+  SaveGuard(const SaveGuard&) = delete;
+  SaveGuard& operator=(const SaveGuard&) = delete;
 
  private:
   QPointer<QWidget> main_;
-  std::vector<std::pair<QPointer<QAction>, bool>> items_;
+  MenuEnabledChangeFilter filter_;
+  std::vector<QPointer<QMenu>> menus_;
 };
 
 // The card's ToApply; an error it lets through is shown and counts as no save.

@@ -47,7 +47,9 @@ QString CleanTypedText(const QString& text);
 // main window locked, the tree disabled, the fields recoloured). While a
 // save runs, FMain is disabled under the hourglass; it is enabled again and
 // the pointer restored whatever the save does, a save that raises included
-// (its error is shown, and it counts as not saved). Every call ends with
+// (its error is shown, and it counts as not saved). Its menu items keep
+// their state through it: the lock of the main window's menus stays, and
+// every context-menu item stays as the tree's menu rules left it. Every call ends with
 // the parameter editor FInput unloaded and FormLoading and PanelChanged
 // cleared.
 void ExecuteStandartButton(int index);

@@ -194,13 +194,20 @@ std::int32_t CreateAppliance(std::int32_t deviceType, std::int32_t block) {
         "Update ВЫХОД set КОД_РАЗДЕЛА=0, КОД_УСТРОЙСТВА=?, ЛОКАЛЬНЫЙ_НОМЕР=?, ХАРАКТЕРИСТИКА=? where НОМЕР_ВЫХОДА=? "
         "and КОД_БЛОКА=?",
         {key, i, description, firstLine + i - 1, block});
+  std::int32_t warningZone = 0;
   if (block >= 1 && !version.IsNull() && version.ToLong() == 2 && deviceType == 1)
-    CreateReactionZoneRows(3, panel, number);
+    warningZone = CreateReactionZoneRows(3, panel, number);
   model::SelectionArray& sel = Sel();
   sel(model::sel::Code, model::cls::ExecutiveDevice) = key;
   sel(model::sel::Type, model::cls::ExecutiveDevice) = deviceType;
   sel(model::sel::Number, model::cls::ExecutiveDevice) = number;
   t.Commit();
+  // The device's reaction zone marks the panel as a zone of its own does,
+  // then the device.
+  if (warningZone != 0) {
+    core::Shared().PanelChanged = true;
+    MarkPanelChanged(panel);
+  }
   core::Shared().PanelChanged = true;
   MarkPanelChanged(panel);
   return key;

@@ -28,7 +28,9 @@
 //
 // Both run as one transaction on LocalBase (a failing statement rolls the
 // call back and reaches the caller as db::DbError) and, once committed, set
-// PanelChanged and mark the panel changed. Neither writes a journal row.
+// PanelChanged and mark the panel changed; a device that got its reaction
+// zone marks it twice, once for the zone, as a zone made on its own would,
+// and once for itself. Neither writes a journal row.
 #include <cstdint>
 
 namespace vx::library {

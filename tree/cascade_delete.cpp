@@ -101,13 +101,37 @@ std::vector<std::string> ListEntries(const vx::db::Value& list) {
   return entries;
 }
 
+// Rows of `child` that go with the deleted record (those of its table that
+// carry the code) are named elsewhere by the classes cut loose from them:
+// those names are set to 0 first, as the child's own delete would set them,
+// so that nothing is left naming a row that is gone (an employee's keys on
+// another site's panel when the employee goes with his site).
+void CutLooseDependantsOf(vx::db::Database& db, const ClassRow& deleted, const ClassRow& child,
+                          const vx::db::Value& code) {
+  if (child.tableId.empty()) return;
+  std::vector<std::int32_t> loose;
+  for (vx::db::Recordset rs =
+           db.OpenRecordset("SELECT ClassID FROM ClassDependences WHERE Type=1 AND Kin=?", {vx::db::Value(child.id)});
+       !rs.Eof(); rs.MoveNext())
+    loose.push_back(rs["ClassID"].ToLong());
+  for (std::int32_t grandchild : loose) {
+    const ClassRow row = ReadClass(db, grandchild);
+    db.Execute("UPDATE [" + row.table + "] SET " + child.tableId + "=0 WHERE " + child.tableId + " IN (SELECT " +
+                   child.tableId + " FROM [" + child.table + "] WHERE " + deleted.tableId + "=?)",
+               {code});
+  }
+}
+
 void RunCascade(vx::db::Database& db, std::int32_t classId, std::int32_t recordId) {
   const ClassRow deleted = ReadClass(db, classId);
   const vx::db::Value code(recordId);
   for (const Link& l : ChildLinks(db, classId)) {
     const std::string& childTable = l.childRow.table;
     switch (l.type) {
-      case 0: db.Execute("DELETE * FROM [" + childTable + "] WHERE " + deleted.tableId + "=?", {code}); break;
+      case 0:
+        CutLooseDependantsOf(db, deleted, l.childRow, code);
+        db.Execute("DELETE * FROM [" + childTable + "] WHERE " + deleted.tableId + "=?", {code});
+        break;
       case 1:
         db.Execute("UPDATE [" + childTable + "] SET " + deleted.tableId + "=0 WHERE " + deleted.tableId + "=?", {code});
         break;

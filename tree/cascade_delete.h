@@ -6,7 +6,9 @@
 // class), then the deleted class's own Delete list (tables whose rows
 // carrying the code are deleted; it names the class's own table, so the
 // record itself goes here) and Update list (columns reset on the rows that
-// carry the code). One level deep: the caller deletes deeper rows itself.
+// carry the code). One level deep: the caller deletes deeper rows itself;
+// only the columns that name a deleted child row through a Type 1 link of
+// the child's class are set to 0 with it, as that row's own delete does.
 #include <cstdint>
 
 namespace vx::tree {

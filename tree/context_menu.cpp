@@ -29,6 +29,9 @@ QAction* Need(const MenuItemFn& menuItem, model::CommandId id) {
   return item;
 }
 
+// The port item's design caption, "СОМ" in Cyrillic letters.
+constexpr char kPortCaption[] = "через СОМ-порт";
+
 // MContext(30): the empty item that stands in when no other is shown.
 constexpr model::CommandId kEmptyItem = model::command::Context(30);
 
@@ -96,13 +99,18 @@ void SetExportItems(const MenuItemFn& menuItem) {
       break;
     }
     case 11:
+      // The caption was set by the rows' step (version 3 on: "через USB").
       port->setVisible(true);
+      port->setEnabled(true);
       key->setVisible(false);
       usb->setVisible(false);
       file->setVisible(false);
       break;
     case 17:
+      // The design caption, whatever a type-11 panel's menu left on it.
+      port->setText(QString::fromUtf8(kPortCaption));
       port->setVisible(true);
+      port->setEnabled(true);
       usb->setVisible(true);
       key->setVisible(false);
       usb->setEnabled(true);

@@ -3,7 +3,11 @@
 // statements it runs, and the standard buttons.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "engine_fixture.h"
 #include "forms/buttons.h"
@@ -11,6 +15,7 @@
 #include "forms/current_form.h"
 #include "forms/load.h"
 #include "forms/save.h"
+#include "platform/ui/window_registry.h"
 
 namespace vx::forms {
 namespace {
@@ -399,6 +404,60 @@ TEST_F(EngineTest, ExecuteStandartButtonAppliesEditsClosesAndSurvivesAFailingSav
   EXPECT_EQ(card->applies, applies);
   EXPECT_EQ(forms::CurrentForm(), nullptr);
   EXPECT_FALSE(core::Shared().FormLoading);
+}
+
+// While a card saves, the main window is disabled; its menu items come out
+// of the save as they went in: the lock of a main menu stays, and items the
+// tree's menu has hidden keep their own enabled state for when they show.
+TEST_F(EngineTest, ASaveLeavesEveryMenuItemOfTheMainWindowAsItWas) {
+  ui::RegisterForm("FMain", [] {
+    auto* w = new QMainWindow;
+    w->setObjectName("FMain");
+    return static_cast<QWidget*>(w);
+  });
+  auto* main = dynamic_cast<QMainWindow*>(ui::LoadForm("FMain"));
+  ASSERT_NE(main, nullptr);
+  main->show();
+  QMenu* file = main->menuBar()->addMenu("Файл");
+  file->addAction("Выход");
+  QMenu* edit = main->menuBar()->addMenu("Редактирование");
+  edit->menuAction()->setVisible(false);
+  QAction* shown = edit->addAction("Редактировать");
+  QAction* greyed = edit->addAction("Блокировать");
+  QAction* hidden = edit->addAction("Удалить");
+  QAction* hiddenGreyed = edit->addAction("Разблокировать");
+  QMenu* exportMenu = edit->addMenu("Экспорт");
+  QAction* port = exportMenu->addAction("через СОМ-порт");
+  exportMenu->menuAction()->setVisible(false);
+  port->setVisible(false);
+  greyed->setEnabled(false);
+  hidden->setVisible(false);
+  hiddenGreyed->setEnabled(false);
+  hiddenGreyed->setVisible(false);
+  file->menuAction()->setEnabled(false);  // the lock of the main window's menus
+
+  Select(2, EditStateKind::StateEdit);
+  FixtureCard* card = Open();
+  LoadClassForm(4);
+  card->TBText->setText("новое");
+  CheckRequiredFields();
+  ASSERT_TRUE(StandartButton(card, 2)->isEnabled());
+  ExecuteStandartButton(ButtonApply);
+  EXPECT_EQ(card->applies, 1);
+  EXPECT_TRUE(main->isEnabled());
+
+  EXPECT_FALSE(file->menuAction()->isEnabled());
+  EXPECT_TRUE(shown->isVisible() && shown->isEnabled());
+  EXPECT_FALSE(greyed->isEnabled());
+  for (QAction* a : {edit->menuAction(), hidden, hiddenGreyed, exportMenu->menuAction(), port}) {
+    EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    a->setVisible(true);
+  }
+  EXPECT_TRUE(edit->menuAction()->isEnabled());
+  EXPECT_TRUE(hidden->isEnabled());
+  EXPECT_FALSE(hiddenGreyed->isEnabled());
+  EXPECT_TRUE(exportMenu->menuAction()->isEnabled());
+  EXPECT_TRUE(port->isEnabled());
 }
 
 TEST_F(EngineTest, ComboItemsWithoutACodeAreLeftOutAndAnEmptyComboSelectsNothing) {

@@ -4,10 +4,13 @@
 // transaction each).
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "core/shared_state.h"
 #include "library/executive_create.h"
 #include "library/executive_deletes.h"
 #include "platform/db/error.h"
+#include "platform/ui/window_registry.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
 
@@ -157,6 +160,45 @@ TEST_F(ExecutiveParts, AWarningDeviceOnAVersion2UnitGetsItsReactionZone) {
     }
     Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=0");
   }
+}
+
+// Every creation that marks the panel reminds of the reprogramming once: a
+// device reminds once, and a warning device on a display unit of version 2
+// once more for the reaction zone it gets with it. Over the factory device
+// types and the display-unit versions.
+TEST_F(ExecutiveParts, EachMarkOfTheCreationRemindsOnce) {
+  ui::RegisterForm("FReminding", [] {
+    auto* w = new QWidget;
+    w->setObjectName("FReminding");
+    return w;
+  });
+  core::Shared().ReminderSetting = false;
+  for (int n = 25; n <= 40; ++n)
+    for (int type : {9, 10})
+      Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, " +
+           std::to_string(type) + ", " + std::to_string(n) + ")");
+  std::vector<int> types;
+  for (db::Recordset rs = db().OpenRecordset(
+           "SELECT КОД_ТИПА_УСТРОЙСТВА FROM ТИП_УСТРОЙСТВА WHERE КОД_ТИПА_УСТРОЙСТВА<1000 ORDER BY 1");
+       !rs.Eof(); rs.MoveNext())
+    types.push_back(rs[0].ToLong());
+  ASSERT_EQ(types.size(), 10u);
+  for (int version : {0, 1, 2, 3})
+    for (int type : types) {
+      SCOPED_TRACE("version " + std::to_string(version) + ", device type " + std::to_string(type));
+      db().BeginTrans();
+      SetUnitVersion(std::to_string(version));
+      const long zones = Count("РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=3");
+      const bool withZone = version == 2 && type == 1;
+      {
+        ui::ModalScript modal;
+        ASSERT_GT(CreateAppliance(type, 4), 0);
+        EXPECT_EQ(modal.Shown().count("FReminding"), withZone ? 2 : 1);
+      }
+      EXPECT_EQ(Count("РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=3") - zones, withZone ? 1 : 0);
+      EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2").ToLong(), 1);
+      db().Rollback();
+    }
 }
 
 TEST_F(ExecutiveParts, ReactionZonesAreNumberedPerTypeUpToTheLimit) {

@@ -394,6 +394,18 @@ TEST_F(ContextDispatch, TheReminderFollowsEveryMarkOfAPanel) {
     EXPECT_EQ(modal.Shown().count("FReminding"), c.reminders) << c.command.what;
     core::Shared().ReminderSetting = false;
   }
+  // A warning device on a display unit of version 2 brings its reaction
+  // zone, whose creation marks the panel too.
+  Exec("UPDATE БЛОК SET ВЕРСИЯ=2 WHERE КОД_БЛОКА=3");
+  for (int n : {2, 3})
+    Exec("INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) VALUES (1, 2, 4, 9, " +
+         std::to_string(n) + ")");
+  Dialogs().ChooseApplianceType = [](std::int32_t) { return 1; };
+  ui::ModalScript modal;
+  RunCase({"a warning device on a version-2 display unit", k::kBlock4, 2, {}, "", "", 0, [](DispatchTest& t) {
+             EXPECT_EQ(t.Count("РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=3"), 2);
+           }});
+  EXPECT_EQ(modal.Shown().count("FReminding"), 3);
 }
 
 TEST_F(ContextDispatch, CopyingAPanelSelectsTheCopyUnderTheNextNumber) {

@@ -155,6 +155,36 @@ TEST_F(CascadeTest, AFailurePartWayLeavesEverythingAsItWas) {
   EXPECT_EQ(Everything(), before);
 }
 
+// A row deleted with its parent takes its own cut-loose dependants along:
+// what named it is set to 0, as that row's own delete would do, so nothing
+// is left naming a row that is gone. Rows of other dependence kinds of the
+// deleted child are not touched (they go with it or belong elsewhere).
+TEST_F(CascadeTest, ARowDeletedWithItsParentCutsItsOwnDependantsLoose) {
+  for (const char* sql : {
+           "CREATE TABLE ССЫЛКИ (КОД_ССЫЛКИ Long, КОД_ЗАМЕТКИ Long)",
+           "CREATE TABLE КОПИИ (КОД_КОПИИ Long, КОД_ЗАМЕТКИ Long)",
+           "INSERT INTO Class VALUES (30, 'ССЫЛКИ', 'КОД_ССЫЛКИ', 6, '0', 'ССЫЛКИ', '0')",
+           "INSERT INTO Class VALUES (31, 'КОПИИ', 'КОД_КОПИИ', 6, '0', 'КОПИИ', '0')",
+           "INSERT INTO ClassDependences VALUES (30, 4, 1)",
+           "INSERT INTO ClassDependences VALUES (31, 4, 0)",
+           "INSERT INTO ССЫЛКИ VALUES (1, 1)",
+           "INSERT INTO ССЫЛКИ VALUES (2, 2)",
+           "INSERT INTO КОПИИ VALUES (1, 1)",
+       })
+    db_.Execute(sql);
+  // Note 1 goes with division 11; note 2 (division 10) stays.
+  EXPECT_TRUE(DeleteRecordCascade(18, 11));
+  EXPECT_EQ(Rows("ЗАМЕТКИ"), (std::vector<std::string>{"2,10"}));
+  EXPECT_EQ(Rows("ССЫЛКИ"), (std::vector<std::string>{"1,0", "2,2"}));
+  EXPECT_EQ(Rows("КОПИИ"), (std::vector<std::string>{"1,1"}));  // one level: the note's own delete does that
+  // A cut-loose dependant the database refuses fails the whole cascade.
+  db_.Execute("INSERT INTO ЗАМЕТКИ VALUES (3, 10)");
+  db_.Execute("DROP TABLE ССЫЛКИ");
+  const std::vector<std::string> before = Everything();
+  EXPECT_FALSE(DeleteRecordCascade(18, 10));
+  EXPECT_EQ(Everything(), before);
+}
+
 TEST_F(CascadeTest, ListsThatNameNothingAndRecordsThatAreGone) {
   // "0" and one-character entries name nothing: the record stays.
   db_.Execute("UPDATE Class SET [Delete]='0%x%0' WHERE ClassID=18");
@@ -179,7 +209,7 @@ class ShippedCascadeTest : public testing::TreeDbTest {
     TreeDbTest::SetUp();
     for (const char* sql : {
              "UPDATE Class SET Formal='0', [Delete]='0', [Update]='0'",
-             "UPDATE Class SET [Delete]='ОБЪЕКТ%БЛОК%РАЗДЕЛ%ЗОНА%ВЫХОД%КЛЮЧИ%МОДЕМ' WHERE ClassID=1",
+             "UPDATE Class SET [Delete]='ОБЪЕКТ%БЛОК%РАЗДЕЛ%ЗОНА%ВЫХОД%КЛЮЧИ%МОДЕМ%СОБЫТИЯ_ОБЪЕКТОВ' WHERE ClassID=1",
              "UPDATE Class SET [Delete]='ПРИБОР' WHERE ClassID=2",
              "UPDATE Class SET [Delete]='РАЗДЕЛ' WHERE ClassID=3",
              "UPDATE Class SET [Delete]='КЛЮЧИ' WHERE ClassID=7",

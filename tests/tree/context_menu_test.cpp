@@ -183,6 +183,51 @@ TEST_F(ContextMenuTest, ThePanelsExportItemsFollowItsTypeAndVersion) {
   }
 }
 
+// The port item of the export submenu is set by the panel's own rules
+// whatever menu was built before on the same items: the caption of a type-11
+// panel of version 3 does not carry over to a type-17 panel, and an item
+// that something else greyed while it was hidden shows enabled again.
+TEST_F(ContextMenuTest, ThePortItemFollowsItsPanelWhateverMenuCameBefore) {
+  // Panels 101 (type 11, version 3), 102 (11, version 2), 103 (10, version 3),
+  // 104 (17), 105 (8).
+  const std::vector<std::tuple<int, int, const char*>> panels = {
+      {101, 11, "3"}, {102, 11, "2"}, {103, 10, "3"}, {104, 17, "NULL"}, {105, 8, "NULL"}};
+  for (const auto& [code, type, version] : panels)
+    Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ВЕРСИЯ) VALUES (" +
+         std::to_string(code) + ", 1, " + std::to_string(type) + ", " + std::to_string(code) + ", " + version + ")");
+  struct Next {
+    int code, type;
+    std::vector<std::string> items;  // key, programmer, COM, file
+  };
+  const Next next[] = {
+      {104, 17, {"", "в программатор", "через СОМ-порт", ""}},
+      {101, 11, {"", "", "через USB", ""}},
+      {102, 11, {"", "", "через COM-порт", ""}},
+  };
+  for (const auto& [before, beforeType, v] : panels)
+    for (bool greyed : {false, true})
+      for (const Next& n : next) {
+        SCOPED_TRACE("after panel " + std::to_string(before) + (greyed ? ", the port item greyed" : "") + ": panel " +
+                     std::to_string(n.code));
+        FakeMenus m;
+        SelectPanel(before, beforeType);
+        ASSERT_TRUE(BuildContextMenu(m.Lookup()));
+        if (greyed)
+          for (const char* name : FakeMenus::kExport) m.Item(name, -1)->setEnabled(false);
+        SelectPanel(n.code, n.type);
+        ASSERT_TRUE(BuildContextMenu(m.Lookup()));
+        EXPECT_EQ(Export(m), n.items);
+      }
+  // The design caption, with Cyrillic С, О, М.
+  FakeMenus m;
+  SelectPanel(101, 11);
+  ASSERT_TRUE(BuildContextMenu(m.Lookup()));
+  SelectPanel(104, 17);
+  ASSERT_TRUE(BuildContextMenu(m.Lookup()));
+  EXPECT_EQ(m.Item("MexportPort", -1)->text(),
+            QString::fromUtf16(u"\u0447\u0435\u0440\u0435\u0437 \u0421\u041E\u041C-\u043F\u043E\u0440\u0442"));
+}
+
 TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
   RegisterTreeForm();
   FTree* window = ui::LoadForm<FTree>();
@@ -264,6 +309,19 @@ TEST_F(ContextMenuTest, ARightClickOnEachClassesNodeShowsItsItems) {
   EXPECT_EQ(popups, before);
   EXPECT_TRUE(menus_.Context(30)->isVisible());
   EXPECT_TRUE(menus_.Shown() == (std::map<int, std::string>{{30, ""}}));
+  // Access points come from the panel's mode: their group offers nothing
+  // to add, so it shows no menu.
+  tree.Find("B200000010000002")->SetExpanded(true);
+  ui::TreeNode* points = tree.Find("F100000010000002");
+  ASSERT_NE(points, nullptr);
+  points->EnsureVisible();
+  tree.SetSelectedNode(points);
+  QApplication::processEvents();
+  const QRect p = tree.NodeRect(points);
+  window->MainTree_MouseUp(1, Qt::RightButton, QPoint(p.left() + 30, p.center().y()));
+  EXPECT_EQ(popups, before);
+  EXPECT_TRUE(menus_.Shown() == (std::map<int, std::string>{{30, ""}}));
+  EXPECT_EQ(FirstValue("SELECT Count(*) FROM ClassesMenu WHERE ClassID=20 AND NodeType=1").ToLong(), 0);
 }
 
 TEST_F(ContextMenuTest, TheCounterDecidesWhetherAMenuShows) {

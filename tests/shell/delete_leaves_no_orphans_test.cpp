@@ -1,0 +1,260 @@
+// Deletes through the tree's context menu on a configuration whose tables
+// all hold rows, with keys copied between the two sites: after each, the
+// committed data file passes SQLite's integrity check, every index gives
+// what its table gives, and no row of any table names a record that is gone.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/jet_functions.h"
+#include "shell/dispatch_fixture.h"
+
+namespace vx::shell {
+namespace {
+
+// A read-only connection of its own on the data file, seeing what was
+// committed.
+class CommittedFile {
+ public:
+  explicit CommittedFile(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) db::RegisterJetFunctions(db_);
+  }
+  ~CommittedFile() { sqlite3_close(db_); }
+  CommittedFile(const CommittedFile&) = delete;
+  CommittedFile& operator=(const CommittedFile&) = delete;
+
+  // Every row of a query, its columns joined by "|"; one "error: …" line
+  // when it cannot run.
+  std::vector<std::string> Rows(const std::string& sql) const {
+    std::vector<std::string> out;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &q, nullptr) != SQLITE_OK)
+      return {"error: " + std::string(sqlite3_errmsg(db_)) + ": " + sql};
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(q); ++i) {
+        const unsigned char* t = sqlite3_column_text(q, i);
+        row += (i ? "|" : "") + (t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<null>"));
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(q);
+    return out;
+  }
+  // How many indexes the last Problems compared with their tables.
+  int IndexesCompared() const { return indexesCompared_; }
+  long Count(const std::string& sql) const {
+    const auto rows = Rows(sql);
+    return rows.size() == 1 && rows[0].rfind("error", 0) != 0 ? std::stol(rows[0]) : -1;
+  }
+
+  // What is wrong with the file: the integrity check's complaints, indexes
+  // that disagree with their tables, and rows naming a record that is not
+  // there (the administrator journal excepted: it keeps the history of
+  // deleted records by design).
+  std::vector<std::string> Problems() const {
+    std::vector<std::string> problems;
+    indexesCompared_ = 0;
+    for (const std::string& line : Rows("PRAGMA integrity_check"))
+      if (line != "ok") problems.push_back("integrity: " + line);
+    for (const std::string& row :
+         Rows("SELECT name, tbl_name, Coalesce(sql, '') FROM sqlite_schema WHERE type='index' ORDER BY name")) {
+      const auto f = Split(row);
+      if (f.size() != 3 || f[2].find(" WHERE ") != std::string::npos) continue;  // a partial index
+      std::string cols;
+      bool plain = true;
+      for (const std::string& c : Rows("PRAGMA index_info(" + Quote(f[0]) + ")")) {
+        const auto info = Split(c);
+        if (info.size() != 3 || info[2] == "<null>")
+          plain = false;  // an expression
+        else
+          cols += Quote(info[2]) + ", ";
+      }
+      if (!plain || cols.empty()) continue;
+      const std::string select = "SELECT " + cols + "rowid FROM " + Quote(f[1]);
+      const std::string order = " ORDER BY " + cols + "rowid";
+      if (Rows(select + " INDEXED BY " + Quote(f[0]) + order) != Rows(select + " NOT INDEXED" + order))
+        problems.push_back("index " + f[0] + " disagrees with its table");
+      ++indexesCompared_;
+    }
+    // The columns that name a record, and the record's table and key.
+    const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> refs = {
+        {"КОД_ОБЪЕКТА", {"ОБЪЕКТ", "КОД_ОБЪЕКТА"}},
+        {"КОД_ПРИБОРА", {"ПРИБОР", "КОД_ПРИБОРА"}},
+        {"КОД_БЛОКА", {"БЛОК", "КОД_БЛОКА"}},
+        {"КОД_РАЗДЕЛА", {"РАЗДЕЛ", "КОД_РАЗДЕЛА"}},
+        {"КОД_ЗОНЫ", {"ЗОНА", "КОД_ЗОНЫ"}},
+        {"IDZone", {"ЗОНА", "КОД_ЗОНЫ"}},
+        {"КОД_ВЫХОДА", {"ВЫХОД", "КОД_ВЫХОДА"}},
+        {"КОД_КЛЮЧА", {"КЛЮЧИ", "КОД_КЛЮЧА"}},
+        {"КОД_ПЕРСОНАЛА", {"ПЕРСОНАЛ", "КОД_ПЕРСОНАЛА"}},
+        {"КОД_ПОДРАЗДЕЛЕНИЯ", {"ПОДРАЗДЕЛЕНИЕ", "КОД_ПОДРАЗДЕЛЕНИЯ"}},
+        {"КОД_РОДИТЕЛЯ", {"ПОДРАЗДЕЛЕНИЕ", "КОД_ПОДРАЗДЕЛЕНИЯ"}},
+        {"КОД_МОДЕМА", {"МОДЕМ", "КОД_МОДЕМА"}},
+        {"КОД_СЧИТЫВАТЕЛЯ", {"СЧИТЫВАТЕЛЬ", "КОД_СЧИТЫВАТЕЛЯ"}},
+        {"КОД_УСТРОЙСТВА", {"УСТРОЙСТВО", "КОД_УСТРОЙСТВА"}},
+        {"КОД_ФУНКЦИИ", {"ФУНКЦИЯ", "КОД_ФУНКЦИИ"}},
+        {"КОД_СИТУАЦИИ", {"СИТУАЦИЯ", "КОД_СИТУАЦИИ"}},
+    };
+    for (const std::string& table :
+         Rows("SELECT name FROM sqlite_schema WHERE type='table' AND name<>'Journal' AND name NOT LIKE 'vx\\_%' "
+              "ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"))
+      for (const std::string& column : Rows("SELECT name FROM pragma_table_info(" + Quote(table) + ")"))
+        for (const auto& [name, owner] : refs) {
+          if (column != name || (table == owner.first && column == owner.second)) continue;
+          const long n = Count("SELECT Count(*) FROM " + Quote(table) + " WHERE " + Quote(column) + "<>0 AND " +
+                               Quote(column) + " NOT IN (SELECT " + Quote(owner.second) + " FROM " +
+                               Quote(owner.first) + " WHERE " + Quote(owner.second) + " IS NOT NULL)");
+          if (n != 0) problems.push_back(table + "." + column + ": " + std::to_string(n) + " naming nothing");
+        }
+    return problems;
+  }
+
+ private:
+  static std::string Quote(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  }
+  static std::vector<std::string> Split(const std::string& row) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t bar; (bar = row.find('|', from)) != std::string::npos; from = bar + 1)
+      out.push_back(row.substr(from, bar - from));
+    out.push_back(row.substr(from));
+    return out;
+  }
+  sqlite3* db_ = nullptr;
+  mutable int indexesCompared_ = 0;
+};
+
+struct DeleteCase {
+  const char* what;
+  const char* node;
+  int answer;
+  // Queries over the file after the delete and the counts they give.
+  std::vector<std::pair<std::string, long>> counts;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
+
+class DeleteLeavesNoOrphans : public testing::DispatchTest, public ::testing::WithParamInterface<DeleteCase> {
+ protected:
+  // Besides the small configuration: a second employee of site 1 in its top
+  // division and one of site 2 in a division of its own; keys of site 1's
+  // employees copied to a partition of site 2's panel, and a key of site 2's
+  // employee on site 1's panel; site events of both sites; a threshold, a
+  // reader, a channel, a function and a reaction on each side; a relay's
+  // partition and a reaction zone's loop.
+  void Prepare() override {
+    DispatchTest::Prepare();
+    for (const char* sql : {
+             "INSERT INTO ПОДРАЗДЕЛЕНИЕ (КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ОБЪЕКТА, КОД_РОДИТЕЛЯ, НАИМЕНОВАНИЕ) VALUES (3, 2, 0, "
+             "'Персонал')",
+             "INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ, ФАМИЛИЯ) VALUES (2, 1, 1, 'Петров')",
+             "INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ, ФАМИЛИЯ) VALUES (3, 2, 3, "
+             "'Сидоров')",
+             "UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1 WHERE КОД_КЛЮЧА IN (1, 3)",
+             "UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=2 WHERE КОД_КЛЮЧА=2",
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (10, 2, 3, 11, 1)",
+             "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+             "VALUES (10, 2, 3, 10, 1, 1)",
+             "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+             "(10, 2, 3, 10, 10, 1, 1)",
+             // The copies on panel 3 keep their owners, as the key copy makes them.
+             "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) "
+             "VALUES (11, 2, 3, 1, 2, 1)",
+             "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) "
+             "VALUES (12, 2, 3, 2, 2, 2)",
+             "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) "
+             "VALUES (13, 2, 3, 3, 2, 3)",
+             "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) "
+             "VALUES (14, 1, 1, 3, 2, 3)",
+             "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (10, 11)",
+             "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (10, 12)",
+             "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (10, 13)",
+             "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1, 14)",
+             "INSERT INTO СОБЫТИЯ_ОБЪЕКТОВ (КОД_ОБЪЕКТА, КОД_СОБЫТИЯ) VALUES (1, 3)",
+             "INSERT INTO СОБЫТИЯ_ОБЪЕКТОВ (КОД_ОБЪЕКТА, КОД_СОБЫТИЯ) VALUES (1, 4)",
+             "INSERT INTO СОБЫТИЯ_ОБЪЕКТОВ (КОД_ОБЪЕКТА, КОД_СОБЫТИЯ) VALUES (2, 3)",
+             "INSERT INTO ПОРОГ (IDZone, Num, Val) VALUES (1, 1, 40)",
+             "INSERT INTO ПОРОГ (IDZone, Num, Val) VALUES (10, 1, 40)",
+             "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА) VALUES (1, 2, 2, 3)",
+             "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА) VALUES (2, 3, 10, 10)",
+             "INSERT INTO МОДЕМ (КОД_МОДЕМА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_МОДЕМА, ПРИОРИТЕТ) VALUES (2, 1, 2, 1, "
+             "1)",
+             "INSERT INTO КАНАЛ (КОД_МОДЕМА, КОД_ПРИБОРА) VALUES (2, 2)",
+             "INSERT INTO КАНАЛ (КОД_МОДЕМА, КОД_ПРИБОРА) VALUES (1, 3)",
+             "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (1, 1, 1)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (1, 1)",
+             "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_СИТУАЦИИ, КОД_ТИПА_РАЗДЕЛА) VALUES "
+             "(2, "
+             "4, 2, 1, 3)",
+             "INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 4)",
+             "UPDATE ВЫХОД SET КОД_РАЗДЕЛА=2, КОД_УСТРОЙСТВА=1 WHERE КОД_ВЫХОДА=1",
+         })
+      Exec(sql);
+  }
+};
+
+TEST_P(DeleteLeavesNoOrphans, TheFileStaysWholeAndNothingNamesWhatWent) {
+  const DeleteCase& c = GetParam();
+  {
+    const CommittedFile before(dataPath_);
+    ASSERT_EQ(before.Problems(), std::vector<std::string>{}) << "the configuration itself";
+  }
+  {
+    ui::MessageBoxScript boxes;
+    boxes.Answer(c.answer);
+    Run(QString::fromUtf8(c.node), model::cmd::Delete);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+  }
+  ASSERT_FALSE(db().InTransaction());
+  const CommittedFile after(dataPath_);
+  EXPECT_EQ(after.Problems(), std::vector<std::string>{});
+  EXPECT_GE(after.IndexesCompared(), 30) << "the indexes on the site, panel, block and owner codes at least";
+  for (const auto& [sql, n] : c.counts) EXPECT_EQ(after.Count(sql), n) << sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deletes, DeleteLeavesNoOrphans,
+    ::testing::Values(DeleteCase{"site 1, whose employees own keys on site 2's panel",
+                                 "A20000001",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM ОБЪЕКТ", 1},
+                                  {"SELECT Count(*) FROM ПЕРСОНАЛ", 1},
+                                  {"SELECT КОД_ПЕРСОНАЛА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=11", 0},
+                                  {"SELECT КОД_ПЕРСОНАЛА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=12", 0},
+                                  {"SELECT КОД_ПЕРСОНАЛА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=13", 3},
+                                  {"SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА=10", 3},
+                                  {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ WHERE КОД_ОБЪЕКТА=1", 0},
+                                  {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ WHERE КОД_ОБЪЕКТА=2", 1},
+                                  {"SELECT Count(*) FROM ПОРОГ", 1},
+                                  {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ", 1},
+                                  {"SELECT Count(*) FROM КАНАЛ", 1},
+                                  {"SELECT Count(*) FROM ЗОНА", 1},
+                                  {"SELECT Count(*) FROM МОДЕМ", 1}}},
+                      DeleteCase{"site 2, whose employee owns a key on site 1's panel",
+                                 "A20000002",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM ОБЪЕКТ", 1},
+                                  {"SELECT КОД_ПЕРСОНАЛА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=14", 0},
+                                  {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3", 0},
+                                  {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ", 2}}},
+                      DeleteCase{"panel 2", "B200000010000002", ui::vbOK, {{"SELECT Count(*) FROM ПРИБОР", 2}}},
+                      DeleteCase{"employee 1, directly",
+                                 "Q2000000100000020000001",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=0", 3}}},
+                      DeleteCase{"division 2, whose employee moves to the top division",
+                                 "P200000010000002",
+                                 ui::vbYes,
+                                 {{"SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=1", 1},
+                                  {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=1", 3}}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace vx::shell
