@@ -112,6 +112,7 @@ TEST_F(CardTextLimits, EveryMultiLineBoxStopsAtItsColumnsLengthAndApplyStoresItW
     box->paste();
     const QString shown = box->toPlainText();
     EXPECT_EQ(shown, full);
+    Shot(QString::fromUtf8(c.what).replace(' ', '_'), card);
     ui::MessageBoxScript boxes;
     ui::ModalScript modal;
     card->StandartButton_Click(forms::ButtonApply);

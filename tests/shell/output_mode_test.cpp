@@ -3,10 +3,13 @@
 // list, the image and the settings file read.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -71,8 +74,18 @@ class OutputMode : public tree::testing::TreeDbTest {
   // The modes the card offers for the output.
   std::vector<QString> OfferedModes(int output) {
     std::vector<QString> offered;
-    if (forms::FInput* input = OpenModeList(output))
+    if (forms::FInput* input = OpenModeList(output)) {
       for (int i = 0; i < input->CB->count(); ++i) offered.push_back(input->CB->itemText(i));
+      if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
+        input->CB->showPopup();
+        QApplication::processEvents();
+        const QString name = QStringLiteral("/output_%1_modes_type_%2.png")
+                                 .arg(output - 10)
+                                 .arg(core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel));
+        input->CB->view()->window()->grab().save(QString::fromUtf8(dir) + name);
+        input->CB->hidePopup();
+      }
+    }
     ui::UnloadAllForms();
     return offered;
   }
