@@ -97,7 +97,8 @@ INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default]
 INSERT INTO Parametr (ParametrID, ClassID, Name, SizeValue, TypeValue, [Default], ConditionType, ControlID, MinValue, MaxValue, StepValue, MinValueAlias, MaxValueAlias, [Table], Field, Query) VALUES (704, 7, 'Тип ключа ТМ', 1, 2, '1', '0', 704, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
 
 -- Value lists. A Condition withholds a value unless its query yields a
--- value other than 0 (?0201 is the panel type, ?0401 the zone type).
+-- value other than 0 (?0201 is the panel type, ?0401 the zone type, ?0502
+-- the output's number).
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (1, 0, '2ШС', 'SELECT Count(*) FROM ТИП_ПРИБОРА WHERE КОД_ТП=?0201 AND КОД_ТП=11');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (1, 1, '2ШС+1ТД', 'SELECT Count(*) FROM ТИП_ПРИБОРА WHERE КОД_ТП=?0201 AND КОД_ТП=11');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (1, 2, '1ШС+2ТД', 'SELECT Count(*) FROM ТИП_ПРИБОРА WHERE КОД_ТП=?0201 AND КОД_ТП=11');
@@ -125,7 +126,11 @@ INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES 
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (509, 0, 'Отключен', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (509, 1, 'Тревога', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (509, 2, 'Неисправность', NULL);
-INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (509, 3, 'Пожар', NULL);
+-- The fixed image of panel types 10 and 22 keeps two bits for output 1's
+-- mode and for outputs 2 to 4 one bit for "Тревога" and one for
+-- "Неисправность": "Пожар" is offered there on output 1 only (?0201 is the
+-- panel type, ?0502 the output's number).
+INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (509, 3, 'Пожар', 'SELECT Count(*) FROM Class WHERE ClassID=5 AND NOT (?0201 IN(10,22) AND ?0502 IN(2,3,4))');
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (523, 0, 'Обычная', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (523, 1, 'Инверсная', NULL);
 INSERT INTO ParametrValues (ParametrID, [Value], Description, Condition) VALUES (523, 2, 'Круглосуточная', NULL);

@@ -102,7 +102,8 @@ CFBlok::CFBlok() : CardFrame(kFormName, kWidth, kHeight) {
 
   FrameMain = Frame(this, "FrameMain", QString(), 60, 660, kWidth - 120, 1300, true);
   FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 0, kWidth - 120, 1260);
-  TBDescript = Control(new QPlainTextEdit, FrameDescription, "TBDescript", 120, 300, kWidth - 360, 840);
+  TBDescript = Control(new TextArea, FrameDescription, "TBDescript", 120, 300, kWidth - 360, 840);
+  TBDescript->setMaxLength(255);
   TBDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FrameVersion = Frame(FrameMain, "FrameVersion", QStringLiteral("Версия"), 0, 1300, kWidth - 120, 660);
   CBVer = Control(new QComboBox, FrameVersion, "CBVer", 120, 270, kWidth - 360, 315);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editors/text_area.h"
 #include "forms/card_frame.h"
 
 namespace vx::editors {
@@ -46,7 +47,7 @@ class CFBlok : public forms::CardFrame {
 
   QGroupBox* FrameMain;
   QGroupBox* FrameDescription;
-  QPlainTextEdit* TBDescript;
+  TextArea* TBDescript;
   QGroupBox* FrameVersion;
   QComboBox* CBVer;
   QGroupBox* FrameZone;

@@ -66,7 +66,8 @@ CFDevice::CFDevice() : CardFrame(kFormName, kWidth, kHeight) {
   FrameMain = Frame(FrameDescription, "FrameMain", QString(), 60, 260, 7020, 715);
   FrameMain->setFlat(true);
   FrameMain->setStyleSheet(QStringLiteral("QGroupBox#FrameMain { border: 0; }"));
-  TBDescript = Control(new QPlainTextEdit, FrameMain, "TBDescript", 0, 0, 7020, 715);
+  TBDescript = Control(new TextArea, FrameMain, "TBDescript", 0, 0, 7020, 715);
+  TBDescript->setMaxLength(255);
   TBDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   FrProg = Frame(this, "FrProg", QStringLiteral("Программирование прибора"), 100, 1710, 7140, 1695);

@@ -7,6 +7,7 @@
 // identifier, version and (type 11) empty schedule.
 #include <cstdint>
 
+#include "editors/text_area.h"
 #include "forms/card_frame.h"
 
 class QMenu;
@@ -32,7 +33,7 @@ class CFDevice : public forms::CardFrame {
 
   QGroupBox* FrameDescription;
   QGroupBox* FrameMain;
-  QPlainTextEdit* TBDescript;
+  TextArea* TBDescript;
   QGroupBox* FrProg;
   QLabel* LMessage;
   QLabel* L2;

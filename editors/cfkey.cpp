@@ -56,7 +56,8 @@ CFKey::CFKey() : CardFrame(kFormName, kWidth, kHeight) {
   ChBBlok = Control(new QCheckBox(QStringLiteral("Блокировать ключ")), FrameName, "ChBBlok", 4400, 300, 2600, 315);
   FrameDescription =
       Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 60, 800, kWidth - 240, 1000);
-  TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 280, kWidth - 480, 620);
+  TBDescription = Control(new TextArea, FrameDescription, "TBDescription", 120, 280, kWidth - 480, 620);
+  TBDescription->setMaxLength(255);
   FramePartition = Frame(FrameMain, "FramePartition", QStringLiteral("Раздел"), 60, 1840, kWidth - 240, 2000);
   LV = Control(new ui::ListView, FramePartition, "LV", 120, 280, kWidth - 480, 1620);
   Personal = new FramePersonal(

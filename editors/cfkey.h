@@ -7,6 +7,7 @@
 // panel with no free number refuses the key.
 #include <cstdint>
 
+#include "editors/text_area.h"
 #include "forms/card_frame.h"
 
 namespace vx::editors {
@@ -27,7 +28,7 @@ class CFKey : public forms::CardFrame {
   QComboBox* CBType;
   QCheckBox* ChBBlok;
   QGroupBox* FrameDescription;
-  QPlainTextEdit* TBDescription;
+  TextArea* TBDescription;
   QGroupBox* FramePartition;
   ui::ListView* LV;
   editors::FramePersonal* Personal;

@@ -95,10 +95,12 @@ CFObject::CFObject() : CardFrame(kFormName, kWidth, kHeight) {
   CBType->setInsertPolicy(QComboBox::NoInsert);
   CBType->lineEdit()->setMaxLength(kSiteTypeLength);
   FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 60, 1520, 7185, 1420);
-  TBDescript = Control(new QPlainTextEdit, FrameDescription, "TBDescript", 120, 300, 6945, 1000);
+  TBDescript = Control(new TextArea, FrameDescription, "TBDescript", 120, 300, 6945, 1000);
+  TBDescript->setMaxLength(255);
   TBDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FrameAddress = Frame(FrameMain, "FrameAddress", QStringLiteral("Адрес"), 60, 2980, 7185, 1420);
-  TBAdr = Control(new QPlainTextEdit, FrameAddress, "TBAdr", 120, 300, 6945, 1000);
+  TBAdr = Control(new TextArea, FrameAddress, "TBAdr", 120, 300, 6945, 1000);
+  TBAdr->setMaxLength(255);
   TBAdr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   Frame2 = Frame(this, "Frame2", QStringLiteral("Структура объекта"), 60, 5160, 7305, 4380);

@@ -3,6 +3,7 @@
 // fields are bound to the record by the metadata rows of form 1; beyond the
 // engine's save it adds a typed site type to ТИП_ОБЪЕКТА, numbers a new
 // site and gives it its root division "Персонал".
+#include "editors/text_area.h"
 #include "forms/card_frame.h"
 
 namespace vx::editors {
@@ -23,9 +24,9 @@ class CFObject : public forms::CardFrame {
   QGroupBox* FrameType;
   QComboBox* CBType;
   QGroupBox* FrameDescription;
-  QPlainTextEdit* TBDescript;
+  TextArea* TBDescript;
   QGroupBox* FrameAddress;
-  QPlainTextEdit* TBAdr;
+  TextArea* TBAdr;
   QGroupBox* Frame2;
   ui::ListView* LVItem;
 

@@ -45,7 +45,8 @@ CFPCN::CFPCN() : CardFrame(kFormName, kWidth, kHeight) {
   FrameMain->setFlat(true);
   FrameMain->setStyleSheet(QStringLiteral("QGroupBox#FrameMain { border: 0; }"));
   FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 0, kWidth - 120, 1120);
-  TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 300, kWidth - 360, 700);
+  TBDescription = Control(new TextArea, FrameDescription, "TBDescription", 120, 300, kWidth - 360, 700);
+  TBDescription->setMaxLength(255);
   TBDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   FrameExtention =

@@ -5,6 +5,7 @@
 // are shown only; a ППУ output's description says which loops trigger it.
 // A save journals the output, refreshes its tree node and, when a
 // parameter changed, marks the panel for programming.
+#include "editors/text_area.h"
 #include "forms/card_frame.h"
 
 namespace vx::editors {
@@ -22,7 +23,7 @@ class CFPCN : public forms::CardFrame {
 
   QGroupBox* FrameMain;
   QGroupBox* FrameDescription;
-  QPlainTextEdit* TBDescription;
+  TextArea* TBDescription;
   QGroupBox* FrameExtention;
   ui::ListView* lvProperty;
   QLabel* Label1;

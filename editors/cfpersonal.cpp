@@ -50,9 +50,11 @@ CFPersonal::CFPersonal() : CardFrame(kFormName, kWidth, kHeight) {
   Control(new QLabel(QStringLiteral("-")), name, "Label1", 2420, 380, 100, 330);
   Control(new QLabel(QStringLiteral("-")), name, "Label5", 4535, 380, 100, 330);
   QGroupBox* address = Frame(FrameMain, "FrameAddress", QStringLiteral("Адрес"), 0, 920, 7050, 1035);
-  TBAddress = Control(new QPlainTextEdit, address, "TBAddress", 200, 360, 6650, 560);
+  TBAddress = Control(new TextArea, address, "TBAddress", 200, 360, 6650, 560);
+  TBAddress->setMaxLength(255);
   QGroupBox* phone = Frame(FrameMain, "FrameTelephon", QStringLiteral("Телефон"), 0, 2000, 7050, 1035);
-  TBTelephone = Control(new QPlainTextEdit, phone, "TBTelephone", 200, 360, 6650, 560);
+  TBTelephone = Control(new TextArea, phone, "TBTelephone", 200, 360, 6650, 560);
+  TBTelephone->setMaxLength(50);
   QGroupBox* rang = Frame(FrameMain, "FrameRang", QStringLiteral("Должность"), 0, 3100, 7050, 840);
   CBPost = Control(new QComboBox, rang, "CBPost", 200, 360, 6650, 315);
   CBPost->setEditable(true);

@@ -6,6 +6,7 @@
 // the employee's node in the tree.
 #include <cstdint>
 
+#include "editors/text_area.h"
 #include "forms/card_frame.h"
 
 namespace vx::editors {
@@ -24,8 +25,8 @@ class CFPersonal : public forms::CardFrame {
   QLineEdit* TBSurName;
   QLineEdit* TBName;
   QLineEdit* TBLastName;
-  QPlainTextEdit* TBAddress;
-  QPlainTextEdit* TBTelephone;
+  TextArea* TBAddress;
+  TextArea* TBTelephone;
   QComboBox* CBPost;
   QComboBox* CBDivision;
   ui::ListView* LVItem;

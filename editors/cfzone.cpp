@@ -48,7 +48,8 @@ CFZone::CFZone() : CardFrame(kFormName, kWidth, kHeight) {
   CBTypeZone = Control(new QComboBox, FrameName, "CBTypeZone", 1100, 270, 3000, 315);
   CBDayNight = Control(new QCheckBox(QStringLiteral("Круглосуточная")), FrameName, "CBDayNight", 4400, 300, 2700, 255);
   FrameDescription = Frame(FrameMain, "FrameDescription", QStringLiteral("Характеристика"), 0, 740, kWidth - 120, 900);
-  TBDescription = Control(new QPlainTextEdit, FrameDescription, "TBDescription", 120, 280, kWidth - 360, 540);
+  TBDescription = Control(new TextArea, FrameDescription, "TBDescription", 120, 280, kWidth - 360, 540);
+  TBDescription->setMaxLength(255);
   TBDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FramePartition = Frame(FrameMain, "FramePartition", QStringLiteral("Раздел"), 0, 1680, kWidth - 120, 660);
   CBNumR = Control(new QComboBox, FramePartition, "CBNumR", 120, 270, kWidth - 360, 315);
@@ -224,7 +225,7 @@ std::int32_t CFZone::SaveRecord(bool isNew) {
     z.panel = Sel(model::sel::Code, cls::Panel);
     z.block = Sel(model::sel::Code, cls::Block);
     z.partition = Sel(model::sel::Code, cls::Partition);
-    z.description = forms::CleanTypedText(TBDescription->toPlainText()).left(255).toStdString();
+    z.description = forms::CleanTypedText(TBDescription->toPlainText()).toStdString();
     z.values = thresholds_.Values();
     if (const std::string refusal = TemperatureZoneRefusal(z); !refusal.empty()) {
       ui::MsgBox(QString::fromStdString(refusal), ui::vbExclamation, QStringLiteral("Температурный датчик"));

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "editors/pair_check.h"
+#include "editors/text_area.h"
 #include "editors/thresholds.h"
 #include "forms/card_frame.h"
 
@@ -30,7 +31,7 @@ class CFZone : public forms::CardFrame {
   QLabel* L3;
   QCheckBox* CBDayNight;
   QGroupBox* FrameDescription;
-  QPlainTextEdit* TBDescription;
+  TextArea* TBDescription;
   QGroupBox* FramePartition;
   QComboBox* CBNumR;
   QGroupBox* FrameExtention;

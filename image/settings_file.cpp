@@ -8,6 +8,7 @@
 
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
+#include "library/panel_status.h"
 #include "model/codes.h"
 #include "model/commands.h"
 #include "model/selection_array.h"
@@ -136,6 +137,12 @@ void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {
                 QStringLiteral("' записан, но отметить прибор как записанный не удалось.") + kCrLf +
                 QString::fromUtf8(e.what()));
     return;
+  }
+  // An open panel card shows the panel as written now.
+  try {
+    library::RefreshPanelStatus();
+  } catch (const std::exception&) {
+    // The file and the mark are written; the card shows them when it is opened again.
   }
   ui::MsgBox(text, ui::vbOKOnly + ui::vbExclamation, kExportTitle);
 }

@@ -8,18 +8,23 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include "core/command_registry.h"
 #include "core/shared_state.h"
 #include "editors/cfdevice.h"
 #include "editors/cfobject.h"
 #include "editors/fchoisetype.h"
+#include "editors/panel_card_rules.h"
 #include "editors/panel_commands.h"
 #include "forms/card_registry.h"
+#include "image/settings_file.h"
 #include "library/block_creation.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
@@ -40,6 +45,8 @@ namespace cls = model::cls;
 
 class PanelSlice : public shell::testing::MainWindowTest {
  protected:
+  // The settings file's "в файл", as the program registers it.
+  void RegisterMoreCommands(core::CommandRegistry& commands) override { image::RegisterSettingsFileCommands(commands); }
   std::vector<std::string> Rows(const std::string& sql) {
     std::vector<std::string> out;
     for (db::Recordset rs = db().OpenRecordset(sql); !rs.Eof(); rs.MoveNext()) {
@@ -341,6 +348,57 @@ TEST_F(PanelSlice, ABlockIsAddedToAPanelFromTheTree) {
   EXPECT_EQ(Long("SELECT Count(*) FROM БЛОК"), before);
   EXPECT_TRUE(boxes_.Texts().back().contains("Ошибка диска"));
   EXPECT_TRUE(main_->MenuItem("MFile")->isEnabled());
+}
+
+TEST_F(PanelSlice, AnExportToAFileShowsItsTimeInTheOpenPanelCardAtOnce) {
+  const std::int32_t panel = AddPanel([](FChoiseType* d) {
+    Choose(d->CBType, 1010);
+    Choose(d->CBVersion, 1);  // ВЕРСИЯ 3: the card offers "в файл"
+  });
+  ASSERT_NE(panel, 0);
+  const QString key = QString::fromStdString("B2" + model::FormatNodeCode(1) + model::FormatNodeCode(panel));
+  ClickOn(key, Qt::LeftButton);
+  auto* card = ui::FindForm<CFDevice>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->LMessage->text().toStdString(), kNotWrittenText.toStdString());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // "Экспорт параметров" → "в файл" on the card, the file named `name`.
+  auto exportToFile = [&](const QString& name) {
+    ui::FileDialogScript files;
+    files.Choose(dir.path() + "/" + name);
+    card->bExport_Click();
+    QMenu* menu = card->LastExportMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* toFile = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->objectName() == "MExportF") toFile = a;
+    ASSERT_TRUE(toFile && toFile->isVisible() && toFile->isEnabled());
+    menu->hide();
+    toFile->trigger();
+    ASSERT_FALSE(boxes_.Texts().empty());
+    EXPECT_TRUE(boxes_.Texts().back().startsWith("Данные успешно выгружены в файл!"))
+        << boxes_.Texts().back().toStdString();
+  };
+
+  exportToFile("PANEL1.qcf");
+  EXPECT_EQ(card->LMessage->text().toStdString(), kProgrammedText.toStdString());
+  EXPECT_EQ(card->LNow2->text().toStdString(), PanelProgrammingStatus(panel)->writtenText.toStdString());
+
+  // The card shows an earlier write; a second export replaces its time.
+  Exec("UPDATE ПРИБОР SET ВРЕМЯ_ИЗМЕНЕНИЯ=#1/2/2001 10:00:00#, ВРЕМЯ_ВЫГРУЗКИ=#1/3/2001 10:00:00# WHERE КОД_ПРИБОРА=" +
+       std::to_string(panel));
+  ClickOn(key, Qt::LeftButton);
+  card = ui::FindForm<CFDevice>();
+  ASSERT_NE(card, nullptr);
+  const QString earlier = card->LNow2->text();
+  ASSERT_EQ(earlier, PanelProgrammingStatus(panel)->writtenText);
+  Shot("panel_card_before_second_export", card);
+  exportToFile("PANEL2.qcf");
+  EXPECT_EQ(card->LMessage->text().toStdString(), kProgrammedText.toStdString());
+  EXPECT_NE(card->LNow2->text().toStdString(), earlier.toStdString());
+  EXPECT_EQ(card->LNow2->text().toStdString(), PanelProgrammingStatus(panel)->writtenText.toStdString());
+  Shot("panel_card_after_export", card);
 }
 
 }  // namespace
