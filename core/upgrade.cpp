@@ -77,7 +77,8 @@ const std::map<std::string_view, std::string_view>& Statements() {
 }
 
 // The defaults the shipped file declares for the columns the chain adds
-// without one: new rows of an upgraded file get 0 there, as on a fresh file.
+// without one: new rows of an upgraded file get 0 there, as on a fresh file
+// (the rows already there keep what they hold).
 constexpr std::string_view kShippedDefaults[] = {
     "ALTER TABLE ПРИБОР ALTER COLUMN ВЕРСИЯ LONG DEFAULT 0",
     "ALTER TABLE ПРИБОР ALTER COLUMN ЗАДЕРЖКА_ОПОВЕЩЕНИЯ LONG DEFAULT 0",

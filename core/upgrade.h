@@ -50,7 +50,10 @@ void WidenPanelData(vx::db::Database& db);
 
 // After the chain: the columns it adds get the defaults the shipped file
 // declares for them (0), so that new rows of an upgraded file are as on a
-// fresh one. Columns that have them already are left as they are.
+// fresh one. Columns that have them already are left as they are. The rows
+// already there keep what the chain gave them: the value a step wrote, or
+// Null where no step writes one (the outputs' ХАРАКТЕРИСТИКА_ЛК,
+// КОД_УСТРОЙСТВА and ЛОКАЛЬНЫЙ_НОМЕР in files older than 205).
 void RestoreShippedDefaults(vx::db::Database& db);
 
 // Whether the data file has a table named exactly "PCNDB".

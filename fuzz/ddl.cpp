@@ -1,9 +1,9 @@
 // The schema changes the layer runs (CREATE and DROP TABLE and INDEX, ALTER
 // TABLE with ADD, DROP and ALTER COLUMN and ADD CONSTRAINT) on a fresh copy
 // of the scratch database, kept for good. Whatever the statements did, the
-// file must then open again, pass SQLite's own check, and every table must
-// read: a schema change that fails leaves the file as it was, and one that
-// succeeds leaves a sound file.
+// file must then open again, pass SQLite's full check (every index against
+// its table), and every table must read: a schema change that fails leaves
+// the file as it was, and one that succeeds leaves a sound file.
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -27,10 +27,10 @@ namespace {
   std::abort();
 }
 
-std::string QuickCheck(sqlite3* handle) {
+std::string IntegrityCheck(sqlite3* handle) {
   std::string result;
   sqlite3_exec(
-      handle, "PRAGMA quick_check",
+      handle, "PRAGMA integrity_check",
       [](void* out, int, char** values, char**) {
         *static_cast<std::string*>(out) += values[0] ? values[0] : "";
         return 0;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     db::Database again = db::Database::Open(path);
-    const std::string check = QuickCheck(again.Handle());
+    const std::string check = IntegrityCheck(again.Handle());
     if (check != "ok") Fault("the file fails its check: " + check);
     for (const db::TableDef& table : again.TableDefs()) {
       db::Recordset rs = again.OpenRecordset("SELECT * FROM [" + table.name + "]");

@@ -1,7 +1,16 @@
 // ALTER TABLE … ALTER COLUMN: SQLite has no such statement. A change that
 // keeps how the column's values are stored (Text(25) to Text(50), Long to
 // Byte) only changes the table's declaration, so the declaration text is
-// rewritten in place; a change of storage class is refused.
+// rewritten in place; a change of storage class is refused, and so is one
+// that would need other indexes than the table has (a UNIQUE or a key).
+//
+// A declaration change never changes what a stored row reads: a row written
+// before its column was added holds no value for it and reads the column's
+// default, so every row gets the value it reads written into it before the
+// declaration (and with it the default) changes. Only a change to Yes/No
+// turns the values into -1 or 0, as such a column holds them; the Yes/No
+// triggers follow the new type. The table and its indexes are checked whole
+// after the rewrite.
 #include <sqlite3.h>
 
 #include <cctype>
@@ -9,6 +18,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/jet_functions.h"
+#include "platform/db/jet_translator.h"
 #include "platform/db/recordset.h"
 
 namespace vx::db {
@@ -162,9 +172,35 @@ std::string Respelled(const std::string& definition, const std::string& written,
   return to + rest;
 }
 
+// The indexes SQLite makes for a table's own constraints (UNIQUE, a key that
+// is not the row's number), each as its name and columns.
+std::vector<std::string> ConstraintIndexes(sqlite3* db, const std::string& table) {
+  std::vector<std::string> out;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT l.name, group_concat(i.name, ',') FROM pragma_index_list(?1, 'main') AS l, "
+                     "pragma_index_info(l.name, 'main') AS i WHERE l.origin IN ('u', 'pk') GROUP BY l.name "
+                     "ORDER BY l.name",
+                     -1, &q, nullptr);
+  if (!q) return {"?"};
+  sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    const auto* name = sqlite3_column_text(q, 0);
+    const auto* columns = sqlite3_column_text(q, 1);
+    out.push_back(std::string(name ? reinterpret_cast<const char*>(name) : "") + "(" +
+                  (columns ? reinterpret_cast<const char*>(columns) : "") + ")");
+  }
+  sqlite3_finalize(q);
+  return out;
+}
+
 // Whether the file's schema, with one table's declaration replaced, still
 // reads: every statement of it is made again in an empty database in
 // memory. A rewrite that fails this would leave a file that no longer opens.
+// The new declaration must also ask for exactly the constraint indexes the
+// file has for the table: one it lacks would be read from a page that does
+// not exist, and SQLite then takes the file for damaged (and refuses every
+// later write of the transaction).
 bool SchemaStillReads(sqlite3* db, const std::string& table, const std::string& newSql) {
   sqlite3* mem = nullptr;
   if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -186,8 +222,94 @@ bool SchemaStillReads(sqlite3* db, const std::string& table, const std::string& 
   }
   if (!q) sound = false;
   sqlite3_finalize(q);
+  if (sound) sound = ConstraintIndexes(mem, table) == ConstraintIndexes(db, table);
   sqlite3_close(mem);
   return sound;
+}
+
+// Turns the triggers of the connection off while it lives (the rows'
+// values are written back as they read: no relation or Yes/No trigger has
+// anything to do), and back to what they were after.
+class TriggersOff {
+ public:
+  explicit TriggersOff(sqlite3* db) : db_(db) {
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &was_);  // -1 only reads the setting
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  }
+  ~TriggersOff() { sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, was_, nullptr); }
+  TriggersOff(const TriggersOff&) = delete;
+  TriggersOff& operator=(const TriggersOff&) = delete;
+
+ private:
+  sqlite3* db_;
+  int was_ = 1;
+};
+
+// Writes into every row of the table the value its column reads now, so
+// that no row depends on the declared default any more; to a Yes/No column
+// -1 or 0, as its triggers would store it.
+void WriteValuesIntoRows(Connection& c, const std::string& table, const std::string& column, bool toBit) {
+  const std::string col = QuoteName(column);
+  const std::string value = toBit ? "CASE WHEN " + col + " IS NULL OR " + col + " = 0 THEN 0 ELSE -1 END" : col;
+  TriggersOff off(c.db);
+  c.Exec("UPDATE main." + QuoteName(table) + " SET " + col + " = " + value);
+}
+
+// The Yes/No triggers of a column, as the file names them (the names keep
+// the spelling the column was made with).
+std::vector<std::string> BitTriggersOf(Connection& c, const std::string& table, const std::string& column) {
+  std::vector<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(c.db, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?", -1, &q,
+                     nullptr);
+  if (!q) c.Fail(sqlite3_errcode(c.db));
+  BindValue(q, 1, Value(table));
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    for (char kind : {'i', 'u'})
+      if (CompareText(name, jetsql::BitTriggerName(table, column, kind)) == 0) names.push_back(name);
+  }
+  sqlite3_finalize(q);
+  return names;
+}
+
+// The table and its indexes, checked whole: every row in every index with
+// the values it reads, and every constraint holding.
+bool TableSound(Connection& c, const std::string& table) {
+  std::string quoted = "'";
+  for (char ch : table) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+  quoted += "'";
+  const std::string sql = "PRAGMA main.integrity_check(" + quoted + ")";
+  sqlite3_stmt* q = nullptr;
+  const bool sound = sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && q &&
+                     sqlite3_step(q) == SQLITE_ROW &&
+                     std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok" &&
+                     sqlite3_step(q) == SQLITE_DONE;
+  sqlite3_finalize(q);
+  return sound;
+}
+
+// Undoes a change that failed part-way. Each step runs on its own and is
+// checked: the savepoint rolled back, then released, then the schema closed
+// to writing again. Where one of them fails, or the transaction the change
+// joined can no longer write (SQLite refuses every write of a transaction
+// after it took a page for damaged), the whole transaction is rolled back:
+// the caller's statements that follow are then refused until it rolls back
+// (as after any transaction SQLite has rolled back by itself), and none is
+// committed on its own.
+void UndoAlter(Connection& c) noexcept {
+  auto run = [&](const char* sql) { return sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  c.ForgetStatements();
+  bool undone = run("ROLLBACK TO vx_alter");
+  undone = undone && run("RELEASE vx_alter");
+  undone = run("PRAGMA writable_schema = OFF") && undone;
+  // A write that changes nothing, in a savepoint of its own, tells whether
+  // the transaction still takes writes.
+  if (undone && !sqlite3_get_autocommit(c.db))
+    undone = run("SAVEPOINT vx_probe") && run("PRAGMA temp.user_version = 0") && run("ROLLBACK TO vx_probe") &&
+             run("RELEASE vx_probe");
+  if (!undone && !sqlite3_get_autocommit(c.db)) run("ROLLBACK");
+  c.ForgetStatements();
 }
 
 }  // namespace
@@ -210,6 +332,7 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
 
   std::string newSql;
   std::string column;
+  bool oldBit = false, newBit = false;
   for (auto [b, e] : DefinitionParts(sql)) {
     std::string_view part(sql.data() + b, e - b);
     if (CompareText(FirstName(part), change.column) != 0) continue;
@@ -220,9 +343,15 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
     FieldInfo newField = FieldInfoFromDeclared(column, newType);
     std::string upper;
     for (char ch : std::string(part)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    // A counter is the row's key itself: it cannot change in place.
-    if (upper.find("PRIMARY KEY") != std::string::npos || StorageOf(oldField.type) != StorageOf(newField.type))
+    // A counter is the row's key itself: it cannot change in place; nor can
+    // a column become a key, which would need an index the table lacks.
+    std::string newUpper;
+    for (char ch : change.definition) newUpper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.find("PRIMARY KEY") != std::string::npos || newUpper.find("PRIMARY KEY") != std::string::npos ||
+        StorageOf(oldField.type) != StorageOf(newField.type))
       Raise(err::Unsupported, change.column);
+    oldBit = oldField.type == FieldType::Boolean;
+    newBit = newField.type == FieldType::Boolean;
     if (newField.type == FieldType::Text && newField.size > 0) {
       sqlite3_stmt* q = nullptr;
       std::string check = "SELECT 1 FROM main." + QuoteName(table) + " WHERE length(" + QuoteName(column) + ") > " +
@@ -253,6 +382,11 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
   };
   c.Exec("SAVEPOINT vx_alter");
   try {
+    // What each row reads, written into it while the old declaration holds.
+    WriteValuesIntoRows(c, table, column, newBit && !oldBit);
+    if (oldBit && !newBit)
+      for (const std::string& trigger : BitTriggersOf(c, table, column))
+        c.Exec("DROP TRIGGER main." + QuoteName(trigger));
     const int version = readInt("PRAGMA main.schema_version");
     c.Exec("PRAGMA writable_schema = ON");
     sqlite3_stmt* u = nullptr;
@@ -265,20 +399,14 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
     if (rc != SQLITE_DONE) c.Fail(rc);
     c.Exec("PRAGMA main.schema_version = " + std::to_string(version + 1));
     c.Exec("PRAGMA writable_schema = OFF");
-    // The schema is read again here, with the file's own indexes: a
-    // declaration that needs an index the file lacks (a UNIQUE written into
-    // it) fails here, which the check in memory above cannot see, and
-    // nothing of the change is kept.
-    sqlite3_stmt* q = nullptr;
-    const bool sound = sqlite3_prepare_v2(c.db, "PRAGMA main.quick_check", -1, &q, nullptr) == SQLITE_OK && q &&
-                       sqlite3_step(q) == SQLITE_ROW &&
-                       std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
-    sqlite3_finalize(q);
-    if (!sound) Raise(err::Unsupported, change.column);
+    // The schema is read again here, and the table is checked whole under
+    // the new declaration: its rows against their constraints, its indexes
+    // against its rows.
+    if (!TableSound(c, table)) Raise(err::Unsupported, change.column);
+    if (newBit && !oldBit)
+      for (const std::string& trigger : jetsql::BitTriggers(table, column)) c.Exec(trigger);
   } catch (...) {
-    sqlite3_exec(c.db, "PRAGMA writable_schema = OFF; ROLLBACK TO vx_alter; RELEASE vx_alter", nullptr, nullptr,
-                 nullptr);
-    c.ForgetStatements();
+    UndoAlter(c);
     throw;
   }
   c.Release("vx_alter");

@@ -12,24 +12,21 @@
 
 namespace vx::db::jetsql {
 
-namespace {
-
 // A Yes/No column holds -1 or 0 only, as the engine stores it: any other
 // value written into it is made -1 (non-zero) or 0 (zero or Null) by two
 // triggers that fire only for such values.
 std::string BitTriggerName(std::string_view table, std::string_view column, char kind) {
-  return QuoteIdent("vx_bit_" + std::string(table) + "_" + std::string(column) + "_" + kind);
+  return "vx_bit_" + std::string(table) + "_" + std::string(column) + "_" + kind;
 }
-
-}  // namespace
 
 std::vector<std::string> BitTriggers(std::string_view table, std::string_view column) {
   const std::string t = QuoteIdent(table), c = QuoteIdent(column);
   const std::string when = " WHEN NEW." + c + " IS NULL OR NEW." + c + " NOT IN (0, -1) BEGIN UPDATE " + t + " SET " +
                            c + " = CASE WHEN NEW." + c + " IS NULL OR NEW." + c +
                            " = 0 THEN 0 ELSE -1 END WHERE rowid = NEW.rowid; END";
-  return {"CREATE TRIGGER " + BitTriggerName(table, column, 'i') + " AFTER INSERT ON " + t + when,
-          "CREATE TRIGGER " + BitTriggerName(table, column, 'u') + " AFTER UPDATE OF " + c + " ON " + t + when};
+  return {
+      "CREATE TRIGGER " + QuoteIdent(BitTriggerName(table, column, 'i')) + " AFTER INSERT ON " + t + when,
+      "CREATE TRIGGER " + QuoteIdent(BitTriggerName(table, column, 'u')) + " AFTER UPDATE OF " + c + " ON " + t + when};
 }
 
 JT LookupType(std::string_view upper) {
@@ -664,7 +661,7 @@ TranslatedSql Translator::AlterTable() {
     for (auto [a, b] : SplitList(p, end, 0)) {
       if (!IsName(a) || NextSig(a, b) != npos) Fail();
       for (char kind : {'i', 'u'})
-        r.statements.push_back("DROP TRIGGER IF EXISTS " + BitTriggerName(table, NameUnquoted(a), kind));
+        r.statements.push_back("DROP TRIGGER IF EXISTS " + QuoteIdent(BitTriggerName(table, NameUnquoted(a), kind)));
       r.statements.push_back("ALTER TABLE " + tableWritten + " DROP COLUMN " + NameDdl(a));
     }
     return r;

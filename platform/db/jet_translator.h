@@ -48,7 +48,10 @@ void Append(std::string& out, std::string_view t);
 
 // "name" with inner double quotes doubled.
 std::string QuoteIdent(std::string_view name);
+// The two triggers that keep a Yes/No column -1 or 0, and the name of each
+// ('i' after an insert, 'u' after an update of the column), unquoted.
 std::vector<std::string> BitTriggers(std::string_view table, std::string_view column);
+std::string BitTriggerName(std::string_view table, std::string_view column, char kind);
 
 inline std::string_view Unbracket(std::string_view name) {
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);

@@ -1,7 +1,8 @@
-// A start-up upgrade killed part-way: a child process upgrades the data file
-// and is ended before one of its writes reaches the disk; the file it leaves
-// is sound and of its old version, and the next start upgrades it to
-// exactly what an upgrade that was never interrupted gives.
+// A start-up upgrade killed part-way: a child process upgrades a data file
+// that holds a configuration and is ended before one of its writes reaches
+// the disk; the file it leaves is sound and of its old version, and the next
+// start upgrades it to exactly what an upgrade that was never interrupted
+// gives, a file whose every index agrees with its table.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "core/upgrade.h"
+#include "fixtures/configuration.h"
 #include "fixtures/data_files.h"
+#include "fixtures/index_agreement.h"
 #include "platform/db/lock_file.h"
 #include "platform/db/recordset.h"
 #include "support/failing_vfs.h"
@@ -72,7 +75,7 @@ TEST_P(KilledUpgrade, LeavesTheOldFileAndTheNextStartUpgradesItWhole) {
   const int version = GetParam();
   // The whole upgrade, never interrupted, and how many writes it makes.
   const std::string reference = Path("whole.qdx");
-  vx::fixtures::MakeDataFile(reference, version);
+  vx::fixtures::MakeConfiguredDataFile(reference, version);
   const FileState old = Read(reference);
   vx::testing::StopFailingWrites();
   ASSERT_EQ(Start(reference), VersionOutcome::Upgraded);
@@ -80,6 +83,10 @@ TEST_P(KilledUpgrade, LeavesTheOldFileAndTheNextStartUpgradesItWhole) {
   const FileState whole = Read(reference);
   ASSERT_EQ(whole.check, "ok|\n");
   ASSERT_GT(writes, 2);
+  {
+    Database db = Database::Open(reference, true, false, vx::fixtures::ShippedConnect());
+    vx::fixtures::ExpectIndexesAgreeWithTables(db);
+  }
 
   // Kill points: the first and the last write, and others at random.
   std::mt19937 random(static_cast<unsigned>(version));
@@ -95,7 +102,7 @@ TEST_P(KilledUpgrade, LeavesTheOldFileAndTheNextStartUpgradesItWhole) {
     const std::string path = Path("killed.qdx");
     for (const char* ext : {"", "-wal", "-shm"}) fs::remove(path + ext);
     fs::remove(vx::db::LockFilePath(path));
-    vx::fixtures::MakeDataFile(path, version);
+    vx::fixtures::MakeConfiguredDataFile(path, version);
     if (!StartKilledAt(path, at)) continue;
     ++killed;
     // A kill before the commit reached the log leaves the old file; after

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 #include <tuple>
 
 #include "core/upgrade.h"
+#include "fixtures/configuration.h"
 #include "fixtures/data_files.h"
 #include "fixtures/data_snapshot.h"
+#include "fixtures/index_agreement.h"
 #include "fixtures/template_cache.h"
 #include "platform/db/error.h"
 
@@ -76,6 +79,107 @@ TEST_P(EveryStartVersion, EndsAsAFreshFileOfVersion210) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, EveryStartVersion,
                          ::testing::Combine(::testing::Range(201, 211), ::testing::Bool()));
+
+// Every version the chain upgrades, on a file that holds a configuration:
+// the file is whole after the chain (SQLite's full check, every index read
+// against its table), the configuration is all there, and what the rows
+// read in the columns the chain adds is what its steps give them: Null
+// where no step writes a value into the rows that were there before the
+// column (ВЫХОД.ХАРАКТЕРИСТИКА_ЛК, КОД_УСТРОЙСТВА, ЛОКАЛЬНЫЙ_НОМЕР before
+// 205), the value a step writes otherwise; rows added afterwards get the
+// defaults of a fresh file.
+class ConfiguredStartVersion : public DataFileTest, public ::testing::WithParamInterface<int> {
+ protected:
+  long Count(Database& db, const std::string& sql, const std::vector<vx::db::Value>& values = {}) {
+    return db.OpenRecordset(sql, values)[0].ToLong();
+  }
+  // A count read from the table alone, past every index (raw SQLite).
+  long CountFromTable(Database& db, const std::string& table, const std::string& condition) {
+    const auto rows = vx::fixtures::index_agreement::SortedRows(
+        db.Handle(), "SELECT count(*) FROM main.\"" + table + "\" NOT INDEXED WHERE " + condition);
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() || rows[0].rfind("i:", 0) != 0 ? -1 : std::stol(rows[0].substr(2));
+  }
+};
+
+TEST_P(ConfiguredStartVersion, LeavesTheFileWholeAndTheConfigurationAsTheStepsGiveIt) {
+  const int version = GetParam();
+  const std::string path = Path("Integrity.qdx");
+  vx::fixtures::MakeConfiguredDataFile(path, version);
+  Database db = Open(path);
+  const std::vector<std::string> tables = {"ОБЪЕКТ", "ПОДРАЗДЕЛЕНИЕ", "ПЕРСОНАЛ",    "ПРИБОР", "БЛОК", "ВЫХОД",
+                                           "ЗОНА",   "КЛЮЧИ",         "СЧИТЫВАТЕЛЬ", "МОДЕМ",  "КАНАЛ"};
+  std::map<std::string, long> before;
+  for (const auto& t : tables) before[t] = Count(db, "SELECT Count(*) FROM " + t);
+  const long partitions = Count(db, "SELECT Count(*) FROM РАЗДЕЛ");
+  ASSERT_GT(before["ВЫХОД"], 20);
+
+  ASSERT_EQ(Check(db, path).outcome, VersionOutcome::Upgraded);
+
+  EXPECT_EQ(vx::fixtures::IntegrityCheck(db), "ok");
+  vx::fixtures::ExpectIndexesAgreeWithTables(db);
+  for (const auto& t : tables) EXPECT_EQ(Count(db, "SELECT Count(*) FROM " + t), before[t]) << t;
+  // Up to 202 the group of access points goes (U11); its keys open the
+  // access points themselves (U08), as the keys of later versions do.
+  EXPECT_EQ(Count(db, "SELECT Count(*) FROM РАЗДЕЛ"), version <= 202 ? partitions - 1 : partitions);
+  EXPECT_EQ(Rows(db, "SELECT КОД_КЛЮЧА, КОД_РАЗДЕЛА FROM [Р-К] ORDER BY КОД_КЛЮЧА, КОД_РАЗДЕЛА"),
+            (std::vector<std::string>{"1|2|", "2|3|", "3|5|", "3|6|", "4|5|"}));
+  EXPECT_EQ(Count(db, "SELECT Count(*) FROM ПОРОГ"), version >= 204 ? 2 : 0);
+  EXPECT_EQ(Rows(db, "SELECT КОД_ПРИБОРА, ВЕРСИЯ, ЗАДЕРЖКА_ОПОВЕЩЕНИЯ, Len(ДАННЫЕ) FROM ПРИБОР ORDER BY КОД_ПРИБОРА"),
+            (std::vector<std::string>{"1|0|0|34|", "2|3|0|34|", "3|2|0|34|", "4|1|0|34|", "5|0|0|34|"}));
+  EXPECT_EQ(Rows(db, "SELECT КОД_БЛОКА FROM БЛОК WHERE ВЕРСИЯ<>0 OR ВЕРСИЯ Is Null"), std::vector<std::string>{"3|"});
+
+  // The outputs: КОД_РАЗДЕЛА 0 (U07, or as stored); the columns of U18 to
+  // U20 Null in the rows that were there before them.
+  const bool devicesBefore = version >= 205;
+  const long outputs = before["ВЫХОД"];
+  EXPECT_EQ(Count(db, "SELECT Count(*) FROM ВЫХОД WHERE КОД_РАЗДЕЛА=0"), outputs);
+  EXPECT_EQ(Count(db, "SELECT Count(*) FROM ВЫХОД WHERE КОД_УСТРОЙСТВА Is Null"), devicesBefore ? 0 : outputs);
+  EXPECT_EQ(Count(db, "SELECT Count(*) FROM ВЫХОД WHERE ЛОКАЛЬНЫЙ_НОМЕР Is Null"), devicesBefore ? 0 : outputs);
+  EXPECT_EQ(Count(db, "SELECT Count(*) FROM ВЫХОД WHERE КОД_УСТРОЙСТВА=1000"), devicesBefore ? 2 : 0);
+  // The free outputs of each block as the device-type list counts them:
+  // through the index, as the rows read.
+  const std::string freeOutputs = "SELECT Count(*) FROM ВЫХОД WHERE КОД_УСТРОЙСТВА=0 AND КОД_БЛОКА=?";
+  for (int block = 1; block <= 10; ++block) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    EXPECT_EQ(Count(db, freeOutputs, {block}),
+              CountFromTable(db, "ВЫХОД", "КОД_УСТРОЙСТВА=0 AND КОД_БЛОКА=" + std::to_string(block)));
+  }
+  // Rows added now get the defaults of a fresh file, and are found.
+  db.Execute(
+      "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
+      "VALUES (1, 2, 2, 1, 5)");
+  EXPECT_EQ(Rows(db,
+                 "SELECT КОД_РАЗДЕЛА, КОД_УСТРОЙСТВА, ЛОКАЛЬНЫЙ_НОМЕР FROM ВЫХОД WHERE КОД_БЛОКА=2 AND "
+                 "НОМЕР_ВЫХОДА=5"),
+            std::vector<std::string>{"0|0|0|"});
+  EXPECT_EQ(Count(db, freeOutputs, {2}), devicesBefore ? 5 : 1);
+
+  // No row names one that is gone.
+  for (const char* orphans : {
+           "SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА NOT IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ) "
+           "OR КОД_КЛЮЧА NOT IN (SELECT КОД_КЛЮЧА FROM КЛЮЧИ)",
+           "SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА<>0 AND КОД_РАЗДЕЛА NOT IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ)",
+           "SELECT Count(*) FROM СЧИТЫВАТЕЛЬ WHERE КОД_РАЗДЕЛА NOT IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ)",
+           "SELECT Count(*) FROM ВЫХОД WHERE КОД_БЛОКА NOT IN (SELECT КОД_БЛОКА FROM БЛОК)",
+           "SELECT Count(*) FROM ВЫХОД WHERE КОД_УСТРОЙСТВА<>0 AND КОД_УСТРОЙСТВА NOT IN "
+           "(SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО)",
+           "SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_БЛОКА NOT IN (SELECT КОД_БЛОКА FROM БЛОК)",
+           "SELECT Count(*) FROM ФУНКЦИЯ WHERE КОД_УСТРОЙСТВА NOT IN (SELECT КОД_УСТРОЙСТВА FROM УСТРОЙСТВО)",
+           "SELECT Count(*) FROM ПОРОГ WHERE IDZone NOT IN (SELECT КОД_ЗОНЫ FROM ЗОНА)",
+           "SELECT Count(*) FROM БЛОК WHERE КОД_ПРИБОРА NOT IN (SELECT КОД_ПРИБОРА FROM ПРИБОР)",
+       })
+    EXPECT_EQ(Count(db, orphans), 0) << orphans;
+
+  // The next start only syncs, and the file stays whole.
+  const auto rows = AllRows(db);
+  EXPECT_EQ(Check(db, path).outcome, VersionOutcome::Synced);
+  EXPECT_EQ(AllRows(db), rows);
+  EXPECT_EQ(vx::fixtures::IntegrityCheck(db), "ok");
+  vx::fixtures::ExpectIndexesAgreeWithTables(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ConfiguredStartVersion, ::testing::Range(201, 210));
 
 TEST(UpgradeSequence, IsGivenForVersions201To209Only) {
   for (int v : {0, 200, 210, 211, -1}) EXPECT_TRUE(UpgradeSequence(v).empty()) << v;
