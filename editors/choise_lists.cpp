@@ -121,7 +121,8 @@ std::vector<ChoiceItem> BlockEquipmentItems(std::int32_t panel) {
 
 std::vector<ChoiceItem> DeviceTypeItems(std::int32_t panel, std::int32_t block) {
   const std::optional<std::int32_t> unit = DisplayUnitVersionOf(panel);
-  const std::int32_t free = Count("SELECT Count(*) FROM ВЫХОД where КОД_УСТРОЙСТВА=0 and КОД_БЛОКА=?", {block});
+  // Outputs written before the device column existed hold Null there: free too.
+  const std::int32_t free = Count("SELECT Count(*) FROM ВЫХОД where Nz(КОД_УСТРОЙСТВА,0)=0 and КОД_БЛОКА=?", {block});
   std::vector<ChoiceItem> items;
   vx::db::Recordset rs = Db().OpenRecordset(
       std::string("SELECT КОД_ТИПА_УСТРОЙСТВА, НАИМЕНОВАНИЕ, ЛИМИТ FROM ТИП_УСТРОЙСТВА where ") +

@@ -304,6 +304,11 @@ TEST_F(ChoiseType, DeviceModeOffersTheTypesThatFitTheBlockAndTheirLimit) {
   const std::vector<std::int32_t> limited = offered();
   EXPECT_EQ(std::count(limited.begin(), limited.end(), 1), 0);
   Exec("UPDATE ТИП_УСТРОЙСТВА SET ЛИМИТ=" + std::to_string(limit1) + " WHERE КОД_ТИПА_УСТРОЙСТВА=1");
+  // Outputs written before the device column existed hold Null there (an
+  // upgraded older file): they are free as much as those holding 0.
+  Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=Null WHERE КОД_БЛОКА=4 AND КОД_УСТРОЙСТВА=0");
+  EXPECT_EQ(offered(), three);
+  Exec("UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=0 WHERE КОД_БЛОКА=4 AND КОД_УСТРОЙСТВА Is Null");
   // Without a display unit the list is not narrowed by it and nothing fails.
   Exec("DELETE * FROM БЛОК WHERE КОД_ТБ=9");
   EXPECT_EQ(offered(), three);
