@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "library/panel_marks.h"
 #include "library/panel_status.h"
@@ -113,64 +114,70 @@ class WriteFixture : public ProgrammerTest {
   int cardRefreshes_ = 0;
 };
 
-class WriteFaults : public WriteFixture, public ::testing::WithParamInterface<int> {};
+// What becomes of one block's request: the answer lost or garbled (the
+// programmer has stored the block), or no answer and nothing stored.
+struct BlockFault {
+  const char* name;
+  test::Fault fault;
+  bool taken;
+  int graceMs;  // how long a missing answer is waited for
+};
+const BlockFault kBlockFaults[] = {
+    {"AnswerLost", test::Fault::LostReply, true, 400},
+    {"AnswerGarbled", test::Fault::BadCheck, true, 3000},
+    {"BlockNeverTaken", test::Fault::Silent, false, 400},
+};
+
+class WriteFaults : public WriteFixture, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 class WriteMarks : public WriteFixture {};
 
 TEST_P(WriteFaults, AnAnswerGoneAstrayNeverEndsInSuccessWithAWrongFile) {
-  using test::Fault;
-  const int type = GetParam();
+  const int type = std::get<0>(GetParam());
+  const BlockFault& f = kBlockFaults[std::get<1>(GetParam())];
   const int size = *model::PanelImageSize(type, model::ImageUse::ProgrammerFile);
   const int blocks = size / kBlockSize;
   const auto [a, b] = SignatureOf(type);
   const library::ImageBytes image = PatternImage(static_cast<std::size_t>(size) + 1, a, b);
   const std::set<int> positions = {0, blocks / 2, blocks - 1};
-  struct FaultCase {
-    const char* name;
-    Fault fault;
-    bool taken;  // the programmer stores the block
-  };
-  const FaultCase faults[] = {
-      {"the answer lost", Fault::LostReply, true},
-      {"the answer garbled", Fault::BadCheck, true},
-      {"the block never taken", Fault::Silent, false},
-  };
   for (int position : positions) {
-    for (const FaultCase& f : faults) {
-      SCOPED_TRACE(std::string(f.name) + " at block " + std::to_string(position) + " of " + std::to_string(blocks));
-      MarkWrittenLongAgo();
-      const Texts texts =
-          Write(type, f.fault, WriteBlock, position, 1, f.taken && f.fault == Fault::BadCheck ? 3000 : 400);
-      ASSERT_EQ(texts.size(), 1u);
-      const test::ProgBytes file = emulator_->File(1);
-      // Every block goes out once, and none from beyond the image.
-      EXPECT_EQ(emulator_->CountOf(WriteBlock), blocks);
-      EXPECT_LE(file.size(), static_cast<std::size_t>(size));
-      const bool last = position == blocks - 1;
-      if (f.taken && !last) {
-        // The file is whole: the verification proves it.
-        EXPECT_EQ(texts[0], T(kWrittenText));
-        ASSERT_EQ(file.size(), static_cast<std::size_t>(size));
-        EXPECT_TRUE(std::equal(file.begin(), file.end(), image.begin()));
-        EXPECT_EQ(Mark(), 0);
-        EXPECT_EQ(JournalRows(), 1);
-        continue;
-      }
-      EXPECT_NE(texts[0], T(kWrittenText));
-      if (last) {
-        // The next attempt would carry a block from beyond the image.
-        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("SendPocket error!\n"))) << texts[0].toStdString();
-        const QString reason = texts[0].mid(18);
-        EXPECT_FALSE(reason.isEmpty());
-        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << reason.toStdString();
-      }
-      ExpectMarkedChanged();
+    SCOPED_TRACE(std::string(f.name) + " at block " + std::to_string(position) + " of " + std::to_string(blocks));
+    MarkWrittenLongAgo();
+    const Texts texts = Write(type, f.fault, WriteBlock, position, 1, f.graceMs);
+    ASSERT_EQ(texts.size(), 1u);
+    const test::ProgBytes file = emulator_->File(1);
+    // Every block goes out once, and none from beyond the image.
+    EXPECT_EQ(emulator_->CountOf(WriteBlock), blocks);
+    EXPECT_LE(file.size(), static_cast<std::size_t>(size));
+    const bool last = position == blocks - 1;
+    if (f.taken && !last) {
+      // The file is whole: the verification proves it.
+      EXPECT_EQ(texts[0], T(kWrittenText));
+      ASSERT_EQ(file.size(), static_cast<std::size_t>(size));
+      EXPECT_TRUE(std::equal(file.begin(), file.end(), image.begin()));
+      EXPECT_EQ(Mark(), 0);
+      EXPECT_EQ(JournalRows(), 1);
+      continue;
     }
+    EXPECT_NE(texts[0], T(kWrittenText));
+    if (last) {
+      // The next attempt would carry a block from beyond the image.
+      EXPECT_TRUE(texts[0].startsWith(QStringLiteral("SendPocket error!\n"))) << texts[0].toStdString();
+      const QString reason = texts[0].mid(18);
+      EXPECT_FALSE(reason.isEmpty());
+      EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << reason.toStdString();
+    }
+    ExpectMarkedChanged();
   }
 }
 
-std::string TypeName(const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); }
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+  return "Type" + std::to_string(std::get<0>(info.param)) + "_" + kBlockFaults[std::get<1>(info.param)].name;
+}
 
-INSTANTIATE_TEST_SUITE_P(EveryProgrammerFile, WriteFaults, ::testing::ValuesIn(ProgrammerTypes()), TypeName);
+INSTANTIATE_TEST_SUITE_P(EveryProgrammerFile, WriteFaults,
+                         ::testing::Combine(::testing::ValuesIn(ProgrammerTypes()),
+                                            ::testing::Range(0, static_cast<int>(std::size(kBlockFaults)))),
+                         CaseName);
 
 // The image sizes the window writes: every one of the table's.
 TEST(ProgrammerFileSizes, TheTableCoversEveryTypeTheWindowWrites) {
