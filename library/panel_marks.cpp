@@ -66,6 +66,12 @@ bool MarkPanelWritten(std::int32_t panel) {
   return true;
 }
 
+void MarkPanelPartlyWritten(std::int32_t panel) {
+  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=?",
+                                   {vx::db::Value(panel)});
+  PanelMarksChanged(panel);
+}
+
 std::int32_t GeneratePanelIdentifier(std::int32_t panel) {
   vx::db::Database& db = core::Shared().LocalBase;
   std::int32_t found = 0;

@@ -18,6 +18,14 @@ void MarkPanelChanged(std::int32_t panel);
 // Marks the panel written and journals operation 10 for it. Always true.
 bool MarkPanelWritten(std::int32_t panel);
 
+// Marks the panel changed after a transfer of its image that failed once it
+// had begun (a programming run over the COM port, a programmer file written
+// in part): what the panel or the file now holds may be part of an image,
+// so the panel must be programmed again. Unlike MarkPanelChanged it does not
+// wait for PanelChanged and shows no reminder (the failure has been told).
+// The written time and the journal are left alone. Tells the listener.
+void MarkPanelPartlyWritten(std::int32_t panel);
+
 // Who is told that a panel's changed or written mark was set (the program
 // refreshes the panel's node, whose colour shows the marks). MarkPanelChanged
 // and MarkPanelWritten tell it; code that sets a mark itself calls

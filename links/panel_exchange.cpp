@@ -12,6 +12,7 @@
 #include "core/shared_state.h"
 #include "forms/card_registry.h"
 #include "library/panel_image.h"
+#include "library/panel_marks.h"
 #include "library/panel_status.h"
 #include "library/window_lock.h"
 #include "links/flog.h"
@@ -101,6 +102,27 @@ void RefreshPanelNode(std::int32_t panel) {
   } catch (const std::exception&) {
     // Without the tree there is no node to colour.
   }
+}
+
+// Whether a request of a programming run writes the panel's configuration
+// (not the identity, the scramble table or a probe).
+bool IsConfigurationRequest(int family, int command) {
+  if (family == kOlminFamily) {
+    switch (command) {
+      case olmin::kPanelSettings:
+      case olmin::kZoneSettings:
+      case olmin::kOutputSettings:
+      case olmin::kKey:
+      case olmin::kWeekly:
+      case olmin::kDated:
+      case olmin::kHolidays:
+      case olmin::kClearLog: return true;
+      default: return false;
+    }
+  }
+  if (family == kPeltanFamily)
+    return command == peltan::kPanelSettings || command == peltan::kClock || command == peltan::kOutputSettings;
+  return false;
 }
 
 void RefreshOpenPanelCard() {
@@ -227,6 +249,8 @@ bool PanelLink::SendPanelCommand(int command, bool rebuild, bool scramble, int f
     port_->Output(SendBuffer);
     sent = true;
     PendingCommand = command;
+    if (exchange_.intent == Intent::Program && IsConfigurationRequest(family, command))
+      exchange_.configurationPending = true;
     PumpEvents();
     if (timers_) {
       timers_->ArmPump();
@@ -273,6 +297,7 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
     if (readingLog_ && result != ExchangeResult::SilentEnd) ShowLogWindow();
     readingLog_ = false;
     if (port_->IsOpen()) port_->Close();
+    if (result != ExchangeResult::Programmed) MarkPartlyProgrammed();
     const ResultMessage message = ExchangeResultMessage(result);
     if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
     if (result == ExchangeResult::Programmed && hooks_.programmed) hooks_.programmed();
@@ -281,6 +306,26 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
     // The exchange is over whatever its tidying meets; the end is still announced below.
   }
   if (hooks_.ended) hooks_.ended(result);
+}
+
+void PanelLink::MarkPartlyProgrammed() {
+  const bool mayHoldPart = exchange_.intent == Intent::Program && exchange_.MayHoldPartOfConfiguration();
+  exchange_.configurationTaken = exchange_.configurationPending = false;
+  if (!mayHoldPart || exchange_.panel == 0) return;
+  try {
+    library::MarkPanelPartlyWritten(exchange_.panel);
+    if (hooks_.panelMarked) hooks_.panelMarked(exchange_.panel);
+    library::RefreshPanelStatus();
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);
+  }
+}
+
+// The panel answered the configuration request under way: taken, or refused.
+void PanelLink::ConfigurationAnswered(bool taken) {
+  if (!exchange_.configurationPending) return;
+  exchange_.configurationPending = false;
+  if (taken) exchange_.configurationTaken = true;
 }
 
 void PanelLink::FinishQuietly() {
@@ -400,6 +445,7 @@ void PanelLink::HandleOlminReply() {
       return;
     case kDoneAnswer:
       if (sequence_ == Sequence::Olmin && exchange_.intent == Intent::Program && PendingCommand != olmin::kIdentity) {
+        ConfigurationAnswered(true);
         OlminProgrammingStep(1);
         return;
       }
@@ -409,7 +455,10 @@ void PanelLink::HandleOlminReply() {
         return;
       }
       break;
-    case kRefusalAnswer: EndPanelExchange(ExchangeResult::JumperError); return;
+    case kRefusalAnswer:
+      ConfigurationAnswered(false);
+      EndPanelExchange(ExchangeResult::JumperError);
+      return;
     default: break;
   }
   // An answer that fits no request under way.
@@ -538,10 +587,12 @@ void PanelLink::HandlePeltanReply() {
       hooks_.handleLogReply();
       return;
     }
+    ConfigurationAnswered(true);
     PeltanProgrammingStep(1);
     return;
   }
   if (verdict == PeltanVerdict::Refused || logCommand) {
+    if (verdict == PeltanVerdict::Refused) ConfigurationAnswered(false);
     ++RetryCount;
     if (RetryCount >= 5) {
       EndPanelExchange(verdict == PeltanVerdict::Refused ? ExchangeResult::PanelError : ExchangeResult::JumperError);

@@ -159,6 +159,13 @@ struct Exchange {
   Intent intent = Intent::None;
   std::int32_t panel = 0;  // the panel's record; 0: the panel has none
   std::int32_t key = 0;    // the key record that the next key request carries
+  // Whether the panel may hold part of a new configuration: it acknowledged
+  // a configuration request of the programming run, or one went out and has
+  // not been refused. A run that ends otherwise than programmed then marks
+  // the panel changed.
+  bool configurationTaken = false;
+  bool configurationPending = false;
+  bool MayHoldPartOfConfiguration() const { return configurationTaken || configurationPending; }
   // The panel type of the family (11, 17), 0 for none.
   int PanelType() const { return family == kOlminFamily ? 11 : family == kPeltanFamily ? 17 : 0; }
 };
@@ -222,7 +229,10 @@ class PanelLink {
   // Acts on the complete reply in ReceiveBuffer.
   void HandlePanelReply(int family);
   // Ends the exchange: time-out stopped, progress closed, pending command
-  // and cancel cleared, port closed, the result shown.
+  // and cancel cleared, port closed, the result shown. A programming run
+  // that ends otherwise than programmed once the panel may hold part of its
+  // configuration marks the panel changed first (its node and an open card
+  // show it).
   void EndPanelExchange(ExchangeResult result);
 
   // The ticks of the main window's two timers.
@@ -300,6 +310,8 @@ class PanelLink {
   void PeltanRetryPath();
   void ReopenPort();
   void FinishQuietly();
+  void MarkPartlyProgrammed();
+  void ConfigurationAnswered(bool taken);
   bool SendOrFail(int command, bool rebuild, bool scramble);
   void FinishLogReading();
   void ShowLogWindow();

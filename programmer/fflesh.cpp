@@ -16,6 +16,7 @@
 #include "core/shared_state.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
+#include "library/panel_status.h"
 #include "model/codes.h"
 #include "model/panel_image_size.h"
 #include "platform/serial/serial_error.h"
@@ -93,6 +94,7 @@ void FFlesh::FormLoad() {
   sendPhase_ = true;
   blockIndex_ = 0;
   failureCount_ = 0;
+  fileTouched_ = false;
   exportSize_ =
       model::PanelImageSize(SelectionCell(model::sel::Type, model::cls::Panel), model::ImageUse::ProgrammerFile)
           .value_or(0);
@@ -142,6 +144,7 @@ namespace {
 // What a failure of the port is called in the message (the serial layer's
 // own descriptions are not for the user).
 QString PortFailureText(const std::exception& e) {
+  if (dynamic_cast<const ExchangeFailure*>(&e)) return QString::fromUtf8(e.what());
   const auto* failure = dynamic_cast<const serial::SerialError*>(&e);
   switch (failure ? failure->Number() : 0) {
     case serial::err::PortNotOpen: return QStringLiteral("Порт программатора закрыт.");
@@ -204,6 +207,8 @@ void FFlesh::Start() {
   TimerInOut->setInterval(static_cast<int>(Timing().tick.count()));
   if (ProgrammerWriteMode()) {
     currentRequest_ = OpenForWrite;
+    fileTouched_ = false;
+    panel_ = SelectionCell(model::sel::Code, model::cls::Panel);
     blockCount_ = exportSize_ / kBlockSize;
     // An image shorter than the file it is written to is not delivered:
     // the file would carry bytes that are not the panel's.
@@ -229,11 +234,14 @@ void FFlesh::Start() {
 }
 
 void FFlesh::CopyBlockToPacket(std::uint8_t* payload) {
+  // The blocks of the file are those of the image: the last one's answer
+  // lost moves the index past them, and what lies beyond (the builder's
+  // trailing byte, or nothing) is not the panel's.
   const library::ImageBytes& image = library::ExportBuffer();
-  for (int j = 0; j < kBlockSize; ++j) {
-    const std::size_t i = static_cast<std::size_t>(blockIndex_) * kBlockSize + static_cast<std::size_t>(j);
-    payload[j] = i < image.size() ? image[i] : 0;
-  }
+  const std::size_t from = static_cast<std::size_t>(blockIndex_) * kBlockSize;
+  if (blockIndex_ < 0 || blockIndex_ >= blockCount_ || from + kBlockSize > image.size())
+    throw ExchangeFailure(kBeyondImageText);
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), kBlockSize, payload);
   ++blockIndex_;
   ProgressBar1->setValue(static_cast<int>(std::min<long>(blockIndex_, ProgressBar1->maximum())));
 }
@@ -274,12 +282,16 @@ void FFlesh::Tick() {
   if (ended_) return;
   try {
     if (sendPhase_) {
+      if (exchangeMode_ == 1 && currentRequest_ == WriteBlock) fileTouched_ = true;
       if (SendProgrammerPacket(currentRequest_, fileNumber_)) sendPhase_ = false;
     } else {
-      if (ReceiveProgrammerReply())
+      if (ReceiveProgrammerReply()) {
         ActOnReply();
-      else
+      } else {
+        // An open whose answer went astray may have emptied the file.
+        if (exchangeMode_ == 1 && currentRequest_ == OpenForWrite) fileTouched_ = true;
         Failure();
+      }
       sendPhase_ = true;
     }
   } catch (const std::exception& e) {
@@ -296,10 +308,12 @@ void FFlesh::ActOnReply() {
   if (exchangeMode_ == 1) {
     switch (currentRequest_) {
       case OpenForWrite:
-        if (status == 0)
+        if (status == 0) {
+          fileTouched_ = true;
           currentRequest_ = WriteBlock;
-        else
+        } else {
           Failure();
+        }
         return;
       case WriteBlock:
         if (status == 0) {
@@ -355,7 +369,9 @@ void FFlesh::ActOnReply() {
       else if (status != 0 || incomplete_)
         Say(kVerifyFailedText);
       else {
-        library::MarkPanelWritten(SelectionCell(model::sel::Code, model::cls::Panel));
+        library::MarkPanelWritten(panel_);
+        fileTouched_ = false;
+        library::RefreshPanelStatus();
         Say(kWrittenText);
       }
       return End();
@@ -458,6 +474,15 @@ void FFlesh::End() {
   ended_ = true;
   TimerInOut->stop();
   port_.Close();
+  if (fileTouched_) {
+    fileTouched_ = false;
+    try {
+      library::MarkPanelPartlyWritten(panel_);
+      library::RefreshPanelStatus();
+    } catch (const std::exception& e) {
+      ui::ShowSystemError(e);
+    }
+  }
   ui::UnloadForm(this);
 }
 

@@ -14,12 +14,15 @@
 // the size its signature names, and is imported as far as it goes, as long
 // as it holds a whole image of its panel type and no block was lost on the
 // way. Every path that does not end in a verified write or such a read says
-// so, and nothing is marked or imported then.
+// so, and nothing is marked written or imported then; a write that ends so
+// once the programmer may have begun the file marks the panel changed (the
+// file may hold part of an image, and the panel must be programmed again).
 #include <QDialog>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/serial/comm_port.h"
 #include "platform/ui/window_registry.h"
@@ -67,6 +70,18 @@ inline constexpr char kTypeClashText[] =
 inline constexpr char kWrittenText[] = "Запись параметров прибора завершена!";
 inline constexpr char kShortImageText[] = "Образ параметров прибора неполон: запись в программатор невозможна!";
 inline constexpr char kNoImporterText[] = "Импорт прочитанных параметров недоступен.";
+// Shown under "SendPocket error!" when the write would go on past the end of
+// the image: the answer to the last block never came.
+inline constexpr char kBeyondImageText[] =
+    "Программатор не подтвердил запись последнего блока образа. Повторите запись.";
+
+// A failure of the exchange that no step foresees; the tick shows
+// "SendPocket error!" with its text (for the user), closes the port and
+// unloads the window.
+class ExchangeFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class FFlesh : public QDialog, public ui::FormEvents {
   Q_OBJECT
@@ -89,8 +104,10 @@ class FFlesh : public QDialog, public ui::FormEvents {
   void Tick();
 
   // Packet-level operations. A failure of the port while a packet is
-  // written is raised (serial::SerialError); the tick that sent it shows
-  // "SendPocket error!", closes the port and unloads the window.
+  // written is raised (serial::SerialError), and so is a block asked for
+  // from beyond the image (ExchangeFailure: it is never padded and
+  // written); the tick that sent it shows "SendPocket error!", closes the
+  // port and unloads the window.
   bool SendProgrammerPacket(std::uint8_t command, std::uint8_t file);
   bool ReceiveProgrammerReply();
   void CopyBlockToPacket(std::uint8_t* payload);
@@ -140,6 +157,10 @@ class FFlesh : public QDialog, public ui::FormEvents {
   bool abandoned_ = false;   // the third failure closed the file
   bool incomplete_ = false;  // the file ended before its image did
   bool lostBlock_ = false;   // a block's reply went missing: what follows may be shifted
+  // The programmer may have begun the file (an open not refused, a block
+  // sent): an end without a verified write marks the panel changed.
+  bool fileTouched_ = false;
+  std::int32_t panel_ = 0;  // the panel whose image is written
 };
 
 // The openers. Each loads FFlesh, looks for the programmer and shows the

@@ -79,6 +79,27 @@ TEST_F(PanelMarks, EveryMarkSetIsToldToTheListener) {
   EXPECT_EQ(told.size(), 3u);
 }
 
+// A transfer that failed part-way marks the panel changed whatever the
+// edit flag says, without the reminder, and keeps the written time.
+TEST_F(PanelMarks, APartlyWrittenPanelIsMarkedChangedWithoutAReminder) {
+  auto& s = core::Shared();
+  s.PanelChanged = false;
+  s.ReminderSetting = false;
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=NULL, ВРЕМЯ_ВЫГРУЗКИ=#1/2/2020# WHERE КОД_ПРИБОРА=1");
+  std::vector<std::int32_t> told;
+  SetPanelMarksListener([&](std::int32_t panel) { told.push_back(panel); });
+  ui::ModalScript modal;
+  MarkPanelPartlyWritten(1);
+  SetPanelMarksListener({});
+  EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1").ToLong(), 1);
+  EXPECT_FALSE(One("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=1").IsNull());
+  EXPECT_EQ(One("SELECT Format(ВРЕМЯ_ВЫГРУЗКИ, 'yyyy') FROM ПРИБОР WHERE КОД_ПРИБОРА=1").ToText(), "2020");
+  EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2").ToLong(), 0);
+  EXPECT_EQ(One("SELECT Count(*) FROM Journal").ToLong(), 0);
+  EXPECT_EQ(told, std::vector<std::int32_t>{1});
+  EXPECT_TRUE(modal.Shown().isEmpty());
+}
+
 TEST_F(PanelMarks, AnIdentifierIsNeverTakenTwiceAndTheSearchEnds) {
   // Panel 2 already holds the identifier the first draws give.
   Exec("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=1 WHERE КОД_ПРИБОРА=2");

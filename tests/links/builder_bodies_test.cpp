@@ -1,7 +1,8 @@
 // Programming with the program's own image builder: what the emulated panel
 // stores is, body for body, what the builder makes for that panel (and each
 // of its keys), in every panel mode; and an open panel card hears of a
-// finished programming run.
+// finished programming run, and of one that failed after the panel took
+// part of its configuration.
 #include <gtest/gtest.h>
 
 #include "image/panel_image.h"
@@ -117,8 +118,10 @@ TEST_F(BuilderBodies, APeltanPanelStoresWhatTheBuilderMakesInEachMode) {
 
 TEST_F(BuilderBodies, AFailingBuildSendsNothingAndEndsTheRun) {
   // A key whose record cannot be built stops the run: nothing after it
-  // reaches the panel and the panel is not marked written.
-  db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=3");
+  // reaches the panel and the panel is not marked written; it has taken
+  // part of its configuration, so it is marked changed and an open card
+  // shows it.
+  db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=3");
   library::SetPanelImageBuilder([](std::int32_t id, const library::PanelImageRequest& request) {
     if (id == 46 && request.keyCode == 103) {
       library::PanelImageResult r;
@@ -135,19 +138,26 @@ TEST_F(BuilderBodies, AFailingBuildSendsNothingAndEndsTheRun) {
   ASSERT_TRUE(Program(kOlminPanel, 11));
   EXPECT_NE(result, ExchangeResult::Programmed);
   EXPECT_EQ(panel.Count(49), 0);
-  EXPECT_EQ(refreshed, 0);
+  EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 1);
 }
 
-TEST_F(BuilderBodies, TheOpenPanelCardHearsOfASuccessfulRunOnly) {
+TEST_F(BuilderBodies, TheOpenPanelCardHearsOfARunThatChangedThePanel) {
   struct Case {
-    bool silent;
+    const char* name;
+    std::optional<Misbehaviour> fault;
     int refreshes;
+    std::int32_t mark;  // what the card reads when refreshed
   };
-  for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
-    SCOPED_TRACE(c.silent);
+  const Case cases[] = {
+      {"programmed", std::nullopt, 1, 0},
+      {"the last command unanswered", Misbehaviour{Fault::Silence, 8}, 1, 1},
+      {"the first command refused five times", Misbehaviour{Fault::Refusal, 2, 5}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PeltanEmulator panel;
-    if (c.silent) panel.Misbehave({Fault::Silence, 8});
+    if (c.fault) panel.Misbehave(*c.fault);
     MapPorts({panel.DevicePath()});
     ui::MessageBoxScript boxes;
     int refreshed = 0;
@@ -160,9 +170,7 @@ TEST_F(BuilderBodies, TheOpenPanelCardHearsOfASuccessfulRunOnly) {
     ASSERT_TRUE(Program(kPeltanPanel, 17));
     EXPECT_EQ(refreshed, c.refreshes);
     // The card reads the marks after they are written.
-    if (c.refreshes) {
-      EXPECT_EQ(written, 0);
-    }
+    EXPECT_EQ(written, c.mark);
   }
 }
 

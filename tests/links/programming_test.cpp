@@ -3,6 +3,7 @@
 // of the panel ending the exchange with its message.
 #include <gtest/gtest.h>
 
+#include "library/panel_status.h"
 #include "links/link_fixture.h"
 #include "platform/ui/message_box.h"
 
@@ -427,6 +428,84 @@ TEST_F(Programming, PeltanRejectionsRepeatUntilTheFifth) {
       EXPECT_EQ(link.RetryCount, 0);
     }
   }
+}
+
+// A run that fails once the panel may have taken part of its configuration
+// leaves the panel marked changed (the tree's colour, an open card and the
+// exit check say it must be programmed again); one that fails before any
+// configuration went out, or whose only configuration request the panel
+// refused, leaves the marks as they were. The written time and the journal
+// are never touched by a failed run.
+TEST_F(Programming, ARunThatFailsOnceItHasWrittenMarksThePanelChanged) {
+  struct Case {
+    const char* name;
+    int type;
+    std::optional<Misbehaviour> fault;  // nullopt: no panel on any port
+    bool changed;
+  };
+  const Case cases[] = {
+      {"type 11: no panel", 11, std::nullopt, false},
+      {"type 11: the identity unanswered", 11, Misbehaviour{Fault::Silence, 120}, false},
+      {"type 11: the table refused", 11, Misbehaviour{Fault::Refusal, 129}, false},
+      {"type 11: the first configuration refused", 11, Misbehaviour{Fault::Refusal, 44}, false},
+      {"type 11: the first configuration unanswered", 11, Misbehaviour{Fault::Silence, 44}, true},
+      {"type 11: a garbled answer to the zones", 11, Misbehaviour{Fault::BadCheck, 119}, true},
+      {"type 11: the second key refused", 11, Misbehaviour{Fault::Refusal, 46, 1, 1}, true},
+      {"type 11: a bad status to a weekly record", 11, Misbehaviour{Fault::BadStatus, 49}, true},
+      {"type 11: an unknown answer to a dated record", 11, Misbehaviour{Fault::UnknownCode, 67, 1, 30}, true},
+      {"type 11: the log clear unanswered", 11, Misbehaviour{Fault::Silence, 22}, true},
+      {"type 17: no panel", 17, std::nullopt, false},
+      {"type 17: the first command refused five times", 17, Misbehaviour{Fault::Refusal, 2, 5}, false},
+      {"type 17: the first command's answer cut", 17, Misbehaviour{Fault::CutFrame, 2}, true},
+      {"type 17: five garbled answers to the first command", 17, Misbehaviour{Fault::BadCheck, 2, 5}, true},
+      {"type 17: the clock refused five times", 17, Misbehaviour{Fault::Refusal, 6, 5}, true},
+      {"type 17: the last command unanswered", 17, Misbehaviour{Fault::Silence, 8}, true},
+  };
+  int refreshes = 0;
+  library::SetPanelStatusRefresh([&] { ++refreshes; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t panel = c.type == 11 ? kOlminPanel : kPeltanPanel;
+    const QString node = QString::fromUtf8(c.type == 11 ? "B200000020000003" : "B200000010000010");
+    const std::string row = " WHERE КОД_ПРИБОРА=" + std::to_string(panel);
+    // The colours of the panel's node, changed and written.
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=1" + row);
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
+    ASSERT_NE(tree().Node(node), nullptr);
+    const QColor changedColour = tree().Node(node)->ForeColor();
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=NULL, ВРЕМЯ_ВЫГРУЗКИ=#1/2/2020 3:04:05#, ДАТА_ВВОДА=NULL" + row);
+    Exec("DELETE FROM Journal");
+    tree::RefreshTree(tree::RefreshKind::Insert, 0, 0, 1, 0, false);
+    const QColor writtenColour = tree().Node(node)->ForeColor();
+    ASSERT_NE(changedColour, writtenColour);
+
+    OlminEmulator olmin(3, kOlminIdentity);
+    PeltanEmulator peltan;
+    if (c.fault) {
+      (c.type == 11 ? static_cast<PanelEmulator&>(olmin) : peltan).Misbehave(*c.fault);
+      MapPorts({c.type == 11 ? olmin.DevicePath() : peltan.DevicePath()});
+    } else {
+      MapPorts({});
+    }
+    ui::MessageBoxScript boxes;
+    ended = false;
+    refreshes = 0;
+    c.type == 11 ? ProgramOlmin() : ProgramPeltan();
+    if (c.fault) {
+      ASSERT_TRUE(RunExchange());
+      EXPECT_NE(result, ExchangeResult::Programmed);
+    }
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР" + row).ToLong(), c.changed ? 1 : 0);
+    EXPECT_EQ(One("SELECT ВРЕМЯ_ИЗМЕНЕНИЯ FROM ПРИБОР" + row).IsNull(), !c.changed);
+    EXPECT_EQ(One("SELECT Format(ВРЕМЯ_ВЫГРУЗКИ, 'yyyy') FROM ПРИБОР" + row).ToText(), "2020");
+    EXPECT_EQ(One("SELECT Count(*) FROM Journal").ToLong(), 0);
+    ASSERT_NE(tree().Node(node), nullptr);
+    EXPECT_EQ(tree().Node(node)->ForeColor(), c.changed ? changedColour : writtenColour);
+    EXPECT_EQ(refreshes > 0, c.changed) << "an open card shows the mark";
+  }
+  library::SetPanelStatusRefresh({});
 }
 
 TEST_F(Programming, ACancelEndsAWaitingExchangeSilently) {

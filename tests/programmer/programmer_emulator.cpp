@@ -106,6 +106,24 @@ void ProgrammerEmulator::Reply(ProgBytes reply, bool badCheck, bool shortReply) 
   pty_.Write(reply);
 }
 
+namespace {
+
+// The length of a request of the command; 0 for a command the programmer
+// does not know.
+std::size_t RequestLength(std::uint8_t command) {
+  switch (command) {
+    case 4:
+    case 5: return 4;
+    case 2: return 19;
+    case 1:
+    case 6:
+    case 8: return 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void ProgrammerEmulator::Serve(const ProgBytes& request) {
   std::unique_lock lock(mutex_);
   requests_.push_back(request);
@@ -113,24 +131,28 @@ void ProgrammerEmulator::Serve(const ProgBytes& request) {
   const Fault fault = FaultFor(command);
   if (fault == Fault::Silent) return;
   const bool bad = fault == Fault::BadCheck, cut = fault == Fault::ShortReply;
-  const bool refuse = fault == Fault::Refuse;
+  const bool refuse = fault == Fault::Refuse, lost = fault == Fault::LostReply;
   auto status = [&](bool done) {
     ProgBytes r{3, static_cast<std::uint8_t>(done ? 0 : 1), 0};
     lock.unlock();
-    Reply(r, bad, cut);
+    if (!lost) Reply(r, bad, cut);
   };
+  if (RequestLength(command) != 0 && request.size() != RequestLength(command)) {
+    ++badRequests_;
+    return status(false);
+  }
   switch (command) {
     case 8: {
       ProgBytes id = fault == Fault::NoIdentity ? ProgBytes{9, 0, 0, 0, 0, 0, 0, 0, 0} : identity_;
       lock.unlock();
       // The identity is sent as it is: its own check byte is not ours to mend.
       if (cut) id.resize(2);
-      pty_.Write(id);
+      if (!lost) pty_.Write(id);
       return;
     }
     case 4:
     case 5: {
-      const int f = request.size() == 4 ? request[2] : 0;
+      const int f = request[2];
       if (refuse || f < 1 || f > 8) return status(false);
       openFile_ = f;
       openForWrite_ = command == 4;
@@ -139,7 +161,7 @@ void ProgrammerEmulator::Serve(const ProgBytes& request) {
       return status(true);
     }
     case 2: {
-      if (refuse || openFile_ == 0 || !openForWrite_ || request.size() != 19) return status(false);
+      if (refuse || openFile_ == 0 || !openForWrite_) return status(false);
       ProgBytes& file = files_[static_cast<std::size_t>(openFile_)];
       file.insert(file.end(), request.begin() + 2, request.begin() + 18);
       return status(true);
@@ -160,7 +182,8 @@ void ProgrammerEmulator::Serve(const ProgBytes& request) {
         r[0] = 3;
       }
       lock.unlock();
-      return Reply(r, bad, cut);
+      if (!lost) Reply(r, bad, cut);
+      return;
     }
     default: return;
   }

@@ -7,7 +7,9 @@
 // time for writing (the file starts empty) or reading (from its start),
 // takes and gives 16-byte blocks and closes the file. Replies are 3 bytes
 // [3, status, check], a read reply 19 bytes [19, 0, 16 bytes, check], or
-// [3, 0, ..., check] padded to 19 when the file has ended.
+// [3, 0, ..., check] padded to 19 when the file has ended. A request whose
+// length is not its command's (open 4, write 19, the others 3) is refused
+// with status 1 and counted among the bad requests.
 //
 // It misbehaves on request: for requests of one command (or any), after
 // skipping some, a number of times or for ever.
@@ -27,6 +29,7 @@ using ProgBytes = std::vector<std::uint8_t>;
 enum class Fault {
   None,
   Silent,      // the request is ignored: not carried out, not answered
+  LostReply,   // carried out, but its answer never arrives
   BadCheck,    // carried out, answered with a wrong check byte
   ShortReply,  // carried out, only the first two bytes of the reply sent
   Refuse,      // not carried out, answered with status 1
