@@ -62,8 +62,9 @@ struct Section {
 };
 
 inline Bytes Framed(const Section& s) {
-  Bytes out;
   const std::size_t n = s.data.size() + 8;
+  Bytes out;
+  out.reserve(n);
   out.push_back(static_cast<std::uint8_t>(n & 0xFF));
   out.push_back(static_cast<std::uint8_t>(n >> 8));
   out.push_back(static_cast<std::uint8_t>(s.id & 0xFF));
