@@ -1,5 +1,7 @@
 // Torvel: allocations per second from the central pool with 8 workstations
-// allocating at once (a throwaway PostgreSQL server of its own), one
+// allocating at once (a throwaway PostgreSQL server of its own) beside its
+// floor (8 clients each running the same transaction around a bare UPDATE …
+// RETURNING of one row by its key), one
 // workstation's allocation among many unexpired reservations beside its
 // floor (the same transaction with a bare UPDATE … RETURNING of one row by
 // its key), and the time of one whole write sequence (read, write, echo)
@@ -27,33 +29,82 @@ namespace {
 
 using namespace vx;
 
-// 8 clients, each with its own connection, allocate together; items are
-// allocations.
-void BM_AllocateWithEightClients(benchmark::State& state) {
-  if (!test::TestServer()) {
-    state.SkipWithError("PostgreSQL server programs not installed");
-    return;
+bool Command(PGconn* c, const char* sql, std::initializer_list<std::string> params = {}) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  PGresult* r = PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  const auto status = PQresultStatus(r);
+  PQclear(r);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+constexpr int kClients = 8, kEach = 250;
+
+// 8 clients, each with its own connection (opened before the timing), run
+// `work` kEach times together; items are calls of `work`. `work(conn,
+// client)` is false when it failed.
+template <class Work>
+void WithEightClients(benchmark::State& state, const test::PoolDatabase& pool, Work work) {
+  std::vector<std::unique_ptr<macwriter::CentralConnection>> conns;
+  for (int c = 0; c < kClients; ++c) {
+    conns.push_back(std::make_unique<macwriter::CentralConnection>());
+    if (!conns.back()->Open(pool.ConnectString(), "", "")) {
+      state.SkipWithError("no connection");
+      return;
+    }
   }
-  test::PoolDatabase pool;
-  constexpr int kClients = 8, kEach = 250;
   std::int64_t total = 0;
   for (auto _ : state) {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
       threads.emplace_back([&, c] {
-        macwriter::CentralConnection conn;
-        if (!conn.Open(pool.ConnectString(), "", "")) return void(++failures);
         for (int i = 0; i < kEach; ++i)
-          if (!conn.Allocate(1, "bench", "ws" + std::to_string(c)).ok) ++failures;
+          if (!work(*conns[c], c)) ++failures;
       });
     for (auto& t : threads) t.join();
-    if (failures) state.SkipWithError("allocation failed");
+    if (failures) state.SkipWithError("a statement failed");
     total += kClients * kEach;
   }
   state.SetItemsProcessed(total);
 }
-BENCHMARK(BM_AllocateWithEightClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 8 workstations allocate together.
+void BM_AllocateWithEightClients(benchmark::State& state) {
+  if (!test::TestServer()) {
+    state.SkipWithError("PostgreSQL server programs not installed");
+    return;
+  }
+  test::PoolDatabase pool;
+  WithEightClients(state, pool, [](macwriter::CentralConnection& conn, int c) {
+    return conn.Allocate(1, "bench", "ws" + std::to_string(c)).ok;
+  });
+}
+BENCHMARK(BM_AllocateWithEightClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// Its floor: the same 8 clients, each running the allocation's transaction
+// around a bare UPDATE … RETURNING of a row of its own found by its key.
+void BM_BareUpdateReturningWithEightClients(benchmark::State& state) {
+  if (!test::TestServer()) {
+    state.SkipWithError("PostgreSQL server programs not installed");
+    return;
+  }
+  test::PoolDatabase pool;
+  pool.Exec(
+      "INSERT INTO TMAC (TypeDevice, UserID, WorkStation, Status) SELECT 1, 'bench', 'ws', 2 "
+      "FROM generate_series(1, " +
+      std::to_string(kClients) + ")");
+  WithEightClients(state, pool, [](macwriter::CentralConnection& conn, int c) {
+    PGconn* h = conn.Handle();
+    return Command(h, "BEGIN") &&
+           Command(h,
+                   "UPDATE TMAC SET DateTime = now(), TypeDevice = $1::integer, UserID = $2, WorkStation = $3 "
+                   "WHERE ID = $4::integer RETURNING ID",
+                   {"1", "bench", "ws" + std::to_string(c), std::to_string(c + 1)}) &&
+           Command(h, "COMMIT");
+  });
+}
+BENCHMARK(BM_BareUpdateReturningWithEightClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 // A pool holding `fresh` unexpired reservations of other workstations (and
 // nothing stale), its statistics up to date as a running server keeps them.
@@ -64,15 +115,6 @@ std::unique_ptr<test::PoolDatabase> PoolWithFreshReservations(std::int64_t fresh
       "'ws-other' FROM generate_series(1, " +
       std::to_string(fresh) + "); ANALYZE TMAC");
   return pool;
-}
-
-bool Command(PGconn* c, const char* sql, std::initializer_list<std::string> params = {}) {
-  std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p.c_str());
-  PGresult* r = PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-  const auto status = PQresultStatus(r);
-  PQclear(r);
-  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 // One workstation allocates while the argument's count of reservations is

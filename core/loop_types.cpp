@@ -2,10 +2,10 @@
 // limited to the two that an image carries (loop_types.h).
 #include "core/loop_types.h"
 
-#include <optional>
+#include <algorithm>
+#include <exception>
+#include <limits>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
@@ -20,34 +20,108 @@ constexpr int kEntryDelay = 406;
 constexpr int kStandardLoop = 3;
 constexpr int kEntryLoop = 1;
 
+// How many zones one read takes.
+constexpr int kBatch = 256;
+
+// The record of the highest zone code checked, in a catalogue table of the
+// layer's own in the data file.
+constexpr char kRecordTable[] = "vx_loop_types";
+
+struct Fields {
+  model::ParametrField loop;
+  std::optional<model::ParametrField> delay;
+};
+
+std::optional<Fields> FieldsOf(vx::db::Database& localBase) {
+  const std::optional<model::ParametrField> loop = model::FindParametrField(localBase, kLoopType);
+  if (!loop) return std::nullopt;
+  return Fields{*loop, model::FindParametrField(localBase, kEntryDelay)};
+}
+
+// A security loop of type 0 or 1 becomes a standard loop, an entry loop
+// with its entry delay; false for an image that stays as it is.
+bool Convert(model::Image& image, const Fields& f) {
+  const std::optional<vx::db::Value> v =
+      model::ReadParametrValue(image, f.loop.offset, f.loop.typeValue, f.loop.sizeValue);
+  if (!v || v->IsNull()) return false;
+  const long old = v->ToLong();
+  if (old != 0 && old != kEntryLoop) return false;
+  model::WriteParametrValue(image, f.loop.offset, f.loop.typeValue, f.loop.sizeValue, kStandardLoop);
+  if (old == kEntryLoop && f.delay &&
+      model::ReadParametrValue(image, f.delay->offset, f.delay->typeValue, f.delay->sizeValue).has_value())
+    model::WriteParametrValue(image, f.delay->offset, f.delay->typeValue, f.delay->sizeValue, 1);
+  return true;
+}
+
+// Converts the security zones of `db`'s ЗОНА whose code is above `after`,
+// in order of their codes, a batch at a time (the caller holds the
+// transaction).
+void ConvertAbove(vx::db::Database& db, const Fields& f, std::int32_t after, LoopTypesConversion& run) {
+  const std::string select = "SELECT TOP " + std::to_string(kBatch) +
+                             " КОД_ЗОНЫ, ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ>? AND КОД_ТЗ=1 AND ДАННЫЕ IS NOT NULL "
+                             "ORDER BY КОД_ЗОНЫ";
+  for (;;) {
+    vx::db::Recordset z = db.OpenRecordset(select, {after});
+    if (z.Eof()) return;
+    run.held = std::max(run.held, z.RecordCount());
+    for (; !z.Eof(); z.MoveNext()) {
+      after = static_cast<std::int32_t>(z[0].ToLong());
+      ++run.read;
+      model::Image image = z[1].AsBytes();
+      if (!Convert(image, f)) continue;
+      db.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=?", {vx::db::Value(std::move(image)), z[0]});
+      ++run.changed;
+    }
+  }
+}
+
 }  // namespace
 
 int UpgradeSecurityLoopTypes(vx::db::Database& localBase) {
-  const std::optional<model::ParametrField> loop = model::FindParametrField(localBase, kLoopType);
-  const std::optional<model::ParametrField> delay = model::FindParametrField(localBase, kEntryDelay);
-  if (!loop) return 0;
-  std::vector<std::pair<vx::db::Value, vx::db::Bytes>> changed;
-  for (vx::db::Recordset z = localBase.OpenRecordset("SELECT КОД_ЗОНЫ, ДАННЫЕ FROM ЗОНА WHERE КОД_ТЗ=1"); !z.Eof();
-       z.MoveNext()) {
-    if (z[1].IsNull()) continue;
-    model::Image image = z[1].AsBytes();
-    const std::optional<vx::db::Value> v =
-        model::ReadParametrValue(image, loop->offset, loop->typeValue, loop->sizeValue);
-    if (!v || v->IsNull()) continue;
-    const long old = v->ToLong();
-    if (old != 0 && old != kEntryLoop) continue;
-    model::WriteParametrValue(image, loop->offset, loop->typeValue, loop->sizeValue, kStandardLoop);
-    if (old == kEntryLoop && delay &&
-        model::ReadParametrValue(image, delay->offset, delay->typeValue, delay->sizeValue).has_value())
-      model::WriteParametrValue(image, delay->offset, delay->typeValue, delay->sizeValue, 1);
-    changed.emplace_back(z[0], std::move(image));
-  }
-  if (changed.empty()) return 0;
+  const std::optional<Fields> fields = FieldsOf(localBase);
+  if (!fields) return 0;
+  LoopTypesConversion run;
   vx::db::Transaction transaction(localBase);
-  for (auto& [code, image] : changed)
-    localBase.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=?", {vx::db::Value(std::move(image)), code});
+  ConvertAbove(localBase, *fields, std::numeric_limits<std::int32_t>::min(), run);
   transaction.Commit();
-  return static_cast<int>(changed.size());
+  return run.changed;
+}
+
+std::optional<std::int32_t> CheckedLoopTypesZone(vx::db::Database& dataFile) {
+  try {
+    vx::db::Recordset r = dataFile.OpenRecordset(std::string("SELECT last_zone FROM ") + kRecordTable);
+    if (r.Eof() || r[0].IsNull()) return std::nullopt;
+    return static_cast<std::int32_t>(r[0].ToLong());
+  } catch (const std::exception&) {
+    return std::nullopt;  // no record yet
+  }
+}
+
+LoopTypesConversion UpgradeSecurityLoopTypesOnce(vx::db::Database& localBase, vx::db::Database& dataFile) {
+  LoopTypesConversion run;
+  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t last = dataFile.FirstLong("SELECT Max(КОД_ЗОНЫ) FROM ЗОНА", {}, kNone);
+  const std::optional<std::int32_t> checked = CheckedLoopTypesZone(dataFile);
+  if (last == kNone || (checked && last <= *checked)) return run;
+  const std::optional<Fields> fields = FieldsOf(localBase);
+  if (!fields) return run;
+  const bool haveTable = [&] {
+    try {
+      dataFile.OpenRecordset(std::string("SELECT last_zone FROM ") + kRecordTable + " WHERE False");
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }();
+  const std::string table = kRecordTable;
+  vx::db::Transaction transaction(dataFile);
+  ConvertAbove(dataFile, *fields, checked.value_or(kNone), run);
+  if (!haveTable) dataFile.Execute("CREATE TABLE " + table + " (last_zone Long)");
+  dataFile.Execute("DELETE * FROM " + table);
+  dataFile.Execute("INSERT INTO " + table + " (last_zone) VALUES (?)", {last});
+  transaction.Commit();
+  run.recorded = true;
+  return run;
 }
 
 }  // namespace vx::core

@@ -185,8 +185,8 @@ bool Startup::ConnectSteps() {
   SetDataMenusEnabled(false);
   if (!linked) return ended();
   // The security loop types that earlier versions stored and that an image
-  // cannot carry.
-  if (!guard([&] { UpgradeSecurityLoopTypes(state_.LocalBase); })) return ended();
+  // cannot carry, in the zones the data file gained since the last start.
+  if (!guard([&] { UpgradeSecurityLoopTypesOnce(state_.LocalBase, state_.IntegrityBase); })) return ended();
   return true;
 }
 

@@ -73,6 +73,16 @@ added AS (
   RETURNING ID)
 SELECT ID FROM taken UNION ALL SELECT ID FROM added)sql";
 
+// The name the allocation is prepared under on a session.
+constexpr char kAllocateName[] = "torvel_allocate";
+
+// The server's code of an error: "26000" a prepared statement that the
+// session does not hold.
+std::string StateOf(const Result& r) {
+  const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+  return state ? state : "";
+}
+
 }  // namespace
 
 CentralConnection::~CentralConnection() { Close(); }
@@ -102,6 +112,7 @@ bool CentralConnection::Reconnect(std::string* error) {
     return false;
   }
   if (PQstatus(conn_) == CONNECTION_OK) return true;
+  allocatePrepared_ = false;  // a new session holds no prepared statement
   PQreset(conn_);
   if (PQstatus(conn_) == CONNECTION_OK) return true;
   if (error) *error = ErrorOf(conn_, nullptr);
@@ -119,6 +130,18 @@ bool CentralConnection::RetriedIfLost(Attempt attempt) {
 void CentralConnection::Close() {
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
+  allocatePrepared_ = false;
+}
+
+bool CentralConnection::PrepareAllocation(std::string* error) {
+  if (allocatePrepared_) return true;
+  Result r(PQprepare(conn_, kAllocateName, kAllocate, 3, nullptr));
+  if (!Ok(r)) {
+    *error = ErrorOf(conn_, r);
+    return false;
+  }
+  allocatePrepared_ = true;
+  return true;
 }
 
 std::optional<std::int64_t> CentralConnection::CountUsers(const std::string& login, const std::string& workstation) {
@@ -135,15 +158,31 @@ Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, 
     a.lost = true;
     return a;
   }
+  const std::string kind = std::to_string(typeDevice);
+  const char* const values[] = {kind.c_str(), user.c_str(), workstation.c_str()};
   RetriedIfLost([&] {
     a = {};
+    if (!PrepareAllocation(&a.error)) return false;
     // One transaction, so that an identifier past the pool is given back.
     Result begin(PQexec(conn_, "BEGIN"));
     if (!Ok(begin)) {
       a.error = ErrorOf(conn_, begin);
       return false;
     }
-    Result r = Run(conn_, kAllocate, {std::to_string(typeDevice), user, workstation});
+    Result r(PQexecPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0));
+    if (StateOf(r) == "26000") {
+      // The session lost the statement without being opened again (its
+      // prepared statements discarded): prepared anew, once.
+      Result rollback(PQexec(conn_, "ROLLBACK"));
+      allocatePrepared_ = false;
+      if (!PrepareAllocation(&a.error)) return false;
+      Result again(PQexec(conn_, "BEGIN"));
+      if (!Ok(again)) {
+        a.error = ErrorOf(conn_, again);
+        return false;
+      }
+      r = Result(PQexecPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0));
+    }
     std::optional<std::int64_t> id;
     if (Ok(r) && PQntuples(r.get()) == 1) id = Int64(PQgetvalue(r.get(), 0, 0));
     if (!id || *id < 1 || *id > kPoolSize) {
@@ -153,8 +192,7 @@ Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, 
       } else {
         a.error = ErrorOf(conn_, r);
         // The server refuses identities past the pool (check constraint).
-        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
-        a.poolExhausted = state && std::string(state) == "23514";
+        a.poolExhausted = StateOf(r) == "23514";
       }
       Result rollback(PQexec(conn_, "ROLLBACK"));
       return false;

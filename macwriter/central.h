@@ -5,7 +5,7 @@
 // and the marking of a written one. User and computer names are always
 // bound as values, never written into the SQL.
 //
-// Allocation is one statement: it takes over the lowest reservation that
+// Allocation is one statement, prepared once per session: it takes over the lowest reservation that
 // was stamped more than 60 whole seconds ago by the server's clock and never
 // written, or inserts a new row, so that no two workstations ever hold the
 // same identifier; identifiers stay within 1..16777215 (the suffixes of the
@@ -79,8 +79,13 @@ class CentralConnection {
   // and one lost while it ran is opened again and `attempt` runs once more.
   template <class Attempt>
   bool RetriedIfLost(Attempt attempt);
+  // Prepares the allocation on this session unless it is prepared already.
+  bool PrepareAllocation(std::string* error);
 
   pg_conn* conn_ = nullptr;
+  // The allocation is prepared on the current session: planned once there,
+  // not at every call. A session opened again holds nothing prepared.
+  bool allocatePrepared_ = false;
 };
 
 }  // namespace vx::macwriter

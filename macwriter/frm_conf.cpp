@@ -252,10 +252,19 @@ bool FrmConf::Load() {
       }
       online_ = true;
     }
-    ChoosePort(StartPortOf(row.com));
+    const int wanted = StartPortOf(row.com);
+    configuredPort_ = wanted >= 1 && wanted <= kPortCount ? wanted : 1;
+    ChoosePort(wanted);
     SelectKind(QString::fromStdString(row.defaultKind.ToText()).trimmed());
   } else {
     UseOfflineLayout();
+    // The first port the installation leads somewhere, else COM 1.
+    configuredPort_ = 1;
+    for (const auto& [n, path] : options_.portMap)
+      if (n >= 1 && n <= kPortCount) {
+        configuredPort_ = n;
+        break;
+      }
     ChoosePort(0);
     SelectKind({});
   }
@@ -440,8 +449,10 @@ void FrmConf::ReDat(int receiveLength, int speed) {
     MSComm1_.SetPortNumber(portNumber_);
     MSComm1_.Open();
   } catch (const serial::SerialError&) {
-    const QString number =
-        portNumber_ < 0 ? QString::number(portNumber_) : QLatin1Char(' ') + QString::number(portNumber_);
+    // With no port chosen (none could be opened at the start), the port the
+    // user set up is the one that is missing.
+    const int port = portNumber_ != 0 ? portNumber_ : configuredPort_;
+    const QString number = port < 0 ? QString::number(port) : QLatin1Char(' ') + QString::number(port);
     ui::MsgBox(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует! Измените настройки."), ui::vbCritical,
                QStringLiteral("Torvel Инициализация"));
     portReady_ = false;

@@ -143,6 +143,9 @@ class FrmConf : public QMainWindow {
   UnseededRandom random_;
 
   int portNumber_ = 0;
+  // The port the user set up: the settings file's, else the first the
+  // installation names; the port messages name it while none is chosen.
+  int configuredPort_ = 1;
   bool portReady_ = false;
   bool writePending_ = false;
   int receiveLength_ = 0;

@@ -2,6 +2,7 @@
 // reuse after 60 seconds, the pool's end, the device check and the marking,
 // and allocation by many workstations at once.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <fstream>
@@ -156,6 +157,40 @@ TEST_F(CentralPool, AnEndedSessionIsOpenedAgainByTheNextStatement) {
   pool->RefuseConnections(false);
   EXPECT_TRUE(conn.MarkWritten(b.id, "u", "w", &error)) << error;
   EXPECT_TRUE(conn.IsOpen());
+}
+
+// The allocation's statement is prepared once on a session and used from
+// then on; a session the server ended (a restart) gets it again at the next
+// allocation, and so does one that lost its prepared statements.
+TEST_F(CentralPool, TheAllocationIsPreparedOncePerSession) {
+  // When this session prepared the allocation; "" when it holds no such
+  // statement.
+  auto preparedAt = [&] {
+    PGresult* r =
+        PQexec(conn.Handle(), "SELECT prepare_time FROM pg_prepared_statements WHERE statement LIKE '%SKIP LOCKED%'");
+    std::string at = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return at;
+  };
+  EXPECT_EQ(preparedAt(), "");
+  ASSERT_TRUE(conn.Allocate(1, "u", "w").ok);
+  const std::string first = preparedAt();
+  ASSERT_NE(first, "");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(conn.Allocate(1, "u", "w").ok);
+  EXPECT_EQ(preparedAt(), first) << "prepared again on the same session";
+
+  pool->EndSessions();
+  const Allocation afterRestart = conn.Allocate(2, "u", "w");
+  ASSERT_TRUE(afterRestart.ok) << afterRestart.error;
+  EXPECT_EQ(Row(afterRestart.id), "2;u;w;0");
+  EXPECT_NE(preparedAt(), "");
+
+  PQclear(PQexec(conn.Handle(), "DEALLOCATE ALL"));
+  const Allocation afterDiscard = conn.Allocate(3, "u", "w");
+  ASSERT_TRUE(afterDiscard.ok) << afterDiscard.error;
+  EXPECT_EQ(Row(afterDiscard.id), "3;u;w;0");
+  EXPECT_NE(preparedAt(), "");
+  EXPECT_EQ(pool->Number("SELECT count(*) FROM TMAC"), 6);
 }
 
 TEST_F(CentralPool, AServerThatCannotBeReachedDoesNotOpen) {

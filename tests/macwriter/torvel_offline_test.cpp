@@ -95,13 +95,44 @@ TEST_F(TorvelTest, APortThatIsAbsentIsSaidAndNothingIsSent) {
   auto w = Start(Options(Ports({})));
   w->CmdSet_Click();
   ASSERT_EQ(Messages().size(), 1);
-  EXPECT_EQ(Messages()[0], QStringLiteral("Порт  0 отсутствует! Измените настройки."));
+  EXPECT_EQ(Messages()[0].toStdString(), "Порт  1 отсутствует! Измените настройки.");
   EXPECT_EQ(boxes.Shown()[0].title, QStringLiteral("Torvel Инициализация"));
   EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
   EXPECT_FALSE(w->PortReady());
   EXPECT_FALSE(Control<QPushButton>(*w, "CmdSet")->isEnabled());  // until the view is reset
   ChooseKind(*w, 0);
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
+}
+
+// No port could be opened at the start, so none is chosen: the message
+// names the port the user set up, not a port 0.
+TEST_F(TorvelTest, AnAbsentPortIsNamedAsTheUserSetItUp) {
+  struct Case {
+    const char* what;
+    bool settingsFile;
+    db::Value com;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"COM 1 led to a device that is gone, no settings file", false, db::Value(), "Порт  1"},
+      {"the settings file's port 3", true, db::Value(3), "Порт  3"},
+      {"the settings file's port 12, as text", true, db::Value("12"), "Порт  12"},
+      {"a port the settings file does not name", true, db::Value("x"), "Порт  1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveLocalMdb();
+    if (c.settingsFile) MakeLocalMdb(db::Value(), db::Value(), db::Value(), c.com, db::Value("Ольмин-100"));
+    auto w = Start(Options(Ports({{1, "/nonexistent/ttyUSB0"}})));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(w->PortNumber(), 0);
+    const std::size_t before = boxes.Shown().size();
+    w->CmdRead_Click();
+    ASSERT_EQ(boxes.Shown().size(), before + 1);
+    EXPECT_EQ(boxes.Shown().back().text.toStdString(), std::string(c.said) + " отсутствует! Измените настройки.");
+    EXPECT_FALSE(w->PortReady());
+    w->Unload();
+  }
 }
 
 struct KindCase {
