@@ -113,9 +113,14 @@ std::unique_ptr<HelpArchive> OpenChmArchive(const QString& path, HelpFileFailure
   why = HelpFileFailure::NoAccess;
   if (!file->open(QIODevice::ReadOnly)) return nullptr;
   why = HelpFileFailure::Damaged;
-  std::unique_ptr<ChmFile> chm = ChmFile::Open(std::move(file));
+  std::unique_ptr<HelpArchive> archive = OpenChmArchive(std::move(file));
+  if (archive) why = HelpFileFailure::None;
+  return archive;
+}
+
+std::unique_ptr<HelpArchive> OpenChmArchive(std::unique_ptr<QIODevice> device) {
+  std::unique_ptr<ChmFile> chm = ChmFile::Open(std::move(device));
   if (!chm) return nullptr;
-  why = HelpFileFailure::None;
   return std::make_unique<ChmArchive>(std::move(chm));
 }
 

@@ -15,6 +15,7 @@
 // Tests record the requests with HelpScript: while one lives, ShowHelp opens
 // no window. The window itself works on a HelpArchive, which tests may fake.
 #include <QByteArray>
+#include <QIODevice>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -65,6 +66,9 @@ enum class HelpFileFailure {
 // read as one, and then `failure` says why. The file is closed again at
 // once when it is refused, else with the archive.
 std::unique_ptr<HelpArchive> OpenChmArchive(const QString& path, HelpFileFailure* failure = nullptr);
+// The same for the bytes on `device` (open for reading, seekable), which
+// the archive keeps; nullptr for no compiled help file or a damaged one.
+std::unique_ptr<HelpArchive> OpenChmArchive(std::unique_ptr<QIODevice> device);
 
 // The text of a help page or style sheet: the character set its HTML names,
 // else UTF-8 when it reads as UTF-8, else the Windows Cyrillic code page.
