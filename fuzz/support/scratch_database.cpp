@@ -28,6 +28,10 @@ void RemoveFolder() {
   if (!g_folder.empty()) fs::remove_all(g_folder, ec);
 }
 
+// A copy that a signal interrupted is started again, up to this many times
+// (the fuzzer's timers interrupt system calls now and then).
+constexpr int kCopyAttempts = 100;
+
 int g_progress = 0;
 int Progress(void*) { return ++g_progress > kMaxProgressCalls ? 1 : 0; }
 
@@ -37,6 +41,14 @@ int Progress(void*) { return ++g_progress > kMaxProgressCalls ? 1 : 0; }
 }
 
 }  // namespace
+
+void CopyFile(const std::string& from, const std::string& to, std::error_code& ec) {
+  for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+    ec.clear();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec != std::errc::interrupted) return;
+  }
+}
 
 ScratchDatabase& ScratchDatabase::Get() {
   static ScratchDatabase instance;
@@ -71,7 +83,7 @@ void ScratchDatabase::OpenWork() {
   db_.Close();
   std::error_code ec;
   for (const char* side : {"", "-wal", "-shm"}) fs::remove(work_ + side, ec);
-  fs::copy_file(template_, work_, fs::copy_options::overwrite_existing, ec);
+  CopyFile(template_, work_, ec);
   if (ec) Fail("cannot copy the template: " + ec.message());
   try {
     db_ = db::Database::Open(work_);
@@ -107,10 +119,25 @@ void ScratchDatabase::End() {
 std::string ScratchDatabase::FreshCopy(const std::string& from) {
   std::error_code ec;
   for (const char* side : {"", "-wal", "-shm"}) fs::remove(copy_ + side, ec);
-  fs::copy_file(from.empty() ? template_ : from, copy_, fs::copy_options::overwrite_existing, ec);
+  CopyFile(from.empty() ? template_ : from, copy_, ec);
   if (ec) Fail("cannot copy the template: " + ec.message());
   g_progress = 0;
   return copy_;
+}
+
+std::string ScratchDatabase::MakeTemplateFromScripts(const std::string& name, const std::vector<std::string>& scripts) {
+  const std::string path = folder_ + "/" + name;
+  std::error_code ec;
+  CopyFile(template_, path, ec);
+  if (ec) Fail("cannot copy the template: " + ec.message());
+  try {
+    db::Database made = db::Database::Open(path);
+    for (const std::string& script : scripts) db::RunSqlScriptFile(made, VX_SOURCE_DIR "/data/" + script);
+    made.Close();
+  } catch (const db::DbError& e) {
+    Fail("cannot make " + name + ": " + e.Description());
+  }
+  return path;
 }
 
 std::string ScratchDatabase::MakeTemplate(const std::string& name, const std::vector<std::string>& statements) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/db/database.h"
@@ -34,6 +35,10 @@ class ScratchDatabase {
   // Makes a template file of the target's own in the scratch folder from
   // the statements given (a smaller schema runs faster); returns its path.
   std::string MakeTemplate(const std::string& name, const std::vector<std::string>& statements);
+  // Makes a template of the target's own from the scratch database and the
+  // scripts of data/ named (e.g. "parameters.sql"), run on it in order;
+  // returns its path.
+  std::string MakeTemplateFromScripts(const std::string& name, const std::vector<std::string>& scripts);
 
   // Limits the work of each statement: SQL that runs longer than a few
   // million engine steps is interrupted (the engine error ends it, as a
@@ -48,6 +53,10 @@ class ScratchDatabase {
   std::string folder_, template_, work_, copy_;
   db::Database db_;
 };
+
+// Copies `from` over `to`; a copy that a signal interrupted (EINTR) is
+// started again. `ec` holds the failure that remained.
+void CopyFile(const std::string& from, const std::string& to, std::error_code& ec);
 
 // Reads every row of a row set, turning each value into its text as the
 // program's lists do; tries an edit of the first row where the row set is

@@ -1,7 +1,6 @@
 #include "platform/ui/help.h"
 
-#include <chm_lib.h>
-
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QRegularExpression>
@@ -14,6 +13,7 @@
 
 #include "platform/app/installation.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/help_chm.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::ui {
@@ -30,25 +30,13 @@ QString FromCp1251(const QByteArray& bytes) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// A compiled help file read with libchm.
+// A compiled help file, read through its checked directory.
 class ChmArchive : public HelpArchive {
  public:
-  explicit ChmArchive(chmFile* file) : file_(file) { ReadSystem(); }
-  ~ChmArchive() override { chm_close(file_); }
-  ChmArchive(const ChmArchive&) = delete;
-  ChmArchive& operator=(const ChmArchive&) = delete;
+  explicit ChmArchive(std::unique_ptr<ChmFile> file) : file_(std::move(file)) { ReadSystem(); }
 
-  std::optional<QByteArray> Read(const QString& path) const override {
-    const QByteArray name = path.toUtf8();
-    chmUnitInfo unit{};
-    if (chm_resolve_object(file_, name.constData(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(unit.length), Qt::Uninitialized);
-    if (unit.length == 0) return bytes;
-    const LONGINT64 got = chm_retrieve_object(file_, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                                              static_cast<LONGINT64>(unit.length));
-    if (got != static_cast<LONGINT64>(unit.length)) return std::nullopt;
-    return bytes;
-  }
+  std::optional<QByteArray> Read(const QString& path) const override { return file_->Read(path); }
+  bool Holds(const QString& path) const override { return file_->Holds(path); }
 
   QString DefaultPage() const override { return defaultPage_; }
   QString Title() const override { return title_; }
@@ -74,7 +62,7 @@ class ChmArchive : public HelpArchive {
     }
   }
 
-  chmFile* file_;
+  std::unique_ptr<ChmFile> file_;
   QString defaultPage_;
   QString title_;
 };
@@ -94,9 +82,14 @@ class HelpBrowser : public QTextBrowser {
     if (url.isRelative()) url = source().resolved(url);
     if (url.scheme() != kScheme) return QTextBrowser::loadResource(type, name);
     const QString path = url.path();
-    const std::optional<QByteArray> bytes = archive_.Read(path);
+    std::optional<QByteArray> bytes;
+    try {
+      bytes = archive_.Read(path);
+    } catch (const std::exception&) {
+      bytes.reset();  // read as a damaged file
+    }
     if (type == QTextDocument::HtmlResource) {
-      if (!bytes) return HelpWindow::MissingPageText(path.mid(1), fileName_);
+      if (!bytes) return HelpWindow::UnreadablePageText(archive_, path, fileName_);
       return DecodeHelpText(*bytes);
     }
     if (!bytes) return {};
@@ -111,11 +104,24 @@ class HelpBrowser : public QTextBrowser {
 
 }  // namespace
 
-std::unique_ptr<HelpArchive> OpenChmArchive(const QString& path) {
+std::unique_ptr<HelpArchive> OpenChmArchive(const QString& path, HelpFileFailure* failure) {
+  HelpFileFailure ignored;
+  HelpFileFailure& why = failure ? *failure : ignored;
+  why = HelpFileFailure::Missing;
   if (!QFileInfo(path).isFile()) return nullptr;
-  chmFile* file = chm_open(QFile::encodeName(path).constData());
-  if (!file) return nullptr;
-  return std::make_unique<ChmArchive>(file);
+  auto file = std::make_unique<QFile>(path);
+  why = HelpFileFailure::NoAccess;
+  if (!file->open(QIODevice::ReadOnly)) return nullptr;
+  why = HelpFileFailure::Damaged;
+  std::unique_ptr<HelpArchive> archive = OpenChmArchive(std::move(file));
+  if (archive) why = HelpFileFailure::None;
+  return archive;
+}
+
+std::unique_ptr<HelpArchive> OpenChmArchive(std::unique_ptr<QIODevice> device) {
+  std::unique_ptr<ChmFile> chm = ChmFile::Open(std::move(device));
+  if (!chm) return nullptr;
+  return std::make_unique<ChmArchive>(std::move(chm));
 }
 
 QString DecodeHelpText(const QByteArray& bytes) {
@@ -185,13 +191,33 @@ QString HelpWindow::MissingPageText(const QString& page, const QString& fileName
   return QStringLiteral("Страница \"%1\" не найдена в файле справки \"%2\".").arg(page, fileName);
 }
 
+QString HelpWindow::DamagedPageText(const QString& page, const QString& fileName) {
+  return QStringLiteral("Страницу \"%1\" не удается прочитать: файл справки \"%2\" поврежден.").arg(page, fileName);
+}
+
+QString HelpWindow::UnreadablePageText(const HelpArchive& archive, const QString& path, const QString& fileName) {
+  bool listed = false;
+  try {
+    listed = !path.isEmpty() && archive.Holds(path);
+  } catch (const std::exception&) {
+    listed = false;
+  }
+  return listed ? DamagedPageText(path.mid(1), fileName) : MissingPageText(path.mid(1), fileName);
+}
+
 bool HelpWindow::ShowPage(const QString& topic) {
   QString wanted = topic.trimmed();
   if (wanted.isEmpty()) wanted = archive_->DefaultPage();
   const QString path = HelpPagePath(wanted);
-  if (path.isEmpty() || !archive_->Read(path)) {
+  std::optional<QByteArray> page;
+  try {
+    if (!path.isEmpty()) page = archive_->Read(path);
+  } catch (const std::exception&) {
+    page.reset();  // read as a damaged file
+  }
+  if (!page) {
     browser_->clearHistory();
-    browser_->setPlainText(MissingPageText(path.mid(1), fileName_));
+    browser_->setPlainText(UnreadablePageText(*archive_, path, fileName_));
     return false;
   }
   QUrl url;
@@ -219,19 +245,30 @@ HelpWindow* OpenHelp(QWidget* owner, const QString& asked, const QString& path, 
     g_window->close();  // deletes itself
     g_window = nullptr;
   }
-  if (!g_window) {
-    if (!QFileInfo(path).isFile()) {
-      MsgBox(kNoHelpFileText + path, vbExclamation);
-      return nullptr;
+  try {
+    if (!g_window) {
+      HelpFileFailure failure = HelpFileFailure::None;
+      std::unique_ptr<HelpArchive> archive = OpenChmArchive(path, &failure);
+      if (!archive) {
+        switch (failure) {
+          case HelpFileFailure::Missing: MsgBox(kNoHelpFileText + path, vbExclamation); break;
+          case HelpFileFailure::NoAccess: MsgBox(kNoAccessHelpFileText + path, vbExclamation); break;
+          default: MsgBox(kDamagedHelpFileText + path, vbExclamation); break;
+        }
+        return nullptr;
+      }
+      g_window = new HelpWindow(std::move(archive), path, ownerWindow);
     }
-    std::unique_ptr<HelpArchive> archive = OpenChmArchive(path);
-    if (!archive) {
-      MsgBox(QStringLiteral("Не удалось открыть файл справки:\n") + path, vbExclamation);
-      return nullptr;
-    }
-    g_window = new HelpWindow(std::move(archive), path, ownerWindow);
+    g_window->ShowPage(topic);
+  } catch (const std::bad_alloc&) {
+    delete g_window.data();
+    MsgBox(kHelpOutOfMemoryText + path, vbExclamation);
+    return nullptr;
+  } catch (const std::exception&) {
+    delete g_window.data();
+    MsgBox(kDamagedHelpFileText + path, vbExclamation);
+    return nullptr;
   }
-  g_window->ShowPage(topic);
   g_window->show();
   g_window->raise();
   g_window->activateWindow();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,6 +26,9 @@ static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace vx::ui {
 namespace {
 
+const QString kDamagedText =
+    QStringLiteral("Не удается прочитать файл справки: он поврежден или не является файлом справки.\n");
+
 QByteArray Cp1251(const char* utf8) { return QByteArray::fromStdString(vx::text::Utf8ToCp1251(utf8)); }
 
 // Writes a compiled help file whose files all lie uncompressed in content
@@ -32,6 +37,8 @@ QByteArray Cp1251(const char* utf8) { return QByteArray::fromStdString(vx::text:
 class ChmWriter {
  public:
   void Add(const std::string& path, const QByteArray& bytes) { files_[path] = bytes; }
+  // The directory gives `length` for the file at `path`, whatever it holds.
+  void ClaimLength(const std::string& path, uint64_t length) { claimed_[path] = length; }
   // The "#SYSTEM" file naming the default page and the title.
   void System(const QByteArray& defaultPage, const QByteArray& title) {
     QByteArray s;
@@ -48,6 +55,19 @@ class ChmWriter {
   }
 
   bool Write(const QString& path) const {
+    const QByteArray file = Bytes();
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+  }
+
+  // Where the header keeps the directory's offset, and where the directory
+  // header keeps the size of its chunks.
+  static constexpr int kDirectoryOffsetAt = 0x48;
+  static constexpr int kDirectory = 0x60 + 0x18;
+  static constexpr int kChunkSizeAt = kDirectory + 0x10;
+  static constexpr int kFreeSpaceAt = kDirectory + 0x54 + 4;
+
+  QByteArray Bytes() const {
     constexpr int kChunk = 0x1000;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files_) names.push_back(name);
@@ -61,7 +81,7 @@ class ChmWriter {
       entries += QByteArray::fromStdString(name);
       PutEncInt(entries, 0);  // section 0: uncompressed
       PutEncInt(entries, content.size());
-      PutEncInt(entries, bytes.size());
+      PutEncInt(entries, claimed_.count(name) ? claimed_.at(name) : uint64_t(bytes.size()));
       content += bytes;
     }
     QByteArray chunk("PMGL");
@@ -92,9 +112,7 @@ class ChmWriter {
     Put64(section0, dataOffset + content.size());
     Put64(section0, 0);
     file += section0 + itsp + chunk + content;
-
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+    return file;
   }
 
  private:
@@ -116,7 +134,18 @@ class ChmWriter {
     b += groups;
   }
   std::map<std::string, QByteArray> files_;
+  std::map<std::string, uint64_t> claimed_;
 };
+
+void Patch64(QByteArray& b, int at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+void Patch32(QByteArray& b, int at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// The files this process has open.
+int OpenFiles() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size()); }
 
 QByteArray Png() {
   QImage image(4, 4, QImage::Format_RGB32);
@@ -249,8 +278,75 @@ TEST_F(HelpFixture, MissingOrUnreadableFilesAreReportedInAMessageBox) {
   EXPECT_EQ(boxes.Shown()[0].text, "Файл справки не найден: справка не входит в поставку программы.\n" + missing);
   EXPECT_EQ(boxes.Shown()[0].icon, vbExclamation);
   EXPECT_EQ(boxes.Shown()[0].title, ApplicationTitle());
-  EXPECT_EQ(boxes.Shown()[1].text, "Не удалось открыть файл справки:\n" + broken.fileName());
+  EXPECT_EQ(boxes.Shown()[1].text, kDamagedText + broken.fileName());
   EXPECT_EQ(CurrentHelpWindow(), nullptr);
+}
+
+// A help file put under the program folder is outside input: whatever its
+// directory claims, F1 says the file cannot be read and the program goes on
+// with the file closed again.
+TEST_F(HelpFixture, DamagedOrForeignFilesAreReportedAndClosed) {
+  const auto made = [](const std::function<void(ChmWriter&)>& change = {}) {
+    ChmWriter chm;
+    chm.System("outline_0.htm", Cp1251("Справка АРМ"));
+    chm.Add("/outline_0.htm", QByteArray("<p>Начало</p>"));
+    chm.Add("/outline_10.htm", QByteArray("<p>Объект</p>"));
+    if (change) change(chm);
+    return chm.Bytes();
+  };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  QByteArray hugeSystem = made([](ChmWriter& c) { c.ClaimLength("/#SYSTEM", uint64_t(1) << 62); });
+  QByteArray systemPastEnd = made([](ChmWriter& c) { c.ClaimLength("/#SYSTEM", 0x7FFFFFF0); });
+  QByteArray pagePastEnd = made([](ChmWriter& c) { c.ClaimLength("/outline_10.htm", 5000); });
+  QByteArray truncated = made();
+  truncated.chop(8);
+  QByteArray inDirectory = made().left(ChmWriter::kDirectory + 0x54 + 40);
+  QByteArray headerOnly = made().left(0x60);
+  QByteArray directoryPastEnd = made();
+  Patch64(directoryPastEnd, ChmWriter::kDirectoryOffsetAt, directoryPastEnd.size() + 0x1000);
+  QByteArray noChunkSize = made();
+  Patch32(noChunkSize, ChmWriter::kChunkSizeAt, 0);
+  QByteArray hugeChunks = made();
+  Patch32(hugeChunks, ChmWriter::kChunkSizeAt, 0xFFFFFFF0);
+  QByteArray freeSpace = made();
+  Patch32(freeSpace, ChmWriter::kFreeSpaceAt, 0x7FFFFFFF);
+  const Case cases[] = {
+      {"the #SYSTEM entry claims a huge length", hugeSystem},
+      {"the #SYSTEM entry runs past the end", systemPastEnd},
+      {"a page runs past the end", pagePastEnd},
+      {"the file is cut short", truncated},
+      {"the file is cut inside its directory", inDirectory},
+      {"the file is a header alone", headerOnly},
+      {"the directory lies past the end", directoryPastEnd},
+      {"directory chunks of no size", noChunkSize},
+      {"directory chunks larger than the file", hugeChunks},
+      {"a chunk claims more free space than it has", freeSpace},
+      {"a text file", QByteArray("это не справка")},
+      {"an empty file", QByteArray()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath("damaged.chm");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(c.bytes);
+    out.close();
+    const int open = OpenFiles();
+    MessageBoxScript boxes;
+    HelpWindow* window = nullptr;
+    EXPECT_NO_THROW(window = ShowHelpFile(nullptr, file, "outline_10.htm"));
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(CurrentHelpWindow(), nullptr);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, kDamagedText + file);
+    EXPECT_EQ(boxes.Shown()[0].icon, vbExclamation);
+    EXPECT_EQ(OpenFiles(), open) << "the file is closed again";
+  }
+  // The program goes on: a sound file still opens.
+  EXPECT_NE(ShowHelpFile(nullptr, path, "outline_10.htm"), nullptr);
 }
 
 TEST(HelpTest, TheHelpFileIsLookedForUnderTheProgramFolder) {
