@@ -1,9 +1,9 @@
-// Zones that become security zones on their own way: the loop type they
-// carry in parameter 400 is one the panel's image can carry. Parameter 400
-// holds a fire zone's tactic and the "Нет" of a zone of no type too, and a
-// panel reads a security loop of type 0 or 1 back as a fire zone or a zone of
-// no type; such a zone gets the standard loop (3), and the rest of its image
-// stays as it was.
+// A zone that the program makes a security zone outside the zone card
+// carries a loop type (parameter 400) the panel's image can carry. The same
+// parameter holds a fire zone's tactic and the "Нет" of a zone of no type,
+// and a panel reads a security loop of type 0 or 1 back as a fire zone or a
+// zone of no type: such a zone gets the standard loop (3), and the rest of
+// its image stays as it was.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -13,6 +13,7 @@
 #include "core/legacy_fixture.h"
 #include "core/legacy_import.h"
 #include "core/loop_types.h"
+#include "fixtures/index_agreement.h"
 #include "image/import_records.h"
 #include "image/site_fixture.h"
 #include "library/panel_regime.h"
@@ -32,6 +33,12 @@ class SecurityLoops : public testing::SiteTest {
   int Value(const model::Image& image, int parametr) {
     const model::ParametrField f = *model::FindParametrField(db(), parametr);
     return static_cast<int>(model::ReadParametrValue(image, f.offset, f.typeValue, f.sizeValue)->ToLong());
+  }
+  // The data file is whole: SQLite's full check, every index against its
+  // table.
+  void ExpectDataFileWhole(const db::Database& data) {
+    EXPECT_EQ(fixtures::IntegrityCheck(data), "ok");
+    fixtures::ExpectIndexesAgreeWithTables(data);
   }
   model::Image With(model::Image image, int parametr, int value) {
     const model::ParametrField f = *model::FindParametrField(db(), parametr);
@@ -75,6 +82,9 @@ TEST_F(SecurityLoops, TheModeSwitchGivesZoneOneALoopTypeItsImageCarries) {
     ASSERT_TRUE(built.ok()) << built.error;
     EXPECT_EQ((built.bytes.at(1) >> 4) & 3, c.imageBits);
   }
+  db::Database data = db::Database::Open(core::Shared().IntegrityPath, false, true, fixtures::ShippedConnect());
+  ExpectDataFileWhole(data);
+  data.Close();
 }
 
 // The import of a version-1.0.2 database that the start-up offers runs
@@ -166,6 +176,7 @@ TEST_F(SecurityLoops, ALoopImportedAtStartUpIsAStandardLoopAtOnce) {
     EXPECT_EQ(decoded, c.loop);
     ++number;
   }
+  ExpectDataFileWhole(s.IntegrityBase);
   s.IntegrityBase.Close();
 }
 
