@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/legacy_packing.h"
+#include "core/loop_types.h"
 #include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "model/parameter_image.h"
@@ -342,6 +343,9 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect) {
     return false;
   }
   state.LocalBase.Execute("UPDATE PCNDB SET Convert=True");
+  // This start has converted its loop types already: the old security
+  // loops just imported are converted now, not at the next start.
+  if (state.IntegrityBase.IsOpen()) UpgradeSecurityLoopTypesOnce(state.LocalBase, state.IntegrityBase);
   return true;
 }
 

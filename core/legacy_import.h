@@ -65,7 +65,11 @@ extern const char* const kAlreadyConvertedQuestion;
 // Выполнить импорт данных?"; on Yes imports it and sets Convert. A file that
 // cannot be opened or is not of that version is passed over without a
 // message; a failed import is reported with kImportErrorText and leaves the
-// data as it was, and the start-up goes on. Returns true when it imported.
+// data as it was, and the start-up goes on. After an import the security
+// loops of the old types it brought (the zones above the record of zones
+// checked) are converted at once (UpgradeSecurityLoopTypesOnce on the open
+// data file); a failure of that conversion reaches the caller. Returns true
+// when it imported.
 bool OfferLegacyImport(SharedState& state, const std::string& connect);
 
 // The main window's command "Импорт данных": asks for the file with

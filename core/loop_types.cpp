@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/parameter_image.h"
+#include "model/security_loop.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
@@ -15,9 +16,7 @@ namespace vx::core {
 
 namespace {
 
-constexpr int kLoopType = 400;
 constexpr int kEntryDelay = 406;
-constexpr int kStandardLoop = 3;
 constexpr int kEntryLoop = 1;
 
 // How many zones one read takes.
@@ -33,7 +32,7 @@ struct Fields {
 };
 
 std::optional<Fields> FieldsOf(vx::db::Database& localBase) {
-  const std::optional<model::ParametrField> loop = model::FindParametrField(localBase, kLoopType);
+  const std::optional<model::ParametrField> loop = model::FindParametrField(localBase, model::kLoopTypeParametr);
   if (!loop) return std::nullopt;
   return Fields{*loop, model::FindParametrField(localBase, kEntryDelay)};
 }
@@ -43,11 +42,8 @@ std::optional<Fields> FieldsOf(vx::db::Database& localBase) {
 bool Convert(model::Image& image, const Fields& f) {
   const std::optional<vx::db::Value> v =
       model::ReadParametrValue(image, f.loop.offset, f.loop.typeValue, f.loop.sizeValue);
-  if (!v || v->IsNull()) return false;
-  const long old = v->ToLong();
-  if (old != 0 && old != kEntryLoop) return false;
-  model::WriteParametrValue(image, f.loop.offset, f.loop.typeValue, f.loop.sizeValue, kStandardLoop);
-  if (old == kEntryLoop && f.delay &&
+  if (!model::SettleSecurityLoopType(image, f.loop)) return false;
+  if (v->ToLong() == kEntryLoop && f.delay &&
       model::ReadParametrValue(image, f.delay->offset, f.delay->typeValue, f.delay->sizeValue).has_value())
     model::WriteParametrValue(image, f.delay->offset, f.delay->typeValue, f.delay->sizeValue, 1);
   return true;

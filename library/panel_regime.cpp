@@ -2,9 +2,13 @@
 // readers (panel_regime.h).
 #include "library/panel_regime.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/shared_state.h"
+#include "model/security_loop.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -15,14 +19,22 @@ namespace {
 
 std::string N(std::int64_t v) { return std::to_string(v); }
 
+// Zone types (ЗОНА.КОД_ТЗ).
+constexpr int kSecurity = 1, kFire = 2, kLine = 3, kOff = 4;
+
 class Layout {
  public:
   Layout(std::int32_t site, std::int32_t panel, std::int32_t block)
-      : db_(core::Shared().LocalBase), site_(site), panel_(panel), block_(block) {}
+      : db_(core::Shared().LocalBase),
+        site_(site),
+        panel_(panel),
+        block_(block),
+        loop_(model::FindParametrField(db_, model::kLoopTypeParametr)) {}
 
   void Zone(int number, int type, std::int32_t partition) {
     db_.Execute("UPDATE ЗОНА SET КОД_ТЗ=?, КОД_РАЗДЕЛА=? WHERE НОМЕР_ЗОНЫ=? AND КОД_ПРИБОРА=?",
                 {type, partition, number, panel_});
+    if (type == kSecurity) SettleLoopTypes(number);
   }
   std::int32_t AccessPoint(int number) {
     db_.Execute(
@@ -49,12 +61,31 @@ class Layout {
   void ReadersOfSite() { db_.Execute("UPDATE СЧИТЫВАТЕЛЬ SET КОД_ОБЪЕКТА=? WHERE КОД_ПРИБОРА=?", {site_, panel_}); }
 
  private:
+  // A zone that becomes a security zone keeps its image, and with it the
+  // fire tactic or the "Нет" of its former type as its loop type; one that
+  // no security loop's image carries becomes the standard loop. A zone
+  // without an image reads the standard loop already.
+  void SettleLoopTypes(int number) {
+    if (!loop_) return;
+    std::vector<std::pair<vx::db::Value, model::Image>> changed;
+    for (vx::db::Recordset z =
+             db_.OpenRecordset("SELECT КОД_ЗОНЫ, ДАННЫЕ FROM ЗОНА WHERE НОМЕР_ЗОНЫ=? AND КОД_ПРИБОРА=? AND КОД_ТЗ=?",
+                               {number, panel_, kSecurity});
+         !z.Eof(); z.MoveNext()) {
+      if (z[1].kind() != vx::db::Value::Kind::Binary) continue;
+      model::Image image = z[1].AsBytes();
+      if (model::SettleSecurityLoopType(image, *loop_)) changed.emplace_back(z[0], std::move(image));
+    }
+    for (auto& [code, image] : changed)
+      db_.Execute("UPDATE ЗОНА SET ДАННЫЕ=? WHERE КОД_ЗОНЫ=?", {vx::db::Value(std::move(image)), code});
+  }
+
   vx::db::Database& db_;
   std::int32_t site_, panel_, block_;
+  std::optional<model::ParametrField> loop_;
 };
 
 void LayOut(Layout& l, std::int32_t mode, std::int32_t p) {
-  constexpr int kSecurity = 1, kFire = 2, kLine = 3, kOff = 4;
   switch (mode) {
     case 0:
       l.Zone(1, kSecurity, p);

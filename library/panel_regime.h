@@ -12,7 +12,11 @@
 //   5     off          line A1      line A1    line     1, 2 in A1
 //
 // (P the partition given; "line" a zone of type 3, with no partition when
-// no access point is named.) In mode 5 every partition of the panel other
+// no access point is named.) A zone keeps its image when its type changes;
+// one that becomes a security zone holding a loop type (parameter 400) that
+// no security loop's image carries, 0 or 1 (the tactic of a fire zone, the
+// "Нет" of a zone switched off), gets the standard loop, 3, as a new
+// security zone does (model/security_loop.h). In mode 5 every partition of the panel other
 // than an access point is deleted; what still pointed at one of them
 // (zones, outputs, readers, key links) is detached first, so no row is left
 // pointing at a deleted partition.

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "editors/cfzone.h"
 #include "editors/pair_check.h"
@@ -217,6 +219,32 @@ TEST_F(ZoneCard, AnAlarmLoopIsBoundByTheMetadata) {
   EXPECT_EQ(Long("SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ЗОНЫ=2"), 2);
   EXPECT_EQ(card->LoadedPartition(), 5);
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=4 AND C=2"), 1);
+}
+
+// A loop whose type the card changes to "Охранная" keeps its stored loop
+// type (parameter 400); a fire tactic of 0 or 1, or the "Нет" of a zone
+// switched off, is no loop type a security zone is offered, so the card
+// stores nothing (OK and Apply stay disabled, Enter does nothing) until one
+// of the two it offers is chosen.
+TEST_F(ZoneCard, ALoopMadeASecurityLoopIsNotStoredWithALoopTypeItsImageCannotCarry) {
+  struct Case {
+    int type, loop;
+  };
+  for (const Case& c : {Case{2, 0}, Case{2, 1}, Case{4, 0}}) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", loop type " + std::to_string(c.loop));
+    const model::Image stored = ZoneImage(c.loop);
+    db().Execute("UPDATE ЗОНА SET КОД_ТЗ=?, ДАННЫЕ=? WHERE КОД_ЗОНЫ=2", {c.type, db::Value(stored)});
+    CFZone* card = Open<CFZone>(model::cls::Zone, 2, model::EditStateKind::StateEdit);
+    ASSERT_NE(card, nullptr);
+    card->CBTypeZone->setCurrentIndex(card->CBTypeZone->findText("Охранная"));
+    card->CBTypeZone_Click();
+    EXPECT_FALSE(forms::StandartButton(card, forms::ButtonOK)->isEnabled());
+    EXPECT_FALSE(forms::StandartButton(card, forms::ButtonApply)->isEnabled());
+    QTest::keyClick(card->CBTypeZone, Qt::Key_Return);
+    EXPECT_EQ(Long("SELECT КОД_ТЗ FROM ЗОНА WHERE КОД_ЗОНЫ=2"), c.type);
+    EXPECT_EQ(Image(2), stored);
+    ui::UnloadAllForms();
+  }
 }
 
 TEST_F(ZoneCard, APeltanZoneHasNoPartitionAndNoRoundTheClock) {
