@@ -199,6 +199,8 @@ bool FMerkanLog::ReadFile() {
   ui::FileDialog* dialog = main ? main->findChild<ui::FileDialog*>(QStringLiteral("CDialog")) : nullptr;
   ui::FileDialog own(this);
   ui::FileDialog& d = dialog ? *dialog : own;
+  // The shared dialog keeps the title of whichever command used it last.
+  d.SetDialogTitle(kDeviceLogDialogTitle);
   d.SetFilter(kDeviceLogFilter);
   d.SetFileName(QString());
   if (!d.ShowOpen()) return false;
