@@ -5,6 +5,7 @@
 
 #include "core/shared_state.h"
 #include "platform/db/error.h"
+#include "platform/text/failure_text.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::core {
@@ -34,7 +35,8 @@ QString LockFileMessage(const std::string& databasePath, const std::vector<vx::d
   return text;
 }
 
-FailureAction ConnectFailureAction(int number, const std::string& description, const std::string& integrityPath) {
+FailureAction ConnectFailureAction(int number, const std::string& description, const std::string& integrityPath,
+                                   int systemError) {
   switch (number) {
     case err::FileAlreadyOpen:
     case err::PermissionDenied:
@@ -49,6 +51,9 @@ FailureAction ConnectFailureAction(int number, const std::string& description, c
       return {QStringLiteral("База по указанному пути не может быть открыта! Проверьте путь к базе."), kSystemError,
               FailureEnd::EndClearPath};
     case err::DiskOrNetwork:
+      // A full disk is no network failure: the user frees room, not the line.
+      if (vx::db::IsDiskFull(systemError))
+        return {vx::text::FailureText(vx::text::FailureCause::DiskFull), kSystemError, FailureEnd::EndClearPath};
       return {QStringLiteral("Сеть недоступна! Проверьте подключение к сети и повторите попытку."), kSystemError,
               FailureEnd::EndClearPath};
     case err::ExclusivelyLocked:
@@ -68,7 +73,7 @@ bool FailureHandler::Run(const std::function<void()>& step) {
       step();
       return true;
     } catch (const vx::db::DbError& e) {
-      action = ConnectFailureAction(e.Number(), e.Description(), state_.IntegrityPath);
+      action = ConnectFailureAction(e.Number(), e.Description(), state_.IntegrityPath, e.SystemError());
     } catch (const std::exception& e) {
       action = ConnectFailureAction(0, e.what(), state_.IntegrityPath);
     }

@@ -29,8 +29,11 @@ struct FailureAction {
 };
 
 // The row of the failure table for an error. `integrityPath` is the data
-// file's path: a refused exclusive opening (3356) reads its lock file.
-FailureAction ConnectFailureAction(int number, const std::string& description, const std::string& integrityPath);
+// file's path: a refused exclusive opening (3356) reads its lock file. A
+// disk error (3043) whose system cause `systemError` is a disk without room
+// says so instead of blaming the network.
+FailureAction ConnectFailureAction(int number, const std::string& description, const std::string& integrityPath,
+                                   int systemError = 0);
 
 // The 3356 message: the machines of the first 10 holders of the lock file,
 // each named once, in order; user names are never shown.

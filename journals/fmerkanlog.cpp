@@ -175,10 +175,16 @@ void FMerkanLog::FormLoad() {
 // ------------------------------------------------------------ reading
 
 bool FMerkanLog::ReadFile() {
+  // The rows of the last reading go with their table; the first reading
+  // finds none. Any other failure (a disk without room) leaves the old
+  // table in place, and no row of the file could be kept: say why.
   try {
     Lb().Execute("DROP TABLE TMPJK");
-  } catch (const std::exception&) {
-    // No scratch table left from an earlier reading: nothing to drop.
+  } catch (const db::DbError& e) {
+    if (e.Number() != db::err::InputTableNotFound) {
+      ui::MsgBox(QString::fromStdString(e.Description()), ui::vbCritical);
+      return false;
+    }
   }
   // Without the scratch table no row of the file could be kept.
   try {
@@ -186,13 +192,15 @@ bool FMerkanLog::ReadFile() {
         "CREATE TABLE TMPJK (ID COUNTER, DT DATETIME, Ev TEXT, Block TEXT, Part TEXT, Inp TEXT, DKey TEXT, Pers TEXT, "
         "Obj TEXT, Comment TEXT)");
   } catch (const std::exception& e) {
-    ui::ShowSystemError(e);
+    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical);
     return false;
   }
   QWidget* main = ui::FindForm(QStringLiteral("FMain"));
   ui::FileDialog* dialog = main ? main->findChild<ui::FileDialog*>(QStringLiteral("CDialog")) : nullptr;
   ui::FileDialog own(this);
   ui::FileDialog& d = dialog ? *dialog : own;
+  // The shared dialog keeps the title of whichever command used it last.
+  d.SetDialogTitle(kDeviceLogDialogTitle);
   d.SetFilter(kDeviceLogFilter);
   d.SetFileName(QString());
   if (!d.ShowOpen()) return false;
@@ -208,9 +216,9 @@ bool FMerkanLog::ReadFileAt(const QString& path) {
   }
   core::ProgressWindow progress;
   progress.Start(100, "Пожалуйста, подождите. Чтение файла...");
-  const auto fail = [&progress] {
+  const auto fail = [&progress](const QString& text = kFileReadFailedText) {
     progress.Finish();
-    ui::MsgBox(kFileReadFailedText, ui::vbCritical);
+    ui::MsgBox(text, ui::vbCritical);
     return false;
   };
   try {
@@ -268,7 +276,9 @@ bool FMerkanLog::ReadFileAt(const QString& path) {
                       t(place.zone), t(QString()), t(QString()), t(place.site), t(QString())});
       } catch (const db::DbError& e) {
         // A row the table refuses (a text over 255 characters) is left out;
-        // any other failure (a full disk) ends the reading.
+        // a disk that refuses it ends the reading with its cause (no room,
+        // a disk error), any other failure as a file that cannot be read.
+        if (e.Number() == db::err::DiskOrNetwork) return fail(QString::fromStdString(e.Description()));
         if (e.Number() != db::err::ValueTooLong) throw;
       }
     }

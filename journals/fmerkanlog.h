@@ -32,6 +32,8 @@ inline const QString kFileReadFailedText = QStringLiteral("Ошибка чтен
 inline const QString kNotAnEventLogText =
     QStringLiteral("Ошибка чтения! Возможно, данный файл не является журналом событий прибора.");
 inline const QString kDeviceLogFilter = QStringLiteral("Файлы журнала событий (*.txt)|*.txt");
+// The title of the dialog that asks for the file.
+inline const QString kDeviceLogDialogTitle = QStringLiteral("Открыть файл журнала событий прибора");
 // The days of the day filter, each once, in the order the query returns them.
 inline constexpr char kDayListQuery[] = "SELECT DISTINCT Format(DT,'dd\\.mm\\.yyyy')  FROM TMPJK";
 

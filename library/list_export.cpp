@@ -50,6 +50,9 @@ std::string ListExportHtml(const ui::ListView& list, const QString& title, const
   auto line = [&out](const std::string& text) { out += text + kCrLf; };
   line("<html>");
   line("<head>");
+  // The file is in the Windows code page: a browser that is not told reads
+  // it in its own default and garbles the Cyrillic.
+  line("<meta charset=\"windows-1251\">");
   line("<title>" + t + "</title>");
   line("</head>");
   line("<body>");
@@ -79,6 +82,8 @@ std::string ListExportHtml(const ui::ListView& list, const QString& title, const
 
 bool ExportListView(const ui::ListView& list, const QString& title, const ui::ListView* conditions,
                     ui::FileDialog& dialog, model::Progress& progress) {
+  // The shared dialog keeps the title of whichever command used it last.
+  dialog.SetDialogTitle(QString::fromUtf8(kListExportDialogTitle));
   dialog.SetFilter(QString::fromUtf8(kListExportFilter));
   dialog.SetFileName(QString());
   dialog.ShowSave();

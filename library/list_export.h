@@ -9,7 +9,8 @@
 //
 // CSV: the condition texts, one per line, and an empty line; the title; the
 // headers, each followed by ";"; one line per row, every cell followed by
-// ";". HTML: <html> … <table …>, the conditions (a bold row as
+// ";". HTML: <html>, a head that declares the code page (<meta
+// charset="windows-1251">) and holds the title, … <table …>, the conditions (a bold row as
 // "<b>text</b><br>", any other as "&nbsp&nbsp<i>text</i><br>"), the header
 // row, one line per row (an empty cell as "&nbsp"), </table></body></html>.
 // Texts are written as the list shows them, without quoting or escaping.
@@ -31,8 +32,10 @@ std::string ListExportHtml(const ui::ListView& list, const QString& title, const
 
 // The dialog's filter: entry 1 the CSV form, entry 2 the HTML form.
 inline constexpr char kListExportFilter[] = "Текстовый файл с разделителями|*.csv|HTML (*.htm,*.html)|*.htm;*.html";
+// The dialog's title.
+inline constexpr char kListExportDialogTitle[] = "Сохранить в файл";
 
-// Asks for the file in `dialog` (the filter and an empty name; the form is
+// Asks for the file in `dialog` (its title, the filter and an empty name; the form is
 // the filter entry selected when it closes, whatever the name's extension),
 // then writes it with `progress` showing "Пожалуйста, подождите. Идет запись
 // в файл...". The file is written beside its place under another name,

@@ -21,7 +21,10 @@ struct SectionInfo {
 
 const std::vector<SectionInfo>& Sections() {
   static const std::vector<SectionInfo> sections = {
-      {section::PanelZones, "Зоны прибора", {5, 15, 15, 8, 57}},
+      // The mode and the type columns hold their longest texts
+      // ("Круглосуточная", "Температурный датчик") on one line: at 15 per
+      // cent both broke, and every zone took two lines.
+      {section::PanelZones, "Зоны прибора", {5, 24, 17, 8, 46}},
       {section::PanelKeys, "Ключи прибора", {33, 33, 33}},
       {section::PanelOutputs, "Выходы прибора", {10, 10, 80}},
       {section::PanelPartitions, "Разделы прибора", {5, 30, 25, 20, 20}},
@@ -43,6 +46,11 @@ std::string Join(std::initializer_list<std::string> fragments) {
   for (const std::string& f : fragments) sql += f;
   return sql;
 }
+
+// An employee's post as the employee card shows it: an employee without
+// one (none chosen, code 0, or none stored) is "Сотрудник", the card's
+// first entry; a code that names no post shows nothing.
+std::string PostText() { return "IIf(Nz(ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ,0)=0,'Сотрудник',ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ)"; }
 
 // Empties the scratch table of the keys section.
 void EmptyTmpR(db::Database& db) { db.Execute("Delete * From TmpR"); }
@@ -110,7 +118,8 @@ std::string SectionQuery(int id) {
                    " (Select TOP 1 Format(НОМЕР_РАЗДЕЛА,'0000') & ' ' & НАИМЕНОВАНИЕ from РАЗДЕЛ where КОД_РАЗДЕЛА "
                    "in(Select КОД_РАЗДЕЛА from [Р-К] where КОД_КЛЮЧА=[КЛЮЧИ].[КОД_КЛЮЧА])) AS Раздел, ",
                    " ПЕРСОНАЛ.ФАМИЛИЯ & ' ' & Left(ПЕРСОНАЛ.ИМЯ,1) & '. ' & Left(ПЕРСОНАЛ.ОТЧЕСТВО,1) & '. - ' & "
-                   "ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ AS Владелец ",
+                   "IIf(ПЕРСОНАЛ.КОД_ПЕРСОНАЛА Is Null, Null, " +
+                       PostText() + ") AS Владелец ",
                    " FROM (((КЛЮЧИ LEFT JOIN ПЕРСОНАЛ ON КЛЮЧИ.КОД_ПЕРСОНАЛА = ПЕРСОНАЛ.КОД_ПЕРСОНАЛА) ",
                    " LEFT JOIN ДОЛЖНОСТЬ ON ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ = ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ) ",
                    " LEFT JOIN ТИП_КЛЮЧА ON КЛЮЧИ.КОД_ТИПА_КЛЮЧА = ТИП_КЛЮЧА.КОД_ТИПА_КЛЮЧА) ", " LEFT JOIN (ПРИБОР ",
@@ -119,7 +128,7 @@ std::string SectionQuery(int id) {
                    " WHERE ПРИБОР.КОД_ОБЪЕКТА=?", " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА, КЛЮЧИ.НОМЕР_КЛЮЧА"});
     case section::SitePersonnel:
       return Join({" SELECT ПЕРСОНАЛ.ФАМИЛИЯ & ' ' & ПЕРСОНАЛ.ИМЯ  & ' ' & ПЕРСОНАЛ.ОТЧЕСТВО as ФИО, ",
-                   " ДОЛЖНОСТЬ.НАИМЕНОВАНИЕ AS Должность, ", " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Подразделение, ",
+                   " " + PostText() + " AS Должность, ", " ПОДРАЗДЕЛЕНИЕ.НАИМЕНОВАНИЕ as Подразделение, ",
                    " (SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=[ПЕРСОНАЛ].[КОД_ПЕРСОНАЛА]) as КоличествоКлючей",
                    " FROM (ПЕРСОНАЛ LEFT JOIN ДОЛЖНОСТЬ ON ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ = ДОЛЖНОСТЬ.КОД_ДОЛЖНОСТИ) ",
                    " LEFT JOIN ПОДРАЗДЕЛЕНИЕ ON ПЕРСОНАЛ.КОД_ПОДРАЗДЕЛЕНИЯ = ПОДРАЗДЕЛЕНИЕ.КОД_ПОДРАЗДЕЛЕНИЯ ",

@@ -50,7 +50,9 @@ class Query {
   bool Next() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) RaiseSqlite(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE)
+      RaiseSqlite(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_), {},
+                  SystemCause(db_, sqlite3_extended_errcode(db_)));
     return false;
   }
   std::string Text(int i) const {
@@ -223,7 +225,7 @@ void Connection::Exec(const std::string& sql) {
   if (rc != SQLITE_OK) {
     std::string m = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
-    RaiseSqlite(sqlite3_extended_errcode(db), m, sql);
+    Fail(sqlite3_extended_errcode(db), m, sql);
   }
 }
 

@@ -63,7 +63,7 @@ void ExecRaw(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) {
     std::string m = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
-    RaiseSqlite(rc, m, sql);
+    RaiseSqlite(rc, m, sql, SystemCause(db, rc));
   }
 }
 
@@ -88,8 +88,11 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
   if (rc != SQLITE_OK) {
     std::string m = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
     int primary = rc & 0xff;
-    if (primary == SQLITE_CANTOPEN) Raise(errno == EACCES ? err::PermissionDenied : err::DiskOrNetwork, path);
-    RaiseSqlite(rc, m);
+    if (primary == SQLITE_CANTOPEN) {
+      if (errno == EACCES) Raise(err::PermissionDenied, path);
+      RaiseDiskOrNetwork(errno);
+    }
+    RaiseSqlite(rc, m, {}, SystemCause(c->db, rc));
   }
   // A file we may not write is opened read-only by SQLite without a word;
   // asked for read-write, it is refused before anything reads it, so that
@@ -126,7 +129,16 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
 
 // ---------------------------------------------------------------- errors
 
-void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
+int SystemCause(sqlite3* db, int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return db ? sqlite3_system_errno(db) : 0;
+    default: return 0;
+  }
+}
+
+void RaiseSqlite(int rc, const std::string& message, std::string_view sql, int systemError) {
   // Errors raised by our own SQL functions and triggers: "vxerr:<n>:<text>".
   auto tagged = message.find(kErrorPrefix);
   if (tagged != std::string::npos) {
@@ -156,8 +168,10 @@ void RaiseSqlite(int rc, const std::string& message, std::string_view sql) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: Raise(err::CurrentlyLocked);
     case SQLITE_READONLY: Raise(err::NotUpdatable);
-    case SQLITE_IOERR:
-    case SQLITE_FULL: Raise(err::DiskOrNetwork);
+    // A full disk says so; an input/output error whose cause is a disk
+    // without room too (a flush, the growth of the shared index).
+    case SQLITE_FULL: RaiseDiskOrNetwork(ENOSPC);
+    case SQLITE_IOERR: RaiseDiskOrNetwork(systemError);
     // SQLite's own words name no file; the opening names the path itself.
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: Raise(err::UnrecognizedFormat);
@@ -212,7 +226,7 @@ void Connection::AbandonTransaction() noexcept {
 }
 
 void Connection::RequireTransactionKept() const {
-  if (transactionDepth > 0 && sqlite3_get_autocommit(db)) Raise(err::DiskOrNetwork);
+  if (transactionDepth > 0 && sqlite3_get_autocommit(db)) RaiseDiskOrNetwork(lostTransactionCause);
 }
 
 void Connection::Release(const std::string& savepoint) {
@@ -328,12 +342,18 @@ void Connection::Step(sqlite3_stmt* stmt) {
     std::string msg = sqlite3_errmsg(db);
     std::string sql = sqlite3_sql(stmt) ? sqlite3_sql(stmt) : "";
     sqlite3_reset(stmt);
-    RaiseSqlite(ext, msg, sql);
+    Fail(ext, msg, sql);
   }
   sqlite3_reset(stmt);
 }
 
-void Connection::Fail(int rc, std::string_view sql) { RaiseSqlite(rc, db ? sqlite3_errmsg(db) : "", sql); }
+void Connection::Fail(int rc, std::string_view sql) { Fail(rc, db ? sqlite3_errmsg(db) : "", sql); }
+
+void Connection::Fail(int rc, const std::string& message, std::string_view sql) {
+  const int cause = SystemCause(db, rc);
+  if (transactionDepth > 0 && db && sqlite3_get_autocommit(db)) lostTransactionCause = cause;
+  RaiseSqlite(rc, message, sql, cause);
+}
 
 void BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
   switch (v.kind()) {

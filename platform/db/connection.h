@@ -26,6 +26,10 @@ struct Connection {
   // Levels of a transaction that a failure has rolled back whole, whose
   // callers' Rollbacks are still to come and are taken as done.
   int rolledBackLevels = 0;
+  // The system's cause of the failure after which SQLite gave the open
+  // transaction up (ENOSPC for a full disk; 0 for none known): the
+  // transaction's later statements and its commit are refused for it.
+  int lostTransactionCause = 0;
   long recordsAffected = 0;
   DatabaseLock lock;
 
@@ -95,6 +99,10 @@ struct Connection {
   void Step(sqlite3_stmt* stmt);
   // Raises the DbError for the handle's last failure.
   [[noreturn]] void Fail(int rc, std::string_view sql = {});
+  // Raises the DbError of a failure `rc` with SQLite's `message`, with the
+  // system's cause of a failure of the disk; a failure after which SQLite
+  // gave the open transaction up is remembered as the transaction's cause.
+  [[noreturn]] void Fail(int rc, const std::string& message, std::string_view sql);
 
  private:
   std::unordered_map<std::string, std::shared_ptr<const TranslatedSql>> translations_;
@@ -114,8 +122,14 @@ void ExecRaw(sqlite3* db, const char* sql);
 Value ColumnValue(sqlite3_stmt* stmt, int column, bool isDate);
 // Binds one value to a statement parameter (1-based).
 void BindValue(sqlite3_stmt* stmt, int index, const Value& v);
-// Maps an SQLite failure (code and message) to the engine's error.
-[[noreturn]] void RaiseSqlite(int rc, const std::string& message, std::string_view sql = {});
+// Maps an SQLite failure (code and message) to the engine's error. A
+// failure of the disk takes its system cause, `systemError` (what
+// sqlite3_system_errno gives after an input/output error): a disk without
+// room is named as such.
+[[noreturn]] void RaiseSqlite(int rc, const std::string& message, std::string_view sql = {}, int systemError = 0);
+// The system's cause of a failure `rc` of a handle: ENOSPC for SQLite's
+// "disk full", the handle's errno for an input/output error, else 0.
+int SystemCause(sqlite3* db, int rc);
 // Double-quotes an identifier for SQLite.
 std::string QuoteName(std::string_view name);
 // Checks the database's password against the connect text's pwd (3031).

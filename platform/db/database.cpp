@@ -189,8 +189,9 @@ void Database::BeginTrans() {
   Connection& c = Conn();
   c.RequireTransactionKept();
   // The transaction a failure rolled back is over; its callers' Rollbacks
-  // that did not come yet are not owed any more.
+  // that did not come yet are not owed any more, nor is its cause.
   c.rolledBackLevels = 0;
+  if (c.transactionDepth == 0) c.lostTransactionCause = 0;
   ExecRaw(c.db, ("SAVEPOINT vx_trans" + std::to_string(c.transactionDepth)).c_str());
   ++c.transactionDepth;
 }
@@ -203,7 +204,7 @@ void Database::CommitTrans() {
   // would commit nothing, or each later statement on its own.
   if (sqlite3_get_autocommit(c.db)) {
     c.AbandonTransaction();
-    Raise(err::DiskOrNetwork);
+    RaiseDiskOrNetwork(c.lostTransactionCause);
   }
   // A commit that did not reach the disk leaves SQLite's transaction open:
   // all of it is undone then, down to the outermost level.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/text/failure_text.h"
+
 namespace vx::db {
 
 namespace {
@@ -112,5 +114,18 @@ std::string EngineFailureText(int sqliteResultCode) {
 }
 
 void Raise(int number, const std::string& detail) { throw DbError(number, ErrorText(number, detail)); }
+
+bool IsDiskFull(int systemError) {
+  return systemError != 0 && text::CauseOfErrno(systemError) == text::FailureCause::DiskFull;
+}
+
+bool DbError::DiskFull() const noexcept { return IsDiskFull(systemError_); }
+
+void RaiseDiskOrNetwork(int systemError) {
+  throw DbError(err::DiskOrNetwork,
+                IsDiskFull(systemError) ? text::FailureText(text::FailureCause::DiskFull).toStdString()
+                                        : ErrorText(err::DiskOrNetwork),
+                systemError);
+}
 
 }  // namespace vx::db

@@ -58,14 +58,23 @@ inline constexpr int Generic = 3000;  // reserved error: the engine's own text f
 
 class DbError : public std::runtime_error {
  public:
-  DbError(int number, std::string description)
-      : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+  DbError(int number, std::string description, int systemError = 0)
+      : std::runtime_error(description),
+        number_(number),
+        description_(std::move(description)),
+        systemError_(systemError) {}
   int Number() const noexcept { return number_; }
   const std::string& Description() const noexcept { return description_; }
+  // The system's cause of a failure of the disk (an errno value: ENOSPC
+  // for a disk without room), 0 when the failure has none.
+  int SystemError() const noexcept { return systemError_; }
+  // Whether the failure is a disk (or the user's quota) without room.
+  bool DiskFull() const noexcept;
 
  private:
   int number_;
   std::string description_;
+  int systemError_;
 };
 
 // Throws DbError with the number and the engine's usual text for it, with
@@ -80,5 +89,12 @@ std::string ErrorText(int number, const std::string& detail = {});
 // own (raised as err::Generic): what kind of failure, by the primary result
 // code, and the extended code SQLite gave.
 std::string EngineFailureText(int sqliteResultCode);
+// Whether a system cause (an errno value) is a disk without room: ENOSPC,
+// EDQUOT, EFBIG.
+bool IsDiskFull(int systemError);
+// Raises 3043 for a failure of the disk with its system cause: a disk
+// without room says "Недостаточно места на диске.", any other cause (an
+// input/output error, a network share gone) keeps the engine's text.
+[[noreturn]] void RaiseDiskOrNetwork(int systemError);
 
 }  // namespace vx::db

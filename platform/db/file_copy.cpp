@@ -50,7 +50,7 @@ bool CopyWhole(const std::string& from, const std::string& to) {
 
 void RaiseWriteFailure(int error) {
   throw DbError(err::DiskOrNetwork,
-                error != 0 ? text::ErrnoFailureText(error).toStdString() : ErrorText(err::DiskOrNetwork));
+                error != 0 ? text::ErrnoFailureText(error).toStdString() : ErrorText(err::DiskOrNetwork), error);
 }
 
 void RaiseDiskFailure(int rc, int systemError) {

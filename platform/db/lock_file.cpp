@@ -168,7 +168,7 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
     if (fd < 0) {
       // A read-only folder: the database can still be used, but not held.
       if (errno == EACCES || errno == EROFS) Raise(err::PermissionDenied, path);
-      Raise(err::DiskOrNetwork, path);
+      RaiseDiskOrNetwork(errno);
     }
     // The hold is taken under the text's record lock, which a leaving holder
     // keeps while it tests whether it is the last one (with a brief

@@ -244,7 +244,7 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
     int ext = sqlite3_extended_errcode(c.db);
     std::string msg = sqlite3_errmsg(c.db);
     sqlite3_reset(stmt);
-    RaiseSqlite(ext, msg, sqlOrName);
+    c.Fail(ext, msg, sqlOrName);
   }
   sqlite3_reset(stmt);
   // Expressions take the type of their first non-Null value.

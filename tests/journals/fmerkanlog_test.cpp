@@ -309,8 +309,22 @@ TEST_F(EventLogTest, FilesThatAreNoEventLogEndInTheirMessagesAndUnloadTheWindow)
 // A disk that fills at any write of the reading (the scratch table's drop
 // and creation, any of its rows) ends in a message and no window: never in
 // a log that lacks rows, nor in "not an event log" for a file that is one.
+// The message names the disk's failure: a write without room says the disk
+// is full, a flush that fails is a disk error; never a scratch table that
+// exists already, nor a file that could not be read.
 TEST_F(EventLogTest, AFullDiskAtAnyWriteOfTheReadingIsReportedAndShowsNoLog) {
   const QString path = Write(QStringLiteral("ID2_15.03.2015.txt"), EveryGroup());
+  {
+    // The first reading finds no scratch table to drop: nothing to tell.
+    Exec("DROP TABLE TMPJK");
+    ui::FileDialogScript files;
+    files.Choose(path);
+    ui::MessageBoxScript boxes;
+    OpenDeviceLogFile();
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_NE(ui::FindForm<FMerkanLog>(), nullptr);
+  }
+  long points = 0, diskFull = 0;
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     ASSERT_LT(n, 500) << "the reading never got past the failing writes";
@@ -334,8 +348,15 @@ TEST_F(EventLogTest, AFullDiskAtAnyWriteOfTheReadingIsReportedAndShowsNoLog) {
     EXPECT_EQ(log, nullptr);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
-    EXPECT_NE(boxes.Shown()[0].text.toStdString(), kNotAnEventLogText.toStdString());
+    EXPECT_EQ(boxes.Shown()[0].title, ui::ApplicationTitle());
+    const QString text = boxes.Shown()[0].text;
+    EXPECT_TRUE(text == QStringLiteral("Недостаточно места на диске.") ||
+                text == QStringLiteral("Ошибка диска или сети."))
+        << text.toStdString();
+    ++points;
+    if (text == QStringLiteral("Недостаточно места на диске.")) ++diskFull;
   }
+  EXPECT_GT(diskFull, points / 2) << "most refused writes are writes without room";
 }
 
 TEST_F(EventLogTest, TheMenuCommandIsRegistered) {

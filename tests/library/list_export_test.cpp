@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
@@ -79,9 +80,12 @@ TEST_F(ListExportTest, BothFormsMatchTheirExpectedFiles) {
     ui::FileDialogScript script;
     script.Choose(QString::fromStdString(Path(c.file)), c.filter);
     RecordingProgress progress;
+    // The shared dialog as another command left it.
+    dialog.SetDialogTitle(QStringLiteral("Путь к базе данных Ventrix версии 1.0.2"));
     EXPECT_TRUE(ExportListView(list, title, &conditions, dialog, progress));
     EXPECT_EQ(ReadFile(Path(c.file)), Expected(c.expected)) << c.file;
     ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].title, QStringLiteral("Сохранить в файл"));
     EXPECT_EQ(script.Shown()[0].filter, QString::fromUtf8(kListExportFilter));
     EXPECT_EQ(script.Shown()[0].fileName, QString());
     EXPECT_EQ(script.Shown()[0].kind, ui::FileDialog::Kind::Save);
@@ -91,13 +95,32 @@ TEST_F(ListExportTest, BothFormsMatchTheirExpectedFiles) {
   }
 }
 
+// A reader of HTML (Qt's, as a browser does) takes the code page from the
+// file's head and reads the Cyrillic of the title, the conditions and the
+// cells as the list shows them.
+TEST_F(ListExportTest, TheHtmlFormTellsAReaderItsCodePage) {
+  ui::FileDialogScript script;
+  script.Choose(QString::fromStdString(Path("e.htm")), 2);
+  RecordingProgress progress;
+  ASSERT_TRUE(ExportListView(list, title, &conditions, dialog, progress));
+  const QByteArray bytes = QByteArray::fromStdString(ReadFile(Path("e.htm")));
+  QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+  ASSERT_TRUE(decoder.isValid());
+  EXPECT_STREQ(decoder.name(), "windows-1251");
+  const QString text = decoder(bytes);
+  for (const QString& shown : {title, QStringLiteral("Операция"), QStringLiteral("Добавить"),
+                               QStringLiteral("ДатаВремя"), QStringLiteral("Прибор")})
+    EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+}
+
 TEST_F(ListExportTest, EmptyListsAndNoConditions) {
   ui::ListView empty;
   empty.AddColumn(QStringLiteral("A"), 50);
   empty.AddColumn(QString(), 50);
   EXPECT_EQ(ListExportCsv(empty, QStringLiteral("T"), nullptr), "T\r\nA;;\r\n");
   EXPECT_EQ(ListExportHtml(empty, QStringLiteral("T"), nullptr),
-            "<html>\r\n<head>\r\n<title>T</title>\r\n</head>\r\n<body>\r\n<h3 align=center>T</h3>\r\n"
+            "<html>\r\n<head>\r\n<meta charset=\"windows-1251\">\r\n<title>T</title>\r\n</head>\r\n<body>\r\n<h3 "
+            "align=center>T</h3>\r\n"
             "<table border=1 width=100% cellpadding=2 cellspacing=0 align=center>\r\n"
             "<tr align=center><td>A</td><td></td></tr>\r\n</table>\r\n</body>\r\n</html>\r\n");
   empty.AddItems({{QString(), QString()}});

@@ -68,7 +68,7 @@ TEST_F(FailedCommit, RollsTheWholeTransactionBackAndTheNextOneCommits) {
       vx::testing::FailingWrites full(1);
       error = CommitOrRollBack(1);
     }
-    EXPECT_EQ(error, "Ошибка диска или сети.");
+    EXPECT_EQ(error, "Недостаточно места на диске.");  // the log had no room
     EXPECT_FALSE(db_.InTransaction());
     EXPECT_EQ(OnDisk(), "");
     // A Rollback beyond the levels that failed is refused as before.

@@ -74,6 +74,33 @@ TEST_F(CardSectionsTest, SiteKeysNameOnePartitionAndTheOwnersPost) {
   EXPECT_EQ(Rows(SectionQuery(section::SiteKeys), {1}).size(), 3u);
 }
 
+// An employee without a post (none chosen: code 0, or none stored) is the
+// "Сотрудник" the employee card shows him as, in the site's keys and
+// personnel; a key without an owner keeps the bare separators, and a post
+// code that names no post (the card shows none) prints none.
+TEST_F(CardSectionsTest, AnEmployeeWithoutAPostIsPrintedAsTheEmployeeCardShowsHim) {
+  struct Case {
+    const char* name;
+    const char* post;  // ПЕРСОНАЛ.КОД_ДОЛЖНОСТИ
+    std::string shown;
+  } cases[] = {
+      {"no post chosen", "0", "Сотрудник"},
+      {"no post stored", "Null", "Сотрудник"},
+      {"a post of the list", "1", "Охранник"},
+      {"a post that is gone", "77", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(std::string("UPDATE ПЕРСОНАЛ SET КОД_ДОЛЖНОСТИ=") + c.post + " WHERE КОД_ПЕРСОНАЛА=1");
+    const std::vector<std::string> keys = Rows(SectionQuery(section::SiteKeys), {1});
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].substr(keys[0].rfind('|') + 1), "Иванов И. И. - " + c.shown);
+    EXPECT_EQ(keys[1], "0002 Охранный|0001 Велорит-16|| . . - ");
+    EXPECT_EQ(Rows(SectionQuery(section::SitePersonnel), {1}),
+              (std::vector<std::string>{"Иванов Иван Иванович|" + c.shown + "|Смена А|1"}));
+  }
+}
+
 TEST_F(CardSectionsTest, TheKeysSectionListsEveryPartitionInNumberOrderAndLeavesTmpREmpty) {
   print::ScopedPrintTarget target(print::LogOnlyTarget());
   Select(model::cls::Panel, 1, 8);

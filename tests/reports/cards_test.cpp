@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <numeric>
 
 #include "core/command_registry.h"
 #include "failing_target.h"
@@ -15,6 +16,7 @@
 #include "model/commands.h"
 #include "model/progress.h"
 #include "platform/ui/window_registry.h"
+#include "reports/card_sections.h"
 #include "reports/cards.h"
 #include "reports/print_failures.h"
 #include "reports_fixture.h"
@@ -195,6 +197,42 @@ TEST_F(CardsTest, APanelWithoutParametersPrintsTheHeadingAndItsRuleThenTheSectio
   EXPECT_EQ(std::vector<QString>(heading + 1, heading + 4), (std::vector<QString>{" ", " ", " - Зоны прибора - "}));
 }
 
+// The zones table in the font the surface prints in: the mode of a
+// 24-hour zone and the name of every zone type stand whole on their row,
+// and every zone takes one printed line; the columns still span the
+// printable width.
+TEST_F(CardsTest, TheZonesModeFitsItsColumnAndEveryZoneTakesOneLine) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Select(model::cls::Panel, 1, 8);
+  PrintPanelCard();
+  EXPECT_TRUE(boxes_.Shown().empty());
+  print::PrinterSurface& p = print::Printer();
+  p.SetFontSize(9);
+  p.SetFontBold(true);
+  const std::vector<std::uint8_t> widths = SectionWidths(section::PanelZones);
+  ASSERT_EQ(widths.size(), 5u);
+  const auto fits = [&](const QString& text, std::size_t column) {
+    EXPECT_LT(p.TextWidth(text), p.ScaleWidth() * widths[column] / 100) << text.toStdString();
+  };
+  fits(QStringLiteral("Круглосуточная"), 2);
+  for (const std::string& type : Rows("SELECT НАИМЕНОВАНИЕ FROM ТИП_ЗОНЫ WHERE КОД_ТЗ<>3"))
+    fits(QString::fromStdString(type), 1);
+  EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), 100);
+  EXPECT_TRUE(Drew("|Круглосуточная"));
+  // Zones 1, 2 and 5 (the others are left out), each on one printed line:
+  // every line of the table's body starts with its first column's cell at
+  // the left edge.
+  std::vector<QString> firstCells;
+  bool inZones = false;
+  for (const print::Operation& op : p.Log()) {
+    if (op.kind != Kind::Text) continue;
+    if (op.text == " - Зоны прибора - ") inZones = true;
+    if (op.text == " - Ключи прибора - ") break;
+    if (inZones && op.x == 0 && op.text.startsWith('|') && op.text != "|№") firstCells.push_back(op.text);
+  }
+  EXPECT_EQ(firstCells, (std::vector<QString>{"|1", "|2", "|5"}));
+}
+
 TEST_F(CardsTest, TheSiteCardPrintsItsDataAndThreeSections) {
   print::ScopedPrintTarget target(print::LogOnlyTarget());
   Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, НОМЕР_ОБЪЕКТА) VALUES (3, 30)");
@@ -321,7 +359,15 @@ TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
     Exec(
         "INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) "
         "VALUES (1, 1, 1, " +
-        std::string(n % 3 ? "5" : "6") + ", 1, " + std::to_string(n) + ", 'Окно " + std::to_string(n) + "')");
+        std::string(n % 3 ? "5" : "6") + ", " + (n % 10 ? "1" : "5") + ", " + std::to_string(n) + ", 'Окно " +
+        std::to_string(n) + "')");
+  // 24-hour zones and temperature sensors among them, and a key whose owner
+  // has no post.
+  Exec("UPDATE ЗОНА SET КРУГЛОСУТОЧНАЯ=True WHERE НОМЕР_ЗОНЫ IN (7, 14, 21)");
+  Exec(
+      "INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ, КОД_ДОЛЖНОСТИ, ФАМИЛИЯ, ИМЯ, ОТЧЕСТВО) "
+      "VALUES (2, 1, 2, 0, 'Петров', 'Сергей', 'Николаевич')");
+  Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=2 WHERE КОД_КЛЮЧА=2");
   Exec(
       "UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Склад горюче-смазочных материалов, северная стена, датчики разбития стекла "
       "и объёмные извещатели над воротами погрузочной рампы' WHERE КОД_ЗОНЫ=2");
