@@ -151,7 +151,9 @@ TEST_F(SecurityLoops, ALoopImportedAtStartUpIsAStandardLoopAtOnce) {
     const model::Image image = ZoneImage(zone(number));
     EXPECT_EQ(Value(image, kLoopType), c.loop);
     EXPECT_EQ(Value(image, kEntryDelay), c.delay);
-    if (c.type == 1) EXPECT_EQ(image, With(With(standard, kLoopType, c.loop), kEntryDelay, c.delay));
+    if (c.type == 1) {
+      EXPECT_EQ(image, With(With(standard, kLoopType, c.loop), kEntryDelay, c.delay));
+    }
     ++number;
   }
 

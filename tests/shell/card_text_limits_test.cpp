@@ -98,7 +98,9 @@ TEST_F(CardTextLimits, EveryMultiLineBoxStopsAtItsColumnsLengthAndApplyStoresItW
     ASSERT_NE(card, nullptr);
     auto* box = card->findChild<QPlainTextEdit*>(QString::fromUtf8(c.box));
     ASSERT_NE(box, nullptr);
-    if (c.code == 11) EXPECT_TRUE(dynamic_cast<CFZone*>(card)->TemperatureMode());
+    if (c.code == 11) {
+      EXPECT_TRUE(dynamic_cast<CFZone*>(card)->TemperatureMode());
+    }
     box->setFocus();
     box->selectAll();
     // A character beyond the basic plane counts once, as in the column.
