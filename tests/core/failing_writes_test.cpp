@@ -15,6 +15,7 @@
 #include "core/reference_sync.h"
 #include "core/shared_state.h"
 #include "core/upgrade.h"
+#include "fixtures/configuration.h"
 #include "fixtures/data_files.h"
 #include "legacy_fixture.h"
 #include "platform/db/recordset.h"
@@ -38,23 +39,26 @@ class FailingWrites : public ProgramFolder {
   Database data_, legacy_;
 };
 
-// The start-up's upgrade of a file of the oldest version, and the sync of a
+// The start-up's upgrade of files that hold a configuration (of the oldest
+// version, and of the first that holds thresholds), and the sync of a
 // current file that lacks the reference model.
 TEST_F(FailingWrites, TheUpgradeAndTheSyncAreWholeOrNotAtAll) {
   const std::string path = DataPath();
-  const Operation upgrade{"upgrade from 201",
-                          [&] {
-                            data_.Close();
-                            vx::fixtures::MakeDataFile(path, 201);
-                            data_ = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
-                          },
-                          [&] {
-                            DataFile file{data_, path, vx::fixtures::ShippedConnect()};
-                            return CheckSchemaVersion(file).outcome == VersionOutcome::Upgraded;
-                          },
-                          {path},
-                          [&] { return &data_; }};
-  Report(upgrade, RunSweep(upgrade));
+  for (const int version : {201, 204}) {
+    const Operation upgrade{"upgrade from " + std::to_string(version),
+                            [&] {
+                              data_.Close();
+                              vx::fixtures::MakeConfiguredDataFile(path, version);
+                              data_ = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
+                            },
+                            [&] {
+                              DataFile file{data_, path, vx::fixtures::ShippedConnect()};
+                              return CheckSchemaVersion(file).outcome == VersionOutcome::Upgraded;
+                            },
+                            {path},
+                            [&] { return &data_; }};
+    Report(upgrade, RunSweep(upgrade));
+  }
   const Operation sync{"reference-schema sync",
                        [&] {
                          data_.Close();
