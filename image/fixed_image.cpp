@@ -1,6 +1,8 @@
 // The fixed image of panel types 10 and 22: one layout for both types and
 // every version, built straight from the configuration (see panel_image.h
 // for the map of its bytes).
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +40,14 @@ class FixedBuilder {
     Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panelCode_});
     if (panel.Eof()) throw Refusal("panel " + std::to_string(panelCode_) + " does not exist");
     if (Number(panel["КОД_ТП"], "the panel's type") == 22) image_[2] = 'G';
+    // The packed parameters of the panel's zones and outputs, read at once.
+    for (int cls : {4, 5}) {
+      try {
+        ReadPanelRecordImages(cls, panelCode_);
+      } catch (const std::exception&) {
+        // each record is then read on its own, and meets the failure there
+      }
+    }
     Zones();
     Relays();
     OutputModes();
@@ -122,14 +132,30 @@ class FixedBuilder {
       Add(a, 8 * static_cast<std::int64_t>(q(524)), what);
       const std::int32_t logic = q(523);
       if (logic == 1 || logic == 3) Add(a, 128, what);
-      Recordset partition = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {q(522)});
-      if (!partition.Eof()) {
-        const std::int32_t n = Number(partition["НОМЕР_РАЗДЕЛА"], what + ": its partition's number");
+      if (const auto partition = PartitionNumber(q(522))) {
+        const std::int32_t n = Number(*partition, what + ": its partition's number");
         if (n < 0 || n > 255) throw Refusal(what + ": partition number " + std::to_string(n));
         image_[a + 1] = static_cast<std::uint8_t>(n);
       }
       if (logic > 1) Add(a + 1, 128, what);
     }
+  }
+
+  // The number of a partition named by its code; nothing when there is no
+  // such partition. The panel's own partitions are read at once, when the
+  // first relay names one.
+  std::optional<Value> PartitionNumber(std::int32_t code) {
+    if (!partitions_) {
+      partitions_.emplace();
+      Recordset all = Open("SELECT КОД_РАЗДЕЛА, НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?", {panelCode_});
+      for (; !all.Eof(); all.MoveNext())
+        if (all[0].kind() == Value::Kind::Integer) partitions_->emplace(all[0].ToInt64(), all[1]);
+    }
+    const auto known = partitions_->find(code);
+    if (known != partitions_->end()) return known->second;
+    Recordset partition = Open("SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {code});
+    if (partition.Eof()) return std::nullopt;
+    return partition["НОМЕР_РАЗДЕЛА"];
   }
 
   void OutputModes() {
@@ -161,6 +187,16 @@ class FixedBuilder {
         "SELECT * FROM КЛЮЧИ  WHERE БЛОКИРОВКА=False AND КЛЮЧИ.НОМЕР_КЛЮЧА<255 AND КЛЮЧИ.КОД_ПРИБОРА=? "
         "ORDER BY НОМЕР_КЛЮЧА",
         {panelCode_});
+    // The lowest-numbered partition of every key of the panel (the first in
+    // number order, a partition without a number first), in one query.
+    std::map<std::int64_t, Value> partitionOf;
+    Recordset links = Open(
+        "SELECT [Р-К].КОД_КЛЮЧА, РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM [Р-К] INNER JOIN РАЗДЕЛ ON "
+        "РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-К].КОД_РАЗДЕЛА WHERE [Р-К].КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM КЛЮЧИ WHERE "
+        "КОД_ПРИБОРА=?) ORDER BY [Р-К].КОД_КЛЮЧА, РАЗДЕЛ.НОМЕР_РАЗДЕЛА",
+        {panelCode_});
+    for (; !links.Eof(); links.MoveNext())
+      if (links[0].kind() == Value::Kind::Integer) partitionOf.emplace(links[0].ToInt64(), links[1]);
     std::size_t i = kKeyTable;
     int count = 0;
     for (; !k.Eof(); k.MoveNext()) {
@@ -172,12 +208,9 @@ class FixedBuilder {
       if (Number(k["КОД_ТИПА_КЛЮЧА"], what + ": its type") == 1) {
         image_[i + 7] = 126;
       } else {
-        Recordset p = Open(
-            "SELECT * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=?) "
-            "ORDER BY НОМЕР_РАЗДЕЛА",
-            {Number(k["КОД_КЛЮЧА"], what)});
-        if (!p.Eof()) {
-          const std::int32_t n = Number(p["НОМЕР_РАЗДЕЛА"], what + ": its partition's number");
+        const auto p = partitionOf.find(Number(k["КОД_КЛЮЧА"], what));
+        if (p != partitionOf.end()) {
+          const std::int32_t n = Number(p->second, what + ": its partition's number");
           if (n < 0 || n > 255) throw Refusal(what + ": partition number " + std::to_string(n));
           image_[i + 7] = static_cast<std::uint8_t>(n);
         }
@@ -188,6 +221,7 @@ class FixedBuilder {
 
   std::int32_t panelCode_;
   Image image_;
+  std::optional<std::map<std::int64_t, Value>> partitions_;  // the panel's partitions: number by code
 };
 
 }  // namespace

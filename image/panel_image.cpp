@@ -1,9 +1,11 @@
 #include "image/panel_image.h"
 
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -139,7 +141,11 @@ class Builder {
                       kCreate);
       if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
         image_.resize(static_cast<std::size_t>(begin) + static_cast<std::size_t>(size), 0);
-      Put(begin, std::to_string(conversion), source, where);
+      try {
+        PutExportValue(image_, begin, std::to_string(conversion), source);
+      } catch (const std::exception& e) {
+        throw Failure(where + ": " + e.what(), kPut);
+      }
       return;
     }
     if (size < 1) throw Failure(where + ": a part of bytes needs a Size of at least 1", kCreate);
@@ -168,13 +174,17 @@ class Builder {
     // its value bound: one statement for every row.
     const std::string rowCondition = iteration.empty() ? std::string() : " AND " + iteration + "=?";
     const std::string bitCondition = iteration.empty() ? std::string() : " AND " + table + "." + field + "=?";
+    // An iterated part's sources are read for all its rows at once where
+    // they can be (EvaluateForEveryRow): each statement then reads the
+    // panel's rows once, not once for every row.
+    const RowValues values = iteration.empty() ? RowValues() : ValuesOfEveryRow(passes, bytes, iteration, table, field);
     std::vector<Value> rowValue;
     std::int64_t counter = 0;
     for (const Value& pass : passes) {
       std::int64_t slot = begin + counter * size;
       std::string row;
+      std::int32_t n = 0;
       if (!iteration.empty()) {
-        std::int32_t n = 0;
         try {
           n = pass.ToLong();
         } catch (const std::exception& e) {
@@ -201,20 +211,74 @@ class Builder {
       }
       image_.resize(static_cast<std::size_t>(slot + size), 0);
       std::int32_t position = static_cast<std::int32_t>(slot);
-      for (const ByteRule& b : bytes) {
-        const std::string byteWhere = "ExportByte " + std::to_string(b.id) + " (" + at + ")";
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const ByteRule& b = bytes[i];
         if (!b.conversion.empty()) {
-          if (!iteration.empty() && ClassifySource(b.source) != SourceKind::Number)
-            Put(position, b.conversion, b.source + rowCondition, byteWhere, rowValue);
-          else
-            Put(position, b.conversion, b.source, byteWhere);
+          if (!iteration.empty() && b.kind != SourceKind::Number) {
+            const Value* known = Known(values.bytes, i, n);
+            if (known)
+              PutValue(position, b, *known, at);
+            else
+              Put(position, b, b.source + rowCondition, at, rowValue);
+          } else {
+            Put(position, b, b.source, at);
+          }
         } else if (!b.bits.empty()) {
-          AssembleByte(position, b, bitCondition, rowValue, byteWhere);
+          AssembleByte(position, b, bitCondition, rowValue,
+                       iteration.empty() || i >= values.bits.size() ? nullptr : &values.bits[i], n, at);
         }
         ++position;
       }
       ++counter;
     }
+  }
+
+  // The values of an iterated part's sources for every row value, by byte
+  // (and bit) rule; a row left out is read on its own.
+  using ValuesByRow = std::unordered_map<std::int32_t, Value>;
+  struct RowValues {
+    std::vector<ValuesByRow> bytes;
+    std::vector<std::vector<ValuesByRow>> bits;
+  };
+
+  static const Value* Known(const std::vector<ValuesByRow>& values, std::size_t i, std::int32_t n) {
+    if (i >= values.size()) return nullptr;
+    const auto found = values[i].find(n);
+    return found == values[i].end() ? nullptr : &found->second;
+  }
+
+  RowValues ValuesOfEveryRow(const std::vector<Value>& passes, const std::vector<ByteRule>& bytes,
+                             const std::string& iteration, const std::string& table, const std::string& field) {
+    RowValues values;
+    std::vector<std::int32_t> rows;
+    for (const Value& pass : passes) {
+      try {
+        rows.push_back(pass.ToLong());
+      } catch (const std::exception&) {
+        return values;  // the walk reports the row
+      }
+    }
+    if (rows.empty()) return values;
+    const auto every = [&](const std::string& source, SourceKind kind, const std::string& column) -> ValuesByRow {
+      if (kind != SourceKind::Query && kind != SourceKind::QueryWithItems) return {};
+      try {
+        return EvaluateForEveryRow(source, column, rows, panelCode_);
+      } catch (const std::exception&) {
+        return {};  // each row meets the failure on its own
+      }
+    };
+    values.bytes.resize(bytes.size());
+    values.bits.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const ByteRule& b = bytes[i];
+      if (!b.conversion.empty()) {
+        // A check byte (7) reads a range over the image as it stands.
+        if (ConversionCode(b.conversion) != 7) values.bytes[i] = every(b.source, b.kind, iteration);
+        continue;
+      }
+      for (const BitRule& bit : b.bits) values.bits[i].push_back(every(bit.source, bit.kind, table + "." + field));
+    }
+    return values;
   }
 
   // The rules of the command: its parts, and the byte and bit rows of
@@ -234,6 +298,7 @@ class Builder {
       ByteRule b;
       b.id = bytes[0].ToLong();
       b.source = bytes[3].ToText();
+      b.kind = ClassifySource(b.source);
       try {
         const std::int32_t c = LongOr(bytes[2], 0);
         if (c != 0) b.conversion = std::to_string(c);
@@ -257,6 +322,7 @@ class Builder {
         throw Failure("ExportBit " + std::to_string(bit.id) + ": " + e.what(), kCreate);
       }
       bit.source = bits[3].ToText();
+      bit.kind = ClassifySource(bit.source);
       byByte[bits[1].ToLong()].push_back(std::move(bit));
     }
     for (auto& [part, rulesOfPart] : rules.bytes)
@@ -270,38 +336,58 @@ class Builder {
     return metadata.commands.emplace(commandId_, std::move(rules)).first->second;
   }
 
-  void Put(std::int32_t position, const std::string& conversion, const std::string& source, const std::string& where,
+  // Where a byte rule is, for a failure's description (made only then).
+  static std::string ByteWhere(const ByteRule& b, const std::string& at) {
+    return "ExportByte " + std::to_string(b.id) + " (" + at + ")";
+  }
+
+  void Put(std::int32_t position, const ByteRule& b, const std::string& source, const std::string& at,
            const std::vector<Value>& params = {}) {
     try {
-      PutExportValue(image_, position, conversion, source, params);
+      PutExportValue(image_, position, b.conversion, source, params);
     } catch (const std::exception& e) {
-      throw Failure(where + ": " + e.what(), kPut);
+      throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
+    }
+  }
+
+  // Put for a value already read.
+  void PutValue(std::int32_t position, const ByteRule& b, const Value& value, const std::string& at) {
+    try {
+      WriteConverted(image_, position, ConversionCode(b.conversion), value);
+    } catch (const std::exception& e) {
+      throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
     }
   }
 
   void AssembleByte(std::int32_t position, const ByteRule& b, const std::string& rowCondition,
-                    const std::vector<Value>& rowValue, const std::string& where) {
+                    const std::vector<Value>& rowValue, const std::vector<ValuesByRow>* known, std::int32_t n,
+                    const std::string& at) {
     if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
-      throw Failure(where + ": byte " + std::to_string(position) + " lies outside the image", kCreate);
+      throw Failure(ByteWhere(b, at) + ": byte " + std::to_string(position) + " lies outside the image", kCreate);
     std::int32_t offset = 0;
-    for (const BitRule& bit : b.bits) {
-      const std::string bitWhere = "ExportBit " + std::to_string(bit.id) + " of " + where;
-      const bool onRow = !rowCondition.empty() && ClassifySource(bit.source) != SourceKind::Number;
+    for (std::size_t j = 0; j < b.bits.size(); ++j) {
+      const BitRule& bit = b.bits[j];
+      const auto bitWhere = [&] { return "ExportBit " + std::to_string(bit.id) + " of " + ByteWhere(b, at); };
+      const bool onRow = !rowCondition.empty() && bit.kind != SourceKind::Number;
+      const Value* value = onRow && known ? Known(*known, j, n) : nullptr;
       std::int64_t v = 0;
       try {
-        v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
-                .ToInt64();
+        if (value)
+          v = value->ToInt64();
+        else
+          v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
+                  .ToInt64();
       } catch (const std::exception& e) {
-        throw Failure(bitWhere + ": " + e.what(), kCreate);
+        throw Failure(bitWhere() + ": " + e.what(), kCreate);
       }
       if (v == -1) v = 1;
       if (bit.size < 0 || bit.size > 8 || v < 0 || v >= (std::int64_t{1} << bit.size))
         throw Failure(
-            bitWhere + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) + " bits",
+            bitWhere() + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) + " bits",
             kCreate);
       const std::int64_t sum = image_[static_cast<std::size_t>(position)] + (v << offset);
       if (sum > 255)
-        throw Failure(bitWhere + ": the byte would be " + std::to_string(sum) + ", more than 255", kCreate);
+        throw Failure(bitWhere() + ": the byte would be " + std::to_string(sum) + ", more than 255", kCreate);
       image_[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(sum);
       offset += bit.size;
     }
@@ -332,24 +418,48 @@ class Builder {
     image_[143] = CheckByte(image_, 16, static_cast<std::int32_t>(last), 143);
   }
 
-  void WriteSingleKeyRecord() {
+  // The selected key's row and its panel's version (what "SELECT КЛЮЧИ.*,
+  // ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР …" gives), from the rows the
+  // build has read whole; nothing when there is no such row.
+  struct KeyRow {
+    Value identifier, version, type, direction, collector;
+  };
+  std::optional<KeyRow> SelectedKey() {
+    const Value code(keyCode_);
+    bool none = false;
+    const auto row =
+        RecordValues("КЛЮЧИ", "КОД_КЛЮЧА", code,
+                     {"КОД_ПРИБОРА", "ИДЕНТИФИКАТОР", "КОД_ТИПА_КЛЮЧА", "AllowedDirection", "RunCollector"}, &none);
+    if (none) return std::nullopt;
+    if (row && (*row)[0].kind() == Value::Kind::Integer) {
+      const auto version = RecordValue("ПРИБОР", "КОД_ПРИБОРА", (*row)[0], "ВЕРСИЯ", &none);
+      if (none) return std::nullopt;
+      if (version) return KeyRow{(*row)[1], *version, (*row)[2], (*row)[3], (*row)[4]};
+    }
     Recordset key = Open(
         "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
         "КЛЮЧИ.КОД_КЛЮЧА=?",
-        "the selected key", {Value(keyCode_)});
-    if (key.Eof()) return;
+        "the selected key", {code});
+    if (key.Eof()) return std::nullopt;
+    return KeyRow{key["ИДЕНТИФИКАТОР"], key["ВЕРСИЯ"], key["КОД_ТИПА_КЛЮЧА"], key["AllowedDirection"],
+                  key["RunCollector"]};
+  }
+
+  void WriteSingleKeyRecord() {
+    const std::optional<KeyRow> key = SelectedKey();
+    if (!key) return;
     if (image_.size() < 9)
       throw Failure(
           "the key record needs an image of at least 9 bytes, the rules made " + std::to_string(image_.size()),
           kCreate);
-    std::string identifier = key["ИДЕНТИФИКАТОР"].ToText();
-    const std::int32_t version = LongOr(key["ВЕРСИЯ"], 0);
+    std::string identifier = key->identifier.ToText();
+    const std::int32_t version = LongOr(key->version, 0);
     const QString chars = QString::fromStdString(identifier);
     const bool password = chars.size() < 16 && ReadsAsNumber(identifier);
     if (!password && version >= 4) identifier = "00000000" + chars.mid(8, 6).toStdString() + "00";
     const auto id = IdentifierBytes(identifier);
     for (std::size_t i = 0; i < id.size(); ++i) image_[2 + i] = id[i];
-    if (LongOr(key["КОД_ТИПА_КЛЮЧА"], 0) != 3) return;
+    if (LongOr(key->type, 0) != 3) return;
     std::uint8_t access = image_[1] & 0x3C;
     const std::int32_t entry = library::QueryLongValue(
         "Select СЧИТЫВАТЕЛЬ.НОМЕР from ([Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) inner join "
@@ -366,7 +476,7 @@ class Builder {
     if (entry == 0 || exit == 0) {
       access |= 0x03;
     } else {
-      const Value directionValue = key["AllowedDirection"];
+      const Value directionValue = key->direction;
       const std::int32_t direction = directionValue.IsNull() ? -1 : directionValue.ToLong();
       if (direction == 0) access |= 0x03;
       if (direction == 1 && reader(entry)) access |= static_cast<std::uint8_t>(1u << (entry - 1));
@@ -375,7 +485,7 @@ class Builder {
           "Select CardCollector from [Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where "
           "[Р-К].КОД_КЛЮЧА=?",
           {keyCode_});
-      if (collector > 0 && direction != 1 && LongOr(key["RunCollector"], 0) > 0 && reader(exit))
+      if (collector > 0 && direction != 1 && LongOr(key->collector, 0) > 0 && reader(exit))
         access |= static_cast<std::uint8_t>(1u << (exit + 5));
     }
     image_[1] = access;
@@ -401,10 +511,22 @@ PanelImageResult Fail(const std::string& error, const char* context) {
 }  // namespace
 
 std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
+  std::array<std::uint8_t, 7> out{};
+  // An identifier of ASCII characters (as identifiers are) is read by its
+  // bytes, each a character.
+  if (std::all_of(identifier.begin(), identifier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const std::string text =
+        identifier.size() < 16 && ReadsAsNumber(identifier) ? library::MakePinPseudoKey(identifier) : identifier;
+    for (std::size_t i = 0; i < 7; ++i) {
+      const std::size_t at = 14 - 2 * i;
+      if (at + 2 > text.size()) continue;
+      out[i] = library::ParseHexByte(text.substr(at, 2));
+    }
+    return out;
+  }
   QString text = QString::fromStdString(identifier);
   if (text.size() < 16 && ReadsAsNumber(identifier))
     text = QString::fromStdString(library::MakePinPseudoKey(identifier));
-  std::array<std::uint8_t, 7> out{};
   for (int i = 0; i < 7; ++i) {
     const int at = 14 - 2 * i;  // characters 15 - 2i and 16 - 2i, from 1
     if (at + 2 > text.size()) continue;
@@ -414,31 +536,47 @@ std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
 }
 
 PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& request) {
+  // One snapshot and one cache of what is read for the whole build, the
+  // panel's and the key's rows included.
+  BuildReadCache cache;
   std::int32_t type = 0;
   std::int32_t version = 0;
   std::int32_t keyType = 0;
   try {
-    Recordset panel = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
-                                                             {Value(request.panelCode)});
+    bool none = false;
+    const Value code(request.panelCode);
+    const auto panel = RecordValues("ПРИБОР", "КОД_ПРИБОРА", code, {"КОД_ТП", "ВЕРСИЯ"}, &none);
+    bool found = panel.has_value();
+    if (found) {
+      type = LongOr((*panel)[0], 0);
+      version = LongOr((*panel)[1], 0);
+    } else if (!none) {
+      Recordset panel =
+          core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {code});
+      found = !panel.Eof();
+      if (found) {
+        type = LongOr(panel[0], 0);
+        version = LongOr(panel[1], 0);
+      }
+    }
     // Panel 0 is a panel the database does not know (one being identified
     // over the COM port): its requests are built from the rules alone.
-    if (panel.Eof() && request.panelCode != 0)
+    if (!found && request.panelCode != 0)
       return Fail("panel " + std::to_string(request.panelCode) + " does not exist", kCreate);
-    if (!panel.Eof()) {
-      type = LongOr(panel[0], 0);
-      version = LongOr(panel[1], 0);
-    }
     if (request.keyCode != 0) {
-      Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?",
-                                                             {Value(request.keyCode)});
-      if (!key.Eof()) keyType = LongOr(key[0], 0);
+      if (const auto t = RecordValue("КЛЮЧИ", "КОД_КЛЮЧА", Value(request.keyCode), "КОД_ТИПА_КЛЮЧА", &none)) {
+        keyType = LongOr(*t, 0);
+      } else if (!none) {
+        Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?",
+                                                               {Value(request.keyCode)});
+        if (!key.Eof()) keyType = LongOr(key[0], 0);
+      }
     }
   } catch (const std::exception& e) {
     return Fail(std::string("the panel of the image: ") + e.what(), kCreate);
   }
   if (commandId == 4 && (type == 10 || type == 22)) return BuildFixedPanelImage(request.panelCode);
   BuildSelection selection(request.panelCode, type, request.keyCode, keyType);
-  BuildReadCache cache;
   try {
     PanelImageResult r;
     r.bytes = Builder(commandId, request.panelCode, type, version, request.keyCode).Run();

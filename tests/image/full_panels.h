@@ -38,6 +38,20 @@ class FullPanelWriter {
  public:
   explicit FullPanelWriter(db::Database& db) : db_(db) {}
 
+  // Every `every`-th record (by number) is written without packed
+  // parameters (it reads the defaults); 0: none is.
+  FullPanelWriter& WithoutParametersEvery(int every) {
+    bare_ = every;
+    return *this;
+  }
+
+  // Shifts the parameter values of the panels written next (another panel
+  // of the same shape then holds other values).
+  FullPanelWriter& Salt(int salt) {
+    salt_ = salt;
+    return *this;
+  }
+
   // The shape of a type's full panel; `keys` (type 11) keys instead of 40.
   static FullPanelShape ShapeOf(int type, int type11Keys = 40) {
     switch (type) {
@@ -55,10 +69,11 @@ class FullPanelWriter {
     }
   }
 
-  // Writes a full panel of the shape, in one transaction.
-  void Write(const FullPanelShape& shape) {
+  // Writes a panel of the shape, in one transaction, under `code` (0:
+  // FullPanelCode of its type).
+  void Write(const FullPanelShape& shape, int code = 0) {
     db_.BeginTrans();
-    const int p = FullPanelCode(shape.type);
+    const int p = code != 0 ? code : FullPanelCode(shape.type);
     const bool fixed = shape.type == 10 || shape.type == 22;
     Panel(p, shape.type);
     const int partitions = fixed ? 100 : 8;
@@ -131,10 +146,9 @@ class FullPanelWriter {
     return db::Value(image);
   }
 
-  // Every eleventh record keeps no packed parameters.
   void SetBlob(const std::string& table, const std::string& idField, int code, int classId, int n,
                const Params& values) {
-    if (n % 11 == 10) return;
+    if (bare_ != 0 && n % bare_ == bare_ - 1) return;
     Exec("UPDATE " + table + " SET ДАННЫЕ=? WHERE " + idField + "=" + std::to_string(code), {Blob(classId, values)});
   }
 
@@ -143,8 +157,8 @@ class FullPanelWriter {
          std::to_string(code) + ", 1, " + std::to_string(type) + ", " + std::to_string(code) + ", " +
          std::to_string(type == 11 ? 4 : 3) + ", " + std::to_string(type % 3) + ")");
     SetBlob("ПРИБОР", "КОД_ПРИБОРА", code, 2, 0,
-            {{2, 31},
-             {3, 47},
+            {{2, 31 + salt_},
+             {3, 47 + salt_},
              {4, 5},
              {5, 2},
              {6, 9},
@@ -186,18 +200,19 @@ class FullPanelWriter {
     static const int kTypes[] = {1, 1, 2, 1, 3, 2, 1, 4, 1, 5, 2};
     const int type = kTypes[n % 11];
     const int partition = n % 7 == 0 ? 0 : panel * 1000 + 1 + n % partitions;
+    const int m = n + salt_;
     ZoneRow(panel * 1000 + n, panel, n, type, partition, n % 5 == 0,
-            {{400, type == 2 ? n % 3 + 1 : n % 4},
-             {401, (n / 4) % 4},
-             {402, n % 2},
-             {403, (n / 2) % 2},
-             {404, (n / 3) % 2},
-             {405, (n / 5) % 2},
-             {406, (n / 6) % 2},
-             {407, (n * 37) % 256},
-             {408, (n / 7) % 2},
-             {409, (n / 8) % 2},
-             {410, (n / 9) % 4}});
+            {{400, type == 2 ? m % 3 + 1 : m % 4},
+             {401, (m / 4) % 4},
+             {402, m % 2},
+             {403, (m / 2) % 2},
+             {404, (m / 3) % 2},
+             {405, (m / 5) % 2},
+             {406, (m / 6) % 2},
+             {407, (m * 37) % 256},
+             {408, (m / 7) % 2},
+             {409, (m / 8) % 2},
+             {410, (m / 9) % 4}});
   }
 
   void Output(int panel, int n, int type, int mode) {
@@ -207,20 +222,21 @@ class FullPanelWriter {
         "КОД_РЕЖИМА) VALUES (" +
         std::to_string(code) + ", 1, " + std::to_string(panel) + ", 0, " + std::to_string(type) + ", " +
         std::to_string(n) + ", " + std::to_string(mode) + ")");
+    const int m = n + salt_;
     SetBlob("ВЫХОД", "КОД_ВЫХОДА", code, 5, n,
-            {{500, (n * 13) % 256},
-             {501, n % 2},
-             {502, (n * 71) % 601},
-             {503, (n / 2) % 2},
-             {505, (n / 3) % 2},
-             {506, (n + 1) % 2},
-             {507, (n / 4) % 2},
-             {508, (n / 5) % 2},
-             {510, (n / 6) % 2},
+            {{500, (m * 13) % 256},
+             {501, m % 2},
+             {502, (m * 71) % 601},
+             {503, (m / 2) % 2},
+             {505, (m / 3) % 2},
+             {506, (m + 1) % 2},
+             {507, (m / 4) % 2},
+             {508, (m / 5) % 2},
+             {510, (m / 6) % 2},
              {522, panel * 1000 + 1 + n % 3},
-             {523, n % 4},
-             {524, n % 16},
-             {525, n % 8}});
+             {523, m % 4},
+             {524, m % 16},
+             {525, m % 8}});
   }
 
   // A relay (output type 9) on line n of a type-10 or type-22 panel.
@@ -262,10 +278,15 @@ class FullPanelWriter {
     if (index % 4 >= 1) linked.push_back(panel * 1000 + 1 + index % partitions);
     if (index % 4 == 3) linked.push_back(panel * 1000 + 1 + (index / 3) % partitions);
     KeyRow(panel * 10000 + index, panel, number, type, identifier, blocked, linked,
-           {{700, (index * 5) % 256}, {701, (index * 3) % 256}, {702, index % 2}, {703, (index / 2) % 2}});
+           {{700, (index * 5 + salt_) % 256},
+            {701, (index * 3 + salt_) % 256},
+            {702, (index + salt_) % 2},
+            {703, (index / 2) % 2}});
   }
 
   db::Database& db_;
+  int salt_ = 0;
+  int bare_ = 11;
   std::map<int, std::optional<model::ParametrField>> fields_;
 };
 
