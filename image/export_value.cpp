@@ -47,10 +47,10 @@ std::string Trim(const std::string& s) {
 }
 
 int ThreeDigits(const std::string& text, std::size_t at, const std::string& source) {
-  if (at + 3 > text.size()) vx::db::Raise(vx::db::err::TypeMismatch, "parameter item in: " + source);
+  if (at + 3 > text.size()) vx::db::Raise(vx::db::err::TypeMismatch, "элемент параметра в источнике: " + source);
   for (std::size_t i = at; i < at + 3; ++i)
     if (!std::isdigit(static_cast<unsigned char>(text[i])))
-      vx::db::Raise(vx::db::err::TypeMismatch, "parameter item in: " + source);
+      vx::db::Raise(vx::db::err::TypeMismatch, "элемент параметра в источнике: " + source);
   return std::stoi(text.substr(at, 3));
 }
 
@@ -368,8 +368,8 @@ Value EvaluateParameterItem(const std::string& source) {
 
 void NeedRoom(const Image& image, std::int64_t position, std::int64_t count) {
   if (position < 0 || position + count > static_cast<std::int64_t>(image.size()))
-    vx::db::Raise(9, "bytes " + std::to_string(position) + ".." + std::to_string(position + count - 1) +
-                         " lie outside the image of " + std::to_string(image.size()) + " bytes");
+    vx::db::Raise(9, "байты " + std::to_string(position) + ".." + std::to_string(position + count - 1) +
+                         " лежат за пределами образа из " + std::to_string(image.size()) + " байт");
 }
 
 void PutLittleEndian(Image& image, std::int32_t position, std::uint32_t v, int count) {
@@ -379,7 +379,7 @@ void PutLittleEndian(Image& image, std::int32_t position, std::uint32_t v, int c
 }
 
 void NotNull(const Value& v, int code) {
-  if (v.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "conversion " + std::to_string(code));
+  if (v.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "преобразование " + std::to_string(code));
 }
 
 }  // namespace
@@ -464,8 +464,8 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
   const ParameterPlace& meta = *p->second;
   std::optional<Value> v = model::ReadParametrValue(*b->second, meta.offset, meta.type, meta.size);
   if (!v)
-    vx::db::Raise(9, "the image of record " + std::to_string(recordCode) + " (" + std::to_string(b->second->size()) +
-                         " bytes) does not hold parameter " + std::to_string(parametrId));
+    vx::db::Raise(9, "образ записи " + std::to_string(recordCode) + " (" + std::to_string(b->second->size()) +
+                         " байт) не содержит параметра " + std::to_string(parametrId));
   return v;
 }
 
@@ -808,7 +808,8 @@ void PutExportValue(Image& image, std::int32_t position, const std::string& conv
   }
   const auto range = SourceRow(source, params);
   if (!range || range->size() < 2)
-    vx::db::Raise(vx::db::err::NoCurrentRecord, "the check-byte range query gives no first and last index");
+    vx::db::Raise(vx::db::err::NoCurrentRecord,
+                  "запрос диапазона контрольного байта не дал первого и последнего индекса");
   const std::int32_t first = (*range)[0].ToLong();
   const std::int32_t last = (*range)[1].ToLong();
   NeedRoom(image, position, 1);

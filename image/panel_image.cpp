@@ -120,7 +120,8 @@ class Builder {
   }
 
   void BuildPart(const PartRule& part, const std::vector<ByteRule>& bytes) {
-    const std::string where = "ExportPart " + std::to_string(part.id) + " of command " + std::to_string(commandId_);
+    const std::string where =
+        "правило ExportPart " + std::to_string(part.id) + " команды " + std::to_string(commandId_);
     std::int32_t begin = 0;
     std::int32_t size = 0;
     std::int32_t conversion = 0;
@@ -131,13 +132,13 @@ class Builder {
     } catch (const std::exception& e) {
       throw Failure(where + ": " + e.what(), kCreate);
     }
-    if (begin < 0 || size < 0) throw Failure(where + ": a negative BeginPoint or Size", kCreate);
+    if (begin < 0 || size < 0) throw Failure(where + ": BeginPoint или Size меньше нуля", kCreate);
     const std::string source = part.source.ToText();
     if (conversion != 0) {
       const auto upper = FixedUpperIndex(panelType_);
       if (upper && static_cast<std::int64_t>(begin) + size - 1 > *upper)
-        throw Failure(where + ": bytes " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
-                          " lie beyond the image (upper index " + std::to_string(*upper) + ")",
+        throw Failure(where + ": байты " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
+                          " лежат за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
         image_.resize(static_cast<std::size_t>(begin) + static_cast<std::size_t>(size), 0);
@@ -148,7 +149,7 @@ class Builder {
       }
       return;
     }
-    if (size < 1) throw Failure(where + ": a part of bytes needs a Size of at least 1", kCreate);
+    if (size < 1) throw Failure(where + ": у части из байтов Size должен быть не меньше 1", kCreate);
     const std::string iteration = Trim(part.iteration.ToText());
     std::string table;
     std::string field;
@@ -163,11 +164,11 @@ class Builder {
       passes.resize(static_cast<std::size_t>(*pcnRows_));
     } else {
       const auto dot = iteration.find('.');
-      if (dot == std::string::npos) throw Failure(where + ": the Iteration " + iteration + " has no \".\"", kCreate);
+      if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
       table = iteration.substr(0, dot);
       field = iteration.substr(dot + 1);
       Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
-                            where + " (Iteration " + iteration + ")", {Value(panelCode_)});
+                            where + ", Iteration " + iteration, {Value(panelCode_)});
       for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
     }
     // The condition on the row of an iterated part ends the row's sources,
@@ -188,14 +189,14 @@ class Builder {
         try {
           n = pass.ToLong();
         } catch (const std::exception& e) {
-          throw Failure(where + ": the row value of " + iteration + ": " + e.what(), kCreate);
+          throw Failure(where + ": значение поля " + iteration + ": " + e.what(), kCreate);
         }
         slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
         row = std::to_string(n);
         rowValue.assign(1, Value(n));
       }
-      const std::string at = iteration.empty() ? where : where + ", row " + iteration + "=" + row;
-      if (slot < 0) throw Failure(at + ": the slot would begin before the image", kCreate);
+      const std::string at = iteration.empty() ? where : where + ", строка " + iteration + "=" + row;
+      if (slot < 0) throw Failure(at + ": ячейка начиналась бы до начала образа", kCreate);
       // A slot beyond the end of a fixed-size image: a row of an iterated
       // part (a blocked or virtual key, say) is left out, as the size would
       // cut it off; a part that is not iterated is a fault of the rules.
@@ -205,8 +206,8 @@ class Builder {
           ++counter;
           continue;
         }
-        throw Failure(at + ": the slot " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
-                          " lies beyond the image (upper index " + std::to_string(*upper) + ")",
+        throw Failure(at + ": ячейка " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
+                          " лежит за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       }
       image_.resize(static_cast<std::size_t>(slot + size), 0);
@@ -293,7 +294,7 @@ class Builder {
         "SELECT ExportByte.ByteID, ExportByte.PartID, ExportByte.Conversion, ExportByte.source FROM ExportByte INNER "
         "JOIN ExportPart ON ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=? "
         "ORDER BY ExportByte.ByteID",
-        "ExportByte of command " + command, {Value(commandId_)});
+        "правила ExportByte команды " + command, {Value(commandId_)});
     for (; !bytes.Eof(); bytes.MoveNext()) {
       ByteRule b;
       b.id = bytes[0].ToLong();
@@ -303,7 +304,7 @@ class Builder {
         const std::int32_t c = LongOr(bytes[2], 0);
         if (c != 0) b.conversion = std::to_string(c);
       } catch (const std::exception& e) {
-        throw Failure("ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
+        throw Failure("правило ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
       }
       rules.bytes[bytes[1].ToLong()].push_back(std::move(b));
     }
@@ -311,7 +312,7 @@ class Builder {
         "SELECT ExportBit.BitID, ExportBit.ByteID, ExportBit.[Size], ExportBit.source FROM (ExportBit INNER JOIN "
         "ExportByte ON ExportBit.ByteID=ExportByte.ByteID) INNER JOIN ExportPart ON "
         "ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=? ORDER BY ExportBit.BitID",
-        "ExportBit of command " + command, {Value(commandId_)});
+        "правила ExportBit команды " + command, {Value(commandId_)});
     std::map<std::int32_t, std::vector<BitRule>> byByte;
     for (; !bits.Eof(); bits.MoveNext()) {
       BitRule bit;
@@ -319,7 +320,7 @@ class Builder {
       try {
         bit.size = LongOr(bits[2], 0);
       } catch (const std::exception& e) {
-        throw Failure("ExportBit " + std::to_string(bit.id) + ": " + e.what(), kCreate);
+        throw Failure("правило ExportBit " + std::to_string(bit.id) + ": " + e.what(), kCreate);
       }
       bit.source = bits[3].ToText();
       bit.kind = ClassifySource(bit.source);
@@ -329,7 +330,7 @@ class Builder {
       for (ByteRule& b : rulesOfPart)
         if (b.conversion.empty()) b.bits = std::move(byByte[b.id]);
     Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=? ORDER BY PartId",
-                           "ExportPart of command " + command, {Value(commandId_)});
+                           "правила ExportPart команды " + command, {Value(commandId_)});
     for (; !parts.Eof(); parts.MoveNext())
       rules.parts.push_back({parts["PartID"].ToLong(), parts["BeginPoint"], parts["Size"], parts["Conversion"],
                              parts["source"], parts["Iteration"]});
@@ -338,7 +339,7 @@ class Builder {
 
   // Where a byte rule is, for a failure's description (made only then).
   static std::string ByteWhere(const ByteRule& b, const std::string& at) {
-    return "ExportByte " + std::to_string(b.id) + " (" + at + ")";
+    return "правило ExportByte " + std::to_string(b.id) + " (" + at + ")";
   }
 
   void Put(std::int32_t position, const ByteRule& b, const std::string& source, const std::string& at,
@@ -363,11 +364,14 @@ class Builder {
                     const std::vector<Value>& rowValue, const std::vector<ValuesByRow>* known, std::int32_t n,
                     const std::string& at) {
     if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
-      throw Failure(ByteWhere(b, at) + ": byte " + std::to_string(position) + " lies outside the image", kCreate);
+      throw Failure(ByteWhere(b, at) + ": байт " + std::to_string(position) + " лежит за пределами образа", kCreate);
     std::int32_t offset = 0;
     for (std::size_t j = 0; j < b.bits.size(); ++j) {
       const BitRule& bit = b.bits[j];
-      const auto bitWhere = [&] { return "ExportBit " + std::to_string(bit.id) + " of " + ByteWhere(b, at); };
+      const auto bitWhere = [&] {
+        return "правило ExportBit " + std::to_string(bit.id) + " байта ExportByte " + std::to_string(b.id) + " (" + at +
+               ")";
+      };
       const bool onRow = !rowCondition.empty() && bit.kind != SourceKind::Number;
       const Value* value = onRow && known ? Known(*known, j, n) : nullptr;
       std::int64_t v = 0;
@@ -382,12 +386,12 @@ class Builder {
       }
       if (v == -1) v = 1;
       if (bit.size < 0 || bit.size > 8 || v < 0 || v >= (std::int64_t{1} << bit.size))
-        throw Failure(
-            bitWhere() + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) + " bits",
-            kCreate);
+        throw Failure(bitWhere() + ": значение " + std::to_string(v) + " не помещается в поле из " +
+                          std::to_string(bit.size) + " бит",
+                      kCreate);
       const std::int64_t sum = image_[static_cast<std::size_t>(position)] + (v << offset);
       if (sum > 255)
-        throw Failure(bitWhere() + ": the byte would be " + std::to_string(sum) + ", more than 255", kCreate);
+        throw Failure(bitWhere() + ": значение байта было бы " + std::to_string(sum) + ", больше 255", kCreate);
       image_[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(sum);
       offset += bit.size;
     }
@@ -399,14 +403,15 @@ class Builder {
     Recordset keys = Open(
         "SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
         "ORDER BY НОМЕР_КЛЮЧА",
-        "the keys of the panel", {Value(panelCode_)});
+        "ключи прибора", {Value(panelCode_)});
     std::int64_t highest = 0;
     for (; !keys.Eof(); keys.MoveNext()) {
       const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();
       const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
       if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
-        throw Failure("key " + std::to_string(n) + ": its record " + std::to_string(r) + ".." + std::to_string(r + 15) +
-                          " does not fit the image of " + std::to_string(image_.size()) + " bytes",
+        throw Failure("ключ " + std::to_string(n) + ": его запись (байты " + std::to_string(r) + ".." +
+                          std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
+                          " байт",
                       kCreate);
       const auto id = IdentifierBytes(keys["ИДЕНТИФИКАТОР"].ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
@@ -414,7 +419,7 @@ class Builder {
     }
     const std::int64_t last = 143 + 16 * highest;
     if (last >= static_cast<std::int64_t>(image_.size()))
-      throw Failure("the check byte at 143 needs an image of at least 144 bytes", kCreate);
+      throw Failure("контрольному байту 143 нужен образ не короче 144 байт", kCreate);
     image_[143] = CheckByte(image_, 16, static_cast<std::int32_t>(last), 143);
   }
 
@@ -439,7 +444,7 @@ class Builder {
     Recordset key = Open(
         "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
         "КЛЮЧИ.КОД_КЛЮЧА=?",
-        "the selected key", {code});
+        "выбранный ключ", {code});
     if (key.Eof()) return std::nullopt;
     return KeyRow{key["ИДЕНТИФИКАТОР"], key["ВЕРСИЯ"], key["КОД_ТИПА_КЛЮЧА"], key["AllowedDirection"],
                   key["RunCollector"]};
@@ -450,7 +455,7 @@ class Builder {
     if (!key) return;
     if (image_.size() < 9)
       throw Failure(
-          "the key record needs an image of at least 9 bytes, the rules made " + std::to_string(image_.size()),
+          "записи ключа нужен образ не короче 9 байт, по правилам получилось " + std::to_string(image_.size()),
           kCreate);
     std::string identifier = key->identifier.ToText();
     const std::int32_t version = LongOr(key->version, 0);
@@ -501,9 +506,17 @@ class Builder {
   std::optional<long> pcnRows_;
 };
 
+// A failure's description as the user reads it: a sentence, from a
+// capital letter.
+std::string Sentence(const std::string& text) {
+  QString t = QString::fromStdString(text);
+  if (!t.isEmpty()) t[0] = t[0].toUpper();
+  return t.toStdString();
+}
+
 PanelImageResult Fail(const std::string& error, const char* context) {
   PanelImageResult r;
-  r.error = error;
+  r.error = Sentence(error);
   r.context = context;
   return r;
 }
@@ -562,7 +575,7 @@ PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& req
     // Panel 0 is a panel the database does not know (one being identified
     // over the COM port): its requests are built from the rules alone.
     if (!found && request.panelCode != 0)
-      return Fail("panel " + std::to_string(request.panelCode) + " does not exist", kCreate);
+      return Fail("прибор (код " + std::to_string(request.panelCode) + ") не найден в базе данных", kCreate);
     if (request.keyCode != 0) {
       if (const auto t = RecordValue("КЛЮЧИ", "КОД_КЛЮЧА", Value(request.keyCode), "КОД_ТИПА_КЛЮЧА", &none)) {
         keyType = LongOr(*t, 0);
@@ -573,7 +586,7 @@ PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& req
       }
     }
   } catch (const std::exception& e) {
-    return Fail(std::string("the panel of the image: ") + e.what(), kCreate);
+    return Fail("не удалось прочитать прибор (код " + std::to_string(request.panelCode) + "): " + e.what(), kCreate);
   }
   if (commandId == 4 && (type == 10 || type == 22)) return BuildFixedPanelImage(request.panelCode);
   BuildSelection selection(request.panelCode, type, request.keyCode, keyType);
