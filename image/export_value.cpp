@@ -232,7 +232,7 @@ Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
   // A column of the row of a record that the selection names: from the
   // record's row, read whole once a build.
   if (params.empty() && ActiveCache()) {
-    if (const auto single = ReadingOf(sql).single) {
+    if (const auto& single = ReadingOf(sql).single) {
       std::vector<Value> bound;
       tree::ExpandContextPlaceholders(sql, bound);
       bool none = false;
