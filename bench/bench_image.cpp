@@ -1,20 +1,52 @@
-// The panel image builder beside the bare SQL reads its images need:
-//   - the bodies of command 46 for every key of a type-11 panel of 2,000
-//     keys (what programming that panel over its port builds), against
-//     reading each key's row, its partition and its packed parameters;
-//   - the image of command 3 of a type-8 panel of 128 zones, against one
-//     query of the zones with their partitions, one of the outputs, one of
-//     the panel, and decoding their packed parameters; and against as many
-//     bound point reads as the rules run statements (the rules' own floor).
+// The panel image builder on full panels of every type it serves (every
+// zone, output and key slot of the image filled: tests/image/full_panels.h,
+// every record with its packed parameters),
+// each beside its floor, the bare SQL reads of what that image carries,
+// through the same database layer in the same run:
+//   - BM_RuleImage/type/command: an image or request body laid out by the
+//     rules (types 8 and 9 with 128 keys, 13 to 16 with 64, the request
+//     bodies of types 11 and 17 and the programmer image of type 17; 7001,
+//     a body of numbers alone, is what any build costs before its sources);
+//     BM_RuleFloor/type/command reads the panel, its zones with their
+//     partitions, its outputs, its keys with their partitions (as far as the
+//     image carries them) in one query each and decodes their parameters;
+//   - BM_FixedImage/type: the fixed image of types 10 and 22 (250 lines, 250
+//     keys), beside BM_FixedFloor/type;
+//   - BM_RuleStatements/type/command and BM_FixedStatements/type: the
+//     statements the build of that image runs, recorded from one build and
+//     run again bare through SQLite (each prepared once, every row stepped
+//     and its columns read): what any builder that keeps the rules' own
+//     statements must spend, whatever it does around them;
+//   - BM_Type11KeyBodies: the single-key bodies of a type-11 panel of 2,000
+//     keys (what programming that panel over its port builds), beside
+//     BM_Type11KeyBareReads, each key's row, its partition and its packed
+//     parameters read with bound statements.
+//
+// Instruction counts: run under callgrind with collection off,
+//   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=cg.out
+//       bench/bench_image --benchmark_min_time=0.01
+// Each benchmark collects its timed loop alone (one warm-up build before it
+// is not counted) and dumps it as "<name> <iterations>": the instructions of
+// one iteration are the dump's summary divided by the iterations,
+//   grep -h -e "^desc: Trigger" -e "^summary" cg.out.*
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
 
 #include "core/shared_state.h"
 #include "fixtures/data_files.h"
 #include "fixtures/template_cache.h"
+#include "image/full_panels.h"
 #include "image/panel_image.h"
 #include "model/parameter_image.h"
 #include "platform/db/database.h"
@@ -26,30 +58,13 @@ namespace {
 using vx::db::Database;
 using vx::db::Recordset;
 using vx::db::Value;
+using vx::image::testing::FullPanelCode;
+using vx::image::testing::FullPanelWriter;
 
-constexpr int kKeys = 2000;
-constexpr int kZones = 128;
+constexpr int kType11Keys = 2000;
 
-struct Field {
-  int offset, type, size;
-};
-
-Field FieldOf(Database& db, int parametr) {
-  Recordset p =
-      db.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
-  return {vx::model::GetParametrOffset(db, parametr), p[0].ToLong(), p[1].ToLong()};
-}
-
-Value Blob(Database& db, int classId, std::vector<std::pair<int, int>> values) {
-  vx::model::Image image = vx::model::NewClassImage(db, classId);
-  for (const auto& [id, v] : values) {
-    const Field f = FieldOf(db, id);
-    vx::model::WriteParametrValue(image, f.offset, f.type, f.size, Value(v));
-  }
-  return Value(image);
-}
-
-// The shipped front end linked to a data file holding the two panels.
+// The shipped front end linked to a data file holding a full panel of every
+// type.
 void Prepare() {
   static bool done = false;
   if (done) return;
@@ -64,126 +79,265 @@ void Prepare() {
   vx::fixtures::LinkDataTables(s.LocalBase, data);
   s.IntegrityPath = data;
   vx::tree::InstallContextServices();
-  Database& db = s.LocalBase;
-  db.BeginTrans();
-  db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ВЕРСИЯ) VALUES (11, 1, 11, 1, 4)");
-  db.Execute("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА) VALUES (1101, 11, 1)");
-  const Value key = Blob(db, 7, {{700, 3}, {701, 4}, {702, 1}});
-  for (int n = 1; n <= kKeys; ++n) {
-    db.Execute(
-        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР, ДАННЫЕ) VALUES (" +
-            std::to_string(n) + ", 11, 2, " + std::to_string(n) + ", '5E0000012345AB01', ?)",
-        {key});
-    db.Execute("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1101, " + std::to_string(n) + ")");
-  }
-  db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ДАННЫЕ) VALUES (8, 1, 8, 2, ?)",
-             {Blob(db, 2, {{2, 30}, {9, 1}})});
-  db.Execute("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_РАЗДЕЛА) VALUES (801, 8, 1)");
-  const Value zone = Blob(db, 4, {{400, 3}, {401, 2}, {406, 1}, {410, 1}, {407, 5}, {402, 1}});
-  for (int n = 1; n <= kZones; ++n)
-    db.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) VALUES (" +
-                   std::to_string(10000 + n) + ", 8, 801, 1, " + std::to_string(n) + ", ?)",
-               {zone});
-  const Value output = Blob(db, 5, {{500, 10}, {502, 600}});
-  for (int k = 1; k <= 4; ++k)
-    db.Execute(
-        "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА, ДАННЫЕ) VALUES (" +
-            std::to_string(800 + k) + ", 8, 1, " + std::to_string(k) + ", 1, ?)",
-        {output});
-  db.CommitTrans();
+  FullPanelWriter writer(s.LocalBase);
+  writer.WithoutParametersEvery(0);
+  for (int type : {8, 9, 10, 11, 13, 14, 15, 16, 17, 22}) writer.Write(FullPanelWriter::ShapeOf(type, kType11Keys));
 }
 
-void BM_Type11KeyBodies(benchmark::State& state) {
+// Runs `body` once untimed, then the timed loop; under callgrind the loop
+// alone is collected and dumped under the benchmark's name.
+template <typename Body>
+void Measure(benchmark::State& state, const std::string& name, Body body) {
   Prepare();
-  for (auto _ : state) {
-    for (int k = 1; k <= kKeys; ++k) {
-      auto r = vx::image::BuildImage(46, {11, k});
-      if (!r.ok()) state.SkipWithError(r.error.c_str());
-      benchmark::DoNotOptimize(r.bytes.data());
+  body();
+  CALLGRIND_ZERO_STATS;
+  CALLGRIND_TOGGLE_COLLECT;
+  for (auto _ : state) body();
+  CALLGRIND_TOGGLE_COLLECT;
+  const std::string label = name + " " + std::to_string(state.iterations());
+  CALLGRIND_DUMP_STATS_AT(label.c_str());
+  (void)label;
+}
+
+void Build(benchmark::State& state, int command, int panel, int key = 0) {
+  auto r = vx::image::BuildImage(command, {panel, key});
+  if (!r.ok()) state.SkipWithError(r.error.c_str());
+  benchmark::DoNotOptimize(r.bytes.data());
+}
+
+// The places of a class's parameters, to decode them as an image needs them.
+struct Field {
+  int offset, type, size;
+};
+
+std::vector<Field> Fields(std::initializer_list<int> ids) {
+  std::vector<Field> fields;
+  for (int id : ids) {
+    const auto f = vx::model::FindParametrField(vx::core::Shared().LocalBase, id);
+    if (f) fields.push_back({f->offset, f->typeValue, f->sizeValue});
+  }
+  return fields;
+}
+
+void Decode(const Value& blob, const std::vector<Field>& fields) {
+  if (blob.kind() != Value::Kind::Binary) return;
+  const auto& bytes = blob.AsBytes();
+  for (const Field& f : fields) benchmark::DoNotOptimize(vx::model::ReadParametrValue(bytes, f.offset, f.type, f.size));
+}
+
+// The bare reads of what an image carries: each table of the panel in one
+// query, the packed parameters decoded.
+class Floor {
+ public:
+  Floor()
+      : panelFields_(Fields({2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 17, 19, 20, 21, 44, 48})),
+        zoneFields_(Fields({400, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410})),
+        outputFields_(Fields({500, 501, 502, 503, 505, 506, 507, 508, 510, 522, 523, 524, 525})),
+        keyFields_(Fields({700, 701, 702, 703})) {}
+
+  void Panel(int panel) {
+    Recordset p = db().OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
+    Decode(p["ДАННЫЕ"], panelFields_);
+  }
+  void Zones(int panel) {
+    Recordset z = db().OpenRecordset(
+        "SELECT ЗОНА.*, РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+        "ЗОНА.КОД_ПРИБОРА=? ORDER BY НОМЕР_ЗОНЫ",
+        {panel});
+    for (; !z.Eof(); z.MoveNext()) Decode(z["ДАННЫЕ"], zoneFields_);
+  }
+  void Outputs(int panel) {
+    Recordset o = db().OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_ПРИБОРА=? ORDER BY НОМЕР_ВЫХОДА", {panel});
+    for (; !o.Eof(); o.MoveNext()) Decode(o["ДАННЫЕ"], outputFields_);
+  }
+  void Partitions(int panel) {
+    Recordset p = db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=?", {panel});
+    for (; !p.Eof(); p.MoveNext()) benchmark::DoNotOptimize(p["НОМЕР_РАЗДЕЛА"]);
+  }
+  void Keys(int panel) {
+    Recordset k = db().OpenRecordset("SELECT * FROM КЛЮЧИ WHERE КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА", {panel});
+    for (; !k.Eof(); k.MoveNext()) {
+      benchmark::DoNotOptimize(k["ИДЕНТИФИКАТОР"]);
+      Decode(k["ДАННЫЕ"], keyFields_);
+    }
+    Recordset links = db().OpenRecordset(
+        "SELECT [Р-К].КОД_КЛЮЧА, РАЗДЕЛ.НОМЕР_РАЗДЕЛА, РАЗДЕЛ.КОД_РАЗДЕЛА FROM ([Р-К] INNER JOIN РАЗДЕЛ ON "
+        "РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-К].КОД_РАЗДЕЛА) INNER JOIN КЛЮЧИ ON КЛЮЧИ.КОД_КЛЮЧА=[Р-К].КОД_КЛЮЧА WHERE "
+        "КЛЮЧИ.КОД_ПРИБОРА=?",
+        {panel});
+    for (; !links.Eof(); links.MoveNext()) benchmark::DoNotOptimize(links[1]);
+  }
+
+  // What the image of `command` of a panel of `type` carries.
+  void Of(int type, int command) {
+    const int panel = FullPanelCode(type);
+    switch (command) {
+      case 7001: return;  // numbers alone: the build's own cost
+      case 5044: Panel(panel); return;
+      case 5119: Zones(panel); return;
+      case 5054:
+      case 7008: Outputs(panel); return;
+      case 7002:
+      case 7009:
+        Panel(panel);
+        Zones(panel);
+        return;
+      default:  // the images of commands 3, 4 and 6
+        Panel(panel);
+        Zones(panel);
+        Outputs(panel);
+        if (type == 10 || type == 22) Partitions(panel);
+        Keys(panel);
+        return;
     }
   }
+
+ private:
+  static Database& db() { return vx::core::Shared().LocalBase; }
+  std::vector<Field> panelFields_, zoneFields_, outputFields_, keyFields_;
+};
+
+// The statements of one build, as SQLite ran them (their markers' values
+// written in), prepared again and run bare.
+class Replay {
+ public:
+  template <typename Build>
+  explicit Replay(Build build) : db_(vx::core::Shared().LocalBase.Handle()) {
+    sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &Replay::Recorded, this);
+    build();
+    sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+    for (const std::string& sql : texts_) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) statements_.push_back(stmt);
+    }
+  }
+  ~Replay() {
+    for (sqlite3_stmt* stmt : statements_) sqlite3_finalize(stmt);
+  }
+  Replay(const Replay&) = delete;
+  Replay& operator=(const Replay&) = delete;
+
+  void Run() {
+    for (sqlite3_stmt* stmt : statements_) {
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_value(stmt, i));
+      sqlite3_reset(stmt);
+    }
+  }
+
+ private:
+  static int Recorded(unsigned, void* self, void* stmt, void*) {
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
+      static_cast<Replay*>(self)->texts_.emplace_back(sql);
+      sqlite3_free(sql);
+    }
+    return 0;
+  }
+
+  sqlite3* db_;
+  std::vector<std::string> texts_;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
+void RuleArguments(benchmark::internal::Benchmark* b) {
+  for (auto [type, command] : {std::pair{8, 3},
+                               {9, 3},
+                               {13, 6},
+                               {14, 6},
+                               {15, 6},
+                               {16, 6},
+                               {17, 7009},
+                               {17, 7001},
+                               {17, 7002},
+                               {17, 7008},
+                               {11, 5044},
+                               {11, 5119},
+                               {11, 5054}})
+    b->Args({type, command});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void BM_RuleImage(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const int command = static_cast<int>(state.range(1));
+  Measure(state, "BM_RuleImage/" + std::to_string(type) + "/" + std::to_string(command),
+          [&] { Build(state, command, FullPanelCode(type)); });
+}
+BENCHMARK(BM_RuleImage)->Apply(RuleArguments);
+
+void BM_RuleFloor(benchmark::State& state) {
+  Prepare();
+  Floor floor;
+  const int type = static_cast<int>(state.range(0));
+  const int command = static_cast<int>(state.range(1));
+  Measure(state, "BM_RuleFloor/" + std::to_string(type) + "/" + std::to_string(command),
+          [&] { floor.Of(type, command); });
+}
+BENCHMARK(BM_RuleFloor)->Apply(RuleArguments);
+
+void BM_RuleStatements(benchmark::State& state) {
+  Prepare();
+  const int type = static_cast<int>(state.range(0));
+  const int command = static_cast<int>(state.range(1));
+  Build(state, command, FullPanelCode(type));  // rules read and statements prepared
+  Replay replay([&] { Build(state, command, FullPanelCode(type)); });
+  Measure(state, "BM_RuleStatements/" + std::to_string(type) + "/" + std::to_string(command), [&] { replay.Run(); });
+}
+BENCHMARK(BM_RuleStatements)->Apply(RuleArguments);
+
+void BM_FixedImage(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  Measure(state, "BM_FixedImage/" + std::to_string(type), [&] { Build(state, 4, FullPanelCode(type)); });
+}
+BENCHMARK(BM_FixedImage)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+void BM_FixedFloor(benchmark::State& state) {
+  Prepare();
+  Floor floor;
+  const int type = static_cast<int>(state.range(0));
+  Measure(state, "BM_FixedFloor/" + std::to_string(type), [&] { floor.Of(type, 4); });
+}
+BENCHMARK(BM_FixedFloor)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+void BM_FixedStatements(benchmark::State& state) {
+  Prepare();
+  const int type = static_cast<int>(state.range(0));
+  Build(state, 4, FullPanelCode(type));
+  Replay replay([&] { Build(state, 4, FullPanelCode(type)); });
+  Measure(state, "BM_FixedStatements/" + std::to_string(type), [&] { replay.Run(); });
+}
+BENCHMARK(BM_FixedStatements)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+void BM_Type11KeyBodies(benchmark::State& state) {
+  const int panel = FullPanelCode(11);
+  Measure(state, "BM_Type11KeyBodies", [&] {
+    for (int k = 1; k <= kType11Keys; ++k) Build(state, 46, panel, panel * 10000 + k);
+  });
 }
 BENCHMARK(BM_Type11KeyBodies)->Unit(benchmark::kMillisecond);
 
 void BM_Type11KeyBareReads(benchmark::State& state) {
   Prepare();
+  const int panel = FullPanelCode(11);
   Database& db = vx::core::Shared().LocalBase;
-  const Field fields[] = {FieldOf(db, 700), FieldOf(db, 701), FieldOf(db, 702)};
-  for (auto _ : state) {
-    for (int k = 1; k <= kKeys; ++k) {
+  const std::vector<Field> fields = Fields({700, 701, 702, 703});
+  Measure(state, "BM_Type11KeyBareReads", [&] {
+    for (int k = 1; k <= kType11Keys; ++k) {
+      const int code = panel * 10000 + k;
       Recordset key = db.OpenRecordset(
           "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
           "КЛЮЧИ.КОД_КЛЮЧА=?",
-          {k});
+          {code});
       Recordset partition = db.OpenRecordset(
           "SELECT Min(РАЗДЕЛ.НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] "
           "WHERE КОД_КЛЮЧА=?)",
-          {k});
-      for (const Field& f : fields)
-        benchmark::DoNotOptimize(vx::model::ReadParametrValue(key["ДАННЫЕ"].AsBytes(), f.offset, f.type, f.size));
+          {code});
+      Decode(key["ДАННЫЕ"], fields);
       benchmark::DoNotOptimize(partition[0]);
     }
-  }
+  });
 }
 BENCHMARK(BM_Type11KeyBareReads)->Unit(benchmark::kMillisecond);
-
-void BM_Type8Image(benchmark::State& state) {
-  Prepare();
-  for (auto _ : state) {
-    auto r = vx::image::BuildImage(3, {8, 0});
-    if (!r.ok()) state.SkipWithError(r.error.c_str());
-    benchmark::DoNotOptimize(r.bytes.data());
-  }
-}
-BENCHMARK(BM_Type8Image)->Unit(benchmark::kMillisecond);
-
-void BM_Type8BareReads(benchmark::State& state) {
-  Prepare();
-  Database& db = vx::core::Shared().LocalBase;
-  std::vector<Field> zoneFields, outputFields, panelFields;
-  for (int p : {400, 401, 405, 406, 410, 407, 402, 403, 404, 408, 409}) zoneFields.push_back(FieldOf(db, p));
-  for (int p : {500, 501, 502, 503, 505, 506, 507, 508, 510}) outputFields.push_back(FieldOf(db, p));
-  for (int p : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 17, 19, 20, 21}) panelFields.push_back(FieldOf(db, p));
-  const auto decode = [](const Recordset& rs, const std::vector<Field>& fields) {
-    const Value& blob = rs["ДАННЫЕ"];
-    if (blob.IsNull()) return;
-    for (const Field& f : fields)
-      benchmark::DoNotOptimize(vx::model::ReadParametrValue(blob.AsBytes(), f.offset, f.type, f.size));
-  };
-  for (auto _ : state) {
-    Recordset panel = db.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=8");
-    decode(panel, panelFields);
-    Recordset zones = db.OpenRecordset(
-        "SELECT ЗОНА.*, РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
-        "ЗОНА.КОД_ПРИБОРА=8 ORDER BY НОМЕР_ЗОНЫ");
-    for (; !zones.Eof(); zones.MoveNext()) decode(zones, zoneFields);
-    Recordset outputs = db.OpenRecordset("SELECT * FROM ВЫХОД WHERE КОД_ПРИБОРА=8 ORDER BY НОМЕР_ВЫХОДА");
-    for (; !outputs.Eof(); outputs.MoveNext()) decode(outputs, outputFields);
-    Recordset keys = db.OpenRecordset("SELECT * FROM КЛЮЧИ WHERE КОД_ПРИБОРА=8 ORDER BY НОМЕР_КЛЮЧА");
-    for (; !keys.Eof(); keys.MoveNext()) benchmark::DoNotOptimize(keys["ИДЕНТИФИКАТОР"]);
-  }
-}
-BENCHMARK(BM_Type8BareReads)->Unit(benchmark::kMillisecond);
-
-// The floor of the rules themselves: the type-8 rules read each zone's and
-// output's values with statements of their own, 1,052 of them for this
-// panel (the record's row, its partition, its parameters, the check
-// ranges). As many bound point reads of a zone's row through the layer,
-// each statement prepared once.
-constexpr int kType8RuleStatements = 1052;
-
-void BM_Type8RuleStatements(benchmark::State& state) {
-  Prepare();
-  Database& db = vx::core::Shared().LocalBase;
-  for (auto _ : state) {
-    for (int i = 0; i < kType8RuleStatements; ++i) {
-      Recordset zone =
-          db.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ПРИБОРА=8 AND НОМЕР_ЗОНЫ=?", {i % kZones + 1});
-      benchmark::DoNotOptimize(zone[0]);
-    }
-  }
-}
-BENCHMARK(BM_Type8RuleStatements)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

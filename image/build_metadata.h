@@ -12,9 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "image/source_text.h"
 #include "platform/db/value.h"
 
 namespace vx::db {
@@ -23,16 +26,21 @@ struct Connection;
 
 namespace vx::image {
 
+// The kinds of source texts (export_value.h).
+enum class SourceKind { Number, Query, QueryWithItems, ParameterItem };
+
 struct BitRule {
   std::int32_t id = 0;
   std::int32_t size = 0;
   std::string source;
+  SourceKind kind = SourceKind::Number;  // of the source
 };
 
 struct ByteRule {
   std::int32_t id = 0;
   std::string conversion;  // empty: assembled from bits
   std::string source;
+  SourceKind kind = SourceKind::Number;  // of the source
   std::vector<BitRule> bits;
 };
 
@@ -48,6 +56,16 @@ struct PartRule {
 struct CommandRules {
   std::vector<PartRule> parts;
   std::map<std::int32_t, std::vector<ByteRule>> bytes;  // by PartID
+};
+
+// What the builder reads of a source text (source_text.h): whether it can
+// be read for every row of an iterated part at once, and its parameter
+// items when they all stand before its first "FROM", outside literals.
+struct SourceReading {
+  std::optional<RowQueryText> shape;
+  std::optional<std::vector<ItemAt>> items;
+  std::optional<SingleRowRead> single;
+  std::optional<std::string> recordQuery;  // of a query with parameter items
 };
 
 // A parameter's place in its class's packed image.
@@ -67,6 +85,10 @@ class BuildMetadata {
   std::map<std::int32_t, CommandRules> commands;
   std::map<int, std::optional<ParameterPlace>> parameters;
   std::map<int, std::optional<std::vector<std::string>>> classes;  // Table, TableId, TableType
+  // Source texts that cannot be read for every row of an iterated part at
+  // once (their slots are read one by one).
+  std::unordered_set<std::string> unbatchable;
+  std::unordered_map<std::string, SourceReading> readings;  // by source text
 
  private:
   std::weak_ptr<vx::db::Connection> connection_;

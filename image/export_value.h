@@ -36,8 +36,12 @@
 // A value is never written outside the image and the image never grows
 // here: the builder gives each value its room.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "image/build_metadata.h"
@@ -50,8 +54,6 @@ class ReadTransaction;
 namespace vx::image {
 
 using Image = std::vector<std::uint8_t>;
-
-enum class SourceKind { Number, Query, QueryWithItems, ParameterItem };
 
 // The kind of a source text (the table above).
 SourceKind ClassifySource(const std::string& source);
@@ -72,6 +74,47 @@ vx::db::Value EvaluateExportSource(const std::string& source, const std::vector<
 // For code 7 the source is also the query of the index range.
 void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source,
                     const std::vector<vx::db::Value>& params = {});
+
+// The code of a Conversion text: its trimmed text "1" to "10" as a number;
+// 0 for any other text (which writes nothing).
+int ConversionCode(const std::string& conversion);
+
+// The values of a source for every row value n of an iterated part over
+// `iteration` ("table.field"), each what EvaluateExportSource(source +
+// " AND " + iteration + "=?", {n}) gives, read for the whole panel with one
+// statement (a query with parameter items: one for the records, one for the
+// values, the items read through the SQL function vx_item). A row value
+// this cannot settle exactly is left out, for the caller to evaluate on its
+// own: a source of another kind, a text that does not take the reading
+// (source_text.h), several rows of one value that give different values
+// (which comes first is the plan's choice), a value that cannot be read.
+// Reads the packed parameters of the iterated table's records of
+// `panelCode` at once (ReadPanelRecordImages).
+std::unordered_map<std::int32_t, vx::db::Value> EvaluateForEveryRow(const std::string& source,
+                                                                    const std::string& iteration,
+                                                                    const std::vector<std::int32_t>& rows,
+                                                                    std::int32_t panelCode);
+
+// The value of `column` in the one row of `table` whose `key` column holds
+// `code`, the row read whole (SELECT *) once a build and kept for every
+// read of it. Nothing outside a build, when no row or more than one has
+// that key, the query fails or the row has no such column: the caller then
+// reads what it needs itself. `noRow` tells the first case apart: it is set
+// when the query gives no row at all.
+std::optional<vx::db::Value> RecordValue(const std::string& table, const std::string& key, const vx::db::Value& code,
+                                         const std::string& column, bool* noRow = nullptr);
+// The same for several columns of the row, in their order; nothing as
+// above, or when one of them is missing.
+std::optional<std::vector<vx::db::Value>> RecordValues(const std::string& table, const std::string& key,
+                                                       const vx::db::Value& code,
+                                                       std::initializer_list<std::string_view> columns,
+                                                       bool* noRow = nullptr);
+
+// Reads the packed parameters of every record of a class's table that
+// belongs to a panel (КОД_ПРИБОРА) in one query, for the parameters the
+// build reads of them after; once a build, nothing outside one. Raises
+// when the query fails.
+void ReadPanelRecordImages(int classId, std::int32_t panelCode);
 
 // The writing half of PutExportValue for a value already evaluated (every
 // code but 7, which needs the image's range).

@@ -1,9 +1,11 @@
 #include "image/panel_image.h"
 
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -118,7 +120,8 @@ class Builder {
   }
 
   void BuildPart(const PartRule& part, const std::vector<ByteRule>& bytes) {
-    const std::string where = "ExportPart " + std::to_string(part.id) + " of command " + std::to_string(commandId_);
+    const std::string where =
+        "правило ExportPart " + std::to_string(part.id) + " команды " + std::to_string(commandId_);
     std::int32_t begin = 0;
     std::int32_t size = 0;
     std::int32_t conversion = 0;
@@ -129,20 +132,24 @@ class Builder {
     } catch (const std::exception& e) {
       throw Failure(where + ": " + e.what(), kCreate);
     }
-    if (begin < 0 || size < 0) throw Failure(where + ": a negative BeginPoint or Size", kCreate);
+    if (begin < 0 || size < 0) throw Failure(where + ": BeginPoint или Size меньше нуля", kCreate);
     const std::string source = part.source.ToText();
     if (conversion != 0) {
       const auto upper = FixedUpperIndex(panelType_);
       if (upper && static_cast<std::int64_t>(begin) + size - 1 > *upper)
-        throw Failure(where + ": bytes " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
-                          " lie beyond the image (upper index " + std::to_string(*upper) + ")",
+        throw Failure(where + ": байты " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
+                          " лежат за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
         image_.resize(static_cast<std::size_t>(begin) + static_cast<std::size_t>(size), 0);
-      Put(begin, std::to_string(conversion), source, where);
+      try {
+        PutExportValue(image_, begin, std::to_string(conversion), source);
+      } catch (const std::exception& e) {
+        throw Failure(where + ": " + e.what(), kPut);
+      }
       return;
     }
-    if (size < 1) throw Failure(where + ": a part of bytes needs a Size of at least 1", kCreate);
+    if (size < 1) throw Failure(where + ": у части из байтов Size должен быть не меньше 1", kCreate);
     const std::string iteration = Trim(part.iteration.ToText());
     std::string table;
     std::string field;
@@ -157,35 +164,39 @@ class Builder {
       passes.resize(static_cast<std::size_t>(*pcnRows_));
     } else {
       const auto dot = iteration.find('.');
-      if (dot == std::string::npos) throw Failure(where + ": the Iteration " + iteration + " has no \".\"", kCreate);
+      if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
       table = iteration.substr(0, dot);
       field = iteration.substr(dot + 1);
       Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
-                            where + " (Iteration " + iteration + ")", {Value(panelCode_)});
+                            where + ", Iteration " + iteration, {Value(panelCode_)});
       for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
     }
     // The condition on the row of an iterated part ends the row's sources,
     // its value bound: one statement for every row.
     const std::string rowCondition = iteration.empty() ? std::string() : " AND " + iteration + "=?";
     const std::string bitCondition = iteration.empty() ? std::string() : " AND " + table + "." + field + "=?";
+    // An iterated part's sources are read for all its rows at once where
+    // they can be (EvaluateForEveryRow): each statement then reads the
+    // panel's rows once, not once for every row.
+    const RowValues values = iteration.empty() ? RowValues() : ValuesOfEveryRow(passes, bytes, iteration, table, field);
     std::vector<Value> rowValue;
     std::int64_t counter = 0;
     for (const Value& pass : passes) {
       std::int64_t slot = begin + counter * size;
       std::string row;
+      std::int32_t n = 0;
       if (!iteration.empty()) {
-        std::int32_t n = 0;
         try {
           n = pass.ToLong();
         } catch (const std::exception& e) {
-          throw Failure(where + ": the row value of " + iteration + ": " + e.what(), kCreate);
+          throw Failure(where + ": значение поля " + iteration + ": " + e.what(), kCreate);
         }
         slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
         row = std::to_string(n);
         rowValue.assign(1, Value(n));
       }
-      const std::string at = iteration.empty() ? where : where + ", row " + iteration + "=" + row;
-      if (slot < 0) throw Failure(at + ": the slot would begin before the image", kCreate);
+      const std::string at = iteration.empty() ? where : where + ", строка " + iteration + "=" + row;
+      if (slot < 0) throw Failure(at + ": ячейка начиналась бы до начала образа", kCreate);
       // A slot beyond the end of a fixed-size image: a row of an iterated
       // part (a blocked or virtual key, say) is left out, as the size would
       // cut it off; a part that is not iterated is a fault of the rules.
@@ -195,26 +206,80 @@ class Builder {
           ++counter;
           continue;
         }
-        throw Failure(at + ": the slot " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
-                          " lies beyond the image (upper index " + std::to_string(*upper) + ")",
+        throw Failure(at + ": ячейка " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
+                          " лежит за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       }
       image_.resize(static_cast<std::size_t>(slot + size), 0);
       std::int32_t position = static_cast<std::int32_t>(slot);
-      for (const ByteRule& b : bytes) {
-        const std::string byteWhere = "ExportByte " + std::to_string(b.id) + " (" + at + ")";
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const ByteRule& b = bytes[i];
         if (!b.conversion.empty()) {
-          if (!iteration.empty() && ClassifySource(b.source) != SourceKind::Number)
-            Put(position, b.conversion, b.source + rowCondition, byteWhere, rowValue);
-          else
-            Put(position, b.conversion, b.source, byteWhere);
+          if (!iteration.empty() && b.kind != SourceKind::Number) {
+            const Value* known = Known(values.bytes, i, n);
+            if (known)
+              PutValue(position, b, *known, at);
+            else
+              Put(position, b, b.source + rowCondition, at, rowValue);
+          } else {
+            Put(position, b, b.source, at);
+          }
         } else if (!b.bits.empty()) {
-          AssembleByte(position, b, bitCondition, rowValue, byteWhere);
+          AssembleByte(position, b, bitCondition, rowValue,
+                       iteration.empty() || i >= values.bits.size() ? nullptr : &values.bits[i], n, at);
         }
         ++position;
       }
       ++counter;
     }
+  }
+
+  // The values of an iterated part's sources for every row value, by byte
+  // (and bit) rule; a row left out is read on its own.
+  using ValuesByRow = std::unordered_map<std::int32_t, Value>;
+  struct RowValues {
+    std::vector<ValuesByRow> bytes;
+    std::vector<std::vector<ValuesByRow>> bits;
+  };
+
+  static const Value* Known(const std::vector<ValuesByRow>& values, std::size_t i, std::int32_t n) {
+    if (i >= values.size()) return nullptr;
+    const auto found = values[i].find(n);
+    return found == values[i].end() ? nullptr : &found->second;
+  }
+
+  RowValues ValuesOfEveryRow(const std::vector<Value>& passes, const std::vector<ByteRule>& bytes,
+                             const std::string& iteration, const std::string& table, const std::string& field) {
+    RowValues values;
+    std::vector<std::int32_t> rows;
+    for (const Value& pass : passes) {
+      try {
+        rows.push_back(pass.ToLong());
+      } catch (const std::exception&) {
+        return values;  // the walk reports the row
+      }
+    }
+    if (rows.empty()) return values;
+    const auto every = [&](const std::string& source, SourceKind kind, const std::string& column) -> ValuesByRow {
+      if (kind != SourceKind::Query && kind != SourceKind::QueryWithItems) return {};
+      try {
+        return EvaluateForEveryRow(source, column, rows, panelCode_);
+      } catch (const std::exception&) {
+        return {};  // each row meets the failure on its own
+      }
+    };
+    values.bytes.resize(bytes.size());
+    values.bits.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const ByteRule& b = bytes[i];
+      if (!b.conversion.empty()) {
+        // A check byte (7) reads a range over the image as it stands.
+        if (ConversionCode(b.conversion) != 7) values.bytes[i] = every(b.source, b.kind, iteration);
+        continue;
+      }
+      for (const BitRule& bit : b.bits) values.bits[i].push_back(every(bit.source, bit.kind, table + "." + field));
+    }
+    return values;
   }
 
   // The rules of the command: its parts, and the byte and bit rows of
@@ -229,16 +294,17 @@ class Builder {
         "SELECT ExportByte.ByteID, ExportByte.PartID, ExportByte.Conversion, ExportByte.source FROM ExportByte INNER "
         "JOIN ExportPart ON ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=? "
         "ORDER BY ExportByte.ByteID",
-        "ExportByte of command " + command, {Value(commandId_)});
+        "правила ExportByte команды " + command, {Value(commandId_)});
     for (; !bytes.Eof(); bytes.MoveNext()) {
       ByteRule b;
       b.id = bytes[0].ToLong();
       b.source = bytes[3].ToText();
+      b.kind = ClassifySource(b.source);
       try {
         const std::int32_t c = LongOr(bytes[2], 0);
         if (c != 0) b.conversion = std::to_string(c);
       } catch (const std::exception& e) {
-        throw Failure("ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
+        throw Failure("правило ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
       }
       rules.bytes[bytes[1].ToLong()].push_back(std::move(b));
     }
@@ -246,7 +312,7 @@ class Builder {
         "SELECT ExportBit.BitID, ExportBit.ByteID, ExportBit.[Size], ExportBit.source FROM (ExportBit INNER JOIN "
         "ExportByte ON ExportBit.ByteID=ExportByte.ByteID) INNER JOIN ExportPart ON "
         "ExportByte.PartID=ExportPart.PartID WHERE ExportPart.CommandID=? ORDER BY ExportBit.BitID",
-        "ExportBit of command " + command, {Value(commandId_)});
+        "правила ExportBit команды " + command, {Value(commandId_)});
     std::map<std::int32_t, std::vector<BitRule>> byByte;
     for (; !bits.Eof(); bits.MoveNext()) {
       BitRule bit;
@@ -254,54 +320,78 @@ class Builder {
       try {
         bit.size = LongOr(bits[2], 0);
       } catch (const std::exception& e) {
-        throw Failure("ExportBit " + std::to_string(bit.id) + ": " + e.what(), kCreate);
+        throw Failure("правило ExportBit " + std::to_string(bit.id) + ": " + e.what(), kCreate);
       }
       bit.source = bits[3].ToText();
+      bit.kind = ClassifySource(bit.source);
       byByte[bits[1].ToLong()].push_back(std::move(bit));
     }
     for (auto& [part, rulesOfPart] : rules.bytes)
       for (ByteRule& b : rulesOfPart)
         if (b.conversion.empty()) b.bits = std::move(byByte[b.id]);
     Recordset parts = Open("SELECT * FROM ExportPart WHERE CommandID=? ORDER BY PartId",
-                           "ExportPart of command " + command, {Value(commandId_)});
+                           "правила ExportPart команды " + command, {Value(commandId_)});
     for (; !parts.Eof(); parts.MoveNext())
       rules.parts.push_back({parts["PartID"].ToLong(), parts["BeginPoint"], parts["Size"], parts["Conversion"],
                              parts["source"], parts["Iteration"]});
     return metadata.commands.emplace(commandId_, std::move(rules)).first->second;
   }
 
-  void Put(std::int32_t position, const std::string& conversion, const std::string& source, const std::string& where,
+  // Where a byte rule is, for a failure's description (made only then).
+  static std::string ByteWhere(const ByteRule& b, const std::string& at) {
+    return "правило ExportByte " + std::to_string(b.id) + " (" + at + ")";
+  }
+
+  void Put(std::int32_t position, const ByteRule& b, const std::string& source, const std::string& at,
            const std::vector<Value>& params = {}) {
     try {
-      PutExportValue(image_, position, conversion, source, params);
+      PutExportValue(image_, position, b.conversion, source, params);
     } catch (const std::exception& e) {
-      throw Failure(where + ": " + e.what(), kPut);
+      throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
+    }
+  }
+
+  // Put for a value already read.
+  void PutValue(std::int32_t position, const ByteRule& b, const Value& value, const std::string& at) {
+    try {
+      WriteConverted(image_, position, ConversionCode(b.conversion), value);
+    } catch (const std::exception& e) {
+      throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
     }
   }
 
   void AssembleByte(std::int32_t position, const ByteRule& b, const std::string& rowCondition,
-                    const std::vector<Value>& rowValue, const std::string& where) {
+                    const std::vector<Value>& rowValue, const std::vector<ValuesByRow>* known, std::int32_t n,
+                    const std::string& at) {
     if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
-      throw Failure(where + ": byte " + std::to_string(position) + " lies outside the image", kCreate);
+      throw Failure(ByteWhere(b, at) + ": байт " + std::to_string(position) + " лежит за пределами образа", kCreate);
     std::int32_t offset = 0;
-    for (const BitRule& bit : b.bits) {
-      const std::string bitWhere = "ExportBit " + std::to_string(bit.id) + " of " + where;
-      const bool onRow = !rowCondition.empty() && ClassifySource(bit.source) != SourceKind::Number;
+    for (std::size_t j = 0; j < b.bits.size(); ++j) {
+      const BitRule& bit = b.bits[j];
+      const auto bitWhere = [&] {
+        return "правило ExportBit " + std::to_string(bit.id) + " байта ExportByte " + std::to_string(b.id) + " (" + at +
+               ")";
+      };
+      const bool onRow = !rowCondition.empty() && bit.kind != SourceKind::Number;
+      const Value* value = onRow && known ? Known(*known, j, n) : nullptr;
       std::int64_t v = 0;
       try {
-        v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
-                .ToInt64();
+        if (value)
+          v = value->ToInt64();
+        else
+          v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
+                  .ToInt64();
       } catch (const std::exception& e) {
-        throw Failure(bitWhere + ": " + e.what(), kCreate);
+        throw Failure(bitWhere() + ": " + e.what(), kCreate);
       }
       if (v == -1) v = 1;
       if (bit.size < 0 || bit.size > 8 || v < 0 || v >= (std::int64_t{1} << bit.size))
-        throw Failure(
-            bitWhere + ": the value " + std::to_string(v) + " does not fit " + std::to_string(bit.size) + " bits",
-            kCreate);
+        throw Failure(bitWhere() + ": значение " + std::to_string(v) + " не помещается в поле из " +
+                          std::to_string(bit.size) + " бит",
+                      kCreate);
       const std::int64_t sum = image_[static_cast<std::size_t>(position)] + (v << offset);
       if (sum > 255)
-        throw Failure(bitWhere + ": the byte would be " + std::to_string(sum) + ", more than 255", kCreate);
+        throw Failure(bitWhere() + ": значение байта было бы " + std::to_string(sum) + ", больше 255", kCreate);
       image_[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(sum);
       offset += bit.size;
     }
@@ -313,14 +403,15 @@ class Builder {
     Recordset keys = Open(
         "SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
         "ORDER BY НОМЕР_КЛЮЧА",
-        "the keys of the panel", {Value(panelCode_)});
+        "ключи прибора", {Value(panelCode_)});
     std::int64_t highest = 0;
     for (; !keys.Eof(); keys.MoveNext()) {
       const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();
       const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
       if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
-        throw Failure("key " + std::to_string(n) + ": its record " + std::to_string(r) + ".." + std::to_string(r + 15) +
-                          " does not fit the image of " + std::to_string(image_.size()) + " bytes",
+        throw Failure("ключ " + std::to_string(n) + ": его запись (байты " + std::to_string(r) + ".." +
+                          std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
+                          " байт",
                       kCreate);
       const auto id = IdentifierBytes(keys["ИДЕНТИФИКАТОР"].ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
@@ -328,28 +419,52 @@ class Builder {
     }
     const std::int64_t last = 143 + 16 * highest;
     if (last >= static_cast<std::int64_t>(image_.size()))
-      throw Failure("the check byte at 143 needs an image of at least 144 bytes", kCreate);
+      throw Failure("контрольному байту 143 нужен образ не короче 144 байт", kCreate);
     image_[143] = CheckByte(image_, 16, static_cast<std::int32_t>(last), 143);
   }
 
-  void WriteSingleKeyRecord() {
+  // The selected key's row and its panel's version (what "SELECT КЛЮЧИ.*,
+  // ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР …" gives), from the rows the
+  // build has read whole; nothing when there is no such row.
+  struct KeyRow {
+    Value identifier, version, type, direction, collector;
+  };
+  std::optional<KeyRow> SelectedKey() {
+    const Value code(keyCode_);
+    bool none = false;
+    const auto row =
+        RecordValues("КЛЮЧИ", "КОД_КЛЮЧА", code,
+                     {"КОД_ПРИБОРА", "ИДЕНТИФИКАТОР", "КОД_ТИПА_КЛЮЧА", "AllowedDirection", "RunCollector"}, &none);
+    if (none) return std::nullopt;
+    if (row && (*row)[0].kind() == Value::Kind::Integer) {
+      const auto version = RecordValue("ПРИБОР", "КОД_ПРИБОРА", (*row)[0], "ВЕРСИЯ", &none);
+      if (none) return std::nullopt;
+      if (version) return KeyRow{(*row)[1], *version, (*row)[2], (*row)[3], (*row)[4]};
+    }
     Recordset key = Open(
         "SELECT КЛЮЧИ.*, ПРИБОР.ВЕРСИЯ FROM КЛЮЧИ inner join ПРИБОР on ПРИБОР.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА WHERE "
         "КЛЮЧИ.КОД_КЛЮЧА=?",
-        "the selected key", {Value(keyCode_)});
-    if (key.Eof()) return;
+        "выбранный ключ", {code});
+    if (key.Eof()) return std::nullopt;
+    return KeyRow{key["ИДЕНТИФИКАТОР"], key["ВЕРСИЯ"], key["КОД_ТИПА_КЛЮЧА"], key["AllowedDirection"],
+                  key["RunCollector"]};
+  }
+
+  void WriteSingleKeyRecord() {
+    const std::optional<KeyRow> key = SelectedKey();
+    if (!key) return;
     if (image_.size() < 9)
       throw Failure(
-          "the key record needs an image of at least 9 bytes, the rules made " + std::to_string(image_.size()),
+          "записи ключа нужен образ не короче 9 байт, по правилам получилось " + std::to_string(image_.size()),
           kCreate);
-    std::string identifier = key["ИДЕНТИФИКАТОР"].ToText();
-    const std::int32_t version = LongOr(key["ВЕРСИЯ"], 0);
+    std::string identifier = key->identifier.ToText();
+    const std::int32_t version = LongOr(key->version, 0);
     const QString chars = QString::fromStdString(identifier);
     const bool password = chars.size() < 16 && ReadsAsNumber(identifier);
     if (!password && version >= 4) identifier = "00000000" + chars.mid(8, 6).toStdString() + "00";
     const auto id = IdentifierBytes(identifier);
     for (std::size_t i = 0; i < id.size(); ++i) image_[2 + i] = id[i];
-    if (LongOr(key["КОД_ТИПА_КЛЮЧА"], 0) != 3) return;
+    if (LongOr(key->type, 0) != 3) return;
     std::uint8_t access = image_[1] & 0x3C;
     const std::int32_t entry = library::QueryLongValue(
         "Select СЧИТЫВАТЕЛЬ.НОМЕР from ([Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА) inner join "
@@ -366,7 +481,7 @@ class Builder {
     if (entry == 0 || exit == 0) {
       access |= 0x03;
     } else {
-      const Value directionValue = key["AllowedDirection"];
+      const Value directionValue = key->direction;
       const std::int32_t direction = directionValue.IsNull() ? -1 : directionValue.ToLong();
       if (direction == 0) access |= 0x03;
       if (direction == 1 && reader(entry)) access |= static_cast<std::uint8_t>(1u << (entry - 1));
@@ -375,7 +490,7 @@ class Builder {
           "Select CardCollector from [Р-К] inner join РАЗДЕЛ on [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where "
           "[Р-К].КОД_КЛЮЧА=?",
           {keyCode_});
-      if (collector > 0 && direction != 1 && LongOr(key["RunCollector"], 0) > 0 && reader(exit))
+      if (collector > 0 && direction != 1 && LongOr(key->collector, 0) > 0 && reader(exit))
         access |= static_cast<std::uint8_t>(1u << (exit + 5));
     }
     image_[1] = access;
@@ -391,9 +506,17 @@ class Builder {
   std::optional<long> pcnRows_;
 };
 
+// A failure's description as the user reads it: a sentence, from a
+// capital letter.
+std::string Sentence(const std::string& text) {
+  QString t = QString::fromStdString(text);
+  if (!t.isEmpty()) t[0] = t[0].toUpper();
+  return t.toStdString();
+}
+
 PanelImageResult Fail(const std::string& error, const char* context) {
   PanelImageResult r;
-  r.error = error;
+  r.error = Sentence(error);
   r.context = context;
   return r;
 }
@@ -401,10 +524,22 @@ PanelImageResult Fail(const std::string& error, const char* context) {
 }  // namespace
 
 std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
+  std::array<std::uint8_t, 7> out{};
+  // An identifier of ASCII characters (as identifiers are) is read by its
+  // bytes, each a character.
+  if (std::all_of(identifier.begin(), identifier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const std::string text =
+        identifier.size() < 16 && ReadsAsNumber(identifier) ? library::MakePinPseudoKey(identifier) : identifier;
+    for (std::size_t i = 0; i < 7; ++i) {
+      const std::size_t at = 14 - 2 * i;
+      if (at + 2 > text.size()) continue;
+      out[i] = library::ParseHexByte(text.substr(at, 2));
+    }
+    return out;
+  }
   QString text = QString::fromStdString(identifier);
   if (text.size() < 16 && ReadsAsNumber(identifier))
     text = QString::fromStdString(library::MakePinPseudoKey(identifier));
-  std::array<std::uint8_t, 7> out{};
   for (int i = 0; i < 7; ++i) {
     const int at = 14 - 2 * i;  // characters 15 - 2i and 16 - 2i, from 1
     if (at + 2 > text.size()) continue;
@@ -414,31 +549,47 @@ std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
 }
 
 PanelImageResult BuildImage(std::int32_t commandId, const PanelImageRequest& request) {
+  // One snapshot and one cache of what is read for the whole build, the
+  // panel's and the key's rows included.
+  BuildReadCache cache;
   std::int32_t type = 0;
   std::int32_t version = 0;
   std::int32_t keyType = 0;
   try {
-    Recordset panel = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
-                                                             {Value(request.panelCode)});
+    bool none = false;
+    const Value code(request.panelCode);
+    const auto panel = RecordValues("ПРИБОР", "КОД_ПРИБОРА", code, {"КОД_ТП", "ВЕРСИЯ"}, &none);
+    bool found = panel.has_value();
+    if (found) {
+      type = LongOr((*panel)[0], 0);
+      version = LongOr((*panel)[1], 0);
+    } else if (!none) {
+      Recordset panel =
+          core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТП, ВЕРСИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {code});
+      found = !panel.Eof();
+      if (found) {
+        type = LongOr(panel[0], 0);
+        version = LongOr(panel[1], 0);
+      }
+    }
     // Panel 0 is a panel the database does not know (one being identified
     // over the COM port): its requests are built from the rules alone.
-    if (panel.Eof() && request.panelCode != 0)
-      return Fail("panel " + std::to_string(request.panelCode) + " does not exist", kCreate);
-    if (!panel.Eof()) {
-      type = LongOr(panel[0], 0);
-      version = LongOr(panel[1], 0);
-    }
+    if (!found && request.panelCode != 0)
+      return Fail("прибор (код " + std::to_string(request.panelCode) + ") не найден в базе данных", kCreate);
     if (request.keyCode != 0) {
-      Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?",
-                                                             {Value(request.keyCode)});
-      if (!key.Eof()) keyType = LongOr(key[0], 0);
+      if (const auto t = RecordValue("КЛЮЧИ", "КОД_КЛЮЧА", Value(request.keyCode), "КОД_ТИПА_КЛЮЧА", &none)) {
+        keyType = LongOr(*t, 0);
+      } else if (!none) {
+        Recordset key = core::Shared().LocalBase.OpenRecordset("SELECT КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?",
+                                                               {Value(request.keyCode)});
+        if (!key.Eof()) keyType = LongOr(key[0], 0);
+      }
     }
   } catch (const std::exception& e) {
-    return Fail(std::string("the panel of the image: ") + e.what(), kCreate);
+    return Fail("не удалось прочитать прибор (код " + std::to_string(request.panelCode) + "): " + e.what(), kCreate);
   }
   if (commandId == 4 && (type == 10 || type == 22)) return BuildFixedPanelImage(request.panelCode);
   BuildSelection selection(request.panelCode, type, request.keyCode, keyType);
-  BuildReadCache cache;
   try {
     PanelImageResult r;
     r.bytes = Builder(commandId, request.panelCode, type, version, request.keyCode).Run();

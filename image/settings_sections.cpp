@@ -5,6 +5,7 @@
 // Every record starts zero-filled and is filled field by field through
 // Record, which refuses a value that does not fit its field instead of
 // cutting it: a wrong number in the display unit is worse than no file.
+#include <QString>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -30,6 +31,13 @@ namespace {
 constexpr std::uint16_t kEndSection = 255;
 // The device slots of a notification-zone record (section 7).
 constexpr int kNotificationSlots = 18;
+
+// A sentence put after a colon: from a small letter.
+std::string LowerFirst(const std::string& text) {
+  QString t = QString::fromStdString(text);
+  if (!t.isEmpty()) t[0] = t[0].toLower();
+  return t.toStdString();
+}
 
 std::string TrimSpaces(const std::string& s) {
   const std::size_t first = s.find_first_not_of(' ');
@@ -79,7 +87,7 @@ class Record {
     if (nullAsZero && v.IsNull()) return;
     std::string text = Cp1251Text(v);
     text.resize(width, ' ');
-    if (at + width > bytes_.size()) throw std::out_of_range("settings record text field");
+    if (at + width > bytes_.size()) throw std::out_of_range("текстовое поле выходит за пределы записи файла настроек");
     std::memcpy(bytes_.data() + at, text.data(), width);
   }
   // A byte appended to the record.
@@ -187,9 +195,7 @@ class ContentBuilder {
 
   void PanelImage() {
     library::PanelImageResult image = BuildFixedPanelImage(panelCode_);
-    if (!image.ok())
-      throw SettingsRefusal("Не удалось построить образ конфигурации прибора для раздела 2 файла настроек: " +
-                            image.error);
+    if (!image.ok()) throw SettingsRefusal("Раздел 2 файла настроек: " + LowerFirst(image.error));
     // The dump is never read back; a dump that cannot be written does not
     // stop the export.
     library::WriteImageDump("arrProg.bin", image.bytes);

@@ -230,7 +230,7 @@ TEST_F(Builder, TheProgramsBuildFillsTheBufferAndTheDumpOrNeither) {
   EXPECT_EQ(ReadFile(dump), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
   ASSERT_EQ(boxes.Shown().size(), static_cast<std::size_t>(library::kImageBuildAttempts));
   const QString text = boxes.Shown()[0].text;
-  EXPECT_TRUE(text.startsWith("ExportPart 900101")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Правило ExportPart 900101"))) << text.toStdString();
   EXPECT_TRUE(text.endsWith("\nError put data!")) << text.toStdString();
   EXPECT_EQ(boxes.Shown()[0].buttons, ui::vbOKOnly);
   EXPECT_EQ(boxes.Shown()[0].title, "АРМ Администратора");  // the program's title, as on every other box
@@ -305,7 +305,7 @@ TEST_F(Builder, AnUnknownPanelGetsTheBodiesOfItsRulesAloneAndAMissingOneNothing)
   // A panel code that names no record is still an error.
   const auto missing = library::BuildCommandBody(5, 120, {987654, 0});
   EXPECT_FALSE(missing.ok());
-  EXPECT_NE(missing.error.find("does not exist"), std::string::npos);
+  EXPECT_NE(missing.error.find("не найден в базе данных"), std::string::npos) << missing.error;
 }
 
 }  // namespace

@@ -77,26 +77,27 @@ TEST_F(FixedImage, WhatCannotBeLaidOutIsRefusedWithNoImage) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"no such panel", [](FixedImage& t) { t.Exec("DELETE FROM ПРИБОР"); }, "does not exist"},
-      {"a zone beyond line 250", [](FixedImage& t) { t.Zone(1, 10, 251, 1, 0, false); }, "line 251"},
-      {"a relay on line 0", [](FixedImage& t) { t.Output(200, 10, 0, 9, 0); }, "line 0"},
-      {"a missing output 3", [](FixedImage& t) { t.Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=103"); }, "output 3"},
+      {"no such panel", [](FixedImage& t) { t.Exec("DELETE FROM ПРИБОР"); }, "прибора нет в базе данных"},
+      {"a zone beyond line 250", [](FixedImage& t) { t.Zone(1, 10, 251, 1, 0, false); }, "линия 251"},
+      {"a relay on line 0", [](FixedImage& t) { t.Output(200, 10, 0, 9, 0); }, "линия 0"},
+      {"a missing output 3", [](FixedImage& t) { t.Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=103"); }, "нет выхода 3"},
       {"an output 1 mode beyond two bits",
-       [](FixedImage& t) { t.Exec("UPDATE ВЫХОД SET КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=101"); }, "output 1"},
+       [](FixedImage& t) { t.Exec("UPDATE ВЫХОД SET КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=101"); }, "выход 1: режим 4"},
       {"a byte past 255",
        [](FixedImage& t) {
          t.Zone(1, 10, 1, 2, 0, false, {{410, 4}});
        },
-       "zone 1"},
+       "зона 1"},
       {"a zone without a number",
-       [](FixedImage& t) { t.Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ) VALUES (7, 10, 1)"); }, "number"},
+       [](FixedImage& t) { t.Exec("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ) VALUES (7, 10, 1)"); },
+       "номер зоны"},
       {"more than 250 keys",
        [](FixedImage& t) {
          for (int n = 1; n <= 251; ++n)
            t.Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (" +
                   std::to_string(n) + ", 10, 1, " + std::to_string(n) + ", '1234')");
        },
-       "more than 250 keys"},
+       "больше 250 ключей"},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -55,7 +55,7 @@ TEST_F(KeyRecords, AUsableKeyBeyondTheImageIsRefused) {
   const auto r = Build(3, 8);
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.bytes.empty());
-  EXPECT_NE(r.error.find("key 129"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("Ключ 129"), std::string::npos) << r.error;
   Exec("UPDATE КЛЮЧИ SET БЛОКИРОВКА=True");
   EXPECT_TRUE(Build(3, 8).ok());  // a blocked one is not written, so not refused
 }

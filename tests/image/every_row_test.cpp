@@ -1,0 +1,154 @@
+// A source read for every row of an iterated part at once gives, for each
+// row it settles, what the source narrowed to that row gives on its own;
+// what it cannot read so (an OR at the top of its WHERE, an aggregate, rows
+// of one number that disagree, items outside the select list) it leaves to
+// the row's own reading.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/export_value.h"
+#include "image/full_panels.h"
+#include "image/image_fixture.h"
+#include "image/source_text.h"
+
+namespace vx::image {
+namespace {
+
+using db::Value;
+using testing::FullPanelWriter;
+
+class EveryRow : public testing::ImageDbTest {
+ protected:
+  void SetUp() override {
+    ImageDbTest::SetUp();
+    FullPanelWriter writer(db());
+    writer.Write(FullPanelWriter::ShapeOf(8));
+    writer.WriteDuplicates(kDuplicates);
+  }
+
+  std::vector<std::int32_t> Rows(int panel, const std::string& iteration) {
+    const std::string table = iteration.substr(0, iteration.find('.'));
+    const std::string field = iteration.substr(iteration.find('.') + 1);
+    std::vector<std::int32_t> rows;
+    db::Recordset rs = db().OpenRecordset(
+        "SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field, {Value(panel)});
+    for (; !rs.Eof(); rs.MoveNext()) rows.push_back(rs[0].ToLong());
+    return rows;
+  }
+
+  static constexpr int kDuplicates = 208;
+};
+
+TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
+  const std::string zones = "ЗОНА.НОМЕР_ЗОНЫ";
+  const std::string keys = "КЛЮЧИ.НОМЕР_КЛЮЧА";
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string iteration;
+    bool read;  // whether rows are read at once at all
+  };
+  const std::vector<Case> cases = {
+      {"a column", "SELECT КОД_ТЗ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", zones, true},
+      {"a condition of its own", "SELECT КРУГЛОСУТОЧНАЯ FROM ЗОНА WHERE КОД_ТЗ IN (1,2) AND КОД_ПРИБОРА=?0200", zones,
+       true},
+      {"an OR inside parentheses", "SELECT КОД_ТЗ FROM ЗОНА WHERE (КОД_ТЗ=1 OR КОД_ТЗ=2) AND КОД_ПРИБОРА=?0200", zones,
+       true},
+      {"a join whose other side may be missing",
+       "SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+       "ЗОНА.КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"an aggregate inside a nested query",
+       "SELECT Nz((SELECT Min(НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА "
+       "WHERE КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"literals that look like keywords",
+       "SELECT IIF(КОД_ТЗ=1, 'OR WHERE ORDER', 'x''y') FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", zones, true},
+      {"parameter items",
+       "SELECT IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 16*Val(GetParametr400004), КОД_ЗОНЫ "
+       "FROM ЗОНА WHERE КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"parameter items giving text", "SELECT GetParametr407004 & 'с', КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"a key's partition",
+       "SELECT IIF(КОД_ТИПА_КЛЮЧА=1, 126, Nz((SELECT Min(РАЗДЕЛ.НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE "
+       "РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT [Р-К].КОД_РАЗДЕЛА FROM [Р-К] WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА)), 0)) FROM "
+       "КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200",
+       keys, true},
+      {"a key's parameter item",
+       "SELECT GetParametr700007, КОД_КЛЮЧА FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND "
+       "КОД_ПРИБОРА=?0200",
+       keys, true},
+      // The narrowing would not narrow these alone: the rows are read one by one.
+      {"an OR at the top of the WHERE", "SELECT НОМЕР_ЗОНЫ FROM ЗОНА WHERE КОД_ТЗ=4 OR КОД_ПРИБОРА=?0200", zones,
+       false},
+      {"an aggregate", "SELECT Count(*) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", zones, false},
+      {"DISTINCT", "SELECT DISTINCT КОД_ТЗ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", zones, false},
+      {"ORDER BY after the WHERE", "SELECT КОД_ТЗ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200 ORDER BY КОД_ЗОНЫ", zones, false},
+      {"GROUP BY after the WHERE", "SELECT КОД_ТЗ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200 GROUP BY КОД_ТЗ", zones, false},
+      {"no WHERE", "SELECT КОД_ТЗ FROM ЗОНА", zones, false},
+      {"a parameter item in the WHERE",
+       "SELECT GetParametr407004, КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200 AND Val(GetParametr402004)=1", zones,
+       false},
+      {"a table other than the iterated one", "SELECT КОД_РЕЖИМА FROM ВЫХОД WHERE КОД_ПРИБОРА=?0200", zones, false},
+  };
+  for (int panel : {108, kDuplicates}) {
+    auto& sel = core::Shared().CurrentSelection;
+    sel(model::sel::Code, model::cls::Panel) = panel;
+    sel(model::sel::Type, model::cls::Panel) = 8;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", panel " + std::to_string(panel));
+      const std::vector<std::int32_t> rows = Rows(panel, c.iteration);
+      BuildReadCache cache;
+      const auto every = EvaluateForEveryRow(c.source, c.iteration, rows, panel);
+      if (!c.read) EXPECT_TRUE(every.empty());
+      std::size_t settled = 0;
+      for (std::int32_t n : rows) {
+        std::optional<Value> own;
+        try {
+          own = EvaluateExportSource(c.source + " AND " + c.iteration + "=?", {Value(n)});
+        } catch (const std::exception&) {
+        }
+        const auto found = every.find(n);
+        if (found == every.end()) continue;
+        ++settled;
+        ASSERT_TRUE(own) << "row " << n << " fails on its own";
+        EXPECT_EQ(found->second, *own) << "row " << n << ": " << found->second.ToText() << " against " << own->ToText();
+      }
+      // Every row is settled but those that disagree (zone 3 and key 4 of
+      // the damaged panel).
+      if (c.read) EXPECT_GE(settled + (panel == kDuplicates ? 1 : 0), rows.size() - (panel == kDuplicates ? 1 : 0));
+    }
+  }
+}
+
+// The reading of a source's text: what it finds of a query's parts, and
+// the parameter items.
+TEST(SourceText, FindsTheSelectListTheFromAndTheItems) {
+  const std::string text = "SELECT IIF(Val(GetParametr400004)=3, 1, 0), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200";
+  const auto shape = ReadRowQuery(text);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(text.substr(shape->list, 5), " IIF(");
+  EXPECT_EQ(shape->from, text.find("FROM"));
+  EXPECT_EQ(shape->selects, 1);
+  const auto items = ItemsBefore(text, shape->from);
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ((*items)[0].parametrId, 400);
+  EXPECT_EQ((*items)[0].classId, 4);
+  EXPECT_EQ(ReplaceItems(text, *items, "f(", ")"),
+            "SELECT IIF(Val(f(0))=3, 1, 0), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200");
+  for (const char* broken :
+       {"SELECT 'open FROM t WHERE a=1", "SELECT (1 FROM t WHERE a=1", "SELECT 1) FROM t WHERE a",
+        "SELECT 1 FROM t WHERE a=1; DELETE FROM t WHERE 1", "UPDATE t SET a=1 WHERE b=2",
+        "SELECT TOP 1 a FROM t WHERE b=1", "SELECT a FROM t WHERE b=1 UNION SELECT a FROM u WHERE c"})
+    EXPECT_FALSE(ReadRowQuery(broken)) << broken;
+  EXPECT_FALSE(ItemsBefore("SELECT 'GetParametr400004', a FROM t WHERE b", 30)) << "an item inside a literal";
+  EXPECT_FALSE(ItemsBefore("SELECT GetParametr4000, a FROM t WHERE b", 30)) << "an item without its digits";
+}
+
+}  // namespace
+}  // namespace vx::image

@@ -1,0 +1,161 @@
+// What an image build asks of the database, counted by SQLite itself: the
+// statements it runs and their virtual-machine steps. A full panel's image
+// reads each rule's rows for the whole panel at once, so the number of
+// statements does not grow with the zones and keys and the work grows
+// linearly with the keys; the statements' texts do not carry the values of
+// the configuration, so panels of one type share every prepared statement.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "image/full_panels.h"
+#include "image/image_fixture.h"
+
+namespace vx::image {
+namespace {
+
+using testing::FullPanelShape;
+using testing::FullPanelWriter;
+
+// Counts the statements run on a connection while it lives (each run ends
+// in SQLite's profile event), their steps and their texts.
+class StatementTrace {
+ public:
+  explicit StatementTrace(db::Database& db) : handle_(db.Handle()) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle_, nullptr); s; s = sqlite3_next_stmt(handle_, s))
+      sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+    sqlite3_trace_v2(handle_, SQLITE_TRACE_PROFILE, &StatementTrace::Event, this);
+  }
+  ~StatementTrace() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
+  StatementTrace(const StatementTrace&) = delete;
+  StatementTrace& operator=(const StatementTrace&) = delete;
+
+  int statements = 0;
+  long long steps = 0;
+  std::map<std::string, int> runs;  // by text
+
+ private:
+  static int Event(unsigned, void* self, void* stmt, void*) {
+    auto* trace = static_cast<StatementTrace*>(self);
+    auto* s = static_cast<sqlite3_stmt*>(stmt);
+    ++trace->statements;
+    trace->steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+    if (const char* sql = sqlite3_sql(s)) ++trace->runs[sql];
+    return 0;
+  }
+
+  sqlite3* handle_;
+};
+
+class FullPanelCost : public testing::ImageDbTest {
+ protected:
+  // A warm build (rules and statements read and prepared by the build
+  // before), traced.
+  struct Counted {
+    int statements;
+    long long steps;
+    std::map<std::string, int> runs;
+    // The text run most often, with its count.
+    std::string MostRun() const {
+      auto most = runs.begin();
+      for (auto it = runs.begin(); it != runs.end(); ++it)
+        if (it->second > most->second) most = it;
+      return most == runs.end() ? std::string() : std::to_string(most->second) + " × " + most->first;
+    }
+  };
+  Counted Traced(int command, int panel) {
+    const auto warm = Build(command, panel);
+    EXPECT_TRUE(warm.ok()) << warm.error;
+    StatementTrace trace(db());
+    const auto r = Build(command, panel);
+    EXPECT_TRUE(r.ok()) << r.error;
+    return {trace.statements, trace.steps, trace.runs};
+  }
+
+  static int CommandOf(int type) {
+    if (type == 10 || type == 22) return 4;
+    if (type >= 13 && type <= 16) return 6;
+    if (type == 17) return 7009;
+    return 3;
+  }
+};
+
+// A panel with a few zones, outputs and keys and a full one of the same
+// type run as many statements (a few more at most, for reads a full panel
+// needs that an empty one may skip). Every record holds its packed
+// parameters (one without reads each parameter's default on its own).
+TEST_F(FullPanelCost, StatementsDoNotGrowWithZonesAndKeys) {
+  FullPanelWriter writer(db());
+  writer.WithoutParametersEvery(0);
+  for (int type : {8, 9, 13, 14, 15, 16, 17, 10, 22}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const FullPanelShape full = FullPanelWriter::ShapeOf(type);
+    const FullPanelShape few{type, full.type == 10 || full.type == 22 ? 24 : 2, full.outputs, full.keys / 16};
+    writer.Write(full, 300 + type);
+    writer.Write(few, 400 + type);
+    const int command = CommandOf(type);
+    const Counted many = Traced(command, 300 + type);
+    const Counted some = Traced(command, 400 + type);
+    EXPECT_LE(many.statements, some.statements + 4)
+        << full.zones << " zones and " << full.keys << " keys against " << few.zones << " and " << few.keys
+        << "; run most often: " << many.MostRun();
+  }
+}
+
+// The work of a build with every key slot filled is at most four times the
+// work with a quarter of them (it would be some sixteen times if each key
+// scanned the panel's keys).
+TEST_F(FullPanelCost, WorkGrowsLinearlyWithTheKeys) {
+  FullPanelWriter writer(db());
+  for (int type : {8, 9, 13, 14, 15, 16, 10, 22}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    FullPanelShape full = FullPanelWriter::ShapeOf(type);
+    FullPanelShape quarter = full;
+    quarter.keys = full.keys / 4;
+    writer.Write(full, 300 + type);
+    writer.Write(quarter, 400 + type);
+    const int command = CommandOf(type);
+    const Counted all = Traced(command, 300 + type);
+    const Counted some = Traced(command, 400 + type);
+    EXPECT_LE(all.steps, 4 * some.steps) << full.keys << " keys: " << all.steps << " steps, " << quarter.keys
+                                         << " keys: " << some.steps << " steps";
+  }
+}
+
+// Two panels of one type whose zones, outputs and keys hold other values
+// run the same statement texts: the values are bound, never written into
+// the text, so every statement is prepared once.
+TEST_F(FullPanelCost, PanelsOfOneTypeShareTheirStatements) {
+  FullPanelWriter writer(db());
+  for (int type : {8, 9, 13, 14, 15, 16, 17, 11}) {
+    writer.Salt(0).Write(FullPanelWriter::ShapeOf(type), 300 + type);
+    writer.Salt(5).Write(FullPanelWriter::ShapeOf(type), 400 + type);
+  }
+  for (auto [type, command] : {std::pair{8, 3},
+                               {9, 3},
+                               {13, 6},
+                               {14, 6},
+                               {15, 6},
+                               {16, 6},
+                               {17, 7009},
+                               {17, 7002},
+                               {17, 7008},
+                               {11, 5044},
+                               {11, 5119},
+                               {11, 5054}}) {
+    SCOPED_TRACE("type " + std::to_string(type) + ", command " + std::to_string(command));
+    ASSERT_NE(Build(command, 300 + type).bytes, Build(command, 400 + type).bytes) << "the panels differ";
+    const Counted first = Traced(command, 300 + type);
+    const Counted second = Traced(command, 400 + type);
+    std::set<std::string> added;
+    for (const auto& [text, n] : second.runs)
+      if (!first.runs.count(text)) added.insert(text);
+    EXPECT_TRUE(added.empty()) << added.size() << " texts of the second panel, such as " << *added.begin();
+  }
+}
+
+}  // namespace
+}  // namespace vx::image
