@@ -104,13 +104,17 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
       const std::vector<std::int32_t> rows = Rows(panel, c.iteration);
       BuildReadCache cache;
       const auto every = EvaluateForEveryRow(c.source, c.iteration, rows, panel);
-      if (!c.read) EXPECT_TRUE(every.empty());
+      if (!c.read) {
+        EXPECT_TRUE(every.empty());
+      }
       std::size_t settled = 0;
       for (std::int32_t n : rows) {
         std::optional<Value> own;
         try {
           own = EvaluateExportSource(c.source + " AND " + c.iteration + "=?", {Value(n)});
         } catch (const std::exception&) {
+          // A row that fails on its own stays without a value; it must not
+          // have one read for the whole panel either (checked below).
         }
         const auto found = every.find(n);
         if (found == every.end()) continue;
@@ -120,7 +124,9 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
       }
       // Every row is settled but those that disagree (zone 3 and key 4 of
       // the damaged panel).
-      if (c.read) EXPECT_GE(settled + (panel == kDuplicates ? 1 : 0), rows.size() - (panel == kDuplicates ? 1 : 0));
+      if (c.read) {
+        EXPECT_GE(settled + (panel == kDuplicates ? 1 : 0), rows.size() - (panel == kDuplicates ? 1 : 0));
+      }
     }
   }
 }
