@@ -39,6 +39,7 @@ struct BitRule {
 struct ByteRule {
   std::int32_t id = 0;
   std::string conversion;  // empty: assembled from bits
+  int code = 0;            // the conversion's code (ConversionCode)
   std::string source;
   SourceKind kind = SourceKind::Number;  // of the source
   std::vector<BitRule> bits;

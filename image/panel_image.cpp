@@ -85,6 +85,17 @@ class BuildSelection {
   std::vector<Saved> saved_;
 };
 
+// Where a build is, for a failure's description (made only then): the
+// part, and the row of an iterated part.
+struct Place {
+  const std::string& part;
+  const std::string& iteration;  // empty: the part is not iterated
+  std::int32_t row = 0;
+  std::string Text() const {
+    return iteration.empty() ? part : part + ", строка " + iteration + "=" + std::to_string(row);
+  }
+};
+
 class Builder {
  public:
   Builder(std::int32_t commandId, std::int32_t panelCode, std::int32_t panelType, std::int32_t panelVersion,
@@ -151,39 +162,19 @@ class Builder {
     }
     if (size < 1) throw Failure(where + ": у части из байтов Size должен быть не меньше 1", kCreate);
     const std::string iteration = Trim(part.iteration.ToText());
-    std::string table;
-    std::string field;
-    std::vector<Value> passes;
-    if (iteration.empty()) {
-      // A part that is not iterated runs once for each PCNdb row (the file
-      // has one); the rows are counted once a build.
-      if (!pcnRows_) {
-        Recordset once = Open("SELECT 0 FROM PCNdb", where);
-        pcnRows_ = once.RecordCount();
-      }
-      passes.resize(static_cast<std::size_t>(*pcnRows_));
-    } else {
-      const auto dot = iteration.find('.');
-      if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
-      table = iteration.substr(0, dot);
-      field = iteration.substr(dot + 1);
-      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
-                            where + ", Iteration " + iteration, {Value(panelCode_)});
-      for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
-    }
+    const std::vector<Value>& passes = Passes(iteration, where);
     // The condition on the row of an iterated part ends the row's sources,
     // its value bound: one statement for every row.
     const std::string rowCondition = iteration.empty() ? std::string() : " AND " + iteration + "=?";
-    const std::string bitCondition = iteration.empty() ? std::string() : " AND " + table + "." + field + "=?";
     // An iterated part's sources are read for all its rows at once where
     // they can be (EvaluateForEveryRow): each statement then reads the
     // panel's rows once, not once for every row.
-    const RowValues values = iteration.empty() ? RowValues() : ValuesOfEveryRow(passes, bytes, iteration, table, field);
+    const RowValuesOfPart values = iteration.empty() ? RowValuesOfPart() : ValuesOfEveryRow(passes, bytes, iteration);
     std::vector<Value> rowValue;
     std::int64_t counter = 0;
+    const auto upper = FixedUpperIndex(panelType_);
     for (const Value& pass : passes) {
       std::int64_t slot = begin + counter * size;
-      std::string row;
       std::int32_t n = 0;
       if (!iteration.empty()) {
         try {
@@ -192,21 +183,19 @@ class Builder {
           throw Failure(where + ": значение поля " + iteration + ": " + e.what(), kCreate);
         }
         slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
-        row = std::to_string(n);
         rowValue.assign(1, Value(n));
       }
-      const std::string at = iteration.empty() ? where : where + ", строка " + iteration + "=" + row;
-      if (slot < 0) throw Failure(at + ": ячейка начиналась бы до начала образа", kCreate);
+      const Place at{where, iteration, n};
+      if (slot < 0) throw Failure(at.Text() + ": ячейка начиналась бы до начала образа", kCreate);
       // A slot beyond the end of a fixed-size image: a row of an iterated
       // part (a blocked or virtual key, say) is left out, as the size would
       // cut it off; a part that is not iterated is a fault of the rules.
-      const auto upper = FixedUpperIndex(panelType_);
       if (upper && slot + size - 1 > *upper) {
         if (!iteration.empty()) {
           ++counter;
           continue;
         }
-        throw Failure(at + ": ячейка " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
+        throw Failure(at.Text() + ": ячейка " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
                           " лежит за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       }
@@ -225,7 +214,7 @@ class Builder {
             Put(position, b, b.source, at);
           }
         } else if (!b.bits.empty()) {
-          AssembleByte(position, b, bitCondition, rowValue,
+          AssembleByte(position, b, rowCondition, rowValue,
                        iteration.empty() || i >= values.bits.size() ? nullptr : &values.bits[i], n, at);
         }
         ++position;
@@ -234,24 +223,46 @@ class Builder {
     }
   }
 
-  // The values of an iterated part's sources for every row value, by byte
-  // (and bit) rule; a row left out is read on its own.
-  using ValuesByRow = std::unordered_map<std::int32_t, Value>;
-  struct RowValues {
-    std::vector<ValuesByRow> bytes;
-    std::vector<std::vector<ValuesByRow>> bits;
-  };
-
-  static const Value* Known(const std::vector<ValuesByRow>& values, std::size_t i, std::int32_t n) {
-    if (i >= values.size()) return nullptr;
-    const auto found = values[i].find(n);
-    return found == values[i].end() ? nullptr : &found->second;
+  // The passes over a part: the rows of its iteration's table of the panel
+  // in the order of its field (read once a build for each iteration), or
+  // one for each PCNdb row (the file has one; counted once a build) when it
+  // is not iterated.
+  const std::vector<Value>& Passes(const std::string& iteration, const std::string& where) {
+    const auto known = passes_.find(iteration);
+    if (known != passes_.end()) return known->second;
+    std::vector<Value> passes;
+    if (iteration.empty()) {
+      Recordset once = Open("SELECT 0 FROM PCNdb", where);
+      passes.resize(static_cast<std::size_t>(once.RecordCount()));
+    } else {
+      const auto dot = iteration.find('.');
+      if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
+      const std::string table = iteration.substr(0, dot);
+      const std::string field = iteration.substr(dot + 1);
+      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
+                            where + ", Iteration " + iteration, {Value(panelCode_)});
+      passes.reserve(static_cast<std::size_t>(rows.RecordCount()));
+      for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
+    }
+    return passes_.emplace(iteration, std::move(passes)).first->second;
   }
 
-  RowValues ValuesOfEveryRow(const std::vector<Value>& passes, const std::vector<ByteRule>& bytes,
-                             const std::string& iteration, const std::string& table, const std::string& field) {
-    RowValues values;
+  // The values of an iterated part's sources for every row value, by byte
+  // (and bit) rule; a row left out is read on its own.
+  struct RowValuesOfPart {
+    std::vector<RowValues> bytes;
+    std::vector<std::vector<RowValues>> bits;
+  };
+
+  static const Value* Known(const std::vector<RowValues>& values, std::size_t i, std::int32_t n) {
+    return i < values.size() ? values[i].Find(n) : nullptr;
+  }
+
+  RowValuesOfPart ValuesOfEveryRow(const std::vector<Value>& passes, const std::vector<ByteRule>& bytes,
+                                   const std::string& iteration) {
+    RowValuesOfPart values;
     std::vector<std::int32_t> rows;
+    rows.reserve(passes.size());
     for (const Value& pass : passes) {
       try {
         rows.push_back(pass.ToLong());
@@ -260,24 +271,40 @@ class Builder {
       }
     }
     if (rows.empty()) return values;
-    const auto every = [&](const std::string& source, SourceKind kind, const std::string& column) -> ValuesByRow {
-      if (kind != SourceKind::Query && kind != SourceKind::QueryWithItems) return {};
-      try {
-        return EvaluateForEveryRow(source, column, rows, panelCode_);
-      } catch (const std::exception&) {
-        return {};  // each row meets the failure on its own
-      }
-    };
+    // Every query source of the part at once: sources that share their
+    // FROM and WHERE are read with one statement.
+    std::vector<const std::string*> sources;
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // byte, bit + 1 (0: the byte's own source)
     values.bytes.resize(bytes.size());
     values.bits.resize(bytes.size());
+    const auto wanted = [](SourceKind kind) { return kind == SourceKind::Query || kind == SourceKind::QueryWithItems; };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const ByteRule& b = bytes[i];
       if (!b.conversion.empty()) {
         // A check byte (7) reads a range over the image as it stands.
-        if (ConversionCode(b.conversion) != 7) values.bytes[i] = every(b.source, b.kind, iteration);
+        if (b.code != 7 && wanted(b.kind)) {
+          sources.push_back(&b.source);
+          places.emplace_back(i, 0);
+        }
         continue;
       }
-      for (const BitRule& bit : b.bits) values.bits[i].push_back(every(bit.source, bit.kind, table + "." + field));
+      values.bits[i].resize(b.bits.size());
+      for (std::size_t j = 0; j < b.bits.size(); ++j)
+        if (wanted(b.bits[j].kind)) {
+          sources.push_back(&b.bits[j].source);
+          places.emplace_back(i, j + 1);
+        }
+    }
+    if (sources.empty()) return values;
+    std::vector<RowValues> read;
+    try {
+      read = EvaluateForEveryRow(sources, iteration, rows, panelCode_);
+    } catch (const std::exception&) {
+      return values;  // each row meets the failure on its own
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      const auto [i, bit] = places[k];
+      (bit == 0 ? values.bytes[i] : values.bits[i][bit - 1]) = std::move(read[k]);
     }
     return values;
   }
@@ -303,6 +330,7 @@ class Builder {
       try {
         const std::int32_t c = LongOr(bytes[2], 0);
         if (c != 0) b.conversion = std::to_string(c);
+        b.code = ConversionCode(b.conversion);
       } catch (const std::exception& e) {
         throw Failure("правило ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
       }
@@ -338,39 +366,39 @@ class Builder {
   }
 
   // Where a byte rule is, for a failure's description (made only then).
-  static std::string ByteWhere(const ByteRule& b, const std::string& at) {
-    return "правило ExportByte " + std::to_string(b.id) + " (" + at + ")";
+  static std::string ByteWhere(const ByteRule& b, const Place& at) {
+    return "правило ExportByte " + std::to_string(b.id) + " (" + at.Text() + ")";
   }
 
-  void Put(std::int32_t position, const ByteRule& b, const std::string& source, const std::string& at,
+  void Put(std::int32_t position, const ByteRule& b, const std::string& source, const Place& at,
            const std::vector<Value>& params = {}) {
     try {
-      PutExportValue(image_, position, b.conversion, source, params);
+      PutExportValue(image_, position, b.code, source, b.kind, params);
     } catch (const std::exception& e) {
       throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
     }
   }
 
   // Put for a value already read.
-  void PutValue(std::int32_t position, const ByteRule& b, const Value& value, const std::string& at) {
+  void PutValue(std::int32_t position, const ByteRule& b, const Value& value, const Place& at) {
     try {
-      WriteConverted(image_, position, ConversionCode(b.conversion), value);
+      WriteConverted(image_, position, b.code, value);
     } catch (const std::exception& e) {
       throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
     }
   }
 
   void AssembleByte(std::int32_t position, const ByteRule& b, const std::string& rowCondition,
-                    const std::vector<Value>& rowValue, const std::vector<ValuesByRow>* known, std::int32_t n,
-                    const std::string& at) {
+                    const std::vector<Value>& rowValue, const std::vector<RowValues>* known, std::int32_t n,
+                    const Place& at) {
     if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
       throw Failure(ByteWhere(b, at) + ": байт " + std::to_string(position) + " лежит за пределами образа", kCreate);
     std::int32_t offset = 0;
     for (std::size_t j = 0; j < b.bits.size(); ++j) {
       const BitRule& bit = b.bits[j];
       const auto bitWhere = [&] {
-        return "правило ExportBit " + std::to_string(bit.id) + " байта ExportByte " + std::to_string(b.id) + " (" + at +
-               ")";
+        return "правило ExportBit " + std::to_string(bit.id) + " байта ExportByte " + std::to_string(b.id) + " (" +
+               at.Text() + ")";
       };
       const bool onRow = !rowCondition.empty() && bit.kind != SourceKind::Number;
       const Value* value = onRow && known ? Known(*known, j, n) : nullptr;
@@ -379,7 +407,8 @@ class Builder {
         if (value)
           v = value->ToInt64();
         else
-          v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
+          v = (onRow ? EvaluateExportSource(bit.source + rowCondition, bit.kind, rowValue)
+                     : EvaluateExportSource(bit.source, bit.kind))
                   .ToInt64();
       } catch (const std::exception& e) {
         throw Failure(bitWhere() + ": " + e.what(), kCreate);
@@ -401,8 +430,8 @@ class Builder {
   // byte at 143 over 16 .. 143 + 16 M.
   void WriteKeyRecords() {
     Recordset keys = Open(
-        "SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
-        "ORDER BY НОМЕР_КЛЮЧА",
+        "SELECT НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND "
+        "КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА",
         "ключи прибора", {Value(panelCode_)});
     std::int64_t highest = 0;
     for (; !keys.Eof(); keys.MoveNext()) {
@@ -503,7 +532,7 @@ class Builder {
   std::int32_t keyCode_;
   vx::db::Database& db_;
   Image image_;
-  std::optional<long> pcnRows_;
+  std::map<std::string, std::vector<Value>> passes_;  // by iteration (empty: PCNdb)
 };
 
 // A failure's description as the user reads it: a sentence, from a
