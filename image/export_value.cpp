@@ -351,6 +351,24 @@ class RecordSelection {
   std::int32_t type_ = 0;
 };
 
+// The first row of a record query: a column of the row of the record the
+// selection names comes from the record's row, read whole once a build.
+std::optional<std::vector<Value>> RecordRow(const std::string& recordQuery, const std::vector<Value>& params) {
+  if (params.empty() && ActiveCache()) {
+    if (const auto& single = ReadingOf(recordQuery).single) {
+      std::vector<Value> bound;
+      tree::ExpandContextPlaceholders(recordQuery, bound);
+      bool none = false;
+      if (bound.size() == 1) {
+        if (auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
+          return std::vector<Value>{std::move(*v)};
+        if (none) return std::nullopt;
+      }
+    }
+  }
+  return SourceRow(recordQuery, params);
+}
+
 Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>& params) {
   const auto from = source.find("FROM");
   if (from == std::string::npos) vx::db::Raise(vx::db::err::SyntaxError, source);
@@ -358,7 +376,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
   const auto recordQuery = reading.recordQuery;
   auto items = reading.items;  // copies: the reading does not outlive the metadata
   if (!recordQuery) vx::db::Raise(vx::db::err::SyntaxError, source);
-  const auto records = SourceRow(*recordQuery, params);
+  const auto records = RecordRow(*recordQuery, params);
   if (!records) return Value(0);
   if (records->empty()) vx::db::Raise(vx::db::err::SyntaxError, source);
   const std::int32_t record = (*records)[0].ToLong();
@@ -580,6 +598,85 @@ void ReadPanelRecordImages(int classId, std::int32_t panelCode) {
     cache->blobs.emplace(BlobKey(classId, static_cast<std::int32_t>(code)),
                          blob.kind() == Value::Kind::Binary ? &blob.AsBytes() : nullptr);
   }
+}
+
+namespace {
+
+// The classes whose records `table` keeps, with their key columns, as the
+// Class rows name them (trimmed, as ClassRow reads them).
+const std::vector<std::pair<int, std::string>>& ClassesOfTable(const std::string& table) {
+  static const std::vector<std::pair<int, std::string>> none;
+  BuildMetadata& metadata = MetadataOfBuild();
+  if (!metadata.classesByTable) {
+    auto& byTable = metadata.classesByTable.emplace();
+    Recordset rows = core::Shared().LocalBase.OpenRecordset("SELECT ClassID, [Table], TableId FROM Class");
+    for (; !rows.Eof(); rows.MoveNext()) {
+      if (rows[0].kind() != Value::Kind::Integer) continue;
+      const std::string id = Trim(rows[2].ToText());
+      if (!id.empty()) byTable[Trim(rows[1].ToText())].emplace_back(rows[0].ToLong(), id);
+    }
+  }
+  const auto found = metadata.classesByTable->find(table);
+  return found == metadata.classesByTable->end() ? none : found->second;
+}
+
+}  // namespace
+
+std::vector<Value> ReadPassRows(const std::string& table, const std::string& field, std::int32_t panelCode) {
+  std::vector<Value> passes;
+  if (ReadCache* cache = ActiveCache()) {
+    std::vector<std::pair<int, std::string>> classes;
+    try {
+      classes = ClassesOfTable(table);
+    } catch (const std::exception&) {
+      classes.clear();  // the passes alone
+    }
+    for (std::size_t i = 0; i < classes.size();)
+      if (cache->panelImagesRead.count({classes[i].first, panelCode}))
+        classes.erase(classes.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    if (!classes.empty()) {
+      std::vector<std::string> keys;
+      for (const auto& [cls, key] : classes)
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      std::string sql = "SELECT " + field;
+      for (const std::string& key : keys) sql += ", " + key;
+      sql += ", ДАННЫЕ FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field;
+      std::optional<Recordset> read;
+      try {
+        read.emplace(core::Shared().LocalBase.OpenRecordset(sql, {Value(panelCode)}));
+      } catch (const std::exception&) {
+        // A table without packed parameters: the passes alone.
+      }
+      if (read && read->FieldCount() == static_cast<int>(keys.size()) + 2) {
+        // The row set stays with the build: the images are read where it holds them.
+        Recordset& rows = cache->keptRows.emplace_back(std::move(*read));
+        const int blobColumn = static_cast<int>(keys.size()) + 1;
+        passes.reserve(static_cast<std::size_t>(rows.RecordCount()));
+        cache->blobs.reserve(cache->blobs.size() + classes.size() * static_cast<std::size_t>(rows.RecordCount()));
+        for (; !rows.Eof(); rows.MoveNext()) {
+          passes.push_back(rows[0]);
+          const Value& blob = rows[blobColumn];
+          for (const auto& [cls, key] : classes) {
+            const Value& code = rows[1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin())];
+            if (code.kind() != Value::Kind::Integer) continue;
+            const std::int64_t c = code.ToInt64();
+            if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max()) continue;
+            cache->blobs.emplace(BlobKey(cls, static_cast<std::int32_t>(c)),
+                                 blob.kind() == Value::Kind::Binary ? &blob.AsBytes() : nullptr);
+          }
+        }
+        for (const auto& [cls, key] : classes) cache->panelImagesRead.insert({cls, panelCode});
+        return passes;
+      }
+    }
+  }
+  Recordset rows = core::Shared().LocalBase.OpenRecordset(
+      "SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field, {Value(panelCode)});
+  passes.reserve(static_cast<std::size_t>(rows.RecordCount()));
+  for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
+  return passes;
 }
 
 Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode) {
@@ -992,15 +1089,16 @@ BuildMetadata& MetadataOfBuild() {
 
 BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
   if (!owner_) return;
-  ActiveCache() = new ReadCache;
   // One read snapshot for the whole build (a transaction that writes
   // nothing): every source sees the same configuration, and the file is
-  // locked once rather than for every query.
+  // locked once rather than for every query. It begins before the metadata
+  // is checked, so the check reads the snapshot the build reads.
   try {
     snapshot_ = std::make_unique<vx::db::ReadTransaction>(core::Shared().LocalBase);
   } catch (const std::exception&) {
     // A database that cannot begin one: the build's first query reports it.
   }
+  ActiveCache() = new ReadCache;
 }
 
 BuildReadCache::~BuildReadCache() {

@@ -145,6 +145,13 @@ std::optional<std::vector<vx::db::Value>> RecordValues(const std::string& table,
 // when the query fails.
 void ReadPanelRecordImages(int classId, std::int32_t panelCode);
 
+// The passes over an iterated part: `field` of the rows of `table` that
+// belong to the panel (КОД_ПРИБОРА), in the order of `field`. Within a
+// build the same statement reads the packed parameters of those records
+// for every class whose records `table` keeps (what ReadPanelRecordImages
+// reads), when the table has such a column. Raises when the query fails.
+std::vector<vx::db::Value> ReadPassRows(const std::string& table, const std::string& field, std::int32_t panelCode);
+
 // The writing half of PutExportValue for a value already evaluated (every
 // code but 7, which needs the image's range).
 void WriteConverted(Image& image, std::int32_t position, int code, const vx::db::Value& value);

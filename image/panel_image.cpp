@@ -237,12 +237,11 @@ class Builder {
     } else {
       const auto dot = iteration.find('.');
       if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
-      const std::string table = iteration.substr(0, dot);
-      const std::string field = iteration.substr(dot + 1);
-      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
-                            where + ", Iteration " + iteration, {Value(panelCode_)});
-      passes.reserve(static_cast<std::size_t>(rows.RecordCount()));
-      for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
+      try {
+        passes = ReadPassRows(iteration.substr(0, dot), iteration.substr(dot + 1), panelCode_);
+      } catch (const std::exception& e) {
+        throw Failure(where + ", Iteration " + iteration + ": " + e.what(), kCreate);
+      }
     }
     return passes_.emplace(iteration, std::move(passes)).first->second;
   }
@@ -435,14 +434,14 @@ class Builder {
         "ключи прибора", {Value(panelCode_)});
     std::int64_t highest = 0;
     for (; !keys.Eof(); keys.MoveNext()) {
-      const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();
+      const std::int32_t n = keys[0].ToLong();
       const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
       if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
         throw Failure("ключ " + std::to_string(n) + ": его запись (байты " + std::to_string(r) + ".." +
                           std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
                           " байт",
                       kCreate);
-      const auto id = IdentifierBytes(keys["ИДЕНТИФИКАТОР"].ToText());
+      const auto id = IdentifierBytes(keys[1].ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
       highest = n;
     }
@@ -559,10 +558,19 @@ std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
   if (std::all_of(identifier.begin(), identifier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     const std::string text =
         identifier.size() < 16 && ReadsAsNumber(identifier) ? library::MakePinPseudoKey(identifier) : identifier;
+    // A pair that is not hex gives 0, as ParseHexByte reads it.
+    const auto hex = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
     for (std::size_t i = 0; i < 7; ++i) {
       const std::size_t at = 14 - 2 * i;
       if (at + 2 > text.size()) continue;
-      out[i] = library::ParseHexByte(text.substr(at, 2));
+      const int high = hex(text[at]);
+      const int low = hex(text[at + 1]);
+      out[i] = high < 0 || low < 0 ? 0 : static_cast<std::uint8_t>(high * 16 + low);
     }
     return out;
   }
