@@ -52,7 +52,7 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
   for (std::size_t i = at; i < at + 3; ++i)
     if (!std::isdigit(static_cast<unsigned char>(text[i])))
       vx::db::Raise(vx::db::err::TypeMismatch, "элемент параметра в источнике: " + source);
-  return std::stoi(text.substr(at, 3));
+  return (text[at] - '0') * 100 + (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
 }
 
 // A column of the rows of a query read for every row value of an iterated

@@ -88,11 +88,15 @@ class BuildSelection {
 // Where a build is, for a failure's description (made only then): the
 // part, and the row of an iterated part.
 struct Place {
-  const std::string& part;
+  std::int32_t part = 0;
+  std::int32_t command = 0;
   const std::string& iteration;  // empty: the part is not iterated
   std::int32_t row = 0;
+  std::string Part() const {
+    return "правило ExportPart " + std::to_string(part) + " команды " + std::to_string(command);
+  }
   std::string Text() const {
-    return iteration.empty() ? part : part + ", строка " + iteration + "=" + std::to_string(row);
+    return iteration.empty() ? Part() : Part() + ", строка " + iteration + "=" + std::to_string(row);
   }
 };
 
@@ -131,8 +135,8 @@ class Builder {
   }
 
   void BuildPart(const PartRule& part, const std::vector<ByteRule>& bytes) {
-    const std::string where =
-        "правило ExportPart " + std::to_string(part.id) + " команды " + std::to_string(commandId_);
+    static const std::string kNoIteration;
+    const Place where{part.id, commandId_, kNoIteration};
     std::int32_t begin = 0;
     std::int32_t size = 0;
     std::int32_t conversion = 0;
@@ -141,14 +145,14 @@ class Builder {
       size = LongOr(part.size, 0);
       conversion = LongOr(part.conversion, 0);
     } catch (const std::exception& e) {
-      throw Failure(where + ": " + e.what(), kCreate);
+      throw Failure(where.Part() + ": " + e.what(), kCreate);
     }
-    if (begin < 0 || size < 0) throw Failure(where + ": BeginPoint или Size меньше нуля", kCreate);
+    if (begin < 0 || size < 0) throw Failure(where.Part() + ": BeginPoint или Size меньше нуля", kCreate);
     const std::string source = part.source.ToText();
     if (conversion != 0) {
       const auto upper = FixedUpperIndex(panelType_);
       if (upper && static_cast<std::int64_t>(begin) + size - 1 > *upper)
-        throw Failure(where + ": байты " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
+        throw Failure(where.Part() + ": байты " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
                           " лежат за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
@@ -156,11 +160,11 @@ class Builder {
       try {
         PutExportValue(image_, begin, std::to_string(conversion), source);
       } catch (const std::exception& e) {
-        throw Failure(where + ": " + e.what(), kPut);
+        throw Failure(where.Part() + ": " + e.what(), kPut);
       }
       return;
     }
-    if (size < 1) throw Failure(where + ": у части из байтов Size должен быть не меньше 1", kCreate);
+    if (size < 1) throw Failure(where.Part() + ": у части из байтов Size должен быть не меньше 1", kCreate);
     const std::string iteration = Trim(part.iteration.ToText());
     const std::vector<Value>& passes = Passes(iteration, where);
     // The condition on the row of an iterated part ends the row's sources,
@@ -180,12 +184,12 @@ class Builder {
         try {
           n = pass.ToLong();
         } catch (const std::exception& e) {
-          throw Failure(where + ": значение поля " + iteration + ": " + e.what(), kCreate);
+          throw Failure(where.Part() + ": значение поля " + iteration + ": " + e.what(), kCreate);
         }
         slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
         rowValue.assign(1, Value(n));
       }
-      const Place at{where, iteration, n};
+      const Place at{part.id, commandId_, iteration, n};
       if (slot < 0) throw Failure(at.Text() + ": ячейка начиналась бы до начала образа", kCreate);
       // A slot beyond the end of a fixed-size image: a row of an iterated
       // part (a blocked or virtual key, say) is left out, as the size would
@@ -227,20 +231,21 @@ class Builder {
   // in the order of its field (read once a build for each iteration), or
   // one for each PCNdb row (the file has one; counted once a build) when it
   // is not iterated.
-  const std::vector<Value>& Passes(const std::string& iteration, const std::string& where) {
+  const std::vector<Value>& Passes(const std::string& iteration, const Place& where) {
     const auto known = passes_.find(iteration);
     if (known != passes_.end()) return known->second;
     std::vector<Value> passes;
     if (iteration.empty()) {
-      Recordset once = Open("SELECT 0 FROM PCNdb", where);
+      Recordset once = Open("SELECT 0 FROM PCNdb", where.Part());
       passes.resize(static_cast<std::size_t>(once.RecordCount()));
     } else {
       const auto dot = iteration.find('.');
-      if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
+      if (dot == std::string::npos)
+        throw Failure(where.Part() + ": в Iteration «" + iteration + "» нет точки", kCreate);
       try {
         passes = ReadPassRows(iteration.substr(0, dot), iteration.substr(dot + 1), panelCode_);
       } catch (const std::exception& e) {
-        throw Failure(where + ", Iteration " + iteration + ": " + e.what(), kCreate);
+        throw Failure(where.Part() + ", Iteration " + iteration + ": " + e.what(), kCreate);
       }
     }
     return passes_.emplace(iteration, std::move(passes)).first->second;
