@@ -643,33 +643,42 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
       std::string sql = "SELECT " + field;
       for (const std::string& key : keys) sql += ", " + key;
       sql += ", ДАННЫЕ FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field;
-      std::optional<Recordset> read;
+      // Read as the rows are stepped: the images are kept with the build.
+      const int width = static_cast<int>(keys.size()) + 2;
+      const int blobColumn = width - 1;
+      std::vector<int> codeColumn;  // of each class
+      for (const auto& [cls, key] : classes)
+        codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
+      std::vector<std::pair<std::uint64_t, const model::Image*>> found;
+      bool read = false;
       try {
-        read.emplace(core::Shared().LocalBase.OpenRecordset(sql, {Value(panelCode)}));
-      } catch (const std::exception&) {
-        // A table without packed parameters: the passes alone.
-      }
-      if (read && read->FieldCount() == static_cast<int>(keys.size()) + 2) {
-        // The row set stays with the build: the images are read where it holds them.
-        Recordset& rows = cache->keptRows.emplace_back(std::move(*read));
-        const int blobColumn = static_cast<int>(keys.size()) + 1;
-        passes.reserve(static_cast<std::size_t>(rows.RecordCount()));
-        cache->blobs.reserve(cache->blobs.size() + classes.size() * static_cast<std::size_t>(rows.RecordCount()));
-        for (; !rows.Eof(); rows.MoveNext()) {
-          passes.push_back(rows[0]);
-          const Value& blob = rows[blobColumn];
-          for (const auto& [cls, key] : classes) {
-            const Value& code = rows[1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin())];
+        read = core::Shared().LocalBase.ForEachRow(sql, {Value(panelCode)}, [&](const vx::db::RowReader& row) {
+          if (row.Count() != width) return false;
+          passes.push_back(row[0]);
+          Value blob = row[blobColumn];
+          const model::Image* image = nullptr;
+          for (std::size_t k = 0; k < classes.size(); ++k) {
+            const Value code = row[codeColumn[k]];
             if (code.kind() != Value::Kind::Integer) continue;
             const std::int64_t c = code.ToInt64();
             if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max()) continue;
-            cache->blobs.emplace(BlobKey(cls, static_cast<std::int32_t>(c)),
-                                 blob.kind() == Value::Kind::Binary ? &blob.AsBytes() : nullptr);
+            // `blob` is this reading's own value: its bytes move to the build's images.
+            if (!image && blob.kind() == Value::Kind::Binary)
+              image = &cache->keptImages.emplace_back(std::move(const_cast<model::Image&>(blob.AsBytes())));
+            found.emplace_back(BlobKey(classes[k].first, static_cast<std::int32_t>(c)), image);
           }
-        }
+          return true;
+        }) == width;
+      } catch (const std::exception&) {
+        // A table without packed parameters: the passes alone.
+      }
+      if (read) {
+        cache->blobs.reserve(cache->blobs.size() + found.size());
+        for (const auto& [key, image] : found) cache->blobs.emplace(key, image);
         for (const auto& [cls, key] : classes) cache->panelImagesRead.insert({cls, panelCode});
         return passes;
       }
+      passes.clear();
     }
   }
   Recordset rows = core::Shared().LocalBase.OpenRecordset(
@@ -713,33 +722,37 @@ std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, co
                                                      int width) {
   std::vector<Value> params;
   const std::string sql = tree::ExpandContextPlaceholders(text, params);
-  std::optional<Recordset> rows;
-  try {
-    rows.emplace(core::Shared().LocalBase.OpenRecordset(sql, params));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (width == 0 ? rows->FieldCount() < 2 : rows->FieldCount() != width) return std::nullopt;
-  // The rows' values, the row value first, then ordered by it.
+  // The rows' values, the row value first, then ordered by it; read as the
+  // rows are stepped, only the columns asked for.
   std::vector<std::pair<std::int32_t, std::size_t>> order;
   std::vector<Value> values;
   const std::size_t per = columns.size();
-  order.reserve(static_cast<std::size_t>(rows->RecordCount()));
-  values.reserve(per * static_cast<std::size_t>(rows->RecordCount()));
+  const auto wrongWidth = [&](int count) { return width == 0 ? count < 2 : count != width; };
   bool bad = false;
-  for (; !rows->Eof(); rows->MoveNext()) {
-    const auto n = RowNumber((*rows)[0], bad);
-    if (bad) return std::nullopt;
-    if (!n) continue;
-    order.emplace_back(*n, values.size());
-    for (int c : columns) values.push_back((*rows)[c]);
+  try {
+    const int count = core::Shared().LocalBase.ForEachRow(sql, params, [&](const vx::db::RowReader& row) {
+      if (wrongWidth(row.Count())) return false;
+      const auto n = RowNumber(row[0], bad);
+      if (bad) return false;
+      if (n) {
+        order.emplace_back(*n, values.size());
+        for (int c : columns) values.push_back(row[c]);
+      }
+      return true;
+    });
+    if (wrongWidth(count)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
+  if (bad) return std::nullopt;
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto keys = std::make_shared<std::vector<std::int32_t>>();
   std::vector<std::shared_ptr<RowColumn>> out(per);
+  keys->reserve(order.size());
   for (auto& column : out) {
     column = std::make_shared<RowColumn>();
     column->keys = keys;
+    column->values.reserve(order.size());
   }
   for (std::size_t i = 0; i < order.size();) {
     std::size_t end = i + 1;
@@ -749,10 +762,10 @@ std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, co
       // The value every row of this row value gives; none when they differ
       // (which of them a query narrowed to the row value gives first is its
       // plan's choice).
-      const Value& first = values[order[i].second + c];
+      Value& first = values[order[i].second + c];
       bool agreed = true;
       for (std::size_t j = i + 1; j < end && agreed; ++j) agreed = values[order[j].second + c] == first;
-      out[c]->values.push_back(agreed ? std::optional<Value>(first) : std::nullopt);
+      out[c]->values.push_back(agreed ? std::optional<Value>(std::move(first)) : std::nullopt);
     }
     i = end;
   }

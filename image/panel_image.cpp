@@ -433,20 +433,29 @@ class Builder {
   // Identifier bytes of every usable key at 144 + 16 (N - 1), then the check
   // byte at 143 over 16 .. 143 + 16 M.
   void WriteKeyRecords() {
-    Recordset keys = Open(
-        "SELECT НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND "
-        "КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА",
-        "ключи прибора", {Value(panelCode_)});
+    // Read as the rows are stepped, each row's number and identifier alone.
+    std::vector<std::pair<Value, Value>> keys;
+    try {
+      db_.ForEachRow(
+          "SELECT НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND "
+          "КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА",
+          {Value(panelCode_)}, [&](const vx::db::RowReader& row) {
+            keys.emplace_back(row[0], row[1]);
+            return true;
+          });
+    } catch (const std::exception& e) {
+      throw Failure(std::string("ключи прибора: ") + e.what(), kCreate);
+    }
     std::int64_t highest = 0;
-    for (; !keys.Eof(); keys.MoveNext()) {
-      const std::int32_t n = keys[0].ToLong();
+    for (const auto& [number, identifier] : keys) {
+      const std::int32_t n = number.ToLong();
       const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
       if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
         throw Failure("ключ " + std::to_string(n) + ": его запись (байты " + std::to_string(r) + ".." +
                           std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
                           " байт",
                       kCreate);
-      const auto id = IdentifierBytes(keys[1].ToText());
+      const auto id = IdentifierBytes(identifier.ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
       highest = n;
     }
