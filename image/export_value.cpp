@@ -788,24 +788,25 @@ struct RowQuerySource {
 // lists side by side; when that statement fails, each is read on its own.
 // The answer of a source is nothing when its text does not take the
 // narrowing, its query fails or a row value is not a whole number.
-std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts, const std::string& iteration) {
+std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts,
+                                           const std::vector<std::string>& keys, const std::string& iteration) {
   std::vector<RowColumnPtr> out(texts.size());
   BuildMetadata& metadata = MetadataOfBuild();
   std::vector<std::pair<std::size_t, RowQuerySource>> readable;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (metadata.unbatchable.count(iteration + '\x1f' + *texts[i])) continue;
+    if (metadata.unbatchable.count(keys[i])) continue;
     const auto& shape = ReadingOf(*texts[i]).shape;
     if (shape)
       readable.push_back({i, {texts[i], *shape}});
     else
-      metadata.unbatchable.insert(iteration + '\x1f' + *texts[i]);
+      metadata.unbatchable.insert(keys[i]);
   }
   const auto alone = [&](std::size_t i, const RowQuerySource& s) {
     const auto read = ReadColumns("SELECT " + iteration + "," + s.text->substr(s.shape.list), {1}, 0);
     if (read)
       out[i] = read->front();
     else
-      metadata.unbatchable.insert(iteration + '\x1f' + *s.text);
+      metadata.unbatchable.insert(keys[i]);
   };
   std::vector<bool> done(readable.size(), false);
   for (std::size_t a = 0; a < readable.size(); ++a) {
@@ -844,27 +845,35 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
 // ReadEveryRowOnce, each answer kept for the build (a record query serves
 // every source of its records).
 std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, const std::string& iteration) {
-  ReadCache* cache = ActiveCache();
-  if (!cache) return ReadEveryRowOnce(texts, iteration);
-  std::vector<RowColumnPtr> out(texts.size());
-  std::vector<const std::string*> unread;
-  std::vector<std::size_t> at;
   std::vector<std::string> keys(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = iteration + '\x1f' + *texts[i];
+  ReadCache* cache = ActiveCache();
+  if (!cache) return ReadEveryRowOnce(texts, keys, iteration);
+  std::vector<RowColumnPtr> out(texts.size());
+  std::vector<bool> found(texts.size(), false);
+  std::vector<const std::string*> unread;
+  std::vector<std::string> unreadKeys;
+  std::vector<std::size_t> at;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    keys[i] = iteration + '\x1f' + *texts[i];
     const auto known = cache->everyRow.find(keys[i]);
     if (known != cache->everyRow.end()) {
       out[i] = known->second;
+      found[i] = true;
     } else if (std::find_if(unread.begin(), unread.end(), [&](const std::string* t) { return *t == *texts[i]; }) ==
                unread.end()) {
       unread.push_back(texts[i]);
+      unreadKeys.push_back(keys[i]);
       at.push_back(i);
     }
   }
-  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, iteration);
-  for (std::size_t k = 0; k < read.size(); ++k) cache->everyRow.emplace(keys[at[k]], read[k]);
+  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, unreadKeys, iteration);
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    out[at[k]] = read[k];
+    found[at[k]] = true;
+    cache->everyRow.emplace(std::move(unreadKeys[k]), read[k]);
+  }
   for (std::size_t i = 0; i < texts.size(); ++i)
-    if (!out[i]) out[i] = cache->everyRow.at(keys[i]);
+    if (!found[i]) out[i] = cache->everyRow.at(keys[i]);  // a text met twice
   return out;
 }
 
