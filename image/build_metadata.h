@@ -39,6 +39,7 @@ struct BitRule {
 struct ByteRule {
   std::int32_t id = 0;
   std::string conversion;  // empty: assembled from bits
+  int code = 0;            // the conversion's code (ConversionCode)
   std::string source;
   SourceKind kind = SourceKind::Number;  // of the source
   std::vector<BitRule> bits;
@@ -85,6 +86,9 @@ class BuildMetadata {
   std::map<std::int32_t, CommandRules> commands;
   std::map<int, std::optional<ParameterPlace>> parameters;
   std::map<int, std::optional<std::vector<std::string>>> classes;  // Table, TableId, TableType
+  // The classes whose records a table keeps, with their key columns, by
+  // table; read with the first table asked for.
+  std::optional<std::map<std::string, std::vector<std::pair<int, std::string>>>> classesByTable;
   // Source texts that cannot be read for every row of an iterated part at
   // once (their slots are read one by one).
   std::unordered_set<std::string> unbatchable;

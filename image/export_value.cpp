@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -51,12 +52,23 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
   for (std::size_t i = at; i < at + 3; ++i)
     if (!std::isdigit(static_cast<unsigned char>(text[i])))
       vx::db::Raise(vx::db::err::TypeMismatch, "элемент параметра в источнике: " + source);
-  return std::stoi(text.substr(at, 3));
+  return (text[at] - '0') * 100 + (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
 }
 
-// The first column of the rows of a query read for every row value of an
-// iterated part (EvaluateForEveryRow), by row value.
-using ValuesByRow = std::unordered_map<std::int32_t, std::vector<Value>>;
+// A column of the rows of a query read for every row value of an iterated
+// part (EvaluateForEveryRow): for each row value found, the value every row
+// of it gives, or none when they differ.
+struct RowColumn {
+  std::shared_ptr<const std::vector<std::int32_t>> keys;  // the row values found, ascending
+  std::vector<std::optional<Value>> values;               // by key
+  // The entry of row value n; nullptr when no row has it.
+  const std::optional<Value>* Find(std::int32_t n) const {
+    const auto at = std::lower_bound(keys->begin(), keys->end(), n);
+    if (at == keys->end() || *at != n) return nullptr;
+    return &values[static_cast<std::size_t>(at - keys->begin())];
+  }
+};
+using RowColumnPtr = std::shared_ptr<const RowColumn>;
 
 // What one build has read. The database does not change while an image
 // is built, so a query read once with its values, or a record's packed
@@ -64,9 +76,13 @@ using ValuesByRow = std::unordered_map<std::int32_t, std::vector<Value>>;
 // places, the Class rows) serves the builds after it too.
 struct ReadCache {
   BuildMetadata& metadata = BuildMetadata::Current();
-  std::unordered_map<std::string, std::shared_ptr<const ValuesByRow>> everyRow;  // by row column and text
-  std::unordered_map<std::string, std::optional<std::vector<Value>>> rows;       // first row of a query and its values
-  std::map<std::pair<int, std::int32_t>, std::optional<model::Image>> blobs;
+  std::unordered_map<std::string, RowColumnPtr> everyRow;                   // by row column and text
+  std::unordered_map<std::string, std::optional<std::vector<Value>>> rows;  // first row of a query and its values
+  // Records' packed parameters by class and code (BlobKey); nullptr for a
+  // record without them. They point into the row sets kept here.
+  std::unordered_map<std::uint64_t, const model::Image*> blobs;
+  std::vector<Recordset> keptRows;
+  std::deque<model::Image> keptImages;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
   std::set<std::pair<int, std::int32_t>> panelImagesRead;  // class and panel
   // Records' rows read whole (RecordValue), by table, key column and code;
@@ -77,6 +93,10 @@ struct ReadCache {
   };
   std::unordered_map<std::string, WholeRow> wholeRows;
 };
+
+std::uint64_t BlobKey(int classId, std::int32_t code) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(classId)) << 32) | static_cast<std::uint32_t>(code);
+}
 
 ReadCache*& ActiveCache() {
   static ReadCache* cache = nullptr;
@@ -265,6 +285,23 @@ Value AbsoluteValue(const Value& v) {
   return Value(d);
 }
 
+// The value of a query whose first column is an item alone: the item's
+// text, its absolute value when it reads as a number, else the last item's
+// value. A text of up to 15 digits (what packed parameters give) is read
+// here as the number it is.
+Value ItemValue(const std::string& text, const Value& last) {
+  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() > sign && text.size() - sign <= 15 &&
+      std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    long long v = 0;
+    for (std::size_t i = sign; i < text.size(); ++i) v = v * 10 + (text[i] - '0');
+    return Value(v);
+  }
+  const Value first(text);
+  return NumericValue(first) ? AbsoluteValue(first) : last;
+}
+
 // A record-selection guard: the record's code (and type) stand in the
 // selection of its class while a parameter of it is read.
 class RecordSelection {
@@ -314,6 +351,24 @@ class RecordSelection {
   std::int32_t type_ = 0;
 };
 
+// The first row of a record query: a column of the row of the record the
+// selection names comes from the record's row, read whole once a build.
+std::optional<std::vector<Value>> RecordRow(const std::string& recordQuery, const std::vector<Value>& params) {
+  if (params.empty() && ActiveCache()) {
+    if (const auto& single = ReadingOf(recordQuery).single) {
+      std::vector<Value> bound;
+      tree::ExpandContextPlaceholders(recordQuery, bound);
+      bool none = false;
+      if (bound.size() == 1) {
+        if (auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
+          return std::vector<Value>{std::move(*v)};
+        if (none) return std::nullopt;
+      }
+    }
+  }
+  return SourceRow(recordQuery, params);
+}
+
 Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>& params) {
   const auto from = source.find("FROM");
   if (from == std::string::npos) vx::db::Raise(vx::db::err::SyntaxError, source);
@@ -321,7 +376,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
   const auto recordQuery = reading.recordQuery;
   auto items = reading.items;  // copies: the reading does not outlive the metadata
   if (!recordQuery) vx::db::Raise(vx::db::err::SyntaxError, source);
-  const auto records = SourceRow(*recordQuery, params);
+  const auto records = RecordRow(*recordQuery, params);
   if (!records) return Value(0);
   if (records->empty()) vx::db::Raise(vx::db::err::SyntaxError, source);
   const std::int32_t record = (*records)[0].ToLong();
@@ -443,22 +498,23 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
     p = places.emplace(parametrId, meta).first;
   }
   if (!p->second || !p->second->packed) return std::nullopt;
-  const auto key = std::pair{static_cast<int>(classId), recordCode};
+  const std::uint64_t key = BlobKey(classId, recordCode);
   auto b = cache.blobs.find(key);
   if (b == cache.blobs.end()) {
-    std::optional<model::Image> blob;
+    const model::Image* blob = nullptr;
     const auto& cls = ClassRow(classId);
     if (cls) {
       bool none = false;
       if (const auto whole = RecordValue((*cls)[0], (*cls)[1], Value(recordCode), "ДАННЫЕ", &none)) {
-        if (whole->kind() == Value::Kind::Binary) blob = whole->AsBytes();
+        if (whole->kind() == Value::Kind::Binary) blob = &cache.keptImages.emplace_back(whole->AsBytes());
       } else if (!none) {
         const auto row =
             FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
-        if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary) blob = (*row)[0].AsBytes();
+        if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary)
+          blob = &cache.keptImages.emplace_back((*row)[0].AsBytes());
       }
     }
-    b = cache.blobs.emplace(key, std::move(blob)).first;
+    b = cache.blobs.emplace(key, blob).first;
   }
   if (!b->second) return std::nullopt;
   const ParameterPlace& meta = *p->second;
@@ -530,16 +586,106 @@ void ReadPanelRecordImages(int classId, std::int32_t panelCode) {
   if (!cache || !cache->panelImagesRead.insert({classId, panelCode}).second) return;
   const auto& cls = ClassRow(classId);
   if (!cls) return;
-  Recordset rows = core::Shared().LocalBase.OpenRecordset(
-      "SELECT " + (*cls)[1] + ", ДАННЫЕ FROM " + (*cls)[0] + " WHERE КОД_ПРИБОРА=?", {Value(panelCode)});
+  // The row set stays with the build: the images are read where it holds them.
+  Recordset& rows = cache->keptRows.emplace_back(core::Shared().LocalBase.OpenRecordset(
+      "SELECT " + (*cls)[1] + ", ДАННЫЕ FROM " + (*cls)[0] + " WHERE КОД_ПРИБОРА=?", {Value(panelCode)}));
+  cache->blobs.reserve(cache->blobs.size() + static_cast<std::size_t>(rows.RecordCount()));
   for (; !rows.Eof(); rows.MoveNext()) {
     if (rows[0].kind() != Value::Kind::Integer) continue;
     const std::int64_t code = rows[0].ToInt64();
     if (code < std::numeric_limits<std::int32_t>::min() || code > std::numeric_limits<std::int32_t>::max()) continue;
-    std::optional<model::Image> blob;
-    if (rows[1].kind() == Value::Kind::Binary) blob = rows[1].AsBytes();
-    cache->blobs.emplace(std::pair{classId, static_cast<std::int32_t>(code)}, std::move(blob));
+    const Value& blob = rows[1];
+    cache->blobs.emplace(BlobKey(classId, static_cast<std::int32_t>(code)),
+                         blob.kind() == Value::Kind::Binary ? &blob.AsBytes() : nullptr);
   }
+}
+
+namespace {
+
+// The classes whose records `table` keeps, with their key columns, as the
+// Class rows name them (trimmed, as ClassRow reads them).
+const std::vector<std::pair<int, std::string>>& ClassesOfTable(const std::string& table) {
+  static const std::vector<std::pair<int, std::string>> none;
+  BuildMetadata& metadata = MetadataOfBuild();
+  if (!metadata.classesByTable) {
+    auto& byTable = metadata.classesByTable.emplace();
+    Recordset rows = core::Shared().LocalBase.OpenRecordset("SELECT ClassID, [Table], TableId FROM Class");
+    for (; !rows.Eof(); rows.MoveNext()) {
+      if (rows[0].kind() != Value::Kind::Integer) continue;
+      const std::string id = Trim(rows[2].ToText());
+      if (!id.empty()) byTable[Trim(rows[1].ToText())].emplace_back(rows[0].ToLong(), id);
+    }
+  }
+  const auto found = metadata.classesByTable->find(table);
+  return found == metadata.classesByTable->end() ? none : found->second;
+}
+
+}  // namespace
+
+std::vector<Value> ReadPassRows(const std::string& table, const std::string& field, std::int32_t panelCode) {
+  std::vector<Value> passes;
+  if (ReadCache* cache = ActiveCache()) {
+    std::vector<std::pair<int, std::string>> classes;
+    try {
+      classes = ClassesOfTable(table);
+    } catch (const std::exception&) {
+      classes.clear();  // the passes alone
+    }
+    for (std::size_t i = 0; i < classes.size();)
+      if (cache->panelImagesRead.count({classes[i].first, panelCode}))
+        classes.erase(classes.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    if (!classes.empty()) {
+      std::vector<std::string> keys;
+      for (const auto& [cls, key] : classes)
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      std::string sql = "SELECT " + field;
+      for (const std::string& key : keys) sql += ", " + key;
+      sql += ", ДАННЫЕ FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field;
+      // Read as the rows are stepped: the images are kept with the build.
+      const int width = static_cast<int>(keys.size()) + 2;
+      const int blobColumn = width - 1;
+      std::vector<int> codeColumn;  // of each class
+      for (const auto& [cls, key] : classes)
+        codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
+      std::vector<std::pair<std::uint64_t, const model::Image*>> found;
+      bool read = false;
+      try {
+        read = core::Shared().LocalBase.ForEachRow(sql, {Value(panelCode)}, [&](const vx::db::RowReader& row) {
+          if (row.Count() != width) return false;
+          passes.push_back(row[0]);
+          Value blob = row[blobColumn];
+          const model::Image* image = nullptr;
+          for (std::size_t k = 0; k < classes.size(); ++k) {
+            const Value code = row[codeColumn[k]];
+            if (code.kind() != Value::Kind::Integer) continue;
+            const std::int64_t c = code.ToInt64();
+            if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max()) continue;
+            // `blob` is this reading's own value: its bytes move to the build's images.
+            if (!image && blob.kind() == Value::Kind::Binary)
+              image = &cache->keptImages.emplace_back(std::move(const_cast<model::Image&>(blob.AsBytes())));
+            found.emplace_back(BlobKey(classes[k].first, static_cast<std::int32_t>(c)), image);
+          }
+          return true;
+        }) == width;
+      } catch (const std::exception&) {
+        // A table without packed parameters: the passes alone.
+      }
+      if (read) {
+        cache->blobs.reserve(cache->blobs.size() + found.size());
+        for (const auto& [key, image] : found) cache->blobs.emplace(key, image);
+        for (const auto& [cls, key] : classes) cache->panelImagesRead.insert({cls, panelCode});
+        return passes;
+      }
+      passes.clear();
+    }
+  }
+  Recordset rows = core::Shared().LocalBase.OpenRecordset(
+      "SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field, {Value(panelCode)});
+  passes.reserve(static_cast<std::size_t>(rows.RecordCount()));
+  for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
+  return passes;
 }
 
 Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode) {
@@ -551,150 +697,403 @@ Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::in
 
 namespace {
 
-// The rows of a source query for every row value of an iterated part at
-// once: the first column of each row (after the row value), by row value.
-// Nothing when the text does not take the narrowing (source_text.h), the
-// query fails, or a row value is not a whole number.
-std::shared_ptr<const ValuesByRow> ReadEveryRowOnce(const std::string& text, const std::string& iteration) {
+// The row value of a row read for every row of an iterated part: a whole
+// number; nothing for Null ("= n" holds for no Null), `bad` set for any
+// other value (the reading is then given up).
+std::optional<std::int32_t> RowNumber(const Value& n, bool& bad) {
+  if (n.IsNull()) return std::nullopt;
+  if (n.kind() != Value::Kind::Integer) {
+    bad = true;
+    return std::nullopt;
+  }
+  const std::int64_t v = n.ToInt64();
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    bad = true;
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+// Runs one statement whose first column is the row value and reads, for
+// each of `columns`, the values of every row value (RowColumn). Nothing
+// when the query fails, has not `width` columns (0: fewer than two) or a
+// row value is not a whole number.
+std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, const std::vector<int>& columns,
+                                                     int width) {
+  std::vector<Value> params;
+  const std::string sql = tree::ExpandContextPlaceholders(text, params);
+  // The rows' values, the row value first, then ordered by it; read as the
+  // rows are stepped, only the columns asked for.
+  std::vector<std::pair<std::int32_t, std::size_t>> order;
+  std::vector<Value> values;
+  const std::size_t per = columns.size();
+  const auto wrongWidth = [&](int count) { return width == 0 ? count < 2 : count != width; };
+  bool bad = false;
+  try {
+    const int count = core::Shared().LocalBase.ForEachRow(sql, params, [&](const vx::db::RowReader& row) {
+      if (wrongWidth(row.Count())) return false;
+      const auto n = RowNumber(row[0], bad);
+      if (bad) return false;
+      if (n) {
+        order.emplace_back(*n, values.size());
+        for (int c : columns) values.push_back(row[c]);
+      }
+      return true;
+    });
+    if (wrongWidth(count)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (bad) return std::nullopt;
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto keys = std::make_shared<std::vector<std::int32_t>>();
+  std::vector<std::shared_ptr<RowColumn>> out(per);
+  keys->reserve(order.size());
+  for (auto& column : out) {
+    column = std::make_shared<RowColumn>();
+    column->keys = keys;
+    column->values.reserve(order.size());
+  }
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t end = i + 1;
+    while (end < order.size() && order[end].first == order[i].first) ++end;
+    keys->push_back(order[i].first);
+    for (std::size_t c = 0; c < per; ++c) {
+      // The value every row of this row value gives; none when they differ
+      // (which of them a query narrowed to the row value gives first is its
+      // plan's choice).
+      Value& first = values[order[i].second + c];
+      bool agreed = true;
+      for (std::size_t j = i + 1; j < end && agreed; ++j) agreed = values[order[j].second + c] == first;
+      out[c]->values.push_back(agreed ? std::optional<Value>(std::move(first)) : std::nullopt);
+    }
+    i = end;
+  }
+  return std::vector<RowColumnPtr>(out.begin(), out.end());
+}
+
+// A source query as the narrowing reads it: its select list and the text
+// from its FROM, which it may share with other sources.
+struct RowQuerySource {
+  const std::string* text;
+  RowQueryText shape;
+  std::string_view List() const { return std::string_view(*text).substr(shape.list, shape.from - shape.list); }
+  std::string_view Tail() const { return std::string_view(*text).substr(shape.from); }
+};
+
+// The first columns of source queries for every row value of an iterated
+// part: "SELECT <iteration>, " + the select list + the rest of the text,
+// the rows grouped by the row value (source_text.h). Sources that share
+// everything from their FROM on are read with one statement, their select
+// lists side by side; when that statement fails, each is read on its own.
+// The answer of a source is nothing when its text does not take the
+// narrowing, its query fails or a row value is not a whole number.
+std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts,
+                                           const std::vector<std::string>& keys, const std::string& iteration) {
+  std::vector<RowColumnPtr> out(texts.size());
   BuildMetadata& metadata = MetadataOfBuild();
-  const std::string key = iteration + '\x1f' + text;
-  if (metadata.unbatchable.count(key)) return nullptr;
-  const auto shape = ReadingOf(text).shape;
-  std::optional<Recordset> rows;
-  if (shape) {
-    std::vector<Value> params;
-    const std::string sql =
-        tree::ExpandContextPlaceholders("SELECT " + iteration + "," + text.substr(shape->list), params);
-    try {
-      rows.emplace(core::Shared().LocalBase.OpenRecordset(sql, params));
-    } catch (const std::exception&) {
+  std::vector<std::pair<std::size_t, RowQuerySource>> readable;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (metadata.unbatchable.count(keys[i])) continue;
+    const auto& shape = ReadingOf(*texts[i]).shape;
+    if (shape)
+      readable.push_back({i, {texts[i], *shape}});
+    else
+      metadata.unbatchable.insert(keys[i]);
+  }
+  const auto alone = [&](std::size_t i, const RowQuerySource& s) {
+    const auto read = ReadColumns("SELECT " + iteration + "," + s.text->substr(s.shape.list), {1}, 0);
+    if (read)
+      out[i] = read->front();
+    else
+      metadata.unbatchable.insert(keys[i]);
+  };
+  std::vector<bool> done(readable.size(), false);
+  for (std::size_t a = 0; a < readable.size(); ++a) {
+    if (done[a]) continue;
+    std::vector<std::size_t> group{a};
+    for (std::size_t b = a + 1; b < readable.size(); ++b)
+      if (!done[b] && readable[b].second.Tail() == readable[a].second.Tail()) group.push_back(b);
+    for (std::size_t g : group) done[g] = true;
+    if (group.size() == 1) {
+      alone(readable[a].first, readable[a].second);
+      continue;
+    }
+    std::string sql = "SELECT " + iteration;
+    std::vector<int> firsts;
+    int width = 1;
+    for (std::size_t g : group) {
+      const RowQuerySource& s = readable[g].second;
+      sql += ",";
+      sql += s.List();
+      firsts.push_back(width);
+      width += s.shape.columns;
+    }
+    sql += readable[a].second.Tail();
+    const auto read = ReadColumns(sql, firsts, width);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      const auto& [i, s] = readable[group[k]];
+      if (read)
+        out[i] = (*read)[k];
+      else
+        alone(i, s);
     }
   }
-  if (!rows || rows->FieldCount() < 2) {
-    metadata.unbatchable.insert(key);
-    return nullptr;
-  }
-  auto byRow = std::make_shared<ValuesByRow>();
-  for (; !rows->Eof(); rows->MoveNext()) {
-    const Value& n = (*rows)[0];
-    if (n.IsNull()) continue;  // "= n" holds for no Null
-    if (n.kind() != Value::Kind::Integer) return nullptr;
-    const std::int64_t v = n.ToInt64();
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return nullptr;
-    (*byRow)[static_cast<std::int32_t>(v)].push_back((*rows)[1]);
-  }
-  return byRow;
+  return out;
 }
 
-// ReadEveryRowOnce, its answer kept for the build (a record query serves
-// every source of its records). A text reading items is read anew: its
-// answer depends on the items' table.
-std::shared_ptr<const ValuesByRow> ReadEveryRow(const std::string& text, const std::string& iteration,
-                                                bool keep = true) {
+// ReadEveryRowOnce, each answer kept for the build (a record query serves
+// every source of its records).
+std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, const std::string& iteration) {
+  std::vector<std::string> keys(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = iteration + '\x1f' + *texts[i];
   ReadCache* cache = ActiveCache();
-  if (!cache || !keep) return ReadEveryRowOnce(text, iteration);
-  const std::string key = iteration + '\x1f' + text;
-  const auto known = cache->everyRow.find(key);
-  if (known != cache->everyRow.end()) return known->second;
-  return cache->everyRow.emplace(key, ReadEveryRowOnce(text, iteration)).first->second;
+  if (!cache) return ReadEveryRowOnce(texts, keys, iteration);
+  std::vector<RowColumnPtr> out(texts.size());
+  std::vector<bool> found(texts.size(), false);
+  std::vector<const std::string*> unread;
+  std::vector<std::string> unreadKeys;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto known = cache->everyRow.find(keys[i]);
+    if (known != cache->everyRow.end()) {
+      out[i] = known->second;
+      found[i] = true;
+    } else if (std::find_if(unread.begin(), unread.end(), [&](const std::string* t) { return *t == *texts[i]; }) ==
+               unread.end()) {
+      unread.push_back(texts[i]);
+      unreadKeys.push_back(keys[i]);
+      at.push_back(i);
+    }
+  }
+  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, unreadKeys, iteration);
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    out[at[k]] = read[k];
+    found[at[k]] = true;
+    cache->everyRow.emplace(std::move(unreadKeys[k]), read[k]);
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (!found[i]) out[i] = cache->everyRow.at(keys[i]);  // a text met twice
+  return out;
 }
 
-// The value every row gives, or nothing when they differ (which of them a
-// query narrowed to that row value would give first is its plan's choice).
-const Value* Agreed(const std::vector<Value>& values) {
-  for (const Value& v : values)
-    if (!(v == values.front())) return nullptr;
-  return &values.front();
-}
+// A row value of a source with parameter items as read for every row value:
+// the texts of its record's items and the last item's value.
+struct ItemRow {
+  std::int32_t n;
+  std::vector<std::string> texts;
+  Value last;
+};
 
 }  // namespace
+
+const Value* RowValues::Find(std::int32_t n) const {
+  const auto at = std::lower_bound(values_.begin(), values_.end(), n,
+                                   [](const std::pair<std::int32_t, Value>& p, std::int32_t v) { return p.first < v; });
+  return at == values_.end() || at->first != n ? nullptr : &at->second;
+}
+
+void RowValues::Add(std::int32_t n, Value v) {
+  if (!values_.empty() && values_.back().first >= n) {
+    const auto at =
+        std::lower_bound(values_.begin(), values_.end(), n,
+                         [](const std::pair<std::int32_t, Value>& p, std::int32_t x) { return p.first < x; });
+    if (at != values_.end() && at->first == n) return;
+    values_.insert(at, {n, std::move(v)});
+    return;
+  }
+  values_.emplace_back(n, std::move(v));
+}
+
+std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>& sources, const std::string& iteration,
+                                           const std::vector<std::int32_t>& rows, std::int32_t panelCode) {
+  std::vector<RowValues> out(sources.size());
+  // The reading lasts as long as the build's metadata, and so the build.
+  if (!ActiveCache() || rows.empty()) return out;
+  for (RowValues& values : out) values.Reserve(rows.size());
+  // The plain queries and the record queries of the queries with items, read
+  // together (queries of one FROM and WHERE share a statement).
+  std::vector<const std::string*> plain;
+  std::vector<std::size_t> plainOf(sources.size(), SIZE_MAX);
+  std::vector<std::size_t> withItems;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const SourceKind kind = ClassifySource(*sources[i]);
+    if (kind == SourceKind::Query) {
+      plainOf[i] = plain.size();
+      plain.push_back(sources[i]);
+    } else if (kind == SourceKind::QueryWithItems) {
+      const SourceReading& reading = ReadingOf(*sources[i]);
+      const auto& shape = reading.shape;
+      if (!shape || shape->selects != 1 || !reading.recordQuery || shape->from != sources[i]->find("FROM")) continue;
+      if (!reading.items || reading.items->empty() || !ItemFunctionReady()) continue;
+      plainOf[i] = plain.size();
+      plain.push_back(&*reading.recordQuery);
+      withItems.push_back(i);
+    }
+  }
+  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, iteration);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (plainOf[i] == SIZE_MAX || ClassifySource(*sources[i]) != SourceKind::Query) continue;
+    const RowColumnPtr& column = read[plainOf[i]];
+    if (!column) continue;
+    for (std::int32_t n : rows) {
+      const std::optional<Value>* found = column->Find(n);
+      if (!found)
+        out[i].Add(n, Value(0));
+      else if (*found)
+        out[i].Add(n, (*found)->IsNull() ? Value(0) : **found);
+    }
+  }
+  if (withItems.empty()) return out;
+  // The record of each row value, then the query with its items read through
+  // vx_item for the record of the row's own value; queries of one FROM and
+  // WHERE share a statement, their items side by side in vx_item's table.
+  const std::string table = iteration.substr(0, iteration.find('.'));
+  struct Job {
+    std::size_t source;
+    RowQueryText shape;
+    std::size_t base = 0;  // its first item in the rows of vx_item's table
+    std::vector<ItemRow> rows;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t i : withItems) {
+    const RowColumnPtr& records = read[plainOf[i]];
+    if (!records) continue;
+    const std::string& source = *sources[i];
+    const SourceReading& reading = ReadingOf(source);
+    const std::vector<ItemAt>& items = *reading.items;
+    for (const ItemAt& item : items) {
+      const auto& cls = ClassRow(item.classId);
+      if (cls && (*cls)[0] == table) ReadPanelRecordImages(item.classId, panelCode);
+    }
+    const RowQueryText& shape = *reading.shape;
+    // A first column that is the first item alone is that item's literal:
+    // every row of the value gives it, no query is needed. One item whose
+    // value is a whole number gives that number's absolute value.
+    const bool alone =
+        Trim(source.substr(shape.list, shape.first - shape.list)) == source.substr(items[0].at, kItemLength);
+    std::vector<ItemRow> itemRows;
+    itemRows.reserve(rows.size());
+    for (std::int32_t n : rows) {
+      const std::optional<Value>* found = records->Find(n);
+      if (!found) {
+        out[i].Add(n, Value(0));
+        continue;
+      }
+      if (!*found || (**found).kind() != Value::Kind::Integer) continue;
+      if (!itemRows.empty() && itemRows.back().n == n) continue;
+      ItemRow row{n, {}, Value()};
+      bool readable = true;
+      try {
+        if (alone && items.size() == 1) {
+          row.last = ReadRecordParameter(items[0].parametrId, items[0].classId, (**found).ToLong());
+          if (row.last.kind() == Value::Kind::Integer) {
+            const std::int64_t v = row.last.ToInt64();
+            if (v > -1'000'000'000'000'000 && v < 1'000'000'000'000'000) {
+              out[i].Add(n, Value(static_cast<long long>(v < 0 ? -v : v)));
+              continue;
+            }
+          }
+          row.texts.push_back(Trim(row.last.ToText()));
+          readable = ItemTextReadable(row.texts.back());
+        } else {
+          row.texts.reserve(items.size());
+          for (const ItemAt& item : items) {
+            row.last = ReadRecordParameter(item.parametrId, item.classId, (**found).ToLong());
+            row.texts.push_back(Trim(row.last.ToText()));
+            readable = readable && ItemTextReadable(row.texts.back());
+          }
+        }
+      } catch (const std::exception&) {
+        continue;  // the row's own evaluation meets it
+      }
+      if (!readable) continue;
+      if (alone)
+        out[i].Add(n, ItemValue(row.texts.front(), row.last));
+      else
+        itemRows.push_back(std::move(row));
+    }
+    if (!itemRows.empty()) jobs.push_back({i, shape, 0, std::move(itemRows)});
+  }
+  // The jobs of one FROM and WHERE together.
+  std::vector<bool> done(jobs.size(), false);
+  for (std::size_t a = 0; a < jobs.size(); ++a) {
+    if (done[a]) continue;
+    const std::string& first = *sources[jobs[a].source];
+    const std::string_view tail = std::string_view(first).substr(jobs[a].shape.from);
+    std::vector<std::size_t> group;
+    for (std::size_t b = a; b < jobs.size(); ++b)
+      if (!done[b] && std::string_view(*sources[jobs[b].source]).substr(jobs[b].shape.from) == tail) group.push_back(b);
+    // Read together, then each on its own when that fails.
+    const auto run = [&](const std::vector<std::size_t>& together) -> std::optional<std::vector<RowColumnPtr>> {
+      ItemTexts texts;
+      std::size_t count = 0;
+      std::string sql = "SELECT " + iteration;
+      std::vector<int> firsts;
+      int width = 1;
+      for (std::size_t g : together) {
+        Job& job = jobs[g];
+        const std::string& source = *sources[job.source];
+        const std::vector<ItemAt>& items = *ReadingOf(source).items;
+        job.base = count;
+        count += items.size();
+        // Items numbered from the job's base: vx_item(base + k, row value).
+        std::string list;
+        std::size_t from = job.shape.list;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+          list.append(source, from, items[k].at - from);
+          list += "vx_item(" + std::to_string(job.base + k) + ", " + iteration + ")";
+          from = items[k].at + kItemLength;
+        }
+        list.append(source, from, job.shape.from - from);
+        sql += ",";
+        sql += list;
+        firsts.push_back(width);
+        width += job.shape.columns;
+      }
+      sql += tail;
+      for (std::size_t g : together) {
+        const Job& job = jobs[g];
+        for (const ItemRow& own : job.rows) {
+          std::vector<std::string>& row = texts[own.n];
+          row.resize(count);
+          std::copy(own.texts.begin(), own.texts.end(), row.begin() + static_cast<std::ptrdiff_t>(job.base));
+        }
+      }
+      ActiveItemTexts active(texts);
+      return ReadColumns(sql, firsts, width);
+    };
+    std::optional<std::vector<RowColumnPtr>> read = run(group);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      done[group[k]] = true;
+      RowColumnPtr values;
+      if (read) {
+        values = (*read)[k];
+      } else if (group.size() > 1) {
+        const auto own = run({group[k]});
+        if (own) values = own->front();
+      }
+      if (!values) continue;
+      const Job& job = jobs[group[k]];
+      for (const ItemRow& row : job.rows) {
+        const std::optional<Value>* found = values->Find(row.n);
+        if (!found)
+          out[job.source].Add(row.n, row.last);
+        else if (*found)
+          out[job.source].Add(row.n, NumericValue(**found) ? AbsoluteValue(**found) : row.last);
+      }
+    }
+  }
+  return out;
+}
 
 std::unordered_map<std::int32_t, Value> EvaluateForEveryRow(const std::string& source, const std::string& iteration,
                                                             const std::vector<std::int32_t>& rows,
                                                             std::int32_t panelCode) {
   std::unordered_map<std::int32_t, Value> out;
-  const SourceKind kind = ClassifySource(source);
-  if (kind == SourceKind::Query) {
-    const auto byRow = ReadEveryRow(source, iteration);
-    if (!byRow) return out;
-    for (std::int32_t n : rows) {
-      const auto found = byRow->find(n);
-      if (found == byRow->end()) {
-        out.emplace(n, Value(0));
-      } else if (const Value* v = Agreed(found->second)) {
-        out.emplace(n, v->IsNull() ? Value(0) : *v);
-      }
-    }
-    return out;
-  }
-  if (kind != SourceKind::QueryWithItems) return out;
-  // The record of each row value, then the query with its items read
-  // through vx_item for the record of the row's own value.
-  // The reading lasts as long as the build's metadata, and so the build.
-  if (!ActiveCache()) return out;
-  const SourceReading& reading = ReadingOf(source);
-  const auto& shape = reading.shape;
-  const auto& recordQuery = reading.recordQuery;
-  if (!shape || shape->selects != 1 || !recordQuery || shape->from != source.find("FROM")) return out;
-  const auto& items = reading.items;
-  if (!items || items->empty() || !ItemFunctionReady()) return out;
-  const auto records = ReadEveryRow(*recordQuery, iteration);
-  if (!records) return out;
-  const std::string table = iteration.substr(0, iteration.find('.'));
-  for (const ItemAt& item : *items) {
-    const auto& cls = ClassRow(item.classId);
-    if (cls && (*cls)[0] == table) ReadPanelRecordImages(item.classId, panelCode);
-  }
-  ItemTexts texts;
-  std::unordered_map<std::int32_t, Value> lasts;
-  for (std::int32_t n : rows) {
-    const auto found = records->find(n);
-    if (found == records->end()) {
-      out.emplace(n, Value(0));
-      continue;
-    }
-    const Value* record = Agreed(found->second);
-    if (!record || record->kind() != Value::Kind::Integer) continue;
-    std::vector<std::string> own;
-    Value last;
-    bool readable = true;
-    try {
-      for (const ItemAt& item : *items) {
-        last = ReadRecordParameter(item.parametrId, item.classId, record->ToLong());
-        own.push_back(Trim(last.ToText()));
-        readable = readable && ItemTextReadable(own.back());
-      }
-    } catch (const std::exception&) {
-      continue;  // the row's own evaluation meets it
-    }
-    if (!readable) continue;
-    texts.emplace(n, std::move(own));
-    lasts.emplace(n, std::move(last));
-  }
-  if (texts.empty()) return out;
-  // A first column that is the first item alone is that item's literal:
-  // every row of the value gives it, no query is needed.
-  if (Trim(source.substr(shape->list, shape->first - shape->list)) == source.substr((*items)[0].at, kItemLength)) {
-    for (auto& [n, last] : lasts) {
-      const Value first(texts.at(n).front());
-      out.emplace(n, NumericValue(first) ? AbsoluteValue(first) : last);
-    }
-    return out;
-  }
-  std::shared_ptr<const ValuesByRow> values;
-  {
-    ActiveItemTexts active(texts);
-    values = ReadEveryRow(ReplaceItems(source, *items, "vx_item(", ", " + iteration + ")"), iteration, false);
-  }
-  if (!values) return out;
-  for (auto& [n, last] : lasts) {
-    const auto found = values->find(n);
-    if (found == values->end()) {
-      out.emplace(n, last);
-    } else if (const Value* v = Agreed(found->second)) {
-      out.emplace(n, NumericValue(*v) ? AbsoluteValue(*v) : last);
-    }
-  }
+  const std::vector<RowValues> values = EvaluateForEveryRow({&source}, iteration, rows, panelCode);
+  for (std::int32_t n : rows)
+    if (const Value* v = values.front().Find(n)) out.emplace(n, *v);
   return out;
 }
 
@@ -712,15 +1111,16 @@ BuildMetadata& MetadataOfBuild() {
 
 BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
   if (!owner_) return;
-  ActiveCache() = new ReadCache;
   // One read snapshot for the whole build (a transaction that writes
   // nothing): every source sees the same configuration, and the file is
-  // locked once rather than for every query.
+  // locked once rather than for every query. It begins before the metadata
+  // is checked, so the check reads the snapshot the build reads.
   try {
     snapshot_ = std::make_unique<vx::db::ReadTransaction>(core::Shared().LocalBase);
   } catch (const std::exception&) {
     // A database that cannot begin one: the build's first query reports it.
   }
+  ActiveCache() = new ReadCache;
 }
 
 BuildReadCache::~BuildReadCache() {
@@ -730,7 +1130,11 @@ BuildReadCache::~BuildReadCache() {
 }
 
 Value EvaluateExportSource(const std::string& source, const std::vector<Value>& params) {
-  switch (ClassifySource(source)) {
+  return EvaluateExportSource(source, ClassifySource(source), params);
+}
+
+Value EvaluateExportSource(const std::string& source, SourceKind kind, const std::vector<Value>& params) {
+  switch (kind) {
     case SourceKind::Number: return Value(Value(Trim(source)).ToLong());
     case SourceKind::Query: return FirstValue(source, params);
     case SourceKind::QueryWithItems: return EvaluateQueryWithItems(source, params);
@@ -800,8 +1204,12 @@ void WriteConverted(Image& image, std::int32_t position, int code, const Value& 
 
 void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source,
                     const std::vector<Value>& params) {
-  const Value value = EvaluateExportSource(source, params);
-  const int c = ConversionCode(conversion);
+  PutExportValue(image, position, ConversionCode(conversion), source, ClassifySource(source), params);
+}
+
+void PutExportValue(Image& image, std::int32_t position, int c, const std::string& source, SourceKind kind,
+                    const std::vector<Value>& params) {
+  const Value value = EvaluateExportSource(source, kind, params);
   if (c != 7) {
     WriteConverted(image, position, c, value);
     return;

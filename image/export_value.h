@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "image/build_metadata.h"
@@ -69,27 +70,55 @@ bool ReadsAsNumber(const std::string& text);
 // builder's condition on the row of an iterated part): bound, not written
 // into the text, so that one statement serves every row.
 vx::db::Value EvaluateExportSource(const std::string& source, const std::vector<vx::db::Value>& params = {});
+// The same for a source whose kind is known (ClassifySource of it).
+vx::db::Value EvaluateExportSource(const std::string& source, SourceKind kind,
+                                   const std::vector<vx::db::Value>& params = {});
 
 // Writes the value of `source` into `image` at `position` by `conversion`.
 // For code 7 the source is also the query of the index range.
 void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source,
+                    const std::vector<vx::db::Value>& params = {});
+// The same for a conversion's code (ConversionCode) and a source of a known
+// kind.
+void PutExportValue(Image& image, std::int32_t position, int code, const std::string& source, SourceKind kind,
                     const std::vector<vx::db::Value>& params = {});
 
 // The code of a Conversion text: its trimmed text "1" to "10" as a number;
 // 0 for any other text (which writes nothing).
 int ConversionCode(const std::string& conversion);
 
-// The values of a source for every row value n of an iterated part over
+// The values of a source for the row values of an iterated part that a
+// reading for all of them at once settles (EvaluateForEveryRow), by row
+// value.
+class RowValues {
+ public:
+  // The value of row value n; nullptr when it was left out.
+  const vx::db::Value* Find(std::int32_t n) const;
+  // Sets the value of row value n unless it has one.
+  void Add(std::int32_t n, vx::db::Value v);
+  bool empty() const { return values_.empty(); }
+  void Reserve(std::size_t n) { values_.reserve(n); }
+
+ private:
+  std::vector<std::pair<std::int32_t, vx::db::Value>> values_;  // ascending by row value
+};
+
+// The values of sources for every row value n of an iterated part over
 // `iteration` ("table.field"), each what EvaluateExportSource(source +
 // " AND " + iteration + "=?", {n}) gives, read for the whole panel with one
-// statement (a query with parameter items: one for the records, one for the
-// values, the items read through the SQL function vx_item). A row value
-// this cannot settle exactly is left out, for the caller to evaluate on its
-// own: a source of another kind, a text that does not take the reading
-// (source_text.h), several rows of one value that give different values
-// (which comes first is the plan's choice), a value that cannot be read.
-// Reads the packed parameters of the iterated table's records of
-// `panelCode` at once (ReadPanelRecordImages).
+// statement for the sources that share their text from FROM on (a query
+// with parameter items: one for the records, one for the values, the items
+// read through the SQL function vx_item). A row value this cannot settle
+// exactly is left out, for the caller to evaluate on its own: a source of
+// another kind, a text that does not take the reading (source_text.h),
+// several rows of one value that give different values (which comes first
+// is the plan's choice), a value that cannot be read. Reads the packed
+// parameters of the iterated table's records of `panelCode` at once
+// (ReadPanelRecordImages). Only within a build (BuildReadCache): nothing
+// is settled outside one.
+std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>& sources, const std::string& iteration,
+                                           const std::vector<std::int32_t>& rows, std::int32_t panelCode);
+// The same for one source, by row value.
 std::unordered_map<std::int32_t, vx::db::Value> EvaluateForEveryRow(const std::string& source,
                                                                     const std::string& iteration,
                                                                     const std::vector<std::int32_t>& rows,
@@ -115,6 +144,13 @@ std::optional<std::vector<vx::db::Value>> RecordValues(const std::string& table,
 // build reads of them after; once a build, nothing outside one. Raises
 // when the query fails.
 void ReadPanelRecordImages(int classId, std::int32_t panelCode);
+
+// The passes over an iterated part: `field` of the rows of `table` that
+// belong to the panel (КОД_ПРИБОРА), in the order of `field`. Within a
+// build the same statement reads the packed parameters of those records
+// for every class whose records `table` keeps (what ReadPanelRecordImages
+// reads), when the table has such a column. Raises when the query fails.
+std::vector<vx::db::Value> ReadPassRows(const std::string& table, const std::string& field, std::int32_t panelCode);
 
 // The writing half of PutExportValue for a value already evaluated (every
 // code but 7, which needs the image's range).

@@ -85,6 +85,21 @@ class BuildSelection {
   std::vector<Saved> saved_;
 };
 
+// Where a build is, for a failure's description (made only then): the
+// part, and the row of an iterated part.
+struct Place {
+  std::int32_t part = 0;
+  std::int32_t command = 0;
+  const std::string& iteration;  // empty: the part is not iterated
+  std::int32_t row = 0;
+  std::string Part() const {
+    return "правило ExportPart " + std::to_string(part) + " команды " + std::to_string(command);
+  }
+  std::string Text() const {
+    return iteration.empty() ? Part() : Part() + ", строка " + iteration + "=" + std::to_string(row);
+  }
+};
+
 class Builder {
  public:
   Builder(std::int32_t commandId, std::int32_t panelCode, std::int32_t panelType, std::int32_t panelVersion,
@@ -120,8 +135,8 @@ class Builder {
   }
 
   void BuildPart(const PartRule& part, const std::vector<ByteRule>& bytes) {
-    const std::string where =
-        "правило ExportPart " + std::to_string(part.id) + " команды " + std::to_string(commandId_);
+    static const std::string kNoIteration;
+    const Place where{part.id, commandId_, kNoIteration};
     std::int32_t begin = 0;
     std::int32_t size = 0;
     std::int32_t conversion = 0;
@@ -130,14 +145,14 @@ class Builder {
       size = LongOr(part.size, 0);
       conversion = LongOr(part.conversion, 0);
     } catch (const std::exception& e) {
-      throw Failure(where + ": " + e.what(), kCreate);
+      throw Failure(where.Part() + ": " + e.what(), kCreate);
     }
-    if (begin < 0 || size < 0) throw Failure(where + ": BeginPoint или Size меньше нуля", kCreate);
+    if (begin < 0 || size < 0) throw Failure(where.Part() + ": BeginPoint или Size меньше нуля", kCreate);
     const std::string source = part.source.ToText();
     if (conversion != 0) {
       const auto upper = FixedUpperIndex(panelType_);
       if (upper && static_cast<std::int64_t>(begin) + size - 1 > *upper)
-        throw Failure(where + ": байты " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
+        throw Failure(where.Part() + ": байты " + std::to_string(begin) + ".." + std::to_string(begin + size - 1) +
                           " лежат за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       if (image_.size() < static_cast<std::size_t>(begin) + static_cast<std::size_t>(size))
@@ -145,68 +160,46 @@ class Builder {
       try {
         PutExportValue(image_, begin, std::to_string(conversion), source);
       } catch (const std::exception& e) {
-        throw Failure(where + ": " + e.what(), kPut);
+        throw Failure(where.Part() + ": " + e.what(), kPut);
       }
       return;
     }
-    if (size < 1) throw Failure(where + ": у части из байтов Size должен быть не меньше 1", kCreate);
+    if (size < 1) throw Failure(where.Part() + ": у части из байтов Size должен быть не меньше 1", kCreate);
     const std::string iteration = Trim(part.iteration.ToText());
-    std::string table;
-    std::string field;
-    std::vector<Value> passes;
-    if (iteration.empty()) {
-      // A part that is not iterated runs once for each PCNdb row (the file
-      // has one); the rows are counted once a build.
-      if (!pcnRows_) {
-        Recordset once = Open("SELECT 0 FROM PCNdb", where);
-        pcnRows_ = once.RecordCount();
-      }
-      passes.resize(static_cast<std::size_t>(*pcnRows_));
-    } else {
-      const auto dot = iteration.find('.');
-      if (dot == std::string::npos) throw Failure(where + ": в Iteration «" + iteration + "» нет точки", kCreate);
-      table = iteration.substr(0, dot);
-      field = iteration.substr(dot + 1);
-      Recordset rows = Open("SELECT " + field + " FROM " + table + " WHERE КОД_ПРИБОРА=? ORDER BY " + field,
-                            where + ", Iteration " + iteration, {Value(panelCode_)});
-      for (; !rows.Eof(); rows.MoveNext()) passes.push_back(rows[0]);
-    }
+    const std::vector<Value>& passes = Passes(iteration, where);
     // The condition on the row of an iterated part ends the row's sources,
     // its value bound: one statement for every row.
     const std::string rowCondition = iteration.empty() ? std::string() : " AND " + iteration + "=?";
-    const std::string bitCondition = iteration.empty() ? std::string() : " AND " + table + "." + field + "=?";
     // An iterated part's sources are read for all its rows at once where
     // they can be (EvaluateForEveryRow): each statement then reads the
     // panel's rows once, not once for every row.
-    const RowValues values = iteration.empty() ? RowValues() : ValuesOfEveryRow(passes, bytes, iteration, table, field);
+    const RowValuesOfPart values = iteration.empty() ? RowValuesOfPart() : ValuesOfEveryRow(passes, bytes, iteration);
     std::vector<Value> rowValue;
     std::int64_t counter = 0;
+    const auto upper = FixedUpperIndex(panelType_);
     for (const Value& pass : passes) {
       std::int64_t slot = begin + counter * size;
-      std::string row;
       std::int32_t n = 0;
       if (!iteration.empty()) {
         try {
           n = pass.ToLong();
         } catch (const std::exception& e) {
-          throw Failure(where + ": значение поля " + iteration + ": " + e.what(), kCreate);
+          throw Failure(where.Part() + ": значение поля " + iteration + ": " + e.what(), kCreate);
         }
         slot = begin + (static_cast<std::int64_t>(n) - 1) * size;
-        row = std::to_string(n);
         rowValue.assign(1, Value(n));
       }
-      const std::string at = iteration.empty() ? where : where + ", строка " + iteration + "=" + row;
-      if (slot < 0) throw Failure(at + ": ячейка начиналась бы до начала образа", kCreate);
+      const Place at{part.id, commandId_, iteration, n};
+      if (slot < 0) throw Failure(at.Text() + ": ячейка начиналась бы до начала образа", kCreate);
       // A slot beyond the end of a fixed-size image: a row of an iterated
       // part (a blocked or virtual key, say) is left out, as the size would
       // cut it off; a part that is not iterated is a fault of the rules.
-      const auto upper = FixedUpperIndex(panelType_);
       if (upper && slot + size - 1 > *upper) {
         if (!iteration.empty()) {
           ++counter;
           continue;
         }
-        throw Failure(at + ": ячейка " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
+        throw Failure(at.Text() + ": ячейка " + std::to_string(slot) + ".." + std::to_string(slot + size - 1) +
                           " лежит за пределами образа (последний байт " + std::to_string(*upper) + ")",
                       kCreate);
       }
@@ -225,7 +218,7 @@ class Builder {
             Put(position, b, b.source, at);
           }
         } else if (!b.bits.empty()) {
-          AssembleByte(position, b, bitCondition, rowValue,
+          AssembleByte(position, b, rowCondition, rowValue,
                        iteration.empty() || i >= values.bits.size() ? nullptr : &values.bits[i], n, at);
         }
         ++position;
@@ -234,24 +227,46 @@ class Builder {
     }
   }
 
-  // The values of an iterated part's sources for every row value, by byte
-  // (and bit) rule; a row left out is read on its own.
-  using ValuesByRow = std::unordered_map<std::int32_t, Value>;
-  struct RowValues {
-    std::vector<ValuesByRow> bytes;
-    std::vector<std::vector<ValuesByRow>> bits;
-  };
-
-  static const Value* Known(const std::vector<ValuesByRow>& values, std::size_t i, std::int32_t n) {
-    if (i >= values.size()) return nullptr;
-    const auto found = values[i].find(n);
-    return found == values[i].end() ? nullptr : &found->second;
+  // The passes over a part: the rows of its iteration's table of the panel
+  // in the order of its field (read once a build for each iteration), or
+  // one for each PCNdb row (the file has one; counted once a build) when it
+  // is not iterated.
+  const std::vector<Value>& Passes(const std::string& iteration, const Place& where) {
+    const auto known = passes_.find(iteration);
+    if (known != passes_.end()) return known->second;
+    std::vector<Value> passes;
+    if (iteration.empty()) {
+      Recordset once = Open("SELECT 0 FROM PCNdb", where.Part());
+      passes.resize(static_cast<std::size_t>(once.RecordCount()));
+    } else {
+      const auto dot = iteration.find('.');
+      if (dot == std::string::npos)
+        throw Failure(where.Part() + ": в Iteration «" + iteration + "» нет точки", kCreate);
+      try {
+        passes = ReadPassRows(iteration.substr(0, dot), iteration.substr(dot + 1), panelCode_);
+      } catch (const std::exception& e) {
+        throw Failure(where.Part() + ", Iteration " + iteration + ": " + e.what(), kCreate);
+      }
+    }
+    return passes_.emplace(iteration, std::move(passes)).first->second;
   }
 
-  RowValues ValuesOfEveryRow(const std::vector<Value>& passes, const std::vector<ByteRule>& bytes,
-                             const std::string& iteration, const std::string& table, const std::string& field) {
-    RowValues values;
+  // The values of an iterated part's sources for every row value, by byte
+  // (and bit) rule; a row left out is read on its own.
+  struct RowValuesOfPart {
+    std::vector<RowValues> bytes;
+    std::vector<std::vector<RowValues>> bits;
+  };
+
+  static const Value* Known(const std::vector<RowValues>& values, std::size_t i, std::int32_t n) {
+    return i < values.size() ? values[i].Find(n) : nullptr;
+  }
+
+  RowValuesOfPart ValuesOfEveryRow(const std::vector<Value>& passes, const std::vector<ByteRule>& bytes,
+                                   const std::string& iteration) {
+    RowValuesOfPart values;
     std::vector<std::int32_t> rows;
+    rows.reserve(passes.size());
     for (const Value& pass : passes) {
       try {
         rows.push_back(pass.ToLong());
@@ -260,24 +275,40 @@ class Builder {
       }
     }
     if (rows.empty()) return values;
-    const auto every = [&](const std::string& source, SourceKind kind, const std::string& column) -> ValuesByRow {
-      if (kind != SourceKind::Query && kind != SourceKind::QueryWithItems) return {};
-      try {
-        return EvaluateForEveryRow(source, column, rows, panelCode_);
-      } catch (const std::exception&) {
-        return {};  // each row meets the failure on its own
-      }
-    };
+    // Every query source of the part at once: sources that share their
+    // FROM and WHERE are read with one statement.
+    std::vector<const std::string*> sources;
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // byte, bit + 1 (0: the byte's own source)
     values.bytes.resize(bytes.size());
     values.bits.resize(bytes.size());
+    const auto wanted = [](SourceKind kind) { return kind == SourceKind::Query || kind == SourceKind::QueryWithItems; };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const ByteRule& b = bytes[i];
       if (!b.conversion.empty()) {
         // A check byte (7) reads a range over the image as it stands.
-        if (ConversionCode(b.conversion) != 7) values.bytes[i] = every(b.source, b.kind, iteration);
+        if (b.code != 7 && wanted(b.kind)) {
+          sources.push_back(&b.source);
+          places.emplace_back(i, 0);
+        }
         continue;
       }
-      for (const BitRule& bit : b.bits) values.bits[i].push_back(every(bit.source, bit.kind, table + "." + field));
+      values.bits[i].resize(b.bits.size());
+      for (std::size_t j = 0; j < b.bits.size(); ++j)
+        if (wanted(b.bits[j].kind)) {
+          sources.push_back(&b.bits[j].source);
+          places.emplace_back(i, j + 1);
+        }
+    }
+    if (sources.empty()) return values;
+    std::vector<RowValues> read;
+    try {
+      read = EvaluateForEveryRow(sources, iteration, rows, panelCode_);
+    } catch (const std::exception&) {
+      return values;  // each row meets the failure on its own
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      const auto [i, bit] = places[k];
+      (bit == 0 ? values.bytes[i] : values.bits[i][bit - 1]) = std::move(read[k]);
     }
     return values;
   }
@@ -303,6 +334,7 @@ class Builder {
       try {
         const std::int32_t c = LongOr(bytes[2], 0);
         if (c != 0) b.conversion = std::to_string(c);
+        b.code = ConversionCode(b.conversion);
       } catch (const std::exception& e) {
         throw Failure("правило ExportByte " + std::to_string(b.id) + ": " + e.what(), kCreate);
       }
@@ -338,39 +370,39 @@ class Builder {
   }
 
   // Where a byte rule is, for a failure's description (made only then).
-  static std::string ByteWhere(const ByteRule& b, const std::string& at) {
-    return "правило ExportByte " + std::to_string(b.id) + " (" + at + ")";
+  static std::string ByteWhere(const ByteRule& b, const Place& at) {
+    return "правило ExportByte " + std::to_string(b.id) + " (" + at.Text() + ")";
   }
 
-  void Put(std::int32_t position, const ByteRule& b, const std::string& source, const std::string& at,
+  void Put(std::int32_t position, const ByteRule& b, const std::string& source, const Place& at,
            const std::vector<Value>& params = {}) {
     try {
-      PutExportValue(image_, position, b.conversion, source, params);
+      PutExportValue(image_, position, b.code, source, b.kind, params);
     } catch (const std::exception& e) {
       throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
     }
   }
 
   // Put for a value already read.
-  void PutValue(std::int32_t position, const ByteRule& b, const Value& value, const std::string& at) {
+  void PutValue(std::int32_t position, const ByteRule& b, const Value& value, const Place& at) {
     try {
-      WriteConverted(image_, position, ConversionCode(b.conversion), value);
+      WriteConverted(image_, position, b.code, value);
     } catch (const std::exception& e) {
       throw Failure(ByteWhere(b, at) + ": " + e.what(), kPut);
     }
   }
 
   void AssembleByte(std::int32_t position, const ByteRule& b, const std::string& rowCondition,
-                    const std::vector<Value>& rowValue, const std::vector<ValuesByRow>* known, std::int32_t n,
-                    const std::string& at) {
+                    const std::vector<Value>& rowValue, const std::vector<RowValues>* known, std::int32_t n,
+                    const Place& at) {
     if (position < 0 || static_cast<std::size_t>(position) >= image_.size())
       throw Failure(ByteWhere(b, at) + ": байт " + std::to_string(position) + " лежит за пределами образа", kCreate);
     std::int32_t offset = 0;
     for (std::size_t j = 0; j < b.bits.size(); ++j) {
       const BitRule& bit = b.bits[j];
       const auto bitWhere = [&] {
-        return "правило ExportBit " + std::to_string(bit.id) + " байта ExportByte " + std::to_string(b.id) + " (" + at +
-               ")";
+        return "правило ExportBit " + std::to_string(bit.id) + " байта ExportByte " + std::to_string(b.id) + " (" +
+               at.Text() + ")";
       };
       const bool onRow = !rowCondition.empty() && bit.kind != SourceKind::Number;
       const Value* value = onRow && known ? Known(*known, j, n) : nullptr;
@@ -379,7 +411,8 @@ class Builder {
         if (value)
           v = value->ToInt64();
         else
-          v = (onRow ? EvaluateExportSource(bit.source + rowCondition, rowValue) : EvaluateExportSource(bit.source))
+          v = (onRow ? EvaluateExportSource(bit.source + rowCondition, bit.kind, rowValue)
+                     : EvaluateExportSource(bit.source, bit.kind))
                   .ToInt64();
       } catch (const std::exception& e) {
         throw Failure(bitWhere() + ": " + e.what(), kCreate);
@@ -400,20 +433,29 @@ class Builder {
   // Identifier bytes of every usable key at 144 + 16 (N - 1), then the check
   // byte at 143 over 16 .. 143 + 16 M.
   void WriteKeyRecords() {
-    Recordset keys = Open(
-        "SELECT * FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND КЛЮЧИ.КОД_ПРИБОРА=? "
-        "ORDER BY НОМЕР_КЛЮЧА",
-        "ключи прибора", {Value(panelCode_)});
+    // Read as the rows are stepped, each row's number and identifier alone.
+    std::vector<std::pair<Value, Value>> keys;
+    try {
+      db_.ForEachRow(
+          "SELECT НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА<255 and БЛОКИРОВКА= False AND "
+          "КЛЮЧИ.КОД_ПРИБОРА=? ORDER BY НОМЕР_КЛЮЧА",
+          {Value(panelCode_)}, [&](const vx::db::RowReader& row) {
+            keys.emplace_back(row[0], row[1]);
+            return true;
+          });
+    } catch (const std::exception& e) {
+      throw Failure(std::string("ключи прибора: ") + e.what(), kCreate);
+    }
     std::int64_t highest = 0;
-    for (; !keys.Eof(); keys.MoveNext()) {
-      const std::int32_t n = keys["НОМЕР_КЛЮЧА"].ToLong();
+    for (const auto& [number, identifier] : keys) {
+      const std::int32_t n = number.ToLong();
       const std::int64_t r = 144 + 16 * (static_cast<std::int64_t>(n) - 1);
       if (n < 1 || r + 15 >= static_cast<std::int64_t>(image_.size()))
         throw Failure("ключ " + std::to_string(n) + ": его запись (байты " + std::to_string(r) + ".." +
                           std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
                           " байт",
                       kCreate);
-      const auto id = IdentifierBytes(keys["ИДЕНТИФИКАТОР"].ToText());
+      const auto id = IdentifierBytes(identifier.ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
       highest = n;
     }
@@ -503,7 +545,7 @@ class Builder {
   std::int32_t keyCode_;
   vx::db::Database& db_;
   Image image_;
-  std::optional<long> pcnRows_;
+  std::map<std::string, std::vector<Value>> passes_;  // by iteration (empty: PCNdb)
 };
 
 // A failure's description as the user reads it: a sentence, from a
@@ -530,10 +572,19 @@ std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
   if (std::all_of(identifier.begin(), identifier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     const std::string text =
         identifier.size() < 16 && ReadsAsNumber(identifier) ? library::MakePinPseudoKey(identifier) : identifier;
+    // A pair that is not hex gives 0, as ParseHexByte reads it.
+    const auto hex = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
     for (std::size_t i = 0; i < 7; ++i) {
       const std::size_t at = 14 - 2 * i;
       if (at + 2 > text.size()) continue;
-      out[i] = library::ParseHexByte(text.substr(at, 2));
+      const int high = hex(text[at]);
+      const int low = hex(text[at + 1]);
+      out[i] = high < 0 || low < 0 ? 0 : static_cast<std::uint8_t>(high * 16 + low);
     }
     return out;
   }

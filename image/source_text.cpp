@@ -115,7 +115,10 @@ std::optional<RowQueryText> ReadRowQuery(std::string_view text) {
       return std::nullopt;
     if (k.depth != 0) continue;
     if (k.kind == Token::Other && text[k.begin] == ';') return std::nullopt;
-    if (k.kind == Token::Other && text[k.begin] == ',' && !from && r.first == 0) r.first = k.begin;
+    if (k.kind == Token::Other && text[k.begin] == ',' && !from) {
+      if (r.first == 0) r.first = k.begin;
+      ++r.columns;
+    }
     if (Is(text, k, "UNION") || Is(text, k, "INTO")) return std::nullopt;
     if (Is(text, k, "FROM")) {
       if (from) return std::nullopt;
@@ -131,6 +134,7 @@ std::optional<RowQueryText> ReadRowQuery(std::string_view text) {
     }
   }
   if (!from || !where) return std::nullopt;
+  ++r.columns;
   return r;
 }
 

@@ -26,6 +26,7 @@ struct RowQueryText {
   std::size_t first = 0;  // where its first column ends: its first comma, or the FROM
   std::size_t from = 0;   // the FROM of the top level
   int selects = 0;        // SELECT keywords, those of nested queries included
+  int columns = 0;        // columns of the select list (its top-level commas and one)
 };
 
 // The parts of a source query that takes the narrowing as above; nothing

@@ -44,7 +44,7 @@ ImageBytes& ExportBuffer() {
 void SetPanelImageBuilder(PanelImageBuilder builder) { Builder() = std::move(builder); }
 
 PanelImageResult BuildPanelImageBytes(std::int32_t commandId, const PanelImageRequest& request) {
-  if (!Builder()) return Failure("no panel image builder is installed");
+  if (!Builder()) return Failure("Образ прибора не построен: построитель образов не подключён к программе");
   return Builder()(commandId, request);
 }
 
@@ -55,11 +55,11 @@ PanelImageResult BuildCommandBody(std::int32_t arrayId, std::int32_t commandNum,
         core::Shared().LocalBase.OpenRecordset("SELECT CommandID FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
                                                {vx::db::Value(arrayId), vx::db::Value(commandNum)});
     if (rs.Eof() || rs[0].IsNull())
-      return Failure("ExportCommand has no command " + std::to_string(commandNum) + " of family " +
-                     std::to_string(arrayId));
+      return Failure("Среди правил образов (ExportCommand) нет запроса " + std::to_string(commandNum) +
+                     " для семейства приборов " + std::to_string(arrayId));
     commandId = rs[0].ToLong();
   } catch (const std::exception& e) {
-    return Failure(std::string("ExportCommand: ") + e.what());
+    return Failure(std::string("Не удалось прочитать правила образов (ExportCommand): ") + e.what());
   }
   return BuildPanelImageBytes(commandId, request);
 }

@@ -93,13 +93,14 @@ INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31105, 311, 
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31106, 311, 0, NULL);
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31107, 311, 0, NULL);
 --   +7: 7: 126 общий ключ (тип 1), иначе наименьший номер раздела ключа (0: запись пуста)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31108, 311, 2, 'SELECT IIF(КОД_ТИПА_КЛЮЧА=1, 126, Nz((SELECT Min(РАЗДЕЛ.НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT [Р-К].КОД_РАЗДЕЛА FROM [Р-К] WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА)), 0)) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200');
---   +8: 8: маска зон 1-8 разделов ключа (бит 0 = зона 1)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31109, 311, 2, 'SELECT Nz((SELECT Sum(2^(ЗОНА.НОМЕР_ЗОНЫ-1)) FROM ЗОНА WHERE ЗОНА.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА AND ЗОНА.НОМЕР_ЗОНЫ BETWEEN 1 AND 8 AND ЗОНА.КОД_РАЗДЕЛА IN (SELECT [Р-К].КОД_РАЗДЕЛА FROM [Р-К] WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА)), 0) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200 AND КОД_ТИПА_КЛЮЧА<>1');
---   +9: 9: маска зон 9-16 разделов ключа (бит 0 = зона 9)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31110, 311, 2, 'SELECT Nz((SELECT Sum(2^(ЗОНА.НОМЕР_ЗОНЫ-9)) FROM ЗОНА WHERE ЗОНА.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА AND ЗОНА.НОМЕР_ЗОНЫ BETWEEN 9 AND 16 AND ЗОНА.КОД_РАЗДЕЛА IN (SELECT [Р-К].КОД_РАЗДЕЛА FROM [Р-К] WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА)), 0) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200 AND КОД_ТИПА_КЛЮЧА<>1');
---   +10: 10: маска зон 17-24 разделов ключа (бит 0 = зона 17)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31111, 311, 2, 'SELECT Nz((SELECT Sum(2^(ЗОНА.НОМЕР_ЗОНЫ-17)) FROM ЗОНА WHERE ЗОНА.КОД_ПРИБОРА=КЛЮЧИ.КОД_ПРИБОРА AND ЗОНА.НОМЕР_ЗОНЫ BETWEEN 17 AND 24 AND ЗОНА.КОД_РАЗДЕЛА IN (SELECT [Р-К].КОД_РАЗДЕЛА FROM [Р-К] WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА)), 0) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200 AND КОД_ТИПА_КЛЮЧА<>1');
+--        (the least partition through the key's links: a link repeated gives the same least number)
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31108, 311, 2, 'SELECT IIF(КОД_ТИПА_КЛЮЧА=1, 126, Nz((SELECT Min(РАЗДЕЛ.НОМЕР_РАЗДЕЛА) FROM [Р-К] INNER JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=[Р-К].КОД_РАЗДЕЛА WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА), 0)) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200');
+--   +8..+10: 8-10: маска зон 1-24 разделов ключа (бит 0 байта 8 = зона 1, байта 9 = зона 9, байта 10 = зона 17), одно 32-битное значение; его старший байт (+11) затем пишет уровень доступа
+--        (the zones are found through the index on their partition: ЗОНА.КОД_ПРИБОРА+0 keeps the planner from walking the panel's zones and gathering the key's partitions anew for each of them; the key's partitions are gathered once, a partition linked twice counting once; general keys (type 1) have no mask; the bytes share the FROM and WHERE of the record's other sources, so the builder reads them with one statement)
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31109, 311, 4, 'SELECT Nz((SELECT Sum(2^(ЗОНА.НОМЕР_ЗОНЫ-1)) FROM ЗОНА WHERE ЗОНА.КОД_РАЗДЕЛА IN (SELECT [Р-К].КОД_РАЗДЕЛА FROM [Р-К] WHERE [Р-К].КОД_КЛЮЧА=КЛЮЧИ.КОД_КЛЮЧА) AND ЗОНА.КОД_ПРИБОРА+0=КЛЮЧИ.КОД_ПРИБОРА AND ЗОНА.НОМЕР_ЗОНЫ BETWEEN 1 AND 24 AND КЛЮЧИ.КОД_ТИПА_КЛЮЧА<>1), 0) FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200');
+--   +9, +10: written with +8
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31110, 311, 0, NULL);
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31111, 311, 0, NULL);
 --   +11: 11: номер уровня доступа (700)
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (31112, 311, 2, 'SELECT GetParametr700007, КОД_КЛЮЧА FROM КЛЮЧИ WHERE БЛОКИРОВКА=False AND НОМЕР_КЛЮЧА<255 AND КОД_ПРИБОРА=?0200');
 --   +12: 12: биты: 0 право постановки и снятия (702), 1 снятие под принуждением (703), 2 тихая тревога

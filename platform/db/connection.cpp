@@ -229,9 +229,11 @@ void Connection::RequireTransactionKept() const {
   if (transactionDepth > 0 && sqlite3_get_autocommit(db)) RaiseDiskOrNetwork(lostTransactionCause);
 }
 
+void Connection::Savepoint(const std::string& sql) { Step(Prepare(sql)); }
+
 void Connection::Release(const std::string& savepoint) {
   try {
-    Exec("RELEASE " + savepoint);
+    Savepoint("RELEASE " + savepoint);
   } catch (const DbError&) {
     AbandonTransaction();
     throw;

@@ -55,6 +55,10 @@ struct Connection {
   // after a commit or a statement failed: the connection can begin again
   // and the levels' Rollbacks still to come are taken as done.
   void AbandonTransaction() noexcept;
+  // Runs a statement on a savepoint of the layer's own (SAVEPOINT, RELEASE,
+  // ROLLBACK TO), prepared once and kept like any other statement: a
+  // transaction of a few reads costs no parsing.
+  void Savepoint(const std::string& sql);
   // Releases a savepoint of the layer's own; where that commits and the
   // commit fails, the whole transaction is rolled back before the error is
   // raised.

@@ -192,7 +192,7 @@ void Database::BeginTrans() {
   // that did not come yet are not owed any more, nor is its cause.
   c.rolledBackLevels = 0;
   if (c.transactionDepth == 0) c.lostTransactionCause = 0;
-  ExecRaw(c.db, ("SAVEPOINT vx_trans" + std::to_string(c.transactionDepth)).c_str());
+  c.Savepoint("SAVEPOINT vx_trans" + std::to_string(c.transactionDepth));
   ++c.transactionDepth;
 }
 
@@ -229,8 +229,9 @@ void Database::Rollback() {
     return;
   }
   --c.transactionDepth;
-  std::string n = "vx_trans" + std::to_string(c.transactionDepth);
-  ExecRaw(c.db, ("ROLLBACK TO " + n + "; RELEASE " + n).c_str());
+  const std::string n = "vx_trans" + std::to_string(c.transactionDepth);
+  c.Savepoint("ROLLBACK TO " + n);
+  c.Savepoint("RELEASE " + n);
 }
 
 }  // namespace vx::db

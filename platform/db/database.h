@@ -3,6 +3,7 @@
 // the program's Jet SQL. Copies of a Database share one connection (as the
 // program's connection variables do); Close() closes it for every copy.
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/db/value.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vx::db {
 
@@ -55,6 +57,22 @@ struct QueryDef {
   std::string sql;
 };
 
+// A row of a query as Database::ForEachRow steps it: each value as a row
+// set would hold it, made only for the columns that are read.
+class RowReader {
+ public:
+  int Count() const { return count_; }
+  Value operator[](int column) const;  // raises 3265 for a column the row lacks
+
+ private:
+  friend class Database;
+  RowReader(sqlite3_stmt* stmt, const std::vector<bool>& isDate, int count)
+      : stmt_(stmt), isDate_(isDate), count_(count) {}
+  sqlite3_stmt* stmt_;
+  const std::vector<bool>& isDate_;
+  int count_;
+};
+
 class Database {
  public:
   Database() = default;
@@ -89,6 +107,12 @@ class Database {
   long RecordsAffected() const;
   // A row set over an SQL text or a table (or saved query) name.
   Recordset OpenRecordset(std::string_view sqlOrName, const std::vector<Value>& params = {});
+  // The rows of a query handed to `row` one at a time as they are stepped,
+  // no row set kept (what a reader that copies a few values of each row
+  // needs); `row` answers false to stop. It must run no statement of this
+  // connection. The query's column count; raises as OpenRecordset does.
+  int ForEachRow(std::string_view sql, const std::vector<Value>& params,
+                 const std::function<bool(const RowReader&)>& row);
   // The first column of the first row as a whole number; `none` when there
   // is no row or the value is Null. A failing statement raises.
   std::int32_t FirstLong(std::string_view sql, const std::vector<Value>& params = {}, std::int32_t none = 0);

@@ -87,6 +87,44 @@ FieldInfo FieldInfoFromDeclared(std::string_view name, std::string_view declared
   return f;
 }
 
+namespace {
+
+// The columns' description of a statement stepped once, made once per
+// prepared statement.
+std::shared_ptr<const Connection::Columns> DescribeColumns(Connection& c, sqlite3_stmt* stmt, const TranslatedSql& tr,
+                                                           bool withRowid) {
+  const int columns = sqlite3_column_count(stmt);
+  const int first = withRowid ? 1 : 0;
+  std::shared_ptr<const Connection::Columns> cols = c.ColumnsOf(stmt);
+  if (!cols) {
+    auto made = std::make_shared<Connection::Columns>();
+    bool sameTable = withRowid;
+    for (int i = first; i < columns; ++i) {
+      const char* decl = sqlite3_column_decltype(stmt, i);
+      FieldInfo f = FieldInfoFromDeclared(sqlite3_column_name(stmt, i), decl ? decl : "");
+      if (!decl) f.type = FieldType::Text;  // an expression: typed from its first value below
+      const char* origin = sqlite3_column_origin_name(stmt, i);
+      if (origin) {
+        f.originSchema = sqlite3_column_database_name(stmt, i);
+        f.originTable = sqlite3_column_table_name(stmt, i);
+        f.originColumn = origin;
+        f.autoIncrement = c.IsAutoIncrement(f.originSchema.c_str(), f.originTable.c_str(), origin);
+        if (!SameName(f.originTable, tr.singleTable)) sameTable = false;
+        if (made->schema.empty()) made->schema = f.originSchema, made->table = f.originTable;
+      }
+      made->isDate.push_back(f.type == FieldType::Date);
+      made->typedByValue.push_back(!decl && !origin);
+      made->fields.push_back(std::move(f));
+    }
+    made->updatable = sameTable && !made->table.empty();
+    cols = made;
+    c.RememberColumns(stmt, cols);
+  }
+  return cols;
+}
+
+}  // namespace
+
 struct Recordset::Impl {
   std::shared_ptr<Connection> conn;
   std::shared_ptr<const std::vector<FieldInfo>> fieldList;
@@ -200,32 +238,7 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   int rc = sqlite3_step(stmt);
   const int columns = sqlite3_column_count(stmt);
   const int first = withRowid ? 1 : 0;
-  // The columns' description is made once per prepared statement.
-  std::shared_ptr<const Connection::Columns> cols = c.ColumnsOf(stmt);
-  if (!cols) {
-    auto made = std::make_shared<Connection::Columns>();
-    bool sameTable = withRowid;
-    for (int i = first; i < columns; ++i) {
-      const char* decl = sqlite3_column_decltype(stmt, i);
-      FieldInfo f = FieldInfoFromDeclared(sqlite3_column_name(stmt, i), decl ? decl : "");
-      if (!decl) f.type = FieldType::Text;  // an expression: typed from its first value below
-      const char* origin = sqlite3_column_origin_name(stmt, i);
-      if (origin) {
-        f.originSchema = sqlite3_column_database_name(stmt, i);
-        f.originTable = sqlite3_column_table_name(stmt, i);
-        f.originColumn = origin;
-        f.autoIncrement = c.IsAutoIncrement(f.originSchema.c_str(), f.originTable.c_str(), origin);
-        if (!SameName(f.originTable, tr->singleTable)) sameTable = false;
-        if (made->schema.empty()) made->schema = f.originSchema, made->table = f.originTable;
-      }
-      made->isDate.push_back(f.type == FieldType::Date);
-      made->typedByValue.push_back(!decl && !origin);
-      made->fields.push_back(std::move(f));
-    }
-    made->updatable = sameTable && !made->table.empty();
-    cols = made;
-    c.RememberColumns(stmt, cols);
-  }
+  std::shared_ptr<const Connection::Columns> cols = DescribeColumns(c, stmt, *tr, withRowid);
   d.fieldList = std::shared_ptr<const std::vector<FieldInfo>>(cols, &cols->fields);
   d.schema = cols->schema;
   d.table = cols->table;
@@ -261,6 +274,43 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
   if (typed) d.fieldList = typed;
   d.Place(0);
   return rs;
+}
+
+Value RowReader::operator[](int column) const {
+  if (column < 0 || column >= count_) Raise(err::ItemNotFound, std::to_string(column));
+  return ColumnValue(stmt_, column, isDate_[static_cast<std::size_t>(column)]);
+}
+
+int Database::ForEachRow(std::string_view sql, const std::vector<Value>& params,
+                         const std::function<bool(const RowReader&)>& row) {
+  Connection& c = Conn();
+  auto tr = c.Translate(sql);
+  if (!tr->returnsRows || tr->statements.size() != 1) Raise(err::InvalidStatement);
+  sqlite3_stmt* stmt = c.Prepare(tr->statements.front());
+  c.Bind(stmt, params);
+  // Stepped once before the columns are described, as OpenRecordset does.
+  int rc = sqlite3_step(stmt);
+  const int columns = sqlite3_column_count(stmt);
+  const std::shared_ptr<const Connection::Columns> cols = DescribeColumns(c, stmt, *tr, false);
+  const RowReader reader(stmt, cols->isDate, columns);
+  try {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
+      if (!row(reader)) {
+        rc = SQLITE_DONE;
+        break;
+      }
+  } catch (...) {
+    sqlite3_reset(stmt);
+    throw;
+  }
+  if (rc != SQLITE_DONE) {
+    int ext = sqlite3_extended_errcode(c.db);
+    std::string msg = sqlite3_errmsg(c.db);
+    sqlite3_reset(stmt);
+    c.Fail(ext, msg, sql);
+  }
+  sqlite3_reset(stmt);
+  return columns;
 }
 
 bool Recordset::IsOpen() const { return d_ != nullptr; }

@@ -4,6 +4,7 @@
 // of one number that disagree, items outside the select list) it leaves to
 // the row's own reading.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 #include <string>
@@ -128,6 +129,70 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
         EXPECT_GE(settled + (panel == kDuplicates ? 1 : 0), rows.size() - (panel == kDuplicates ? 1 : 0));
       }
     }
+  }
+}
+
+// Sources of one part that share their FROM and WHERE are read with one
+// statement, each settling what it settles alone; one that fails there
+// leaves the others to the shared statement's fallback, each read on its
+// own, and settles nothing itself.
+TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
+  const std::string zones = "ЗОНА.НОМЕР_ЗОНЫ";
+  const std::string type = "SELECT КОД_ТЗ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200";
+  const std::string clock = "SELECT КРУГЛОСУТОЧНАЯ, КОД_ТЗ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200";
+  const std::string items = "SELECT Val(GetParametr407004) + 1, КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200";
+  const std::string broken = "SELECT Nope FROM ЗОНА WHERE КОД_ПРИБОРА=?0200";
+  auto& sel = core::Shared().CurrentSelection;
+  sel(model::sel::Code, model::cls::Panel) = 108;
+  sel(model::sel::Type, model::cls::Panel) = 8;
+  const std::vector<std::int32_t> rows = Rows(108, zones);
+  for (const bool withBroken : {false, true}) {
+    SCOPED_TRACE(withBroken ? "with a source that fails" : "sources that read");
+    std::vector<const std::string*> sources{&type, &clock, &items};
+    if (withBroken) sources.push_back(&broken);
+    // The texts of the statements run.
+    std::vector<std::string> texts;
+    std::vector<RowValues> together;
+    {
+      BuildReadCache cache;
+      sqlite3_trace_v2(
+          db().Handle(), SQLITE_TRACE_PROFILE,
+          [](unsigned, void* run, void* stmt, void*) {
+            if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
+              static_cast<std::vector<std::string>*>(run)->push_back(sql);
+            return 0;
+          },
+          &texts);
+      together = EvaluateForEveryRow(sources, zones, rows, 108);
+      sqlite3_trace_v2(db().Handle(), 0, nullptr, nullptr);
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      SCOPED_TRACE(*sources[i]);
+      BuildReadCache cache;
+      const auto alone = EvaluateForEveryRow(*sources[i], zones, rows, 108);
+      EXPECT_EQ(alone.empty(), sources[i] == &broken);
+      for (std::int32_t n : rows) {
+        const Value* v = together[i].Find(n);
+        const auto own = alone.find(n);
+        ASSERT_EQ(v != nullptr, own != alone.end()) << "row " << n;
+        if (v) {
+          EXPECT_EQ(*v, own->second) << "row " << n;
+        }
+      }
+    }
+    // The round-the-clock flags, the zone types and the items' records in
+    // one statement; when the failing source spoils it (it is refused
+    // before it runs), each in one of its own.
+    int clocks = 0;
+    for (const std::string& t : texts)
+      if (t.find("КРУГЛОСУТОЧНАЯ") != std::string::npos) {
+        ++clocks;
+        if (!withBroken) {
+          EXPECT_NE(t.find("КОД_ТЗ"), std::string::npos) << t;
+          EXPECT_NE(t.find("КОД_ЗОНЫ"), std::string::npos) << t;
+        }
+      }
+    EXPECT_EQ(clocks, 1);
   }
 }
 

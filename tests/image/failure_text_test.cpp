@@ -38,7 +38,8 @@ class FailureTexts : public testing::ImageDbTest {
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     for (auto it = latin.globalMatch(text); it.hasNext();) {
       const QString w = it.next().captured();
-      if (w != QLatin1String("ExportPart") && w != QLatin1String("ExportByte") && w != QLatin1String("ExportBit"))
+      if (w != QLatin1String("ExportCommand") && w != QLatin1String("ExportPart") && w != QLatin1String("ExportByte") &&
+          w != QLatin1String("ExportBit"))
         words << w;
     }
     return words;
@@ -137,6 +138,30 @@ TEST_F(FailureTexts, TheExportsBoxSaysWhatFailedInRussian) {
     TearDown();
   }
   SetUp();
+}
+
+// The failures of the image requests themselves, before any rule is read:
+// no builder in the program (the export's box), a request number the rules
+// lack and rules that cannot be read (what the panel link shows).
+TEST_F(FailureTexts, TheRequestsOwnFailuresAreInRussian) {
+  Panel(8, 8);
+  library::SetPanelImageBuilder(nullptr);
+  const QString shown = Shown(3, 8);
+  InstallPanelImageBuilder();
+  EXPECT_EQ(shown.toStdString(),
+            "Образ прибора не построен: построитель образов не подключён к программе\nError exportdata create!");
+  EXPECT_TRUE(English(shown.section(QLatin1Char('\n'), 0, 0)).isEmpty()) << shown.toStdString();
+
+  const auto missing = library::BuildCommandBody(5, 78, {8, 0});
+  EXPECT_EQ(missing.error, "Среди правил образов (ExportCommand) нет запроса 78 для семейства приборов 5");
+  EXPECT_EQ(missing.context, "Error exportdata create!");
+
+  Exec("DROP TABLE ExportCommand");
+  const auto unread = library::BuildCommandBody(5, 44, {8, 0});
+  const QString text = QString::fromStdString(unread.error);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось прочитать правила образов (ExportCommand): ")))
+      << unread.error;
+  EXPECT_TRUE(English(text).isEmpty()) << unread.error;
 }
 
 // The settings file of a panel whose fixed image cannot be built is

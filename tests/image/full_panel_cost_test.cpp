@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -35,15 +36,20 @@ class StatementTrace {
 
   int statements = 0;
   long long steps = 0;
-  std::map<std::string, int> runs;  // by text
+  std::map<std::string, int> runs;           // by text
+  std::map<std::string, long long> stepsOf;  // by text
 
  private:
   static int Event(unsigned, void* self, void* stmt, void*) {
     auto* trace = static_cast<StatementTrace*>(self);
     auto* s = static_cast<sqlite3_stmt*>(stmt);
     ++trace->statements;
-    trace->steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
-    if (const char* sql = sqlite3_sql(s)) ++trace->runs[sql];
+    const long long steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+    trace->steps += steps;
+    if (const char* sql = sqlite3_sql(s)) {
+      ++trace->runs[sql];
+      trace->stepsOf[sql] += steps;
+    }
     return 0;
   }
 
@@ -58,6 +64,20 @@ class FullPanelCost : public testing::ImageDbTest {
     int statements;
     long long steps;
     std::map<std::string, int> runs;
+    std::map<std::string, long long> stepsOf;
+    // The runs, and the steps, of the statements whose text holds `word`.
+    int RunsWith(const std::string& word) const {
+      int n = 0;
+      for (const auto& [text, count] : runs)
+        if (text.find(word) != std::string::npos) n += count;
+      return n;
+    }
+    long long StepsWith(const std::string& word) const {
+      long long n = 0;
+      for (const auto& [text, count] : stepsOf)
+        if (text.find(word) != std::string::npos) n += count;
+      return n;
+    }
     // The text run most often, with its count.
     std::string MostRun() const {
       auto most = runs.begin();
@@ -72,7 +92,7 @@ class FullPanelCost : public testing::ImageDbTest {
     StatementTrace trace(db());
     const auto r = Build(command, panel);
     EXPECT_TRUE(r.ok()) << r.error;
-    return {trace.statements, trace.steps, trace.runs};
+    return {trace.statements, trace.steps, trace.runs, trace.stepsOf};
   }
 
   static int CommandOf(int type) {
@@ -122,6 +142,54 @@ TEST_F(FullPanelCost, WorkGrowsLinearlyWithTheKeys) {
     const Counted some = Traced(command, 400 + type);
     EXPECT_LE(all.steps, 4 * some.steps) << full.keys << " keys: " << all.steps << " steps, " << quarter.keys
                                          << " keys: " << some.steps << " steps";
+  }
+}
+
+// The key records of a full panel are read with three statements whatever
+// their number of bytes: the keys of the panel with their packed parameters
+// (the passes over the part), the values of every byte and bit that reads
+// the same keys (their sources share FROM and WHERE: the partition, the zone
+// mask, the records of the parameter items, the silent alarm) and the
+// identifiers.
+TEST_F(FullPanelCost, KeyRecordsTakeThreeStatements) {
+  FullPanelWriter writer(db());
+  writer.WithoutParametersEvery(0);
+  for (int type : {8, 9, 13, 14, 15, 16}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    writer.Write(FullPanelWriter::ShapeOf(type), 300 + type);
+    const Counted counted = Traced(CommandOf(type), 300 + type);
+    EXPECT_LE(counted.RunsWith("КЛЮЧИ"), 3) << "run most often: " << counted.MostRun();
+  }
+}
+
+// A key's zone mask and partition are found through the key's own
+// partitions: the zones of the panel outside them cost the key records
+// nothing (a membership test of every zone would build the key's
+// partitions anew for each zone and key).
+TEST_F(FullPanelCost, KeyRecordsDoNotWalkTheZonesOutsideTheirPartitions) {
+  for (int type : {9, 16}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const int zones = type == 9 ? 24 : 8;
+    Counted counted[2];
+    for (int many = 0; many < 2; ++many) {
+      const int panel = 600 + 10 * type + many;
+      Panel(panel, type);
+      Partition(panel * 10 + 1, panel, 1);
+      Partition(panel * 10 + 2, panel, 2);
+      Zone(panel * 100 + 1, panel, 1, 1, panel * 10 + 1, false);
+      if (many)
+        for (int n = 2; n <= zones; ++n) Zone(panel * 100 + n, panel, n, 1, panel * 10 + 2, false);
+      for (int k = 1; k <= 32; ++k) {
+        char rom[17];
+        std::snprintf(rom, sizeof rom, "%02X00000000%04X01", k, k);
+        Key(panel * 1000 + k, panel, k, 2, rom, false, {panel * 10 + 1}, {{700, k}});
+      }
+      counted[many] = Traced(CommandOf(type), panel);
+    }
+    const long long few = counted[0].StepsWith("Р-К");
+    const long long many = counted[1].StepsWith("Р-К");
+    EXPECT_GT(few, 0);
+    EXPECT_LE(many, few + few / 4) << zones << " zones: " << many << " steps; 1 zone: " << few << " steps";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +224,34 @@ TEST_F(DatabaseTest, TransactionsRollBackAndNest) {
   EXPECT_FALSE(db_.InTransaction());
   EXPECT_EQ(Count("ОБЪЕКТ"), 3);
   EXPECT_EQ(ErrorOf([&] { db_.CommitTrans(); }), err::Generic);
+}
+
+// The statements of the layer's savepoints are prepared once and kept: a
+// transaction of a few reads, begun and ended again and again (a panel
+// image's build), parses none of them anew.
+TEST_F(DatabaseTest, SavepointStatementsArePreparedOnceAndKept) {
+  const auto kept = [&] {
+    std::map<std::string, sqlite3_stmt*> statements;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_.Handle(), nullptr); s; s = sqlite3_next_stmt(db_.Handle(), s))
+      if (const char* sql = sqlite3_sql(s)) statements.emplace(sql, s);
+    return statements;
+  };
+  const auto round = [&] {
+    db_.BeginTrans();
+    db_.BeginTrans();
+    db_.Execute("DELETE FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ = 'Склад'");
+    db_.Rollback();
+    db_.CommitTrans();
+  };
+  round();
+  const auto first = kept();
+  for (const char* sql : {"SAVEPOINT vx_trans0", "SAVEPOINT vx_trans1", "ROLLBACK TO vx_trans1", "RELEASE vx_trans1",
+                          "RELEASE vx_trans0"})
+    EXPECT_TRUE(first.count(sql)) << sql << " is not kept prepared";
+  round();
+  EXPECT_EQ(kept(), first) << "a second transaction prepared statements anew";
+  EXPECT_FALSE(db_.InTransaction());
+  EXPECT_EQ(Count("ОБЪЕКТ"), 2);
 }
 
 TEST_F(DatabaseTest, ConstraintFailuresMapToEngineNumbers) {

@@ -197,6 +197,54 @@ TEST_F(RecordsetTest, DeleteLeavesNoCurrentRowUntilTheNextMove) {
   EXPECT_EQ(db_.OpenRecordset("SELECT Count(*) FROM ПЕРСОНАЛ")[0].ToLong(), 2);
 }
 
+// Rows read as they are stepped give each value as the row set gives it
+// (dates, booleans, bytes, Null, expressions), stop where the reader says,
+// leave the statement ready for the next reading and raise a failing query.
+TEST_F(RecordsetTest, RowsReadAsSteppedGiveTheRowSetsValues) {
+  db_.Execute("UPDATE ПЕРСОНАЛ SET ФОТО=?, ЗАМЕТКА='заметка' WHERE ТАБЕЛЬ=10", {Value(Bytes{0, 1, 2, 255})});
+  const std::string sql =
+      "SELECT КОД_ПЕРСОНАЛА, ФАМИЛИЯ, ТАБЕЛЬ, АКТИВЕН, ПРИНЯТ, ФОТО, ЗАМЕТКА, ТАБЕЛЬ*2 AS Д FROM ПЕРСОНАЛ WHERE "
+      "КОД_ПЕРСОНАЛА>? ORDER BY КОД_ПЕРСОНАЛА";
+  for (const bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "row set read first" : "stepped first");
+    if (readFirst) (void)db_.OpenRecordset(sql, {0});
+    std::vector<std::vector<Value>> stepped;
+    const int count = db_.ForEachRow(sql, {0}, [&](const RowReader& row) {
+      auto& values = stepped.emplace_back();
+      for (int i = 0; i < row.Count(); ++i) values.push_back(row[i]);
+      EXPECT_EQ(ErrorOf([&] { (void)row[row.Count()]; }), err::ItemNotFound);
+      return true;
+    });
+    EXPECT_EQ(count, 8);
+    auto rs = db_.OpenRecordset(sql, {0});
+    ASSERT_EQ(stepped.size(), 3u);
+    for (const auto& values : stepped) {
+      ASSERT_FALSE(rs.Eof());
+      for (int i = 0; i < rs.FieldCount(); ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], rs[i]) << i;
+      rs.MoveNext();
+    }
+    EXPECT_EQ(stepped[0][4].kind(), Value::Kind::Date);
+    EXPECT_EQ(stepped[0][3], Value(true));
+    EXPECT_EQ(stepped[0][5].AsBytes(), (Bytes{0, 1, 2, 255}));
+    EXPECT_TRUE(stepped[2][2].IsNull());
+  }
+  // Stopped after the first row; the same statement then reads every row.
+  int rows = 0;
+  db_.ForEachRow(sql, {0}, [&](const RowReader&) { return ++rows < 1; });
+  EXPECT_EQ(rows, 1);
+  rows = 0;
+  db_.ForEachRow(sql, {1}, [&](const RowReader&) { return ++rows > 0; });
+  EXPECT_EQ(rows, 2);
+  // No row: the column count all the same.
+  EXPECT_EQ(db_.ForEachRow(sql, {99}, [&](const RowReader&) { return true; }), 8);
+  EXPECT_NE(
+      ErrorOf([&] { db_.ForEachRow("SELECT НЕТ_ТАКОГО FROM ПЕРСОНАЛ", {}, [](const RowReader&) { return true; }); }),
+      0);
+  EXPECT_EQ(ErrorOf([&] { db_.ForEachRow("DELETE FROM ПЕРСОНАЛ", {}, [](const RowReader&) { return true; }); }),
+            err::InvalidStatement);
+  EXPECT_EQ(db_.OpenRecordset("SELECT Count(*) FROM ПЕРСОНАЛ")[0].ToLong(), 3);
+}
+
 TEST_F(RecordsetTest, JoinsAndComputedColumnsAreReadOnly) {
   db_.Execute("CREATE TABLE ДОЛЖНОСТЬ (КОД_ДОЛЖНОСТИ Counter, НАИМЕНОВАНИЕ Text(50))");
   auto join = db_.OpenRecordset(
