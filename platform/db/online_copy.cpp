@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -53,26 +54,32 @@ bool Checkpointed(sqlite3* db) {
 
 // Copies the bytes of a file whose log is all in it to `destination`, its
 // header marked for a file without a log, through a temporary file that is
-// checked on the disk and then renamed over it (app::SaveFile); false (and
-// no temporary file left) when that fails.
-bool CopyFileBytes(const std::string& source, const std::string& destination) {
+// checked on the disk and then renamed over it (app::SaveFile). `read`, when
+// given, is told whether all the bytes reached the temporary file, before it
+// is flushed. 0 when the copy is in place; the errno of the flush, close or
+// rename that failed; -1 when the bytes could not be copied. No temporary
+// file is left when it fails.
+int CopyFileBytes(const std::string& source, const std::string& destination,
+                  const std::function<void(bool)>& read = {}) {
   app::SaveFile out(destination);
-  if (!out.Open()) return false;
   bool first = true;
   // The file is read through the engine's file layer: a descriptor of our
   // own, closed, would drop the connection's locks (engine_file.h).
-  const bool read = ReadDatabaseFile(source, [&out, &first](const char* bytes, std::size_t size) {
-    if (std::exchange(first, false) && size >= 20) {
-      char header[20];
-      std::memcpy(header, bytes, sizeof header);
-      MarkRollbackJournal(header);
-      if (!out.Write(std::string_view(header, sizeof header))) return false;
-      bytes += sizeof header;
-      size -= sizeof header;
-    }
-    return out.Write(std::string_view(bytes, size));
-  });
-  return read && out.Commit();
+  const bool copied = out.Open() && ReadDatabaseFile(source, [&out, &first](const char* bytes, std::size_t size) {
+                        if (std::exchange(first, false) && size >= 20) {
+                          char header[20];
+                          std::memcpy(header, bytes, sizeof header);
+                          MarkRollbackJournal(header);
+                          if (!out.Write(std::string_view(header, sizeof header))) return false;
+                          bytes += sizeof header;
+                          size -= sizeof header;
+                        }
+                        return out.Write(std::string_view(bytes, size));
+                      });
+  if (!copied) out.Cancel();
+  if (read) read(copied);
+  if (!copied) return -1;
+  return out.Commit() ? 0 : out.Error();
 }
 
 // The file that a rename replaces is freed by the rename itself: its pages
@@ -102,7 +109,7 @@ void Database::CopyTo(const std::string& destination) const {
   const std::string part = destination + ".part";
   std::error_code ec;
   fs::remove(part, ec);
-  if (CanCopyFileBytes(*this) && Checkpointed(c.db) && CopyFileBytes(Name(), destination)) return;
+  if (CanCopyFileBytes(*this) && Checkpointed(c.db) && CopyFileBytes(Name(), destination) == 0) return;
   fs::remove(part, ec);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -142,18 +149,25 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination) cons
   }
   try {
     // The copy is reported whole before the copy it replaced is freed.
-    std::promise<bool> done;
-    std::future<bool> written = done.get_future();
-    std::thread([done = std::move(done), source = Name(), destination]() mutable {
+    std::promise<bool> read;
+    std::promise<int> placed;
+    std::future<bool> bytesRead = read.get_future();
+    std::future<int> inPlace = placed.get_future();
+    std::thread([read = std::move(read), placed = std::move(placed), source = Name(), destination]() mutable {
       const ReplacedFile replaced(destination);
-      bool copied = false;
+      bool told = false;
+      int result = -1;
       try {
-        copied = CopyFileBytes(source, destination);
+        result = CopyFileBytes(source, destination, [&](bool whole) {
+          told = true;
+          read.set_value(whole);
+        });
       } catch (...) {  // a copy that threw is made again by Finish
       }
-      done.set_value(copied);
+      if (!told) read.set_value(false);
+      placed.set_value(result);
     }).detach();
-    return PendingCopy(*this, destination, std::move(written));
+    return PendingCopy(*this, destination, std::move(bytesRead), std::move(inPlace));
   } catch (const std::system_error&) {  // no thread to be had: the copy is made here
     CopyTo(destination);
     return PendingCopy();
@@ -165,19 +179,44 @@ Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noe
     Wait();
     database_ = std::move(other.database_);
     destination_ = std::move(other.destination_);
-    written_ = std::move(other.written_);
+    read_ = std::move(other.read_);
+    placed_ = std::move(other.placed_);
   }
   return *this;
 }
 
 void Database::PendingCopy::Wait() const noexcept {
-  if (written_.valid()) written_.wait();
+  if (placed_.valid()) placed_.wait();
+}
+
+void Database::PendingCopy::CopyAgain() {
+  Wait();  // the other thread has removed its temporary file
+  placed_ = {};
+  read_ = {};
+  database_.CopyTo(destination_);
 }
 
 void Database::PendingCopy::Finish() {
-  if (!written_.valid()) return;
-  const bool written = written_.get();
-  if (!written) database_.CopyTo(destination_);
+  if (!placed_.valid()) return;
+  if (read_.valid()) {
+    // The file is still held as it was when the copy began: a copy that
+    // failed at any step is made again.
+    if (placed_.get() != 0) CopyAgain();
+    read_ = {};
+    return;
+  }
+  // The file may have changed since its bytes were copied.
+  const int placed = placed_.get();
+  if (placed != 0) RaiseWriteFailure(placed > 0 ? placed : 0);
+}
+
+void Database::PendingCopy::FinishReading() {
+  if (!read_.valid()) return;
+  if (read_.get()) {
+    database_ = Database();  // the rest needs no connection
+    return;
+  }
+  CopyAgain();
 }
 
 }  // namespace vx::db
