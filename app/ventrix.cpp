@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();
+  // The start-up's copy into DL/Reserv goes to the disk before the end.
+  vx::core::SettleStartupCopy();
   // The windows go without questions: the program is ending.
   vx::ui::UnloadAllForms();
   vx::core::SetProgramStartup(nullptr);

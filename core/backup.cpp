@@ -102,6 +102,9 @@ void RestoreBusyWindows(model::Progress& progress) {
 }
 
 void CloseConnections(SharedState& state) {
+  // Whatever closes the files (a backup, the roll-back, the compaction)
+  // finds the start-up's copy in place.
+  SettleStartupCopy();
   if (state.IntegrityBase.IsOpen()) state.IntegrityBase.Close();
   if (state.LocalBase.IsOpen()) state.LocalBase.Close();
 }
@@ -121,6 +124,7 @@ struct OpenFileCopy {
 };
 
 OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder) {
+  SettleStartupCopy();  // the same temporary file
   OpenFileCopy c;
   const fs::path target = fs::path(folder) / "Integrity.qdx";
   c.result.target = target.string();
@@ -135,9 +139,14 @@ OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder
   return c;
 }
 
-BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c) {
+// Waits until the copy is written whole (`whole`) or until it holds the
+// data file's bytes, then lets the data file be shared.
+BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c, bool whole = true) {
   try {
-    c.copy.Finish();
+    if (whole)
+      c.copy.Finish();
+    else
+      c.copy.FinishReading();
   } catch (const vx::db::DbError&) {
     c.result.outcome = BackupOutcome::CopyFailed;
   }
@@ -162,6 +171,13 @@ struct StartupCopy {
 
 StartupCopy& PendingStartupCopy() {
   static StartupCopy copy;
+  return copy;
+}
+
+// The start-up's copy after its data was taken, while it is flushed to the
+// disk and put in place.
+vx::db::Database::PendingCopy& PlacingStartupCopy() {
+  static vx::db::Database::PendingCopy copy;
   return copy;
 }
 
@@ -281,9 +297,23 @@ void BeginSilentStartupBackup() {
 bool FinishSilentStartupBackup() {
   StartupCopy& pending = PendingStartupCopy();
   BackupResult result = pending.open.result;
-  if (pending.fromOpenConnection) result = FinishOpenDataFileCopy(Shared(), pending.open);
+  if (pending.fromOpenConnection) {
+    result = FinishOpenDataFileCopy(Shared(), pending.open, false);
+    if (result.Copied()) PlacingStartupCopy() = std::move(pending.open.copy);
+  }
   pending = StartupCopy();
   return result.Copied();
+}
+
+bool SettleStartupCopy() {
+  vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
+  if (!placing.Pending()) return true;
+  try {
+    placing.Finish();
+  } catch (const vx::db::DbError&) {
+    return false;
+  }
+  return true;
 }
 
 void BackupCommand() {

@@ -46,11 +46,18 @@ bool SilentStartupBackup();
 // The same copy in two halves, so that the start-up can build the tree while
 // the copy is being written: Begin starts it, and until Finish the data
 // connection keeps its exclusive hold and nothing may write to the data
-// file. Finish waits for the copy, lets the data file be shared and says
-// whether the copy was made. A copy that cannot be taken from the open
+// file. Finish waits until the copy holds the data file's bytes, lets the
+// data file be shared and says whether the bytes were copied; the copy is
+// then flushed to the disk and renamed into place in the background (the
+// earlier copy stays until then). A copy that cannot be taken from the open
 // connection is made whole by Begin.
 void BeginSilentStartupBackup();
 bool FinishSilentStartupBackup();
+// Waits until a start-up copy still in the background is in place; false
+// when it could not be flushed or renamed (the earlier copy stays). Closing
+// the connections (backup, roll-back, compaction) and a new copy into
+// DL/Reserv wait for it first, and the program before it ends.
+bool SettleStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child
 // windows and backs up interactively; when the copy was not made (declined

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup_fixture.h"
@@ -16,6 +18,7 @@
 #include "core/connect_failures.h"
 #include "core/database_menu.h"
 #include "core/startup.h"
+#include "platform/app/save_file.h"
 #include "platform/db/error.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
@@ -73,8 +76,9 @@ TEST_F(Backups, TheStartUpCopyClosesNothingButTheExclusiveHold) {
 
 // The start-up's copy written while the tree is built: until it is finished
 // the data file stays held exclusively (the front end reads on through its
-// links); then the copy holds what was committed before it began and the
-// data file is shared.
+// links); then the data file is shared and may be written at once, while
+// the copy goes to the disk, and the copy holds what was committed before it
+// began.
 TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
   Connected();
   AddSite("первый");
@@ -95,10 +99,63 @@ TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
   EXPECT_TRUE(FinishSilentStartupBackup());
   EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
   EXPECT_EQ(openElsewhere(), 0);
+  AddSite("после копии");
+  EXPECT_TRUE(SettleStartupCopy());
   const std::string copy = Dl() + "/Reserv/Integrity.qdx";
   Database db = OpenCopy(copy);
   EXPECT_EQ(Sites(db), 1);
   EXPECT_FALSE(fs::exists(copy + ".part"));
+}
+
+// What closes the files or copies into DL/Reserv finds the start-up's copy
+// in place, however long it takes to reach the disk: the roll-back puts back
+// the copy of this start, not the one before. A copy that cannot be flushed
+// or renamed leaves the earlier copy, and no temporary file.
+TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneStays) {
+  Connected();
+  ui::MessageBoxScript boxes;
+  AddSite("первый");
+  ASSERT_TRUE(SilentStartupBackup());
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const auto heldStart = [this] {
+    Shared().IntegrityBase.Close();
+    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+    BeginSilentStartupBackup();
+    return FinishSilentStartupBackup();
+  };
+  for (const vx::app::WriteStep step : {vx::app::WriteStep::Sync, vx::app::WriteStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    AddSite("второй");
+    vx::app::SetWriteFault(vx::app::WriteFault{step, 1, EIO});
+    EXPECT_TRUE(heldStart());  // the bytes were taken
+    AddSite("после копии");
+    EXPECT_FALSE(SettleStartupCopy());
+    vx::app::SetWriteFault(std::nullopt);
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    Database earlier = OpenCopy(copy);
+    EXPECT_EQ(Sites(earlier), 1);
+  }
+  // The copy held on its way to the disk: the data file is shared and
+  // written at once, the earlier copy still in place.
+  const long atTheStart = Sites(Shared().IntegrityBase);
+  vx::app::HoldFlushes(true);
+  ASSERT_TRUE(heldStart());
+  std::thread letGo([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    vx::app::HoldFlushes(false);
+  });
+  AddSite("после запуска");
+  EXPECT_TRUE(fs::exists(copy + ".part"));
+  {
+    Database earlier = OpenCopy(copy);
+    EXPECT_EQ(Sites(earlier), 1);
+  }
+  boxes.Answer(ui::vbYes);
+  EXPECT_EQ(RollbackCommand(Shared(), [] {}), RollbackOutcome::Restored);
+  letGo.join();
+  EXPECT_EQ(boxes.Texts().size(), 2u);  // the question and the report
+  ReopenConnections(Shared());
+  EXPECT_EQ(Sites(Shared().IntegrityBase), atTheStart);
 }
 
 TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {
