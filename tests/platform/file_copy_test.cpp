@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "db_fixture.h"
@@ -284,6 +285,69 @@ TEST_F(FileCopy, ACopyWhoseBytesAreTakenGoesToTheDiskWhileTheFileIsWrittenAgain)
     EXPECT_EQ(Rows(copy), c.why ? earlier : atTheCopy);
     EXPECT_EQ(count(), atTheCopy + 1);
   }
+}
+
+// A copy taken ahead (held): placed, it is the copy; dropped, or let go
+// undecided, it leaves the earlier copy and no temporary file. It knows
+// whether the file still is as it was copied: not after a row written, a
+// table made (even once the log is emptied again) or a row deleted, nor on
+// another connection; a connection that is not held begins no such copy.
+TEST_F(FileCopy, ACopyTakenAheadIsPlacedOrDroppedAndKnowsWhetherTheFileChanged) {
+  Database held = Database::Open(path_, true);
+  const std::string copy = Path("copy.qdx");
+  held.CopyTo(copy);
+  held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('второй')");
+  {
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+    ASSERT_TRUE(ahead.Pending());
+    EXPECT_TRUE(ahead.FileUnchanged(held));
+    ahead.Place();
+    ahead.FinishReading();
+    ahead.Finish();
+    EXPECT_EQ(Rows(copy), 2);
+  }
+  for (const bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropped" : "let go undecided");
+    held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('ещё')");
+    {
+      Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+      if (drop) {
+        ahead.Drop();
+        EXPECT_FALSE(ahead.Pending());
+      }
+    }
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    EXPECT_EQ(Rows(copy), 2);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  for (const Case& c : {Case{"a row", [&] { held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('ещё')"); }},
+                        Case{"a table", [&] { held.Execute("CREATE TABLE ПРОБА (ТЕКСТ Text(5))"); }},
+                        Case{"a row deleted", [&] { held.Execute("DELETE * FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ='ещё'"); }},
+                        Case{"a table, then a copy that empties the log", [&] {
+                               held.Execute("CREATE TABLE ПРОБА2 (ТЕКСТ Text(5))");
+                               held.CopyTo(Path("other.qdx"));
+                             }}}) {
+    SCOPED_TRACE(c.name);
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+    ASSERT_TRUE(ahead.FileUnchanged(held));
+    c.write();
+    EXPECT_FALSE(ahead.FileUnchanged(held));
+    ahead.Drop();
+    EXPECT_EQ(Rows(copy), 2);
+  }
+  {
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+    held.Close();
+    held = Database::Open(path_, true);
+    EXPECT_FALSE(ahead.FileUnchanged(held)) << "another connection";
+  }
+  held.Close();
+  Database shared = Database::Open(path_);
+  EXPECT_FALSE(shared.BeginCopyTo(copy, true).Pending());
+  EXPECT_EQ(Rows(copy), 2);
 }
 
 // Copies out and back on a disk that is really full (a small tmpfs): 3043
