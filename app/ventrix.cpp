@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
   vx::core::SharedState& shared = vx::core::Shared();
   vx::core::StartupHooks hooks;
   hooks.offerLegacyImport = [&] { vx::core::OfferLegacyImport(shared, vx::app::PasswordConnect(programFolder)); };
+  hooks.copyAhead = [] { vx::core::BeginStartupCopyAhead(); };
+  hooks.dropCopyAhead = [] { vx::core::DropStartupCopyAhead(); };
   hooks.silentBackup = [] { vx::core::BeginSilentStartupBackup(); };
   hooks.finishSilentBackup = [] { vx::core::FinishSilentStartupBackup(); };
   hooks.loadTree = [] { vx::tree::LoadComponentTree(); };

@@ -181,6 +181,14 @@ vx::db::Database::PendingCopy& PlacingStartupCopy() {
   return copy;
 }
 
+// The start-up's copy taken ahead, until the copy step takes or drops it.
+vx::db::Database::PendingCopy& AheadStartupCopy() {
+  static vx::db::Database::PendingCopy copy;
+  return copy;
+}
+
+std::string StartupCopyFolder(const SharedState& state) { return state.DataFolder + "/Reserv"; }
+
 }  // namespace
 
 BackupResult Backup(SharedState& state, bool silent, const std::string& requested) {
@@ -281,12 +289,35 @@ bool SilentStartupBackup() {
   return Backup(state, true, state.DataFolder + "/Reserv").Copied();
 }
 
+void BeginStartupCopyAhead() {
+  SharedState& state = Shared();
+  SettleStartupCopy();
+  const std::string folder = StartupCopyFolder(state);
+  if (!CopiesFromOpenConnection(state, folder)) return;
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  try {
+    AheadStartupCopy() = state.IntegrityBase.BeginCopyTo((fs::path(folder) / "Integrity.qdx").string(), true);
+  } catch (const vx::db::DbError&) {  // none taken ahead: the copy step makes it
+  }
+}
+
+void DropStartupCopyAhead() { AheadStartupCopy().Drop(); }
+
 void BeginSilentStartupBackup() {
   SharedState& state = Shared();
   StartupCopy& pending = PendingStartupCopy();
   pending = StartupCopy();
-  const std::string folder = state.DataFolder + "/Reserv";
-  if (CopiesFromOpenConnection(state, folder)) {
+  const std::string folder = StartupCopyFolder(state);
+  vx::db::Database::PendingCopy& ahead = AheadStartupCopy();
+  if (CopiesFromOpenConnection(state, folder) && ahead.FileUnchanged(state.IntegrityBase)) {
+    // Taken ahead, the copy holds the data file as it is now.
+    ahead.Place();
+    pending.fromOpenConnection = true;
+    pending.open.result.outcome = BackupOutcome::Copied;
+    pending.open.result.target = (fs::path(folder) / "Integrity.qdx").string();
+    pending.open.copy = std::move(ahead);
+  } else if (CopiesFromOpenConnection(state, folder)) {
     pending.fromOpenConnection = true;
     pending.open = BeginOpenDataFileCopy(state, folder);
   } else {
@@ -306,6 +337,7 @@ bool FinishSilentStartupBackup() {
 }
 
 bool SettleStartupCopy() {
+  DropStartupCopyAhead();
   vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
   if (!placing.Pending()) return true;
   try {

@@ -53,10 +53,19 @@ bool SilentStartupBackup();
 // connection is made whole by Begin.
 void BeginSilentStartupBackup();
 bool FinishSilentStartupBackup();
-// Waits until a start-up copy still in the background is in place; false
-// when it could not be flushed or renamed (the earlier copy stays). Closing
-// the connections (backup, roll-back, compaction) and a new copy into
-// DL/Reserv wait for it first, and the program before it ends.
+// The start-up's copy taken ahead, once the data file is checked and while
+// the links are made (the data file is held exclusively all along):
+// BeginSilentStartupBackup takes it when nothing has been written to the
+// data file since, and drops it and copies anew otherwise. A start that
+// ends before its copy step drops it (DropStartupCopyAhead): DL/Reserv
+// keeps the copy it had.
+void BeginStartupCopyAhead();
+void DropStartupCopyAhead();
+// Waits until a start-up copy still in the background is in place (and
+// drops one taken ahead that was not taken); false when it could not be
+// flushed or renamed (the earlier copy stays). Closing the connections
+// (backup, roll-back, compaction) and a new copy into DL/Reserv wait for it
+// first, and the program before it ends.
 bool SettleStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,55 @@ TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
   Database db = OpenCopy(copy);
   EXPECT_EQ(Sites(db), 1);
   EXPECT_FALSE(fs::exists(copy + ".part"));
+}
+
+// The start-up's copy taken ahead, while the links are made: the copy step
+// takes it when nothing has been written to the data file since, and makes
+// the copy again otherwise (a site added through the front end's links, a
+// row through the data connection, a table made), so that the copy always
+// holds the data file as it is at the copy step. Dropped (a start that ends
+// before its copy step), it leaves DL/Reserv as it was.
+TEST_F(Backups, TheStartUpCopyTakenAheadIsTakenOnlyWhileTheDataFileIsAsItWas) {
+  Connected();
+  AddSite("первый");
+  ASSERT_TRUE(SilentStartupBackup());
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const auto hold = [this] {
+    Shared().IntegrityBase.Close();
+    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  for (const Case& c :
+       {Case{"nothing written", [] {}}, Case{"a site through the front end", [this] { AddSite("второй"); }},
+        Case{"a row through the data connection",
+             [] { Shared().IntegrityBase.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('третий')"); }},
+        Case{"a table", [] { Shared().IntegrityBase.Execute("CREATE TABLE ПРОБА (ТЕКСТ Text(5))"); }}}) {
+    SCOPED_TRACE(c.name);
+    hold();
+    BeginStartupCopyAhead();
+    c.write();
+    const long sites = Sites(Shared().IntegrityBase);
+    BeginSilentStartupBackup();
+    EXPECT_TRUE(FinishSilentStartupBackup());
+    EXPECT_TRUE(SettleStartupCopy());
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    Database db = OpenCopy(copy);
+    EXPECT_EQ(Sites(db), sites);
+    const auto tables = db.TableDefs();
+    EXPECT_EQ(std::any_of(tables.begin(), tables.end(), [](const auto& t) { return t.name == "ПРОБА"; }),
+              std::string(c.name) == "a table");
+  }
+  const std::string before = Content(copy);
+  hold();
+  AddSite("четвёртый");
+  BeginStartupCopyAhead();
+  DropStartupCopyAhead();
+  EXPECT_TRUE(Shared().IntegrityBase.Exclusive());
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  EXPECT_EQ(Content(copy), before);
 }
 
 // What closes the files or copies into DL/Reserv finds the start-up's copy
