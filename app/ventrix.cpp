@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
   vx::core::SharedState& shared = vx::core::Shared();
   vx::core::StartupHooks hooks;
   hooks.offerLegacyImport = [&] { vx::core::OfferLegacyImport(shared, vx::app::PasswordConnect(programFolder)); };
+  hooks.copyAhead = [] { vx::core::BeginStartupCopyAhead(); };
+  hooks.dropCopyAhead = [] { vx::core::DropStartupCopyAhead(); };
   hooks.silentBackup = [] { vx::core::BeginSilentStartupBackup(); };
   hooks.finishSilentBackup = [] { vx::core::FinishSilentStartupBackup(); };
   hooks.loadTree = [] { vx::tree::LoadComponentTree(); };
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();
+  // The start-up's copy into DL/Reserv goes to the disk before the end.
+  vx::core::SettleStartupCopy();
   // The windows go without questions: the program is ending.
   vx::ui::UnloadAllForms();
   vx::core::SetProgramStartup(nullptr);

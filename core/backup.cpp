@@ -102,6 +102,9 @@ void RestoreBusyWindows(model::Progress& progress) {
 }
 
 void CloseConnections(SharedState& state) {
+  // Whatever closes the files (a backup, the roll-back, the compaction)
+  // finds the start-up's copy in place.
+  SettleStartupCopy();
   if (state.IntegrityBase.IsOpen()) state.IntegrityBase.Close();
   if (state.LocalBase.IsOpen()) state.LocalBase.Close();
 }
@@ -121,6 +124,7 @@ struct OpenFileCopy {
 };
 
 OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder) {
+  SettleStartupCopy();  // the same temporary file
   OpenFileCopy c;
   const fs::path target = fs::path(folder) / "Integrity.qdx";
   c.result.target = target.string();
@@ -135,9 +139,14 @@ OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder
   return c;
 }
 
-BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c) {
+// Waits until the copy is written whole (`whole`) or until it holds the
+// data file's bytes, then lets the data file be shared.
+BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c, bool whole = true) {
   try {
-    c.copy.Finish();
+    if (whole)
+      c.copy.Finish();
+    else
+      c.copy.FinishReading();
   } catch (const vx::db::DbError&) {
     c.result.outcome = BackupOutcome::CopyFailed;
   }
@@ -164,6 +173,21 @@ StartupCopy& PendingStartupCopy() {
   static StartupCopy copy;
   return copy;
 }
+
+// The start-up's copy after its data was taken, while it is flushed to the
+// disk and put in place.
+vx::db::Database::PendingCopy& PlacingStartupCopy() {
+  static vx::db::Database::PendingCopy copy;
+  return copy;
+}
+
+// The start-up's copy taken ahead, until the copy step takes or drops it.
+vx::db::Database::PendingCopy& AheadStartupCopy() {
+  static vx::db::Database::PendingCopy copy;
+  return copy;
+}
+
+std::string StartupCopyFolder(const SharedState& state) { return state.DataFolder + "/Reserv"; }
 
 }  // namespace
 
@@ -265,12 +289,35 @@ bool SilentStartupBackup() {
   return Backup(state, true, state.DataFolder + "/Reserv").Copied();
 }
 
+void BeginStartupCopyAhead() {
+  SharedState& state = Shared();
+  SettleStartupCopy();
+  const std::string folder = StartupCopyFolder(state);
+  if (!CopiesFromOpenConnection(state, folder)) return;
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  try {
+    AheadStartupCopy() = state.IntegrityBase.BeginCopyTo((fs::path(folder) / "Integrity.qdx").string(), true);
+  } catch (const vx::db::DbError&) {  // none taken ahead: the copy step makes it
+  }
+}
+
+void DropStartupCopyAhead() { AheadStartupCopy().Drop(); }
+
 void BeginSilentStartupBackup() {
   SharedState& state = Shared();
   StartupCopy& pending = PendingStartupCopy();
   pending = StartupCopy();
-  const std::string folder = state.DataFolder + "/Reserv";
-  if (CopiesFromOpenConnection(state, folder)) {
+  const std::string folder = StartupCopyFolder(state);
+  vx::db::Database::PendingCopy& ahead = AheadStartupCopy();
+  if (CopiesFromOpenConnection(state, folder) && ahead.FileUnchanged(state.IntegrityBase)) {
+    // Taken ahead, the copy holds the data file as it is now.
+    ahead.Place();
+    pending.fromOpenConnection = true;
+    pending.open.result.outcome = BackupOutcome::Copied;
+    pending.open.result.target = (fs::path(folder) / "Integrity.qdx").string();
+    pending.open.copy = std::move(ahead);
+  } else if (CopiesFromOpenConnection(state, folder)) {
     pending.fromOpenConnection = true;
     pending.open = BeginOpenDataFileCopy(state, folder);
   } else {
@@ -281,9 +328,24 @@ void BeginSilentStartupBackup() {
 bool FinishSilentStartupBackup() {
   StartupCopy& pending = PendingStartupCopy();
   BackupResult result = pending.open.result;
-  if (pending.fromOpenConnection) result = FinishOpenDataFileCopy(Shared(), pending.open);
+  if (pending.fromOpenConnection) {
+    result = FinishOpenDataFileCopy(Shared(), pending.open, false);
+    if (result.Copied()) PlacingStartupCopy() = std::move(pending.open.copy);
+  }
   pending = StartupCopy();
   return result.Copied();
+}
+
+bool SettleStartupCopy() {
+  DropStartupCopyAhead();
+  vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
+  if (!placing.Pending()) return true;
+  try {
+    placing.Finish();
+  } catch (const vx::db::DbError&) {
+    return false;
+  }
+  return true;
 }
 
 void BackupCommand() {

@@ -46,11 +46,27 @@ bool SilentStartupBackup();
 // The same copy in two halves, so that the start-up can build the tree while
 // the copy is being written: Begin starts it, and until Finish the data
 // connection keeps its exclusive hold and nothing may write to the data
-// file. Finish waits for the copy, lets the data file be shared and says
-// whether the copy was made. A copy that cannot be taken from the open
+// file. Finish waits until the copy holds the data file's bytes, lets the
+// data file be shared and says whether the bytes were copied; the copy is
+// then flushed to the disk and renamed into place in the background (the
+// earlier copy stays until then). A copy that cannot be taken from the open
 // connection is made whole by Begin.
 void BeginSilentStartupBackup();
 bool FinishSilentStartupBackup();
+// The start-up's copy taken ahead, once the data file is checked and while
+// the links are made (the data file is held exclusively all along):
+// BeginSilentStartupBackup takes it when nothing has been written to the
+// data file since, and drops it and copies anew otherwise. A start that
+// ends before its copy step drops it (DropStartupCopyAhead): DL/Reserv
+// keeps the copy it had.
+void BeginStartupCopyAhead();
+void DropStartupCopyAhead();
+// Waits until a start-up copy still in the background is in place (and
+// drops one taken ahead that was not taken); false when it could not be
+// flushed or renamed (the earlier copy stays). Closing the connections
+// (backup, roll-back, compaction) and a new copy into DL/Reserv wait for it
+// first, and the program before it ends.
+bool SettleStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child
 // windows and backs up interactively; when the copy was not made (declined

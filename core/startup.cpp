@@ -111,6 +111,13 @@ bool Startup::ConnectDatabase() {
     SetMenuEnabled(main, model::menu::Service, false);
     SetMenuEnabled(main, model::menu::FindComponent, false);
   }
+  // A copy taken ahead that step 10 does not take goes, however this ends.
+  struct DropCopyAhead {
+    const StartupHooks& hooks;
+    ~DropCopyAhead() {
+      if (hooks.dropCopyAhead) hooks.dropCopyAhead();
+    }
+  } const dropCopyAhead{hooks_};
   if (!ConnectSteps()) return false;
   // 8. From here on no error is handled: it reaches the caller.
   // 9. The offer of the import of a version-1.0.2 database.
@@ -173,6 +180,8 @@ bool Startup::ConnectSteps() {
     ui::MsgBox(QStringLiteral("Неправильная версия базы данных!"), ui::vbCritical | ui::vbOKOnly, kOpenTitle);
     return false;
   }
+  // The copy of step 10, taken while the links are made.
+  if (hooks_.copyAhead) hooks_.copyAhead();
   // 7. The links of the front end, with the progress window.
   ProgressWindow progress;
   const bool linked = RelinkTables(state_.LocalBase, vx::app::DatabasePassword(programFolder_),

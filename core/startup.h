@@ -37,6 +37,13 @@ struct StartupHooks {
   // this hook, called once the tree is built or its building failed, waits
   // for the copy and leaves the data file held shared.
   std::function<void()> finishSilentBackup;
+  // The copy of step 10 taken ahead, once the data file is checked (before
+  // the relinking), so that its bytes are copied while the links are made;
+  // step 10 takes it when nothing has written to the data file since.
+  // dropCopyAhead is called whenever ConnectDatabase ends (a copy step 10
+  // took is not dropped): a start that ends early leaves DL/Reserv as it was.
+  std::function<void()> copyAhead;
+  std::function<void()> dropCopyAhead;
   // Step 12: FTree.LoadTreeArray: clears the tree, builds it, selects "A1".
   std::function<void()> loadTree;
 };

@@ -15,6 +15,7 @@
 #include "core/shared_state.h"
 #include "library/window_lock.h"
 #include "platform/ui/twips.h"
+#include "shell/painting_bands.h"
 
 namespace vx::shell {
 
@@ -64,6 +65,8 @@ FSplash::FSplash() : clock_(SteadyMilliseconds) {
   ProgressBar1 = new QProgressBar(Picture1);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setTextVisible(false);
+  // Repainted a few times a second while the caller works (painting_bands.h).
+  ProgressBar1->setStyle(new BandedProgressStyle(ProgressBar1));
   ProgressBar1->setGeometry(ui::TwipsToRect(120, 630, 5175, 255));
 
   bCancel = new QPushButton(QStringLiteral("Отменить"), Picture1);

@@ -8,6 +8,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 
+#include "shell/painting_bands.h"
+
 namespace vx::shell {
 
 QPixmap ProgramPicture(int size) {
@@ -52,10 +54,10 @@ void PaintBackground(QPainter& painter, const QSize& size, const QPixmap& emblem
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(QRect(QPoint(0, 0), size), g);
-  // The emblem, faint, in the middle.
+  // The emblem, faint, in the middle (in bands: painting_bands.h).
   if (!emblem.isNull()) {
     painter.setOpacity(0.10);
-    painter.drawPixmap((size.width() - emblem.width()) / 2, (size.height() - emblem.height()) / 2, emblem);
+    DrawPixmapInBands(painter, (size.width() - emblem.width()) / 2, (size.height() - emblem.height()) / 2, emblem);
   }
   painter.restore();
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -22,6 +23,8 @@ struct Seams {
   std::mutex mutex;
   std::optional<WriteFault> fault;
   std::optional<std::uint64_t> room;
+  bool holdFlushes = false;
+  std::condition_variable flushesLetGo;
 };
 
 Seams& TheSeams() {
@@ -90,7 +93,14 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void WaitWhileFlushesAreHeld() {
+  Seams& s = TheSeams();
+  std::unique_lock lock(s.mutex);
+  s.flushesLetGo.wait(lock, [&s] { return !s.holdFlushes; });
+}
+
 bool SyncFile(int fd, bool dataOnly) {
+  WaitWhileFlushesAreHeld();
   if (const int e = InjectedError(WriteStep::Sync)) {
     errno = e;
     return false;
@@ -253,6 +263,15 @@ void SetWriteFault(std::optional<WriteFault> fault) {
   Seams& s = TheSeams();
   std::lock_guard lock(s.mutex);
   s.fault = fault;
+}
+
+void HoldFlushes(bool hold) {
+  Seams& s = TheSeams();
+  {
+    std::lock_guard lock(s.mutex);
+    s.holdFlushes = hold;
+  }
+  s.flushesLetGo.notify_all();
 }
 
 void SetDiskRoom(std::optional<std::uint64_t> bytes) {

@@ -85,6 +85,9 @@ struct WriteFault {
   int error = ENOSPC;
 };
 void SetWriteFault(std::optional<WriteFault> fault);
+// Holds every flush of a file (in any thread) from now until it is let go:
+// a test sees what happens while a file is on its way to the disk.
+void HoldFlushes(bool hold);
 // A disk that takes `bytes` more bytes of file content and is then full: the
 // write that reaches the limit is short and every later one fails with
 // ENOSPC. Nothing: no limit.

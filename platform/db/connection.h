@@ -31,6 +31,9 @@ struct Connection {
   // transaction's later statements and its commit are refused for it.
   int lostTransactionCause = 0;
   long recordsAffected = 0;
+  // How often the log has been moved into the file and emptied (or that
+  // tried) through this connection: a copy of the file's bytes does so first.
+  std::uint64_t logsEmptied = 0;
   DatabaseLock lock;
 
   // Links: each linked file is attached once under its own schema name; a

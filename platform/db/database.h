@@ -174,13 +174,19 @@ class Database {
 
   // Begins the same copy and may return before it is written. A connection
   // that holds its file exclusively (and is not in a transaction) moves its
-  // log into the file here; the file's bytes are then copied and renamed
-  // into place in another thread, while the caller goes on. Until the
-  // returned copy is finished, the caller keeps the exclusive hold and
-  // writes nothing to this file. Any other connection copies at once, as
-  // CopyTo.
+  // log into the file here; the file's bytes are then copied, flushed to the
+  // disk and renamed into place in another thread, while the caller goes on.
+  // Until the returned copy is finished (or its bytes are, FinishReading),
+  // the caller keeps the exclusive hold and writes nothing to this file. Any
+  // other connection copies at once, as CopyTo.
+  //
+  // A copy begun `held` is taken ahead of the moment it is meant for: once
+  // its bytes are written, it waits to be placed or dropped (PendingCopy),
+  // and the caller may write to the file meanwhile (the copy is then of no
+  // use: PendingCopy::FileUnchanged says so). A connection that cannot copy
+  // its bytes this way begins nothing (the copy returned is not pending).
   class PendingCopy;
-  PendingCopy BeginCopyTo(const std::string& destination) const;
+  PendingCopy BeginCopyTo(const std::string& destination, bool held = false) const;
 
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
@@ -204,26 +210,60 @@ class Database {
 // a copy of the file's bytes that failed is then made again through the
 // connection, as CopyTo would, and its error raised. Dropping a pending copy
 // (destroying or assigning over it) only waits until it is written.
+//
+// FinishReading waits only until the file's bytes are all in the copy's
+// temporary file: from then on the file may be written again and its hold
+// given up, while the other thread flushes the copy to the disk and renames
+// it into place (until then an earlier copy stays as it was). Bytes that
+// could not be copied are copied again through the connection there, as
+// Finish does. A later Finish waits for the copy to be in place and raises
+// 3043 with the reason when it could not be flushed or renamed: it is not
+// made again, as the file may have changed since its bytes were copied.
 class Database::PendingCopy {
  public:
   PendingCopy() = default;
-  PendingCopy(PendingCopy&&) noexcept = default;
+  PendingCopy(PendingCopy&& other) noexcept;
   PendingCopy& operator=(PendingCopy&& other) noexcept;
-  ~PendingCopy() { Wait(); }
+  ~PendingCopy();
 
-  bool Pending() const { return written_.valid(); }
+  bool Pending() const { return placed_.valid(); }
   void Finish();
+  void FinishReading();
+
+  // A held copy: Place lets it take its place once its bytes are written
+  // (as a copy begun without hold); Drop removes its temporary file (an
+  // earlier copy stays) and waits until the other thread is done with the
+  // file. Finish and FinishReading place it; a held copy let go without
+  // either is dropped.
+  void Place();
+  void Drop();
+  // Whether `db` is the connection the copy was begun from, still holding
+  // the file exclusively, and nothing has been written to the file since
+  // (its log is empty and no row has changed).
+  bool FileUnchanged(const Database& db) const;
 
  private:
   friend class Database;
-  PendingCopy(Database database, std::string destination, std::future<bool> written)
-      : database_(std::move(database)), destination_(std::move(destination)), written_(std::move(written)) {}
+  PendingCopy(Database database, std::string destination, std::future<bool> read, std::future<int> placed)
+      : database_(std::move(database)),
+        destination_(std::move(destination)),
+        read_(std::move(read)),
+        placed_(std::move(placed)) {}
   // Until the copy is written (it reads through the connection's file).
   void Wait() const noexcept;
+  // The copy made again through the connection, after a failure.
+  void CopyAgain();
+  // Tells a held copy whether it takes its place; nothing once told.
+  void Decide(bool place) noexcept;
 
   Database database_;
   std::string destination_;
-  std::future<bool> written_;  // true when the bytes were copied and renamed into place
+  std::future<bool> read_;       // true when the file's bytes are all in the temporary file
+  std::future<int> placed_;      // 0 when the copy is in place; the failure's errno, or < 0 when not read or dropped
+  std::promise<bool> decision_;  // a held copy's: placed (true) or dropped
+  bool undecided_ = false;
+  std::pair<std::int64_t, std::int64_t> mark_;  // the file's ChangeMark when the copy began
+  std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then
 };
 
 // Splits a connect text such as ";pwd=secret" or

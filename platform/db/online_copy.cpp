@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -42,37 +43,53 @@ bool MarkRollbackJournal(const std::string& file) {
   return !header.fail();
 }
 
-// Moves the whole log of an exclusively held connection into its file;
-// false when that cannot be done now (a reader of this process still uses
-// the log).
-bool Checkpointed(sqlite3* db) {
+// Moves the whole log of an exclusively held connection into its file and
+// empties it (each try counted in logsEmptied); false when that cannot be
+// done now (a reader of this process still uses the log).
+bool Checkpointed(Connection& c) {
+  ++c.logsEmptied;
   int logFrames = -1, copiedFrames = -1;
-  return sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) == SQLITE_OK &&
+  return sqlite3_wal_checkpoint_v2(c.db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) == SQLITE_OK &&
          logFrames == 0;
 }
 
+constexpr int kNotRead = -1;
+constexpr int kDropped = -2;
+
 // Copies the bytes of a file whose log is all in it to `destination`, its
 // header marked for a file without a log, through a temporary file that is
-// checked on the disk and then renamed over it (app::SaveFile); false (and
-// no temporary file left) when that fails.
-bool CopyFileBytes(const std::string& source, const std::string& destination) {
+// checked on the disk and then renamed over it (app::SaveFile). `read`, when
+// given, is told whether all the bytes reached the temporary file, before it
+// is flushed; `place`, when given, is then asked whether the copy takes its
+// place. 0 when the copy is in place; the errno of the flush, close or
+// rename that failed; kNotRead when the bytes could not be copied, kDropped
+// when it was not to take its place. No temporary file is left when it is
+// not in place.
+int CopyFileBytes(const std::string& source, const std::string& destination, const std::function<void(bool)>& read = {},
+                  const std::function<bool()>& place = {}) {
   app::SaveFile out(destination);
-  if (!out.Open()) return false;
   bool first = true;
   // The file is read through the engine's file layer: a descriptor of our
   // own, closed, would drop the connection's locks (engine_file.h).
-  const bool read = ReadDatabaseFile(source, [&out, &first](const char* bytes, std::size_t size) {
-    if (std::exchange(first, false) && size >= 20) {
-      char header[20];
-      std::memcpy(header, bytes, sizeof header);
-      MarkRollbackJournal(header);
-      if (!out.Write(std::string_view(header, sizeof header))) return false;
-      bytes += sizeof header;
-      size -= sizeof header;
-    }
-    return out.Write(std::string_view(bytes, size));
-  });
-  return read && out.Commit();
+  const bool copied = out.Open() && ReadDatabaseFile(source, [&out, &first](const char* bytes, std::size_t size) {
+                        if (std::exchange(first, false) && size >= 20) {
+                          char header[20];
+                          std::memcpy(header, bytes, sizeof header);
+                          MarkRollbackJournal(header);
+                          if (!out.Write(std::string_view(header, sizeof header))) return false;
+                          bytes += sizeof header;
+                          size -= sizeof header;
+                        }
+                        return out.Write(std::string_view(bytes, size));
+                      });
+  if (!copied) out.Cancel();
+  if (read) read(copied);
+  if (!copied) return kNotRead;
+  if (place && !place()) {
+    out.Cancel();
+    return kDropped;
+  }
+  return out.Commit() ? 0 : out.Error();
 }
 
 // The file that a rename replaces is freed by the rename itself: its pages
@@ -102,7 +119,7 @@ void Database::CopyTo(const std::string& destination) const {
   const std::string part = destination + ".part";
   std::error_code ec;
   fs::remove(part, ec);
-  if (CanCopyFileBytes(*this) && Checkpointed(c.db) && CopyFileBytes(Name(), destination)) return;
+  if (CanCopyFileBytes(*this) && Checkpointed(c) && CopyFileBytes(Name(), destination) == 0) return;
   fs::remove(part, ec);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -131,53 +148,149 @@ void Database::CopyTo(const std::string& destination) const {
   if (!app::ReplaceWithWrittenFile(part, destination, &error)) RaiseWriteFailure(error);
 }
 
-Database::PendingCopy Database::BeginCopyTo(const std::string& destination) const {
+Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool held) const {
   Connection& c = Conn();
   const std::string part = destination + ".part";
   std::error_code ec;
   std::filesystem::remove(part, ec);
-  if (!CanCopyFileBytes(*this) || !Checkpointed(c.db)) {
+  if (!CanCopyFileBytes(*this) || !Checkpointed(c)) {
+    if (held) return PendingCopy();
     CopyTo(destination);
     return PendingCopy();
   }
   try {
-    // The copy is reported whole before the copy it replaced is freed.
-    std::promise<bool> done;
-    std::future<bool> written = done.get_future();
-    std::thread([done = std::move(done), source = Name(), destination]() mutable {
+    std::promise<bool> read;
+    std::promise<int> placed;
+    std::promise<bool> decision;
+    std::future<bool> bytesRead = read.get_future();
+    std::future<int> inPlace = placed.get_future();
+    std::shared_future<bool> decided = held ? decision.get_future().share() : std::shared_future<bool>();
+    std::thread([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination]() mutable {
+      // The copy is reported whole before the copy it replaced is freed.
       const ReplacedFile replaced(destination);
-      bool copied = false;
+      bool told = false;
+      int result = kNotRead;
       try {
-        copied = CopyFileBytes(source, destination);
+        result = CopyFileBytes(
+            source, destination,
+            [&](bool whole) {
+              told = true;
+              read.set_value(whole);
+            },
+            decided.valid() ? std::function<bool()>([&decided] { return decided.get(); }) : std::function<bool()>());
       } catch (...) {  // a copy that threw is made again by Finish
       }
-      done.set_value(copied);
+      if (!told) read.set_value(false);
+      placed.set_value(result);
     }).detach();
-    return PendingCopy(*this, destination, std::move(written));
+    PendingCopy copy(*this, destination, std::move(bytesRead), std::move(inPlace));
+    if (held) {
+      copy.decision_ = std::move(decision);
+      copy.undecided_ = true;
+      copy.mark_ = ChangeMark();
+      copy.logsEmptied_ = c.logsEmptied;
+    }
+    return copy;
   } catch (const std::system_error&) {  // no thread to be had: the copy is made here
+    if (held) return PendingCopy();
     CopyTo(destination);
     return PendingCopy();
   }
 }
 
+Database::PendingCopy::PendingCopy(PendingCopy&& other) noexcept
+    : database_(std::move(other.database_)),
+      destination_(std::move(other.destination_)),
+      read_(std::move(other.read_)),
+      placed_(std::move(other.placed_)),
+      decision_(std::move(other.decision_)),
+      undecided_(std::exchange(other.undecided_, false)),
+      mark_(other.mark_),
+      logsEmptied_(other.logsEmptied_) {}
+
 Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noexcept {
   if (this != &other) {
+    Decide(false);
     Wait();
     database_ = std::move(other.database_);
     destination_ = std::move(other.destination_);
-    written_ = std::move(other.written_);
+    read_ = std::move(other.read_);
+    placed_ = std::move(other.placed_);
+    decision_ = std::move(other.decision_);
+    undecided_ = std::exchange(other.undecided_, false);
+    mark_ = other.mark_;
+    logsEmptied_ = other.logsEmptied_;
   }
   return *this;
 }
 
+Database::PendingCopy::~PendingCopy() {
+  Decide(false);
+  Wait();
+}
+
+void Database::PendingCopy::Decide(bool place) noexcept {
+  if (!undecided_) return;
+  undecided_ = false;
+  decision_.set_value(place);
+}
+
 void Database::PendingCopy::Wait() const noexcept {
-  if (written_.valid()) written_.wait();
+  if (placed_.valid()) placed_.wait();
+}
+
+void Database::PendingCopy::CopyAgain() {
+  Wait();  // the other thread has removed its temporary file
+  placed_ = {};
+  read_ = {};
+  database_.CopyTo(destination_);
 }
 
 void Database::PendingCopy::Finish() {
-  if (!written_.valid()) return;
-  const bool written = written_.get();
-  if (!written) database_.CopyTo(destination_);
+  Decide(true);
+  if (!placed_.valid()) return;
+  if (read_.valid()) {
+    // The file is still held as it was when the copy began: a copy that
+    // failed at any step is made again.
+    if (placed_.get() != 0) CopyAgain();
+    read_ = {};
+    return;
+  }
+  // The file may have changed since its bytes were copied.
+  const int placed = placed_.get();
+  if (placed != 0) RaiseWriteFailure(placed > 0 ? placed : 0);
+}
+
+void Database::PendingCopy::FinishReading() {
+  Decide(true);
+  if (!read_.valid()) return;
+  if (read_.get()) {
+    database_ = Database();  // the rest needs no connection
+    return;
+  }
+  CopyAgain();
+}
+
+void Database::PendingCopy::Place() { Decide(true); }
+
+void Database::PendingCopy::Drop() {
+  Decide(false);
+  Wait();
+  read_ = {};
+  placed_ = {};
+  database_ = Database();
+}
+
+bool Database::PendingCopy::FileUnchanged(const Database& db) const {
+  if (!Pending() || !read_.valid() || !db.IsOpen() || db.Shared() != database_.Shared() || !db.Exclusive() ||
+      db.InTransaction())
+    return false;
+  // Emptied when the copy began, the log takes every write of any
+  // connection from then on; only moving it into the file again (as a copy
+  // does) empties it, and that is counted.
+  std::error_code ec;
+  const auto log = std::filesystem::file_size(db.Name() + "-wal", ec);
+  return !ec && log == 0 && db.Conn().logsEmptied == logsEmptied_ && db.ChangeMark() == mark_;
 }
 
 }  // namespace vx::db

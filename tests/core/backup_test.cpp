@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup_fixture.h"
@@ -16,6 +19,7 @@
 #include "core/connect_failures.h"
 #include "core/database_menu.h"
 #include "core/startup.h"
+#include "platform/app/save_file.h"
 #include "platform/db/error.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
@@ -73,8 +77,9 @@ TEST_F(Backups, TheStartUpCopyClosesNothingButTheExclusiveHold) {
 
 // The start-up's copy written while the tree is built: until it is finished
 // the data file stays held exclusively (the front end reads on through its
-// links); then the copy holds what was committed before it began and the
-// data file is shared.
+// links); then the data file is shared and may be written at once, while
+// the copy goes to the disk, and the copy holds what was committed before it
+// began.
 TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
   Connected();
   AddSite("первый");
@@ -95,10 +100,112 @@ TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
   EXPECT_TRUE(FinishSilentStartupBackup());
   EXPECT_FALSE(Shared().IntegrityBase.Exclusive());
   EXPECT_EQ(openElsewhere(), 0);
+  AddSite("после копии");
+  EXPECT_TRUE(SettleStartupCopy());
   const std::string copy = Dl() + "/Reserv/Integrity.qdx";
   Database db = OpenCopy(copy);
   EXPECT_EQ(Sites(db), 1);
   EXPECT_FALSE(fs::exists(copy + ".part"));
+}
+
+// The start-up's copy taken ahead, while the links are made: the copy step
+// takes it when nothing has been written to the data file since, and makes
+// the copy again otherwise (a site added through the front end's links, a
+// row through the data connection, a table made), so that the copy always
+// holds the data file as it is at the copy step. Dropped (a start that ends
+// before its copy step), it leaves DL/Reserv as it was.
+TEST_F(Backups, TheStartUpCopyTakenAheadIsTakenOnlyWhileTheDataFileIsAsItWas) {
+  Connected();
+  AddSite("первый");
+  ASSERT_TRUE(SilentStartupBackup());
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const auto hold = [this] {
+    Shared().IntegrityBase.Close();
+    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  for (const Case& c :
+       {Case{"nothing written", [] {}}, Case{"a site through the front end", [this] { AddSite("второй"); }},
+        Case{"a row through the data connection",
+             [] { Shared().IntegrityBase.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('третий')"); }},
+        Case{"a table", [] { Shared().IntegrityBase.Execute("CREATE TABLE ПРОБА (ТЕКСТ Text(5))"); }}}) {
+    SCOPED_TRACE(c.name);
+    hold();
+    BeginStartupCopyAhead();
+    c.write();
+    const long sites = Sites(Shared().IntegrityBase);
+    BeginSilentStartupBackup();
+    EXPECT_TRUE(FinishSilentStartupBackup());
+    EXPECT_TRUE(SettleStartupCopy());
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    Database db = OpenCopy(copy);
+    EXPECT_EQ(Sites(db), sites);
+    const auto tables = db.TableDefs();
+    EXPECT_EQ(std::any_of(tables.begin(), tables.end(), [](const auto& t) { return t.name == "ПРОБА"; }),
+              std::string(c.name) == "a table");
+  }
+  const std::string before = Content(copy);
+  hold();
+  AddSite("четвёртый");
+  BeginStartupCopyAhead();
+  DropStartupCopyAhead();
+  EXPECT_TRUE(Shared().IntegrityBase.Exclusive());
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  EXPECT_EQ(Content(copy), before);
+}
+
+// What closes the files or copies into DL/Reserv finds the start-up's copy
+// in place, however long it takes to reach the disk: the roll-back puts back
+// the copy of this start, not the one before. A copy that cannot be flushed
+// or renamed leaves the earlier copy, and no temporary file.
+TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneStays) {
+  Connected();
+  ui::MessageBoxScript boxes;
+  AddSite("первый");
+  ASSERT_TRUE(SilentStartupBackup());
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const auto heldStart = [this] {
+    Shared().IntegrityBase.Close();
+    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+    BeginSilentStartupBackup();
+    return FinishSilentStartupBackup();
+  };
+  for (const vx::app::WriteStep step : {vx::app::WriteStep::Sync, vx::app::WriteStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    AddSite("второй");
+    vx::app::SetWriteFault(vx::app::WriteFault{step, 1, EIO});
+    EXPECT_TRUE(heldStart());  // the bytes were taken
+    AddSite("после копии");
+    EXPECT_FALSE(SettleStartupCopy());
+    vx::app::SetWriteFault(std::nullopt);
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    Database earlier = OpenCopy(copy);
+    EXPECT_EQ(Sites(earlier), 1);
+  }
+  // The copy held on its way to the disk: the data file is shared and
+  // written at once, the earlier copy still in place.
+  const long atTheStart = Sites(Shared().IntegrityBase);
+  vx::app::HoldFlushes(true);
+  ASSERT_TRUE(heldStart());
+  std::thread letGo([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    vx::app::HoldFlushes(false);
+  });
+  AddSite("после запуска");
+  EXPECT_TRUE(fs::exists(copy + ".part"));
+  {
+    Database earlier = OpenCopy(copy);
+    EXPECT_EQ(Sites(earlier), 1);
+  }
+  boxes.Answer(ui::vbYes);
+  EXPECT_EQ(RollbackCommand(Shared(), [] {}), RollbackOutcome::Restored);
+  letGo.join();
+  EXPECT_EQ(boxes.Texts().size(), 2u);  // the question and the report
+  ReopenConnections(Shared());
+  EXPECT_EQ(Sites(Shared().IntegrityBase), atTheStart);
 }
 
 TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/relink.h"
 #include "core/shared_state.h"
 #include "core/startup.h"
 #include "core/upgrade.h"
 #include "fixtures/data_files.h"
 #include "fixtures/data_snapshot.h"
+#include "fixtures/index_agreement.h"
 #include "fixtures/recording_progress.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
@@ -320,6 +322,95 @@ TEST_F(StartupTest, AFailureAfterTheRelinkingReachesMainWhichShowsIt) {
   EXPECT_TRUE(ui::WindowEnabled(ui::FindForm("FMain")));
   EXPECT_TRUE(DataMenusDisabled());
   EXPECT_EQ(Shared().IntegrityPath, DataPath()) << "the data file is connected; only the tree failed";
+}
+
+// The copy of step 10 is taken ahead once the data file is checked, before
+// the relinking shows its progress, and step 10 takes it only when nothing
+// has been written to the data file since: the copy in DL/Reserv always
+// holds the data file as it was at step 10, byte for byte, also when the
+// loop-type conversion or the import offer wrote to it in between. A start
+// that ends before step 10 (a relinking that fails) drops it: DL/Reserv
+// keeps the copy it had, with no temporary file beside it.
+TEST_F(StartupTest, TheCopyOfStepTenHoldsTheDataFileAsItWasThenWhateverCameBetween) {
+  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const auto site = [](const std::string& name) {
+    Shared().LocalBase.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {name});
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Database& data, Database& front)> before;  // the program folder before the start
+    std::function<void()> offer;                                  // the import offer of step 9
+    bool reachesStepTen;
+  };
+  const Case cases[] = {
+      {"nothing written in between", {}, {}, true},
+      {"the loop types of a new zone converted",
+       [](Database& data, Database&) {
+         data.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (77, 1, 1, 77)");
+       },
+       {},
+       true},
+      {"a site added at the import offer", {}, [&] { site("из импорта"); }, true},
+      {"the relinking fails",
+       [](Database&, Database& front) { front.Execute("INSERT INTO Tables (TableName) VALUES ('НЕТ_ТАКОЙ')"); },
+       {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(DataPath());
+    vx::fixtures::CopyShipped("LocalBase.qdx", Dl() + "/LocalBase.qdx");
+    vx::fixtures::MakeDataFile(DataPath(), 210);
+    {
+      Database data = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+      Database front = Database::Open(Dl() + "/LocalBase.qdx", false, false, vx::fixtures::ShippedConnect());
+      data.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {std::string(c.name)});
+      if (c.before) c.before(data, front);
+    }
+    const std::string before = fs::exists(copy) ? Bytes(copy) : "";
+    std::vector<std::string> order;
+    StartupHooks hooks;
+    hooks.copyAhead = [&] {
+      order.push_back("ahead");
+      EXPECT_EQ(progress_.starts, 0) << "before the relinking";
+      BeginStartupCopyAhead();
+    };
+    hooks.dropCopyAhead = [&] { DropStartupCopyAhead(); };
+    hooks.offerLegacyImport = [&] {
+      if (c.offer) c.offer();
+    };
+    hooks.silentBackup = [&] {
+      order.push_back("copy");
+      BeginSilentStartupBackup();
+    };
+    hooks.finishSilentBackup = [] { FinishSilentStartupBackup(); };
+    progress_ = {};
+    ui::MessageBoxScript boxes;
+    auto startup = MakeStartup(hooks);
+    EXPECT_TRUE(startup->Main());
+    EXPECT_TRUE(SettleStartupCopy());
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    startup.reset();
+    // Nothing has written to the data file since step 10: closed, its log
+    // moved into it, it is the copy (whose header marks a file without log).
+    Shared().IntegrityBase.Close();
+    Shared().LocalBase.Close();
+    ui::UnloadAllForms();
+    if (!c.reachesStepTen) {
+      EXPECT_EQ(order, std::vector<std::string>{"ahead"});
+      EXPECT_EQ(Bytes(copy), before) << "DL/Reserv changed by a start that ended early";
+      continue;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"ahead", "copy"}));
+    std::string data = Bytes(DataPath());
+    ASSERT_GT(data.size(), 20u);
+    data[18] = data[19] = 1;
+    EXPECT_TRUE(Bytes(copy) == data) << "the copy differs from the data file at step 10";
+    Database db = Database::Open(copy, false, true, vx::fixtures::ShippedConnect());
+    EXPECT_EQ(vx::fixtures::IntegrityCheck(db), "ok");
+    vx::fixtures::ExpectIndexesAgreeWithTables(db.Handle());
+    EXPECT_EQ(db.FirstLong("SELECT Count(*) FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ=?", {std::string(c.name)}), 1);
+  }
 }
 
 // A copy begun at step 10 is finished once the tree is built, and also when

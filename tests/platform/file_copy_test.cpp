@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "db_fixture.h"
 #include "platform/app/save_file.h"
@@ -234,6 +236,118 @@ TEST_F(FileCopy, ABegunCopyOnAFailingDiskLeavesTheEarlierCopyOrIsMadeAgain) {
   app::SetWriteFault(std::nullopt);
   EXPECT_FALSE(fs::exists(copy + ".part"));
   EXPECT_EQ(Rows(copy), 51);
+}
+
+// The start-up lets the data file go once the copy holds its bytes, and the
+// copy goes to the disk and into place meanwhile: what the file takes after
+// FinishReading is not in the copy. Bytes that could not be copied are copied
+// again through the connection at once; a flush, close or rename that fails
+// afterwards leaves the earlier copy and no temporary file, and Finish says
+// why (3043): the copy is not made again from a file that has changed.
+TEST_F(FileCopy, ACopyWhoseBytesAreTakenGoesToTheDiskWhileTheFileIsWrittenAgain) {
+  Database held = Database::Open(path_, true);
+  const auto count = [&held] { return held.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(); };
+  const std::string copy = Path("copy.qdx");
+  held.CopyTo(copy);
+  struct Case {
+    const char* name;
+    std::optional<app::WriteFault> fault;
+    const char* why;  // nullptr: the copy is in place
+  };
+  for (const Case& c :
+       {Case{"a disk that works", std::nullopt, nullptr},
+        Case{"bytes that cannot be written", app::WriteFault{app::WriteStep::Write, 1, ENOSPC}, nullptr},
+        Case{"a flush that fails", app::WriteFault{app::WriteStep::Sync, 1, EIO}, "Ошибка диска или сети."},
+        Case{"a close that fails", app::WriteFault{app::WriteStep::Close, 1, EIO}, "Ошибка диска или сети."},
+        Case{"a rename that is refused", app::WriteFault{app::WriteStep::Rename, 1, EACCES}, "Нет прав доступа."}}) {
+    SCOPED_TRACE(c.name);
+    const long earlier = Rows(copy);
+    held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('до копии')");
+    const long atTheCopy = count();
+    app::SetWriteFault(c.fault);
+    Database::PendingCopy pending = held.BeginCopyTo(copy);
+    pending.FinishReading();
+    held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('после копии')");
+    if (c.why) {
+      try {
+        pending.Finish();
+        ADD_FAILURE() << "a copy that did not reach its place is reported as made";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.Number(), err::DiskOrNetwork);
+        EXPECT_EQ(e.Description(), c.why);
+      }
+    } else {
+      pending.Finish();
+    }
+    app::SetWriteFault(std::nullopt);
+    EXPECT_FALSE(pending.Pending());
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    EXPECT_EQ(Rows(copy), c.why ? earlier : atTheCopy);
+    EXPECT_EQ(count(), atTheCopy + 1);
+  }
+}
+
+// A copy taken ahead (held): placed, it is the copy; dropped, or let go
+// undecided, it leaves the earlier copy and no temporary file. It knows
+// whether the file still is as it was copied: not after a row written, a
+// table made (even once the log is emptied again) or a row deleted, nor on
+// another connection; a connection that is not held begins no such copy.
+TEST_F(FileCopy, ACopyTakenAheadIsPlacedOrDroppedAndKnowsWhetherTheFileChanged) {
+  Database held = Database::Open(path_, true);
+  const std::string copy = Path("copy.qdx");
+  held.CopyTo(copy);
+  held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('второй')");
+  {
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+    ASSERT_TRUE(ahead.Pending());
+    EXPECT_TRUE(ahead.FileUnchanged(held));
+    ahead.Place();
+    ahead.FinishReading();
+    ahead.Finish();
+    EXPECT_EQ(Rows(copy), 2);
+  }
+  for (const bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropped" : "let go undecided");
+    held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('ещё')");
+    {
+      Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+      if (drop) {
+        ahead.Drop();
+        EXPECT_FALSE(ahead.Pending());
+      }
+    }
+    EXPECT_FALSE(fs::exists(copy + ".part"));
+    EXPECT_EQ(Rows(copy), 2);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  for (const Case& c : {Case{"a row", [&] { held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('ещё')"); }},
+                        Case{"a table", [&] { held.Execute("CREATE TABLE ПРОБА (ТЕКСТ Text(5))"); }},
+                        Case{"a row deleted", [&] { held.Execute("DELETE * FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ='ещё'"); }},
+                        Case{"a table, then a copy that empties the log", [&] {
+                               held.Execute("CREATE TABLE ПРОБА2 (ТЕКСТ Text(5))");
+                               held.CopyTo(Path("other.qdx"));
+                             }}}) {
+    SCOPED_TRACE(c.name);
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+    ASSERT_TRUE(ahead.FileUnchanged(held));
+    c.write();
+    EXPECT_FALSE(ahead.FileUnchanged(held));
+    ahead.Drop();
+    EXPECT_EQ(Rows(copy), 2);
+  }
+  {
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, true);
+    held.Close();
+    held = Database::Open(path_, true);
+    EXPECT_FALSE(ahead.FileUnchanged(held)) << "another connection";
+  }
+  held.Close();
+  Database shared = Database::Open(path_);
+  EXPECT_FALSE(shared.BeginCopyTo(copy, true).Pending());
+  EXPECT_EQ(Rows(copy), 2);
 }
 
 // Copies out and back on a disk that is really full (a small tmpfs): 3043

@@ -2,8 +2,10 @@
 // each item runs and which items wait for their commands, the lock, the two
 // halves, the timers, help and the about box.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -387,6 +390,40 @@ TEST_F(MainWindowTest, TheTreeFillsTheLeftHalfAndTheBackgroundTheRight) {
        {QPoint(2, 2), QPoint(drawn.width() / 2, drawn.height() / 2), QPoint(drawn.width() - 3, drawn.height() - 3)})
     EXPECT_EQ(shown.pixelColor(p).name().toStdString(), drawn.pixelColor(p).name().toStdString())
         << p.x() << "," << p.y();
+}
+
+// The background's emblem is drawn a band of lines at a time, so that its
+// painting stays on the painting thread; the picture is the one the emblem
+// drawn whole gives, pixel for pixel, also where the window is partly
+// covered (a clip that is not a rectangle) and at sizes where the emblem's
+// height is not a whole number of bands.
+TEST_F(MainWindowTest, TheBackgroundIsThePictureTheEmblemDrawnWholeGives) {
+  for (const QSize size : {QSize(400, 560), QSize(333, 401), QSize(700, 210)}) {
+    SCOPED_TRACE(size.width());
+    const QPixmap emblem = BackgroundEmblem(size);
+    ASSERT_FALSE(emblem.isNull());
+    const QRegion covered = QRegion(0, 0, size.width(), size.height()) - QRect(size.width() / 3, 20, 120, 300);
+    const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(Qt::black);
+      QPainter painter(&image);
+      painter.setClipRegion(covered);
+      draw(painter);
+      return image;
+    };
+    const QImage banded = paint([&](QPainter& p) { PaintBackground(p, size, emblem); });
+    const QImage whole = paint([&](QPainter& p) {
+      const QColor base = QApplication::palette().color(QPalette::Light);
+      QLinearGradient g(0, 0, 0, size.height());
+      g.setColorAt(0, base);
+      g.setColorAt(1, base.darker(112));
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillRect(QRect(QPoint(0, 0), size), g);
+      p.setOpacity(0.10);
+      p.drawPixmap((size.width() - emblem.width()) / 2, (size.height() - emblem.height()) / 2, emblem);
+    });
+    EXPECT_TRUE(banded == whole);
+  }
 }
 
 TEST_F(MainWindowTest, ARestoredWindowGoesBackToMaximized) {

@@ -202,6 +202,26 @@ TEST_F(SplashTest, TheBarLooksAliveWhileTheMainWindowIsDisabled) {
   EXPECT_EQ(splash->ProgressBar1->grab().toImage(), working);
 }
 
+// The bar's frame is drawn in columns a band wide, so that its painting
+// stays on the painting thread; the bar looks as the style draws a plain
+// bar of the same size, colours and progress, pixel for pixel.
+TEST_F(SplashTest, TheBarLooksAsAPlainBarOfTheStyle) {
+  FSplash* splash = ui::LoadForm<FSplash>();
+  ui::WindowFrame(splash)->show();
+  // In the same place, over the same background.
+  QProgressBar plain(splash->ProgressBar1->parentWidget());
+  plain.setTextVisible(false);
+  plain.setPalette(splash->ProgressBar1->palette());
+  plain.setGeometry(splash->ProgressBar1->geometry());
+  for (const int value : {0, 1, 20, 41}) {
+    SCOPED_TRACE(value);
+    splash->Start(41, "Пожалуйста, подождите!", value);
+    plain.setMaximum(41);
+    plain.setValue(value);
+    EXPECT_TRUE(splash->ProgressBar1->grab().toImage() == plain.grab().toImage());
+  }
+}
+
 TEST_F(SplashTest, CancelAsksTheOperationToStopAndLeavesTheWindowOpen) {
   FSplash* splash = ui::LoadForm<FSplash>();
   EXPECT_TRUE(splash->bCancel->isHidden()) << "only callers that can stop show it";
