@@ -61,11 +61,16 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
 struct RowColumn {
   std::shared_ptr<const std::vector<std::int32_t>> keys;  // the row values found, ascending
   std::vector<std::optional<Value>> values;               // by key
-  // The entry of row value n; nullptr when no row has it.
-  const std::optional<Value>* Find(std::int32_t n) const {
-    const auto at = std::lower_bound(keys->begin(), keys->end(), n);
-    if (at == keys->end() || *at != n) return nullptr;
-    return &values[static_cast<std::size_t>(at - keys->begin())];
+  // The entry of row value n; nullptr when no row has it. `next` is where
+  // the search begins (the row values are mostly asked for in ascending
+  // order): it is left just after the entry found.
+  const std::optional<Value>* Find(std::int32_t n, std::size_t& next) const {
+    const std::vector<std::int32_t>& k = *keys;
+    if (next < k.size() && k[next] == n) return &values[next++];
+    const auto at = std::lower_bound(k.begin(), k.end(), n);
+    if (at == k.end() || *at != n) return nullptr;
+    next = static_cast<std::size_t>(at - k.begin());
+    return &values[next++];
   }
 };
 using RowColumnPtr = std::shared_ptr<const RowColumn>;
@@ -128,13 +133,27 @@ std::optional<std::vector<Value>> FirstRow(const std::string& sql, const std::ve
   return row;
 }
 
+// A text of the rules (or one the builder made of them and no value) with
+// its placeholders expanded, those compared by "=" bound
+// (tree::ExpandContextPlaceholders): its placeholders are found once for
+// the rules' life, by the text.
+std::string ExpandRuleText(const std::string& text, std::vector<Value>& bound) {
+  ReadCache* cache = ActiveCache();
+  if (!cache) return tree::ExpandContextPlaceholders(text, bound);
+  auto& known = cache->metadata.placeholders;
+  auto hit = known.find(text);
+  if (hit == known.end()) hit = known.emplace(text, tree::ContextPlaceholders(text)).first;
+  return hit->second.Expand(bound);
+}
+
 // The first row of a query source: its placeholders expanded, those
-// compared by "=" bound (tree::ExpandContextPlaceholders), followed by the
-// values of the markers the builder appended.
+// compared by "=" bound (ExpandRuleText), followed by the values of the
+// markers the builder appended. `ruleText`: false for a text that carries
+// values (a literal item), whose placeholders are not kept.
 std::optional<std::vector<Value>> SourceRow(const std::string& source, const std::vector<Value>& appended,
-                                            const std::vector<std::string>& also = {}) {
+                                            const std::vector<std::string>& also = {}, bool ruleText = true) {
   std::vector<Value> params;
-  const std::string sql = tree::ExpandContextPlaceholders(source, params);
+  const std::string sql = ruleText ? ExpandRuleText(source, params) : tree::ExpandContextPlaceholders(source, params);
   params.insert(params.end(), appended.begin(), appended.end());
   return FirstRow(sql, params, also);
 }
@@ -168,9 +187,11 @@ void ItemFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   // The table outlives the query (its rows are all read before the table
-  // goes), so SQLite may keep the text without a copy.
+  // goes), so SQLite may keep the text without a copy; given as ending at
+  // its terminating zero (no text read through here holds another), so that
+  // a function reading it as text needs no terminated copy either.
   const std::string& text = row->second[static_cast<std::size_t>(k)];
-  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  sqlite3_result_text(context, text.c_str(), -1, SQLITE_STATIC);
 }
 
 // vx_item on LocalBase, registered once for each connection.
@@ -202,9 +223,11 @@ class ActiveItemTexts {
 
 // A value's text as a query reads an item: trimmed. A text that the item's
 // literal would not carry as it is (a placeholder's "?" would be expanded
-// in it, another item would be replaced in it) is not read through vx_item.
+// in it, another item would be replaced in it, a zero would end the
+// statement's text) is not read through vx_item.
 bool ItemTextReadable(const std::string& text) {
-  return text.find('?') == std::string::npos && text.find(kItem) == std::string::npos;
+  return text.find('?') == std::string::npos && text.find(kItem) == std::string::npos &&
+         text.find('\0') == std::string::npos;
 }
 
 const std::optional<std::vector<std::string>>& ClassRow(int classId) {
@@ -254,7 +277,7 @@ Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
   if (params.empty() && ActiveCache()) {
     if (const auto& single = ReadingOf(sql).single) {
       std::vector<Value> bound;
-      tree::ExpandContextPlaceholders(sql, bound);
+      ExpandRuleText(sql, bound);
       bool none = false;
       if (bound.size() == 1) {
         if (const auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
@@ -357,7 +380,7 @@ std::optional<std::vector<Value>> RecordRow(const std::string& recordQuery, cons
   if (params.empty() && ActiveCache()) {
     if (const auto& single = ReadingOf(recordQuery).single) {
       std::vector<Value> bound;
-      tree::ExpandContextPlaceholders(recordQuery, bound);
+      ExpandRuleText(recordQuery, bound);
       bool none = false;
       if (bound.size() == 1) {
         if (auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
@@ -408,7 +431,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     last = ReadRecordParameter(parametrId, classId, record);
     text.replace(g, kItemLength, vx::db::QuoteText(Trim(last.ToText())));
   }
-  const auto row = SourceRow(text, params);
+  const auto row = SourceRow(text, params, {}, false);
   if (row && !row->empty() && NumericValue((*row)[0])) return AbsoluteValue((*row)[0]);
   return last;
 }
@@ -440,8 +463,9 @@ void NotNull(const Value& v, int code) {
 }  // namespace
 
 bool ReadsAsNumber(const std::string& text) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
+  const auto b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const std::string_view t = std::string_view(text).substr(b, text.find_last_not_of(" \t") - b + 1);
   std::size_t i = 0;
   if (t[i] == '+' || t[i] == '-') ++i;
   bool digits = false;
@@ -650,6 +674,7 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
       for (const auto& [cls, key] : classes)
         codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
       std::vector<std::pair<std::uint64_t, const model::Image*>> found;
+      std::vector<Value> codes(static_cast<std::size_t>(blobColumn));
       bool read = false;
       try {
         read = core::Shared().LocalBase.ForEachRow(sql, {Value(panelCode)}, [&](const vx::db::RowReader& row) {
@@ -657,8 +682,10 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
           passes.push_back(row[0]);
           Value blob = row[blobColumn];
           const model::Image* image = nullptr;
+          // Each key column read once a row (classes may share one).
+          for (int column = 1; column < blobColumn; ++column) codes[static_cast<std::size_t>(column)] = row[column];
           for (std::size_t k = 0; k < classes.size(); ++k) {
-            const Value code = row[codeColumn[k]];
+            const Value& code = codes[static_cast<std::size_t>(codeColumn[k])];
             if (code.kind() != Value::Kind::Integer) continue;
             const std::int64_t c = code.ToInt64();
             if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max()) continue;
@@ -690,7 +717,7 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
 
 Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode) {
   if (ReadCache* cache = ActiveCache())
-    if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return *v;
+    if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return std::move(*v);
   RecordSelection guard(classId, recordCode);
   return forms::ReadParametrValue(parametrId, classId, recordCode);
 }
@@ -721,7 +748,7 @@ std::optional<std::int32_t> RowNumber(const Value& n, bool& bad) {
 std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, const std::vector<int>& columns,
                                                      int width) {
   std::vector<Value> params;
-  const std::string sql = tree::ExpandContextPlaceholders(text, params);
+  const std::string sql = ExpandRuleText(text, params);
   // The rows' values, the row value first, then ordered by it; read as the
   // rows are stepped, only the columns asked for.
   std::vector<std::pair<std::int32_t, std::size_t>> order;
@@ -888,9 +915,12 @@ struct ItemRow {
 }  // namespace
 
 const Value* RowValues::Find(std::int32_t n) const {
+  if (next_ < values_.size() && values_[next_].first == n) return &values_[next_++].second;
   const auto at = std::lower_bound(values_.begin(), values_.end(), n,
                                    [](const std::pair<std::int32_t, Value>& p, std::int32_t v) { return p.first < v; });
-  return at == values_.end() || at->first != n ? nullptr : &at->second;
+  if (at == values_.end() || at->first != n) return nullptr;
+  next_ = static_cast<std::size_t>(at - values_.begin()) + 1;
+  return &at->second;
 }
 
 void RowValues::Add(std::int32_t n, Value v) {
@@ -936,8 +966,9 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     if (plainOf[i] == SIZE_MAX || ClassifySource(*sources[i]) != SourceKind::Query) continue;
     const RowColumnPtr& column = read[plainOf[i]];
     if (!column) continue;
+    std::size_t next = 0;
     for (std::int32_t n : rows) {
-      const std::optional<Value>* found = column->Find(n);
+      const std::optional<Value>* found = column->Find(n, next);
       if (!found)
         out[i].Add(n, Value(0));
       else if (*found)
@@ -974,8 +1005,9 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         Trim(source.substr(shape.list, shape.first - shape.list)) == source.substr(items[0].at, kItemLength);
     std::vector<ItemRow> itemRows;
     itemRows.reserve(rows.size());
+    std::size_t next = 0;
     for (std::int32_t n : rows) {
-      const std::optional<Value>* found = records->Find(n);
+      const std::optional<Value>* found = records->Find(n, next);
       if (!found) {
         out[i].Add(n, Value(0));
         continue;
@@ -1075,8 +1107,9 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       }
       if (!values) continue;
       const Job& job = jobs[group[k]];
+      std::size_t next = 0;
       for (const ItemRow& row : job.rows) {
-        const std::optional<Value>* found = values->Find(row.n);
+        const std::optional<Value>* found = values->Find(row.n, next);
         if (!found)
           out[job.source].Add(row.n, row.last);
         else if (*found)

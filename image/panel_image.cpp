@@ -455,7 +455,8 @@ class Builder {
                           std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
                           " байт",
                       kCreate);
-      const auto id = IdentifierBytes(identifier.ToText());
+      const auto id = identifier.kind() == Value::Kind::Text ? IdentifierBytes(std::get<std::string>(identifier.raw()))
+                                                             : IdentifierBytes(identifier.ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
       highest = n;
     }
