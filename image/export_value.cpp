@@ -744,9 +744,10 @@ std::optional<std::int32_t> RowNumber(const Value& n, bool& bad) {
 // Runs one statement whose first column is the row value and reads, for
 // each of `columns`, the values of every row value (RowColumn). Nothing
 // when the query fails, has not `width` columns (0: fewer than two) or a
-// row value is not a whole number.
+// row value is not a whole number. `expected`: the rows expected (room is
+// made for them at once).
 std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, const std::vector<int>& columns,
-                                                     int width) {
+                                                     std::size_t expected, int width) {
   std::vector<Value> params;
   const std::string sql = ExpandRuleText(text, params);
   // The rows' values, the row value first, then ordered by it; read as the
@@ -754,6 +755,10 @@ std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, co
   std::vector<std::pair<std::int32_t, std::size_t>> order;
   std::vector<Value> values;
   const std::size_t per = columns.size();
+  // Room for the rows expected (the part's passes), rather than growing
+  // row by row.
+  order.reserve(expected);
+  values.reserve(expected * per);
   const auto wrongWidth = [&](int count) { return width == 0 ? count < 2 : count != width; };
   bool bad = false;
   try {
@@ -815,7 +820,7 @@ struct RowQuerySource {
 // lists side by side; when that statement fails, each is read on its own.
 // The answer of a source is nothing when its text does not take the
 // narrowing, its query fails or a row value is not a whole number.
-std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts,
+std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts, std::size_t expected,
                                            const std::vector<std::string>& keys, const std::string& iteration) {
   std::vector<RowColumnPtr> out(texts.size());
   BuildMetadata& metadata = MetadataOfBuild();
@@ -829,7 +834,7 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
       metadata.unbatchable.insert(keys[i]);
   }
   const auto alone = [&](std::size_t i, const RowQuerySource& s) {
-    const auto read = ReadColumns("SELECT " + iteration + "," + s.text->substr(s.shape.list), {1}, 0);
+    const auto read = ReadColumns("SELECT " + iteration + "," + s.text->substr(s.shape.list), {1}, expected, 0);
     if (read)
       out[i] = read->front();
     else
@@ -857,7 +862,7 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
       width += s.shape.columns;
     }
     sql += readable[a].second.Tail();
-    const auto read = ReadColumns(sql, firsts, width);
+    const auto read = ReadColumns(sql, firsts, expected, width);
     for (std::size_t k = 0; k < group.size(); ++k) {
       const auto& [i, s] = readable[group[k]];
       if (read)
@@ -871,11 +876,12 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
 
 // ReadEveryRowOnce, each answer kept for the build (a record query serves
 // every source of its records).
-std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, const std::string& iteration) {
+std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, std::size_t expected,
+                                       const std::string& iteration) {
   std::vector<std::string> keys(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = iteration + '\x1f' + *texts[i];
   ReadCache* cache = ActiveCache();
-  if (!cache) return ReadEveryRowOnce(texts, keys, iteration);
+  if (!cache) return ReadEveryRowOnce(texts, expected, keys, iteration);
   std::vector<RowColumnPtr> out(texts.size());
   std::vector<bool> found(texts.size(), false);
   std::vector<const std::string*> unread;
@@ -893,7 +899,7 @@ std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& te
       at.push_back(i);
     }
   }
-  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, unreadKeys, iteration);
+  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, expected, unreadKeys, iteration);
   for (std::size_t k = 0; k < read.size(); ++k) {
     out[at[k]] = read[k];
     found[at[k]] = true;
@@ -923,17 +929,21 @@ const Value* RowValues::Find(std::int32_t n) const {
   return &at->second;
 }
 
-void RowValues::Add(std::int32_t n, Value v) {
+template <typename V>
+void RowValues::Put(std::int32_t n, V&& v) {
   if (!values_.empty() && values_.back().first >= n) {
     const auto at =
         std::lower_bound(values_.begin(), values_.end(), n,
                          [](const std::pair<std::int32_t, Value>& p, std::int32_t x) { return p.first < x; });
     if (at != values_.end() && at->first == n) return;
-    values_.insert(at, {n, std::move(v)});
+    values_.insert(at, {n, std::forward<V>(v)});
     return;
   }
-  values_.emplace_back(n, std::move(v));
+  values_.emplace_back(n, std::forward<V>(v));
 }
+
+void RowValues::Add(std::int32_t n, Value&& v) { Put(n, std::move(v)); }
+void RowValues::Add(std::int32_t n, const Value& v) { Put(n, v); }
 
 std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>& sources, const std::string& iteration,
                                            const std::vector<std::int32_t>& rows, std::int32_t panelCode) {
@@ -961,7 +971,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       withItems.push_back(i);
     }
   }
-  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, iteration);
+  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, rows.size(), iteration);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (plainOf[i] == SIZE_MAX || ClassifySource(*sources[i]) != SourceKind::Query) continue;
     const RowColumnPtr& column = read[plainOf[i]];
@@ -969,10 +979,10 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     std::size_t next = 0;
     for (std::int32_t n : rows) {
       const std::optional<Value>* found = column->Find(n, next);
-      if (!found)
+      if (!found || (*found && (*found)->IsNull()))
         out[i].Add(n, Value(0));
       else if (*found)
-        out[i].Add(n, (*found)->IsNull() ? Value(0) : **found);
+        out[i].Add(n, **found);
     }
   }
   if (withItems.empty()) return out;
@@ -1093,7 +1103,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         }
       }
       ActiveItemTexts active(texts);
-      return ReadColumns(sql, firsts, width);
+      return ReadColumns(sql, firsts, rows.size(), width);
     };
     std::optional<std::vector<RowColumnPtr>> read = run(group);
     for (std::size_t k = 0; k < group.size(); ++k) {
