@@ -412,7 +412,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     Value last;
     for (const ItemAt& item : *items) {
       last = ReadRecordParameter(item.parametrId, item.classId, record);
-      own.push_back(Trim(last.ToText()));
+      own.push_back(last.kind() == Value::Kind::Integer ? std::to_string(last.ToInt64()) : Trim(last.ToText()));
     }
     bool readable = true;
     for (const std::string& t : own) readable = readable && ItemTextReadable(t);
@@ -1040,10 +1040,17 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
           readable = ItemTextReadable(row.texts.back());
         } else {
           row.texts.reserve(items.size());
+          const std::int32_t record = (**found).ToLong();
           for (const ItemAt& item : items) {
-            row.last = ReadRecordParameter(item.parametrId, item.classId, (**found).ToLong());
-            row.texts.push_back(Trim(row.last.ToText()));
-            readable = readable && ItemTextReadable(row.texts.back());
+            row.last = ReadRecordParameter(item.parametrId, item.classId, record);
+            // A whole number's text has no spaces to trim and nothing that
+            // keeps it from vx_item.
+            if (row.last.kind() == Value::Kind::Integer) {
+              row.texts.push_back(std::to_string(row.last.ToInt64()));
+            } else {
+              row.texts.push_back(Trim(row.last.ToText()));
+              readable = readable && ItemTextReadable(row.texts.back());
+            }
           }
         }
       } catch (const std::exception&) {
