@@ -86,6 +86,10 @@ struct ReadCache {
   // Records' packed parameters by class and code (BlobKey); nullptr for a
   // record without them. They point into the row sets kept here.
   std::unordered_map<std::uint64_t, const model::Image*> blobs;
+  // The record last found there (a query's items read one record's
+  // parameters one after another).
+  std::uint64_t lastBlobKey = 0;
+  const model::Image* lastBlob = nullptr;
   std::vector<Recordset> keptRows;
   std::deque<model::Image> keptImages;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
@@ -523,28 +527,38 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
   }
   if (!p->second || !p->second->packed) return std::nullopt;
   const std::uint64_t key = BlobKey(classId, recordCode);
-  auto b = cache.blobs.find(key);
-  if (b == cache.blobs.end()) {
-    const model::Image* blob = nullptr;
-    const auto& cls = ClassRow(classId);
-    if (cls) {
-      bool none = false;
-      if (const auto whole = RecordValue((*cls)[0], (*cls)[1], Value(recordCode), "ДАННЫЕ", &none)) {
-        if (whole->kind() == Value::Kind::Binary) blob = &cache.keptImages.emplace_back(whole->AsBytes());
-      } else if (!none) {
-        const auto row =
-            FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
-        if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary)
-          blob = &cache.keptImages.emplace_back((*row)[0].AsBytes());
+  const model::Image* image = nullptr;
+  if (cache.lastBlob && cache.lastBlobKey == key) {
+    image = cache.lastBlob;
+  } else {
+    auto b = cache.blobs.find(key);
+    if (b == cache.blobs.end()) {
+      const model::Image* blob = nullptr;
+      const auto& cls = ClassRow(classId);
+      if (cls) {
+        bool none = false;
+        if (const auto whole = RecordValue((*cls)[0], (*cls)[1], Value(recordCode), "ДАННЫЕ", &none)) {
+          if (whole->kind() == Value::Kind::Binary) blob = &cache.keptImages.emplace_back(whole->AsBytes());
+        } else if (!none) {
+          const auto row =
+              FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
+          if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary)
+            blob = &cache.keptImages.emplace_back((*row)[0].AsBytes());
+        }
       }
+      b = cache.blobs.emplace(key, blob).first;
     }
-    b = cache.blobs.emplace(key, blob).first;
+    image = b->second;
+    if (image) {
+      cache.lastBlobKey = key;
+      cache.lastBlob = image;
+    }
   }
-  if (!b->second) return std::nullopt;
+  if (!image) return std::nullopt;
   const ParameterPlace& meta = *p->second;
-  std::optional<Value> v = model::ReadParametrValue(*b->second, meta.offset, meta.type, meta.size);
+  std::optional<Value> v = model::ReadParametrValue(*image, meta.offset, meta.type, meta.size);
   if (!v)
-    vx::db::Raise(9, "образ записи " + std::to_string(recordCode) + " (" + std::to_string(b->second->size()) +
+    vx::db::Raise(9, "образ записи " + std::to_string(recordCode) + " (" + std::to_string(image->size()) +
                          " байт) не содержит параметра " + std::to_string(parametrId));
   return v;
 }

@@ -571,8 +571,9 @@ std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
   // An identifier of ASCII characters (as identifiers are) is read by its
   // bytes, each a character.
   if (std::all_of(identifier.begin(), identifier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    const std::string text =
-        identifier.size() < 16 && ReadsAsNumber(identifier) ? library::MakePinPseudoKey(identifier) : identifier;
+    std::string pin;  // a PIN's pseudo key; the identifier itself is read as it is
+    if (identifier.size() < 16 && ReadsAsNumber(identifier)) pin = library::MakePinPseudoKey(identifier);
+    const std::string& text = pin.empty() ? identifier : pin;
     // A pair that is not hex gives 0, as ParseHexByte reads it.
     const auto hex = [](char c) {
       if (c >= '0' && c <= '9') return c - '0';
