@@ -19,6 +19,7 @@
 
 #include "image/source_text.h"
 #include "platform/db/value.h"
+#include "tree/tree_engine.h"
 
 namespace vx::db {
 struct Connection;
@@ -84,7 +85,7 @@ class BuildMetadata {
   static BuildMetadata& Current();
 
   std::map<std::int32_t, CommandRules> commands;
-  std::map<int, std::optional<ParameterPlace>> parameters;
+  std::unordered_map<int, std::optional<ParameterPlace>> parameters;
   std::map<int, std::optional<std::vector<std::string>>> classes;  // Table, TableId, TableType
   // The classes whose records a table keeps, with their key columns, by
   // table; read with the first table asked for.
@@ -93,6 +94,9 @@ class BuildMetadata {
   // once (their slots are read one by one).
   std::unordered_set<std::string> unbatchable;
   std::unordered_map<std::string, SourceReading> readings;  // by source text
+  // The placeholders of the texts the builder runs (the rules' texts and
+  // those it makes of them), by text.
+  std::unordered_map<std::string, tree::ContextPlaceholders> placeholders;
 
  private:
   std::weak_ptr<vx::db::Connection> connection_;

@@ -61,11 +61,16 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
 struct RowColumn {
   std::shared_ptr<const std::vector<std::int32_t>> keys;  // the row values found, ascending
   std::vector<std::optional<Value>> values;               // by key
-  // The entry of row value n; nullptr when no row has it.
-  const std::optional<Value>* Find(std::int32_t n) const {
-    const auto at = std::lower_bound(keys->begin(), keys->end(), n);
-    if (at == keys->end() || *at != n) return nullptr;
-    return &values[static_cast<std::size_t>(at - keys->begin())];
+  // The entry of row value n; nullptr when no row has it. `next` is where
+  // the search begins (the row values are mostly asked for in ascending
+  // order): it is left just after the entry found.
+  const std::optional<Value>* Find(std::int32_t n, std::size_t& next) const {
+    const std::vector<std::int32_t>& k = *keys;
+    if (next < k.size() && k[next] == n) return &values[next++];
+    const auto at = std::lower_bound(k.begin(), k.end(), n);
+    if (at == k.end() || *at != n) return nullptr;
+    next = static_cast<std::size_t>(at - k.begin());
+    return &values[next++];
   }
 };
 using RowColumnPtr = std::shared_ptr<const RowColumn>;
@@ -81,6 +86,10 @@ struct ReadCache {
   // Records' packed parameters by class and code (BlobKey); nullptr for a
   // record without them. They point into the row sets kept here.
   std::unordered_map<std::uint64_t, const model::Image*> blobs;
+  // The record last found there (a query's items read one record's
+  // parameters one after another).
+  std::uint64_t lastBlobKey = 0;
+  const model::Image* lastBlob = nullptr;
   std::vector<Recordset> keptRows;
   std::deque<model::Image> keptImages;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
@@ -128,13 +137,27 @@ std::optional<std::vector<Value>> FirstRow(const std::string& sql, const std::ve
   return row;
 }
 
+// A text of the rules (or one the builder made of them and no value) with
+// its placeholders expanded, those compared by "=" bound
+// (tree::ExpandContextPlaceholders): its placeholders are found once for
+// the rules' life, by the text.
+std::string ExpandRuleText(const std::string& text, std::vector<Value>& bound) {
+  ReadCache* cache = ActiveCache();
+  if (!cache) return tree::ExpandContextPlaceholders(text, bound);
+  auto& known = cache->metadata.placeholders;
+  auto hit = known.find(text);
+  if (hit == known.end()) hit = known.emplace(text, tree::ContextPlaceholders(text)).first;
+  return hit->second.Expand(bound);
+}
+
 // The first row of a query source: its placeholders expanded, those
-// compared by "=" bound (tree::ExpandContextPlaceholders), followed by the
-// values of the markers the builder appended.
+// compared by "=" bound (ExpandRuleText), followed by the values of the
+// markers the builder appended. `ruleText`: false for a text that carries
+// values (a literal item), whose placeholders are not kept.
 std::optional<std::vector<Value>> SourceRow(const std::string& source, const std::vector<Value>& appended,
-                                            const std::vector<std::string>& also = {}) {
+                                            const std::vector<std::string>& also = {}, bool ruleText = true) {
   std::vector<Value> params;
-  const std::string sql = tree::ExpandContextPlaceholders(source, params);
+  const std::string sql = ruleText ? ExpandRuleText(source, params) : tree::ExpandContextPlaceholders(source, params);
   params.insert(params.end(), appended.begin(), appended.end());
   return FirstRow(sql, params, also);
 }
@@ -168,9 +191,11 @@ void ItemFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   // The table outlives the query (its rows are all read before the table
-  // goes), so SQLite may keep the text without a copy.
+  // goes), so SQLite may keep the text without a copy; given as ending at
+  // its terminating zero (no text read through here holds another), so that
+  // a function reading it as text needs no terminated copy either.
   const std::string& text = row->second[static_cast<std::size_t>(k)];
-  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  sqlite3_result_text(context, text.c_str(), -1, SQLITE_STATIC);
 }
 
 // vx_item on LocalBase, registered once for each connection.
@@ -202,9 +227,11 @@ class ActiveItemTexts {
 
 // A value's text as a query reads an item: trimmed. A text that the item's
 // literal would not carry as it is (a placeholder's "?" would be expanded
-// in it, another item would be replaced in it) is not read through vx_item.
+// in it, another item would be replaced in it, a zero would end the
+// statement's text) is not read through vx_item.
 bool ItemTextReadable(const std::string& text) {
-  return text.find('?') == std::string::npos && text.find(kItem) == std::string::npos;
+  return text.find('?') == std::string::npos && text.find(kItem) == std::string::npos &&
+         text.find('\0') == std::string::npos;
 }
 
 const std::optional<std::vector<std::string>>& ClassRow(int classId) {
@@ -254,7 +281,7 @@ Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
   if (params.empty() && ActiveCache()) {
     if (const auto& single = ReadingOf(sql).single) {
       std::vector<Value> bound;
-      tree::ExpandContextPlaceholders(sql, bound);
+      ExpandRuleText(sql, bound);
       bool none = false;
       if (bound.size() == 1) {
         if (const auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
@@ -357,7 +384,7 @@ std::optional<std::vector<Value>> RecordRow(const std::string& recordQuery, cons
   if (params.empty() && ActiveCache()) {
     if (const auto& single = ReadingOf(recordQuery).single) {
       std::vector<Value> bound;
-      tree::ExpandContextPlaceholders(recordQuery, bound);
+      ExpandRuleText(recordQuery, bound);
       bool none = false;
       if (bound.size() == 1) {
         if (auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
@@ -389,7 +416,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     Value last;
     for (const ItemAt& item : *items) {
       last = ReadRecordParameter(item.parametrId, item.classId, record);
-      own.push_back(Trim(last.ToText()));
+      own.push_back(last.kind() == Value::Kind::Integer ? std::to_string(last.ToInt64()) : Trim(last.ToText()));
     }
     bool readable = true;
     for (const std::string& t : own) readable = readable && ItemTextReadable(t);
@@ -408,7 +435,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     last = ReadRecordParameter(parametrId, classId, record);
     text.replace(g, kItemLength, vx::db::QuoteText(Trim(last.ToText())));
   }
-  const auto row = SourceRow(text, params);
+  const auto row = SourceRow(text, params, {}, false);
   if (row && !row->empty() && NumericValue((*row)[0])) return AbsoluteValue((*row)[0]);
   return last;
 }
@@ -440,8 +467,9 @@ void NotNull(const Value& v, int code) {
 }  // namespace
 
 bool ReadsAsNumber(const std::string& text) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
+  const auto b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const std::string_view t = std::string_view(text).substr(b, text.find_last_not_of(" \t") - b + 1);
   std::size_t i = 0;
   if (t[i] == '+' || t[i] == '-') ++i;
   bool digits = false;
@@ -499,28 +527,38 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
   }
   if (!p->second || !p->second->packed) return std::nullopt;
   const std::uint64_t key = BlobKey(classId, recordCode);
-  auto b = cache.blobs.find(key);
-  if (b == cache.blobs.end()) {
-    const model::Image* blob = nullptr;
-    const auto& cls = ClassRow(classId);
-    if (cls) {
-      bool none = false;
-      if (const auto whole = RecordValue((*cls)[0], (*cls)[1], Value(recordCode), "ДАННЫЕ", &none)) {
-        if (whole->kind() == Value::Kind::Binary) blob = &cache.keptImages.emplace_back(whole->AsBytes());
-      } else if (!none) {
-        const auto row =
-            FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
-        if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary)
-          blob = &cache.keptImages.emplace_back((*row)[0].AsBytes());
+  const model::Image* image = nullptr;
+  if (cache.lastBlob && cache.lastBlobKey == key) {
+    image = cache.lastBlob;
+  } else {
+    auto b = cache.blobs.find(key);
+    if (b == cache.blobs.end()) {
+      const model::Image* blob = nullptr;
+      const auto& cls = ClassRow(classId);
+      if (cls) {
+        bool none = false;
+        if (const auto whole = RecordValue((*cls)[0], (*cls)[1], Value(recordCode), "ДАННЫЕ", &none)) {
+          if (whole->kind() == Value::Kind::Binary) blob = &cache.keptImages.emplace_back(whole->AsBytes());
+        } else if (!none) {
+          const auto row =
+              FirstRow("SELECT ДАННЫЕ FROM " + (*cls)[0] + " WHERE " + (*cls)[1] + "=?", {Value(recordCode)});
+          if (row && !row->empty() && (*row)[0].kind() == Value::Kind::Binary)
+            blob = &cache.keptImages.emplace_back((*row)[0].AsBytes());
+        }
       }
+      b = cache.blobs.emplace(key, blob).first;
     }
-    b = cache.blobs.emplace(key, blob).first;
+    image = b->second;
+    if (image) {
+      cache.lastBlobKey = key;
+      cache.lastBlob = image;
+    }
   }
-  if (!b->second) return std::nullopt;
+  if (!image) return std::nullopt;
   const ParameterPlace& meta = *p->second;
-  std::optional<Value> v = model::ReadParametrValue(*b->second, meta.offset, meta.type, meta.size);
+  std::optional<Value> v = model::ReadParametrValue(*image, meta.offset, meta.type, meta.size);
   if (!v)
-    vx::db::Raise(9, "образ записи " + std::to_string(recordCode) + " (" + std::to_string(b->second->size()) +
+    vx::db::Raise(9, "образ записи " + std::to_string(recordCode) + " (" + std::to_string(image->size()) +
                          " байт) не содержит параметра " + std::to_string(parametrId));
   return v;
 }
@@ -650,6 +688,7 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
       for (const auto& [cls, key] : classes)
         codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
       std::vector<std::pair<std::uint64_t, const model::Image*>> found;
+      std::vector<Value> codes(static_cast<std::size_t>(blobColumn));
       bool read = false;
       try {
         read = core::Shared().LocalBase.ForEachRow(sql, {Value(panelCode)}, [&](const vx::db::RowReader& row) {
@@ -657,8 +696,10 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
           passes.push_back(row[0]);
           Value blob = row[blobColumn];
           const model::Image* image = nullptr;
+          // Each key column read once a row (classes may share one).
+          for (int column = 1; column < blobColumn; ++column) codes[static_cast<std::size_t>(column)] = row[column];
           for (std::size_t k = 0; k < classes.size(); ++k) {
-            const Value code = row[codeColumn[k]];
+            const Value& code = codes[static_cast<std::size_t>(codeColumn[k])];
             if (code.kind() != Value::Kind::Integer) continue;
             const std::int64_t c = code.ToInt64();
             if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max()) continue;
@@ -690,7 +731,7 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
 
 Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::int32_t recordCode) {
   if (ReadCache* cache = ActiveCache())
-    if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return *v;
+    if (auto v = CachedParameter(*cache, parametrId, classId, recordCode)) return std::move(*v);
   RecordSelection guard(classId, recordCode);
   return forms::ReadParametrValue(parametrId, classId, recordCode);
 }
@@ -717,16 +758,21 @@ std::optional<std::int32_t> RowNumber(const Value& n, bool& bad) {
 // Runs one statement whose first column is the row value and reads, for
 // each of `columns`, the values of every row value (RowColumn). Nothing
 // when the query fails, has not `width` columns (0: fewer than two) or a
-// row value is not a whole number.
+// row value is not a whole number. `expected`: the rows expected (room is
+// made for them at once).
 std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, const std::vector<int>& columns,
-                                                     int width) {
+                                                     std::size_t expected, int width) {
   std::vector<Value> params;
-  const std::string sql = tree::ExpandContextPlaceholders(text, params);
+  const std::string sql = ExpandRuleText(text, params);
   // The rows' values, the row value first, then ordered by it; read as the
   // rows are stepped, only the columns asked for.
   std::vector<std::pair<std::int32_t, std::size_t>> order;
   std::vector<Value> values;
   const std::size_t per = columns.size();
+  // Room for the rows expected (the part's passes), rather than growing
+  // row by row.
+  order.reserve(expected);
+  values.reserve(expected * per);
   const auto wrongWidth = [&](int count) { return width == 0 ? count < 2 : count != width; };
   bool bad = false;
   try {
@@ -788,7 +834,7 @@ struct RowQuerySource {
 // lists side by side; when that statement fails, each is read on its own.
 // The answer of a source is nothing when its text does not take the
 // narrowing, its query fails or a row value is not a whole number.
-std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts,
+std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts, std::size_t expected,
                                            const std::vector<std::string>& keys, const std::string& iteration) {
   std::vector<RowColumnPtr> out(texts.size());
   BuildMetadata& metadata = MetadataOfBuild();
@@ -802,7 +848,7 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
       metadata.unbatchable.insert(keys[i]);
   }
   const auto alone = [&](std::size_t i, const RowQuerySource& s) {
-    const auto read = ReadColumns("SELECT " + iteration + "," + s.text->substr(s.shape.list), {1}, 0);
+    const auto read = ReadColumns("SELECT " + iteration + "," + s.text->substr(s.shape.list), {1}, expected, 0);
     if (read)
       out[i] = read->front();
     else
@@ -830,7 +876,7 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
       width += s.shape.columns;
     }
     sql += readable[a].second.Tail();
-    const auto read = ReadColumns(sql, firsts, width);
+    const auto read = ReadColumns(sql, firsts, expected, width);
     for (std::size_t k = 0; k < group.size(); ++k) {
       const auto& [i, s] = readable[group[k]];
       if (read)
@@ -844,11 +890,12 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
 
 // ReadEveryRowOnce, each answer kept for the build (a record query serves
 // every source of its records).
-std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, const std::string& iteration) {
+std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, std::size_t expected,
+                                       const std::string& iteration) {
   std::vector<std::string> keys(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = iteration + '\x1f' + *texts[i];
   ReadCache* cache = ActiveCache();
-  if (!cache) return ReadEveryRowOnce(texts, keys, iteration);
+  if (!cache) return ReadEveryRowOnce(texts, expected, keys, iteration);
   std::vector<RowColumnPtr> out(texts.size());
   std::vector<bool> found(texts.size(), false);
   std::vector<const std::string*> unread;
@@ -866,7 +913,7 @@ std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& te
       at.push_back(i);
     }
   }
-  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, unreadKeys, iteration);
+  const std::vector<RowColumnPtr> read = ReadEveryRowOnce(unread, expected, unreadKeys, iteration);
   for (std::size_t k = 0; k < read.size(); ++k) {
     out[at[k]] = read[k];
     found[at[k]] = true;
@@ -888,22 +935,29 @@ struct ItemRow {
 }  // namespace
 
 const Value* RowValues::Find(std::int32_t n) const {
+  if (next_ < values_.size() && values_[next_].first == n) return &values_[next_++].second;
   const auto at = std::lower_bound(values_.begin(), values_.end(), n,
                                    [](const std::pair<std::int32_t, Value>& p, std::int32_t v) { return p.first < v; });
-  return at == values_.end() || at->first != n ? nullptr : &at->second;
+  if (at == values_.end() || at->first != n) return nullptr;
+  next_ = static_cast<std::size_t>(at - values_.begin()) + 1;
+  return &at->second;
 }
 
-void RowValues::Add(std::int32_t n, Value v) {
+template <typename V>
+void RowValues::Put(std::int32_t n, V&& v) {
   if (!values_.empty() && values_.back().first >= n) {
     const auto at =
         std::lower_bound(values_.begin(), values_.end(), n,
                          [](const std::pair<std::int32_t, Value>& p, std::int32_t x) { return p.first < x; });
     if (at != values_.end() && at->first == n) return;
-    values_.insert(at, {n, std::move(v)});
+    values_.insert(at, {n, std::forward<V>(v)});
     return;
   }
-  values_.emplace_back(n, std::move(v));
+  values_.emplace_back(n, std::forward<V>(v));
 }
+
+void RowValues::Add(std::int32_t n, Value&& v) { Put(n, std::move(v)); }
+void RowValues::Add(std::int32_t n, const Value& v) { Put(n, v); }
 
 std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>& sources, const std::string& iteration,
                                            const std::vector<std::int32_t>& rows, std::int32_t panelCode) {
@@ -931,17 +985,18 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       withItems.push_back(i);
     }
   }
-  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, iteration);
+  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, rows.size(), iteration);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (plainOf[i] == SIZE_MAX || ClassifySource(*sources[i]) != SourceKind::Query) continue;
     const RowColumnPtr& column = read[plainOf[i]];
     if (!column) continue;
+    std::size_t next = 0;
     for (std::int32_t n : rows) {
-      const std::optional<Value>* found = column->Find(n);
-      if (!found)
+      const std::optional<Value>* found = column->Find(n, next);
+      if (!found || (*found && (*found)->IsNull()))
         out[i].Add(n, Value(0));
       else if (*found)
-        out[i].Add(n, (*found)->IsNull() ? Value(0) : **found);
+        out[i].Add(n, **found);
     }
   }
   if (withItems.empty()) return out;
@@ -974,8 +1029,9 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         Trim(source.substr(shape.list, shape.first - shape.list)) == source.substr(items[0].at, kItemLength);
     std::vector<ItemRow> itemRows;
     itemRows.reserve(rows.size());
+    std::size_t next = 0;
     for (std::int32_t n : rows) {
-      const std::optional<Value>* found = records->Find(n);
+      const std::optional<Value>* found = records->Find(n, next);
       if (!found) {
         out[i].Add(n, Value(0));
         continue;
@@ -998,10 +1054,17 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
           readable = ItemTextReadable(row.texts.back());
         } else {
           row.texts.reserve(items.size());
+          const std::int32_t record = (**found).ToLong();
           for (const ItemAt& item : items) {
-            row.last = ReadRecordParameter(item.parametrId, item.classId, (**found).ToLong());
-            row.texts.push_back(Trim(row.last.ToText()));
-            readable = readable && ItemTextReadable(row.texts.back());
+            row.last = ReadRecordParameter(item.parametrId, item.classId, record);
+            // A whole number's text has no spaces to trim and nothing that
+            // keeps it from vx_item.
+            if (row.last.kind() == Value::Kind::Integer) {
+              row.texts.push_back(std::to_string(row.last.ToInt64()));
+            } else {
+              row.texts.push_back(Trim(row.last.ToText()));
+              readable = readable && ItemTextReadable(row.texts.back());
+            }
           }
         }
       } catch (const std::exception&) {
@@ -1061,7 +1124,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         }
       }
       ActiveItemTexts active(texts);
-      return ReadColumns(sql, firsts, width);
+      return ReadColumns(sql, firsts, rows.size(), width);
     };
     std::optional<std::vector<RowColumnPtr>> read = run(group);
     for (std::size_t k = 0; k < group.size(); ++k) {
@@ -1075,8 +1138,9 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       }
       if (!values) continue;
       const Job& job = jobs[group[k]];
+      std::size_t next = 0;
       for (const ItemRow& row : job.rows) {
-        const std::optional<Value>* found = values->Find(row.n);
+        const std::optional<Value>* found = values->Find(row.n, next);
         if (!found)
           out[job.source].Add(row.n, row.last);
         else if (*found)

@@ -92,15 +92,20 @@ int ConversionCode(const std::string& conversion);
 // value.
 class RowValues {
  public:
-  // The value of row value n; nullptr when it was left out.
+  // The value of row value n; nullptr when it was left out. Quickest when
+  // the row values are asked for in ascending order.
   const vx::db::Value* Find(std::int32_t n) const;
   // Sets the value of row value n unless it has one.
-  void Add(std::int32_t n, vx::db::Value v);
+  void Add(std::int32_t n, vx::db::Value&& v);
+  void Add(std::int32_t n, const vx::db::Value& v);
   bool empty() const { return values_.empty(); }
   void Reserve(std::size_t n) { values_.reserve(n); }
 
  private:
   std::vector<std::pair<std::int32_t, vx::db::Value>> values_;  // ascending by row value
+  template <typename V>
+  void Put(std::int32_t n, V&& v);
+  mutable std::size_t next_ = 0;  // where Find looks first
 };
 
 // The values of sources for every row value n of an iterated part over

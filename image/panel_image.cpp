@@ -455,7 +455,8 @@ class Builder {
                           std::to_string(r + 15) + ") не помещается в образ из " + std::to_string(image_.size()) +
                           " байт",
                       kCreate);
-      const auto id = IdentifierBytes(identifier.ToText());
+      const auto id = identifier.kind() == Value::Kind::Text ? IdentifierBytes(std::get<std::string>(identifier.raw()))
+                                                             : IdentifierBytes(identifier.ToText());
       for (std::size_t i = 0; i < id.size(); ++i) image_[static_cast<std::size_t>(r) + i] = id[i];
       highest = n;
     }
@@ -570,8 +571,9 @@ std::array<std::uint8_t, 7> IdentifierBytes(const std::string& identifier) {
   // An identifier of ASCII characters (as identifiers are) is read by its
   // bytes, each a character.
   if (std::all_of(identifier.begin(), identifier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    const std::string text =
-        identifier.size() < 16 && ReadsAsNumber(identifier) ? library::MakePinPseudoKey(identifier) : identifier;
+    std::string pin;  // a PIN's pseudo key; the identifier itself is read as it is
+    if (identifier.size() < 16 && ReadsAsNumber(identifier)) pin = library::MakePinPseudoKey(identifier);
+    const std::string& text = pin.empty() ? identifier : pin;
     // A pair that is not hex gives 0, as ParseHexByte reads it.
     const auto hex = [](char c) {
       if (c >= '0' && c <= '9') return c - '0';

@@ -1,6 +1,7 @@
 #include "library/conversions.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/db/ole_date.h"
@@ -37,6 +38,19 @@ std::uint8_t SetByteBit(std::uint8_t value, std::uint8_t bit, bool state) {
 }
 
 std::string MakePinPseudoKey(const std::string& pin) {
+  // A PIN of ASCII characters (as PINs are) is laid out by its bytes, each
+  // a character.
+  if (std::all_of(pin.begin(), pin.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const std::size_t n = pin.size();
+    std::string out = "PW";
+    out.reserve(n + 8 > 16 ? n + 8 : 16);
+    for (std::size_t j = 0; j <= n / 2; ++j) {
+      out += 2 * j + 1 < n ? pin[2 * j + 1] : 'F';
+      if (2 * j < n) out += pin[2 * j];
+    }
+    while (out.size() < 12) out += 'F';
+    return out + "0102";
+  }
   const QString p = QString::fromStdString(pin);
   const qsizetype n = p.size();
   QString body;

@@ -137,19 +137,12 @@ std::string WithRecordContextColumns(const std::string& levelSql, int level) {
   return sql;
 }
 
-namespace {
-
-// The walker of both expansions: with `bound`, placeholders after "="
-// outside quotes and brackets become markers.
-std::string ExpandPlaceholders(const std::string& text, std::vector<vx::db::Value>* bound) {
-  if (text.find('?') == std::string::npos) return text;
-  const model::SelectionArray& selection = core::Shared().CurrentSelection;
-  std::string out;
-  out.reserve(text.size() + 8);
-  char quote = '\0';  // the quote or bracket the walker is inside
-  size_t copied = 0;  // text[copied, i) is still to be copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+ContextPlaceholders::ContextPlaceholders(std::string text) : text_(std::move(text)) {
+  if (text_.find('?') == std::string::npos) return;
+  char quote = '\0';      // the quote or bracket the walker is inside
+  std::size_t after = 0;  // the end of the last placeholder's text
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    const char c = text_[i];
     if (quote != '\0') {
       if (c == quote) quote = '\0';
     } else if (c == '\'' || c == '"') {
@@ -157,25 +150,57 @@ std::string ExpandPlaceholders(const std::string& text, std::vector<vx::db::Valu
     } else if (c == '[') {
       quote = ']';
     }
-    if (c != '?' || i + 4 >= text.size()) continue;
-    const std::string_view digits(text.data() + i + 1, 4);
+    if (c != '?' || i + 4 >= text_.size()) continue;
+    const std::string_view digits(text_.data() + i + 1, 4);
     if (!AllDigits(digits)) continue;
-    const int cls = (digits[0] - '0') * 10 + (digits[1] - '0');
-    const int slot = (digits[2] - '0') * 10 + (digits[3] - '0');
-    if (!selection.Contains(slot, cls)) continue;
-    out.append(text, copied, i - copied);
-    const size_t before = out.find_last_not_of(' ');
-    if (bound && quote == '\0' && before != std::string::npos && out[before] == '=') {
-      out += '?';
-      bound->emplace_back(selection(slot, cls));
-    } else {
-      out += std::to_string(selection(slot, cls));
+    // Compared by "=": the last character written before it, spaces left
+    // out, is "=" (a placeholder's own text, expanded or not, ends in a
+    // digit or "?").
+    bool compared = false;
+    if (quote == '\0') {
+      std::size_t before = i;
+      while (before > after && text_[before - 1] == ' ') --before;
+      compared = before > after && text_[before - 1] == '=';
     }
-    i += 4;
-    copied = i + 1;
+    marks_.push_back(
+        {i, (digits[0] - '0') * 10 + (digits[1] - '0'), (digits[2] - '0') * 10 + (digits[3] - '0'), compared});
+    after = i + 5;
   }
-  out.append(text, copied, std::string::npos);
+}
+
+std::string ContextPlaceholders::Expand(std::vector<vx::db::Value>* bound) const {
+  if (marks_.empty()) return text_;
+  const model::SelectionArray& selection = core::Shared().CurrentSelection;
+  std::string out;
+  out.reserve(text_.size() + 8 * marks_.size());
+  std::size_t copied = 0;
+  for (const Mark& m : marks_) {
+    if (!selection.Contains(m.slot, m.cls)) continue;  // left as it is
+    out.append(text_, copied, m.at - copied);
+    if (bound && m.compared) {
+      out += '?';
+      bound->emplace_back(selection(m.slot, m.cls));
+    } else {
+      out += std::to_string(selection(m.slot, m.cls));
+    }
+    copied = m.at + 5;
+  }
+  out.append(text_, copied, std::string::npos);
   return out;
+}
+
+std::string ContextPlaceholders::Expand(std::vector<vx::db::Value>& bound) const { return Expand(&bound); }
+
+std::string ContextPlaceholders::Expand() const { return Expand(nullptr); }
+
+namespace {
+
+// Both expansions: with `bound`, placeholders after "=" outside quotes and
+// brackets become markers.
+std::string ExpandPlaceholders(const std::string& text, std::vector<vx::db::Value>* bound) {
+  if (text.find('?') == std::string::npos) return text;
+  const ContextPlaceholders placeholders(text);
+  return bound ? placeholders.Expand(*bound) : placeholders.Expand();
 }
 
 }  // namespace

@@ -151,6 +151,29 @@ std::string ExpandContextPlaceholders(const std::string& text);
 // only in the selection's codes is then one statement, prepared once.
 std::string ExpandContextPlaceholders(const std::string& text, std::vector<vx::db::Value>& bound);
 
+// A text's placeholders found once, for a text expanded again and again
+// (the image rules): Expand gives what ExpandContextPlaceholders(text,
+// bound) gives for the selection of the moment, without walking the text
+// again.
+class ContextPlaceholders {
+ public:
+  explicit ContextPlaceholders(std::string text);
+  const std::string& Text() const { return text_; }
+  bool Empty() const { return marks_.empty(); }
+  std::string Expand(std::vector<vx::db::Value>& bound) const;
+  std::string Expand() const;  // every placeholder written as a number
+
+ private:
+  struct Mark {
+    std::size_t at;  // of its "?"
+    int cls, slot;
+    bool compared;  // after "=" outside quotes and brackets
+  };
+  std::string Expand(std::vector<vx::db::Value>* bound) const;
+  std::string text_;
+  std::vector<Mark> marks_;
+};
+
 // ---------------------------------------------------------------- builder
 
 // Fills CurrentTree from the tree query: with recordId 0 the whole subtree

@@ -180,6 +180,8 @@ TEST_F(LanguageTest, PlaceholdersComparedByEqualsOutsideQuotesAreBoundTheRestWri
       {"WHERE [a=?0200]=?0700", "WHERE [a=7]=?", {123}},
       {"SELECT ?0200 FROM T WHERE A IN (?0700)", "SELECT 7 FROM T WHERE A IN (123)", {}},
       {"WHERE A=?0103", "WHERE A=?0103", {}},  // no such slot: left for the layer to refuse
+      {"WHERE A=?0103 ?0200", "WHERE A=?0103 7", {}},
+      {"WHERE A= ?0200 ?0700", "WHERE A= ? 123", {7}},
       {"без знаков", "без знаков", {}},
   };
   for (const Case& c : cases) {
@@ -189,6 +191,23 @@ TEST_F(LanguageTest, PlaceholdersComparedByEqualsOutsideQuotesAreBoundTheRestWri
     for (const db::Value& v : bound) values.push_back(v.ToInt64());
     EXPECT_EQ(values, c.bound) << c.text;
   }
+  selection(0, 2) = 0;
+  selection(0, 7) = 0;
+}
+
+TEST_F(LanguageTest, PlaceholdersFoundOnceExpandForTheSelectionOfTheMoment) {
+  auto& selection = core::Shared().CurrentSelection;
+  const ContextPlaceholders text("SELECT ?0200 FROM T WHERE 'a=?0700'=B AND A=?0700 AND C IN (?0103)");
+  for (const int code : {7, 8}) {
+    selection(0, 2) = code;
+    selection(0, 7) = code * 10;
+    std::vector<db::Value> bound;
+    std::vector<db::Value> expected;
+    EXPECT_EQ(text.Expand(bound), ExpandContextPlaceholders(text.Text(), expected));
+    EXPECT_EQ(bound, expected);
+    EXPECT_EQ(text.Expand(), ExpandContextPlaceholders(text.Text()));
+  }
+  EXPECT_TRUE(ContextPlaceholders("без знаков ?01").Empty());
   selection(0, 2) = 0;
   selection(0, 7) = 0;
 }
