@@ -54,11 +54,14 @@ std::string ErrorOf(PGconn* conn, const Result& r) {
 // now's whole second less 60 s, a range the index tmac_stale reads
 // directly. The stale rows are sorted by identifier after they are read
 // ("ID + 0"): walking the identifiers in order instead would pass every
-// fresh reservation on the way.
+// fresh reservation on the way. The pool's range is tested as "ID + 0" for
+// the same reason: written plainly it lets the planner read the stale rows
+// through the primary key instead, which passes every row of the table
+// (a choice it makes whenever its statistics see only fresh reservations).
 constexpr char kAllocate[] = R"sql(
 WITH reuse AS (
   SELECT ID FROM TMAC
-   WHERE Status = 0 AND ID BETWEEN 1 AND 16777215
+   WHERE Status = 0 AND ID + 0 BETWEEN 1 AND 16777215
      AND DateTime < date_trunc('second', now()) - interval '60 seconds'
    ORDER BY ID + 0
    LIMIT 1

@@ -91,6 +91,39 @@ TEST_F(CentralPool, TheScriptRunAgainGivesAnEarlierServerTheIndexOfStaleReservat
   EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC"), 1);
 }
 
+// With only fresh reservations in the table, before the server has gathered
+// statistics of it and after, the search for a stale one reads none of
+// them: the planner is given no way to walk the table by identifier.
+TEST_F(CentralPool, TheSearchForAStaleReservationPassesNoFreshOne) {
+  ASSERT_TRUE(conn.Allocate(1, "u", "w").ok);  // the session holds the statement
+  pool->Exec(
+      "INSERT INTO TMAC (TypeDevice, UserID, WorkStation, Status) SELECT 1, 'u', 'w', 2 FROM generate_series(1, 8);"
+      "INSERT INTO TMAC (TypeDevice, UserID, DateTime, WorkStation) SELECT 1, 'u', now() - (2000 - i) * interval "
+      "'1 millisecond', 'w' FROM generate_series(1, 2000) AS i");
+  PGconn* h = conn.Handle();
+  auto run = [h](const char* sql) {
+    PGresult* r = PQexec(h, sql);
+    std::string text;
+    for (int i = 0; i < PQntuples(r); ++i) text += PQgetvalue(r, i, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok ? text : std::string("failed");
+  };
+  for (const char* statistics : {"", "ANALYZE TMAC"}) {
+    SCOPED_TRACE(*statistics ? "after ANALYZE" : "no statistics yet");
+    if (*statistics) pool->Exec(statistics);
+    ASSERT_EQ(run("BEGIN"), "");
+    const std::string plan = run("EXPLAIN (ANALYZE, FORMAT JSON) EXECUTE torvel_allocate(1, 'u', 'w')");
+    run("ROLLBACK");
+    ASSERT_NE(plan, "failed");
+    int removed = 0;
+    const std::string key = "\"Rows Removed by Filter\": ";
+    for (auto at = plan.find(key); at != std::string::npos; at = plan.find(key, at + 1))
+      removed += std::stoi(plan.substr(at + key.size()));
+    EXPECT_LT(removed, 10) << plan;
+  }
+}
+
 TEST_F(CentralPool, ThePoolsEndStopsAllocation) {
   pool->Exec("SELECT setval(pg_get_serial_sequence('tmac', 'id'), 16777214)");
   Allocation a = conn.Allocate(1, "u", "w");
