@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -84,8 +85,11 @@ struct ReadCache {
   std::unordered_map<std::string, RowColumnPtr> everyRow;                   // by row column and text
   std::unordered_map<std::string, std::optional<std::vector<Value>>> rows;  // first row of a query and its values
   // Records' packed parameters by class and code (BlobKey); nullptr for a
-  // record without them. They point into the row sets kept here.
-  std::unordered_map<std::uint64_t, const model::Image*> blobs;
+  // record without them. They point into the row sets kept here. Their
+  // entries live as long as the build: taken from one pool, given back at
+  // once with it (rather than one allocation for each record).
+  std::pmr::monotonic_buffer_resource blobPool{16 * 1024};
+  std::pmr::unordered_map<std::uint64_t, const model::Image*> blobs{&blobPool};
   // The record last found there (a query's items read one record's
   // parameters one after another).
   std::uint64_t lastBlobKey = 0;
@@ -688,7 +692,7 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
       for (const auto& [cls, key] : classes)
         codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
       std::vector<std::pair<std::uint64_t, const model::Image*>> found;
-      std::vector<Value> codes(static_cast<std::size_t>(blobColumn));
+      std::vector<std::optional<std::int64_t>> codes(static_cast<std::size_t>(blobColumn));
       bool read = false;
       try {
         read = core::Shared().LocalBase.ForEachRow(sql, {Value(panelCode)}, [&](const vx::db::RowReader& row) {
@@ -697,11 +701,12 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
           Value blob = row[blobColumn];
           const model::Image* image = nullptr;
           // Each key column read once a row (classes may share one).
-          for (int column = 1; column < blobColumn; ++column) codes[static_cast<std::size_t>(column)] = row[column];
+          for (int column = 1; column < blobColumn; ++column)
+            codes[static_cast<std::size_t>(column)] = row.Integer(column);
           for (std::size_t k = 0; k < classes.size(); ++k) {
-            const Value& code = codes[static_cast<std::size_t>(codeColumn[k])];
-            if (code.kind() != Value::Kind::Integer) continue;
-            const std::int64_t c = code.ToInt64();
+            const std::optional<std::int64_t>& code = codes[static_cast<std::size_t>(codeColumn[k])];
+            if (!code) continue;
+            const std::int64_t c = *code;
             if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max()) continue;
             // `blob` is this reading's own value: its bytes move to the build's images.
             if (!image && blob.kind() == Value::Kind::Binary)
@@ -741,13 +746,13 @@ namespace {
 // The row value of a row read for every row of an iterated part: a whole
 // number; nothing for Null ("= n" holds for no Null), `bad` set for any
 // other value (the reading is then given up).
-std::optional<std::int32_t> RowNumber(const Value& n, bool& bad) {
-  if (n.IsNull()) return std::nullopt;
-  if (n.kind() != Value::Kind::Integer) {
-    bad = true;
+std::optional<std::int32_t> RowNumber(const vx::db::RowReader& row, bool& bad) {
+  const std::optional<std::int64_t> n = row.Integer(0);
+  if (!n) {
+    if (!row.IsNull(0)) bad = true;
     return std::nullopt;
   }
-  const std::int64_t v = n.ToInt64();
+  const std::int64_t v = *n;
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
     bad = true;
     return std::nullopt;
@@ -778,7 +783,7 @@ std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, co
   try {
     const int count = core::Shared().LocalBase.ForEachRow(sql, params, [&](const vx::db::RowReader& row) {
       if (wrongWidth(row.Count())) return false;
-      const auto n = RowNumber(row[0], bad);
+      const auto n = RowNumber(row, bad);
       if (bad) return false;
       if (n) {
         order.emplace_back(*n, values.size());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,10 @@ class RowReader {
  public:
   int Count() const { return count_; }
   Value operator[](int column) const;  // raises 3265 for a column the row lacks
+  // The column's whole number, read without making its Value: nothing when
+  // it holds anything else (Null, text, a date column's number…).
+  std::optional<std::int64_t> Integer(int column) const;
+  bool IsNull(int column) const;
 
  private:
   friend class Database;

@@ -281,6 +281,18 @@ Value RowReader::operator[](int column) const {
   return ColumnValue(stmt_, column, isDate_[static_cast<std::size_t>(column)]);
 }
 
+std::optional<std::int64_t> RowReader::Integer(int column) const {
+  if (column < 0 || column >= count_) Raise(err::ItemNotFound, std::to_string(column));
+  if (isDate_[static_cast<std::size_t>(column)] || sqlite3_column_type(stmt_, column) != SQLITE_INTEGER)
+    return std::nullopt;
+  return sqlite3_column_int64(stmt_, column);
+}
+
+bool RowReader::IsNull(int column) const {
+  if (column < 0 || column >= count_) Raise(err::ItemNotFound, std::to_string(column));
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 int Database::ForEachRow(std::string_view sql, const std::vector<Value>& params,
                          const std::function<bool(const RowReader&)>& row) {
   Connection& c = Conn();
