@@ -94,6 +94,9 @@ struct ReadCache {
   // parameters one after another).
   std::uint64_t lastBlobKey = 0;
   const model::Image* lastBlob = nullptr;
+  // The parameter last found in the metadata, and its place there.
+  std::int32_t lastPlaceId = 0;
+  const std::optional<ParameterPlace>* lastPlace = nullptr;
   std::vector<Recordset> keptRows;
   std::deque<model::Image> keptImages;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
@@ -506,11 +509,8 @@ SourceKind ClassifySource(const std::string& source) {
 
 namespace {
 
-// A packed parameter of a record from what the build has read already;
-// nothing when it needs the full reading (a column of its own, a record
-// without packed parameters, whose value is the default).
-std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, std::int32_t classId,
-                                     std::int32_t recordCode) {
+// The place of a parameter's field, read once (into the build's metadata).
+const std::optional<ParameterPlace>& PlaceOf(ReadCache& cache, std::int32_t parametrId) {
   auto& places = cache.metadata.parameters;
   auto p = places.find(parametrId);
   if (p == places.end()) {
@@ -529,7 +529,25 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
     }
     p = places.emplace(parametrId, meta).first;
   }
-  if (!p->second || !p->second->packed) return std::nullopt;
+  return p->second;
+}
+
+// A packed parameter of a record from what the build has read already;
+// nothing when it needs the full reading (a column of its own, a record
+// without packed parameters, whose value is the default).
+std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, std::int32_t classId,
+                                     std::int32_t recordCode) {
+  // The parameter last asked for first: a source's items are asked for
+  // record after record.
+  const std::optional<ParameterPlace>* place = nullptr;
+  if (cache.lastPlace && cache.lastPlaceId == parametrId) {
+    place = cache.lastPlace;
+  } else {
+    place = &PlaceOf(cache, parametrId);
+    cache.lastPlaceId = parametrId;
+    cache.lastPlace = place;
+  }
+  if (!*place || !(*place)->packed) return std::nullopt;
   const std::uint64_t key = BlobKey(classId, recordCode);
   const model::Image* image = nullptr;
   if (cache.lastBlob && cache.lastBlobKey == key) {
@@ -559,7 +577,7 @@ std::optional<Value> CachedParameter(ReadCache& cache, std::int32_t parametrId, 
     }
   }
   if (!image) return std::nullopt;
-  const ParameterPlace& meta = *p->second;
+  const ParameterPlace& meta = **place;
   std::optional<Value> v = model::ReadParametrValue(*image, meta.offset, meta.type, meta.size);
   if (!v)
     vx::db::Raise(9, "образ записи " + std::to_string(recordCode) + " (" + std::to_string(image->size()) +
@@ -692,6 +710,9 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
       for (const auto& [cls, key] : classes)
         codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
       std::vector<std::pair<std::uint64_t, const model::Image*>> found;
+      // Room for the rows of most panels at once, rather than growing row by row.
+      passes.reserve(256);
+      found.reserve(256);
       std::vector<std::optional<std::int64_t>> codes(static_cast<std::size_t>(blobColumn));
       bool read = false;
       try {
@@ -816,7 +837,10 @@ std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, co
       Value& first = values[order[i].second + c];
       bool agreed = true;
       for (std::size_t j = i + 1; j < end && agreed; ++j) agreed = values[order[j].second + c] == first;
-      out[c]->values.push_back(agreed ? std::optional<Value>(std::move(first)) : std::nullopt);
+      if (agreed)
+        out[c]->values.emplace_back(std::move(first));
+      else
+        out[c]->values.emplace_back();
     }
     i = end;
   }
@@ -1120,10 +1144,16 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         width += job.shape.columns;
       }
       sql += tail;
+      texts.reserve(rows.size());
       for (std::size_t g : together) {
-        const Job& job = jobs[g];
-        for (const ItemRow& own : job.rows) {
+        Job& job = jobs[g];
+        for (ItemRow& own : job.rows) {
           std::vector<std::string>& row = texts[own.n];
+          // A job read alone is read for the last time: its texts move.
+          if (together.size() == 1 && row.empty()) {
+            row = std::move(own.texts);
+            continue;
+          }
           row.resize(count);
           std::copy(own.texts.begin(), own.texts.end(), row.begin() + static_cast<std::ptrdiff_t>(job.base));
         }
