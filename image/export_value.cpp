@@ -1,12 +1,10 @@
 #include "image/export_value.h"
 
-#include <sqlite3.h>
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <map>
@@ -21,14 +19,13 @@
 #include "core/context_services.h"
 #include "core/shared_state.h"
 #include "forms/parameter_values.h"
+#include "image/item_function.h"
 #include "image/source_text.h"
-#include "library/conversions.h"
 #include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
-#include "platform/text/cp1251.h"
 #include "tree/tree_engine.h"
 
 namespace vx::image {
@@ -40,13 +37,6 @@ namespace {
 
 constexpr char kItem[] = "GetParametr";
 constexpr std::size_t kItemLength = 17;  // "GetParametr" + 3 + 3 digits
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
 
 int ThreeDigits(const std::string& text, std::size_t at, const std::string& source) {
   if (at + 3 > text.size()) vx::db::Raise(vx::db::err::TypeMismatch, "элемент параметра в источнике: " + source);
@@ -169,69 +159,6 @@ std::optional<std::vector<Value>> SourceRow(const std::string& source, const std
   return FirstRow(sql, params, also);
 }
 
-// ---- vx_item: the parameter items of a source query, read as values
-//
-// A query with parameter items reads them as the SQL function
-// vx_item(k, n): item k of the record of row value n (0 outside an iterated
-// part), from a table the builder fills before it runs the query. The text
-// of the query then never carries a configuration value: one statement
-// serves every record, row and panel.
-
-using ItemTexts = std::unordered_map<std::int64_t, std::vector<std::string>>;  // by row value
-
-const ItemTexts*& ActiveItems() {
-  static const ItemTexts* items = nullptr;
-  return items;
-}
-
-void ItemFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  const ItemTexts* items = ActiveItems();
-  if (!items || argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_INTEGER ||
-      sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
-    sqlite3_result_null(context);
-    return;
-  }
-  const auto row = items->find(sqlite3_value_int64(argv[1]));
-  const sqlite3_int64 k = sqlite3_value_int64(argv[0]);
-  if (row == items->end() || k < 0 || static_cast<std::size_t>(k) >= row->second.size()) {
-    sqlite3_result_null(context);
-    return;
-  }
-  // The table outlives the query (its rows are all read before the table
-  // goes), so SQLite may keep the text without a copy; given as ending at
-  // its terminating zero (no text read through here holds another), so that
-  // a function reading it as text needs no terminated copy either.
-  const std::string& text = row->second[static_cast<std::size_t>(k)];
-  sqlite3_result_text(context, text.c_str(), -1, SQLITE_STATIC);
-}
-
-// vx_item on LocalBase, registered once for each connection.
-bool ItemFunctionReady() {
-  static std::weak_ptr<vx::db::Connection> registered;
-  const vx::db::Database& db = core::Shared().LocalBase;
-  const std::shared_ptr<vx::db::Connection> connection = db.Shared();
-  if (!connection) return false;
-  if (!registered.expired() && !registered.owner_before(connection) && !connection.owner_before(registered))
-    return true;
-  if (sqlite3_create_function_v2(db.Handle(), "vx_item", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &ItemFunction,
-                                 nullptr, nullptr, nullptr) != SQLITE_OK)
-    return false;
-  registered = connection;
-  return true;
-}
-
-// The items' table for the queries run while it lives.
-class ActiveItemTexts {
- public:
-  explicit ActiveItemTexts(const ItemTexts& items) : kept_(ActiveItems()) { ActiveItems() = &items; }
-  ~ActiveItemTexts() { ActiveItems() = kept_; }
-  ActiveItemTexts(const ActiveItemTexts&) = delete;
-  ActiveItemTexts& operator=(const ActiveItemTexts&) = delete;
-
- private:
-  const ItemTexts* kept_;
-};
-
 // A value's text as a query reads an item: trimmed. A text that the item's
 // literal would not carry as it is (a placeholder's "?" would be expanded
 // in it, another item would be replaced in it, a zero would end the
@@ -248,7 +175,8 @@ const std::optional<std::vector<std::string>>& ClassRow(int classId) {
     Recordset cls = core::Shared().LocalBase.OpenRecordset(
         "SELECT [Table], TableId, TableType FROM Class WHERE ClassID=?", {classId});
     if (cls.Eof()) return std::nullopt;
-    return std::vector<std::string>{Trim(cls[0].ToText()), Trim(cls[1].ToText()), Trim(cls[2].ToText())};
+    return std::vector<std::string>{TrimBlanks(cls[0].ToText()), TrimBlanks(cls[1].ToText()),
+                                    TrimBlanks(cls[2].ToText())};
   };
   if (!cache) return uncached = load();
   auto& classes = cache->metadata.classes;
@@ -282,22 +210,27 @@ const SourceReading& ReadingOf(const std::string& text) {
   return readings.emplace(text, std::move(r)).first->second;
 }
 
-Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
-  // A column of the row of a record that the selection names: from the
-  // record's row, read whole once a build.
+// The first row of a query: a column of the row of the record the
+// selection names comes from the record's row, read whole once a build.
+std::optional<std::vector<Value>> RecordRow(const std::string& recordQuery, const std::vector<Value>& params) {
   if (params.empty() && ActiveCache()) {
-    if (const auto& single = ReadingOf(sql).single) {
+    if (const auto& single = ReadingOf(recordQuery).single) {
       std::vector<Value> bound;
-      ExpandRuleText(sql, bound);
+      ExpandRuleText(recordQuery, bound);
       bool none = false;
       if (bound.size() == 1) {
-        if (const auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
-          return v->IsNull() ? Value(0) : *v;
-        if (none) return Value(0);
+        if (auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
+          return std::vector<Value>{std::move(*v)};
+        if (none) return std::nullopt;
       }
     }
   }
-  const auto row = SourceRow(sql, params);
+  return SourceRow(recordQuery, params);
+}
+
+// The first column of a query's first row, 0 for none or Null.
+Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
+  const auto row = RecordRow(sql, params);
   if (!row || row->empty() || (*row)[0].IsNull()) return Value(0);
   return (*row)[0];
 }
@@ -385,24 +318,6 @@ class RecordSelection {
   std::int32_t type_ = 0;
 };
 
-// The first row of a record query: a column of the row of the record the
-// selection names comes from the record's row, read whole once a build.
-std::optional<std::vector<Value>> RecordRow(const std::string& recordQuery, const std::vector<Value>& params) {
-  if (params.empty() && ActiveCache()) {
-    if (const auto& single = ReadingOf(recordQuery).single) {
-      std::vector<Value> bound;
-      ExpandRuleText(recordQuery, bound);
-      bool none = false;
-      if (bound.size() == 1) {
-        if (auto v = RecordValue(single->table, single->key, bound.front(), single->column, &none))
-          return std::vector<Value>{std::move(*v)};
-        if (none) return std::nullopt;
-      }
-    }
-  }
-  return SourceRow(recordQuery, params);
-}
-
 Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>& params) {
   const auto from = source.find("FROM");
   if (from == std::string::npos) vx::db::Raise(vx::db::err::SyntaxError, source);
@@ -423,7 +338,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     Value last;
     for (const ItemAt& item : *items) {
       last = ReadRecordParameter(item.parametrId, item.classId, record);
-      own.push_back(last.kind() == Value::Kind::Integer ? std::to_string(last.ToInt64()) : Trim(last.ToText()));
+      own.push_back(last.kind() == Value::Kind::Integer ? std::to_string(last.ToInt64()) : TrimBlanks(last.ToText()));
     }
     bool readable = true;
     for (const std::string& t : own) readable = readable && ItemTextReadable(t);
@@ -440,7 +355,7 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     const int parametrId = ThreeDigits(text, g + 11, source);
     const int classId = ThreeDigits(text, g + 14, source);
     last = ReadRecordParameter(parametrId, classId, record);
-    text.replace(g, kItemLength, vx::db::QuoteText(Trim(last.ToText())));
+    text.replace(g, kItemLength, vx::db::QuoteText(TrimBlanks(last.ToText())));
   }
   const auto row = SourceRow(text, params, {}, false);
   if (row && !row->empty() && NumericValue((*row)[0])) return AbsoluteValue((*row)[0]);
@@ -453,22 +368,6 @@ Value EvaluateParameterItem(const std::string& source) {
   const model::SelectionArray& sel = core::Shared().CurrentSelection;
   const std::int32_t record = sel.Contains(model::sel::Code, classId) ? sel(model::sel::Code, classId) : 0;
   return ReadRecordParameter(parametrId, classId, record);
-}
-
-void NeedRoom(const Image& image, std::int64_t position, std::int64_t count) {
-  if (position < 0 || position + count > static_cast<std::int64_t>(image.size()))
-    vx::db::Raise(9, "байты " + std::to_string(position) + ".." + std::to_string(position + count - 1) +
-                         " лежат за пределами образа из " + std::to_string(image.size()) + " байт");
-}
-
-void PutLittleEndian(Image& image, std::int32_t position, std::uint32_t v, int count) {
-  NeedRoom(image, position, count);
-  for (int i = 0; i < count; ++i)
-    image[static_cast<std::size_t>(position + i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void NotNull(const Value& v, int code) {
-  if (v.IsNull()) vx::db::Raise(vx::db::err::InvalidUseOfNull, "преобразование " + std::to_string(code));
 }
 
 }  // namespace
@@ -522,7 +421,7 @@ const std::optional<ParameterPlace>& PlaceOf(ReadCache& cache, std::int32_t para
         {parametrId});
     if (!row.Eof()) {
       meta.emplace();
-      meta->packed = Trim(row[0].ToText()).empty();
+      meta->packed = TrimBlanks(row[0].ToText()).empty();
       meta->type = row[1].IsNull() ? 0 : row[1].ToLong();
       meta->size = row[2].IsNull() ? 0 : row[2].ToLong();
       meta->offset = row[3].IsNull() ? 0 : model::ToInt16Value(row[3]);
@@ -672,8 +571,8 @@ const std::vector<std::pair<int, std::string>>& ClassesOfTable(const std::string
     Recordset rows = core::Shared().LocalBase.OpenRecordset("SELECT ClassID, [Table], TableId FROM Class");
     for (; !rows.Eof(); rows.MoveNext()) {
       if (rows[0].kind() != Value::Kind::Integer) continue;
-      const std::string id = Trim(rows[2].ToText());
-      if (!id.empty()) byTable[Trim(rows[1].ToText())].emplace_back(rows[0].ToLong(), id);
+      const std::string id = TrimBlanks(rows[2].ToText());
+      if (!id.empty()) byTable[TrimBlanks(rows[1].ToText())].emplace_back(rows[0].ToLong(), id);
     }
   }
   const auto found = metadata.classesByTable->find(table);
@@ -1055,7 +954,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     // every row of the value gives it, no query is needed. One item whose
     // value is a whole number gives that number's absolute value.
     const bool alone =
-        Trim(source.substr(shape.list, shape.first - shape.list)) == source.substr(items[0].at, kItemLength);
+        TrimBlanks(source.substr(shape.list, shape.first - shape.list)) == source.substr(items[0].at, kItemLength);
     std::vector<ItemRow> itemRows;
     itemRows.reserve(rows.size());
     std::size_t next = 0;
@@ -1079,7 +978,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
               continue;
             }
           }
-          row.texts.push_back(Trim(row.last.ToText()));
+          row.texts.push_back(TrimBlanks(row.last.ToText()));
           readable = ItemTextReadable(row.texts.back());
         } else {
           row.texts.reserve(items.size());
@@ -1091,7 +990,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
             if (row.last.kind() == Value::Kind::Integer) {
               row.texts.push_back(std::to_string(row.last.ToInt64()));
             } else {
-              row.texts.push_back(Trim(row.last.ToText()));
+              row.texts.push_back(TrimBlanks(row.last.ToText()));
               readable = readable && ItemTextReadable(row.texts.back());
             }
           }
@@ -1196,13 +1095,6 @@ std::unordered_map<std::int32_t, Value> EvaluateForEveryRow(const std::string& s
   return out;
 }
 
-int ConversionCode(const std::string& conversion) {
-  const std::string code = Trim(conversion);
-  for (int i = 1; i <= 10; ++i)
-    if (code == std::to_string(i)) return i;
-  return 0;
-}
-
 BuildMetadata& MetadataOfBuild() {
   if (ReadCache* cache = ActiveCache()) return cache->metadata;
   return BuildMetadata::Current();
@@ -1234,71 +1126,12 @@ Value EvaluateExportSource(const std::string& source, const std::vector<Value>& 
 
 Value EvaluateExportSource(const std::string& source, SourceKind kind, const std::vector<Value>& params) {
   switch (kind) {
-    case SourceKind::Number: return Value(Value(Trim(source)).ToLong());
+    case SourceKind::Number: return Value(Value(TrimBlanks(source)).ToLong());
     case SourceKind::Query: return FirstValue(source, params);
     case SourceKind::QueryWithItems: return EvaluateQueryWithItems(source, params);
     case SourceKind::ParameterItem: return EvaluateParameterItem(source);
   }
   return {};
-}
-
-std::uint8_t CheckByte(const Image& image, std::int32_t first, std::int32_t last, std::int32_t skip) {
-  if (last < first) return 255;
-  NeedRoom(image, first, static_cast<std::int64_t>(last) - first + 1);
-  std::uint32_t sum = 0;
-  for (std::int32_t i = first; i <= last; ++i)
-    if (i != skip) sum += image[static_cast<std::size_t>(i)];
-  return static_cast<std::uint8_t>(255 - (sum % 256));
-}
-
-void WriteConverted(Image& image, std::int32_t position, int code, const Value& value) {
-  switch (code) {
-    case 1: {
-      NotNull(value, code);
-      const std::string bytes = text::Utf8ToCp1251(Trim(value.ToText()));
-      if (bytes.empty()) return;
-      NeedRoom(image, position, static_cast<std::int64_t>(bytes.size()));
-      for (std::size_t i = 0; i < bytes.size(); ++i)
-        image[static_cast<std::size_t>(position) + i] = static_cast<std::uint8_t>(bytes[i]);
-      return;
-    }
-    case 2: {
-      const std::uint8_t b = model::ToByteValue(value.IsNull() ? Value(1) : value);
-      PutLittleEndian(image, position, b, 1);
-      return;
-    }
-    case 3: {
-      const std::int16_t v = model::ToInt16Value(value.IsNull() ? Value(1) : value);
-      PutLittleEndian(image, position, static_cast<std::uint16_t>(v), 2);
-      return;
-    }
-    case 4:
-    case 10: {
-      const Value v = value.IsNull() ? Value(code == 4 ? 1 : 0) : value;
-      PutLittleEndian(image, position, static_cast<std::uint32_t>(model::ToInt32Value(v)), 4);
-      return;
-    }
-    case 5: {
-      const std::int32_t v = model::ToInt32Value(value.IsNull() ? Value(1) : value);
-      if (v == std::numeric_limits<std::int32_t>::min()) vx::db::Raise(vx::db::err::Overflow);
-      PutLittleEndian(image, position, model::ToByteValue(Value(std::abs(v))), 1);
-      return;
-    }
-    case 6: {
-      NotNull(value, code);
-      const std::string t = Trim(value.ToText());
-      if (t.empty() || t.size() > 2) return;
-      PutLittleEndian(image, position, library::ParseHexByte(t), 1);
-      return;
-    }
-    case 8: {
-      NotNull(value, code);
-      PutLittleEndian(image, position, static_cast<std::uint8_t>(255 - model::ToByteValue(value)), 1);
-      return;
-    }
-    default:  // 9 and codes that match none: nothing
-      return;
-  }
 }
 
 void PutExportValue(Image& image, std::int32_t position, const std::string& conversion, const std::string& source,

@@ -157,6 +157,14 @@ void ReadPanelRecordImages(int classId, std::int32_t panelCode);
 // reads), when the table has such a column. Raises when the query fails.
 std::vector<vx::db::Value> ReadPassRows(const std::string& table, const std::string& field, std::int32_t panelCode);
 
+// A text of the rules or of a value with its spaces and tabs at both ends
+// taken off, as the conversions and the rules compare texts.
+std::string TrimBlanks(const std::string& s);
+
+// Raises 9 (naming the bytes and the image's size) unless `count` bytes
+// from `position` lie inside the image.
+void NeedRoom(const Image& image, std::int64_t position, std::int64_t count);
+
 // The writing half of PutExportValue for a value already evaluated (every
 // code but 7, which needs the image's range).
 void WriteConverted(Image& image, std::int32_t position, int code, const vx::db::Value& value);

@@ -89,6 +89,18 @@ FieldInfo FieldInfoFromDeclared(std::string_view name, std::string_view declared
 
 namespace {
 
+// Puts a statement whose rows were read back for its next use; raises the
+// failure when its stepping stopped short of the end (`rc`).
+void EndRows(Connection& c, sqlite3_stmt* stmt, int rc, std::string_view sql) {
+  if (rc != SQLITE_DONE) {
+    const int ext = sqlite3_extended_errcode(c.db);
+    const std::string msg = sqlite3_errmsg(c.db);
+    sqlite3_reset(stmt);
+    c.Fail(ext, msg, sql);
+  }
+  sqlite3_reset(stmt);
+}
+
 // The columns' description of a statement stepped once, made once per
 // prepared statement.
 std::shared_ptr<const Connection::Columns> DescribeColumns(Connection& c, sqlite3_stmt* stmt, const TranslatedSql& tr,
@@ -253,13 +265,7 @@ Recordset Database::OpenRecordset(std::string_view sqlOrName, const std::vector<
     if (withRowid) d.rowids.push_back(sqlite3_column_int64(stmt, 0));
     d.MutableRows().push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) {
-    int ext = sqlite3_extended_errcode(c.db);
-    std::string msg = sqlite3_errmsg(c.db);
-    sqlite3_reset(stmt);
-    c.Fail(ext, msg, sqlOrName);
-  }
-  sqlite3_reset(stmt);
+  EndRows(c, stmt, rc, sqlOrName);
   // Expressions take the type of their first non-Null value.
   std::shared_ptr<std::vector<FieldInfo>> typed;
   for (std::size_t i = 0; i < cols->fields.size(); ++i) {
@@ -315,13 +321,7 @@ int Database::ForEachRow(std::string_view sql, const std::vector<Value>& params,
     sqlite3_reset(stmt);
     throw;
   }
-  if (rc != SQLITE_DONE) {
-    int ext = sqlite3_extended_errcode(c.db);
-    std::string msg = sqlite3_errmsg(c.db);
-    sqlite3_reset(stmt);
-    c.Fail(ext, msg, sql);
-  }
-  sqlite3_reset(stmt);
+  EndRows(c, stmt, rc, sql);
   return columns;
 }
 
