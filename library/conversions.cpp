@@ -37,29 +37,34 @@ std::uint8_t SetByteBit(std::uint8_t value, std::uint8_t bit, bool state) {
   return SetByteBit(value, bit, static_cast<std::int16_t>(state ? -1 : 0));
 }
 
+namespace {
+
+// A PIN's characters with each pair swapped (an odd last one after an "F"),
+// filled with "F" to ten characters.
+template <class Text>
+Text SwappedPairs(const Text& p) {
+  using Char = typename Text::value_type;
+  const std::size_t n = p.size();
+  Text body;
+  body.reserve(std::max<std::size_t>(n + 1, 10));
+  for (std::size_t j = 0; j <= n / 2; ++j) {
+    body += 2 * j + 1 < n ? p[2 * j + 1] : Char('F');
+    if (2 * j < n) body += p[2 * j];
+  }
+  while (body.size() < 10) body += Char('F');
+  return body;
+}
+
+}  // namespace
+
 std::string MakePinPseudoKey(const std::string& pin) {
-  // A PIN of ASCII characters (as PINs are) is laid out by its bytes, each
-  // a character.
-  if (std::all_of(pin.begin(), pin.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    const std::size_t n = pin.size();
-    std::string out = "PW";
-    out.reserve(n + 8 > 16 ? n + 8 : 16);
-    for (std::size_t j = 0; j <= n / 2; ++j) {
-      out += 2 * j + 1 < n ? pin[2 * j + 1] : 'F';
-      if (2 * j < n) out += pin[2 * j];
-    }
-    while (out.size() < 12) out += 'F';
-    return out + "0102";
-  }
-  const QString p = QString::fromStdString(pin);
-  const qsizetype n = p.size();
-  QString body;
-  for (qsizetype j = 0; j <= n / 2; ++j) {
-    body += 2 * j + 1 < n ? p.at(2 * j + 1) : QChar('F');
-    if (2 * j < n) body += p.at(2 * j);
-  }
-  while (body.size() < 10) body += QChar('F');
-  return "PW" + body.toStdString() + "0102";
+  // PINs are ASCII, their bytes their characters; any other text is taken
+  // by its UTF-16 characters.
+  const bool ascii = std::all_of(pin.begin(), pin.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string body =
+      ascii ? SwappedPairs(pin)
+            : QString::fromStdU16String(SwappedPairs(QString::fromStdString(pin).toStdU16String())).toStdString();
+  return "PW" + body + "0102";
 }
 
 std::uint8_t ParseHexByte(const std::string& text) {

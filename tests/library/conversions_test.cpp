@@ -12,6 +12,7 @@ TEST(MakePinPseudoKey, SwapsPairsAndFillsToTenCharacters) {
       {"", "PWFFFFFFFFFF0102"},          {"1234", "PW2143FFFFFF0102"},        {"12345", "PW2143F5FFFF0102"},
       {"123456789", "PW21436587F90102"}, {"1234567890", "PW2143658709F0102"},  // 17 characters: a long PIN is not cut
       {"abc", "PWbaFcFFFFFF0102"},                                             // the text is taken as it is
+      {"ёж1", "PWжёF1FFFFFF0102"},                                             // by characters, not bytes
   };
   for (const auto& [pin, key] : table) EXPECT_EQ(MakePinPseudoKey(pin), key) << '"' << pin << '"';
   // A nine-digit PIN: 16 characters whose only F is the one of the last pair.
