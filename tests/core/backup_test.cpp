@@ -36,6 +36,11 @@ class Backups : public testing::ProgramFolder {
   Database OpenCopy(const std::string& path) {
     return Database::Open(path, false, true, vx::fixtures::ShippedConnect());
   }
+  // The data file opened anew and held exclusively, as the start-up holds it.
+  void HoldDataFile() {
+    Shared().IntegrityBase.Close();
+    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+  }
   const QString notMade = QString::fromUtf8(kBackupNotMadeText);
 };
 
@@ -83,8 +88,7 @@ TEST_F(Backups, TheStartUpCopyClosesNothingButTheExclusiveHold) {
 TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
   Connected();
   AddSite("первый");
-  Shared().IntegrityBase.Close();
-  Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+  HoldDataFile();
   const auto openElsewhere = [this] {
     try {
       Database::Open(DataPath(), false, false, vx::fixtures::ShippedConnect());
@@ -119,10 +123,6 @@ TEST_F(Backups, TheStartUpCopyTakenAheadIsTakenOnlyWhileTheDataFileIsAsItWas) {
   AddSite("первый");
   ASSERT_TRUE(SilentStartupBackup());
   const std::string copy = Dl() + "/Reserv/Integrity.qdx";
-  const auto hold = [this] {
-    Shared().IntegrityBase.Close();
-    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
-  };
   struct Case {
     const char* name;
     std::function<void()> write;
@@ -133,7 +133,7 @@ TEST_F(Backups, TheStartUpCopyTakenAheadIsTakenOnlyWhileTheDataFileIsAsItWas) {
              [] { Shared().IntegrityBase.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('третий')"); }},
         Case{"a table", [] { Shared().IntegrityBase.Execute("CREATE TABLE ПРОБА (ТЕКСТ Text(5))"); }}}) {
     SCOPED_TRACE(c.name);
-    hold();
+    HoldDataFile();
     BeginStartupCopyAhead();
     c.write();
     const long sites = Sites(Shared().IntegrityBase);
@@ -148,7 +148,7 @@ TEST_F(Backups, TheStartUpCopyTakenAheadIsTakenOnlyWhileTheDataFileIsAsItWas) {
               std::string(c.name) == "a table");
   }
   const std::string before = Content(copy);
-  hold();
+  HoldDataFile();
   AddSite("четвёртый");
   BeginStartupCopyAhead();
   DropStartupCopyAhead();
@@ -168,8 +168,7 @@ TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneSt
   ASSERT_TRUE(SilentStartupBackup());
   const std::string copy = Dl() + "/Reserv/Integrity.qdx";
   const auto heldStart = [this] {
-    Shared().IntegrityBase.Close();
-    Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+    HoldDataFile();
     BeginSilentStartupBackup();
     return FinishSilentStartupBackup();
   };
