@@ -71,8 +71,8 @@ INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, sourc
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190201, 511902, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
 --   +1: B: биты 0-6 номер раздела зоны (0 без раздела), бит 7 круглосуточная; 0 для зон типов 3-5
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190202, 511902, 0, NULL);
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902021, 51190202, 7, 'SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM ЗОНА INNER JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ТЗ IN (1,2) AND ЗОНА.КОД_ПРИБОРА=?0200');
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902022, 51190202, 1, 'SELECT КРУГЛОСУТОЧНАЯ FROM ЗОНА WHERE КОД_ТЗ IN (1,2) AND КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902021, 51190202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), (SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902022, 51190202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
 -- slot of 1 at 9 + (НОМЕР_ЗОНЫ - 1) * 1: zone restore time, s (параметр 407), zone N at 9 + N - 1
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (511903, 5119, 9, 1, 0, NULL, 'ЗОНА.НОМЕР_ЗОНЫ');
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190301, 511903, 2, 'SELECT GetParametr407004, КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
