@@ -344,7 +344,9 @@ Value EvaluateQueryWithItems(const std::string& source, const std::vector<Value>
     for (const std::string& t : own) readable = readable && ItemTextReadable(t);
     if (readable) {
       ActiveItemTexts active(texts);
-      const auto row = SourceRow(ReplaceItems(source, *items, "vx_item(", ", 0)"), params, own);
+      std::string sql;
+      AppendReadingItems(sql, source, 0, source.size(), *items, 0, "0");
+      const auto row = SourceRow(sql, params, own);
       if (row && !row->empty() && NumericValue((*row)[0])) return AbsoluteValue((*row)[0]);
       return last;
     }
@@ -1029,16 +1031,8 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         job.base = count;
         count += items.size();
         // Items numbered from the job's base: vx_item(base + k, row value).
-        std::string list;
-        std::size_t from = job.shape.list;
-        for (std::size_t k = 0; k < items.size(); ++k) {
-          list.append(source, from, items[k].at - from);
-          list += "vx_item(" + std::to_string(job.base + k) + ", " + iteration + ")";
-          from = items[k].at + kItemLength;
-        }
-        list.append(source, from, job.shape.from - from);
         sql += ",";
-        sql += list;
+        AppendReadingItems(sql, source, job.shape.list, job.shape.from, items, job.base, iteration);
         firsts.push_back(width);
         width += job.shape.columns;
       }

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <utility>
 
 #include "core/shared_state.h"
 #include "platform/db/database.h"
+#include "platform/db/jet_functions.h"
 
 namespace vx::image {
 
@@ -16,16 +18,20 @@ const ItemTexts*& ActiveItems() {
   return items;
 }
 
-void ItemFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+// The text of item argv[0] of row value argv[1]; nullptr when there is none.
+const std::string* ItemText(sqlite3_value** argv) {
   const ItemTexts* items = ActiveItems();
-  if (!items || argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_INTEGER ||
-      sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
-    sqlite3_result_null(context);
-    return;
-  }
+  if (!items || sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_type(argv[1]) != SQLITE_INTEGER)
+    return nullptr;
   const auto row = items->find(sqlite3_value_int64(argv[1]));
   const sqlite3_int64 k = sqlite3_value_int64(argv[0]);
-  if (row == items->end() || k < 0 || static_cast<std::size_t>(k) >= row->second.size()) {
+  if (row == items->end() || k < 0 || static_cast<std::size_t>(k) >= row->second.size()) return nullptr;
+  return &row->second[static_cast<std::size_t>(k)];
+}
+
+void ItemFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  const std::string* text = ItemText(argv);
+  if (!text) {
     sqlite3_result_null(context);
     return;
   }
@@ -33,8 +39,29 @@ void ItemFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   // goes), so SQLite may keep the text without a copy; given as ending at
   // its terminating zero (no text read through here holds another), so that
   // a function reading it as text needs no terminated copy either.
-  const std::string& text = row->second[static_cast<std::size_t>(k)];
-  sqlite3_result_text(context, text.c_str(), -1, SQLITE_STATIC);
+  sqlite3_result_text(context, text->c_str(), -1, SQLITE_STATIC);
+}
+
+// Val(vx_item(k, n)). The texts of whole numbers, what most parameters
+// give, are read here: a sign and up to 15 digits are exactly that number.
+void ItemValFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  const std::string* text = ItemText(argv);
+  if (!text) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const std::size_t sign = !text->empty() && (*text)[0] == '-' ? 1 : 0;
+  const std::size_t digits = text->size() - sign;
+  if (digits > 0 && digits <= 15) {
+    sqlite3_int64 v = 0;
+    std::size_t i = sign;
+    for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) v = v * 10 + ((*text)[i] - '0');
+    if (i == text->size()) {
+      sqlite3_result_int64(context, sign ? -v : v);
+      return;
+    }
+  }
+  vx::db::ResultOfVal(context, *text);
 }
 
 }  // namespace
@@ -46,11 +73,28 @@ bool ItemFunctionReady() {
   if (!connection) return false;
   if (!registered.expired() && !registered.owner_before(connection) && !connection.owner_before(registered))
     return true;
-  if (sqlite3_create_function_v2(db.Handle(), "vx_item", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &ItemFunction,
-                                 nullptr, nullptr, nullptr) != SQLITE_OK)
-    return false;
+  for (const auto& [name, function] : {std::pair{"vx_item", &ItemFunction}, {"vx_item_val", &ItemValFunction}})
+    if (sqlite3_create_function_v2(db.Handle(), name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+      return false;
   registered = connection;
   return true;
+}
+
+void AppendReadingItems(std::string& out, std::string_view text, std::size_t from, std::size_t to,
+                        const std::vector<ItemAt>& items, std::size_t first, std::string_view row) {
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const ItemAt& item = items[k];
+    if (item.begin < from || item.end > to) continue;
+    out.append(text.substr(from, item.begin - from));
+    out += item.inVal ? "vx_item_val(" : "vx_item(";
+    out += std::to_string(first + k);
+    out += ", ";
+    out += row;
+    out += ')';
+    from = item.end;
+  }
+  out.append(text.substr(from, to - from));
 }
 
 ActiveItemTexts::ActiveItemTexts(const ItemTexts& items) : kept_(ActiveItems()) { ActiveItems() = &items; }

@@ -1,5 +1,6 @@
 #include "image/source_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vx::image {
@@ -173,22 +174,21 @@ std::optional<std::vector<ItemAt>> ItemsBefore(std::string_view text, std::size_
         if (!std::isdigit(c)) return std::nullopt;
         digits[part] = digits[part] * 10 + (c - '0');
       }
-    items.push_back({g, digits[0], digits[1]});
+    ItemAt item{g, digits[0], digits[1], g, g + kItemLength, false};
+    // Val's whole argument: "Val ( item )", Val not a member of anything.
+    const auto word = std::find_if(tokens->begin(), tokens->end(), [&](const Token& t) { return t.begin == g; });
+    const std::size_t w = static_cast<std::size_t>(word - tokens->begin());
+    const auto other = [&](std::size_t i, char c) { return (*tokens)[i].kind == Token::Other && text[(*tokens)[i].begin] == c; };
+    if (word != tokens->end() && word->end == g + kItemLength && w >= 2 && w + 1 < tokens->size() &&
+        (*tokens)[w - 1].kind == Token::Open && Is(text, (*tokens)[w - 2], "VAL") &&
+        (*tokens)[w + 1].kind == Token::Close && (w < 3 || !(other(w - 3, '.') || other(w - 3, '!')))) {
+      item.begin = (*tokens)[w - 2].begin;
+      item.end = (*tokens)[w + 1].end;
+      item.inVal = true;
+    }
+    items.push_back(item);
   }
   return items;
-}
-
-std::string ReplaceItems(std::string_view text, const std::vector<ItemAt>& items, const std::string& before,
-                         const std::string& after) {
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    out.append(text.substr(from, items[k].at - from));
-    out += before + std::to_string(k) + after;
-    from = items[k].at + kItemLength;
-  }
-  out.append(text.substr(from));
-  return out;
 }
 
 }  // namespace vx::image

@@ -43,20 +43,20 @@ struct SingleRowRead {
 std::optional<SingleRowRead> ReadSingleRowRead(std::string_view text);
 
 // A parameter item of a source text: "GetParametr" with its ParametrID and
-// ClassID (three digits each).
+// ClassID (three digits each). [begin, end) is what reading it replaces:
+// the item, or the call "Val(item)" when the item is Val's whole argument
+// (`inVal`).
 struct ItemAt {
   std::size_t at = 0;
   int parametrId = 0;
   int classId = 0;
+  std::size_t begin = 0, end = 0;
+  bool inVal = false;
 };
 
 // Every parameter item of the text, in the order of the text, when each
 // stands outside the text's literals and before `end`; nothing otherwise
 // (or when an item's six digits are missing).
 std::optional<std::vector<ItemAt>> ItemsBefore(std::string_view text, std::size_t end);
-
-// The text with item k (0 for the first) replaced by `before` + k + `after`.
-std::string ReplaceItems(std::string_view text, const std::vector<ItemAt>& items, const std::string& before,
-                         const std::string& after);
 
 }  // namespace vx::image

@@ -4,6 +4,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace vx::db {
 
@@ -27,6 +28,11 @@ inline constexpr const char* kErrorPrefix = "vxerr:";
 //  - like(pattern, text) with Jet's wildcards: '*' any run, '?' one
 //    character, '#' one digit, [abc] [a-z] [!abc] a set; case-insensitive.
 void RegisterJetFunctions(sqlite3* db);
+
+// Sets the result of an application's SQL function to what jet_val gives
+// for `text` (a number; a failure as jet_val reports it), for a function
+// that hands Val a text it holds without a second call.
+void ResultOfVal(sqlite3_context* ctx, std::string_view text);
 
 // Compare two UTF-8 texts the way the collation does: <0, 0, >0.
 int CompareText(std::string_view a, std::string_view b);

@@ -48,10 +48,11 @@ struct VbError {
 const char* ErrorMessage(int number);
 using SqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-template <SqlFunction F>
-void Guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// Runs `body`, a failure set as the function's error.
+template <typename Body>
+void GuardedCall(sqlite3_context* ctx, Body&& body) {
   try {
-    F(ctx, argc, argv);
+    body();
   } catch (const VbError& e) {
     sqlite3_result_error(ctx, ErrorMessage(e.number), -1);
   } catch (const std::bad_alloc&) {
@@ -59,6 +60,11 @@ void Guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
+}
+
+template <SqlFunction F>
+void Guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  GuardedCall(ctx, [&] { F(ctx, argc, argv); });
 }
 
 // ---------------------------------------------------------------------------

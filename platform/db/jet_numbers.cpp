@@ -154,3 +154,11 @@ std::span<const FunctionDef> NumberFunctions() {
 }
 
 }  // namespace vx::db::jetfn
+
+namespace vx::db {
+
+void ResultOfVal(sqlite3_context* ctx, std::string_view text) {
+  jetfn::GuardedCall(ctx, [&] { jetfn::ResultNum(ctx, jetfn::ValOf(text)); });
+}
+
+}  // namespace vx::db

@@ -13,6 +13,7 @@
 #include "image/export_value.h"
 #include "image/full_panels.h"
 #include "image/image_fixture.h"
+#include "image/item_function.h"
 #include "image/source_text.h"
 
 namespace vx::image {
@@ -196,6 +197,27 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
   }
 }
 
+// An item that is Val's whole argument is read in one call; it gives what
+// Val gives for the item's text, whatever the text.
+TEST_F(EveryRow, AnItemReadWithItsValGivesWhatValGives) {
+  ASSERT_TRUE(ItemFunctionReady());
+  const std::vector<std::string> texts = {"0",    "7",     "-12",  "007",   "-0",    "123456789012345",
+                                          "1234567890123456",  "2147483647",    "-2147483648",
+                                          "1.5",  "-2.50", " 12 ", "1 2",   "&H1F",  "&O17",
+                                          "12abc", "abc",  "",     "-",     "1e3",   "1,5",   "+4", "--3"};
+  ItemTexts items;
+  items[5] = texts;
+  ActiveItemTexts active(items);
+  for (std::size_t k = 0; k <= texts.size(); ++k) {
+    db::Recordset rs = db().OpenRecordset("SELECT Val(vx_item(?, 5)), vx_item_val(?, 5), vx_item_val(?, 6)",
+                                          {Value(static_cast<int>(k)), Value(static_cast<int>(k)), Value(static_cast<int>(k))});
+    const std::string text = k < texts.size() ? texts[k] : "(none)";
+    EXPECT_EQ(rs[1].kind(), rs[0].kind()) << text;
+    EXPECT_EQ(rs[1].ToText(), rs[0].ToText()) << text;
+    EXPECT_TRUE(rs[2].IsNull()) << "a row value without items";
+  }
+}
+
 // The reading of a source's text: what it finds of a query's parts, and
 // the parameter items.
 TEST(SourceText, FindsTheSelectListTheFromAndTheItems) {
@@ -210,8 +232,30 @@ TEST(SourceText, FindsTheSelectListTheFromAndTheItems) {
   ASSERT_EQ(items->size(), 1u);
   EXPECT_EQ((*items)[0].parametrId, 400);
   EXPECT_EQ((*items)[0].classId, 4);
-  EXPECT_EQ(ReplaceItems(text, *items, "f(", ")"),
-            "SELECT IIF(Val(f(0))=3, 1, 0), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200");
+  EXPECT_TRUE((*items)[0].inVal);
+  std::string read;
+  AppendReadingItems(read, text, 0, text.size(), *items, 2, "n");
+  EXPECT_EQ(read, "SELECT IIF(vx_item_val(2, n)=3, 1, 0), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200");
+  // Val's whole argument only: an item among other operands, a Val that is
+  // a member, an item in parentheses of its own read the text.
+  for (const char* other : {"SELECT Val(GetParametr400004 & '1'), КОД_ЗОНЫ FROM ЗОНА",
+                            "SELECT x.Val(GetParametr400004), КОД_ЗОНЫ FROM ЗОНА",
+                            "SELECT Val((GetParametr400004)), КОД_ЗОНЫ FROM ЗОНА",
+                            "SELECT Value(GetParametr400004), КОД_ЗОНЫ FROM ЗОНА"}) {
+    const std::string t = other;
+    const auto found = ItemsBefore(t, t.find("FROM"));
+    ASSERT_TRUE(found && found->size() == 1) << other;
+    EXPECT_FALSE((*found)[0].inVal) << other;
+    std::string r;
+    AppendReadingItems(r, t, 0, t.size(), *found, 0, "0");
+    EXPECT_NE(r.find("vx_item(0, 0)"), std::string::npos) << r;
+  }
+  const std::string spaced = "SELECT val ( GetParametr400004 ) + 1, КОД_ЗОНЫ FROM ЗОНА";
+  const auto found = ItemsBefore(spaced, spaced.find("FROM"));
+  ASSERT_TRUE(found);
+  std::string r;
+  AppendReadingItems(r, spaced, 7, spaced.find(','), *found, 0, "n");
+  EXPECT_EQ(r, "vx_item_val(0, n) + 1");
   for (const char* broken :
        {"SELECT 'open FROM t WHERE a=1", "SELECT (1 FROM t WHERE a=1", "SELECT 1) FROM t WHERE a",
         "SELECT 1 FROM t WHERE a=1; DELETE FROM t WHERE 1", "UPDATE t SET a=1 WHERE b=2",
