@@ -67,6 +67,12 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
        "SELECT Nz((SELECT Min(НОМЕР_РАЗДЕЛА) FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА "
        "WHERE КОД_ПРИБОРА=?0200",
        zones, true},
+      {"a zone's partition through a nested query, for some types",
+       "SELECT IIF(КОД_ТЗ IN (1,2), (SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE "
+       "РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"a column for some types", "SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200",
+       zones, true},
       {"literals that look like keywords",
        "SELECT IIF(КОД_ТЗ=1, 'OR WHERE ORDER', 'x''y') FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", zones, true},
       {"parameter items",
