@@ -67,7 +67,9 @@ struct SourceReading {
   std::optional<RowQueryText> shape;
   std::optional<std::vector<ItemAt>> items;
   std::optional<SingleRowRead> single;
+  std::optional<SingleRowRead> tableRows;  // ReadTableRowsRead
   std::optional<std::string> recordQuery;  // of a query with parameter items
+  bool firstItemAlone = false;             // its first column is its first item alone
 };
 
 // A parameter's place in its class's packed image.

@@ -78,7 +78,7 @@ struct ReadCache {
   // record without them. They point into the row sets kept here. Their
   // entries live as long as the build: taken from one pool, given back at
   // once with it (rather than one allocation for each record).
-  std::pmr::monotonic_buffer_resource blobPool{16 * 1024};
+  std::pmr::monotonic_buffer_resource blobPool{512};
   std::pmr::unordered_map<std::uint64_t, const model::Image*> blobs{&blobPool};
   // The record last found there (a query's items read one record's
   // parameters one after another).
@@ -91,6 +91,16 @@ struct ReadCache {
   std::deque<model::Image> keptImages;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
   std::set<std::pair<int, std::int32_t>> panelImagesRead;  // class and panel
+  // The rows of the passes ReadPassRows read, by table, field and panel
+  // (PassKey): each row's value and its record codes (one for each key
+  // column), read again as PassRecords asks for a key column's.
+  struct PassRows {
+    std::vector<std::string> keys;
+    std::vector<std::pair<std::int32_t, std::size_t>> numbered;  // row value, its first code
+    std::vector<std::optional<std::int64_t>> codes;
+    std::vector<RowColumnPtr> columns;  // by key column, once read
+  };
+  std::unordered_map<std::string, PassRows> passes;
   // Records' rows read whole (RecordValue), by table, key column and code;
   // rows: 0, 1, 2 for more than one, -1 when the query failed.
   struct WholeRow {
@@ -99,6 +109,10 @@ struct ReadCache {
   };
   std::unordered_map<std::string, WholeRow> wholeRows;
 };
+
+std::string PassKey(const std::string& table, const std::string& field, std::int32_t panel) {
+  return table + '\x1f' + field + '\x1f' + std::to_string(panel);
+}
 
 std::uint64_t BlobKey(int classId, std::int32_t code) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(classId)) << 32) | static_cast<std::uint32_t>(code);
@@ -204,9 +218,13 @@ const SourceReading& ReadingOf(const std::string& text) {
   SourceReading r;
   r.shape = ReadRowQuery(text);
   r.single = ReadSingleRowRead(text);
+  r.tableRows = r.single ? r.single : ReadTableRowsRead(text);
   r.recordQuery = RecordQuery(text);
   const auto from = text.find("FROM");
   if (from != std::string::npos) r.items = ItemsBefore(text, from);
+  if (r.shape && r.items && !r.items->empty())
+    r.firstItemAlone = TrimBlanks(text.substr(r.shape->list, r.shape->first - r.shape->list)) ==
+                       text.substr((*r.items)[0].at, kItemLength);
   return readings.emplace(text, std::move(r)).first->second;
 }
 
@@ -563,6 +581,23 @@ void ReadPanelRecordImages(int classId, std::int32_t panelCode) {
 
 namespace {
 
+// The row value of a row read for every row of an iterated part: a whole
+// number; nothing for Null ("= n" holds for no Null), `bad` set for any
+// other value (the reading is then given up).
+std::optional<std::int32_t> RowNumber(const vx::db::RowReader& row, bool& bad) {
+  const std::optional<std::int64_t> n = row.Integer(0);
+  if (!n) {
+    if (!row.IsNull(0)) bad = true;
+    return std::nullopt;
+  }
+  const std::int64_t v = *n;
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+    bad = true;
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
 // The classes whose records `table` keeps, with their key columns, as the
 // Class rows name them (trimmed, as ClassRow reads them).
 const std::vector<std::pair<int, std::string>>& ClassesOfTable(const std::string& table) {
@@ -612,9 +647,13 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
         codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
       std::vector<std::pair<std::uint64_t, const model::Image*>> found;
       // Room for the rows of most panels at once, rather than growing row by row.
-      passes.reserve(256);
-      found.reserve(256);
+      passes.reserve(32);
+      found.reserve(32);
       std::vector<std::optional<std::int64_t>> codes(static_cast<std::size_t>(blobColumn));
+      // Each row's value and its record codes, for the queries with items
+      // that read their records by the passes (PassRecords).
+      ReadCache::PassRows kept{keys, {}, {}, {}};
+      bool numberless = false;  // a row value that is no whole number
       bool read = false;
       try {
         read = core::Shared().LocalBase.ForEachRow(sql, {Value(panelCode)}, [&](const vx::db::RowReader& row) {
@@ -625,6 +664,10 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
           // Each key column read once a row (classes may share one).
           for (int column = 1; column < blobColumn; ++column)
             codes[static_cast<std::size_t>(column)] = row.Integer(column);
+          if (const auto n = RowNumber(row, numberless)) {
+            kept.numbered.emplace_back(*n, kept.codes.size());
+            kept.codes.insert(kept.codes.end(), codes.begin() + 1, codes.end());
+          }
           for (std::size_t k = 0; k < classes.size(); ++k) {
             const std::optional<std::int64_t>& code = codes[static_cast<std::size_t>(codeColumn[k])];
             if (!code) continue;
@@ -644,6 +687,10 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
         cache->blobs.reserve(cache->blobs.size() + found.size());
         for (const auto& [key, image] : found) cache->blobs.emplace(key, image);
         for (const auto& [cls, key] : classes) cache->panelImagesRead.insert({cls, panelCode});
+        if (!numberless) {
+          kept.columns.resize(keys.size());
+          cache->passes.insert_or_assign(PassKey(table, field, panelCode), std::move(kept));
+        }
         return passes;
       }
       passes.clear();
@@ -664,23 +711,6 @@ Value ReadRecordParameter(std::int32_t parametrId, std::int32_t classId, std::in
 }
 
 namespace {
-
-// The row value of a row read for every row of an iterated part: a whole
-// number; nothing for Null ("= n" holds for no Null), `bad` set for any
-// other value (the reading is then given up).
-std::optional<std::int32_t> RowNumber(const vx::db::RowReader& row, bool& bad) {
-  const std::optional<std::int64_t> n = row.Integer(0);
-  if (!n) {
-    if (!row.IsNull(0)) bad = true;
-    return std::nullopt;
-  }
-  const std::int64_t v = *n;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    bad = true;
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(v);
-}
 
 // Runs one statement whose first column is the row value and reads, for
 // each of `columns`, the values of every row value (RowColumn). Nothing
@@ -854,6 +884,49 @@ std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& te
   return out;
 }
 
+// The records of the row values of a record query that reads the key of
+// the panel's rows of the iterated table ("SELECT <key> FROM <table> WHERE
+// КОД_ПРИБОРА=?CCSS" or its left-joined form, ReadTableRowsRead, the
+// placeholder naming the panel built), as the passes gave them
+// (ReadPassRows); nothing for any other record query, or when the passes
+// were not read with that key.
+RowColumnPtr PassRecords(const std::string& recordQuery, const std::string& table, const std::string& field,
+                         std::int32_t panelCode) {
+  ReadCache* cache = ActiveCache();
+  const auto& single = ReadingOf(recordQuery).tableRows;
+  if (!cache || !single || single->table != table || single->key != "КОД_ПРИБОРА") return nullptr;
+  const auto found = cache->passes.find(PassKey(table, field, panelCode));
+  if (found == cache->passes.end()) return nullptr;
+  ReadCache::PassRows& passes = found->second;
+  const auto key = std::find(passes.keys.begin(), passes.keys.end(), single->column);
+  if (key == passes.keys.end()) return nullptr;
+  std::vector<Value> bound;
+  ExpandRuleText(recordQuery, bound);
+  if (bound.size() != 1 || bound[0].kind() != Value::Kind::Integer || bound[0].ToInt64() != panelCode) return nullptr;
+  const std::size_t k = static_cast<std::size_t>(key - passes.keys.begin());
+  if (passes.columns[k]) return passes.columns[k];
+  // The code every row of a row value gives; none where they differ.
+  auto& numbered = passes.numbered;
+  std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto values = std::make_shared<std::vector<std::int32_t>>();
+  for (std::size_t i = 0; i < numbered.size(); ++i)
+    if (i == 0 || numbered[i].first != numbered[i - 1].first) values->push_back(numbered[i].first);
+  auto column = std::make_shared<RowColumn>();
+  column->keys = std::move(values);
+  column->values.reserve(column->keys->size());
+  for (std::size_t i = 0; i < numbered.size();) {
+    const std::optional<std::int64_t>& code = passes.codes[numbered[i].second + k];
+    bool agreed = true;
+    std::size_t end = i + 1;
+    for (; end < numbered.size() && numbered[end].first == numbered[i].first; ++end)
+      agreed = agreed && passes.codes[numbered[end].second + k] == code;
+    std::optional<Value>& v = column->values.emplace_back();
+    if (agreed) v.emplace(code ? Value(static_cast<long long>(*code)) : Value());
+    i = end;
+  }
+  return passes.columns[k] = std::move(column);
+}
+
 // A row value of a source with parameter items as read for every row value:
 // the texts of its record's items and the last item's value.
 struct ItemRow {
@@ -895,31 +968,54 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   // The reading lasts as long as the build's metadata, and so the build.
   if (!ActiveCache() || rows.empty()) return out;
   for (RowValues& values : out) values.Reserve(rows.size());
-  // The plain queries and the record queries of the queries with items, read
-  // together (queries of one FROM and WHERE share a statement).
+  const std::string table = iteration.substr(0, iteration.find('.'));
+  const std::string field = iteration.substr(iteration.find('.') + 1);
+  const auto tailOf = [&](std::size_t i) {
+    return std::string_view(*sources[i]).substr(ReadingOf(*sources[i]).shape->from);
+  };
+  // The queries with items. Their records come from the passes when the
+  // record query reads the key of the panel's rows of the iterated table
+  // (the statement of the passes read them); else from the record query,
+  // read with the plain queries.
+  std::vector<std::size_t> withItems;
+  std::vector<RowColumnPtr> records(sources.size());
+  std::vector<std::string_view> sharedTails;  // of those whose records the passes gave
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (ClassifySource(*sources[i]) != SourceKind::QueryWithItems) continue;
+    const SourceReading& reading = ReadingOf(*sources[i]);
+    const auto& shape = reading.shape;
+    if (!shape || shape->selects != 1 || !reading.recordQuery || shape->from != sources[i]->find("FROM")) continue;
+    if (!reading.items || reading.items->empty() || !ItemFunctionReady()) continue;
+    withItems.push_back(i);
+    records[i] = PassRecords(*reading.recordQuery, table, field, panelCode);
+    if (records[i] && !reading.firstItemAlone) sharedTails.push_back(tailOf(i));
+  }
+  // The plain queries and the record queries left, read together (queries
+  // of one FROM and WHERE share a statement). A plain query of the FROM
+  // and WHERE of a query with items whose records the passes gave is read
+  // with that query's statement instead.
   std::vector<const std::string*> plain;
   std::vector<std::size_t> plainOf(sources.size(), SIZE_MAX);
-  std::vector<std::size_t> withItems;
+  std::vector<std::size_t> deferred;
+  BuildMetadata& metadata = MetadataOfBuild();
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const SourceKind kind = ClassifySource(*sources[i]);
     if (kind == SourceKind::Query) {
+      if (ReadingOf(*sources[i]).shape && !metadata.unbatchable.count(iteration + '\x1f' + *sources[i]) &&
+          std::find(sharedTails.begin(), sharedTails.end(), tailOf(i)) != sharedTails.end()) {
+        deferred.push_back(i);
+        continue;
+      }
       plainOf[i] = plain.size();
       plain.push_back(sources[i]);
-    } else if (kind == SourceKind::QueryWithItems) {
-      const SourceReading& reading = ReadingOf(*sources[i]);
-      const auto& shape = reading.shape;
-      if (!shape || shape->selects != 1 || !reading.recordQuery || shape->from != sources[i]->find("FROM")) continue;
-      if (!reading.items || reading.items->empty() || !ItemFunctionReady()) continue;
+    } else if (kind == SourceKind::QueryWithItems && !records[i] &&
+               std::find(withItems.begin(), withItems.end(), i) != withItems.end()) {
       plainOf[i] = plain.size();
-      plain.push_back(&*reading.recordQuery);
-      withItems.push_back(i);
+      plain.push_back(&*ReadingOf(*sources[i]).recordQuery);
     }
   }
-  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, rows.size(), iteration);
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (plainOf[i] == SIZE_MAX || ClassifySource(*sources[i]) != SourceKind::Query) continue;
-    const RowColumnPtr& column = read[plainOf[i]];
-    if (!column) continue;
+  // A plain query's value of every row value: 0 for no row or Null.
+  const auto settlePlain = [&](std::size_t i, const RowColumnPtr& column) {
     std::size_t next = 0;
     for (std::int32_t n : rows) {
       const std::optional<Value>* found = column->Find(n, next);
@@ -928,12 +1024,20 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       else if (*found)
         out[i].Add(n, **found);
     }
+  };
+  const std::vector<RowColumnPtr> read = ReadEveryRow(plain, rows.size(), iteration);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (plainOf[i] == SIZE_MAX) continue;
+    if (ClassifySource(*sources[i]) == SourceKind::Query) {
+      if (read[plainOf[i]]) settlePlain(i, read[plainOf[i]]);
+    } else {
+      records[i] = read[plainOf[i]];
+    }
   }
   if (withItems.empty()) return out;
   // The record of each row value, then the query with its items read through
   // vx_item for the record of the row's own value; queries of one FROM and
   // WHERE share a statement, their items side by side in vx_item's table.
-  const std::string table = iteration.substr(0, iteration.find('.'));
   struct Job {
     std::size_t source;
     RowQueryText shape;
@@ -942,8 +1046,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   };
   std::vector<Job> jobs;
   for (std::size_t i : withItems) {
-    const RowColumnPtr& records = read[plainOf[i]];
-    if (!records) continue;
+    if (!records[i]) continue;
     const std::string& source = *sources[i];
     const SourceReading& reading = ReadingOf(source);
     const std::vector<ItemAt>& items = *reading.items;
@@ -955,13 +1058,12 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     // A first column that is the first item alone is that item's literal:
     // every row of the value gives it, no query is needed. One item whose
     // value is a whole number gives that number's absolute value.
-    const bool alone =
-        TrimBlanks(source.substr(shape.list, shape.first - shape.list)) == source.substr(items[0].at, kItemLength);
+    const bool alone = reading.firstItemAlone;
     std::vector<ItemRow> itemRows;
     itemRows.reserve(rows.size());
     std::size_t next = 0;
     for (std::int32_t n : rows) {
-      const std::optional<Value>* found = records->Find(n, next);
+      const std::optional<Value>* found = records[i]->Find(n, next);
       if (!found) {
         out[i].Add(n, Value(0));
         continue;
@@ -1010,6 +1112,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   }
   // The jobs of one FROM and WHERE together.
   std::vector<bool> done(jobs.size(), false);
+  std::vector<bool> deferredRead(deferred.size(), false);
   for (std::size_t a = 0; a < jobs.size(); ++a) {
     if (done[a]) continue;
     const std::string& first = *sources[jobs[a].source];
@@ -1017,8 +1120,13 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     std::vector<std::size_t> group;
     for (std::size_t b = a; b < jobs.size(); ++b)
       if (!done[b] && std::string_view(*sources[jobs[b].source]).substr(jobs[b].shape.from) == tail) group.push_back(b);
+    // The plain queries of this FROM and WHERE left to this statement.
+    std::vector<std::size_t> extras;
+    for (std::size_t k = 0; k < deferred.size(); ++k)
+      if (!deferredRead[k] && tailOf(deferred[k]) == tail) extras.push_back(k);
     // Read together, then each on its own when that fails.
-    const auto run = [&](const std::vector<std::size_t>& together) -> std::optional<std::vector<RowColumnPtr>> {
+    const auto run = [&](const std::vector<std::size_t>& together,
+                         const std::vector<std::size_t>& plainToo) -> std::optional<std::vector<RowColumnPtr>> {
       ItemTexts texts;
       std::size_t count = 0;
       std::string sql = "SELECT " + iteration;
@@ -1035,6 +1143,14 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         AppendReadingItems(sql, source, job.shape.list, job.shape.from, items, job.base, iteration);
         firsts.push_back(width);
         width += job.shape.columns;
+      }
+      for (std::size_t k : plainToo) {
+        const std::string& source = *sources[deferred[k]];
+        const RowQueryText& shape = *ReadingOf(source).shape;
+        sql += ",";
+        sql.append(source, shape.list, shape.from - shape.list);
+        firsts.push_back(width);
+        width += shape.columns;
       }
       sql += tail;
       texts.reserve(rows.size());
@@ -1054,14 +1170,19 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       ActiveItemTexts active(texts);
       return ReadColumns(sql, firsts, rows.size(), width);
     };
-    std::optional<std::vector<RowColumnPtr>> read = run(group);
+    std::optional<std::vector<RowColumnPtr>> read = run(group, extras);
+    if (read)
+      for (std::size_t e = 0; e < extras.size(); ++e) {
+        deferredRead[extras[e]] = true;
+        if ((*read)[group.size() + e]) settlePlain(deferred[extras[e]], (*read)[group.size() + e]);
+      }
     for (std::size_t k = 0; k < group.size(); ++k) {
       done[group[k]] = true;
       RowColumnPtr values;
       if (read) {
         values = (*read)[k];
-      } else if (group.size() > 1) {
-        const auto own = run({group[k]});
+      } else if (group.size() > 1 || !extras.empty()) {
+        const auto own = run({group[k]}, {});
         if (own) values = own->front();
       }
       if (!values) continue;
@@ -1075,6 +1196,19 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
           out[job.source].Add(row.n, NumericValue(**found) ? AbsoluteValue(**found) : row.last);
       }
     }
+  }
+  // The plain queries left to a statement that did not run or failed.
+  std::vector<const std::string*> rest;
+  std::vector<std::size_t> restOf;
+  for (std::size_t k = 0; k < deferred.size(); ++k)
+    if (!deferredRead[k]) {
+      rest.push_back(sources[deferred[k]]);
+      restOf.push_back(deferred[k]);
+    }
+  if (!rest.empty()) {
+    const std::vector<RowColumnPtr> own = ReadEveryRow(rest, rows.size(), iteration);
+    for (std::size_t k = 0; k < own.size(); ++k)
+      if (own[k]) settlePlain(restOf[k], own[k]);
   }
   return out;
 }

@@ -159,6 +159,43 @@ std::optional<SingleRowRead> ReadSingleRowRead(std::string_view text) {
   return SingleRowRead{word(1), word(3), word(5)};
 }
 
+std::optional<SingleRowRead> ReadTableRowsRead(std::string_view text) {
+  if (auto single = ReadSingleRowRead(text)) return single;
+  const auto tokens = Tokens(text);
+  if (!tokens) return std::nullopt;
+  const std::vector<Token>& t = *tokens;
+  const auto word = [&](std::size_t i) { return std::string(text.substr(t[i].begin, t[i].end - t[i].begin)); };
+  const auto other = [&](std::size_t i, char c) {
+    return i < t.size() && t[i].kind == Token::Other && text[t[i].begin] == c;
+  };
+  const auto plainWord = [&](std::size_t i) {
+    if (i >= t.size() || t[i].kind != Token::Word) return false;
+    for (std::string_view keyword : {"SELECT", "FROM", "WHERE", "DISTINCT", "DISTINCTROW", "TOP", "ALL", "LEFT", "RIGHT",
+                                     "INNER", "OUTER", "JOIN", "ON", "AND", "OR", "NOT"})
+      if (Is(text, t[i], keyword)) return false;
+    return true;
+  };
+  // SELECT table . column FROM table LEFT [OUTER] JOIN other ON ...
+  if (t.size() < 12 || !Is(text, t[0], "SELECT") || !plainWord(1) || !other(2, '.') || !plainWord(3) ||
+      !Is(text, t[4], "FROM") || !plainWord(5) || word(1) != word(5) || !Is(text, t[6], "LEFT"))
+    return std::nullopt;
+  std::size_t i = 7;
+  if (Is(text, t[i], "OUTER")) ++i;
+  if (!Is(text, t[i], "JOIN") || !plainWord(i + 1) || !Is(text, t[i + 2], "ON")) return std::nullopt;
+  // ... the condition, then WHERE table . key = ?CCSS and nothing else.
+  std::size_t where = i + 3;
+  for (; where < t.size() && !(t[where].depth == 0 && Is(text, t[where], "WHERE")); ++where)
+    if (t[where].subDepth != 0 || Is(text, t[where], "JOIN") || Is(text, t[where], "SELECT")) return std::nullopt;
+  const std::size_t w = where;
+  if (w + 7 != t.size() || w == i + 3 || !plainWord(w + 1) || word(w + 1) != word(5) || !other(w + 2, '.') ||
+      !plainWord(w + 3) || !other(w + 4, '=') || !other(w + 5, '?') || t[w + 6].kind != Token::Word ||
+      t[w + 6].end - t[w + 6].begin != 4 || t[w + 6].begin != t[w + 5].end)
+    return std::nullopt;
+  for (std::size_t c = t[w + 6].begin; c < t[w + 6].end; ++c)
+    if (!std::isdigit(static_cast<unsigned char>(text[c]))) return std::nullopt;
+  return SingleRowRead{word(3), word(5), word(w + 3)};
+}
+
 std::optional<std::vector<ItemAt>> ItemsBefore(std::string_view text, std::size_t end) {
   const auto tokens = Tokens(text);
   if (!tokens) return std::nullopt;

@@ -41,6 +41,13 @@ struct SingleRowRead {
   std::string column, table, key;
 };
 std::optional<SingleRowRead> ReadSingleRowRead(std::string_view text);
+// A source that reads one column of the rows of a table whose key column
+// holds the selection's code, each row of the table at least once and
+// every row that repeats one with the table's own column: the form above,
+// or "SELECT <table>.<column> FROM <table> LEFT JOIN <other> ON <condition>
+// WHERE <table>.<key>=?CCSS" (a left join keeps every row of its left
+// table).
+std::optional<SingleRowRead> ReadTableRowsRead(std::string_view text);
 
 // A parameter item of a source text: "GetParametr" with its ParametrID and
 // ClassID (three digits each). [begin, end) is what reading it replaces:

@@ -68,11 +68,11 @@ INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, sourc
 -- slot of 2 at 1 + (НОМЕР_ЗОНЫ - 1) * 2: zone lines, zone N at 2N - 1 (A) and 2N (B)
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (511902, 5119, 1, 2, 0, NULL, 'ЗОНА.НОМЕР_ЗОНЫ');
 --   +0: A: охранная зона (тип 1): биты 0-1 параметр 401 при параметре 400 = 3, бит 2 параметр 406, бит 3 параметр 405, биты 4-5 параметр 400, биты 6-7 параметр 410; пожарная (тип 2): биты 0-5 параметр 400, биты 6-7 параметр 410; другие типы: 16 (биты 4-5 = 1)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190201, 511902, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190201, 511902, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
 --   +1: B: биты 0-6 номер раздела зоны (0 без раздела), бит 7 круглосуточная; 0 для зон типов 3-5
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190202, 511902, 0, NULL);
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902021, 51190202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), (SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902022, 51190202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902021, 51190202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), РАЗДЕЛ.НОМЕР_РАЗДЕЛА, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (511902022, 51190202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
 -- slot of 1 at 9 + (НОМЕР_ЗОНЫ - 1) * 1: zone restore time, s (параметр 407), zone N at 9 + N - 1
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (511903, 5119, 9, 1, 0, NULL, 'ЗОНА.НОМЕР_ЗОНЫ');
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (51190301, 511903, 2, 'SELECT GetParametr407004, КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');

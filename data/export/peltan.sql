@@ -45,11 +45,11 @@ INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70020110, 70
 -- slot of 2 at 10 + (НОМЕР_ЗОНЫ - 1) * 2: zone lines, zone N at 8 + 2N (A) and 9 + 2N (B)
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (700202, 7002, 10, 2, 0, NULL, 'ЗОНА.НОМЕР_ЗОНЫ');
 --   +0: A: охранная зона (тип 1): биты 0-1 параметр 401 при параметре 400 = 3, бит 2 параметр 406, бит 3 параметр 405, биты 4-5 параметр 400, биты 6-7 параметр 410; пожарная (тип 2): биты 0-5 параметр 400, биты 6-7 параметр 410; другие типы: 16 (биты 4-5 = 1)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70020201, 700202, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70020201, 700202, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
 --   +1: B: биты 0-6 номер раздела зоны (0 без раздела), бит 7 круглосуточная; 0 для зон типов 3-5
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70020202, 700202, 0, NULL);
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700202021, 70020202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), (SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700202022, 70020202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700202021, 70020202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), РАЗДЕЛ.НОМЕР_РАЗДЕЛА, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700202022, 70020202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
 -- byte 25: body of 26 bytes (eight zones)
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (700203, 7002, 25, 1, 9, '0', NULL);
 
@@ -121,10 +121,10 @@ INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70090110, 70
 -- slot of 2 at 10 + (НОМЕР_ЗОНЫ - 1) * 2: zone lines, zone N at 8 + 2N (A) and 9 + 2N (B)
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (700902, 7009, 10, 2, 0, NULL, 'ЗОНА.НОМЕР_ЗОНЫ');
 --   +0: A: охранная зона (тип 1): биты 0-1 параметр 401 при параметре 400 = 3, бит 2 параметр 406, бит 3 параметр 405, биты 4-5 параметр 400, биты 6-7 параметр 410; пожарная (тип 2): биты 0-5 параметр 400, биты 6-7 параметр 410; другие типы: 16 (биты 4-5 = 1)
-INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70090201, 700902, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70090201, 700902, 2, 'SELECT IIF(КОД_ТЗ=1, IIF(Val(GetParametr400004)=3, Val(GetParametr401004), 0) + 4*Val(GetParametr406004) + 8*Val(GetParametr405004) + 16*Val(GetParametr400004) + 64*Val(GetParametr410004), IIF(КОД_ТЗ=2, Val(GetParametr400004) + 64*Val(GetParametr410004), 16)), ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
 --   +1: B: биты 0-6 номер раздела зоны (0 без раздела), бит 7 круглосуточная; 0 для зон типов 3-5
 INSERT INTO ExportByte (ByteID, PartID, Conversion, source) VALUES (70090202, 700902, 0, NULL);
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700902021, 70090202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), (SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА), 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
-INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700902022, 70090202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700902021, 70090202, 7, 'SELECT IIF(КОД_ТЗ IN (1,2), РАЗДЕЛ.НОМЕР_РАЗДЕЛА, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
+INSERT INTO ExportBit (BitID, ByteID, [Size], source) VALUES (700902022, 70090202, 1, 'SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200');
 -- byte 31: body of 32 bytes (eight zones)
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (700903, 7009, 31, 1, 9, '0', NULL);

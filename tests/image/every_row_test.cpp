@@ -73,6 +73,18 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
        zones, true},
       {"a column for some types", "SELECT IIF(КОД_ТЗ IN (1,2), КРУГЛОСУТОЧНАЯ, 0) FROM ЗОНА WHERE КОД_ПРИБОРА=?0200",
        zones, true},
+      {"a zone's partition through a left join, for some types",
+       "SELECT IIF(КОД_ТЗ IN (1,2), РАЗДЕЛ.НОМЕР_РАЗДЕЛА, 0) FROM ЗОНА LEFT JOIN РАЗДЕЛ ON "
+       "РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"parameter items of rows read through a left join",
+       "SELECT IIF(КОД_ТЗ=1, 16*Val(GetParametr400004) + Val(GetParametr401004), 16), ЗОНА.КОД_ЗОНЫ FROM ЗОНА "
+       "LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200",
+       zones, true},
+      {"parameter items of rows a join repeats",
+       "SELECT Val(GetParametr400004), ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN ЗОНА AS z ON z.КОД_ПРИБОРА=ЗОНА.КОД_ПРИБОРА "
+       "WHERE ЗОНА.КОД_ПРИБОРА=?0200",
+       zones, true},
       {"literals that look like keywords",
        "SELECT IIF(КОД_ТЗ=1, 'OR WHERE ORDER', 'x''y') FROM ЗОНА WHERE КОД_ПРИБОРА=?0200", zones, true},
       {"parameter items",
@@ -103,14 +115,21 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
        false},
       {"a table other than the iterated one", "SELECT КОД_РЕЖИМА FROM ВЫХОД WHERE КОД_ПРИБОРА=?0200", zones, false},
   };
+  // With the passes read first, as a build reads them, the records of the
+  // queries with items come from the passes' statement.
+  for (const bool passesRead : {false, true})
   for (int panel : {108, kDuplicates}) {
     auto& sel = core::Shared().CurrentSelection;
     sel(model::sel::Code, model::cls::Panel) = panel;
     sel(model::sel::Type, model::cls::Panel) = 8;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", panel " + std::to_string(panel));
+      SCOPED_TRACE(std::string(c.name) + ", panel " + std::to_string(panel) + (passesRead ? ", passes read" : ""));
       const std::vector<std::int32_t> rows = Rows(panel, c.iteration);
       BuildReadCache cache;
+      if (passesRead) {
+        const auto dot = c.iteration.find('.');
+        ReadPassRows(c.iteration.substr(0, dot), c.iteration.substr(dot + 1), panel);
+      }
       const auto every = EvaluateForEveryRow(c.source, c.iteration, rows, panel);
       if (!c.read) {
         EXPECT_TRUE(every.empty());
@@ -153,8 +172,10 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
   sel(model::sel::Code, model::cls::Panel) = 108;
   sel(model::sel::Type, model::cls::Panel) = 8;
   const std::vector<std::int32_t> rows = Rows(108, zones);
+  for (const bool passesRead : {false, true})
   for (const bool withBroken : {false, true}) {
-    SCOPED_TRACE(withBroken ? "with a source that fails" : "sources that read");
+    SCOPED_TRACE(std::string(withBroken ? "with a source that fails" : "sources that read") +
+                 (passesRead ? ", passes read" : ""));
     std::vector<const std::string*> sources{&type, &clock, &items};
     if (withBroken) sources.push_back(&broken);
     // The texts of the statements run.
@@ -162,6 +183,7 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
     std::vector<RowValues> together;
     {
       BuildReadCache cache;
+      if (passesRead) ReadPassRows("ЗОНА", "НОМЕР_ЗОНЫ", 108);
       sqlite3_trace_v2(
           db().Handle(), SQLITE_TRACE_PROFILE,
           [](unsigned, void* run, void* stmt, void*) {
@@ -200,6 +222,16 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
         }
       }
     EXPECT_EQ(clocks, 1);
+    // The passes gave the items' records: the plain queries are read with
+    // the items' own statement, the only one that reads the panel's zones
+    // (the others read the parameters' metadata).
+    if (passesRead && !withBroken) {
+      std::vector<std::string> reads;
+      for (const std::string& t : texts)
+        if (t.find("WHERE КОД_ПРИБОРА=?") != std::string::npos) reads.push_back(t);
+      ASSERT_EQ(reads.size(), 1u);
+      EXPECT_NE(reads[0].find("vx_item"), std::string::npos) << reads[0];
+    }
   }
 }
 
@@ -268,6 +300,29 @@ TEST(SourceText, FindsTheSelectListTheFromAndTheItems) {
         "SELECT TOP 1 a FROM t WHERE b=1", "SELECT a FROM t WHERE b=1 UNION SELECT a FROM u WHERE c"})
     EXPECT_FALSE(ReadRowQuery(broken)) << broken;
   EXPECT_FALSE(ItemsBefore("SELECT 'GetParametr400004', a FROM t WHERE b", 30)) << "an item inside a literal";
+  // The reads of a table's rows by the selection's code, and what is not one.
+  const auto rowsRead = ReadTableRowsRead(
+      "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+      "ЗОНА.КОД_ПРИБОРА=?0200");
+  ASSERT_TRUE(rowsRead);
+  EXPECT_EQ(rowsRead->column, "КОД_ЗОНЫ");
+  EXPECT_EQ(rowsRead->table, "ЗОНА");
+  EXPECT_EQ(rowsRead->key, "КОД_ПРИБОРА");
+  EXPECT_TRUE(ReadTableRowsRead("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200"));
+  for (const char* other : {
+           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА INNER JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+           "ЗОНА.КОД_ПРИБОРА=?0200",
+           "SELECT РАЗДЕЛ.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+           "ЗОНА.КОД_ПРИБОРА=?0200",
+           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+           "РАЗДЕЛ.КОД_ПРИБОРА=?0200",
+           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+           "ЗОНА.КОД_ПРИБОРА=?0200 AND РАЗДЕЛ.НОМЕР_РАЗДЕЛА=1",
+           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT 1 FROM t WHERE a) WHERE "
+           "ЗОНА.КОД_ПРИБОРА=?0200",
+           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON WHERE ЗОНА.КОД_ПРИБОРА=?0200",
+           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON a=b LEFT JOIN t ON c=d WHERE ЗОНА.КОД_ПРИБОРА=?0200"})
+    EXPECT_FALSE(ReadTableRowsRead(other)) << other;
   EXPECT_FALSE(ItemsBefore("SELECT GetParametr4000, a FROM t WHERE b", 30)) << "an item without its digits";
 }
 
