@@ -96,6 +96,8 @@ class BuildMetadata {
   // once (their slots are read one by one).
   std::unordered_set<std::string> unbatchable;
   std::unordered_map<std::string, SourceReading> readings;  // by source text
+  // The rows of PCNdb (the passes over a part that is not iterated).
+  std::optional<std::size_t> pcnRows;
   // The placeholders of the texts the builder runs (the rules' texts and
   // those it makes of them), by text.
   std::unordered_map<std::string, tree::ContextPlaceholders> placeholders;

@@ -91,16 +91,18 @@ struct ReadCache {
   std::deque<model::Image> keptImages;
   std::map<std::pair<int, std::int32_t>, std::int32_t> types;
   std::set<std::pair<int, std::int32_t>> panelImagesRead;  // class and panel
-  // The rows of the passes ReadPassRows read, by table, field and panel
-  // (PassKey): each row's value and its record codes (one for each key
-  // column), read again as PassRecords asks for a key column's.
+  // The rows of the passes ReadPassRows read (a few a build): each row's
+  // value and its record codes (one for each key column), read again as
+  // PassRecords asks for a key column's.
   struct PassRows {
+    std::string table, field;
+    std::int32_t panel = 0;
     std::vector<std::string> keys;
     std::vector<std::pair<std::int32_t, std::size_t>> numbered;  // row value, its first code
     std::vector<std::optional<std::int64_t>> codes;
     std::vector<RowColumnPtr> columns;  // by key column, once read
   };
-  std::unordered_map<std::string, PassRows> passes;
+  std::vector<PassRows> passes;
   // Records' rows read whole (RecordValue), by table, key column and code;
   // rows: 0, 1, 2 for more than one, -1 when the query failed.
   struct WholeRow {
@@ -109,10 +111,6 @@ struct ReadCache {
   };
   std::unordered_map<std::string, WholeRow> wholeRows;
 };
-
-std::string PassKey(const std::string& table, const std::string& field, std::int32_t panel) {
-  return table + '\x1f' + field + '\x1f' + std::to_string(panel);
-}
 
 std::uint64_t BlobKey(int classId, std::int32_t code) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(classId)) << 32) | static_cast<std::uint32_t>(code);
@@ -647,12 +645,12 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
         codeColumn.push_back(1 + static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
       std::vector<std::pair<std::uint64_t, const model::Image*>> found;
       // Room for the rows of most panels at once, rather than growing row by row.
-      passes.reserve(32);
-      found.reserve(32);
+      passes.reserve(16);
+      found.reserve(16);
       std::vector<std::optional<std::int64_t>> codes(static_cast<std::size_t>(blobColumn));
       // Each row's value and its record codes, for the queries with items
       // that read their records by the passes (PassRecords).
-      ReadCache::PassRows kept{keys, {}, {}, {}};
+      ReadCache::PassRows kept{table, field, panelCode, keys, {}, {}, {}};
       bool numberless = false;  // a row value that is no whole number
       bool read = false;
       try {
@@ -689,7 +687,7 @@ std::vector<Value> ReadPassRows(const std::string& table, const std::string& fie
         for (const auto& [cls, key] : classes) cache->panelImagesRead.insert({cls, panelCode});
         if (!numberless) {
           kept.columns.resize(keys.size());
-          cache->passes.insert_or_assign(PassKey(table, field, panelCode), std::move(kept));
+          cache->passes.push_back(std::move(kept));
         }
         return passes;
       }
@@ -895,9 +893,11 @@ RowColumnPtr PassRecords(const std::string& recordQuery, const std::string& tabl
   ReadCache* cache = ActiveCache();
   const auto& single = ReadingOf(recordQuery).tableRows;
   if (!cache || !single || single->table != table || single->key != "КОД_ПРИБОРА") return nullptr;
-  const auto found = cache->passes.find(PassKey(table, field, panelCode));
+  const auto found = std::find_if(cache->passes.begin(), cache->passes.end(), [&](const ReadCache::PassRows& p) {
+    return p.panel == panelCode && p.table == table && p.field == field;
+  });
   if (found == cache->passes.end()) return nullptr;
-  ReadCache::PassRows& passes = found->second;
+  ReadCache::PassRows& passes = *found;
   const auto key = std::find(passes.keys.begin(), passes.keys.end(), single->column);
   if (key == passes.keys.end()) return nullptr;
   std::vector<Value> bound;
@@ -909,6 +909,7 @@ RowColumnPtr PassRecords(const std::string& recordQuery, const std::string& tabl
   auto& numbered = passes.numbered;
   std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto values = std::make_shared<std::vector<std::int32_t>>();
+  values->reserve(numbered.size());
   for (std::size_t i = 0; i < numbered.size(); ++i)
     if (i == 0 || numbered[i].first != numbered[i - 1].first) values->push_back(numbered[i].first);
   auto column = std::make_shared<RowColumn>();
@@ -970,9 +971,14 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   for (RowValues& values : out) values.Reserve(rows.size());
   const std::string table = iteration.substr(0, iteration.find('.'));
   const std::string field = iteration.substr(iteration.find('.') + 1);
-  const auto tailOf = [&](std::size_t i) {
-    return std::string_view(*sources[i]).substr(ReadingOf(*sources[i]).shape->from);
-  };
+  // Each source's kind and reading, found once.
+  std::vector<SourceKind> kinds(sources.size());
+  std::vector<const SourceReading*> readings(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    kinds[i] = ClassifySource(*sources[i]);
+    readings[i] = &ReadingOf(*sources[i]);
+  }
+  const auto tailOf = [&](std::size_t i) { return std::string_view(*sources[i]).substr(readings[i]->shape->from); };
   // The queries with items. Their records come from the passes when the
   // record query reads the key of the panel's rows of the iterated table
   // (the statement of the passes read them); else from the record query,
@@ -981,8 +987,8 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   std::vector<RowColumnPtr> records(sources.size());
   std::vector<std::string_view> sharedTails;  // of those whose records the passes gave
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (ClassifySource(*sources[i]) != SourceKind::QueryWithItems) continue;
-    const SourceReading& reading = ReadingOf(*sources[i]);
+    if (kinds[i] != SourceKind::QueryWithItems) continue;
+    const SourceReading& reading = *readings[i];
     const auto& shape = reading.shape;
     if (!shape || shape->selects != 1 || !reading.recordQuery || shape->from != sources[i]->find("FROM")) continue;
     if (!reading.items || reading.items->empty() || !ItemFunctionReady()) continue;
@@ -999,9 +1005,9 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   std::vector<std::size_t> deferred;
   BuildMetadata& metadata = MetadataOfBuild();
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const SourceKind kind = ClassifySource(*sources[i]);
+    const SourceKind kind = kinds[i];
     if (kind == SourceKind::Query) {
-      if (ReadingOf(*sources[i]).shape && !metadata.unbatchable.count(iteration + '\x1f' + *sources[i]) &&
+      if (readings[i]->shape && !metadata.unbatchable.count(iteration + '\x1f' + *sources[i]) &&
           std::find(sharedTails.begin(), sharedTails.end(), tailOf(i)) != sharedTails.end()) {
         deferred.push_back(i);
         continue;
@@ -1011,7 +1017,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     } else if (kind == SourceKind::QueryWithItems && !records[i] &&
                std::find(withItems.begin(), withItems.end(), i) != withItems.end()) {
       plainOf[i] = plain.size();
-      plain.push_back(&*ReadingOf(*sources[i]).recordQuery);
+      plain.push_back(&*readings[i]->recordQuery);
     }
   }
   // A plain query's value of every row value: 0 for no row or Null.
@@ -1028,7 +1034,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   const std::vector<RowColumnPtr> read = ReadEveryRow(plain, rows.size(), iteration);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (plainOf[i] == SIZE_MAX) continue;
-    if (ClassifySource(*sources[i]) == SourceKind::Query) {
+    if (kinds[i] == SourceKind::Query) {
       if (read[plainOf[i]]) settlePlain(i, read[plainOf[i]]);
     } else {
       records[i] = read[plainOf[i]];
@@ -1047,8 +1053,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   std::vector<Job> jobs;
   for (std::size_t i : withItems) {
     if (!records[i]) continue;
-    const std::string& source = *sources[i];
-    const SourceReading& reading = ReadingOf(source);
+    const SourceReading& reading = *readings[i];
     const std::vector<ItemAt>& items = *reading.items;
     for (const ItemAt& item : items) {
       const auto& cls = ClassRow(item.classId);
@@ -1135,7 +1140,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       for (std::size_t g : together) {
         Job& job = jobs[g];
         const std::string& source = *sources[job.source];
-        const std::vector<ItemAt>& items = *ReadingOf(source).items;
+        const std::vector<ItemAt>& items = *readings[job.source]->items;
         job.base = count;
         count += items.size();
         // Items numbered from the job's base: vx_item(base + k, row value).
@@ -1146,7 +1151,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       }
       for (std::size_t k : plainToo) {
         const std::string& source = *sources[deferred[k]];
-        const RowQueryText& shape = *ReadingOf(source).shape;
+        const RowQueryText& shape = *readings[deferred[k]]->shape;
         sql += ",";
         sql.append(source, shape.list, shape.from - shape.list);
         firsts.push_back(width);

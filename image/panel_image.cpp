@@ -229,15 +229,16 @@ class Builder {
 
   // The passes over a part: the rows of its iteration's table of the panel
   // in the order of its field (read once a build for each iteration), or
-  // one for each PCNdb row (the file has one; counted once a build) when it
-  // is not iterated.
+  // one for each PCNdb row (the file has one; counted with the metadata)
+  // when it is not iterated.
   const std::vector<Value>& Passes(const std::string& iteration, const Place& where) {
     const auto known = passes_.find(iteration);
     if (known != passes_.end()) return known->second;
     std::vector<Value> passes;
     if (iteration.empty()) {
-      Recordset once = Open("SELECT 0 FROM PCNdb", where.Part());
-      passes.resize(static_cast<std::size_t>(once.RecordCount()));
+      std::optional<std::size_t>& rows = MetadataOfBuild().pcnRows;
+      if (!rows) rows = static_cast<std::size_t>(Open("SELECT 0 FROM PCNdb", where.Part()).RecordCount());
+      passes.resize(*rows);
     } else {
       const auto dot = iteration.find('.');
       if (dot == std::string::npos)
