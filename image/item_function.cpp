@@ -18,15 +18,33 @@ const ItemTexts*& ActiveItems() {
   return items;
 }
 
+// The row of the table last asked for: a statement asks for the items of
+// one row value one after another.
+struct LastRow {
+  const ItemTexts* items = nullptr;
+  sqlite3_int64 n = 0;
+  const std::vector<std::string>* texts = nullptr;  // nullptr: no such row
+};
+
+LastRow& Last() {
+  static LastRow last;
+  return last;
+}
+
 // The text of item argv[0] of row value argv[1]; nullptr when there is none.
 const std::string* ItemText(sqlite3_value** argv) {
   const ItemTexts* items = ActiveItems();
   if (!items || sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_type(argv[1]) != SQLITE_INTEGER)
     return nullptr;
-  const auto row = items->find(sqlite3_value_int64(argv[1]));
+  const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+  LastRow& last = Last();
+  if (last.items != items || last.n != n) {
+    const auto row = items->find(n);
+    last = {items, n, row == items->end() ? nullptr : &row->second};
+  }
   const sqlite3_int64 k = sqlite3_value_int64(argv[0]);
-  if (row == items->end() || k < 0 || static_cast<std::size_t>(k) >= row->second.size()) return nullptr;
-  return &row->second[static_cast<std::size_t>(k)];
+  if (!last.texts || k < 0 || static_cast<std::size_t>(k) >= last.texts->size()) return nullptr;
+  return &(*last.texts)[static_cast<std::size_t>(k)];
 }
 
 void ItemFunction(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -97,8 +115,16 @@ void AppendReadingItems(std::string& out, std::string_view text, std::size_t fro
   out.append(text.substr(from, to - from));
 }
 
-ActiveItemTexts::ActiveItemTexts(const ItemTexts& items) : kept_(ActiveItems()) { ActiveItems() = &items; }
+// A table that becomes active forgets the row last found: another table
+// may since stand where a table that went stood.
+ActiveItemTexts::ActiveItemTexts(const ItemTexts& items) : kept_(ActiveItems()) {
+  ActiveItems() = &items;
+  Last() = {};
+}
 
-ActiveItemTexts::~ActiveItemTexts() { ActiveItems() = kept_; }
+ActiveItemTexts::~ActiveItemTexts() {
+  ActiveItems() = kept_;
+  Last() = {};
+}
 
 }  // namespace vx::image
