@@ -474,12 +474,14 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       }
       sql += tail;
       texts.reserve(rows.size());
+      // A job read alone lends its texts to the table (they go back when
+      // the statement fails, for the job to be read again on its own).
+      const bool lent = together.size() == 1;
       for (std::size_t g : together) {
         Job& job = jobs[g];
         for (ItemRow& own : job.rows) {
           std::vector<std::string>& row = texts[own.n];
-          // A job read alone is read for the last time: its texts move.
-          if (together.size() == 1 && row.empty()) {
+          if (lent && row.empty()) {
             row = std::move(own.texts);
             continue;
           }
@@ -487,8 +489,15 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
           std::copy(own.texts.begin(), own.texts.end(), row.begin() + static_cast<std::ptrdiff_t>(job.base));
         }
       }
-      ActiveItemTexts active(texts);
-      return ReadColumns(sql, firsts, rows.size(), width);
+      std::optional<std::vector<RowColumnPtr>> read;
+      {
+        ActiveItemTexts active(texts);
+        read = ReadColumns(sql, firsts, rows.size(), width);
+      }
+      if (!read && lent)
+        for (ItemRow& own : jobs[together.front()].rows)
+          if (own.texts.empty()) own.texts = std::move(texts[own.n]);
+      return read;
     };
     std::optional<std::vector<RowColumnPtr>> read = run(group, extras);
     if (read)

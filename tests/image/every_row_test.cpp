@@ -172,7 +172,9 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
   sel(model::sel::Code, model::cls::Panel) = 108;
   sel(model::sel::Type, model::cls::Panel) = 8;
   const std::vector<std::int32_t> rows = Rows(108, zones);
-  for (const bool passesRead : {false, true})
+  // The passes first: a source that failed is not tried again with others
+  // while the rules' metadata lasts.
+  for (const bool passesRead : {true, false})
   for (const bool withBroken : {false, true}) {
     SCOPED_TRACE(std::string(withBroken ? "with a source that fails" : "sources that read") +
                  (passesRead ? ", passes read" : ""));
