@@ -36,7 +36,7 @@ inline constexpr std::size_t kItemLength = 17;  // "GetParametr" + 3 + 3 digits
 // of it gives, or none when they differ.
 struct RowColumn {
   std::shared_ptr<const std::vector<std::int32_t>> keys;  // the row values found, ascending
-  std::vector<std::optional<vx::db::Value>> values;               // by key
+  std::vector<std::optional<vx::db::Value>> values;       // by key
   // The entry of row value n; nullptr when no row has it. `next` is where
   // the search begins (the row values are mostly asked for in ascending
   // order): it is left just after the entry found.
@@ -57,8 +57,9 @@ using RowColumnPtr = std::shared_ptr<const RowColumn>;
 // places, the Class rows) serves the builds after it too.
 struct ReadCache {
   BuildMetadata& metadata = BuildMetadata::Current();
-  std::unordered_map<std::string, RowColumnPtr> everyRow;                   // by row column and text
-  std::unordered_map<std::string, std::optional<std::vector<vx::db::Value>>> rows;  // first row of a query and its values
+  std::unordered_map<std::string, RowColumnPtr> everyRow;  // by row column and text
+  std::unordered_map<std::string, std::optional<std::vector<vx::db::Value>>>
+      rows;  // first row of a query and its values
   // Records' packed parameters by class and code (BlobKey); nullptr for a
   // record without them. They point into the row sets kept here. Their
   // entries live as long as the build: taken from one pool, given back at

@@ -29,7 +29,6 @@ using vx::db::Value;
 
 namespace {
 
-
 int ThreeDigits(const std::string& text, std::size_t at, const std::string& source) {
   if (at + 3 > text.size()) vx::db::Raise(vx::db::err::TypeMismatch, "элемент параметра в источнике: " + source);
   for (std::size_t i = at; i < at + 3; ++i)
@@ -38,12 +37,9 @@ int ThreeDigits(const std::string& text, std::size_t at, const std::string& sour
   return (text[at] - '0') * 100 + (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
 }
 
-
-
 std::uint64_t BlobKey(int classId, std::int32_t code) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(classId)) << 32) | static_cast<std::uint32_t>(code);
 }
-
 
 // The first row of a query (its placeholders already expanded) with the
 // values of its markers; nothing when it has no row. `also` is what the
@@ -70,7 +66,6 @@ std::optional<std::vector<Value>> FirstRow(const std::string& sql, const std::ve
   return row;
 }
 
-
 // The first row of a query source: its placeholders expanded, those
 // compared by "=" bound (ExpandRuleText), followed by the values of the
 // markers the builder appended. `ruleText`: false for a text that carries
@@ -83,8 +78,6 @@ std::optional<std::vector<Value>> SourceRow(const std::string& source, const std
   return FirstRow(sql, params, also);
 }
 
-
-
 // The record query of a query with parameter items: SELECT and the text
 // after the last comma before its first FROM; nothing without either.
 std::optional<std::string> RecordQuery(const std::string& source) {
@@ -94,7 +87,6 @@ std::optional<std::string> RecordQuery(const std::string& source) {
   if (comma == std::string::npos) return std::nullopt;
   return "SELECT " + source.substr(comma + 1);
 }
-
 
 // The first row of a query: a column of the row of the record the
 // selection names comes from the record's row, read whole once a build.
@@ -120,9 +112,6 @@ Value FirstValue(const std::string& sql, const std::vector<Value>& params) {
   if (!row || row->empty() || (*row)[0].IsNull()) return Value(0);
   return (*row)[0];
 }
-
-
-
 
 // A record-selection guard: the record's code (and type) stand in the
 // selection of its class while a parameter of it is read.
@@ -513,7 +502,6 @@ void ReadPanelRecordImages(int classId, std::int32_t panelCode) {
 }
 
 namespace {
-
 
 // The classes whose records `table` keeps, with their key columns, as the
 // Class rows name them (trimmed, as ClassRow reads them).

@@ -92,8 +92,8 @@ bool ItemFunctionReady() {
   if (!registered.expired() && !registered.owner_before(connection) && !connection.owner_before(registered))
     return true;
   for (const auto& [name, function] : {std::pair{"vx_item", &ItemFunction}, {"vx_item_val", &ItemValFunction}})
-    if (sqlite3_create_function_v2(db.Handle(), name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_create_function_v2(db.Handle(), name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK)
       return false;
   registered = connection;
   return true;

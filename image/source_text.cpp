@@ -170,8 +170,8 @@ std::optional<SingleRowRead> ReadTableRowsRead(std::string_view text) {
   };
   const auto plainWord = [&](std::size_t i) {
     if (i >= t.size() || t[i].kind != Token::Word) return false;
-    for (std::string_view keyword : {"SELECT", "FROM", "WHERE", "DISTINCT", "DISTINCTROW", "TOP", "ALL", "LEFT", "RIGHT",
-                                     "INNER", "OUTER", "JOIN", "ON", "AND", "OR", "NOT"})
+    for (std::string_view keyword : {"SELECT", "FROM", "WHERE", "DISTINCT", "DISTINCTROW", "TOP", "ALL", "LEFT",
+                                     "RIGHT", "INNER", "OUTER", "JOIN", "ON", "AND", "OR", "NOT"})
       if (Is(text, t[i], keyword)) return false;
     return true;
   };
@@ -215,7 +215,9 @@ std::optional<std::vector<ItemAt>> ItemsBefore(std::string_view text, std::size_
     // Val's whole argument: "Val ( item )", Val not a member of anything.
     const auto word = std::find_if(tokens->begin(), tokens->end(), [&](const Token& t) { return t.begin == g; });
     const std::size_t w = static_cast<std::size_t>(word - tokens->begin());
-    const auto other = [&](std::size_t i, char c) { return (*tokens)[i].kind == Token::Other && text[(*tokens)[i].begin] == c; };
+    const auto other = [&](std::size_t i, char c) {
+      return (*tokens)[i].kind == Token::Other && text[(*tokens)[i].begin] == c;
+    };
     if (word != tokens->end() && word->end == g + kItemLength && w >= 2 && w + 1 < tokens->size() &&
         (*tokens)[w - 1].kind == Token::Open && Is(text, (*tokens)[w - 2], "VAL") &&
         (*tokens)[w + 1].kind == Token::Close && (w < 3 || !(other(w - 3, '.') || other(w - 3, '!')))) {

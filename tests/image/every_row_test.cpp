@@ -118,44 +118,45 @@ TEST_F(EveryRow, SettledRowsReadAsEachRowOnItsOwn) {
   // With the passes read first, as a build reads them, the records of the
   // queries with items come from the passes' statement.
   for (const bool passesRead : {false, true})
-  for (int panel : {108, kDuplicates}) {
-    auto& sel = core::Shared().CurrentSelection;
-    sel(model::sel::Code, model::cls::Panel) = panel;
-    sel(model::sel::Type, model::cls::Panel) = 8;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", panel " + std::to_string(panel) + (passesRead ? ", passes read" : ""));
-      const std::vector<std::int32_t> rows = Rows(panel, c.iteration);
-      BuildReadCache cache;
-      if (passesRead) {
-        const auto dot = c.iteration.find('.');
-        ReadPassRows(c.iteration.substr(0, dot), c.iteration.substr(dot + 1), panel);
-      }
-      const auto every = EvaluateForEveryRow(c.source, c.iteration, rows, panel);
-      if (!c.read) {
-        EXPECT_TRUE(every.empty());
-      }
-      std::size_t settled = 0;
-      for (std::int32_t n : rows) {
-        std::optional<Value> own;
-        try {
-          own = EvaluateExportSource(c.source + " AND " + c.iteration + "=?", {Value(n)});
-        } catch (const std::exception&) {
-          // A row that fails on its own stays without a value; it must not
-          // have one read for the whole panel either (checked below).
+    for (int panel : {108, kDuplicates}) {
+      auto& sel = core::Shared().CurrentSelection;
+      sel(model::sel::Code, model::cls::Panel) = panel;
+      sel(model::sel::Type, model::cls::Panel) = 8;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", panel " + std::to_string(panel) + (passesRead ? ", passes read" : ""));
+        const std::vector<std::int32_t> rows = Rows(panel, c.iteration);
+        BuildReadCache cache;
+        if (passesRead) {
+          const auto dot = c.iteration.find('.');
+          ReadPassRows(c.iteration.substr(0, dot), c.iteration.substr(dot + 1), panel);
         }
-        const auto found = every.find(n);
-        if (found == every.end()) continue;
-        ++settled;
-        ASSERT_TRUE(own) << "row " << n << " fails on its own";
-        EXPECT_EQ(found->second, *own) << "row " << n << ": " << found->second.ToText() << " against " << own->ToText();
-      }
-      // Every row is settled but those that disagree (zone 3 and key 4 of
-      // the damaged panel).
-      if (c.read) {
-        EXPECT_GE(settled + (panel == kDuplicates ? 1 : 0), rows.size() - (panel == kDuplicates ? 1 : 0));
+        const auto every = EvaluateForEveryRow(c.source, c.iteration, rows, panel);
+        if (!c.read) {
+          EXPECT_TRUE(every.empty());
+        }
+        std::size_t settled = 0;
+        for (std::int32_t n : rows) {
+          std::optional<Value> own;
+          try {
+            own = EvaluateExportSource(c.source + " AND " + c.iteration + "=?", {Value(n)});
+          } catch (const std::exception&) {
+            // A row that fails on its own stays without a value; it must not
+            // have one read for the whole panel either (checked below).
+          }
+          const auto found = every.find(n);
+          if (found == every.end()) continue;
+          ++settled;
+          ASSERT_TRUE(own) << "row " << n << " fails on its own";
+          EXPECT_EQ(found->second, *own) << "row " << n << ": " << found->second.ToText() << " against "
+                                         << own->ToText();
+        }
+        // Every row is settled but those that disagree (zone 3 and key 4 of
+        // the damaged panel).
+        if (c.read) {
+          EXPECT_GE(settled + (panel == kDuplicates ? 1 : 0), rows.size() - (panel == kDuplicates ? 1 : 0));
+        }
       }
     }
-  }
 }
 
 // Sources of one part that share their FROM and WHERE are read with one
@@ -175,82 +176,102 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
   // The passes first: a source that failed is not tried again with others
   // while the rules' metadata lasts.
   for (const bool passesRead : {true, false})
-  for (const bool withBroken : {false, true}) {
-    SCOPED_TRACE(std::string(withBroken ? "with a source that fails" : "sources that read") +
-                 (passesRead ? ", passes read" : ""));
-    std::vector<const std::string*> sources{&type, &clock, &items};
-    if (withBroken) sources.push_back(&broken);
-    // The texts of the statements run.
-    std::vector<std::string> texts;
-    std::vector<RowValues> together;
-    {
-      BuildReadCache cache;
-      if (passesRead) ReadPassRows("ЗОНА", "НОМЕР_ЗОНЫ", 108);
-      sqlite3_trace_v2(
-          db().Handle(), SQLITE_TRACE_PROFILE,
-          [](unsigned, void* run, void* stmt, void*) {
-            if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
-              static_cast<std::vector<std::string>*>(run)->push_back(sql);
-            return 0;
-          },
-          &texts);
-      together = EvaluateForEveryRow(sources, zones, rows, 108);
-      sqlite3_trace_v2(db().Handle(), 0, nullptr, nullptr);
-    }
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      SCOPED_TRACE(*sources[i]);
-      BuildReadCache cache;
-      const auto alone = EvaluateForEveryRow(*sources[i], zones, rows, 108);
-      EXPECT_EQ(alone.empty(), sources[i] == &broken);
-      for (std::int32_t n : rows) {
-        const Value* v = together[i].Find(n);
-        const auto own = alone.find(n);
-        ASSERT_EQ(v != nullptr, own != alone.end()) << "row " << n;
-        if (v) {
-          EXPECT_EQ(*v, own->second) << "row " << n;
+    for (const bool withBroken : {false, true}) {
+      SCOPED_TRACE(std::string(withBroken ? "with a source that fails" : "sources that read") +
+                   (passesRead ? ", passes read" : ""));
+      std::vector<const std::string*> sources{&type, &clock, &items};
+      if (withBroken) sources.push_back(&broken);
+      // The texts of the statements run.
+      std::vector<std::string> texts;
+      std::vector<RowValues> together;
+      {
+        BuildReadCache cache;
+        if (passesRead) ReadPassRows("ЗОНА", "НОМЕР_ЗОНЫ", 108);
+        sqlite3_trace_v2(
+            db().Handle(), SQLITE_TRACE_PROFILE,
+            [](unsigned, void* run, void* stmt, void*) {
+              if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
+                static_cast<std::vector<std::string>*>(run)->push_back(sql);
+              return 0;
+            },
+            &texts);
+        together = EvaluateForEveryRow(sources, zones, rows, 108);
+        sqlite3_trace_v2(db().Handle(), 0, nullptr, nullptr);
+      }
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(*sources[i]);
+        BuildReadCache cache;
+        const auto alone = EvaluateForEveryRow(*sources[i], zones, rows, 108);
+        EXPECT_EQ(alone.empty(), sources[i] == &broken);
+        for (std::int32_t n : rows) {
+          const Value* v = together[i].Find(n);
+          const auto own = alone.find(n);
+          ASSERT_EQ(v != nullptr, own != alone.end()) << "row " << n;
+          if (v) {
+            EXPECT_EQ(*v, own->second) << "row " << n;
+          }
         }
       }
-    }
-    // The round-the-clock flags, the zone types and the items' records in
-    // one statement; when the failing source spoils it (it is refused
-    // before it runs), each in one of its own.
-    int clocks = 0;
-    for (const std::string& t : texts)
-      if (t.find("КРУГЛОСУТОЧНАЯ") != std::string::npos) {
-        ++clocks;
-        if (!withBroken) {
-          EXPECT_NE(t.find("КОД_ТЗ"), std::string::npos) << t;
-          EXPECT_NE(t.find("КОД_ЗОНЫ"), std::string::npos) << t;
-        }
-      }
-    EXPECT_EQ(clocks, 1);
-    // The passes gave the items' records: the plain queries are read with
-    // the items' own statement, the only one that reads the panel's zones
-    // (the others read the parameters' metadata).
-    if (passesRead && !withBroken) {
-      std::vector<std::string> reads;
+      // The round-the-clock flags, the zone types and the items' records in
+      // one statement; when the failing source spoils it (it is refused
+      // before it runs), each in one of its own.
+      int clocks = 0;
       for (const std::string& t : texts)
-        if (t.find("WHERE КОД_ПРИБОРА=?") != std::string::npos) reads.push_back(t);
-      ASSERT_EQ(reads.size(), 1u);
-      EXPECT_NE(reads[0].find("vx_item"), std::string::npos) << reads[0];
+        if (t.find("КРУГЛОСУТОЧНАЯ") != std::string::npos) {
+          ++clocks;
+          if (!withBroken) {
+            EXPECT_NE(t.find("КОД_ТЗ"), std::string::npos) << t;
+            EXPECT_NE(t.find("КОД_ЗОНЫ"), std::string::npos) << t;
+          }
+        }
+      EXPECT_EQ(clocks, 1);
+      // The passes gave the items' records: the plain queries are read with
+      // the items' own statement, the only one that reads the panel's zones
+      // (the others read the parameters' metadata).
+      if (passesRead && !withBroken) {
+        std::vector<std::string> reads;
+        for (const std::string& t : texts)
+          if (t.find("WHERE КОД_ПРИБОРА=?") != std::string::npos) reads.push_back(t);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_NE(reads[0].find("vx_item"), std::string::npos) << reads[0];
+      }
     }
-  }
 }
 
 // An item that is Val's whole argument is read in one call; it gives what
 // Val gives for the item's text, whatever the text.
 TEST_F(EveryRow, AnItemReadWithItsValGivesWhatValGives) {
   ASSERT_TRUE(ItemFunctionReady());
-  const std::vector<std::string> texts = {"0",    "7",     "-12",  "007",   "-0",    "123456789012345",
-                                          "1234567890123456",  "2147483647",    "-2147483648",
-                                          "1.5",  "-2.50", " 12 ", "1 2",   "&H1F",  "&O17",
-                                          "12abc", "abc",  "",     "-",     "1e3",   "1,5",   "+4", "--3"};
+  const std::vector<std::string> texts = {"0",
+                                          "7",
+                                          "-12",
+                                          "007",
+                                          "-0",
+                                          "123456789012345",
+                                          "1234567890123456",
+                                          "2147483647",
+                                          "-2147483648",
+                                          "1.5",
+                                          "-2.50",
+                                          " 12 ",
+                                          "1 2",
+                                          "&H1F",
+                                          "&O17",
+                                          "12abc",
+                                          "abc",
+                                          "",
+                                          "-",
+                                          "1e3",
+                                          "1,5",
+                                          "+4",
+                                          "--3"};
   ItemTexts items;
   items[5] = texts;
   ActiveItemTexts active(items);
   for (std::size_t k = 0; k <= texts.size(); ++k) {
-    db::Recordset rs = db().OpenRecordset("SELECT Val(vx_item(?, 5)), vx_item_val(?, 5), vx_item_val(?, 6)",
-                                          {Value(static_cast<int>(k)), Value(static_cast<int>(k)), Value(static_cast<int>(k))});
+    db::Recordset rs =
+        db().OpenRecordset("SELECT Val(vx_item(?, 5)), vx_item_val(?, 5), vx_item_val(?, 6)",
+                           {Value(static_cast<int>(k)), Value(static_cast<int>(k)), Value(static_cast<int>(k))});
     const std::string text = k < texts.size() ? texts[k] : "(none)";
     EXPECT_EQ(rs[1].kind(), rs[0].kind()) << text;
     EXPECT_EQ(rs[1].ToText(), rs[0].ToText()) << text;
@@ -278,10 +299,10 @@ TEST(SourceText, FindsTheSelectListTheFromAndTheItems) {
   EXPECT_EQ(read, "SELECT IIF(vx_item_val(2, n)=3, 1, 0), КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200");
   // Val's whole argument only: an item among other operands, a Val that is
   // a member, an item in parentheses of its own read the text.
-  for (const char* other : {"SELECT Val(GetParametr400004 & '1'), КОД_ЗОНЫ FROM ЗОНА",
-                            "SELECT x.Val(GetParametr400004), КОД_ЗОНЫ FROM ЗОНА",
-                            "SELECT Val((GetParametr400004)), КОД_ЗОНЫ FROM ЗОНА",
-                            "SELECT Value(GetParametr400004), КОД_ЗОНЫ FROM ЗОНА"}) {
+  for (const char* other :
+       {"SELECT Val(GetParametr400004 & '1'), КОД_ЗОНЫ FROM ЗОНА",
+        "SELECT x.Val(GetParametr400004), КОД_ЗОНЫ FROM ЗОНА", "SELECT Val((GetParametr400004)), КОД_ЗОНЫ FROM ЗОНА",
+        "SELECT Value(GetParametr400004), КОД_ЗОНЫ FROM ЗОНА"}) {
     const std::string t = other;
     const auto found = ItemsBefore(t, t.find("FROM"));
     ASSERT_TRUE(found && found->size() == 1) << other;
@@ -311,19 +332,19 @@ TEST(SourceText, FindsTheSelectListTheFromAndTheItems) {
   EXPECT_EQ(rowsRead->table, "ЗОНА");
   EXPECT_EQ(rowsRead->key, "КОД_ПРИБОРА");
   EXPECT_TRUE(ReadTableRowsRead("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА=?0200"));
-  for (const char* other : {
-           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА INNER JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
-           "ЗОНА.КОД_ПРИБОРА=?0200",
-           "SELECT РАЗДЕЛ.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
-           "ЗОНА.КОД_ПРИБОРА=?0200",
-           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
-           "РАЗДЕЛ.КОД_ПРИБОРА=?0200",
-           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
-           "ЗОНА.КОД_ПРИБОРА=?0200 AND РАЗДЕЛ.НОМЕР_РАЗДЕЛА=1",
-           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT 1 FROM t WHERE a) WHERE "
-           "ЗОНА.КОД_ПРИБОРА=?0200",
-           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON WHERE ЗОНА.КОД_ПРИБОРА=?0200",
-           "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON a=b LEFT JOIN t ON c=d WHERE ЗОНА.КОД_ПРИБОРА=?0200"})
+  for (const char* other :
+       {"SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА INNER JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+        "ЗОНА.КОД_ПРИБОРА=?0200",
+        "SELECT РАЗДЕЛ.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+        "ЗОНА.КОД_ПРИБОРА=?0200",
+        "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+        "РАЗДЕЛ.КОД_ПРИБОРА=?0200",
+        "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE "
+        "ЗОНА.КОД_ПРИБОРА=?0200 AND РАЗДЕЛ.НОМЕР_РАЗДЕЛА=1",
+        "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА IN (SELECT 1 FROM t WHERE a) WHERE "
+        "ЗОНА.КОД_ПРИБОРА=?0200",
+        "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON WHERE ЗОНА.КОД_ПРИБОРА=?0200",
+        "SELECT ЗОНА.КОД_ЗОНЫ FROM ЗОНА LEFT JOIN РАЗДЕЛ ON a=b LEFT JOIN t ON c=d WHERE ЗОНА.КОД_ПРИБОРА=?0200"})
     EXPECT_FALSE(ReadTableRowsRead(other)) << other;
   EXPECT_FALSE(ItemsBefore("SELECT GetParametr4000, a FROM t WHERE b", 30)) << "an item without its digits";
 }
