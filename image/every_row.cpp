@@ -25,6 +25,46 @@ using vx::db::Value;
 
 namespace {
 
+// Rows grouped by their row value into columns: `order` holds each row's
+// value and where its columns begin (it is sorted here, rows of one value
+// kept in their order). Column c of a row value is the value its rows give
+// there, taken from the first (`take(at + c)`), when `same` finds every row
+// of it giving that one; none when they differ (which of them a query
+// narrowed to the row value gives first is its plan's choice).
+template <typename Same, typename Take>
+std::vector<RowColumnPtr> GroupByRowValue(std::vector<std::pair<std::int32_t, std::size_t>>& order, std::size_t per,
+                                          Same same, Take take) {
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto keys = std::make_shared<std::vector<std::int32_t>>();
+  std::vector<std::shared_ptr<RowColumn>> out(per);
+  keys->reserve(order.size());
+  for (auto& column : out) {
+    column = std::make_shared<RowColumn>();
+    column->keys = keys;
+    column->values.reserve(order.size());
+  }
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t end = i + 1;
+    while (end < order.size() && order[end].first == order[i].first) ++end;
+    keys->push_back(order[i].first);
+    for (std::size_t c = 0; c < per; ++c) {
+      const std::size_t first = order[i].second + c;
+      bool agreed = true;
+      for (std::size_t j = i + 1; j < end && agreed; ++j) agreed = same(order[j].second + c, first);
+      if (agreed)
+        out[c]->values.emplace_back(take(first));
+      else
+        out[c]->values.emplace_back();
+    }
+    i = end;
+  }
+  return std::vector<RowColumnPtr>(out.begin(), out.end());
+}
+
+// The key of a text read for every row value of an iteration: in the
+// build's answers and among the texts that cannot be read so.
+std::string EveryRowKey(const std::string& iteration, const std::string& text) { return iteration + '\x1f' + text; }
+
 // Runs one statement whose first column is the row value and reads, for
 // each of `columns`, the values of every row value (RowColumn). Nothing
 // when the query fails, has not `width` columns (0: fewer than two) or a
@@ -61,34 +101,9 @@ std::optional<std::vector<RowColumnPtr>> ReadColumns(const std::string& text, co
     return std::nullopt;
   }
   if (bad) return std::nullopt;
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto keys = std::make_shared<std::vector<std::int32_t>>();
-  std::vector<std::shared_ptr<RowColumn>> out(per);
-  keys->reserve(order.size());
-  for (auto& column : out) {
-    column = std::make_shared<RowColumn>();
-    column->keys = keys;
-    column->values.reserve(order.size());
-  }
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t end = i + 1;
-    while (end < order.size() && order[end].first == order[i].first) ++end;
-    keys->push_back(order[i].first);
-    for (std::size_t c = 0; c < per; ++c) {
-      // The value every row of this row value gives; none when they differ
-      // (which of them a query narrowed to the row value gives first is its
-      // plan's choice).
-      Value& first = values[order[i].second + c];
-      bool agreed = true;
-      for (std::size_t j = i + 1; j < end && agreed; ++j) agreed = values[order[j].second + c] == first;
-      if (agreed)
-        out[c]->values.emplace_back(std::move(first));
-      else
-        out[c]->values.emplace_back();
-    }
-    i = end;
-  }
-  return std::vector<RowColumnPtr>(out.begin(), out.end());
+  return GroupByRowValue(
+      order, per, [&](std::size_t a, std::size_t b) { return values[a] == values[b]; },
+      [&](std::size_t at) { return std::move(values[at]); });
 }
 
 // A source query as the narrowing reads it: its select list and the text
@@ -166,7 +181,7 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
 std::vector<RowColumnPtr> ReadEveryRow(const std::vector<const std::string*>& texts, std::size_t expected,
                                        const std::string& iteration) {
   std::vector<std::string> keys(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = iteration + '\x1f' + *texts[i];
+  for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = EveryRowKey(iteration, *texts[i]);
   ReadCache* cache = ActiveCache();
   if (!cache) return ReadEveryRowOnce(texts, expected, keys, iteration);
   std::vector<RowColumnPtr> out(texts.size());
@@ -219,28 +234,15 @@ RowColumnPtr PassRecords(const std::string& recordQuery, const std::string& tabl
   ExpandRuleText(recordQuery, bound);
   if (bound.size() != 1 || bound[0].kind() != Value::Kind::Integer || bound[0].ToInt64() != panelCode) return nullptr;
   const std::size_t k = static_cast<std::size_t>(key - passes.keys.begin());
-  if (passes.columns[k]) return passes.columns[k];
-  // The code every row of a row value gives; none where they differ.
-  auto& numbered = passes.numbered;
-  std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto values = std::make_shared<std::vector<std::int32_t>>();
-  values->reserve(numbered.size());
-  for (std::size_t i = 0; i < numbered.size(); ++i)
-    if (i == 0 || numbered[i].first != numbered[i - 1].first) values->push_back(numbered[i].first);
-  auto column = std::make_shared<RowColumn>();
-  column->keys = std::move(values);
-  column->values.reserve(column->keys->size());
-  for (std::size_t i = 0; i < numbered.size();) {
-    const std::optional<std::int64_t>& code = passes.codes[numbered[i].second + k];
-    bool agreed = true;
-    std::size_t end = i + 1;
-    for (; end < numbered.size() && numbered[end].first == numbered[i].first; ++end)
-      agreed = agreed && passes.codes[numbered[end].second + k] == code;
-    std::optional<Value>& v = column->values.emplace_back();
-    if (agreed) v.emplace(code ? Value(static_cast<long long>(*code)) : Value());
-    i = end;
+  if (!passes.columns[k]) {
+    std::vector<std::pair<std::int32_t, std::size_t>> order = passes.numbered;
+    for (auto& row : order) row.second += k;
+    const auto& codes = passes.codes;
+    passes.columns[k] = GroupByRowValue(
+        order, 1, [&](std::size_t a, std::size_t b) { return codes[a] == codes[b]; },
+        [&](std::size_t at) { return codes[at] ? Value(static_cast<long long>(*codes[at])) : Value(); })[0];
   }
-  return passes.columns[k] = std::move(column);
+  return passes.columns[k];
 }
 
 // A row value of a source with parameter items as read for every row value:
@@ -298,6 +300,10 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   // record query reads the key of the panel's rows of the iterated table
   // (the statement of the passes read them); else from the record query,
   // read with the plain queries.
+  // The plain queries and the record queries left are read together
+  // (queries of one FROM and WHERE share a statement).
+  std::vector<const std::string*> plain;
+  std::vector<std::size_t> plainOf(sources.size(), SIZE_MAX);
   std::vector<std::size_t> withItems;
   std::vector<RowColumnPtr> records(sources.size());
   std::vector<std::string_view> sharedTails;  // of those whose records the passes gave
@@ -309,31 +315,26 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     if (!reading.items || reading.items->empty() || !ItemFunctionReady()) continue;
     withItems.push_back(i);
     records[i] = PassRecords(*reading.recordQuery, table, field, panelCode);
-    if (records[i] && !reading.firstItemAlone) sharedTails.push_back(tailOf(i));
+    if (records[i]) {
+      if (!reading.firstItemAlone) sharedTails.push_back(tailOf(i));
+    } else {
+      plainOf[i] = plain.size();
+      plain.push_back(&*reading.recordQuery);
+    }
   }
-  // The plain queries and the record queries left, read together (queries
-  // of one FROM and WHERE share a statement). A plain query of the FROM
-  // and WHERE of a query with items whose records the passes gave is read
-  // with that query's statement instead.
-  std::vector<const std::string*> plain;
-  std::vector<std::size_t> plainOf(sources.size(), SIZE_MAX);
+  // A plain query of the FROM and WHERE of a query with items whose
+  // records the passes gave is read with that query's statement instead.
   std::vector<std::size_t> deferred;
   BuildMetadata& metadata = MetadataOfBuild();
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const SourceKind kind = kinds[i];
-    if (kind == SourceKind::Query) {
-      if (readings[i]->shape && !metadata.unbatchable.count(iteration + '\x1f' + *sources[i]) &&
-          std::find(sharedTails.begin(), sharedTails.end(), tailOf(i)) != sharedTails.end()) {
-        deferred.push_back(i);
-        continue;
-      }
-      plainOf[i] = plain.size();
-      plain.push_back(sources[i]);
-    } else if (kind == SourceKind::QueryWithItems && !records[i] &&
-               std::find(withItems.begin(), withItems.end(), i) != withItems.end()) {
-      plainOf[i] = plain.size();
-      plain.push_back(&*readings[i]->recordQuery);
+    if (kinds[i] != SourceKind::Query) continue;
+    if (readings[i]->shape && !metadata.unbatchable.count(EveryRowKey(iteration, *sources[i])) &&
+        std::find(sharedTails.begin(), sharedTails.end(), tailOf(i)) != sharedTails.end()) {
+      deferred.push_back(i);
+      continue;
     }
+    plainOf[i] = plain.size();
+    plain.push_back(sources[i]);
   }
   // A plain query's value of every row value: 0 for no row or Null.
   const auto settlePlain = [&](std::size_t i, const RowColumnPtr& column) {
@@ -361,7 +362,6 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   // WHERE share a statement, their items side by side in vx_item's table.
   struct Job {
     std::size_t source;
-    RowQueryText shape;
     std::size_t base = 0;  // its first item in the rows of vx_item's table
     std::vector<ItemRow> rows;
   };
@@ -374,7 +374,6 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       const auto& cls = ClassRow(item.classId);
       if (cls && (*cls)[0] == table) ReadPanelRecordImages(item.classId, panelCode);
     }
-    const RowQueryText& shape = *reading.shape;
     // A first column that is the first item alone is that item's literal:
     // every row of the value gives it, no query is needed. One item whose
     // value is a whole number gives that number's absolute value.
@@ -428,18 +427,17 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       else
         itemRows.push_back(std::move(row));
     }
-    if (!itemRows.empty()) jobs.push_back({i, shape, 0, std::move(itemRows)});
+    if (!itemRows.empty()) jobs.push_back({i, 0, std::move(itemRows)});
   }
   // The jobs of one FROM and WHERE together.
   std::vector<bool> done(jobs.size(), false);
   std::vector<bool> deferredRead(deferred.size(), false);
   for (std::size_t a = 0; a < jobs.size(); ++a) {
     if (done[a]) continue;
-    const std::string& first = *sources[jobs[a].source];
-    const std::string_view tail = std::string_view(first).substr(jobs[a].shape.from);
+    const std::string_view tail = tailOf(jobs[a].source);
     std::vector<std::size_t> group;
     for (std::size_t b = a; b < jobs.size(); ++b)
-      if (!done[b] && std::string_view(*sources[jobs[b].source]).substr(jobs[b].shape.from) == tail) group.push_back(b);
+      if (!done[b] && tailOf(jobs[b].source) == tail) group.push_back(b);
     // The plain queries of this FROM and WHERE left to this statement.
     std::vector<std::size_t> extras;
     for (std::size_t k = 0; k < deferred.size(); ++k)
@@ -454,15 +452,15 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
       int width = 1;
       for (std::size_t g : together) {
         Job& job = jobs[g];
-        const std::string& source = *sources[job.source];
         const std::vector<ItemAt>& items = *readings[job.source]->items;
+        const RowQueryText& shape = *readings[job.source]->shape;
         job.base = count;
         count += items.size();
         // Items numbered from the job's base: vx_item(base + k, row value).
         sql += ",";
-        AppendReadingItems(sql, source, job.shape.list, job.shape.from, items, job.base, iteration);
+        AppendReadingItems(sql, *sources[job.source], shape.list, shape.from, items, job.base, iteration);
         firsts.push_back(width);
-        width += job.shape.columns;
+        width += shape.columns;
       }
       for (std::size_t k : plainToo) {
         const std::string& source = *sources[deferred[k]];

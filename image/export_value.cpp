@@ -288,14 +288,7 @@ Value AbsoluteValue(const Value& v) {
 }
 
 Value ItemValue(const std::string& text, const Value& last) {
-  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (text.size() > sign && text.size() - sign <= 15 &&
-      std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
-                  [](char c) { return c >= '0' && c <= '9'; })) {
-    long long v = 0;
-    for (std::size_t i = sign; i < text.size(); ++i) v = v * 10 + (text[i] - '0');
-    return Value(v);
-  }
+  if (const auto v = ShortWholeNumber(text)) return Value(*v < 0 ? -*v : *v);
   const Value first(text);
   return NumericValue(first) ? AbsoluteValue(first) : last;
 }

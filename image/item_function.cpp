@@ -61,23 +61,16 @@ void ItemFunction(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 // Val(vx_item(k, n)). The texts of whole numbers, what most parameters
-// give, are read here: a sign and up to 15 digits are exactly that number.
+// give, are read here: they are exactly that number.
 void ItemValFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   const std::string* text = ItemText(argv);
   if (!text) {
     sqlite3_result_null(context);
     return;
   }
-  const std::size_t sign = !text->empty() && (*text)[0] == '-' ? 1 : 0;
-  const std::size_t digits = text->size() - sign;
-  if (digits > 0 && digits <= 15) {
-    sqlite3_int64 v = 0;
-    std::size_t i = sign;
-    for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) v = v * 10 + ((*text)[i] - '0');
-    if (i == text->size()) {
-      sqlite3_result_int64(context, sign ? -v : v);
-      return;
-    }
+  if (const auto v = ShortWholeNumber(*text)) {
+    sqlite3_result_int64(context, *v);
+    return;
   }
   vx::db::ResultOfVal(context, *text);
 }
@@ -97,6 +90,17 @@ bool ItemFunctionReady() {
       return false;
   registered = connection;
   return true;
+}
+
+std::optional<long long> ShortWholeNumber(std::string_view text) {
+  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() <= sign || text.size() - sign > 15) return std::nullopt;
+  long long v = 0;
+  for (std::size_t i = sign; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    v = v * 10 + (text[i] - '0');
+  }
+  return text[0] == '-' ? -v : v;
 }
 
 void AppendReadingItems(std::string& out, std::string_view text, std::size_t from, std::size_t to,

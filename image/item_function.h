@@ -7,6 +7,7 @@
 // for that text in one call. The text of the query then never carries a
 // configuration value: one statement serves every record, row and panel.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,10 @@ using ItemTexts = std::unordered_map<std::int64_t, std::vector<std::string>>;  /
 // connection; false when they cannot be (the queries are then read with
 // their items as literals).
 bool ItemFunctionReady();
+
+// The number a text of a sign ('-' or '+') and 1 to 15 digits is (what
+// packed parameters give); nothing for any other text.
+std::optional<long long> ShortWholeNumber(std::string_view text);
 
 // Appends text[from, to) to `out` with each of `items` inside it read
 // through the functions above: item k as vx_item(first + k, row), or with

@@ -96,6 +96,31 @@ bool IsAggregate(std::string_view text, const Token& t) {
   return false;
 }
 
+// Whether token i is the single character c.
+bool IsChar(std::string_view text, const std::vector<Token>& t, std::size_t i, char c) {
+  return i < t.size() && t[i].kind == Token::Other && text[t[i].begin] == c;
+}
+
+// Whether token i is a name: a word that is none of the keywords a read of
+// a table's rows is made of.
+bool IsName(std::string_view text, const std::vector<Token>& t, std::size_t i) {
+  if (i >= t.size() || t[i].kind != Token::Word) return false;
+  for (std::string_view keyword : {"SELECT", "FROM", "WHERE", "DISTINCT", "DISTINCTROW", "TOP", "ALL", "LEFT", "RIGHT",
+                                   "INNER", "OUTER", "JOIN", "ON", "AND", "OR", "NOT"})
+    if (Is(text, t[i], keyword)) return false;
+  return true;
+}
+
+// Whether tokens i and i + 1 are a placeholder "?CCSS" that ends the text.
+bool PlaceholderEnds(std::string_view text, const std::vector<Token>& t, std::size_t i) {
+  if (i + 2 != t.size() || !IsChar(text, t, i, '?') || t[i + 1].kind != Token::Word ||
+      t[i + 1].end - t[i + 1].begin != 4 || t[i + 1].begin != t[i].end)
+    return false;
+  for (std::size_t c = t[i + 1].begin; c < t[i + 1].end; ++c)
+    if (!std::isdigit(static_cast<unsigned char>(text[c]))) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<RowQueryText> ReadRowQuery(std::string_view text) {
@@ -144,18 +169,9 @@ std::optional<SingleRowRead> ReadSingleRowRead(std::string_view text) {
   if (!tokens || tokens->size() != 9) return std::nullopt;
   const std::vector<Token>& t = *tokens;
   const auto word = [&](std::size_t i) { return std::string(text.substr(t[i].begin, t[i].end - t[i].begin)); };
-  const auto other = [&](std::size_t i, char c) { return t[i].kind == Token::Other && text[t[i].begin] == c; };
-  if (!Is(text, t[0], "SELECT") || !Is(text, t[2], "FROM") || !Is(text, t[4], "WHERE")) return std::nullopt;
-  for (std::size_t i : {1, 3, 5}) {
-    if (t[i].kind != Token::Word) return std::nullopt;
-    for (std::string_view keyword : {"SELECT", "FROM", "WHERE", "DISTINCT", "DISTINCTROW", "TOP", "ALL"})
-      if (Is(text, t[i], keyword)) return std::nullopt;
-  }
-  if (!other(6, '=') || !other(7, '?') || t[8].kind != Token::Word || t[8].end - t[8].begin != 4 ||
-      t[8].begin != t[7].end)
+  if (!Is(text, t[0], "SELECT") || !IsName(text, t, 1) || !Is(text, t[2], "FROM") || !IsName(text, t, 3) ||
+      !Is(text, t[4], "WHERE") || !IsName(text, t, 5) || !IsChar(text, t, 6, '=') || !PlaceholderEnds(text, t, 7))
     return std::nullopt;
-  for (std::size_t i = t[8].begin; i < t[8].end; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
   return SingleRowRead{word(1), word(3), word(5)};
 }
 
@@ -165,34 +181,21 @@ std::optional<SingleRowRead> ReadTableRowsRead(std::string_view text) {
   if (!tokens) return std::nullopt;
   const std::vector<Token>& t = *tokens;
   const auto word = [&](std::size_t i) { return std::string(text.substr(t[i].begin, t[i].end - t[i].begin)); };
-  const auto other = [&](std::size_t i, char c) {
-    return i < t.size() && t[i].kind == Token::Other && text[t[i].begin] == c;
-  };
-  const auto plainWord = [&](std::size_t i) {
-    if (i >= t.size() || t[i].kind != Token::Word) return false;
-    for (std::string_view keyword : {"SELECT", "FROM", "WHERE", "DISTINCT", "DISTINCTROW", "TOP", "ALL", "LEFT",
-                                     "RIGHT", "INNER", "OUTER", "JOIN", "ON", "AND", "OR", "NOT"})
-      if (Is(text, t[i], keyword)) return false;
-    return true;
-  };
   // SELECT table . column FROM table LEFT [OUTER] JOIN other ON ...
-  if (t.size() < 12 || !Is(text, t[0], "SELECT") || !plainWord(1) || !other(2, '.') || !plainWord(3) ||
-      !Is(text, t[4], "FROM") || !plainWord(5) || word(1) != word(5) || !Is(text, t[6], "LEFT"))
+  if (t.size() < 12 || !Is(text, t[0], "SELECT") || !IsName(text, t, 1) || !IsChar(text, t, 2, '.') ||
+      !IsName(text, t, 3) || !Is(text, t[4], "FROM") || !IsName(text, t, 5) || word(1) != word(5) ||
+      !Is(text, t[6], "LEFT"))
     return std::nullopt;
   std::size_t i = 7;
   if (Is(text, t[i], "OUTER")) ++i;
-  if (!Is(text, t[i], "JOIN") || !plainWord(i + 1) || !Is(text, t[i + 2], "ON")) return std::nullopt;
+  if (!Is(text, t[i], "JOIN") || !IsName(text, t, i + 1) || !Is(text, t[i + 2], "ON")) return std::nullopt;
   // ... the condition, then WHERE table . key = ?CCSS and nothing else.
-  std::size_t where = i + 3;
-  for (; where < t.size() && !(t[where].depth == 0 && Is(text, t[where], "WHERE")); ++where)
-    if (t[where].subDepth != 0 || Is(text, t[where], "JOIN") || Is(text, t[where], "SELECT")) return std::nullopt;
-  const std::size_t w = where;
-  if (w + 7 != t.size() || w == i + 3 || !plainWord(w + 1) || word(w + 1) != word(5) || !other(w + 2, '.') ||
-      !plainWord(w + 3) || !other(w + 4, '=') || !other(w + 5, '?') || t[w + 6].kind != Token::Word ||
-      t[w + 6].end - t[w + 6].begin != 4 || t[w + 6].begin != t[w + 5].end)
+  std::size_t w = i + 3;
+  for (; w < t.size() && !(t[w].depth == 0 && Is(text, t[w], "WHERE")); ++w)
+    if (t[w].subDepth != 0 || Is(text, t[w], "JOIN") || Is(text, t[w], "SELECT")) return std::nullopt;
+  if (w == i + 3 || !IsName(text, t, w + 1) || word(w + 1) != word(5) || !IsChar(text, t, w + 2, '.') ||
+      !IsName(text, t, w + 3) || !IsChar(text, t, w + 4, '=') || !PlaceholderEnds(text, t, w + 5))
     return std::nullopt;
-  for (std::size_t c = t[w + 6].begin; c < t[w + 6].end; ++c)
-    if (!std::isdigit(static_cast<unsigned char>(text[c]))) return std::nullopt;
   return SingleRowRead{word(3), word(5), word(w + 3)};
 }
 
@@ -215,12 +218,10 @@ std::optional<std::vector<ItemAt>> ItemsBefore(std::string_view text, std::size_
     // Val's whole argument: "Val ( item )", Val not a member of anything.
     const auto word = std::find_if(tokens->begin(), tokens->end(), [&](const Token& t) { return t.begin == g; });
     const std::size_t w = static_cast<std::size_t>(word - tokens->begin());
-    const auto other = [&](std::size_t i, char c) {
-      return (*tokens)[i].kind == Token::Other && text[(*tokens)[i].begin] == c;
-    };
     if (word != tokens->end() && word->end == g + kItemLength && w >= 2 && w + 1 < tokens->size() &&
         (*tokens)[w - 1].kind == Token::Open && Is(text, (*tokens)[w - 2], "VAL") &&
-        (*tokens)[w + 1].kind == Token::Close && (w < 3 || !(other(w - 3, '.') || other(w - 3, '!')))) {
+        (*tokens)[w + 1].kind == Token::Close &&
+        (w < 3 || !(IsChar(text, *tokens, w - 3, '.') || IsChar(text, *tokens, w - 3, '!')))) {
       item.begin = (*tokens)[w - 2].begin;
       item.end = (*tokens)[w + 1].end;
       item.inVal = true;
