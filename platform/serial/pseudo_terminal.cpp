@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 namespace vx::serial {
@@ -26,6 +28,17 @@ PseudoTerminal::PseudoTerminal() {
   char name[256] = {};
   if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   path_ = name;
+  // The link's name is the process's and the pair's own; without a link
+  // the device file itself is opened.
+  static std::atomic<unsigned> pairs{0};
+  const std::string link = (std::filesystem::temp_directory_path() /
+                            ("vx-pty-" + std::to_string(getpid()) + "-" + std::to_string(pairs++)))
+                               .string();
+  unlink(link.c_str());
+  if (symlink(name, link.c_str()) == 0) {
+    path_ = link;
+    linked_ = true;
+  }
   MakeRaw(master_);
   MakeRaw(slave_);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -34,6 +47,7 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
+  if (linked_) unlink(path_.c_str());
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
 }

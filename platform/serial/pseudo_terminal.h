@@ -1,7 +1,11 @@
 #pragma once
 // A pseudo-terminal pair that stands in for a serial line: the program opens
-// the device side (DevicePath, a /dev/pts/N file) as its port, a device
-// emulator reads and writes the other side. Both sides run raw (no echo, no
+// the device side (DevicePath) as its port, a device emulator reads and
+// writes the other side. DevicePath is a link of this pair's own to the
+// /dev/pts/N file: a port's lock file is named after the path opened, and
+// the system hands a freed number to the next pair at once, while the lock
+// of the port that had it may still stand for a moment (pairs of tests run
+// side by side then saw each other's ports as busy). Both sides run raw (no echo, no
 // line editing). The pair keeps the device side open itself, so the
 // emulator's side stays usable while the program closes and reopens its
 // port between exchanges.
@@ -35,6 +39,7 @@ class PseudoTerminal {
   int master_ = -1;
   int slave_ = -1;
   std::string path_;
+  bool linked_ = false;  // path_ is the link, removed with the pair
 };
 
 }  // namespace vx::serial
