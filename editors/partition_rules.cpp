@@ -8,6 +8,7 @@
 #include "library/display_names.h"
 #include "library/journal.h"
 #include "library/panel_marks.h"
+#include "library/part_deletes.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -202,9 +203,7 @@ void DeleteCurrentPartition() {
   // neither the rows changed nor a row saying they went.
   vx::db::Transaction transaction(db);
   library::AddJournalRecord(library::JournalOperation::Deleted, p, cls::Partition, std::string());
-  db.Execute("Delete * from [Р-К] where КОД_РАЗДЕЛА=?", {p});
-  db.Execute("Delete * from [Р-З] where КОД_РАЗДЕЛА=?", {p});
-  db.Execute("Delete * from СИТУАЦИЯ where КОД_РАЗДЕЛА=?", {p});
+  library::ReleasePartitions("?", p);
   if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("Раздел не удален.");
   transaction.Commit();
   tree::RefreshTree(tree::RefreshKind::Remove, cls::Partition, p, 1, 0, false);

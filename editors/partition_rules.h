@@ -86,8 +86,10 @@ std::string PartitionChangeRefusal(const PartitionChange& change);
 std::int32_t SavePartitionChange(const PartitionChange& change);
 
 // The context-menu delete of the current partition (no question): journal
-// row, its key links, reaction links and event reactions, the record and
-// what hangs on it, the tree node; the panel is marked changed.
+// row, its key links, reaction links and event scenarios with their
+// reactions, the record and what hangs on it; the zones, outputs and
+// readers that were in it are in no partition afterwards; the tree node
+// goes and the panel is marked changed.
 void DeleteCurrentPartition();
 
 }  // namespace vx::editors

@@ -1,10 +1,12 @@
 #include "library/copy_panel.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/shared_state.h"
 #include "library/journal.h"
+#include "library/relay_start.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -67,6 +69,7 @@ class PanelCopy {
         .Set("НОМЕР_ПРИБОРА", next.IsNull() ? Value(1) : next)
         .Set("ДАТА_ВВОДА", Now())
         .Copy(panel, {"КОД_ТП", "РЕЖИМ", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА", "ДАННЫЕ"})
+        .Set("ЗАПИСЬ", kPanelChangedMark)
         .Insert("ПРИБОР");
     panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
     Journal(panel_, model::cls::Panel);
@@ -84,6 +87,7 @@ class PanelCopy {
           .Insert("СИТУАЦИЯ");
       CopyReactions(s["КОД_СИТУАЦИИ"].ToLong(), NewId("КОД_СИТУАЦИИ", "СИТУАЦИЯ"));
     }
+    PointOutputsAtTheirPartitions();
     return panel_;
   }
 
@@ -151,6 +155,7 @@ class PanelCopy {
         .Copy(p, {"КОД_ТИПА_РАЗДЕЛА", "НОМЕР_РАЗДЕЛА", "НАИМЕНОВАНИЕ", "CardCollector"})
         .Insert("РАЗДЕЛ");
     const std::int32_t partition = NewId("КОД_РАЗДЕЛА", "РАЗДЕЛ");
+    partitions_[source] = partition;
     Journal(partition, model::cls::Partition);
     for (Recordset z = Db().OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=?", {source}); !z.Eof(); z.MoveNext()) {
       NewRow()
@@ -221,8 +226,26 @@ class PanelCopy {
     }
   }
 
+  // An output's parameters name the partition that starts its relay by the
+  // partition's code. Outputs are copied before the partitions of their
+  // block and of later blocks, so once every partition has its copy, each
+  // copied output is pointed at the copy of the partition it named; one that
+  // named none of the panel's partitions names none.
+  void PointOutputsAtTheirPartitions() {
+    RepointRelayStartPartitions("SELECT КОД_ВЫХОДА, ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА=?", {Value(panel_)},
+                                [this](std::int64_t source) -> std::int64_t {
+                                  const auto copy = partitions_.find(source);
+                                  return copy == partitions_.end() ? 0 : copy->second;
+                                });
+  }
+
+  // ЗАПИСЬ of a panel whose image must still be programmed.
+  static constexpr int kPanelChangedMark = 1;
+
   std::int32_t source_;
   Value site_;
+  // The code of each copied partition by its source's code.
+  std::map<std::int64_t, std::int32_t> partitions_;
   std::string text_;
   std::int32_t panel_ = 0;
 };

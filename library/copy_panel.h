@@ -10,10 +10,14 @@
 //
 // The copy gets the next panel number of the whole table (the largest plus
 // one) and the date of the copy; the numbers of everything under it stay.
-// Left out: the keys and their partition links, communicators, zone
-// thresholds, the schedules, the identifier, the changed and written marks,
-// an output's partition, the УДАЛЕН marks and a device's Ignor. A reaction
-// without a function (or whose function has no copy) is copied without one.
+// It has never been programmed, so it is marked changed (ЗАПИСЬ 1), as a
+// new panel is. An output's relay start partition (a parameter in its
+// ДАННЫЕ) names the copy of the partition it named, or none when that was
+// not one of the panel's. Left out: the keys and their partition links,
+// communicators, zone thresholds, the schedules, the identifier, the
+// change and write times, an output's КОД_РАЗДЕЛА, the УДАЛЕН marks and a
+// device's Ignor. A reaction without a function (or whose function has no
+// copy) is copied without one.
 //
 // Journal rows (operation 1, "Копирование прибора №<source number>"): the
 // panel, each block, output, partition and zone.

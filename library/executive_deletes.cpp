@@ -3,6 +3,7 @@
 #include "core/shared_state.h"
 #include "library/journal.h"
 #include "library/panel_marks.h"
+#include "library/part_deletes.h"
 #include "model/node_key.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -20,10 +21,7 @@ std::int32_t SelectedCode(int classId) { return core::Shared().CurrentSelection(
 
 void RemoveReactionZoneRows(std::int32_t partition) {
   const vx::db::Value k(partition);
-  Db().Execute("DELETE * FROM [РЕАКЦИЯ] WHERE КОД_СИТУАЦИИ In(Select КОД_СИТУАЦИИ from СИТУАЦИЯ where КОД_РАЗДЕЛА=?)",
-               {k});
-  Db().Execute("DELETE * from [СИТУАЦИЯ] where КОД_РАЗДЕЛА=?", {k});
-  Db().Execute("DELETE * from [Р-З] where КОД_РАЗДЕЛА=?", {k});
+  ReleasePartitions("?", k);
   Db().Execute("DELETE * from [РАЗДЕЛ] where КОД_РАЗДЕЛА=?", {k});
 }
 

@@ -40,6 +40,10 @@ inline constexpr int ListInt32 = 9;
 
 using Image = std::vector<std::uint8_t>;
 
+// The parameter of an output (class 5) that names, by its КОД_РАЗДЕЛА, the
+// partition that starts the output's relay; 0 names none.
+inline constexpr std::int32_t kRelayStartPartition = 522;
+
 // The offset of a parameter's field in its class's image, from the Parametr
 // rows of `localBase` (the front end, or any database with a table
 // Parametr): 0 for the first parameter of a class and for an

@@ -8,6 +8,7 @@
 #include "library/executive_deletes.h"
 #include "library/journal.h"
 #include "library/panel_marks.h"
+#include "library/part_deletes.h"
 #include "library/selection_context.h"
 #include "library/tree_changes.h"
 #include "model/node_key.h"
@@ -150,6 +151,9 @@ std::int32_t MoveDivisionContents(std::int32_t division) {
   return target;
 }
 
+// Whatever its type, a block goes with everything it carries: executive
+// devices, outputs, partitions, zones and readers, and the rows that name
+// them (the question promises its loops).
 void DeleteBlock(std::int32_t block) {
   library::TreeChanges changes;
   const std::int32_t panel = Saved(cls::Panel);
@@ -159,23 +163,7 @@ void DeleteBlock(std::int32_t block) {
     // takes with it, under the name it has before it goes.
     const library::PreparedJournalRecord journal =
         library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-    if (Saved(cls::Block, model::sel::Type) == 10) {
-      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_ЗОНЫ IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=?)", {block});
-      Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)",
-                   {block});
-      Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?)",
-                   {block});
-      Db().Execute("Delete * from РАЗДЕЛ WHERE КОД_БЛОКА=?", {block});
-      Db().Execute("Delete * from ЗОНА WHERE КОД_БЛОКА=?", {block});
-    } else {
-      std::vector<std::int32_t> devices;
-      for (vx::db::Recordset rs =
-               Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=?", {block});
-           !rs.Eof(); rs.MoveNext())
-        devices.push_back(rs[0].ToLong());
-      for (std::int32_t device : devices) library::DeleteAppliance(device, library::kDeletedWithBlock, changes);
-      Db().Execute("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=?", {block});
-    }
+    library::DeleteBlockParts(block, changes);
     Db().Execute("Delete * from БЛОК WHERE КОД_БЛОКА=?", {block});
     if (Saved(cls::Panel, model::sel::Type) == 17)
       Db().Execute("UPDATE ПРИБОР SET РЕЖИМ=1 WHERE КОД_ПРИБОРА=?", {panel});
@@ -197,6 +185,12 @@ void DeleteComponent() {
   if (classId <= 0 || classId > s.SavedSelection.UBound()) return;
   const std::int32_t record = Saved(classId);
   const std::int32_t panel = Saved(cls::Panel);
+  if (classId == cls::Block && library::IsMandatoryBlock(record)) {
+    ui::MsgBox(QStringLiteral("Блок \"%1\" обязателен для прибора и удаляется только вместе с прибором.")
+                   .arg(QString::fromStdString(library::BlockTypeName(record))),
+               ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Удаление компонента"));
+    return;
+  }
   const Question q = AskFor(classId);
   if (q.text.isEmpty()) return;
   const int answer = ui::MsgBox(q.text, q.style, q.title);

@@ -6,6 +6,7 @@
 #include "core/shared_state.h"
 #include "fixtures/recording_progress.h"
 #include "library/copy_panel.h"
+#include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
@@ -146,7 +147,7 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
   EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, НОМЕР_ПРИБОРА, КОД_ТП, РЕЖИМ, ВЕРСИЯ, ХАРАКТЕРИСТИКА, ИДЕНТИФИКАТОР, "
                  "ЗАПИСЬ, IsNull(ВРЕМЯ_ИЗМЕНЕНИЯ), IsNull(ДАТА_ВВОДА) FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
                  c),
-            std::vector<std::string>{"1|6|10|3|4|Цех|0|0|-1|0"});
+            std::vector<std::string>{"1|6|10|3|4|Цех|0|1|-1|0"});
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c),
             One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"));
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ЗОНА WHERE НОМЕР_ЗОНЫ=1 AND КОД_ПРИБОРА=" + c),
@@ -169,6 +170,40 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
   EXPECT_EQ(progress_.finishes, 1);
   // The source is untouched.
   EXPECT_EQ(Structure(2), source);
+}
+
+TEST_F(CopyPanelTest, RelaysStartFromTheCopyOfTheirPartition) {
+  // Output 1 (relay block, copied before the main block's partitions)
+  // starts from partition 2 of the panel, output 2 from partition 1 of
+  // panel 1; a third output's parameters are too short to hold the field.
+  const auto field = model::FindParametrField(db(), model::kRelayStartPartition);
+  ASSERT_TRUE(field.has_value());
+  const auto image = [&](int partition) {
+    model::Image i = model::NewClassImage(db(), model::cls::Output);
+    model::WriteParametrValue(i, field->offset, field->typeValue, field->sizeValue, partition);
+    return db::Value(i);
+  };
+  db().Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ПРИБОРА=2 AND НОМЕР_ВЫХОДА=1", {image(2)});
+  db().Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ПРИБОРА=2 AND НОМЕР_ВЫХОДА=2", {image(1)});
+  Exec(
+      "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, ДАННЫЕ) VALUES (1, 2, 4, "
+      "9, 3, X'0102')");
+  fixtures::RecordingProgress progress(progress_);
+  const std::string c = std::to_string(CopyPanel(2, progress));
+  const auto start = [&](int number) {
+    db::Recordset rs =
+        db().OpenRecordset("SELECT ДАННЫЕ FROM ВЫХОД WHERE НОМЕР_ВЫХОДА=? AND КОД_ПРИБОРА=" + c, {number});
+    EXPECT_FALSE(rs.Eof()) << number;
+    return rs.Eof() ? db::Value()
+                    : *model::ReadParametrValue(rs[0].AsBytes(), field->offset, field->typeValue, field->sizeValue);
+  };
+  EXPECT_EQ(start(1), One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 AND НОМЕР_РАЗДЕЛА=1 AND "
+                          "КОД_ПРИБОРА=" +
+                          c));
+  EXPECT_EQ(start(2), db::Value(0)) << "a partition of another panel has no copy";
+  EXPECT_EQ(One("SELECT ДАННЫЕ FROM ВЫХОД WHERE НОМЕР_ВЫХОДА=3 AND КОД_ПРИБОРА=" + c), db::Value(db::Bytes{1, 2}));
+  // The source's relays are left as they were.
+  EXPECT_EQ(One("SELECT ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА=2 AND НОМЕР_ВЫХОДА=1"), image(2));
 }
 
 TEST_F(CopyPanelTest, APanelWithoutBlocksTakesItsOperatorCommandsWithoutFunctions) {

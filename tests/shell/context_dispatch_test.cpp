@@ -150,11 +150,14 @@ TEST_F(ContextDispatch, DeletesAskTheirClassesQuestionAndTakeTheRecordWithItsDep
          EXPECT_NE(t.One("SELECT G FROM Journal WHERE D=19").ToText(), "");
          EXPECT_FALSE(t.Has(k::kBlock4));
        }},
-      {"a block of loops", "M2000000100000010000001", 14, {ui::vbOK},
-       "Вы действительно хотите удалить блок вместе cо всеми его ШС из базы данных?", component, kOkCancelQ,
+      {"the central block, which its panel cannot do without", "M2000000100000010000001", 14, {ui::vbOK},
+       "Блок \"ЦБ\" обязателен для прибора и удаляется только вместе с прибором.", component,
+       ui::vbOKOnly | ui::vbExclamation,
        [](DispatchTest& t) {
-         EXPECT_EQ(t.Count("БЛОК WHERE КОД_БЛОКА=1"), 0);
-         EXPECT_FALSE(t.Has("M2000000100000010000001"));
+         EXPECT_EQ(t.Count("БЛОК WHERE КОД_БЛОКА=1"), 1);
+         EXPECT_EQ(t.Count("ЗОНА WHERE КОД_БЛОКА=1"), 2);
+         EXPECT_EQ(t.Count("Journal"), 0);
+         EXPECT_TRUE(t.Has("M2000000100000010000001"));
        }},
       {"a reaction zone", k::kReactionZone4, 14, {ui::vbYes},
        "Вы действительно хотите удалить зону реакции из базы данных?", "Удаление", kYesNoQ,

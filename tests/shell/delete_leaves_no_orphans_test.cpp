@@ -1,7 +1,9 @@
-// Deletes through the tree's context menu on a configuration whose tables
-// all hold rows, with keys copied between the two sites: after each, the
-// committed data file passes SQLite's integrity check, every index gives
-// what its table gives, and no row of any table names a record that is gone.
+// Deletes through the tree's context menu, of every class it deletes, on a
+// configuration whose tables all hold rows, with keys copied between the two
+// sites: after each, the committed data file passes SQLite's integrity
+// check, every index gives what its table gives, and no row of any table
+// (nor a relay's start partition) names a record that is gone. A refused
+// delete leaves every row as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "model/parameter_image.h"
 #include "platform/db/jet_functions.h"
+#include "platform/db/recordset.h"
 #include "shell/dispatch_fixture.h"
 
 namespace vx::shell {
@@ -43,6 +47,14 @@ class CommittedFile {
     }
     sqlite3_finalize(q);
     return out;
+  }
+  // Every row of every table, each line led by its table's name.
+  std::vector<std::string> Everything() const {
+    std::vector<std::string> all;
+    for (const std::string& table : Rows("SELECT name FROM sqlite_schema WHERE type='table' ORDER BY name"))
+      for (const std::string& row : Rows("SELECT * FROM " + Quote(table) + " ORDER BY rowid"))
+        all.push_back(table + ": " + row);
+    return all;
   }
   // How many indexes the last Problems compared with their tables.
   int IndexesCompared() const { return indexesCompared_; }
@@ -137,6 +149,12 @@ struct DeleteCase {
   int answer;
   // Queries over the file after the delete and the counts they give.
   std::vector<std::pair<std::string, long>> counts;
+  // Outputs and the partition their relay starts from afterwards.
+  std::vector<std::pair<int, long>> relayStarts = {};
+  // How many message boxes the command shows (the question, or none).
+  size_t boxes = 1;
+  // The delete is refused: the file stays as it was, row for row.
+  bool refused = false;
 };
 
 void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
@@ -195,8 +213,67 @@ class DeleteLeavesNoOrphans : public testing::DispatchTest, public ::testing::Wi
              "4, 2, 1, 3)",
              "INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 4)",
              "UPDATE ВЫХОД SET КОД_РАЗДЕЛА=2, КОД_УСТРОЙСТВА=1 WHERE КОД_ВЫХОДА=1",
+             // Panel 2's loop block 5 with partition 5: its zone 5 (linked to
+             // the reaction zone, with a threshold), a zone 6 of the central
+             // block, relay 2, a reader of the central block and a key in
+             // it; a scenario of it reacting on the device's function; a
+             // reader of the loop block.
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (5, 1, 2, 10, 4)",
+             "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+             "VALUES (5, 1, 2, 5, 1, 2)",
+             "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+             "(5, 1, 2, 5, 5, 1, 5)",
+             "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+             "(6, 1, 2, 2, 5, 1, 6)",
+             "INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (5, 4)",
+             "INSERT INTO ПОРОГ (IDZone, Num, Val) VALUES (5, 1, 30)",
+             "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+             "КОД_РАЗДЕЛА) VALUES (2, 1, 2, 4, 9, 2, 5)",
+             "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 2, 5, 2)",
+             "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 5, 3, 1)",
+             "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (5, 3)",
+             "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_СИТУАЦИИ, КОД_ТИПА_РАЗДЕЛА) VALUES "
+             "(3, 5, 2, 1, 1)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (3, 1)",
+             // A damaged panel 2 holds a second central block 6 with
+             // partition 6, its zone 7, output 3 and reader; zone 8 of the
+             // first central block is in partition 6.
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (6, 1, 2, 8, 5)",
+             "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+             "VALUES (6, 1, 2, 6, 1, 3)",
+             "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+             "(7, 1, 2, 6, 6, 1, 7)",
+             "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+             "(8, 1, 2, 2, 6, 1, 8)",
+             "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА) "
+             "VALUES "
+             "(3, 1, 2, 6, 1, 1)",
+             "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР) VALUES (1, 2, 6, 6, 1)",
+             // Panel 3 (type 11, mode 0) has both readers in its partition 10
+             // and a relay of its central block starting from it.
+             "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР) VALUES (2, 3, 10, 10, "
+             "2)",
+             "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+             "КОД_РАЗДЕЛА) VALUES (10, 2, 3, 10, 9, 1, 10)",
          })
       Exec(sql);
+    for (const auto& [output, partition] : {std::pair{1, 2}, {2, 5}, {10, 10}}) SetRelayStart(output, partition);
+  }
+
+  // The relay start partition in an output's parameters.
+  void SetRelayStart(int output, int partition) {
+    const auto field = model::FindParametrField(db(), model::kRelayStartPartition);
+    ASSERT_TRUE(field.has_value());
+    model::Image image = model::NewClassImage(db(), model::cls::Output);
+    model::WriteParametrValue(image, field->offset, field->typeValue, field->sizeValue, partition);
+    db().Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ВЫХОДА=?", {db::Value(image), output});
+  }
+  long RelayStart(int output) {
+    const auto field = model::FindParametrField(db(), model::kRelayStartPartition);
+    db::Recordset rs = db().OpenRecordset("SELECT ДАННЫЕ FROM ВЫХОД WHERE КОД_ВЫХОДА=?", {output});
+    if (rs.Eof() || !field || rs[0].kind() != db::Value::Kind::Binary) return -1;
+    const auto v = model::ReadParametrValue(rs[0].AsBytes(), field->offset, field->typeValue, field->sizeValue);
+    return v ? v->ToLong() : -1;
   }
 };
 
@@ -206,14 +283,17 @@ TEST_P(DeleteLeavesNoOrphans, TheFileStaysWholeAndNothingNamesWhatWent) {
     const CommittedFile before(dataPath_);
     ASSERT_EQ(before.Problems(), std::vector<std::string>{}) << "the configuration itself";
   }
+  const std::vector<std::string> everything = CommittedFile(dataPath_).Everything();
   {
     ui::MessageBoxScript boxes;
     boxes.Answer(c.answer);
     Run(QString::fromUtf8(c.node), model::cmd::Delete);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
+    ASSERT_EQ(boxes.Shown().size(), c.boxes);
   }
   ASSERT_FALSE(db().InTransaction());
   const CommittedFile after(dataPath_);
+  if (c.refused) EXPECT_EQ(after.Everything(), everything);
+  for (const auto& [output, partition] : c.relayStarts) EXPECT_EQ(RelayStart(output), partition) << output;
   EXPECT_EQ(after.Problems(), std::vector<std::string>{});
   EXPECT_GE(after.IndexesCompared(), 30) << "the indexes on the site, panel, block and owner codes at least";
   for (const auto& [sql, n] : c.counts) EXPECT_EQ(after.Count(sql), n) << sql;
@@ -233,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ WHERE КОД_ОБЪЕКТА=1", 0},
                                   {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ WHERE КОД_ОБЪЕКТА=2", 1},
                                   {"SELECT Count(*) FROM ПОРОГ", 1},
-                                  {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ", 1},
+                                  {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ", 2},
                                   {"SELECT Count(*) FROM КАНАЛ", 1},
                                   {"SELECT Count(*) FROM ЗОНА", 1},
                                   {"SELECT Count(*) FROM МОДЕМ", 1}}},
@@ -253,7 +333,89 @@ INSTANTIATE_TEST_SUITE_P(
                                  "P200000010000002",
                                  ui::vbYes,
                                  {{"SELECT КОД_ПОДРАЗДЕЛЕНИЯ FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=1", 1},
-                                  {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=1", 3}}}),
+                                  {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=1", 3}}},
+                      DeleteCase{"key 1 with its partition link",
+                                 "J2000000100000010000001",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_КЛЮЧА=1", 0},
+                                  {"SELECT Count(*) FROM [Р-К] WHERE КОД_КЛЮЧА=1", 0}}},
+                      DeleteCase{"partition 2, where relay 1 starts",
+                                 "C2000000100000020000002",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=2", 0},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=1", 0},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=2", 5}},
+                                 {{1, 0}, {2, 5}},
+                                 0},
+                      DeleteCase{"partition 10 of a type-11 panel, with both its readers and a relay",
+                                 "C2000000200000030000010",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА=3 AND КОД_РАЗДЕЛА=0", 2},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=10", 0},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=10", 0},
+                                  {"SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА=10", 0}},
+                                 {{10, 0}},
+                                 0},
+                      DeleteCase{"loop block 5, whose partition a zone, a relay and a reader of other blocks name",
+                                 "M2000000100000020000005",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM ЗОНА WHERE КОД_БЛОКА=5", 0},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=6", 0},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=2", 0},
+                                  {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ WHERE КОД_БЛОКА=2 AND КОД_РАЗДЕЛА=0", 1},
+                                  {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ WHERE КОД_БЛОКА=5", 0},
+                                  {"SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=3", 0},
+                                  {"SELECT Count(*) FROM ПОРОГ WHERE IDZone=5", 0},
+                                  {"SELECT Count(*) FROM Journal WHERE B=14 AND D=19 AND C=5", 1}},
+                                 {{1, 2}, {2, 0}}},
+                      DeleteCase{"a second central block of a damaged panel, with its zones and partition",
+                                 "M2000000100000020000006",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=6", 0},
+                                  {"SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_БЛОКА=6", 0},
+                                  {"SELECT Count(*) FROM ЗОНА WHERE КОД_БЛОКА=6", 0},
+                                  {"SELECT Count(*) FROM ВЫХОД WHERE КОД_БЛОКА=6", 0},
+                                  {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ WHERE КОД_БЛОКА=6", 0},
+                                  {"SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=8", 0},
+                                  {"SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=2", 1}}},
+                      DeleteCase{"the only central block of a type-11 panel is refused",
+                                 "M2000000200000030000010",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=10", 1}},
+                                 {},
+                                 1,
+                                 true},
+                      DeleteCase{"the only central block of a type-8 panel is refused",
+                                 "M2000000100000010000001",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=1", 1}},
+                                 {},
+                                 1,
+                                 true},
+                      DeleteCase{"relay block 4 with its device, whose function reactions use",
+                                 "M2000000100000020000004",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM ВЫХОД WHERE КОД_БЛОКА=4", 0},
+                                  {"SELECT Count(*) FROM УСТРОЙСТВО", 0},
+                                  {"SELECT Count(*) FROM ФУНКЦИЯ", 0},
+                                  {"SELECT Count(*) FROM РЕАКЦИЯ", 0}}},
+                      DeleteCase{"reaction zone 4 with its scenario and the zones linked to it",
+                                 "Y20000001000000200000030000004",
+                                 ui::vbYes,
+                                 {{"SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=4", 0},
+                                  {"SELECT Count(*) FROM [Р-З]", 0},
+                                  {"SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=2", 0}}},
+                      DeleteCase{"executive device 1, which reactions use",
+                                 "N20000001000000200000040000001",
+                                 ui::vbYes,
+                                 {{"SELECT Count(*) FROM УСТРОЙСТВО", 0},
+                                  {"SELECT Count(*) FROM РЕАКЦИЯ", 0},
+                                  {"SELECT КОД_УСТРОЙСТВА FROM ВЫХОД WHERE КОД_ВЫХОДА=1", 0}}},
+                      DeleteCase{"operator command 1 with its reaction",
+                                 "K20000001000000200000030000001",
+                                 ui::vbYes,
+                                 {{"SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=1", 0},
+                                  {"SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=1", 0}}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// What goes with the partitions, zones and blocks of a panel when they are
+// deleted, so that no row is left naming one that is gone:
+//   ReleasePartitions  the partitions' key and zone links, their scenarios
+//                      with the scenarios' reactions; zones, outputs and
+//                      readers elsewhere that named one of them name none
+//                      (КОД_РАЗДЕЛА 0). The partition rows themselves stay
+//                      for the caller (its cascade or its own delete).
+//   ReleaseZones       the zones' partition links and temperature
+//                      thresholds; the zone rows stay for the caller.
+//   DeleteBlockParts   everything a block carries: its executive devices
+//                      (DeleteAppliance, with its journal text), outputs,
+//                      partitions and zones (released as above) and readers.
+//                      The block's row stays for the caller.
+//
+// The rows are chosen by an SQL list with one bound value: `codes` is "?"
+// (one record) or a subquery with one "?" (e.g. the partitions of a block).
+// They run inside the caller's transaction; a failing statement reaches the
+// caller as db::DbError.
+#include <cstdint>
+#include <string>
+
+#include "library/tree_changes.h"
+#include "platform/db/value.h"
+
+namespace vx::library {
+
+void ReleasePartitions(const std::string& codes, const vx::db::Value& value);
+void ReleaseZones(const std::string& codes, const vx::db::Value& value);
+void DeleteBlockParts(std::int32_t block, TreeChanges& changes);
+
+// Whether the block is the panel's only block of a type that every panel of
+// its panel type has (ТИП_БЛОКА.ОБЯЗАТЕЛЬНЫЙ). No command makes such a block
+// again, so it goes only with its panel. False for a block without a row.
+bool IsMandatoryBlock(std::int32_t block);
+// The name of the block's type (ТИП_БЛОКА.НАИМЕНОВАНИЕ); empty when none.
+std::string BlockTypeName(std::int32_t block);
+
+}  // namespace vx::library
