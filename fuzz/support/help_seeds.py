@@ -7,7 +7,9 @@ the fuzz runs' input size (4096 bytes).
 Each FILE.chm (for instance one made by Free Pascal's chmcmd) is rewritten:
 its compressed section as it is, its stored files but the large "#SYSTEM"
 (replaced by one naming the same default page and title) as they are, and
-its directory in listing chunks of 512 bytes linked in order. Besides these
+its directory in listing chunks of 512 bytes linked in order, followed by
+an index chunk when there are several, whose header names chunk 1 as the
+first listing chunk as chmcmd writes it (the listing starts at chunk 0). Besides these
 seeds, a help file of stored pages only is written, and the compressed
 section of each FILE.chm as an LZX stream of the target's second kind. Each
 seed starts with the byte that picks its kind.
@@ -39,16 +41,20 @@ def dec_int(b, at):
 
 
 def entries_of(data):
+    """The directory's entries as the reader finds them: every listing chunk
+    from chunk 0 to the last (index chunks passed over), whatever the header
+    names as the first listing chunk."""
     dir_off, dir_len = struct.unpack_from('<QQ', data, 0x48)
     data_off = struct.unpack_from('<Q', data, 0x58)[0]
     hlen = struct.unpack_from('<I', data, dir_off + 8)[0]
     chunk = struct.unpack_from('<I', data, dir_off + 0x10)[0]
-    head = struct.unpack_from('<i', data, dir_off + 0x20)[0]
+    count = struct.unpack_from('<I', data, dir_off + 0x2C)[0]
     out = []
-    while head != -1:
-        c = data[dir_off + hlen + head * chunk:][:chunk]
+    for i in range(count):
+        c = data[dir_off + hlen + i * chunk:][:chunk]
+        if c[:4] != b'PMGL':
+            continue
         free = struct.unpack_from('<I', c, 4)[0]
-        head = struct.unpack_from('<i', c, 0x10)[0]
         at, end = 0x14, chunk - free
         while at < end:
             n, at = dec_int(c, at)
@@ -98,13 +104,24 @@ def write_chm(files, compressed=()):
         cur += e
     chunks.append(cur)
     body = b''
+    index = b''
     for i, entries in enumerate(chunks):
         c = b'PMGL' + struct.pack('<IIii', CHUNK - 0x14 - len(entries), 0, i - 1 if i else -1,
                                   i + 1 if i + 1 < len(chunks) else -1) + entries
         c += b'\0' * (CHUNK - 2 - len(c)) + struct.pack('<H', 0)
         body += c
-    itsp = b'ITSP' + struct.pack('<IIIIIIiiiiII', 1, 0x54, 0x0A, CHUNK, 2, 1, -1, 0, len(chunks) - 1, -1,
-                                 len(chunks), 0x419)
+        n, at = dec_int(entries, 0)
+        index += enc_int(n) + entries[at:at + n] + enc_int(i)  # the chunk's first name
+    # Several listing chunks: an index chunk after them, and the header as
+    # chmcmd writes it, naming chunk 1 as the first listing chunk.
+    several = len(chunks) > 1
+    if several:
+        c = b'PMGI' + struct.pack('<I', CHUNK - 8 - len(index)) + index
+        c += b'\0' * (CHUNK - 2 - len(c)) + struct.pack('<H', 0)
+        body += c
+    itsp = b'ITSP' + struct.pack('<IIIIIIiiiiII', 1, 0x54, 0x0A, CHUNK, 2, 2 if several else 1,
+                                 len(chunks) if several else -1, 1 if several else 0, len(chunks) - 1, -1,
+                                 len(chunks) + several, 0x419)
     itsp += b'\x6a' * 16 + struct.pack('<IiiI', 0x54, -1, -1, -1 & 0xFFFFFFFF)
     dir_off = 0x60 + 0x18
     dir_len = len(itsp) + len(body)

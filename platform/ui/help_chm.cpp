@@ -213,8 +213,12 @@ void LzxDecoder::Reset() {
 }
 
 // The lengths of symbols first..last-1 of a tree, coded with a pretree as
-// changes to their lengths in the block before.
+// changes to their lengths in the block before. The last run may go on past
+// `last`: it writes on into the entries that follow (past the main tree's
+// literals, the match symbols' lengths that are read next; past a table's
+// end, its spare entries, which no tree uses).
 bool LzxDecoder::ReadLengths(Bits& bits, std::uint8_t* lengths, int first, int last) {
+  static_assert(20 + 31 - 1 <= kSpareLengths, "the longest run, from a table's last entry on");
   std::uint8_t pre[kPretreeSymbols];
   for (std::uint8_t& len : pre) len = static_cast<std::uint8_t>(bits.Read(4));
   Tree pretree;
@@ -224,12 +228,10 @@ bool LzxDecoder::ReadLengths(Bits& bits, std::uint8_t* lengths, int first, int l
     if (z < 0 || bits.Spent()) return false;
     if (z == 17 || z == 18) {
       const int run = z == 17 ? static_cast<int>(bits.Read(4)) + 4 : static_cast<int>(bits.Read(5)) + 20;
-      if (run > last - x) return false;
       std::fill(lengths + x, lengths + x + run, 0);
       x += run;
     } else if (z == 19) {
       const int run = static_cast<int>(bits.Read(1)) + 4;
-      if (run > last - x) return false;
       z = pretree.Decode(bits);
       if (z < 0 || z > 16) return false;
       const auto len = static_cast<std::uint8_t>((lengths[x] + 17 - z) % 17);
@@ -464,14 +466,19 @@ bool ChmFile::ReadDirectory() {
   if (chunkCount == 0 || chunkCount > (dirLength - itspLength) / chunkSize) return false;
   if (head < 0 || static_cast<std::uint64_t>(head) >= chunkCount) return false;
 
-  // The listing chunks, from the first along their links; each once.
-  std::vector<bool> seen(chunkCount, false);
-  std::int64_t chunk = head;
-  while (chunk != -1) {
-    if (chunk < 0 || static_cast<std::uint64_t>(chunk) >= chunkCount || seen[chunk]) return false;
-    seen[chunk] = true;
+  // Every listing chunk the directory holds, in order, each once; the index
+  // chunks ("PMGI", a search tree over the same names) are passed over. The
+  // header's first listing chunk is not read from: a compiler may name
+  // chunk 1 there when its listing starts at chunk 0.
+  for (std::uint64_t chunk = 0; chunk < chunkCount; ++chunk) {
     const std::optional<QByteArray> bytes = At(dirOffset + itspLength + chunk * chunkSize, chunkSize);
-    if (!bytes || !ReadListingChunk(*bytes, &chunk)) return false;
+    if (!bytes) return false;
+    if (bytes->startsWith("PMGI")) continue;
+    std::int64_t next = -1;
+    if (!ReadListingChunk(*bytes, &next)) return false;
+    if (next != -1 &&
+        (next < 0 || static_cast<std::uint64_t>(next) >= chunkCount || static_cast<std::uint64_t>(next) == chunk))
+      return false;
   }
   if (entries_.isEmpty()) return false;
 

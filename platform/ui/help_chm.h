@@ -67,9 +67,13 @@ class LzxDecoder {
   std::uint64_t sinceReset_ = 0;  // bytes decoded since the reset
   bool failed_ = false;
 
+  // A table's last run of lengths may go on past its end, by 50 entries at
+  // most (a run is 51 entries at most): the tables keep spare entries for it.
+  static constexpr int kSpareLengths = 50;
+
   std::uint32_t r0_ = 1, r1_ = 1, r2_ = 1;
-  std::uint8_t mainLengths_[256 + 50 * 8] = {};
-  std::uint8_t lengthLengths_[249] = {};
+  std::uint8_t mainLengths_[256 + 50 * 8 + kSpareLengths] = {};
+  std::uint8_t lengthLengths_[249 + kSpareLengths] = {};
   std::uint8_t alignedLengths_[8] = {};
   Tree main_, length_, aligned_;
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTextBrowser>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,31 +83,57 @@ std::vector<int> PretreeLengths() {
   return l;
 }
 
-// The lengths of symbols first..last-1 as changes from `before`, through a
-// pretree: runs of zeros (17, 18) and of one length (19) where they fit.
-void PutLengths(BitWriter& w, const std::vector<int>& before, const std::vector<int>& now, int first, int last) {
+// Entries past the end of a table of lengths that a run may go on into, as
+// the decoder keeps them: a run starting at a table's last entry writes 50
+// entries more at most.
+constexpr int kSpareLengths = 64;
+
+// Which tables of a block end with a run of zeros that goes on past their
+// end.
+struct Overrun {
+  bool literals = false;  // into the match symbols' lengths, which the next part changes
+  bool matches = false;   // past the main tree's end
+  bool lengths = false;   // past the length tree's end
+};
+
+// The lengths of symbols first..last-1 as changes from `table` (what the
+// decoder holds: the block before's lengths), through a pretree: runs of
+// zeros (17, 18) and of one length (19) where they fit. `table` becomes
+// what the decoder holds after them. With `overrun`, a tail of fewer than
+// 51 zeros goes as one run of 51 zeros, on past `last`.
+void PutLengths(BitWriter& w, std::vector<int>& table, const std::vector<int>& now, int first, int last,
+                bool overrun = false) {
   const Code pre(PretreeLengths());
   for (int len : pre.lengths) w.Put(static_cast<std::uint32_t>(len), 4);
   for (int x = first; x < last;) {
     int same = 1;
     while (x + same < last && now[x + same] == now[x] && same < 51) ++same;
-    if (now[x] == 0 && same >= 20) {
+    if (overrun && now[x] == 0 && same == last - x) {
+      pre.Put(w, 18);
+      w.Put(31, 5);
+      std::fill(table.begin() + x, table.begin() + x + 51, 0);
+      x = last;
+    } else if (now[x] == 0 && same >= 20) {
       pre.Put(w, 18);
       w.Put(static_cast<std::uint32_t>(same - 20), 5);
+      std::fill(table.begin() + x, table.begin() + x + same, 0);
       x += same;
     } else if (now[x] == 0 && same >= 4) {
       const int run = std::min(same, 19);
       pre.Put(w, 17);
       w.Put(static_cast<std::uint32_t>(run - 4), 4);
+      std::fill(table.begin() + x, table.begin() + x + run, 0);
       x += run;
     } else if (same >= 4) {
       const int run = std::min(same, 5);
       pre.Put(w, 19);
       w.Put(static_cast<std::uint32_t>(run - 4), 1);
-      pre.Put(w, (before[x] - now[x] + 17) % 17);
+      pre.Put(w, (table[x] - now[x] + 17) % 17);
+      std::fill(table.begin() + x, table.begin() + x + run, now[x]);
       x += run;
     } else {
-      pre.Put(w, (before[x] - now[x] + 17) % 17);
+      pre.Put(w, (table[x] - now[x] + 17) % 17);
+      table[x] = now[x];
       ++x;
     }
   }
@@ -133,8 +160,8 @@ class LzxWriter {
 
   void Reset(bool calls, std::uint32_t fileSize = 0) {
     resetAt = plain.size();
-    mainBefore_.assign(kMainSymbols, 0);
-    lengthBefore_.assign(249, 0);
+    mainTable_.assign(kMainSymbols + kSpareLengths, 0);
+    lengthTable_.assign(249 + kSpareLengths, 0);
     r0 = r1 = r2 = 1;
     w_.Put(calls ? 1 : 0, 1);
     if (calls) {
@@ -160,16 +187,14 @@ class LzxWriter {
   // A verbatim (or, with aligned lengths, an aligned) block of `size` bytes
   // with these code lengths; its symbols follow with Literal and Match.
   void Block(std::uint32_t size, const std::vector<int>& main, const std::vector<int>& length,
-             const std::vector<int>& aligned = {}) {
+             const std::vector<int>& aligned = {}, Overrun overrun = {}) {
     aligned_ = !aligned.empty();
     Header(aligned_ ? 2 : 1, size);
     if (aligned_)
       for (int len : aligned) w_.Put(static_cast<std::uint32_t>(len), 3);
-    PutLengths(w_, mainBefore_, main, 0, 256);
-    PutLengths(w_, mainBefore_, main, 256, kMainSymbols);
-    PutLengths(w_, lengthBefore_, length, 0, 249);
-    mainBefore_ = main;
-    lengthBefore_ = length;
+    PutLengths(w_, mainTable_, main, 0, 256, overrun.literals);
+    PutLengths(w_, mainTable_, main, 256, kMainSymbols, overrun.matches);
+    PutLengths(w_, lengthTable_, length, 0, 249, overrun.lengths);
     main_ = std::make_unique<Code>(main);
     length_ = std::make_unique<Code>(length);
     alignedCode_ = std::make_unique<Code>(aligned_ ? aligned : std::vector<int>(8, 3));
@@ -235,7 +260,9 @@ class LzxWriter {
   }
   BitWriter w_;
   bool aligned_ = false;
-  std::vector<int> mainBefore_ = std::vector<int>(kMainSymbols, 0), lengthBefore_ = std::vector<int>(249, 0);
+  // The code lengths as the decoder holds them, spare entries included.
+  std::vector<int> mainTable_ = std::vector<int>(kMainSymbols + kSpareLengths, 0),
+                   lengthTable_ = std::vector<int>(249 + kSpareLengths, 0);
   std::unique_ptr<Code> main_, length_, alignedCode_;
 };
 
@@ -268,9 +295,9 @@ QByteArray Le32(std::uint32_t v) {
 }
 
 // Symbols up to `end`: a little text, and matches of every kind of slot,
-// long and short, that copy from at least `keepOff` on and never cross a
-// frame's end.
-void Symbols(LzxWriter& w, std::size_t end, char first, std::size_t keepOff) {
+// long and short (up to `maxLength`), that copy from at least `keepOff` on
+// and never cross a frame's end.
+void Symbols(LzxWriter& w, std::size_t end, char first, std::size_t keepOff, std::uint32_t maxLength = 257) {
   int turn = 0;
   while (static_cast<std::size_t>(w.plain.size()) < end) {
     const std::size_t at = w.plain.size();
@@ -280,7 +307,7 @@ void Symbols(LzxWriter& w, std::size_t end, char first, std::size_t keepOff) {
     const std::size_t behind = at > base ? at - base : 0;
     ++turn;
     const auto literal = [&] { w.Literal(static_cast<char>(first + turn % 26)); };
-    const std::uint32_t length = 2 + static_cast<std::uint32_t>((turn * 37) % 256);
+    const std::uint32_t length = 2 + static_cast<std::uint32_t>(turn * 37) % (maxLength - 1);
     if (length > room || turn % 3 == 0) {
       literal();
       continue;
@@ -354,6 +381,45 @@ TEST(HelpLzx, EveryKindOfBlockDecodesAcrossFramesAndResets) {
   EXPECT_TRUE(ok);
 }
 
+// Some compressors end a table of code lengths with a run of zeros longer
+// than what is left of it. The run's lengths past the table's end belong to
+// no tree; a run past the literals' end goes on into the match symbols'
+// lengths, and the part that follows changes those.
+TEST(HelpLzx, ARunOfLengthsPastTheEndOfItsTableIsAccepted) {
+  // Literals 0..127 of 8 bits, match symbols of 9 bits but the last slot's,
+  // lengths 0..247 of the length tree: each table ends with zeros.
+  std::vector<int> main = HalfLiteralLengths();
+  std::fill(main.end() - 8, main.end(), 0);
+  std::vector<int> length = LengthLengths();
+  length.back() = 0;
+  struct Case {
+    const char* name;
+    Overrun overrun;
+  };
+  const Case cases[] = {
+      {"past the length tree's end", {.lengths = true}},
+      {"past the main tree's end", {.matches = true}},
+      {"from the literals on into the match symbols", {.literals = true}},
+      {"all three at once", {.literals = true, .matches = true, .lengths = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LzxWriter w;
+    w.Reset(false);
+    // A block before, so that the runs overwrite lengths that were not zero.
+    w.Block(1000, FullLengths(), LengthLengths());
+    Symbols(w, 1000, 'a', 0);
+    w.Block(3000, main, length, {}, c.overrun);
+    Symbols(w, 4000, 'A', 0, 256);
+    w.EndFrame();
+    ASSERT_EQ(w.frames.size(), 1u);
+    LzxDecoder d(kWindowBits);
+    bool ok = false;
+    EXPECT_EQ(Decode(d, w.frames[0], 4000, &ok), w.plain);
+    EXPECT_TRUE(ok);
+  }
+}
+
 // Streams the decoder refuses, each before it writes a byte out of place.
 TEST(HelpLzx, StreamsThatAreNoValidLzxAreRefused) {
   const Code pre(PretreeLengths());
@@ -397,16 +463,15 @@ TEST(HelpLzx, StreamsThatAreNoValidLzxAreRefused) {
          w.Match(0, 5);
        },
        kFrame},
-      {"code lengths running past their tree",
+      {"code lengths that over-fill their tree",
        [&pre](LzxWriter& w) {
          w.Bits(1, 3);
          w.Bits(0, 16);
          w.Bits(100, 8);
          for (int len : pre.lengths) w.Bits(static_cast<std::uint32_t>(len), 4);
-         for (int i = 0; i < 6; ++i) {
-           w.Bits(pre.codes[18], pre.lengths[18]);
-           w.Bits(31, 5);
-         }
+         for (int i = 0; i < 256; ++i) w.Bits(pre.codes[16], pre.lengths[16]);  // every literal of 1 bit
+         for (int len : pre.lengths) w.Bits(static_cast<std::uint32_t>(len), 4);
+         for (int i = 0; i < 256; ++i) w.Bits(pre.codes[0], pre.lengths[0]);
        },
        100},
       {"an over-full pretree",
@@ -522,6 +587,61 @@ TEST_F(OtherCompiler, APageWhoseCompressedBytesAreDamagedIsReportedInTheWindow) 
             "Страница \"outline_99.htm\" не найдена в файле справки \"" + file + "\".");
   EXPECT_EQ(window->Archive().Read("/data.bin"), std::nullopt);
   EXPECT_EQ(window->Archive().Read("/$OBJINST")->size(), 2751) << "the frames before the damage still read";
+}
+
+// tests/platform/data/many_pages.chm was compiled by chmcmd from the 400
+// pages that many_pages.py beside it writes (ManyPagesPage is its page()).
+// Its directory fills three listing chunks and an index chunk, and its
+// header names chunk 1 as the first listing chunk: chunk 0 holds "#SYSTEM"
+// and the pages from "topics/page_000.htm" to "topics/page_154.htm".
+
+constexpr int kManyPages = 400;
+
+QString ManyPagesName(int n) { return QStringLiteral("/topics/page_%1.htm").arg(n, 3, 10, QLatin1Char('0')); }
+QByteArray ManyPagesPage(int n) {
+  char next[16];
+  std::snprintf(next, sizeof next, "page_%03d.htm", (n + 1) % kManyPages);
+  return Cp1251("<html><body><p>Страница " + std::to_string(n) + ": объект, прибор, зона " +
+                std::to_string(n * n % 9973) + "</p><a href=\"" + next + "\">Далее</a></body></html>\n");
+}
+
+TEST_F(OtherCompiler, EveryListingChunkOfItsDirectoryIsRead) {
+  auto device = std::make_unique<QFile>(Fixture("many_pages.chm"));
+  ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+  const std::unique_ptr<ChmFile> chm = ChmFile::Open(std::move(device));
+  ASSERT_NE(chm, nullptr);
+  EXPECT_TRUE(chm->Holds("/#SYSTEM"));
+  EXPECT_TRUE(chm->Holds("/$OBJINST"));
+  EXPECT_TRUE(chm->Holds("::DataSpace/Storage/MSCompressed/Content"));
+  EXPECT_EQ(chm->Names().size(), kManyPages + 15) << "each name once";
+  EXPECT_EQ(chm->Names().first(), "/") << "in the directory's order, from chunk 0";
+  // The last page first, then the rest from the start: every page whole.
+  EXPECT_EQ(chm->Read(ManyPagesName(kManyPages - 1)), ManyPagesPage(kManyPages - 1));
+  QStringList notFound, readWrong;
+  for (int n = 0; n < kManyPages; ++n) {
+    if (!chm->Holds(ManyPagesName(n))) notFound << ManyPagesName(n);
+    if (chm->Read(ManyPagesName(n)) != ManyPagesPage(n)) readWrong << ManyPagesName(n);
+  }
+  EXPECT_TRUE(notFound.isEmpty()) << "not found: " << notFound.join(' ').toStdString();
+  EXPECT_TRUE(readWrong.isEmpty()) << "read wrong: " << readWrong.join(' ').toStdString();
+
+  const auto archive = OpenChmArchive(Fixture("many_pages.chm"));
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->DefaultPage(), "topics/page_000.htm");
+  EXPECT_EQ(archive->Title(), "Справка АРМ");
+}
+
+TEST_F(OtherCompiler, F1ShowsTheTitleStartPageAndEveryTopicOfALargeFile) {
+  HelpWindow* window = ShowHelpFile(nullptr, Fixture("many_pages.chm"), "");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Справка АРМ");
+  EXPECT_EQ(window->CurrentPage(), "/topics/page_000.htm");
+  EXPECT_TRUE(window->Browser()->toPlainText().contains("Страница 0: объект"));
+  for (int n : {1, 154, 155, 308, 309, 399}) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(window->ShowPage(ManyPagesName(n).mid(1)));
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QString("Страница %1: объект").arg(n)));
+  }
 }
 
 }  // namespace

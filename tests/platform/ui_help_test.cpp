@@ -65,7 +65,8 @@ class ChmWriter {
   static constexpr int kDirectoryOffsetAt = 0x48;
   static constexpr int kDirectory = 0x60 + 0x18;
   static constexpr int kChunkSizeAt = kDirectory + 0x10;
-  static constexpr int kFreeSpaceAt = kDirectory + 0x54 + 4;
+  static constexpr int kChunkAt = kDirectory + 0x54;
+  static constexpr int kFreeSpaceAt = kChunkAt + 4;
 
   QByteArray Bytes() const {
     constexpr int kChunk = 0x1000;
@@ -313,6 +314,8 @@ TEST_F(HelpFixture, DamagedOrForeignFilesAreReportedAndClosed) {
   Patch32(hugeChunks, ChmWriter::kChunkSizeAt, 0xFFFFFFF0);
   QByteArray freeSpace = made();
   Patch32(freeSpace, ChmWriter::kFreeSpaceAt, 0x7FFFFFFF);
+  QByteArray unknownChunk = made();
+  unknownChunk.replace(ChmWriter::kChunkAt, 4, "PMGX");
   const Case cases[] = {
       {"the #SYSTEM entry claims a huge length", hugeSystem},
       {"the #SYSTEM entry runs past the end", systemPastEnd},
@@ -324,6 +327,7 @@ TEST_F(HelpFixture, DamagedOrForeignFilesAreReportedAndClosed) {
       {"directory chunks of no size", noChunkSize},
       {"directory chunks larger than the file", hugeChunks},
       {"a chunk claims more free space than it has", freeSpace},
+      {"a directory chunk of no known kind", unknownChunk},
       {"a text file", QByteArray("это не справка")},
       {"an empty file", QByteArray()},
   };
