@@ -12,6 +12,11 @@
 //     image carries them) in one query each and decodes their parameters;
 //   - BM_FixedImage/type: the fixed image of types 10 and 22 (250 lines, 250
 //     keys), beside BM_FixedFloor/type;
+//   - BM_FixedImageAmongOthers/type and BM_FixedFloorAmongOthers/type: the
+//     same on a file that holds, beside the full panels of types 10 and 22,
+//     5,000 other panels (tests/fixtures/other_panels.h: 40,000 partitions,
+//     120,000 zones, 25,000 outputs, 20,000 keys on 1,000 sites): a build
+//     reads its own panel's records, whatever else the file holds;
 //   - BM_RuleStatements/type/command and BM_FixedStatements/type: the
 //     statements the build of that image runs, recorded from one build and
 //     run again bare through SQLite (each prepared once, every row stepped
@@ -32,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,7 @@
 
 #include "core/shared_state.h"
 #include "fixtures/data_files.h"
+#include "fixtures/other_panels.h"
 #include "fixtures/template_cache.h"
 #include "image/full_panels.h"
 #include "image/panel_image.h"
@@ -62,33 +69,53 @@ using vx::image::testing::FullPanelCode;
 using vx::image::testing::FullPanelWriter;
 
 constexpr int kType11Keys = 2000;
+constexpr int kOtherPanels = 5000;
 
-// The shipped front end linked to a data file holding a full panel of every
-// type.
-void Prepare() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+// The files the benchmarks build on: the full panels of every type alone,
+// or the full panels of types 10 and 22 among many other panels.
+enum class DataFile { FullPanels, AmongOthers };
+
+// The shipped front end linked to the data file asked for, made the first
+// time it is asked for; the other file's connection is closed meanwhile.
+void Prepare(DataFile file = DataFile::FullPanels) {
+  static std::optional<DataFile> open;
+  static bool made[2] = {false, false};
+  if (open == file) return;
+  open = file;
+  const bool others = file == DataFile::AmongOthers;
   const std::string folder = vx::fixtures::ProcessFolder();
-  const std::string data = folder + "/bench-Integrity.qdx";
-  const std::string front = folder + "/bench-LocalBase.qdx";
-  vx::fixtures::CopyShipped("Integrity.qdx", data);
-  vx::fixtures::CopyShipped("LocalBase.qdx", front);
+  const std::string prefix = folder + (others ? "/bench-others-" : "/bench-");
+  const std::string data = prefix + "Integrity.qdx";
+  const std::string front = prefix + "LocalBase.qdx";
   auto& s = vx::core::Shared();
+  if (s.LocalBase.IsOpen()) s.LocalBase.Close();
+  bool& fill = made[others ? 1 : 0];
+  if (!fill) {
+    vx::fixtures::CopyShipped("Integrity.qdx", data);
+    vx::fixtures::CopyShipped("LocalBase.qdx", front);
+  }
   s.LocalBase = Database::Open(front, false, false, vx::fixtures::ShippedConnect());
-  vx::fixtures::LinkDataTables(s.LocalBase, data);
   s.IntegrityPath = data;
   vx::tree::InstallContextServices();
+  if (fill) return;
+  fill = true;
+  vx::fixtures::LinkDataTables(s.LocalBase, data);
   FullPanelWriter writer(s.LocalBase);
   writer.WithoutParametersEvery(0);
-  for (int type : {8, 9, 10, 11, 13, 14, 15, 16, 17, 22}) writer.Write(FullPanelWriter::ShapeOf(type, kType11Keys));
+  if (others) {
+    for (int type : {10, 22}) writer.Write(FullPanelWriter::ShapeOf(type));
+    vx::fixtures::FillOtherPanels(s.LocalBase, 0, kOtherPanels);
+  } else {
+    for (int type : {8, 9, 10, 11, 13, 14, 15, 16, 17, 22}) writer.Write(FullPanelWriter::ShapeOf(type, kType11Keys));
+  }
 }
 
-// Runs `body` once untimed, then the timed loop; under callgrind the loop
-// alone is collected and dumped under the benchmark's name.
+// Runs `body` once untimed, then the timed loop, on the data file asked for;
+// under callgrind the loop alone is collected and dumped under the
+// benchmark's name.
 template <typename Body>
-void Measure(benchmark::State& state, const std::string& name, Body body) {
-  Prepare();
+void Measure(benchmark::State& state, const std::string& name, Body body, DataFile file = DataFile::FullPanels) {
+  Prepare(file);
   body();
   CALLGRIND_ZERO_STATS;
   CALLGRIND_TOGGLE_COLLECT;
@@ -298,6 +325,23 @@ void BM_FixedFloor(benchmark::State& state) {
   Measure(state, "BM_FixedFloor/" + std::to_string(type), [&] { floor.Of(type, 4); });
 }
 BENCHMARK(BM_FixedFloor)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+void BM_FixedImageAmongOthers(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  Measure(
+      state, "BM_FixedImageAmongOthers/" + std::to_string(type), [&] { Build(state, 4, FullPanelCode(type)); },
+      DataFile::AmongOthers);
+}
+BENCHMARK(BM_FixedImageAmongOthers)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+void BM_FixedFloorAmongOthers(benchmark::State& state) {
+  Prepare(DataFile::AmongOthers);
+  Floor floor;
+  const int type = static_cast<int>(state.range(0));
+  Measure(
+      state, "BM_FixedFloorAmongOthers/" + std::to_string(type), [&] { floor.Of(type, 4); }, DataFile::AmongOthers);
+}
+BENCHMARK(BM_FixedFloorAmongOthers)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
 
 void BM_FixedStatements(benchmark::State& state) {
   Prepare();

@@ -65,15 +65,15 @@ std::optional<int> FreePartitionNumber(std::int32_t panel) {
   return std::nullopt;
 }
 
+// The block's zones lead the join and each finds its partition by its key.
 std::string PartitionZoneListQuery(std::int32_t block, std::int32_t panelType) {
   return std::string("{SELECT ") + " НОМЕР_ЗОНЫ  as №," +
          " Switch(КОД_ТЗ=1,'Охранная',КОД_ТЗ=2,'Пожарная',КОД_ТЗ=3,'ТД',КОД_ТЗ=4,'Отключена',КОД_ТЗ=5,'Температурный "
          "датчик') AS Тип," +
          " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as Рзд," + " ЗОНА.ХАРАКТЕРИСТИКА as Характеристика," +
-         " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " +
-         " From РАЗДЕЛ  RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" + " WHERE КОД_ТЗ<>3 " +
-         (panelType == 11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") + " AND ЗОНА.КОД_БЛОКА=" + Num(block) +
-         " Order By ЗОНА.НОМЕР_ЗОНЫ}10;20;15;50;0;0";
+         " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " + " From ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" +
+         " WHERE КОД_ТЗ<>3 " + (panelType == 11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") +
+         " AND ЗОНА.КОД_БЛОКА=" + Num(block) + " Order By ЗОНА.НОМЕР_ЗОНЫ}10;20;15;50;0;0";
 }
 
 std::vector<PartitionKeyRow> PartitionKeyRows(std::int32_t panel, std::int32_t partition) {

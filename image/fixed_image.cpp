@@ -90,10 +90,15 @@ class FixedBuilder {
     return static_cast<std::size_t>(14 + 2 * line);
   }
 
+  // The panel's zones, each with the columns of its partition before its
+  // own (Null for a zone without one). The zones lead the join: they are
+  // found by the panel and each finds its partition by the partition's key,
+  // where the partitions leading a right join would walk every partition of
+  // the file.
   void Zones() {
     Recordset z = Open(
-        "SELECT * FROM РАЗДЕЛ RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА   WHERE ЗОНА.КОД_ПРИБОРА=? "
-        "ORDER BY НОМЕР_ЗОНЫ",
+        "SELECT РАЗДЕЛ.*, ЗОНА.* FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА   WHERE "
+        "ЗОНА.КОД_ПРИБОРА=? ORDER BY НОМЕР_ЗОНЫ",
         {panelCode_});
     for (; !z.Eof(); z.MoveNext()) {
       const std::int32_t kind = Number(z["КОД_ТЗ"], "тип зоны");

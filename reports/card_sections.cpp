@@ -65,6 +65,10 @@ ColumnWidthArray& ColumnWidths() {
 QString SectionTitle(int id) { return QString::fromUtf8(Section(id).title); }
 std::vector<std::uint8_t> SectionWidths(int id) { return Section(id).widths; }
 
+// The records a section lists lead its joins: they are found by the panel's
+// or the site's code and each finds its partition, panel, type or mode by
+// that table's key (a right join led by the partitions or the types would
+// walk their rows of the whole file first).
 std::string SectionQuery(int id) {
   switch (id) {
     case section::PanelZones:
@@ -72,7 +76,7 @@ std::string SectionQuery(int id) {
                    " IIf(ЗОНА.КРУГЛОСУТОЧНАЯ=True,'Круглосуточная',' ') AS Режим, ",
                    " '      ' & (Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'<')) AS Раздел, ",
                    " Trim(ЗОНА.Характеристика) As Характеристика ",
-                   " FROM РАЗДЕЛ RIGHT JOIN (ТИП_ЗОНЫ RIGHT JOIN ЗОНА ON ТИП_ЗОНЫ.КОД_ТЗ = ЗОНА.КОД_ТЗ) ON "
+                   " FROM (ЗОНА LEFT JOIN ТИП_ЗОНЫ ON ТИП_ЗОНЫ.КОД_ТЗ = ЗОНА.КОД_ТЗ) LEFT JOIN РАЗДЕЛ ON "
                    "РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА ",
                    " Where ЗОНА.КОД_ПРИБОРА = ?", " AND ЗОНА.КОД_ТЗ<>3 ", " ORDER BY ЗОНА.НОМЕР_ЗОНЫ"});
     case section::PanelKeys:
@@ -90,7 +94,7 @@ std::string SectionQuery(int id) {
       return Join({"SELECT ", " ТИП_ВЫХОДА.НАИМЕНОВАНИЕ as Тип, ",
                    " IIF(IsNull(ВЫХОД.НОМЕР_ВЫХОДА)=True,' ',ВЫХОД.НОМЕР_ВЫХОДА) as №, ",
                    " IIF(ВЫХОД.КОД_ТИПА_ВЫХОДА=1,ТИП_РЕЖИМА.НАИМЕНОВАНИЕ,'') as Режим ",
-                   " FROM (ТИП_РЕЖИМА RIGHT JOIN ВЫХОД ON ТИП_РЕЖИМА.КОД_РЕЖИМА = ВЫХОД.КОД_РЕЖИМА) LEFT JOIN "
+                   " FROM (ВЫХОД LEFT JOIN ТИП_РЕЖИМА ON ТИП_РЕЖИМА.КОД_РЕЖИМА = ВЫХОД.КОД_РЕЖИМА) LEFT JOIN "
                    "ТИП_ВЫХОДА ON ВЫХОД.КОД_ТИПА_ВЫХОДА=ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА Where ВЫХОД.КОД_ПРИБОРА =?",
                    " ORDER BY ВЫХОД.КОД_ТИПА_ВЫХОДА,ВЫХОД.НОМЕР_ВЫХОДА"});
     case section::PanelPartitions:
@@ -108,8 +112,8 @@ std::string SectionQuery(int id) {
                    " (SELECT Count(*) FROM ЗОНА WHERE КОД_РАЗДЕЛА=[РАЗДЕЛ].[КОД_РАЗДЕЛА]) as КоличествоЗон,",
                    " (SELECT Count(*) FROM КЛЮЧИ WHERE КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К] WHERE "
                    "КОД_РАЗДЕЛА=[РАЗДЕЛ].[КОД_РАЗДЕЛА])) as КоличествоКлючей ",
-                   " FROM (ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП) ",
-                   " RIGHT JOIN РАЗДЕЛ ON ПРИБОР.КОД_ПРИБОРА = РАЗДЕЛ.КОД_ПРИБОРА WHERE РАЗДЕЛ.КОД_ТИПА_РАЗДЕЛА<3 AND "
+                   " FROM (РАЗДЕЛ LEFT JOIN ПРИБОР ON ПРИБОР.КОД_ПРИБОРА = РАЗДЕЛ.КОД_ПРИБОРА) ",
+                   " LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП WHERE РАЗДЕЛ.КОД_ТИПА_РАЗДЕЛА<3 AND "
                    "РАЗДЕЛ.КОД_ОБЪЕКТА=?",
                    " ", " ORDER BY ПРИБОР.НОМЕР_ПРИБОРА,РАЗДЕЛ.НОМЕР_РАЗДЕЛА"});
     case section::SiteKeys:

@@ -15,6 +15,7 @@
 #include "editors/panel_parts_fixture.h"
 #include "editors/partition_rules.h"
 #include "editors/zone_commands.h"
+#include "fixtures/other_panels.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 
@@ -116,6 +117,108 @@ TEST_F(PartitionCard, TheZoneListOffersTheBlocksZonesButAccessPointLines) {
     for (db::Recordset rs = db().OpenRecordset(sql); !rs.Eof(); rs.MoveNext())
       got += (got.empty() ? "" : ",") + rs[0].ToText();
     EXPECT_EQ(got, c.numbers) << c.block << " " << c.panelType;
+  }
+}
+
+// The list text of a block's zones without the container braces and widths.
+std::string ZoneListSql(std::int32_t block, std::int32_t panelType) {
+  const std::string list = PartitionZoneListQuery(block, panelType);
+  return list.substr(1, list.find('}') - 1);
+}
+
+// The same list read with the partitions leading a right join, as the card
+// once read it: what the list must still show.
+std::string ZoneListWithThePartitionsLeading(std::int32_t block, std::int32_t panelType) {
+  return std::string("SELECT ") + " НОМЕР_ЗОНЫ  as №," +
+         " Switch(КОД_ТЗ=1,'Охранная',КОД_ТЗ=2,'Пожарная',КОД_ТЗ=3,'ТД',КОД_ТЗ=4,'Отключена',КОД_ТЗ=5,'Температурный "
+         "датчик') AS Тип," +
+         " РАЗДЕЛ.НОМЕР_РАЗДЕЛА as Рзд," + " ЗОНА.ХАРАКТЕРИСТИКА as Характеристика," +
+         " ЗОНА.КОД_РАЗДЕЛА, ЗОНА.КОД_ЗОНЫ " +
+         " From РАЗДЕЛ  RIGHT JOIN ЗОНА ON РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА" + " WHERE КОД_ТЗ<>3 " +
+         (panelType == 11 ? " AND НОМЕР_ЗОНЫ Not in(3,4)" : "") + " AND ЗОНА.КОД_БЛОКА=" + std::to_string(block) +
+         " Order By ЗОНА.НОМЕР_ЗОНЫ";
+}
+
+// The column names and the rows of a query, cells joined by "|" (Null as "~").
+std::vector<std::string> Listed(db::Database& db, const std::string& sql) {
+  db::Recordset rs = db.OpenRecordset(sql);
+  std::string header;
+  for (const db::FieldInfo& f : rs.Fields()) header += (header.empty() ? "" : "|") + f.name;
+  std::vector<std::string> rows{header};
+  for (; !rs.Eof(); rs.MoveNext()) {
+    std::string row;
+    for (int i = 0; i < rs.FieldCount(); ++i) row += (i ? "|" : "") + (rs[i].IsNull() ? "~" : rs[i].ToText());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(PartitionCard, TheZoneListShowsTheRowsAndColumnsItAlwaysShowed) {
+  // Besides zones in partitions 1 and 5 and free ones (code 0): a zone with
+  // no partition code, one naming a partition that does not exist, one of a
+  // partition without a number, one without a type or a number, a partition
+  // without zones, and zones of other blocks in the same partitions.
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА) VALUES (6, 1, 1, 1, 1)");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES "
+      "(7, 1, 1, 1, 1, 9)");
+  const char* const zones[] = {
+      "(10, 1, 1, 1, Null, 2, 6, 'Без раздела')",
+      "(11, 1, 1, 1, 99, 4, 7, Null)",
+      "(12, 1, 1, 1, 6, 5, 8, 'x')",
+      "(13, 1, 1, 1, 5, Null, Null, Null)",
+      "(14, 1, 1, 1, 1, 3, 9, Null)",
+      "(15, 2, 3, 7, 1, 1, 3, Null)",
+      "(16, 2, 3, 7, 5, 1, 5, Null)",
+      "(17, 2, 3, 7, 0, 2, 1, Null)",
+      "(18, 2, 3, 7, 1, 1, 4, Null)",
+  };
+  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (7, 2, 3, 11, 1)");
+  for (const char* z : zones)
+    Exec(std::string("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, "
+                     "НОМЕР_ЗОНЫ, ХАРАКТЕРИСТИКА) VALUES ") +
+         z);
+  struct Case {
+    int block, panelType;
+  };
+  for (const Case& c : {Case{1, 8}, Case{1, 11}, Case{7, 11}, Case{7, 10}, Case{2, 10}, Case{9, 8}}) {
+    SCOPED_TRACE("block " + std::to_string(c.block) + ", panel type " + std::to_string(c.panelType));
+    const std::vector<std::string> listed = Listed(db(), ZoneListSql(c.block, c.panelType));
+    EXPECT_EQ(listed, Listed(db(), ZoneListWithThePartitionsLeading(c.block, c.panelType)));
+    EXPECT_EQ(listed.front(), "№|Тип|Рзд|Характеристика|КОД_РАЗДЕЛА|КОД_ЗОНЫ");
+  }
+  EXPECT_EQ(Listed(db(), ZoneListSql(1, 8)),
+            (std::vector<std::string>{"№|Тип|Рзд|Характеристика|КОД_РАЗДЕЛА|КОД_ЗОНЫ", "1|Охранная|1|~|1|1",
+                                      "2|Пожарная|1|Склад ГСМ|1|2", "3|Охранная|2|~|5|3", "4|Охранная|~|~|0|4",
+                                      "5|Охранная|~|~|0|5", "6|Пожарная|~|Без раздела|~|10", "7|Отключена|~|~|99|11",
+                                      "8|Температурный датчик|~|x|6|12"}));
+}
+
+// The list of a block's zones reads the block's zones alone: it takes as
+// many steps beside 400 other panels, each with its block, partitions and
+// zones, as beside five of them.
+TEST_F(PartitionCard, TheZoneListOfABlockCostsWhatTheBlockHolds) {
+  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (7, 2, 3, 11, 1)");
+  for (int n = 1; n <= 4; ++n)
+    Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (2, 3, 7, 1, " +
+         std::to_string(n) + ")");
+  struct Case {
+    int block, panelType;
+  };
+  const Case cases[] = {{1, 8}, {7, 11}};
+  const auto steps = [&](const Case& c) {
+    return fixtures::StepsOf(db(), [&] { Listed(db(), ZoneListSql(c.block, c.panelType)); });
+  };
+  fixtures::FillOtherPanels(db(), 0, 5);
+  for (const Case& c : cases) steps(c);  // the statements prepared, the tables' descriptions read
+  std::vector<std::map<std::string, long long>> few;
+  for (const Case& c : cases) few.push_back(steps(c));
+  fixtures::FillOtherPanels(db(), 5, 395);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("block " + std::to_string(cases[i].block));
+    const std::vector<std::string> changes = fixtures::StepChanges(few[i], steps(cases[i]));
+    EXPECT_TRUE(changes.empty()) << changes.front();
   }
 }
 

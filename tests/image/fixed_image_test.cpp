@@ -55,6 +55,46 @@ TEST_F(FixedImage, ARelayTakesTheZonesPartitionByteOnlyWhenItHasAPartitionOfItsO
   }
 }
 
+TEST_F(FixedImage, ALinesPartitionByteIsTheNumberOfThePartitionItsZoneNames) {
+  // Fire zones with parameter 400 = 1 (byte A 1); partition 1 is number 3.
+  Partition(2, 10, 0);
+  Exec("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=Null WHERE КОД_РАЗДЕЛА=2");
+  Partition(4, 10, 5);  // a partition without zones
+  Panel(11, 9);
+  Partition(3, 11, 9);  // another panel's partition
+  const testing::Params fire{{400, 1}};
+  Zone(1, 10, 1, 2, 1, false, fire);
+  Zone(2, 10, 2, 2, 0, false, fire);
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (3, 1, 10, 0, 2, "
+      "3)");
+  SetParams("ЗОНА", "КОД_ЗОНЫ", 3, 4, fire);
+  Exec("UPDATE ЗОНА SET КОД_РАЗДЕЛА=Null WHERE КОД_ЗОНЫ=3");
+  Zone(4, 10, 4, 2, 99, true, fire);
+  Zone(5, 10, 5, 2, 2, false, fire);
+  Zone(6, 10, 6, 2, 3, false, fire);
+  Zone(7, 10, 7, 2, 1, false, fire);
+  Zone(8, 10, 7, 2, 0, true, fire);   // a second zone on line 7
+  Zone(9, 11, 8, 2, 1, false, fire);  // another panel's zone
+  const auto r = BuildFixedPanelImage(10);
+  ASSERT_TRUE(r.ok()) << r.error;
+  testing::ExpectLayout(r.bytes, 2529,
+                        {{1, "'M'", 'M'},
+                         {2, "'D'", 'D'},
+                         {16, "line 1 A", 1},
+                         {17, "line 1 B: partition 3", 3},
+                         {18, "line 2 A", 1},
+                         {20, "line 3 A", 1},
+                         {22, "line 4 A", 1},
+                         {23, "line 4 B: no such partition, round the clock", 128},
+                         {24, "line 5 A", 1},
+                         {26, "line 6 A", 1},
+                         {27, "line 6 B: another panel's partition 9", 9},
+                         {28, "line 7 A: two zones", 2},
+                         {29, "line 7 B: partition 3 + round the clock", 131},
+                         {527, "check byte: 255 - (279 mod 256)", 232}});
+}
+
 TEST_F(FixedImage, AnEmptyPanelHasOnlyItsSignatureAndCheckByte) {
   const auto r = BuildFixedPanelImage(10);
   ASSERT_TRUE(r.ok()) << r.error;

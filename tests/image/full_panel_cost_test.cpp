@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "fixtures/other_panels.h"
 #include "image/full_panels.h"
 #include "image/image_fixture.h"
 
@@ -190,6 +191,27 @@ TEST_F(FullPanelCost, KeyRecordsDoNotWalkTheZonesOutsideTheirPartitions) {
     const long long many = counted[1].StepsWith("Р-К");
     EXPECT_GT(few, 0);
     EXPECT_LE(many, few + few / 4) << zones << " zones: " << many << " steps; 1 zone: " << few << " steps";
+  }
+}
+
+// The records of other panels cost the build of a full fixed image
+// nothing: every statement of the build takes as many steps beside 400
+// other panels, with their partitions, zones, outputs and keys, as beside
+// five of them.
+TEST_F(FullPanelCost, OtherPanelsCostTheFixedImageNothing) {
+  FullPanelWriter writer(db());
+  writer.WithoutParametersEvery(0);
+  const int types[] = {10, 22};
+  for (int type : types) writer.Write(FullPanelWriter::ShapeOf(type));
+  fixtures::FillOtherPanels(db(), 0, 5);
+  std::map<int, Counted> few;
+  for (int type : types) few[type] = Traced(4, testing::FullPanelCode(type));
+  fixtures::FillOtherPanels(db(), 5, 395);
+  for (int type : types) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const Counted many = Traced(4, testing::FullPanelCode(type));
+    const std::vector<std::string> changes = fixtures::StepChanges(few[type].stepsOf, many.stepsOf);
+    EXPECT_TRUE(changes.empty()) << changes.size() << " statements take other steps, such as " << changes.front();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fixtures/other_panels.h"
 #include "reports/card_sections.h"
 #include "reports_fixture.h"
 
@@ -56,6 +57,105 @@ TEST_F(CardSectionsTest, EachSectionSelectsItsRowsInItsOrder) {
     for (const db::FieldInfo& f : rs.Fields()) header += (header.empty() ? "" : "|") + f.name;
     EXPECT_EQ(header, c.header);
     EXPECT_EQ(Rows(SectionQuery(c.id), {c.code}), c.rows);
+  }
+}
+
+// The sections that join partitions, zone types, output modes or panels to
+// the records they list, read with the joined tables leading a right join
+// as the sections once read them: what the sections must still list.
+std::string ReadWithTheJoinedTablesLeading(int id) {
+  switch (id) {
+    case section::PanelZones:
+      return "SELECT  ЗОНА.НОМЕР_ЗОНЫ AS №,  ТИП_ЗОНЫ.НАИМЕНОВАНИЕ AS Тип,  "
+             "IIf(ЗОНА.КРУГЛОСУТОЧНАЯ=True,'Круглосуточная',"
+             "' ') AS Режим,  '      ' & (Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'<')) AS Раздел,  Trim(ЗОНА.Характеристика) As "
+             "Характеристика  FROM РАЗДЕЛ RIGHT JOIN (ТИП_ЗОНЫ RIGHT JOIN ЗОНА ON ТИП_ЗОНЫ.КОД_ТЗ = ЗОНА.КОД_ТЗ) ON "
+             "РАЗДЕЛ.КОД_РАЗДЕЛА = ЗОНА.КОД_РАЗДЕЛА  Where ЗОНА.КОД_ПРИБОРА = ? AND ЗОНА.КОД_ТЗ<>3  ORDER BY "
+             "ЗОНА.НОМЕР_ЗОНЫ";
+    case section::PanelOutputs:
+      return "SELECT  ТИП_ВЫХОДА.НАИМЕНОВАНИЕ as Тип,  IIF(IsNull(ВЫХОД.НОМЕР_ВЫХОДА)=True,' ',ВЫХОД.НОМЕР_ВЫХОДА) as "
+             "№,  "
+             "IIF(ВЫХОД.КОД_ТИПА_ВЫХОДА=1,ТИП_РЕЖИМА.НАИМЕНОВАНИЕ,'') as Режим  FROM (ТИП_РЕЖИМА RIGHT JOIN ВЫХОД ON "
+             "ТИП_РЕЖИМА.КОД_РЕЖИМА = ВЫХОД.КОД_РЕЖИМА) LEFT JOIN ТИП_ВЫХОДА ON "
+             "ВЫХОД.КОД_ТИПА_ВЫХОДА=ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА Where ВЫХОД.КОД_ПРИБОРА =? ORDER BY "
+             "ВЫХОД.КОД_ТИПА_ВЫХОДА,ВЫХОД.НОМЕР_ВЫХОДА";
+    case section::SiteEquipment:
+      return " SELECT Format(ПРИБОР.НОМЕР_ПРИБОРА,'0000') & ' ' &  ТИП_ПРИБОРА.НАИМЕНОВАНИЕ as Прибор,  "
+             "Format(РАЗДЕЛ.НОМЕР_РАЗДЕЛА,'0000') & ' ' & РАЗДЕЛ.НАИМЕНОВАНИЕ as Раздел,  (SELECT Count(*) FROM ЗОНА "
+             "WHERE КОД_РАЗДЕЛА=[РАЗДЕЛ].[КОД_РАЗДЕЛА]) as КоличествоЗон, (SELECT Count(*) FROM КЛЮЧИ WHERE КОД_КЛЮЧА "
+             "IN (SELECT КОД_КЛЮЧА FROM [Р-К] WHERE КОД_РАЗДЕЛА=[РАЗДЕЛ].[КОД_РАЗДЕЛА])) as КоличествоКлючей  FROM "
+             "(ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON ПРИБОР.КОД_ТП = ТИП_ПРИБОРА.КОД_ТП)  RIGHT JOIN РАЗДЕЛ ON "
+             "ПРИБОР.КОД_ПРИБОРА = РАЗДЕЛ.КОД_ПРИБОРА WHERE РАЗДЕЛ.КОД_ТИПА_РАЗДЕЛА<3 AND РАЗДЕЛ.КОД_ОБЪЕКТА=?  ORDER "
+             "BY ПРИБОР.НОМЕР_ПРИБОРА,РАЗДЕЛ.НОМЕР_РАЗДЕЛА";
+    default: return {};
+  }
+}
+
+TEST_F(CardSectionsTest, TheJoinedSectionsListWhatTheyAlwaysListed) {
+  // Besides the fixture's: zones with no partition code, naming a partition
+  // that does not exist, of a partition without a number, of a type the
+  // reference lacks; outputs without a mode, of a mode the reference lacks,
+  // without a type; partitions of no panel, of a panel that does not exist,
+  // of a panel of a type the reference lacks, and one without zones.
+  Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА) VALUES (9, 1, 99, 7)");
+  const char* const partitions[] = {"(20, 1, Null, 1, 4, 'Без прибора')", "(21, 1, 77, 2, 5, 'Чужой')",
+                                    "(22, 1, 9, 1, 6, 'Прибор без типа')", "(23, 1, 1, 1, Null, 'Без номера')",
+                                    "(24, 2, 3, 1, 2, 'Пустой')"};
+  for (const char* p : partitions)
+    Exec(std::string("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА, "
+                     "НАИМЕНОВАНИЕ) VALUES ") +
+         p);
+  const char* const zones[] = {"(20, 1, 1, Null, 1, 6, ' Без раздела ')", "(21, 1, 1, 99, 2, 7, Null)",
+                               "(22, 1, 1, 23, 1, 8, 'x')", "(23, 1, 1, 20, 9, 9, Null)", "(24, 1, 9, 22, 1, 1, Null)"};
+  for (const char* z : zones)
+    Exec(std::string("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
+                     "ХАРАКТЕРИСТИКА) VALUES ") +
+         z);
+  const char* const outputs[] = {"(20, 1, 1, 1, 3, Null)", "(21, 1, 1, 1, 4, 42)", "(22, 1, 1, Null, 5, 1)",
+                                 "(23, 1, 9, 1, 1, 2)"};
+  for (const char* o : outputs)
+    Exec(std::string("INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+                     "КОД_РЕЖИМА) VALUES ") +
+         o);
+  struct Case {
+    int id;
+    std::int32_t code;
+    std::size_t rows;  // so that no case passes on two empty lists
+  };
+  for (const Case& c :
+       {Case{section::PanelZones, 1, 7}, Case{section::PanelZones, 9, 1}, Case{section::PanelZones, 3, 0},
+        Case{section::PanelOutputs, 1, 5}, Case{section::PanelOutputs, 9, 1}, Case{section::SiteEquipment, 1, 9},
+        Case{section::SiteEquipment, 2, 1}}) {
+    SCOPED_TRACE(std::to_string(c.id) + " of " + std::to_string(c.code));
+    const std::vector<std::string> rows = Rows(SectionQuery(c.id), {c.code});
+    EXPECT_EQ(rows, Rows(ReadWithTheJoinedTablesLeading(c.id), {c.code}));
+    EXPECT_EQ(rows.size(), c.rows);
+    const auto header = [&](const std::string& sql) {
+      const db::Recordset rs = db().OpenRecordset(sql, {c.code});
+      std::string names;
+      for (const db::FieldInfo& f : rs.Fields()) names += (names.empty() ? "" : "|") + f.name;
+      return names;
+    };
+    EXPECT_EQ(header(SectionQuery(c.id)), header(ReadWithTheJoinedTablesLeading(c.id)));
+  }
+}
+
+// A panel's or a site's section reads that panel's or site's records alone:
+// it takes as many steps beside 400 other panels on other sites, each with
+// its partitions, zones, outputs and keys, as beside five of them.
+TEST_F(CardSectionsTest, ASectionCostsWhatItsPanelOrSiteHolds) {
+  const int sections[] = {section::PanelZones,    section::PanelKeys, section::PanelOutputs, section::PanelPartitions,
+                          section::SiteEquipment, section::SiteKeys,  section::SitePersonnel};
+  const auto steps = [&](int id) { return fixtures::StepsOf(db(), [&] { Rows(SectionQuery(id), {1}); }); };
+  fixtures::FillOtherPanels(db(), 0, 5);
+  for (int id : sections) steps(id);  // the statements prepared, the tables' descriptions read
+  std::map<int, std::map<std::string, long long>> few;
+  for (int id : sections) few[id] = steps(id);
+  fixtures::FillOtherPanels(db(), 5, 395);
+  for (int id : sections) {
+    SCOPED_TRACE(SectionTitle(id).toStdString());
+    const std::vector<std::string> changes = fixtures::StepChanges(few[id], steps(id));
+    EXPECT_TRUE(changes.empty()) << changes.front();
   }
 }
 
