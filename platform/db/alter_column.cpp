@@ -11,11 +11,19 @@
 // turns the values into -1 or 0, as such a column holds them; the Yes/No
 // triggers follow the new type. The table and its indexes are checked whole
 // after the rewrite.
+//
+// A column that an enforced relation joins, on either side, keeps its data
+// type, as Jet keeps a field that is part of a relationship: the rows are
+// rewritten with the triggers off, so values made Yes/No would leave rows
+// naming no row of the other table, which neither the relation's check nor
+// its cascade would see again. A change that keeps the data type (a Text's
+// length, a default) leaves every value as it was and is made.
 #include <sqlite3.h>
 
 #include <cctype>
 
 #include "platform/db/connection.h"
+#include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/jet_translator.h"
@@ -312,6 +320,36 @@ void UndoAlter(Connection& c) noexcept {
   c.ForgetStatements();
 }
 
+// The name of an enforced relation that joins the column of the table, on
+// the side of the table that is referred to or of the one whose rows refer;
+// empty where there is none. The relations catalogue names both sides.
+std::string EnforcedRelationOf(Connection& c, const std::string& table, const std::string& column) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(c.db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'vx_relations'", -1, &q,
+                     nullptr);
+  if (!q) c.Fail(sqlite3_errcode(c.db));
+  const bool catalogue = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  if (!catalogue) return {};
+  q = nullptr;
+  sqlite3_prepare_v2(c.db, "SELECT name, tbl, field, ftbl, ffield, attributes FROM main.vx_relations", -1, &q, nullptr);
+  if (!q) c.Fail(sqlite3_errcode(c.db));
+  auto text = [&](int i) {
+    const auto* p = sqlite3_column_text(q, i);
+    return std::string(p ? reinterpret_cast<const char*>(p) : "");
+  };
+  std::string found;
+  int rc = SQLITE_ROW;
+  while (found.empty() && (rc = sqlite3_step(q)) == SQLITE_ROW) {
+    if (sqlite3_column_int64(q, 5) & relation::DontEnforce) continue;
+    for (int side : {1, 3})
+      if (CompareText(text(side), table) == 0 && CompareText(text(side + 1), column) == 0) found = text(0);
+  }
+  sqlite3_finalize(q);
+  if (found.empty() && rc != SQLITE_DONE) c.Fail(rc);
+  return found;
+}
+
 }  // namespace
 
 void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change) {
@@ -350,6 +388,12 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
     if (upper.find("PRIMARY KEY") != std::string::npos || newUpper.find("PRIMARY KEY") != std::string::npos ||
         StorageOf(oldField.type) != StorageOf(newField.type))
       Raise(err::Unsupported, change.column);
+    if (oldField.type != newField.type) {
+      const std::string joined = EnforcedRelationOf(c, table, column);
+      if (!joined.empty())
+        throw DbError(err::Unsupported, "Невозможно изменить тип данных поля '" + column +
+                                            "', так как оно входит в связь '" + joined + "'.");
+    }
     oldBit = oldField.type == FieldType::Boolean;
     newBit = newField.type == FieldType::Boolean;
     if (newField.type == FieldType::Text && newField.size > 0) {

@@ -190,5 +190,107 @@ TEST_F(AlterColumnRows, ARefusedChangeLeavesTheConnectionAndTheCallersTransactio
   ExpectSound();
 }
 
+// A column an enforced relation joins keeps its data type, on either side of
+// the relation: a Long made Yes/No would have its rows rewritten to -1 past
+// the relation's triggers, naming no partition, and a delete would no longer
+// cascade to them. The refusal (3251, naming the relation) leaves the rows,
+// the schema and the caller's transaction as they were. A change that keeps
+// the type (a default, a Text's length) is made, and the relation still holds.
+TEST_F(AlterColumnRows, AColumnOfAnEnforcedRelationKeepsItsDataType) {
+  db_.Execute(
+      "CREATE TABLE РАЗДЕЛ (КОД_РАЗДЕЛА Counter, НОМЕР_РАЗДЕЛА Long, ИМЯ Text(20), "
+      "Constraint КОД_РАЗДЕЛА Primary key (КОД_РАЗДЕЛА))");
+  db_.Execute("CREATE TABLE [Р-З] (КОД_РАЗДЕЛА Long, КОД_ЗОНЫ Long, ИМЯ_РАЗДЕЛА Text(20), НОМЕР Long)");
+  db_.Execute("CREATE INDEX КОД_РАЗДЕЛА ON [Р-З] (КОД_РАЗДЕЛА)");
+  for (int n = 1; n <= 3; ++n) {
+    db_.Execute("INSERT INTO РАЗДЕЛ (НОМЕР_РАЗДЕЛА, ИМЯ) VALUES (?, ?)",
+                {Value(n), Value("Раздел " + std::to_string(n))});
+    for (int zone = 1; zone <= 2; ++zone)
+      db_.Execute("INSERT INTO [Р-З] (КОД_РАЗДЕЛА, КОД_ЗОНЫ, ИМЯ_РАЗДЕЛА, НОМЕР) VALUES (?, ?, ?, ?)",
+                  {Value(n), Value(10 * n + zone), Value("Раздел " + std::to_string(n)), Value(n)});
+  }
+  // By the partition's code (the referencing side), by its name (both sides
+  // plain columns), and one that is not enforced.
+  db_.Execute(
+      "ALTER TABLE [Р-З] ADD CONSTRAINT РАЗДЕЛР_З FOREIGN KEY (КОД_РАЗДЕЛА) REFERENCES РАЗДЕЛ (КОД_РАЗДЕЛА) "
+      "ON DELETE CASCADE");
+  db_.CreateRelation(
+      {"ИМЯР_З", "РАЗДЕЛ", "Р-З", "ИМЯ", "ИМЯ_РАЗДЕЛА", relation::UpdateCascade | relation::DeleteCascade});
+  db_.CreateRelation({"НОМЕРР_З", "РАЗДЕЛ", "Р-З", "НОМЕР_РАЗДЕЛА", "НОМЕР", relation::DontEnforce});
+
+  const std::string schemaQuery = "SELECT type & ' ' & name & ' ' & sql FROM sqlite_master ORDER BY type, name";
+  const std::string rowsQuery = "SELECT КОД_РАЗДЕЛА & '/' & КОД_ЗОНЫ & '/' & ИМЯ_РАЗДЕЛА FROM [Р-З] ORDER BY КОД_ЗОНЫ";
+  const std::string orphans =
+      "SELECT Count(*) FROM [Р-З] WHERE КОД_РАЗДЕЛА NOT IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ) "
+      "OR ИМЯ_РАЗДЕЛА NOT IN (SELECT ИМЯ FROM РАЗДЕЛ)";
+  const std::vector<std::string> schema = Column(schemaQuery);
+  const std::vector<std::string> rows = Column(rowsQuery);
+
+  struct Refused {
+    const char* sql;
+    const char* relation;
+  } refused[] = {
+      {"ALTER TABLE [Р-З] ALTER COLUMN КОД_РАЗДЕЛА BIT", "РАЗДЕЛР_З"},
+      {"ALTER TABLE [Р-З] ALTER COLUMN код_раздела Byte", "РАЗДЕЛР_З"},
+      {"ALTER TABLE [Р-З] ALTER COLUMN ИМЯ_РАЗДЕЛА Memo", "ИМЯР_З"},
+      {"ALTER TABLE РАЗДЕЛ ALTER COLUMN ИМЯ Memo", "ИМЯР_З"},
+      {"ALTER TABLE раздел ALTER COLUMN имя MEMO", "ИМЯР_З"},
+  };
+  for (const Refused& r : refused) {
+    for (bool inTransaction : {true, false}) {
+      SCOPED_TRACE(std::string(r.sql) + (inTransaction ? ", in the caller's transaction" : ", on its own"));
+      if (inTransaction) db_.BeginTrans();
+      db_.Execute("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА = НОМЕР_РАЗДЕЛА + 1 WHERE КОД_РАЗДЕЛА = 3");
+      try {
+        db_.Execute(r.sql);
+        ADD_FAILURE() << "the change was made";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.Number(), err::Unsupported);
+        EXPECT_NE(e.Description().find(r.relation), std::string::npos) << e.Description();
+      }
+      EXPECT_EQ(db_.InTransaction(), inTransaction);
+      db_.Execute("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА = НОМЕР_РАЗДЕЛА + 1 WHERE КОД_РАЗДЕЛА = 3");
+      if (inTransaction) {
+        EXPECT_EQ(ErrorOf([&] { db_.CommitTrans(); }), 0);
+      }
+      EXPECT_FALSE(db_.InTransaction());
+      EXPECT_EQ(Column(schemaQuery), schema);
+      EXPECT_EQ(Column(rowsQuery), rows);
+      // The relation still refuses a row that names no partition.
+      EXPECT_EQ(ErrorOf([&] { db_.Execute("UPDATE [Р-З] SET КОД_РАЗДЕЛА = -1 WHERE КОД_ЗОНЫ = 11"); }),
+                err::RelatedRecordRequired);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(Column("SELECT НОМЕР_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА = 3"),
+            std::vector<std::string>{std::to_string(3 + 2 * 2 * std::size(refused))});
+
+  // Changes that keep the data type, and any change of a column whose
+  // relation is not enforced.
+  const char* made[] = {
+      "ALTER TABLE [Р-З] ALTER COLUMN КОД_РАЗДЕЛА LONG DEFAULT 0",
+      "ALTER TABLE [Р-З] ALTER COLUMN ИМЯ_РАЗДЕЛА Text(50)",
+      "ALTER TABLE РАЗДЕЛ ALTER COLUMN ИМЯ Text(10)",
+      "ALTER TABLE [Р-З] ALTER COLUMN НОМЕР Byte",
+  };
+  for (const char* sql : made) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(ErrorOf([&] { db_.Execute(sql); }), 0);
+    EXPECT_EQ(Column(rowsQuery), rows);
+  }
+  EXPECT_EQ(Count(orphans), 0);
+  EXPECT_EQ(ErrorOf([&] { db_.Execute("INSERT INTO [Р-З] (КОД_РАЗДЕЛА, КОД_ЗОНЫ) VALUES (9, 91)"); }),
+            err::RelatedRecordRequired);
+  db_.Execute("UPDATE РАЗДЕЛ SET ИМЯ = 'Склад' WHERE КОД_РАЗДЕЛА = 2");
+  db_.Execute("DELETE * FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА = 1");
+  EXPECT_EQ(Column(rowsQuery),
+            (std::vector<std::string>{"2/21/Склад", "2/22/Склад", "3/31/Раздел 3", "3/32/Раздел 3"}));
+  EXPECT_EQ(Count(orphans), 0);
+  ExpectSound();
+  Reopen();
+  EXPECT_EQ(Count(orphans), 0);
+  ExpectSound();
+}
+
 }  // namespace
 }  // namespace vx::db
