@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "core/shared_state.h"
@@ -24,6 +25,20 @@
 
 namespace vx::shell {
 
+namespace {
+
+// A half of the client area in pixels, kept inside it: half of an odd width
+// rounds up, and the background beside the tree's half would then reach a
+// pixel past the edge. The MDI area would show a scroll bar for that pixel,
+// shrinking the client area, whose halves then fit, so that it hid it again,
+// over and over.
+QRect InsideClient(QRect half, const QWidget* client) {
+  half.setWidth(std::max(0, std::min(half.width(), client->width() - half.x())));
+  return half;
+}
+
+}  // namespace
+
 FMain::FMain() {
   setObjectName(QString::fromUtf8(kFormName));
   setWindowTitle(QStringLiteral("Ventrix (вер. 2.1.0)"));
@@ -32,6 +47,10 @@ FMain::FMain() {
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
   mdi_->setBackground(palette().color(QPalette::Dark));
+  // A card taller or wider than the window (a small screen, a window the
+  // system keeps from being maximized) is reached by scrolling.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
   mdi_->viewport()->installEventFilter(this);
   ui::SetMdiArea(mdi_);
@@ -118,7 +137,7 @@ void FMain::FormLoad() {
   const double half = ScaleWidth() * 0.5;
   if (auto* substrate = ui::LoadForm<FSubstrate>()) {
     ui::WindowFrame(substrate)->show();
-    ui::MoveWindow(substrate, ui::TwipsToRect(half, 0, half, ScaleHeight()));
+    ui::MoveWindow(substrate, InsideClient(ui::TwipsToRect(half, 0, half, ScaleHeight()), mdi_->viewport()));
     ui::SetWindowEnabled(substrate, false);
   }
   const QString treeName = core::Shared().TreeForm;
@@ -139,7 +158,8 @@ void FMain::Form_Resize() {
   const double half = ScaleWidth() * 0.5;
   if (tree) ui::MoveWindow(tree, ui::TwipsToRect(0, 0, half, ScaleHeight()));
   const double left = tree ? ui::PixelsToTwips(ui::WindowGeometry(tree).width()) : half;
-  if (substrate) ui::MoveWindow(substrate, ui::TwipsToRect(left, 0, half, ScaleHeight()));
+  if (substrate)
+    ui::MoveWindow(substrate, InsideClient(ui::TwipsToRect(left, 0, half, ScaleHeight()), mdi_->viewport()));
 }
 
 void FMain::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -431,6 +432,68 @@ TEST_F(MainWindowTest, ARestoredWindowGoesBackToMaximized) {
   main->showNormal();
   QCoreApplication::processEvents();
   EXPECT_TRUE(main->isMaximized());
+}
+
+// A card taller or wider than the client area (a small screen, a window
+// the system keeps from being maximized) is reached by scrolling: the MDI
+// area shows a scroll bar while a window lies beyond it, and none while the
+// tree and the background alone fill it, at any size of the window.
+TEST_F(MainWindowTest, ACardBeyondTheClientAreaIsReachedByScrolling) {
+  FMain* main = LoadMain();
+  QMdiArea* area = main->mdiArea();
+  EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  // Pending events run, and windows closed are deleted, as the event loop
+  // does.
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  // The halves alone, at sizes whose halves round either way (a minimized
+  // window keeps the size it is given).
+  main->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  main->setMinimumSize(0, 0);
+  main->setWindowState(Qt::WindowMinimized);
+  for (const QSize size : {QSize(1000, 700), QSize(801, 501), QSize(777, 433), QSize(640, 480)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    main->resize(size);
+    settle();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "nothing lies beyond the client area";
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    const QRect substrate = ui::WindowGeometry(ui::FindForm("FSubstrate"));
+    EXPECT_EQ(substrate.right(), area->viewport()->width() - 1) << "the background reaches the right edge";
+  }
+  settle();
+  const QSize client = area->viewport()->size();
+  QWidget* card = ui::LoadForm("CFCard");
+  QWidget* frame = ui::WindowFrame(card);
+  frame->show();
+  ui::MoveWindow(card, QRect(client.width() / 2, 0, client.width() / 2 + 300, client.height() + 400));
+  settle();
+  ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+  ASSERT_TRUE(area->horizontalScrollBar()->isVisible());
+  // Scrolled to the end, the card's bottom right corner is in sight.
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+  settle();
+  const QRect shown = frame->geometry();
+  const QRect viewport(QPoint(0, 0), area->viewport()->size());
+  EXPECT_TRUE(viewport.contains(shown.bottomRight()))
+      << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  // Scrolled back and closed, it leaves the halves in place and no scroll
+  // bar behind.
+  area->verticalScrollBar()->setValue(0);
+  area->horizontalScrollBar()->setValue(0);
+  settle();
+  EXPECT_EQ(ui::WindowGeometry(ui::FindForm("FTree")).topLeft(), QPoint(0, 0));
+  ui::UnloadForm(card);
+  settle();
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, ATinyWindowLeavesTheHalvesWhereTheyWere) {
