@@ -1,6 +1,7 @@
 #include "reports/list_printers.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -130,22 +131,29 @@ void PrintListView(const library::ListTable& list, const QString& title) {
       p.CurrentX = x;
       p.SetFontBold(false);
       const auto cell = [&row](std::size_t c) { return c < row.size() ? row[c] : QString(); };
+      // A text with line breaks prints a line for each: the row reaches
+      // down to the last line of its tallest text.
+      double bottom = rowTop;
+      const auto printCell = [&](const QString& text) {
+        p.Print(text);
+        bottom = std::max(bottom, p.CurrentY);
+      };
       // A row whose first two texts are empty has no bar at its left edge.
       if (!cell(0).isEmpty())
-        p.Print(QStringLiteral("| ") + cell(0));
+        printCell(QStringLiteral("| ") + cell(0));
       else if (!cell(1).isEmpty())
-        p.Print(QStringLiteral("| "));
+        printCell(QStringLiteral("| "));
       if (!list.columns.empty()) x = Whole(x + scale * list.columns[0].width);
       for (std::size_t c = 1; c < list.columns.size(); ++c) {
         p.CurrentX = x;
         p.CurrentY = rowTop;
-        p.Print(QStringLiteral("| ") + cell(c));
+        printCell(QStringLiteral("| ") + cell(c));
         x = Whole(x + scale * list.columns[c].width);
       }
       p.CurrentX = width - 100;
       p.CurrentY = rowTop;
-      p.Print(QStringLiteral(" |"));
-      Rule(p, p.CurrentY);
+      printCell(QStringLiteral(" |"));
+      Rule(p, bottom);
       x = Whole(p.ScaleLeft());
       rowTop = p.CurrentY;
       p.CurrentX = x;
@@ -168,15 +176,24 @@ void PrintListDocument(const library::ListTable& list, const QString& title) {
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,
                                      const std::function<double(const QString&)>& width, int maxLines) {
   std::vector<QString> lines;
-  while (static_cast<int>(lines.size()) < maxLines) {
-    if (width(text) <= columnWidth) {
-      lines.push_back(text);
-      break;
+  // Each line of the text begins a line of the column; a line too wide for
+  // the column goes on in the lines after it.
+  for (QString rest : print::TextLines(text)) {
+    bool clipped = false;
+    while (static_cast<int>(lines.size()) < maxLines) {
+      if (width(rest) <= columnWidth) {
+        lines.push_back(rest);
+        break;
+      }
+      const qsizetype k = PieceLength(rest, columnWidth, width);
+      if (k == 0) {  // not one character fits: the rest of the cell is clipped
+        clipped = true;
+        break;
+      }
+      lines.push_back(rest.left(k));
+      rest = rest.mid(k);
     }
-    const qsizetype k = PieceLength(text, columnWidth, width);
-    if (k == 0) break;  // not one character fits: the rest is clipped
-    lines.push_back(text.left(k));
-    text = text.mid(k);
+    if (clipped || static_cast<int>(lines.size()) >= maxLines) break;
   }
   if (lines.empty()) lines.emplace_back();
   return lines;

@@ -2,7 +2,8 @@
 // The two printers of a list shown on screen.
 //
 // PrintListView: the list under a title line as a ruled table, one printed
-// line per row (nothing wraps), columns as wide as on screen scaled to the
+// line per row (nothing wraps; a text with line breaks prints a line for
+// each, and its row is as tall as they are), columns as wide as on screen scaled to the
 // printable width; every later page starts with "-n-" and the header again.
 // It neither begins nor ends the document and sets no page; the header and
 // the rows are printed in the list's face (the surface's own where the
@@ -11,7 +12,8 @@
 //
 // PrintJournal: the landscape document "Журнал администратора": the title,
 // the condition rows of the journal window, then the list's rows in 8-point
-// cells that wrap at blanks inside their columns (at most 2000 lines); a
+// cells that wrap at blanks and line breaks inside their columns (at most
+// 2000 lines); a
 // row may continue on the next page, which repeats no header. It ends the
 // document itself. Failures are passed over step by step: nothing is shown
 // and a printer that fails on every output draws nothing.
@@ -35,9 +37,11 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
 // window when it is not open).
 void PrintJournal(const library::ListTable& list);
 
-// How a journal cell is cut into the lines of its column: the longest start
-// narrower than the column, cut back after its last blank, until the rest
-// is no wider than the column. A rest whose first character is already
+// How a journal cell is cut into the lines of its column: each line of the
+// text (print::TextLines: a line break prints as one) begins a line of the
+// column, and a line is cut into the longest start narrower than the
+// column, cut back after its last blank, until the rest is no wider than
+// the column. A rest whose first character is already
 // wider than the column (a column dragged to zero width) is clipped: it is
 // dropped, and the pieces before it stay. At most `maxLines` pieces.
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,

@@ -72,16 +72,20 @@ qsizetype PieceLength(const QString& s, double column, const std::function<doubl
 std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
                                    int maxLines) {
   std::vector<QString> lines;
-  for (;;) {
-    if (static_cast<int>(lines.size()) >= maxLines) OutOfRange();
-    if (width(text) <= columnWidth) {
-      lines.push_back(text);
-      return lines;
+  // Each line of the text begins a line of the column.
+  for (QString rest : print::TextLines(text)) {
+    for (;;) {
+      if (static_cast<int>(lines.size()) >= maxLines) OutOfRange();
+      if (width(rest) <= columnWidth) {
+        lines.push_back(rest);
+        break;
+      }
+      const qsizetype k = PieceLength(rest, columnWidth, width);
+      lines.push_back(rest.left(k));
+      rest = rest.mid(k);
     }
-    const qsizetype k = PieceLength(text, columnWidth, width);
-    lines.push_back(text.left(k));
-    text = text.mid(k);
   }
+  return lines;
 }
 
 void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span<const std::uint8_t> widths) {

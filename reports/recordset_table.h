@@ -2,8 +2,8 @@
 // The recordset table printer: the records of an open recordset as a ruled
 // table on the printer surface, under a title line. Every field is a
 // column headed by its name; every record is one row, its cell texts
-// wrapped at blanks to the width of their column, so that a record may take
-// several printed lines. Rules run across the printable width above and
+// wrapped at blanks and line breaks to the width of their column, so that
+// a record may take several printed lines. Rules run across the printable width above and
 // below the header, under every record and at every page break; a page
 // break repeats no header.
 //
@@ -31,8 +31,9 @@ inline constexpr int kMaxTableLines = 2000;
 // and ends the table where it stands; nothing is passed on.
 void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span<const std::uint8_t> widths);
 
-// How a cell text is cut into the lines of its column: a text (or rest)
-// no wider than the column stays whole; otherwise the piece is the longest
+// How a cell text is cut into the lines of its column: each line of the
+// text (print::TextLines: a line break prints as one) begins a line of the
+// column; a line (or rest) no wider than the column stays whole; otherwise the piece is the longest
 // start strictly narrower than the column, cut back after its last blank
 // when it holds one (the blank stays at the end of the piece; the rest is
 // not trimmed). A column too narrow for the first character gives empty

@@ -90,19 +90,23 @@ void PrinterSurface::EnsurePageFits(double height) {
 
 void PrinterSurface::Print(const QString& text) {
   if (!sink_) Begin();
-  const double height = TextHeight();
-  EnsurePageFits(height);
-  sink_->Text(CurrentX, CurrentY, text, fontSize_, bold_, face_);
-  log_.push_back({.kind = Operation::Kind::Text,
-                  .page = page_,
-                  .x = CurrentX,
-                  .y = CurrentY,
-                  .text = text,
-                  .size = fontSize_,
-                  .bold = bold_,
-                  .face = DrawnFace()});
+  const double x = CurrentX;
+  for (const QString& line : TextLines(text)) {
+    CurrentX = x;
+    const double height = TextHeight();
+    EnsurePageFits(height);
+    sink_->Text(CurrentX, CurrentY, line, fontSize_, bold_, face_);
+    log_.push_back({.kind = Operation::Kind::Text,
+                    .page = page_,
+                    .x = CurrentX,
+                    .y = CurrentY,
+                    .text = line,
+                    .size = fontSize_,
+                    .bold = bold_,
+                    .face = DrawnFace()});
+    CurrentY += height;
+  }
   CurrentX = ScaleLeft();
-  CurrentY += height;
 }
 
 void PrinterSurface::Line(double x1, double y1, double x2, double y2) {
@@ -162,6 +166,20 @@ void PrinterSurface::Discard() {
   }
   CurrentX = CurrentY = 0;
   page_ = 1;
+}
+
+std::vector<QString> TextLines(const QString& text) {
+  std::vector<QString> lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    lines.push_back(text.mid(start, i - start));
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+    start = i + 1;
+  }
+  lines.push_back(start == 0 ? text : text.mid(start));
+  return lines;
 }
 
 PrinterSurface& Printer() {

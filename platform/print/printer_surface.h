@@ -122,7 +122,9 @@ class PrinterSurface {
 
   // Writes `text` with its top-left corner at (CurrentX, CurrentY), then
   // moves to the start of the next line. A line that would pass the bottom
-  // of the printable area goes to the top of a new page first.
+  // of the printable area goes to the top of a new page first. A line break
+  // in the text (TextLines) prints as one: each line of it is written
+  // under the one before, from the same CurrentX.
   void Print(const QString& text);
   // A straight line in black at the draw width; the current position
   // becomes its end.
@@ -175,5 +177,10 @@ class PrinterSurface {
 
 // The program's printer surface.
 PrinterSurface& Printer();
+
+// The lines of a text: it is cut at each line break (CR LF, LF, or CR
+// alone), and the breaks are dropped; a text that ends with a break ends
+// with an empty line. A text without a break is one line.
+std::vector<QString> TextLines(const QString& text);
 
 }  // namespace vx::print

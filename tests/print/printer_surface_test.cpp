@@ -114,6 +114,56 @@ TEST(PrinterSurface, TextThatWouldPassTheBottomGoesToTheTopOfANewPage) {
   }
 }
 
+// A line break in a printed text prints as one: each line is written under
+// the one before from the same X, and the next output follows the last line.
+// A line that would pass the bottom goes to the next page as any line does.
+TEST(PrinterSurface, ALineBreakPrintsAsOne) {
+  ScopedPrintTarget target(LogOnlyTarget());
+  PrinterSurface p;
+  p.SetMetrics(FixedPitchMetrics(100, 200));
+  const double bottom = p.ScaleHeight();
+  struct Case {
+    const char* name;
+    QString text;
+    std::vector<QString> lines;
+    double y = 300;
+  } cases[] = {
+      {"one line", "06й-ЖЁЮЯ", {"06й-ЖЁЮЯ"}},
+      {"CR LF", "06й-ЖЁЮЯ\r\n07й-ЖЁЮЯ", {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"LF", "06й-ЖЁЮЯ\n07й-ЖЁЮЯ", {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"CR alone", "a\rb", {"a", "b"}},
+      {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+      {"an empty line between", "a\r\n\r\nb", {"a", "", "b"}},
+      {"a break at the end", "a\r\n", {"a", ""}},
+      {"an empty text", "", {""}},
+      {"the second line passes the bottom", "a\nb", {"a", "b"}, bottom - 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.Discard();
+    p.CurrentX = 1500;
+    p.CurrentY = c.y;
+    p.Print(c.text);
+    std::vector<Operation> texts;
+    for (const Operation& op : p.Log())
+      if (op.kind == Kind::Text) texts.push_back(op);
+    ASSERT_EQ(texts.size(), c.lines.size());
+    double y = c.y;
+    int page = 1;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      if (y + 200 > bottom) y = 0, page = 2;
+      const Operation& op = texts[i];
+      EXPECT_EQ(op.text, c.lines[i]) << i;
+      EXPECT_EQ(op.x, 1500) << i;
+      EXPECT_EQ(op.y, y) << i;
+      EXPECT_EQ(op.page, page) << i;
+      y += 200;
+    }
+    EXPECT_EQ(p.CurrentX, 0);
+    EXPECT_EQ(p.CurrentY, y);
+  }
+}
+
 TEST(PrinterSurface, APdfDocumentIsWrittenWholeWhenItEnds) {
   QTemporaryDir dir;
   const QString path = dir.filePath("card.pdf");

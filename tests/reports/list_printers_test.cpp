@@ -205,6 +205,26 @@ TEST_F(ListPrintersTest, ListViewRowsLeftBarByTheirFirstTwoTexts) {
   }
 }
 
+// A text with a line break prints a line for each of its lines, from its
+// cell's start; the row reaches down to its tallest text, and the next row
+// starts under it.
+TEST_F(ListPrintersTest, ListViewRowIsAsTallAsItsTextOfMostLines) {
+  PrintListView(Table({{"A", 50}, {"B", 50}}, {{"x", "один\r\nдва\nтри"}, {"y", "z"}}), QStringLiteral("T"));
+  EXPECT_TRUE(boxes_.Shown().empty());
+  const double W = p().ScaleWidth(), c1 = std::nearbyint(W / 2);
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  ExpectPlaced(texts, 6,
+               {{"| x", 0, 800, false},
+                {"| один", c1, 800, false},
+                {"два", c1, 1000, false},
+                {"три", c1, 1200, false},
+                {" |", W - 100, 800, false},
+                {"| y", 0, 1400, false},
+                {"| z", c1, 1400, false},
+                {" |", W - 100, 1400, false}});
+  EXPECT_EQ(RuleHeights(), (std::vector<double>{600, 800, 1400, 1600}));
+}
+
 TEST_F(ListPrintersTest, ListViewFailureIsShownAndStopsTheTable) {
   auto fault = std::make_shared<testing::PrinterFault>();
   fault->failOnText = QStringLiteral("| 2");
@@ -254,6 +274,30 @@ TEST(WrapJournalCell, CutsAtBlanksAndClipsWhatCannotFit) {
   };
   for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch, 2000), c.lines) << c.name;
   EXPECT_EQ(WrapJournalCell("abcdefgh", 250, pitch, 3).size(), 3u) << "no more lines than the grid has";
+}
+
+// A line break in a journal cell prints as one: each line of the text
+// begins a line of the column and wraps on its own; a text without one is
+// cut as before.
+TEST(WrapJournalCell, ALineBreakBeginsALineOfTheColumn) {
+  const auto pitch = [](const QString& s) { return 100.0 * s.size(); };
+  struct Case {
+    const char* name;
+    QString text;
+    double column;
+    int maxLines;
+    std::vector<QString> lines;
+  } cases[] = {
+      {"CR LF", "06й-ЖЁЮЯ\r\n07й-ЖЁЮЯ", 5000, 2000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"LF", "06й-ЖЁЮЯ\n07й-ЖЁЮЯ", 5000, 2000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"CR alone", "06й-ЖЁЮЯ\r07й-ЖЁЮЯ", 5000, 2000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"an empty line between", "a\r\n\r\nb", 5000, 2000, {"a", "", "b"}},
+      {"a break at the end gives an empty line", "abc\n", 5000, 2000, {"abc", ""}},
+      {"each line wraps on its own", "ab cd ef\nxy", 550, 2000, {"ab ", "cd ef", "xy"}},
+      {"no more lines than the grid has", "ab\ncd\nef", 5000, 2, {"ab", "cd"}},
+      {"a zero-width column clips every line", "abc\r\ndef", 0, 2000, {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch, c.maxLines), c.lines) << c.name;
 }
 
 // The pieces found by halving are those of trying every length from the
@@ -387,6 +431,40 @@ TEST_F(JournalPrinterTest, LongDescriptionWrapsAndContinuesOnTheNextPage) {
   EXPECT_EQ(RuleHeights(2), (std::vector<double>{250, 850}));
 }
 
+// A description of several lines (CR LF or LF between them) prints each on
+// a line of its own in its column; the row's rule goes under its last line,
+// and a one-line row beside it prints as it always has.
+TEST_F(JournalPrinterTest, AMultiLineDescriptionPrintsItsLinesOneUnderAnother) {
+  PrintJournal(Table({{"N", 10}, {"Описание", 90}},
+                     {{"1", "06й-ЖЁЮЯ\r\n07й-ЖЁЮЯ"}, {"2", "одна строка"}, {"3", "первая\nвторая\nтретья"}}),
+               {});
+  const double W = p().ScaleWidth();
+  const double x1 = std::nearbyint(W * 0.1), bar = W - 100;
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  ASSERT_EQ(texts.size(), 8u + 6 * 3);
+  // Line 1 at 800, one line (200) each after it.
+  ExpectPlaced(texts, 8,
+               {{"1|", 0, 800, false},
+                {"06й-ЖЁЮЯ|", x1, 800, false},
+                {"|", bar, 800, false},
+                {"|", 0, 1000, false},
+                {"07й-ЖЁЮЯ|", x1, 1000, false},
+                {"|", bar, 1000, false},
+                {"2|", 0, 1200, false},
+                {"одна строка|", x1, 1200, false},
+                {"|", bar, 1200, false},
+                {"3|", 0, 1400, false},
+                {"первая|", x1, 1400, false},
+                {"|", bar, 1400, false},
+                {"|", 0, 1600, false},
+                {"вторая|", x1, 1600, false},
+                {"|", bar, 1600, false},
+                {"|", 0, 1800, false},
+                {"третья|", x1, 1800, false},
+                {"|", bar, 1800, false}});
+  EXPECT_EQ(RuleHeights(), (std::vector<double>{400, 600, 800, 1200, 1400, 2000}));
+}
+
 TEST_F(JournalPrinterTest, ZeroWidthColumnEndsAndPrintsItsCellEmpty) {
   PrintJournal(Table({{"Код", 0}, {"Описание", 100}}, {{"123", "текст"}}), {});
   const std::vector<QString> texts = Texts();
@@ -454,6 +532,8 @@ TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
                      QStringLiteral("Изменение настроек прибора: номер, описание, разделы, зоны, ключи и выходы "
                                     "переписаны администратором после ремонта шлейфа на складе"),
                      QStringLiteral("012 Шлейф"), QStringLiteral("0001 Склад")});
+  journal.push_back({QStringLiteral("15.03.2015 10:05:00"), QStringLiteral("Ключи:\r\n06й-ЖЁЮЯ\r\n07й-ЖЁЮЯ"),
+                     QStringLiteral("012 Шлейф"), QStringLiteral("0001 Склад\nСклад ГСМ")});
   const library::ListTable journalList = Table({{"Время", 20}, {"Событие", 12}, {"Зона", 20}, {"Объект", 20}}, journal);
   const QString path = QDir(folder).filePath(QStringLiteral("journal.pdf"));
   QFile::remove(path);

@@ -46,6 +46,26 @@ TEST(SplitCellText, CutsAtTheLastBlankOfTheLongestNarrowerStart) {
   for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100(), 2000), c.lines) << c.name;
 }
 
+// A line break in a cell text prints as one: each line of the text begins a
+// line of the column, and a line too wide for it wraps on its own.
+TEST(SplitCellText, ALineBreakBeginsALineOfTheColumn) {
+  struct Case {
+    const char* name;
+    QString text;
+    double column;
+    std::vector<QString> lines;
+  } cases[] = {
+      {"CR LF", "Склад\r\nГСМ", 2000, {"Склад", "ГСМ"}},
+      {"LF", "Склад\nГСМ", 2000, {"Склад", "ГСМ"}},
+      {"CR alone", "Склад\rГСМ", 2000, {"Склад", "ГСМ"}},
+      {"an empty line between", "a\r\n\r\nb\n\nc", 2000, {"a", "", "b", "", "c"}},
+      {"a break at the end gives an empty line", "abc\r\n", 2000, {"abc", ""}},
+      {"each line wraps on its own", "ab cd ef\r\naaaa bbbb", 550, {"ab ", "cd ef", "aaaa ", "bbbb"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100(), 2000), c.lines) << c.name;
+  EXPECT_THROW(SplitCellText("a\nb\nc", 2000, Pitch100(), 2), std::out_of_range) << "the lines count to the limit";
+}
+
 TEST(SplitCellText, AColumnTooNarrowForOneCharacterStopsAtTheLimit) {
   EXPECT_THROW(SplitCellText("x", 0, Pitch100(), 2000), std::out_of_range);
   EXPECT_THROW(SplitCellText("abc", 100, Pitch100(), 2000), std::out_of_range);  // 100 is not < 100
@@ -176,6 +196,22 @@ TEST_F(RecordsetTableTest, ARecordTakesAsManyLinesAsItsLongestCellAndOneRuleFoll
     if (op.y < 1400) continue;
     EXPECT_TRUE(op.x == 0 || op.x == c0 || op.x == W() - 100) << op.text.toStdString();
   }
+}
+
+TEST_F(RecordsetTableTest, ALineBreakInACellPrintsItsLinesOneUnderAnother) {
+  Add("Склад\r\nГСМ", "b1");
+  Add("x", "один\nдва\nтри");
+  PrintTable("", {50, 50});
+  EXPECT_TRUE(boxes_.Shown().empty());
+  const std::vector<QString> texts = Texts();
+  const std::vector<QString> body(texts.begin() + 6, texts.end());
+  const std::vector<QString> expected = {"|Склад", "|b1",   "|",  //
+                                         "|ГСМ",   "|",     "|",  //
+                                         "|x",     "|один", "|",  //
+                                         "|",      "|два",  "|",  //
+                                         "|",      "|три",  "|"};
+  EXPECT_EQ(body, expected);
+  EXPECT_EQ(RuleHeights(), (std::vector<double>{1200, 1400, 1800, 2400}));
 }
 
 TEST_F(RecordsetTableTest, ColumnsStartAtWholeTwipsAndTheClosingBarStandsShortOfTheWidth) {
