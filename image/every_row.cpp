@@ -65,6 +65,54 @@ std::vector<RowColumnPtr> GroupByRowValue(std::vector<std::pair<std::int32_t, st
 // build's answers and among the texts that cannot be read so.
 std::string EveryRowKey(const std::string& iteration, const std::string& text) { return iteration + '\x1f' + text; }
 
+// A source whose WHERE is that of a statement it shares followed by " AND "
+// and conditions of its own is read in that statement too: its first
+// column there is "CASE WHEN <its conditions> THEN <its first column> END",
+// Null (what a query that finds no row reads as) for a row its own WHERE
+// would not take, and its rows are grouped by the row value as every
+// source's are (rows of one value that its conditions split disagree, and
+// are read on their own).
+//
+// The conditions a source's tail (its text from FROM on) adds to `base`:
+// nothing when the tail is not `base` followed by " AND "; an empty text
+// when it is `base` itself.
+std::optional<std::string_view> ConditionsBeyond(std::string_view tail, std::string_view base) {
+  static constexpr std::string_view kAnd = " AND ";
+  if (tail.size() == base.size())
+    return tail == base ? std::optional<std::string_view>(std::string_view()) : std::nullopt;
+  if (tail.size() <= base.size() + kAnd.size() || tail.substr(0, base.size()) != base ||
+      tail.substr(base.size(), kAnd.size()) != kAnd)
+    return std::nullopt;
+  return tail.substr(base.size() + kAnd.size());
+}
+
+// Appends a source's select list to a statement's, its first column read
+// where `conditions` hold (see above; none: the list as it is).
+void AppendSelectList(std::string& sql, std::string_view text, const RowQueryText& shape, std::string_view conditions) {
+  sql += ",";
+  if (conditions.empty()) {
+    sql.append(text.substr(shape.list, shape.from - shape.list));
+    return;
+  }
+  sql += " CASE WHEN (";
+  sql += conditions;
+  sql += ") THEN ";
+  sql.append(text.substr(shape.list, shape.first - shape.list));
+  sql += " END ";
+  sql.append(text.substr(shape.first, shape.from - shape.first));
+}
+
+// Whether a source's first column can be read so: an expression, not one
+// given a name ("... AS ...").
+bool FirstColumnTakesConditions(std::string_view text, const RowQueryText& shape) {
+  const std::string_view first = text.substr(shape.list, shape.first - shape.list);
+  for (std::size_t i = 0; i + 4 <= first.size(); ++i)
+    if ((first[i] == ' ' || first[i] == ')') && (first[i + 1] == 'A' || first[i + 1] == 'a') &&
+        (first[i + 2] == 'S' || first[i + 2] == 's') && first[i + 3] == ' ')
+      return false;
+  return true;
+}
+
 // Runs one statement whose first column is the row value and reads, for
 // each of `columns`, the values of every row value (RowColumn). Nothing
 // when the query fails, has not `width` columns (0: fewer than two) or a
@@ -119,8 +167,9 @@ struct RowQuerySource {
 // part: "SELECT <iteration>, " + the select list + the rest of the text,
 // the rows grouped by the row value (source_text.h). Sources that share
 // everything from their FROM on are read with one statement, their select
-// lists side by side; when that statement fails, each is read on its own.
-// The answer of a source is nothing when its text does not take the
+// lists side by side, and so are those whose WHERE only adds conditions to
+// that (ConditionsBeyond); when that statement fails, each is read on its
+// own. The answer of a source is nothing when its text does not take the
 // narrowing, its query fails or a row value is not a whole number.
 std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>& texts, std::size_t expected,
                                            const std::vector<std::string>& keys, const std::string& iteration) {
@@ -142,12 +191,24 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
     else
       metadata.unbatchable.insert(keys[i]);
   };
+  // The text each source is read with: the shortest tail among the
+  // sources that its own tail is, or adds conditions to.
+  std::vector<std::string_view> bases(readable.size());
+  for (std::size_t a = 0; a < readable.size(); ++a) {
+    const RowQuerySource& s = readable[a].second;
+    bases[a] = s.Tail();
+    for (std::size_t b = 0; b < readable.size(); ++b) {
+      const std::string_view other = readable[b].second.Tail();
+      if (other.size() < bases[a].size() && ConditionsBeyond(s.Tail(), other)) bases[a] = other;
+    }
+    if (bases[a].size() < s.Tail().size() && !FirstColumnTakesConditions(*s.text, s.shape)) bases[a] = s.Tail();
+  }
   std::vector<bool> done(readable.size(), false);
   for (std::size_t a = 0; a < readable.size(); ++a) {
     if (done[a]) continue;
     std::vector<std::size_t> group{a};
     for (std::size_t b = a + 1; b < readable.size(); ++b)
-      if (!done[b] && readable[b].second.Tail() == readable[a].second.Tail()) group.push_back(b);
+      if (!done[b] && bases[b] == bases[a]) group.push_back(b);
     for (std::size_t g : group) done[g] = true;
     if (group.size() == 1) {
       alone(readable[a].first, readable[a].second);
@@ -158,12 +219,11 @@ std::vector<RowColumnPtr> ReadEveryRowOnce(const std::vector<const std::string*>
     int width = 1;
     for (std::size_t g : group) {
       const RowQuerySource& s = readable[g].second;
-      sql += ",";
-      sql += s.List();
+      AppendSelectList(sql, *s.text, s.shape, *ConditionsBeyond(s.Tail(), bases[a]));
       firsts.push_back(width);
       width += s.shape.columns;
     }
-    sql += readable[a].second.Tail();
+    sql += bases[a];
     const auto read = ReadColumns(sql, firsts, expected, width);
     for (std::size_t k = 0; k < group.size(); ++k) {
       const auto& [i, s] = readable[group[k]];
@@ -324,14 +384,23 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
   }
   // A plain query of the FROM and WHERE of a query with items whose
   // records the passes gave is read with that query's statement instead.
+  // (So is one whose WHERE adds conditions to that one: ConditionsBeyond.)
   std::vector<std::size_t> deferred;
+  std::vector<std::string_view> deferredBase;  // the tail of the statement each is read with
   BuildMetadata& metadata = MetadataOfBuild();
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (kinds[i] != SourceKind::Query) continue;
-    if (readings[i]->shape && !metadata.unbatchable.count(EveryRowKey(iteration, *sources[i])) &&
-        std::find(sharedTails.begin(), sharedTails.end(), tailOf(i)) != sharedTails.end()) {
-      deferred.push_back(i);
-      continue;
+    if (readings[i]->shape && !metadata.unbatchable.count(EveryRowKey(iteration, *sources[i]))) {
+      std::optional<std::string_view> base;
+      for (const std::string_view t : sharedTails)
+        if ((!base || t.size() < base->size()) && ConditionsBeyond(tailOf(i), t)) base = t;
+      if (base && base->size() < tailOf(i).size() && !FirstColumnTakesConditions(*sources[i], *readings[i]->shape))
+        base.reset();
+      if (base) {
+        deferred.push_back(i);
+        deferredBase.push_back(*base);
+        continue;
+      }
     }
     plainOf[i] = plain.size();
     plain.push_back(sources[i]);
@@ -441,7 +510,7 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
     // The plain queries of this FROM and WHERE left to this statement.
     std::vector<std::size_t> extras;
     for (std::size_t k = 0; k < deferred.size(); ++k)
-      if (!deferredRead[k] && tailOf(deferred[k]) == tail) extras.push_back(k);
+      if (!deferredRead[k] && deferredBase[k] == tail) extras.push_back(k);
     // Read together, then each on its own when that fails.
     const auto run = [&](const std::vector<std::size_t>& together,
                          const std::vector<std::size_t>& plainToo) -> std::optional<std::vector<RowColumnPtr>> {
@@ -463,10 +532,8 @@ std::vector<RowValues> EvaluateForEveryRow(const std::vector<const std::string*>
         width += shape.columns;
       }
       for (std::size_t k : plainToo) {
-        const std::string& source = *sources[deferred[k]];
         const RowQueryText& shape = *readings[deferred[k]]->shape;
-        sql += ",";
-        sql.append(source, shape.list, shape.from - shape.list);
+        AppendSelectList(sql, *sources[deferred[k]], shape, *ConditionsBeyond(tailOf(deferred[k]), tail));
         firsts.push_back(width);
         width += shape.columns;
       }

@@ -15,6 +15,7 @@
 #include "image/build_reads.h"
 #include "image/item_function.h"
 #include "image/source_text.h"
+#include "image/zone_mask.h"
 #include "model/parameter_image.h"
 #include "platform/db/error.h"
 #include "platform/db/jet_sql.h"
@@ -615,6 +616,7 @@ BuildMetadata& MetadataOfBuild() {
 
 BuildReadCache::BuildReadCache() : owner_(ActiveCache() == nullptr) {
   if (!owner_) return;
+  ZoneMaskFunctionReady();  // the rules' own aggregate, before any of them runs
   // One read snapshot for the whole build (a transaction that writes
   // nothing): every source sees the same configuration, and the file is
   // locked once rather than for every query. It begins before the metadata
@@ -638,6 +640,7 @@ Value EvaluateExportSource(const std::string& source, const std::vector<Value>& 
 }
 
 Value EvaluateExportSource(const std::string& source, SourceKind kind, const std::vector<Value>& params) {
+  if (!ActiveCache()) ZoneMaskFunctionReady();  // a build registered it already
   switch (kind) {
     case SourceKind::Number: return Value(Value(TrimBlanks(source)).ToLong());
     case SourceKind::Query: return FirstValue(source, params);

@@ -91,7 +91,7 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
 
 bool IsAggregate(std::string_view text, const Token& t) {
   for (std::string_view name : {"COUNT", "SUM", "AVG", "MIN", "MAX", "FIRST", "LAST", "STDEV", "STDEVP", "VAR", "VARP",
-                                "TOTAL", "GROUP_CONCAT"})
+                                "TOTAL", "GROUP_CONCAT", "VX_ZONE_MASK"})
     if (Is(text, t, name)) return true;
   return false;
 }

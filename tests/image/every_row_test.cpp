@@ -238,6 +238,85 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
     }
 }
 
+// A source whose WHERE adds conditions of its own (" AND ...") to the FROM
+// and WHERE of others is read with their statement: its first column there
+// is read only where its conditions hold, and each row value settles what
+// the source narrowed to that row gives on its own, also where zones share
+// a number and the conditions keep some of them (the damaged panels). A
+// first column given a name cannot be read so and keeps a statement of its
+// own.
+TEST_F(EveryRow, SourcesThatAddConditionsAreReadWithTheStatementTheyExtend) {
+  using Shared = FullPanelWriter::Shared;
+  FullPanelWriter writer(db());
+  std::vector<int> panels{108, kDuplicates};
+  for (Shared what : FullPanelWriter::kSharedCases)
+    if (what <= Shared::kTwoOtherZones) {
+      writer.WriteShared(what, 8);
+      panels.push_back(FullPanelWriter::SharedPanelCode(what, 8));
+    }
+  const std::string zones = "ЗОНА.НОМЕР_ЗОНЫ";
+  const std::string from =
+      " FROM ЗОНА LEFT JOIN РАЗДЕЛ ON РАЗДЕЛ.КОД_РАЗДЕЛА=ЗОНА.КОД_РАЗДЕЛА WHERE ЗОНА.КОД_ПРИБОРА=?0200";
+  const std::string items = "SELECT IIF(КОД_ТЗ=1, 16*Val(GetParametr400004), 16), ЗОНА.КОД_ЗОНЫ" + from;
+  const std::string type = "SELECT ЗОНА.КОД_ТЗ" + from;
+  const std::string partition =
+      "SELECT РАЗДЕЛ.НОМЕР_РАЗДЕЛА" + from + " AND ЗОНА.КОД_ТЗ IN (1,2) AND РАЗДЕЛ.КОД_РАЗДЕЛА IS NOT NULL";
+  const std::string clock = "SELECT ЗОНА.КРУГЛОСУТОЧНАЯ" + from + " AND ЗОНА.КОД_ТЗ IN (1,2)";
+  const std::string named = "SELECT ЗОНА.КРУГЛОСУТОЧНАЯ AS c" + from + " AND ЗОНА.КОД_ТЗ IN (2)";
+  const std::vector<const std::string*> sources{&items, &type, &partition, &clock, &named};
+  auto& sel = core::Shared().CurrentSelection;
+  for (const bool passesRead : {true, false})
+    for (int panel : panels) {
+      SCOPED_TRACE("panel " + std::to_string(panel) + (passesRead ? ", passes read" : ""));
+      sel(model::sel::Code, model::cls::Panel) = panel;
+      sel(model::sel::Type, model::cls::Panel) = 8;
+      const std::vector<std::int32_t> rows = Rows(panel, zones);
+      std::vector<std::string> texts;
+      std::vector<RowValues> together;
+      {
+        BuildReadCache cache;
+        if (passesRead) ReadPassRows("ЗОНА", "НОМЕР_ЗОНЫ", panel);
+        sqlite3_trace_v2(
+            db().Handle(), SQLITE_TRACE_PROFILE,
+            [](unsigned, void* run, void* stmt, void*) {
+              if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
+                static_cast<std::vector<std::string>*>(run)->push_back(sql);
+              return 0;
+            },
+            &texts);
+        together = EvaluateForEveryRow(sources, zones, rows, panel);
+        sqlite3_trace_v2(db().Handle(), 0, nullptr, nullptr);
+      }
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(*sources[i]);
+        std::size_t settled = 0;
+        for (std::int32_t n : rows) {
+          const Value* v = together[i].Find(n);
+          if (!v) continue;
+          ++settled;
+          const Value own = EvaluateExportSource(*sources[i] + " AND " + zones + "=?", {Value(n)});
+          EXPECT_EQ(*v, own) << "row " << n << ": " << v->ToText() << " against " << own.ToText();
+        }
+        if (panel == 108) {
+          EXPECT_EQ(settled, rows.size());
+        }
+      }
+      // The panel's zones are read by one statement for the sources that
+      // share it, and by one of its own for the named column.
+      std::vector<std::string> reads;
+      for (const std::string& t : texts)
+        if (t.find("ЗОНА.КОД_ПРИБОРА=?") != std::string::npos) reads.push_back(t);
+      if (passesRead) {
+        ASSERT_EQ(reads.size(), 2u);
+        const std::string& shared = reads[0].find(" AS c") == std::string::npos ? reads[0] : reads[1];
+        EXPECT_NE(shared.find("vx_item"), std::string::npos) << shared;
+        EXPECT_NE(shared.find("РАЗДЕЛ.НОМЕР_РАЗДЕЛА"), std::string::npos) << shared;
+        EXPECT_NE(shared.find("КРУГЛОСУТОЧНАЯ"), std::string::npos) << shared;
+        EXPECT_EQ(shared.find(" AS c"), std::string::npos) << shared;
+      }
+    }
+}
+
 // An item that is Val's whole argument is read in one call; it gives what
 // Val gives for the item's text, whatever the text.
 TEST_F(EveryRow, AnItemReadWithItsValGivesWhatValGives) {

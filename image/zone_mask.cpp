@@ -1,0 +1,71 @@
+#include "image/zone_mask.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "core/shared_state.h"
+#include "platform/db/database.h"
+
+namespace vx::image {
+
+namespace {
+
+void ZoneMaskStep(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* state = static_cast<ZoneMaskSum*>(sqlite3_aggregate_context(context, sizeof(ZoneMaskSum)));
+  if (!state) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  // A whole number from 1 to 24 (a number column may hold 3.0 as a real).
+  const double number = sqlite3_value_double(argv[0]);
+  const bool zone = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && number >= 1 && number <= 24 &&
+                    number == static_cast<double>(static_cast<int>(number));
+  if (!zone) {
+    sqlite3_result_error(context, "номер зоны в маске ключа должен быть целым числом от 1 до 24", -1);
+    return;
+  }
+  state->Add(static_cast<int>(number));
+}
+
+void ZoneMaskFinal(sqlite3_context* context) {
+  const auto* state = static_cast<const ZoneMaskSum*>(sqlite3_aggregate_context(context, 0));
+  if (!state || !state->any) {
+    sqlite3_result_null(context);
+    return;
+  }
+  sqlite3_result_int64(context, state->Result());
+}
+
+}  // namespace
+
+void ZoneMaskSum::Add(int n) {
+  const int bit = n - 1;
+  sums[bit / 8] += std::uint64_t{1} << (bit % 8);
+  mask |= std::int64_t{1} << bit;
+  any = true;
+}
+
+std::int64_t ZoneMaskSum::Result() const {
+  for (const std::uint64_t sum : sums)
+    if (sum > 255) return kUnwritableMask;
+  return mask;
+}
+
+bool ZoneMaskFunctionReady() {
+  static std::weak_ptr<vx::db::Connection> registered;
+  const vx::db::Database& db = core::Shared().LocalBase;
+  const std::shared_ptr<vx::db::Connection> connection = db.Shared();
+  if (!connection) return false;
+  if (!registered.expired() && !registered.owner_before(connection) && !connection.owner_before(registered))
+    return true;
+  if (sqlite3_create_function_v2(db.Handle(), "vx_zone_mask", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                 &ZoneMaskStep, &ZoneMaskFinal, nullptr) != SQLITE_OK)
+    return false;
+  registered = connection;
+  return true;
+}
+
+}  // namespace vx::image
