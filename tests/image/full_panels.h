@@ -7,8 +7,10 @@
 // two relays and as many keys as asked, 17 with 8 zones and 8 outputs.
 // Among the keys are blocked, general, access and virtual ones and
 // passwords; every eleventh record has no packed parameters (it reads the
-// defaults). Used by the image tests and bench/bench_image; it needs no
-// test framework.
+// defaults). Besides, small damaged panels whose zones or keys share a
+// number (WriteDuplicates, WriteShared). Used by the image tests and
+// bench/bench_image; it needs no test framework.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -122,6 +124,169 @@ class FullPanelWriter {
     for (int n = 1; n <= 8; ++n) Key(panel, n, n, false, 3);
     KeyRow(panel * 10000 + 900, panel, 4, 1, "0F0000000000AA01", false, {panel * 1000 + 3}, {{700, 201}, {703, 1}});
     for (int n = 1; n <= 4; ++n) Output(panel, n, 1, n % 4);
+    db_.CommitTrans();
+  }
+
+  // Damaged panels whose zones or keys share a number (a file damaged or
+  // imported so). Besides the rows named, a panel holds partitions 1 to 3,
+  // zones 1 to its type's count (1-3 in partition 1, 4-8 in 2, the rest in
+  // 3; security zones, zone 2 a fire zone) and keys 1 to 4 (security keys,
+  // key k linked to partition (k - 1) % 3 + 1). Of two rows of one number
+  // the one named first has the lower code.
+  enum class Shared {
+    // Zone 3 twice (the line entries of types 8, 9, 11 and 13 to 17):
+    kSensorThenClockZone,        // a temperature sensor of partition 2, a round-the-clock security zone of partition 1
+    kClockZoneThenSensor,        // the same two, the other way round
+    kTwoSecurityZones,           // security zones of partitions 1 and 2
+    kZoneWithoutPartitionFirst,  // a security zone of no partition, a security zone of partition 2
+    kZoneOfMissingPartitionFirst,  // a security zone whose partition row is missing, a fire zone of partition 1
+    kZoneOfNoTypeFirst,            // a zone without a type (Null), a security zone of partition 2
+    kFireThenDisabledZone,         // a fire zone of partition 3, a disabled zone of partition 1
+    kTwoOtherZones,                // a ТД zone, a temperature sensor
+    // Key 5 twice (the key records of types 8, 9 and 13 to 16):
+    kGeneralThenSecurityKey,  // a general key, a security key of partition 1
+    kSecurityThenGeneralKey,  // the same two, the other way round
+    kTwoSecurityKeys,         // security keys of partitions 1 and 2
+    kTwoGeneralKeys,          // general keys
+    kGeneralThenBlockedKey,   // a general key, a blocked security key of partition 1
+    kKeyOfNoTypeFirst,        // a key without a type (Null) of partition 2, a security key of partition 1
+    // Zones of one number and the zone masks of the keys (types 8, 9 and 13 to 16):
+    kZoneRepeatedInKeysPartition,        // partition 1 holds zones 1 to m (m: 8, or the type's count) and a
+                                         // second zone m, partition 2 the zones after m; key 1 of partition 1
+    kZoneRepeatedAcrossKeysPartitions,   // zone 1 in partition 1 and another in partition 2; key 1 of both
+    kZoneRepeatedOutsideKeysPartitions,  // zone 2 in partition 1 and another in partition 2; key 1 of partition 1
+    kPartitionLinkedTwice,               // (no shared number) key 1 linked to partition 1 twice
+  };
+  static constexpr Shared kSharedCases[] = {Shared::kSensorThenClockZone,
+                                            Shared::kClockZoneThenSensor,
+                                            Shared::kTwoSecurityZones,
+                                            Shared::kZoneWithoutPartitionFirst,
+                                            Shared::kZoneOfMissingPartitionFirst,
+                                            Shared::kZoneOfNoTypeFirst,
+                                            Shared::kFireThenDisabledZone,
+                                            Shared::kTwoOtherZones,
+                                            Shared::kGeneralThenSecurityKey,
+                                            Shared::kSecurityThenGeneralKey,
+                                            Shared::kTwoSecurityKeys,
+                                            Shared::kTwoGeneralKeys,
+                                            Shared::kGeneralThenBlockedKey,
+                                            Shared::kKeyOfNoTypeFirst,
+                                            Shared::kZoneRepeatedInKeysPartition,
+                                            Shared::kZoneRepeatedAcrossKeysPartitions,
+                                            Shared::kZoneRepeatedOutsideKeysPartitions,
+                                            Shared::kPartitionLinkedTwice};
+
+  // The panel types whose rules read what a case damages: the line entries
+  // are in the images of types 8, 9 and 13 to 16 and in the bodies of types
+  // 11 and 17; the key records in the images of 8, 9 and 13 to 16.
+  static std::vector<int> TypesOf(Shared what) {
+    if (what <= Shared::kTwoOtherZones) return {8, 9, 11, 13, 14, 15, 16, 17};
+    return {8, 9, 13, 14, 15, 16};
+  }
+
+  // The code of the damaged panel of a case and type.
+  static constexpr int SharedPanelCode(Shared what, int type) { return 1000 + 20 * static_cast<int>(what) + type; }
+
+  void WriteShared(Shared what, int type) {
+    const int panel = SharedPanelCode(what, type);
+    const int zones = ShapeOf(type).zones;
+    const auto partition = [&](int i) { return panel * 1000 + i; };
+    const auto zone = [&](int code, int number, int zoneType, int in, bool roundTheClock) {
+      ZoneRow(code, panel, number, zoneType, in, roundTheClock,
+              {{400, zoneType == 2 ? 2 : 1}, {407, 10 + number}, {410, number % 4}});
+    };
+    const int second = panel * 1000 + 900;  // the code of the second row of a number
+    db_.BeginTrans();
+    Panel(panel, type);
+    for (int i = 1; i <= 3; ++i) Partition(partition(i), panel, i, false);
+    const bool zoneCase = what <= Shared::kTwoOtherZones;
+    const int m = std::min(8, zones);
+    for (int n = 1; n <= zones; ++n) {
+      if (zoneCase && n == 3) continue;
+      int in = partition(n <= 3 ? 1 : (n <= 8 ? 2 : 3));
+      if (what == Shared::kZoneRepeatedInKeysPartition) in = partition(n <= m ? 1 : 2);
+      zone(panel * 1000 + n, n, n == 2 ? 2 : 1, in, false);
+    }
+    switch (what) {
+      case Shared::kSensorThenClockZone:
+        zone(panel * 1000 + 3, 3, 5, partition(2), false);
+        zone(second, 3, 1, partition(1), true);
+        break;
+      case Shared::kClockZoneThenSensor:
+        zone(panel * 1000 + 3, 3, 1, partition(1), true);
+        zone(second, 3, 5, partition(2), false);
+        break;
+      case Shared::kTwoSecurityZones:
+        zone(panel * 1000 + 3, 3, 1, partition(1), false);
+        zone(second, 3, 1, partition(2), false);
+        break;
+      case Shared::kZoneWithoutPartitionFirst:
+        zone(panel * 1000 + 3, 3, 1, 0, false);
+        zone(second, 3, 1, partition(2), false);
+        break;
+      case Shared::kZoneOfMissingPartitionFirst:
+        zone(panel * 1000 + 3, 3, 1, partition(77), false);
+        zone(second, 3, 2, partition(1), false);
+        break;
+      case Shared::kZoneOfNoTypeFirst:
+        zone(panel * 1000 + 3, 3, 1, partition(1), false);
+        Exec("UPDATE ЗОНА SET КОД_ТЗ=Null WHERE КОД_ЗОНЫ=" + std::to_string(panel * 1000 + 3));
+        zone(second, 3, 1, partition(2), false);
+        break;
+      case Shared::kFireThenDisabledZone:
+        zone(panel * 1000 + 3, 3, 2, partition(3), false);
+        zone(second, 3, 4, partition(1), false);
+        break;
+      case Shared::kTwoOtherZones:
+        zone(panel * 1000 + 3, 3, 3, partition(1), false);
+        zone(second, 3, 5, partition(2), false);
+        break;
+      case Shared::kZoneRepeatedInKeysPartition: zone(second, m, 1, partition(1), false); break;
+      case Shared::kZoneRepeatedAcrossKeysPartitions: zone(second, 1, 1, partition(2), false); break;
+      case Shared::kZoneRepeatedOutsideKeysPartitions: zone(second, 2, 1, partition(2), false); break;
+      default: break;
+    }
+    const auto key = [&](int code, int number, int keyType, bool blocked, std::vector<int> links) {
+      char rom[17];
+      std::snprintf(rom, sizeof rom, "%02X0000%06X01", (code * 29) % 256, code % 0xFFFFFF);
+      KeyRow(code, panel, number, keyType, rom, blocked, links, {{700, 10 + number}});
+    };
+    for (int k = 1; k <= 4; ++k) {
+      std::vector<int> links{partition((k - 1) % 3 + 1)};
+      if (k == 1 && what == Shared::kZoneRepeatedAcrossKeysPartitions) links = {partition(1), partition(2)};
+      if (k == 1 && what == Shared::kPartitionLinkedTwice) links = {partition(1), partition(1)};
+      key(panel * 10000 + k, k, 2, false, links);
+    }
+    const int firstKey = panel * 10000 + 5;
+    const int secondKey = panel * 10000 + 900;
+    switch (what) {
+      case Shared::kGeneralThenSecurityKey:
+        key(firstKey, 5, 1, false, {});
+        key(secondKey, 5, 2, false, {partition(1)});
+        break;
+      case Shared::kSecurityThenGeneralKey:
+        key(firstKey, 5, 2, false, {partition(1)});
+        key(secondKey, 5, 1, false, {});
+        break;
+      case Shared::kTwoSecurityKeys:
+        key(firstKey, 5, 2, false, {partition(1)});
+        key(secondKey, 5, 2, false, {partition(2)});
+        break;
+      case Shared::kTwoGeneralKeys:
+        key(firstKey, 5, 1, false, {});
+        key(secondKey, 5, 1, false, {partition(2)});
+        break;
+      case Shared::kGeneralThenBlockedKey:
+        key(firstKey, 5, 1, false, {});
+        key(secondKey, 5, 2, true, {partition(1)});
+        break;
+      case Shared::kKeyOfNoTypeFirst:
+        key(firstKey, 5, 2, false, {partition(2)});
+        Exec("UPDATE КЛЮЧИ SET КОД_ТИПА_КЛЮЧА=Null WHERE КОД_КЛЮЧА=" + std::to_string(firstKey));
+        key(secondKey, 5, 2, false, {partition(1)});
+        break;
+      default: break;
+    }
     db_.CommitTrans();
   }
 
