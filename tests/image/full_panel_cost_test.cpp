@@ -22,40 +22,7 @@ namespace {
 using testing::FullPanelShape;
 using testing::FullPanelWriter;
 
-// Counts the statements run on a connection while it lives (each run ends
-// in SQLite's profile event), their steps and their texts.
-class StatementTrace {
- public:
-  explicit StatementTrace(db::Database& db) : handle_(db.Handle()) {
-    for (sqlite3_stmt* s = sqlite3_next_stmt(handle_, nullptr); s; s = sqlite3_next_stmt(handle_, s))
-      sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
-    sqlite3_trace_v2(handle_, SQLITE_TRACE_PROFILE, &StatementTrace::Event, this);
-  }
-  ~StatementTrace() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
-  StatementTrace(const StatementTrace&) = delete;
-  StatementTrace& operator=(const StatementTrace&) = delete;
-
-  int statements = 0;
-  long long steps = 0;
-  std::map<std::string, int> runs;           // by text
-  std::map<std::string, long long> stepsOf;  // by text
-
- private:
-  static int Event(unsigned, void* self, void* stmt, void*) {
-    auto* trace = static_cast<StatementTrace*>(self);
-    auto* s = static_cast<sqlite3_stmt*>(stmt);
-    ++trace->statements;
-    const long long steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
-    trace->steps += steps;
-    if (const char* sql = sqlite3_sql(s)) {
-      ++trace->runs[sql];
-      trace->stepsOf[sql] += steps;
-    }
-    return 0;
-  }
-
-  sqlite3* handle_;
-};
+using fixtures::StatementTrace;
 
 class FullPanelCost : public testing::ImageDbTest {
  protected:
