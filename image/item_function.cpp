@@ -5,8 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/shared_state.h"
-#include "platform/db/database.h"
+#include "image/connection_functions.h"
 #include "platform/db/jet_functions.h"
 
 namespace vx::image {
@@ -78,18 +77,14 @@ void ItemValFunction(sqlite3_context* context, int, sqlite3_value** argv) {
 }  // namespace
 
 bool ItemFunctionReady() {
-  static std::weak_ptr<vx::db::Connection> registered;
-  const vx::db::Database& db = core::Shared().LocalBase;
-  const std::shared_ptr<vx::db::Connection> connection = db.Shared();
-  if (!connection) return false;
-  if (!registered.expired() && !registered.owner_before(connection) && !connection.owner_before(registered))
+  static std::weak_ptr<vx::db::Connection> made;
+  return MadeOncePerConnection(made, [](sqlite3* handle) {
+    for (const auto& [name, function] : {std::pair{"vx_item", &ItemFunction}, {"vx_item_val", &ItemValFunction}})
+      if (sqlite3_create_function_v2(handle, name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                                     nullptr, nullptr) != SQLITE_OK)
+        return false;
     return true;
-  for (const auto& [name, function] : {std::pair{"vx_item", &ItemFunction}, {"vx_item_val", &ItemValFunction}})
-    if (sqlite3_create_function_v2(db.Handle(), name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK)
-      return false;
-  registered = connection;
-  return true;
+  });
 }
 
 std::optional<long long> ShortWholeNumber(std::string_view text) {

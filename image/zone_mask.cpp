@@ -4,8 +4,7 @@
 
 #include <memory>
 
-#include "core/shared_state.h"
-#include "platform/db/database.h"
+#include "image/connection_functions.h"
 
 namespace vx::image {
 
@@ -55,17 +54,11 @@ std::int64_t ZoneMaskSum::Result() const {
 }
 
 bool ZoneMaskFunctionReady() {
-  static std::weak_ptr<vx::db::Connection> registered;
-  const vx::db::Database& db = core::Shared().LocalBase;
-  const std::shared_ptr<vx::db::Connection> connection = db.Shared();
-  if (!connection) return false;
-  if (!registered.expired() && !registered.owner_before(connection) && !connection.owner_before(registered))
-    return true;
-  if (sqlite3_create_function_v2(db.Handle(), "vx_zone_mask", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                                 &ZoneMaskStep, &ZoneMaskFinal, nullptr) != SQLITE_OK)
-    return false;
-  registered = connection;
-  return true;
+  static std::weak_ptr<vx::db::Connection> made;
+  return MadeOncePerConnection(made, [](sqlite3* handle) {
+    return sqlite3_create_function_v2(handle, "vx_zone_mask", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                      &ZoneMaskStep, &ZoneMaskFinal, nullptr) == SQLITE_OK;
+  });
 }
 
 }  // namespace vx::image
