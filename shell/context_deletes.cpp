@@ -95,17 +95,17 @@ Question AskFor(int classId) {
 }
 
 // The rows of the panels `panels` (an SQL list of panel codes) that the
-// cascade of the metadata does not reach: partition links, zone thresholds,
-// scenarios with their reactions, executive devices with their functions,
-// readers and communicator channels.
+// cascade of the metadata does not reach: the links of their partitions and
+// zones (whichever side of a link is theirs), zone thresholds, scenarios
+// with their reactions, executive devices with their functions, readers and
+// communicator channels; a row of another panel that named one of their
+// partitions names none.
 // `panels` selects the panels by one bound value: "?" (that panel) or a
 // subquery with one "?" (a site's panels).
 void DeletePanelParts(const std::string& panels, std::int32_t value) {
-  const std::string partitions = "SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")";
-  Db().Execute("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")", {value});
-  Db().Execute("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (" + partitions + ")", {value});
-  Db().Execute("DELETE * FROM ПОРОГ WHERE IDZone IN (SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + "))",
-               {value});
+  library::ReleaseZones("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + ")", value);
+  library::ReleasePartitions("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")", value);
+  // The operator commands, scenarios of the panel as a whole.
   Db().Execute("DELETE * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" +
                    panels + "))",
                {value});
