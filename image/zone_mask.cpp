@@ -31,7 +31,7 @@ void ZoneMaskStep(sqlite3_context* context, int, sqlite3_value** argv) {
 
 void ZoneMaskFinal(sqlite3_context* context) {
   const auto* state = static_cast<const ZoneMaskSum*>(sqlite3_aggregate_context(context, 0));
-  if (!state || !state->any) {
+  if (!state || !state->Any()) {
     sqlite3_result_null(context);
     return;
   }
@@ -44,7 +44,6 @@ void ZoneMaskSum::Add(int n) {
   const int bit = n - 1;
   sums[bit / 8] += std::uint64_t{1} << (bit % 8);
   mask |= std::int64_t{1} << bit;
-  any = true;
 }
 
 std::int64_t ZoneMaskSum::Result() const {

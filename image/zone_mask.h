@@ -21,9 +21,9 @@ inline constexpr std::int64_t kUnwritableMask = std::int64_t{1} << 31;
 struct ZoneMaskSum {
   std::uint64_t sums[3];  // each byte's zones with their repeats
   std::int64_t mask;
-  bool any;  // a zone was added
 
-  void Add(int n);  // zone n, 1..24
+  void Add(int n);                                               // zone n, 1..24
+  bool Any() const { return sums[0] + sums[1] + sums[2] != 0; }  // a zone was added
   std::int64_t Result() const;
 };
 

@@ -3,20 +3,21 @@
 //
 // PrintListView: the list under a title line as a ruled table, one printed
 // line per row (nothing wraps; a text with line breaks prints a line for
-// each, and its row is as tall as they are), columns as wide as on screen scaled to the
-// printable width; every later page starts with "-n-" and the header again.
-// It neither begins nor ends the document and sets no page; the header and
-// the rows are printed in the list's face (the surface's own where the
-// system lacks it), and the font is left at 11 points, regular, in that face. A failure is shown (ShowPrintFailure) and
-// ends the table where it stands.
+// each, and its row is as tall as they are), columns as wide as on screen
+// scaled to the printable width; every later page starts with "-n-" and the
+// header again. It neither begins nor ends the document and sets no page;
+// the header and the rows are printed in the list's face (the surface's own
+// where the system lacks it), and the font is left at 11 points, regular,
+// in that face. A failure is shown (ShowPrintFailure) and ends the table
+// where it stands.
 //
 // PrintJournal: the landscape document "Журнал администратора": the title,
 // the condition rows of the journal window, then the list's rows in 8-point
 // cells that wrap at blanks and line breaks inside their columns (at most
-// 2000 lines); a
-// row may continue on the next page, which repeats no header. It ends the
-// document itself. Failures are passed over step by step: nothing is shown
-// and a printer that fails on every output draws nothing.
+// 2000 lines); a row may continue on the next page, which repeats no
+// header. It ends the document itself. Failures are passed over step by
+// step: nothing is shown and a printer that fails on every output draws
+// nothing.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -41,9 +42,9 @@ void PrintJournal(const library::ListTable& list);
 // text (print::TextLines: a line break prints as one) begins a line of the
 // column, and a line is cut into the longest start narrower than the
 // column, cut back after its last blank, until the rest is no wider than
-// the column. A rest whose first character is already
-// wider than the column (a column dragged to zero width) is clipped: it is
-// dropped, and the pieces before it stay. At most `maxLines` pieces.
+// the column. A rest whose first character is already wider than the
+// column (a column dragged to zero width) is clipped: it is dropped, and
+// the pieces before it stay. At most `maxLines` pieces.
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,
                                      const std::function<double(const QString&)>& width, int maxLines);
 

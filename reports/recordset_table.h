@@ -3,9 +3,9 @@
 // table on the printer surface, under a title line. Every field is a
 // column headed by its name; every record is one row, its cell texts
 // wrapped at blanks and line breaks to the width of their column, so that
-// a record may take several printed lines. Rules run across the printable width above and
-// below the header, under every record and at every page break; a page
-// break repeats no header.
+// a record may take several printed lines. Rules run across the printable
+// width above and below the header, under every record and at every page
+// break; a page break repeats no header.
 //
 // The table starts at the surface's current position and ends with the
 // current Y under its last rule, the font at 9 points, bold off. It neither
@@ -33,10 +33,10 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
 
 // How a cell text is cut into the lines of its column: each line of the
 // text (print::TextLines: a line break prints as one) begins a line of the
-// column; a line (or rest) no wider than the column stays whole; otherwise the piece is the longest
-// start strictly narrower than the column, cut back after its last blank
-// when it holds one (the blank stays at the end of the piece; the rest is
-// not trimmed). A column too narrow for the first character gives empty
+// column; a line (or rest) no wider than the column stays whole; otherwise
+// the piece is the longest start strictly narrower than the column, cut
+// back after its last blank when it holds one (the blank stays at the end
+// of the piece; the rest is not trimmed). A column too narrow for the first character gives empty
 // pieces: the cut stops with an error once `maxLines` lines are taken.
 std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
                                    int maxLines);

@@ -9,8 +9,8 @@ its compressed section as it is, its stored files but the large "#SYSTEM"
 (replaced by one naming the same default page and title) as they are, and
 its directory in listing chunks of 512 bytes linked in order, followed by
 an index chunk when there are several, whose header names chunk 1 as the
-first listing chunk as chmcmd writes it (the listing starts at chunk 0). Besides these
-seeds, a help file of stored pages only is written, and the compressed
+first listing chunk as chmcmd writes it (the listing starts at chunk 0).
+Besides these seeds, a help file of stored pages only is written, and the compressed
 section of each FILE.chm as an LZX stream of the target's second kind. Each
 seed starts with the byte that picks its kind.
 """

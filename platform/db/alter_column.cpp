@@ -324,30 +324,13 @@ void UndoAlter(Connection& c) noexcept {
 // the side of the table that is referred to or of the one whose rows refer;
 // empty where there is none. The relations catalogue names both sides.
 std::string EnforcedRelationOf(Connection& c, const std::string& table, const std::string& column) {
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(c.db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'vx_relations'", -1, &q,
-                     nullptr);
-  if (!q) c.Fail(sqlite3_errcode(c.db));
-  const bool catalogue = sqlite3_step(q) == SQLITE_ROW;
-  sqlite3_finalize(q);
-  if (!catalogue) return {};
-  q = nullptr;
-  sqlite3_prepare_v2(c.db, "SELECT name, tbl, field, ftbl, ffield, attributes FROM main.vx_relations", -1, &q, nullptr);
-  if (!q) c.Fail(sqlite3_errcode(c.db));
-  auto text = [&](int i) {
-    const auto* p = sqlite3_column_text(q, i);
-    return std::string(p ? reinterpret_cast<const char*>(p) : "");
+  const auto joins = [&](const std::string& t, const std::string& f) {
+    return CompareText(t, table) == 0 && CompareText(f, column) == 0;
   };
-  std::string found;
-  int rc = SQLITE_ROW;
-  while (found.empty() && (rc = sqlite3_step(q)) == SQLITE_ROW) {
-    if (sqlite3_column_int64(q, 5) & relation::DontEnforce) continue;
-    for (int side : {1, 3})
-      if (CompareText(text(side), table) == 0 && CompareText(text(side + 1), column) == 0) found = text(0);
-  }
-  sqlite3_finalize(q);
-  if (found.empty() && rc != SQLITE_DONE) c.Fail(rc);
-  return found;
+  for (const Relation& r : ReadRelations(c))
+    if (!(r.attributes & relation::DontEnforce) && (joins(r.table, r.field) || joins(r.foreignTable, r.foreignField)))
+      return r.name;
+  return {};
 }
 
 }  // namespace

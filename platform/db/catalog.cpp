@@ -506,8 +506,9 @@ void Database::RefreshLink(std::string_view name) {
 
 // --------------------------------------------------------------- relations
 
-std::vector<Relation> Database::Relations() const {
-  Connection& c = Conn();
+std::vector<Relation> Database::Relations() const { return ReadRelations(Conn()); }
+
+std::vector<Relation> ReadRelations(Connection& c) {
   std::vector<Relation> out;
   if (!TableExists(c.db, "main", "vx_relations")) return out;
   Query q(c.db, "SELECT name, tbl, ftbl, field, ffield, attributes FROM main.vx_relations ORDER BY rowid");

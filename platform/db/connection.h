@@ -16,6 +16,8 @@
 
 namespace vx::db {
 
+struct Relation;
+
 struct Connection {
   sqlite3* db = nullptr;
   std::string path;
@@ -147,6 +149,9 @@ void SetPassword(sqlite3* db, const std::string& password);
 // another case written as the schema spells it (aliases after AS and
 // function names are left alone).
 std::string ResolveNames(Connection& c, const std::string& sql);
+// The relations of the connection's main file, from its catalogue, in the
+// order they were made (none without the catalogue).
+std::vector<Relation> ReadRelations(Connection& c);
 // Changes a column's declaration in place (ALTER TABLE … ALTER COLUMN).
 void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change);
 // Installs the authorizer that keeps unlinked tables of linked files away.

@@ -42,6 +42,13 @@ class PartitionCard : public testing::PanelPartsTest {
         "1, 1, 2, 4, '01000012AB34CD01')");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (5, 4)");
   }
+  // Block 7, the central block of the type-11 panel 3, with zones 1 to 4.
+  void AddType11Block() {
+    Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (7, 2, 3, 11, 1)");
+    for (int n = 1; n <= 4; ++n)
+      Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (2, 3, 7, 1, " +
+           std::to_string(n) + ")");
+  }
   std::string Links(int key) {
     std::string out;
     for (db::Recordset rs = db().OpenRecordset("SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=" + std::to_string(key) +
@@ -102,10 +109,7 @@ TEST_F(PartitionCard, WithEveryNumberTakenNoPartitionIsMade) {
 
 TEST_F(PartitionCard, TheZoneListOffersTheBlocksZonesButAccessPointLines) {
   Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (1, 1, 1, 3, 6)");
-  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (7, 2, 3, 11, 1)");
-  for (int n = 1; n <= 4; ++n)
-    Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (2, 3, 7, 1, " +
-         std::to_string(n) + ")");
+  AddType11Block();
   struct Case {
     int block, panelType;
     std::string numbers;
@@ -199,10 +203,7 @@ TEST_F(PartitionCard, TheZoneListShowsTheRowsAndColumnsItAlwaysShowed) {
 // many steps beside 400 other panels, each with its block, partitions and
 // zones, as beside five of them.
 TEST_F(PartitionCard, TheZoneListOfABlockCostsWhatTheBlockHolds) {
-  Exec("INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (7, 2, 3, 11, 1)");
-  for (int n = 1; n <= 4; ++n)
-    Exec("INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (2, 3, 7, 1, " +
-         std::to_string(n) + ")");
+  AddType11Block();
   struct Case {
     int block, panelType;
   };

@@ -4,12 +4,12 @@
 // of one number that disagree, items outside the select list) it leaves to
 // the row's own reading.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fixtures/statement_trace.h"
 #include "image/export_value.h"
 #include "image/full_panels.h"
 #include "image/image_fixture.h"
@@ -187,16 +187,9 @@ TEST_F(EveryRow, SourcesOfOneFromAndWhereAreReadTogether) {
       {
         BuildReadCache cache;
         if (passesRead) ReadPassRows("ЗОНА", "НОМЕР_ЗОНЫ", 108);
-        sqlite3_trace_v2(
-            db().Handle(), SQLITE_TRACE_PROFILE,
-            [](unsigned, void* run, void* stmt, void*) {
-              if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
-                static_cast<std::vector<std::string>*>(run)->push_back(sql);
-              return 0;
-            },
-            &texts);
+        fixtures::StatementTrace trace(db());
         together = EvaluateForEveryRow(sources, zones, rows, 108);
-        sqlite3_trace_v2(db().Handle(), 0, nullptr, nullptr);
+        texts = trace.texts;
       }
       for (std::size_t i = 0; i < sources.size(); ++i) {
         SCOPED_TRACE(*sources[i]);
@@ -276,16 +269,9 @@ TEST_F(EveryRow, SourcesThatAddConditionsAreReadWithTheStatementTheyExtend) {
       {
         BuildReadCache cache;
         if (passesRead) ReadPassRows("ЗОНА", "НОМЕР_ЗОНЫ", panel);
-        sqlite3_trace_v2(
-            db().Handle(), SQLITE_TRACE_PROFILE,
-            [](unsigned, void* run, void* stmt, void*) {
-              if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
-                static_cast<std::vector<std::string>*>(run)->push_back(sql);
-              return 0;
-            },
-            &texts);
+        fixtures::StatementTrace trace(db());
         together = EvaluateForEveryRow(sources, zones, rows, panel);
-        sqlite3_trace_v2(db().Handle(), 0, nullptr, nullptr);
+        texts = trace.texts;
       }
       for (std::size_t i = 0; i < sources.size(); ++i) {
         SCOPED_TRACE(*sources[i]);

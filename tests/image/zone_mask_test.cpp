@@ -45,7 +45,7 @@ TEST(ZoneMask, EachZoneSetsItsBitOnceAndAByteSummedPast255IsRefused) {
     ZoneMaskSum sum{};
     for (int n : c.zones) sum.Add(n);
     EXPECT_EQ(sum.Result(), c.mask);
-    EXPECT_EQ(sum.any, !c.zones.empty());
+    EXPECT_EQ(sum.Any(), !c.zones.empty());
   }
 }
 

@@ -292,7 +292,9 @@ TEST_P(DeleteLeavesNoOrphans, TheFileStaysWholeAndNothingNamesWhatWent) {
   }
   ASSERT_FALSE(db().InTransaction());
   const CommittedFile after(dataPath_);
-  if (c.refused) EXPECT_EQ(after.Everything(), everything);
+  if (c.refused) {
+    EXPECT_EQ(after.Everything(), everything);
+  }
   for (const auto& [output, partition] : c.relayStarts) EXPECT_EQ(RelayStart(output), partition) << output;
   EXPECT_EQ(after.Problems(), std::vector<std::string>{});
   EXPECT_GE(after.IndexesCompared(), 30) << "the indexes on the site, panel, block and owner codes at least";
@@ -325,11 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3", 0},
                                   {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ", 2}}},
                       DeleteCase{"panel 2", "B200000010000002", ui::vbOK, {{"SELECT Count(*) FROM ПРИБОР", 2}}},
-                      DeleteCase{"panel 1, whose zone is linked to panel 2's reaction zone",
-                                 "B200000010000001",
-                                 ui::vbOK,
-                                 {{"SELECT Count(*) FROM ПРИБОР", 2},
-                                  {"SELECT Count(*) FROM [Р-З] WHERE КОД_РАЗДЕЛА=4", 1}}},
+                      DeleteCase{
+                          "panel 1, whose zone is linked to panel 2's reaction zone",
+                          "B200000010000001",
+                          ui::vbOK,
+                          {{"SELECT Count(*) FROM ПРИБОР", 2}, {"SELECT Count(*) FROM [Р-З] WHERE КОД_РАЗДЕЛА=4", 1}}},
                       DeleteCase{"employee 1, directly",
                                  "Q2000000100000020000001",
                                  ui::vbOK,
