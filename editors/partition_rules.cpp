@@ -199,16 +199,17 @@ void DeleteCurrentPartition() {
   library::CopySelectionState(s.CurrentSelection, s.SavedSelection, false);
   const std::int32_t panel = s.SavedSelection(model::sel::Code, cls::Panel);
   vx::db::Database& db = s.LocalBase;
-  // The journal row goes with the delete: a delete that fails leaves
-  // neither the rows changed nor a row saying they went.
+  // The journal row and the panel's changed mark go with the delete: a
+  // delete that fails leaves neither the rows changed, nor a row saying
+  // they went, nor the panel marked.
   vx::db::Transaction transaction(db);
   library::AddJournalRecord(library::JournalOperation::Deleted, p, cls::Partition, std::string());
   library::ReleasePartitions("?", p);
   if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("Раздел не удален.");
+  library::WritePanelChangedMark(panel);
   transaction.Commit();
   tree::RefreshTree(tree::RefreshKind::Remove, cls::Partition, p, 1, 0, false);
-  s.PanelChanged = true;
-  library::MarkPanelChanged(panel);
+  library::PanelChangedMarkCommitted(panel);
 }
 
 }  // namespace vx::editors

@@ -88,8 +88,9 @@ std::int32_t SavePartitionChange(const PartitionChange& change);
 // The context-menu delete of the current partition (no question): journal
 // row, its key links, reaction links and event scenarios with their
 // reactions, the record and what hangs on it; the zones, outputs and
-// readers that were in it are in no partition afterwards; the tree node
-// goes and the panel is marked changed.
+// readers that were in it are in no partition afterwards, and the panel is
+// marked changed, all in one transaction; the tree node goes and the
+// reminder is shown after the commit.
 void DeleteCurrentPartition();
 
 }  // namespace vx::editors

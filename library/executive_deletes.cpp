@@ -104,14 +104,13 @@ bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& 
       for (std::int32_t zone : zones) DeleteReactionZoneRows(zone, kDeletedWithDevice, mine);
     }
     mine.refreshedPanel = SelectedCode(model::cls::Panel) != 0 ? SelectedCode(model::cls::Panel) : panel;
+    WritePanelChangedMark(panel);
+    mine.markedPanel = panel;
   }
   t.Commit();
   changes.removedNodes.insert(changes.removedNodes.end(), mine.removedNodes.begin(), mine.removedNodes.end());
   if (mine.refreshedPanel != 0) changes.refreshedPanel = mine.refreshedPanel;
-  if (hasUnit) {
-    core::Shared().PanelChanged = true;
-    MarkPanelChanged(panel);
-  }
+  if (mine.markedPanel != 0) changes.markedPanel = mine.markedPanel;
   return true;
 }
 

@@ -26,8 +26,9 @@ namespace vx::library {
 
 bool DeleteSituation(std::int32_t situation, const std::string& text, TreeChanges& changes);
 bool DeleteReactionZone(std::int32_t partition, const std::string& text, TreeChanges& changes);
-// Sets PanelChanged and marks the device's panel changed after the commit
-// when the panel has a display unit.
+// When the device's panel has a display unit, writes the panel's changed
+// mark in the same transaction and names the panel in
+// `changes.markedPanel` (the caller tells it once everything is committed).
 bool DeleteAppliance(std::int32_t device, const std::string& text, TreeChanges& changes);
 
 // The journal text of the reaction zone deleted with its device.

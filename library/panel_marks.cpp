@@ -48,15 +48,34 @@ void PanelMarksChanged(std::int32_t panel) {
 
 void SetIdentifierRandomSource(RandomSource source) { Random() = std::move(source); }
 
+namespace {
+
+void ShowReminder() {
+  if (!core::Shared().ReminderSetting)
+    if (QWidget* reminder = ui::LoadForm(QStringLiteral("FReminding"))) ui::ShowModal(reminder);
+}
+
+}  // namespace
+
+void WritePanelChangedMark(std::int32_t panel) {
+  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=?",
+                                   {vx::db::Value(panel)});
+}
+
+void PanelChangedMarkCommitted(std::int32_t panel) {
+  core::Shared().PanelChanged = false;
+  PanelMarksChanged(panel);
+  ShowReminder();
+}
+
 void MarkPanelChanged(std::int32_t panel) {
   core::SharedState& s = core::Shared();
   if (s.PanelChanged) {
-    s.LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
+    WritePanelChangedMark(panel);
     s.PanelChanged = false;
     PanelMarksChanged(panel);
   }
-  if (!s.ReminderSetting)
-    if (QWidget* reminder = ui::LoadForm(QStringLiteral("FReminding"))) ui::ShowModal(reminder);
+  ShowReminder();
 }
 
 bool MarkPanelWritten(std::int32_t panel) {
@@ -67,8 +86,7 @@ bool MarkPanelWritten(std::int32_t panel) {
 }
 
 void MarkPanelPartlyWritten(std::int32_t panel) {
-  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=?",
-                                   {vx::db::Value(panel)});
+  WritePanelChangedMark(panel);
   PanelMarksChanged(panel);
 }
 

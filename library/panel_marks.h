@@ -15,6 +15,19 @@ namespace vx::library {
 // reaches the caller with PanelChanged still set.
 void MarkPanelChanged(std::int32_t panel);
 
+// The changed mark as one write of the operation that changed the panel:
+// ЗАПИСЬ 1 with ВРЕМЯ_ИЗМЕНЕНИЯ now, on LocalBase inside the caller's
+// transaction, so that the change and its mark are saved together or not
+// at all. It neither reads nor clears PanelChanged, tells nobody and shows
+// nothing; once the transaction is committed the caller calls
+// PanelChangedMarkCommitted.
+void WritePanelChangedMark(std::int32_t panel);
+// What follows a changed mark written by WritePanelChangedMark once its
+// transaction is committed, as MarkPanelChanged does after its own write:
+// PanelChanged is cleared, the listener told, and unless ReminderSetting is
+// set the reminder "FReminding" shown modally.
+void PanelChangedMarkCommitted(std::int32_t panel);
+
 // Marks the panel written and journals operation 10 for it. Always true.
 bool MarkPanelWritten(std::int32_t panel);
 

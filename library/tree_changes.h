@@ -16,6 +16,10 @@ struct TreeChanges {
   std::vector<std::string> removedNodes;
   // A panel whose node is refreshed with everything under it; 0 none.
   std::int32_t refreshedPanel = 0;
+  // A panel whose changed mark the operation wrote in its transaction; once
+  // that is committed the caller calls PanelChangedMarkCommitted for it
+  // (library/panel_marks.h); 0 none.
+  std::int32_t markedPanel = 0;
 };
 
 }  // namespace vx::library

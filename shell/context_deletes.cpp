@@ -1,6 +1,7 @@
 // Command 14 "Удалить": the question of the clicked class, then the delete
-// of the record with the rows that hang on it, in one transaction; the tree
-// follows once the rows are gone.
+// of the record with the rows that hang on it, in one transaction with its
+// journal row and, where the panel's configuration changes, the panel's
+// changed mark; the tree and the reminder follow once the rows are gone.
 #include <QString>
 #include <string>
 
@@ -38,11 +39,6 @@ void Refresh(tree::RefreshKind execute, std::int32_t classId, std::int32_t recor
 void Cascade(int classId, std::int32_t record) {
   if (!tree::DeleteRecordCascade(classId, record))
     throw vx::db::DbError(vx::db::err::Generic, "Запись и зависящие от неё записи не удалось удалить.");
-}
-
-void MarkChanged(std::int32_t panel) {
-  S().PanelChanged = true;
-  library::MarkPanelChanged(panel);
 }
 
 // The question of a class: title, text, buttons and icon; no text, no
@@ -173,6 +169,30 @@ void DeleteBlock(std::int32_t block) {
   changes.refreshedPanel = 0;
   ApplyTreeChanges(changes);
   Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
+  if (changes.markedPanel != 0) library::PanelChangedMarkCommitted(changes.markedPanel);
+}
+
+// A reaction zone, an executive device or an operator command goes through
+// the library, and the panel's changed mark is written in the same
+// transaction, so a failure leaves neither; the tree and the reminder
+// follow the commit. A record already gone changes nothing.
+void DeleteScenarioPart(int classId, std::int32_t record, std::int32_t panel) {
+  library::TreeChanges changes;
+  {
+    db::Transaction t(Db());
+    bool deleted = false;
+    switch (classId) {
+      case cls::ReactionZone: deleted = library::DeleteReactionZone(record, "", changes); break;
+      case cls::ExecutiveDevice: deleted = library::DeleteAppliance(record, "", changes); break;
+      default: deleted = library::DeleteSituation(record, "", changes); break;
+    }
+    if (!deleted) return;
+    library::WritePanelChangedMark(panel);
+    t.Commit();
+  }
+  ApplyTreeChanges(changes);
+  if (changes.markedPanel != 0 && changes.markedPanel != panel) library::PanelMarksChanged(changes.markedPanel);
+  library::PanelChangedMarkCommitted(panel);
 }
 
 }  // namespace
@@ -195,7 +215,6 @@ void DeleteComponent() {
   if (q.text.isEmpty()) return;
   const int answer = ui::MsgBox(q.text, q.style, q.title);
   if (answer != ui::vbOK && answer != ui::vbYes) return;
-  library::TreeChanges changes;
   switch (classId) {
     case cls::Site:
     case cls::Panel: {
@@ -215,10 +234,11 @@ void DeleteComponent() {
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
         Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=?", {record});
         Cascade(cls::Key, record);
+        library::WritePanelChangedMark(panel);
         t.Commit();
       }
       Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
-      MarkChanged(panel);
+      library::PanelChangedMarkCommitted(panel);
       break;
     }
     case cls::Employee:
@@ -244,20 +264,8 @@ void DeleteComponent() {
     }
     case cls::Block: DeleteBlock(record); break;
     case cls::ReactionZone:
-      library::DeleteReactionZone(s.CurrentSelection(model::sel::Code, cls::ReactionZone), "", changes);
-      ApplyTreeChanges(changes);
-      MarkChanged(panel);
-      break;
     case cls::ExecutiveDevice:
-      library::DeleteAppliance(s.CurrentSelection(model::sel::Code, cls::ExecutiveDevice), "", changes);
-      ApplyTreeChanges(changes);
-      MarkChanged(panel);
-      break;
-    case cls::OperatorCommand:
-      library::DeleteSituation(s.CurrentSelection(model::sel::Code, cls::OperatorCommand), "", changes);
-      ApplyTreeChanges(changes);
-      MarkChanged(panel);
-      break;
+    case cls::OperatorCommand: DeleteScenarioPart(classId, s.CurrentSelection(model::sel::Code, classId), panel); break;
     default: break;
   }
 }

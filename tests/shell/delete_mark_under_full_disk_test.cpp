@@ -1,0 +1,141 @@
+// The deletes that change a panel's configuration (a partition, a key, a
+// reaction zone, an operator command, an executive device), run from the
+// context menu with the disk refusing their writes from each write on in
+// turn (core/write_sweep.h): after every run the data file passes SQLite's
+// integrity check and holds either none of the delete, with the error said
+// (a full disk named as such) and the node still in the tree, or all of it:
+// the record gone, its journal row written and the panel marked changed,
+// the reminder shown once the delete is saved.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/write_sweep.h"
+#include "library/panel_marks.h"
+#include "shell/dispatch_fixture.h"
+
+namespace vx::shell {
+namespace {
+
+struct MarkedDelete {
+  const char* what;
+  const char* node;
+  int answer;          // the answer to the question; 0 when none is asked
+  const char* record;  // counts the deleted record
+  int classId;
+  int panel;  // the panel to be marked changed
+};
+
+void PrintTo(const MarkedDelete& d, std::ostream* os) { *os << d.what; }
+
+const QString kDiskFull = QStringLiteral("Недостаточно места на диске.");
+const QString kDiskOrNetwork = QStringLiteral("Ошибка диска или сети.");
+
+class DeleteUnderFullDisk : public testing::DispatchTest, public ::testing::WithParamInterface<MarkedDelete> {
+ protected:
+  void TearDown() override {
+    vx::testing::StopFailingWrites();
+    library::SetPanelMarksListener({});
+    DispatchTest::TearDown();
+  }
+  // Rows in every table the deletes touch: a function of device 1 that the
+  // operator command's reaction and a reaction-zone scenario use, a zone
+  // linked to the reaction zone, a second key link.
+  void Prepare() override {
+    DispatchTest::Prepare();
+    for (const char* sql : {
+             "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (1, 1, 1)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (1, 1)",
+             "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, НОМЕР_СИТУАЦИИ, КОД_ТИПА_РАЗДЕЛА) "
+             "VALUES (2, 4, 2, 1, 3)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (2, 1)",
+             "INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 4)",
+             "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1, 2)",
+             "UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=Null WHERE КОД_ПРИБОРА IN (1, 2)",
+         })
+      Exec(sql);
+  }
+  // The configuration afresh: files, main window and tree.
+  void Fresh() {
+    DispatchTest::TearDown();
+    commands_ = {};
+    DispatchTest::SetUp();
+  }
+  // What the data file holds, through a connection of its own.
+  long Committed(const std::string& sql) {
+    const std::string line = core::testing::RawFile(dataPath_).Lines(sql);
+    return line.empty() || line.rfind("error", 0) == 0 ? -1 : std::stol(line);
+  }
+
+  // The delete through the menu as a user runs it; true when it said no
+  // error. Checks what the user and the file show either way.
+  bool Run(const MarkedDelete& d, long& diskFull) {
+    std::vector<std::int32_t> told;
+    library::SetPanelMarksListener([&told](std::int32_t panel) { told.push_back(panel); });
+    core::Shared().ReminderSetting = false;
+    ui::ModalScript modal;
+    ui::MessageBoxScript boxes;
+    if (d.answer != 0) boxes.Answer(d.answer);
+    DispatchTest::Run(QString::fromUtf8(d.node), model::cmd::Delete);
+    library::SetPanelMarksListener({});
+    EXPECT_FALSE(db().InTransaction());
+    EXPECT_FALSE(core::Shared().PanelChanged);
+    const size_t asked = d.answer != 0 ? 1 : 0;
+    const std::string marked =
+        "SELECT Count(*) FROM ПРИБОР WHERE ЗАПИСЬ=1 AND ВРЕМЯ_ИЗМЕНЕНИЯ Is Not Null AND КОД_ПРИБОРА=" +
+        std::to_string(d.panel);
+    const std::string journalled = "SELECT Count(*) FROM Journal WHERE B=14 AND D=" + std::to_string(d.classId);
+    if (boxes.Shown().size() > asked) {
+      EXPECT_EQ(boxes.Shown().size(), asked + 1);
+      const ui::ShownMessage& error = boxes.Shown()[asked];
+      EXPECT_EQ(error.icon, ui::vbCritical);
+      EXPECT_TRUE(error.text == kDiskFull || error.text == kDiskOrNetwork) << error.text.toStdString();
+      if (error.text == kDiskFull) ++diskFull;
+      EXPECT_EQ(Committed(d.record), 1) << "the record stays";
+      EXPECT_EQ(Committed(marked), 0) << "the panel is not marked";
+      EXPECT_EQ(Committed(journalled), 0) << "no journal row";
+      EXPECT_TRUE(Has(QString::fromUtf8(d.node))) << "the node stays";
+      EXPECT_TRUE(told.empty()) << "no mark to show";
+      EXPECT_EQ(modal.Shown().count("FReminding"), 0);
+      return false;
+    }
+    EXPECT_EQ(Committed(d.record), 0) << "the record is gone";
+    EXPECT_EQ(Committed(marked), 1) << "the panel is marked changed";
+    EXPECT_EQ(Committed(journalled), 1) << "the delete is journalled";
+    EXPECT_FALSE(Has(QString::fromUtf8(d.node))) << "the node is gone";
+    EXPECT_EQ(told, std::vector<std::int32_t>{d.panel}) << "the panel's node hears of its mark";
+    EXPECT_EQ(modal.Shown().count("FReminding"), 1);
+    return true;
+  }
+};
+
+TEST_P(DeleteUnderFullDisk, EveryWriteFailedLeavesTheFileUnchangedOrDeletedWithThePanelMarked) {
+  const MarkedDelete& d = GetParam();
+  long diskFull = 0;
+  const core::testing::Operation op{d.what,
+                                    [this] { Fresh(); },
+                                    [&] { return Run(d, diskFull); },
+                                    {dataPath_},
+                                    [] { return &core::Shared().LocalBase; }};
+  core::testing::Report(op, core::testing::RunSweep(op));
+  EXPECT_GT(diskFull, 0) << "a write refused for want of room says so";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deletes, DeleteUnderFullDisk,
+    ::testing::Values(
+        MarkedDelete{"partition 1", "C2000000100000010000001", 0, "SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=1",
+                     model::cls::Partition, 1},
+        MarkedDelete{"key 1", "J2000000100000010000001", ui::vbOK, "SELECT Count(*) FROM КЛЮЧИ WHERE КОД_КЛЮЧА=1",
+                     model::cls::Key, 1},
+        MarkedDelete{"reaction zone 4", "Y20000001000000200000030000004", ui::vbYes,
+                     "SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=4", model::cls::ReactionZone, 2},
+        MarkedDelete{"operator command 1", "K20000001000000200000030000001", ui::vbYes,
+                     "SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=1", model::cls::OperatorCommand, 2},
+        MarkedDelete{"executive device 1 of a panel with a display unit", "N20000001000000200000040000001", ui::vbYes,
+                     "SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1", model::cls::ExecutiveDevice, 2}),
+    [](const ::testing::TestParamInfo<MarkedDelete>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace vx::shell
