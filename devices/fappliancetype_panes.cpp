@@ -410,17 +410,8 @@ void FApplianceType::bDelParttype_Click() {
   const std::int32_t task = item->SubItem(3).toInt();
   const QString title = QStringLiteral("Удаление типа раздела");
   try {
-    vx::db::Recordset zones = Db().OpenRecordset("Select Count(*) from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=?", {task});
-    if (!zones.Eof() && Long(zones.Get(0)) > 0) {
-      ui::MsgBox(QStringLiteral("В базе данных имеются разделы данного типа! Удаление невозможно!"), ui::vbCritical,
-                 title);
-      return;
-    }
-    vx::db::Recordset others = Db().OpenRecordset(
-        "Select Count(*) from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА<>?", {task, IDDevice});
-    if (!others.Eof() && Long(others.Get(0)) > 0) {
-      ui::MsgBox(QStringLiteral("Данный тип раздела уже ассоциирован с другими устройствами! Удаление невозможно!"),
-                 ui::vbCritical, title);
+    if (const QString refusal = TaskDeleteRefusal(Db(), task, IDDevice); !refusal.isEmpty()) {
+      ui::MsgBox(refusal, ui::vbCritical, title);
       return;
     }
     if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить тип раздела?"), ui::vbOKCancel | ui::vbQuestion,

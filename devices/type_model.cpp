@@ -88,18 +88,22 @@ void DeleteTypeCascade(Database& db, std::int32_t typeId) {
 void DeleteFunctionCascade(Database& db, std::int32_t functionId) {
   RunCascade(
       db,
-      {"Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ФУНКЦИИ=?", "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_ФУНКЦИИ=?",
+      {"Delete * from ТИП_ЗАВИСИМОСТИ where ФУНКЦИЯ=?",
+       "Delete * from ТИП_ЗАВИСИМОСТИ where СОСТОЯНИЕ In (Select КОД_ТИПА_СОСТОЯНИЯ from ТИП_СОСТОЯНИЯ where "
+       "КОД_ТИПА_ФУНКЦИИ=?)",
+       "Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_ФУНКЦИИ=?", "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_ФУНКЦИИ=?",
        "Delete * from ТИП_СОСТОЯНИЯ where КОД_ТИПА_ФУНКЦИИ=?", "Delete * from ТИП_ФУНКЦИИ where КОД_ТИПА_ФУНКЦИИ=?"},
       functionId);
 }
 
 void DeleteStateCascade(Database& db, std::int32_t stateId) {
-  RunCascade(db,
-             {"Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_СОСТОЯНИЯ=?",
-              "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=?",
-              "Delete * from ТИП_СОСТОЯНИЯ where КОД_ТИПА_СОСТОЯНИЯ=?",
-              "Update ТИП_ФУНКЦИИ set НОРМАЛЬНОЕ_СОСТОЯНИЕ=0 where НОРМАЛЬНОЕ_СОСТОЯНИЕ=?"},
-             stateId);
+  RunCascade(
+      db,
+      {"Delete * from ТИП_ЗАВИСИМОСТИ where СОСТОЯНИЕ=?", "Delete * from ТИП_ЗАВИСИМОСТИ where КОД_ТИПА_СОСТОЯНИЯ=?",
+       "Delete * from ТИП_ДЕЙСТВИЯ where КОД_ТИПА_СОСТОЯНИЯ=?",
+       "Delete * from ТИП_СОСТОЯНИЯ where КОД_ТИПА_СОСТОЯНИЯ=?",
+       "Update ТИП_ФУНКЦИИ set НОРМАЛЬНОЕ_СОСТОЯНИЕ=0 where НОРМАЛЬНОЕ_СОСТОЯНИЕ=?"},
+      stateId);
 }
 
 int TextColumnWidth(Database& db, const std::string& table, const std::string& column) {
@@ -107,6 +111,18 @@ int TextColumnWidth(Database& db, const std::string& table, const std::string& c
 }
 
 QString CutToWidth(const QString& text, int width) { return library::CutToWidth(text, width); }
+
+QString TaskDeleteRefusal(Database& db, std::int32_t taskId, std::int32_t typeId) {
+  if (FirstValue(db, "Select Count(*) from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=?", {taskId}).ToLong() > 0)
+    return QStringLiteral("В базе данных имеются разделы данного типа! Удаление невозможно!");
+  if (FirstValue(db, "Select Count(*) from СИТУАЦИЯ where КОД_РАЗДЕЛА=0 and КОД_ТИПА_РАЗДЕЛА=?", {taskId}).ToLong() > 0)
+    return QStringLiteral("В базе данных имеются команды оператора данного типа! Удаление невозможно!");
+  if (FirstValue(db, "Select Count(*) from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=? and КОД_ТИПА_УСТРОЙСТВА<>?",
+                 {taskId, typeId})
+          .ToLong() > 0)
+    return QStringLiteral("Данный тип раздела уже ассоциирован с другими устройствами! Удаление невозможно!");
+  return {};
+}
 
 void DeleteTask(Database& db, std::int32_t taskId) {
   vx::db::InTransaction(db, [&] {

@@ -55,11 +55,16 @@ void SetCompletionMark(vx::db::Database& db, std::int32_t stateId);
 // The deletion cascades, children before owners, each in one transaction:
 //  - a type: its dependencies, line actions, states, functions, its
 //    ПРИМЕНЯЕМОСТЬ rows and the type row (the tasks themselves stay);
-//  - a function: its dependencies, line actions, states and the function;
-//  - a state: its dependencies, line actions and the state, and a function
-//    whose default it was falls back to 0 ("Не указано").
-// Dependencies of other states that name a deleted function or state stay;
-// the lists that show them must bear a name that is gone.
+//  - a function: the dependencies of other states that name it or one of
+//    its states (ФУНКЦИЯ, СОСТОЯНИЕ), then its own dependencies, line
+//    actions, states and the function;
+//  - a state: the dependencies of other states that name it (СОСТОЯНИЕ),
+//    its own dependencies, line actions and the state, and a function whose
+//    default it was falls back to 0 ("Не указано").
+// A deleted key is given again to the next row made, so a condition or an
+// automatic reaction left naming it would come to name a state or function
+// it never meant. (A dependency names only functions of its own type, so a
+// type takes all that name it with its own.)
 void DeleteTypeCascade(vx::db::Database& db, std::int32_t typeId);
 void DeleteFunctionCascade(vx::db::Database& db, std::int32_t functionId);
 void DeleteStateCascade(vx::db::Database& db, std::int32_t stateId);
@@ -152,6 +157,13 @@ QString OperatorText(std::int32_t condition);
 QString DependenceStateText(bool reaction, bool stateIsNull, const QString& stateText);
 // The lines cell of an instance: "min - max", or empty without lines.
 QString InstanceLinesText(bool hasLines, std::int32_t lowest, std::int32_t highest);
+
+// Why a task (a ТИП_РАЗДЕЛА row) may not be deleted from the book while
+// type `typeId` is edited, as the book tells it; empty when it may: while
+// reaction zones of the task exist, operator commands were made from it
+// (СИТУАЦИЯ rows of no partition, КОД_РАЗДЕЛА 0, with its КОД_ТИПА_РАЗДЕЛА)
+// or another device type is tied to it. Reads only.
+QString TaskDeleteRefusal(vx::db::Database& db, std::int32_t taskId, std::int32_t typeId);
 
 // Deletes a task (a ТИП_РАЗДЕЛА row) with every tie of it, in one
 // transaction.

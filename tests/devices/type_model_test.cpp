@@ -154,6 +154,70 @@ TEST_F(TypeModelTest, ACascadeThatFailsPartWayLeavesEveryRow) {
   EXPECT_FALSE(db().InTransaction());
 }
 
+// Conditions and automatic reactions of other states that name a deleted
+// state, or a deleted function or one of its states, go with it: the next
+// state or function made takes the key again and would be named by them.
+TEST_F(TypeModelTest, DependenciesNamingADeletedStateOrFunctionGoWithIt) {
+  struct Case {
+    const char* what;
+    void (*run)(vx::db::Database&);
+    std::vector<long> left;  // the dependencies of type 1000 left
+  };
+  const std::vector<Case> cases{
+      {"state 1002, named by 1000 and 1001, owner of 1003 and 1004",
+       [](vx::db::Database& d) { DeleteStateCascade(d, 1002); },
+       {1002}},
+      {"state 1001, owner of 1001, named by 1003",
+       [](vx::db::Database& d) { DeleteStateCascade(d, 1001); },
+       {1000, 1002, 1004}},
+      {"state 1000, owner of 1000 and 1002, named by 1004",
+       [](vx::db::Database& d) { DeleteStateCascade(d, 1000); },
+       {1001, 1003}},
+      {"function 1001, named by 1000, 1001 and 1002, its state owner of 1003 and 1004",
+       [](vx::db::Database& d) { DeleteFunctionCascade(d, 1001); },
+       {}},
+      {"function 1000, named by 1003, its states by 1004 and owners of 1000 to 1002",
+       [](vx::db::Database& d) { DeleteFunctionCascade(d, 1000); },
+       {}},
+  };
+  // The user type afresh. Besides condition 1000 of state 1000 and reaction
+  // 1001 of state 1001, both on state 1002 of function 1001: reaction 1002
+  // of state 1000 on function 1001 with no fixed state ("Переопределить!");
+  // condition 1003 of state 1002 on state 1001 of function 1000; condition
+  // 1004 of state 1002 on state 1000 under no function (a damaged row).
+  const auto fresh = [this] {
+    for (const char* t :
+         {"ТИП_ФУНКЦИИ", "ТИП_СОСТОЯНИЯ", "ТИП_ДЕЙСТВИЯ", "ТИП_ЗАВИСИМОСТИ", "ПРИМЕНЯЕМОСТЬ", "ТИП_УСТРОЙСТВА"})
+      Exec(std::string("DELETE * FROM ") + t + " WHERE КОД_ТИПА_УСТРОЙСТВА=1000");
+    AddUserType();
+    for (const char* row : {"1002, 1000, 1000, 1000, 1001, 0, 1", "1003, 1000, 1001, 1002, 1000, 1001, 0",
+                            "1004, 1000, 1001, 1002, 0, 1000, 0"})
+      Exec(std::string("INSERT INTO ТИП_ЗАВИСИМОСТИ (КОД_ТИПА_ЗАВИСИМОСТИ, КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, "
+                       "КОД_ТИПА_СОСТОЯНИЯ, ФУНКЦИЯ, СОСТОЯНИЕ, ТИП) VALUES (") +
+           row + ")");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    const long factory = Long("SELECT Count(*) FROM ТИП_ЗАВИСИМОСТИ WHERE КОД_ТИПА_УСТРОЙСТВА<1000");
+    c.run(db());
+    EXPECT_EQ(Keys("SELECT КОД_ТИПА_ЗАВИСИМОСТИ FROM ТИП_ЗАВИСИМОСТИ WHERE КОД_ТИПА_УСТРОЙСТВА=1000 ORDER BY 1"),
+              c.left);
+    EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_ЗАВИСИМОСТИ WHERE (СОСТОЯНИЕ<>0 AND СОСТОЯНИЕ NOT IN (SELECT "
+                   "КОД_ТИПА_СОСТОЯНИЯ FROM ТИП_СОСТОЯНИЯ)) OR (ФУНКЦИЯ<>0 AND ФУНКЦИЯ NOT IN (SELECT "
+                   "КОД_ТИПА_ФУНКЦИИ FROM ТИП_ФУНКЦИИ))"),
+              0)
+        << "no dependency names what went";
+    EXPECT_EQ(Long("SELECT Count(*) FROM ТИП_ЗАВИСИМОСТИ WHERE КОД_ТИПА_УСТРОЙСТВА<1000"), factory);
+  }
+  // The key of a deleted state is given again, in another function: no
+  // condition or reaction names the new state.
+  fresh();
+  DeleteStateCascade(db(), 1002);
+  ASSERT_EQ(InsertState(db(), StateRecord{1000, 1000, "Авария", "", 2, 0}, false), 1002);
+  EXPECT_EQ(Keys("SELECT КОД_ТИПА_ЗАВИСИМОСТИ FROM ТИП_ЗАВИСИМОСТИ WHERE СОСТОЯНИЕ=1002"), std::vector<long>{});
+}
+
 TEST_F(TypeModelTest, TypedTextsAreBoundAndCutToTheirColumns) {
   const QString sixty = QString(60, QChar(u'Ж'));
   struct Case {
@@ -232,6 +296,54 @@ TEST_F(TypeModelTest, TaskTiesWriteOnlyWhatChanged) {
   SaveTaskTies(db(), 1000, {{3, false, true}, {4, true, true}});
   EXPECT_EQ(Keys("SELECT КОД_ТИПА_РАЗДЕЛА FROM ПРИМЕНЯЕМОСТЬ WHERE КОД_ТИПА_УСТРОЙСТВА=1000 ORDER BY 1"),
             (std::vector<long>{4}));
+}
+
+// A task may go only while nothing was made from it: no reaction zone, no
+// operator command (a scenario of no partition with the task's type), no
+// other device type tied to it.
+TEST_F(TypeModelTest, TaskDeleteRefusalsSayWhatStillUsesTheTask) {
+  const QString zones = "В базе данных имеются разделы данного типа! Удаление невозможно!";
+  const QString commands = "В базе данных имеются команды оператора данного типа! Удаление невозможно!";
+  const QString ties = "Данный тип раздела уже ассоциирован с другими устройствами! Удаление невозможно!";
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    QString refusal;
+  };
+  const std::vector<Case> cases{
+      {"tied to the edited type only", {}, ""},
+      {"a reaction zone of the task", {"INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА) VALUES (900, 1000)"}, zones},
+      {"an operator command made from the task",
+       {"INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (900, 0, 1, 1000)"},
+       commands},
+      {"an operator command of another task",
+       {"INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (900, 0, 1, 3)"},
+       ""},
+      {"another device type tied to it",
+       {"INSERT INTO ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_РАЗДЕЛА) VALUES (3, 1000)"},
+       ties},
+      {"a zone and a command: the zones are said first",
+       {"INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ТИПА_РАЗДЕЛА) VALUES (900, 1000)",
+        "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (900, 0, 1, 1000)"},
+       zones},
+      {"a command and another type: the command is said first",
+       {"INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА) VALUES (900, 0, 1, 1000)",
+        "INSERT INTO ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_РАЗДЕЛА) VALUES (3, 1000)"},
+       commands},
+  };
+  AddUserType();
+  Exec(
+      "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ) VALUES (1000, 'Зона "
+      "вентиляции', 'Вентиляция')");
+  Exec("INSERT INTO ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_РАЗДЕЛА) VALUES (1000, 1000)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=900");
+    Exec("DELETE FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=900");
+    Exec("DELETE FROM ПРИМЕНЯЕМОСТЬ WHERE КОД_ТИПА_УСТРОЙСТВА=3 AND КОД_ТИПА_РАЗДЕЛА=1000");
+    for (const std::string& row : c.rows) Exec(row);
+    EXPECT_EQ(TaskDeleteRefusal(db(), 1000, 1000), c.refusal);
+  }
 }
 
 TEST(TypeNodeKeys, KeysTextsAndColours) {

@@ -4,6 +4,7 @@
 // the modal showing scripted.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QGroupBox>
@@ -556,6 +557,52 @@ TEST_F(BookListsTest, TasksAreAddedTickedAndRefusedForDeletionWhileInUse) {
   EXPECT_EQ(Long("Select Count(*) from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=1000"), 0);
   EXPECT_EQ(Long("Select Count(*) from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=1000"), 0);
   EXPECT_EQ(w().LVApplication->Count(), 4);
+}
+
+// Operator commands made from a user task (scenarios of no partition with
+// the task's type) would name a task that is gone: "Удалить задачу" refuses,
+// says why, asks nothing and writes nothing.
+TEST_F(BookListsTest, ATaskOperatorCommandsWereMadeFromIsNotDeleted) {
+  Exec(
+      "INSERT INTO ТИП_РАЗДЕЛА (КОД_ТИПА_РАЗДЕЛА, НАИМЕНОВАНИЕ, НАИМЕНОВАНИЕ_ПОДСИСТЕМЫ) VALUES (1000, 'Зона "
+      "вентиляции', 'Вентиляция')");
+  Exec("INSERT INTO ПРИМЕНЯЕМОСТЬ (КОД_ТИПА_УСТРОЙСТВА, КОД_ТИПА_РАЗДЕЛА) VALUES (1000, 1000)");
+  Exec(
+      "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
+      "КОД_ТИПА_РАЗДЕЛА) VALUES (900, 0, 0, 1, 'Включить вентиляцию', 1, 1000)");
+  Edit("D20001000");
+  for (ui::ListItem* item : w().LVApplication->Items())
+    if (item->SubItem(3) == "1000") {
+      w().LVApplication->SetSelectedItem(item);
+      w().LVApplication_ItemClick(item);
+    }
+  ASSERT_TRUE(w().bDelParttype->isEnabled());
+  const int changes = sqlite3_total_changes(db().Handle());
+  {
+    ui::MessageBoxScript answers;
+    answers.Answer(ui::vbOK);
+    QTest::mouseClick(w().bDelParttype, Qt::LeftButton);
+    ASSERT_EQ(answers.Shown().size(), 1u) << "no question follows the refusal";
+    EXPECT_EQ(answers.Shown()[0].title, "Удаление типа раздела");
+    EXPECT_EQ(answers.Shown()[0].text, "В базе данных имеются команды оператора данного типа! Удаление невозможно!");
+    EXPECT_EQ(answers.Shown()[0].icon, ui::vbCritical);
+  }
+  EXPECT_EQ(sqlite3_total_changes(db().Handle()), changes) << "nothing written";
+  EXPECT_EQ(Long("Select Count(*) from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=1000"), 1);
+  EXPECT_EQ(Long("Select Count(*) from ПРИМЕНЯЕМОСТЬ where КОД_ТИПА_РАЗДЕЛА=1000"), 1);
+  EXPECT_EQ(Long("Select КОД_ТИПА_РАЗДЕЛА from СИТУАЦИЯ where КОД_СИТУАЦИИ=900"), 1000);
+  EXPECT_EQ(w().LVApplication->Count(), 5) << "the list stays as it was";
+
+  // Once the command is gone, the task goes.
+  Exec("DELETE FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=900");
+  {
+    ui::MessageBoxScript answers;
+    answers.Answer(ui::vbOK);
+    w().bDelParttype_Click();
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].text, "Вы действительно хотите удалить тип раздела?");
+  }
+  EXPECT_EQ(Long("Select Count(*) from ТИП_РАЗДЕЛА where КОД_ТИПА_РАЗДЕЛА=1000"), 0);
 }
 
 TEST_F(BookListsTest, ADoubleClickEditsOnlyAUserTaskAndOnlyInEditMode) {
