@@ -238,6 +238,7 @@ TEST_F(ScheduleEditors, ATimeTypedWithItsColonIsTheTimeTyped) {
       {2, "08:00", "08:00", 15, 8, 0},   {1, "07:30", "07:30", 13, 7, 30}, {2, "19:45", "19:40", 15, 19, 40},
       {2, "12::3", "12:30", 15, 12, 30}, {1, "5:20", "05:20", 13, 5, 20},
   };
+  Host();
   auto* week = Open<FScheduleWeek>();
   ASSERT_NE(week, nullptr);
   ClickRow(week->LV, 4);
@@ -252,6 +253,7 @@ TEST_F(ScheduleEditors, ATimeTypedWithItsColonIsTheTimeTyped) {
   }
   EXPECT_EQ(week->LV->Item(3)->SubItem(3), "05:20");
   EXPECT_EQ(week->LV->Item(3)->SubItem(4), "12:30");
+  Screenshot("schedule_week_typed_with_colons");
 }
 
 TEST_F(ScheduleEditors, OkSavesOnlyWhatIsOfferedAndClosesTheWindow) {
