@@ -1,5 +1,6 @@
 #include "forms/buttons.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -52,10 +53,13 @@ class MenuEnabledChangeFilter : public QObject {
 
 // FMain disabled under the hourglass while a card saves; both restored
 // whatever happens. Its menus do not hear of it, so every menu item keeps
-// its state (enabled or not, shown or hidden) through the save.
+// its state (enabled or not, shown or hidden) through the save. Disabling
+// the window takes the keyboard focus from the control that had it (the
+// field Enter was pressed in); the control gets it back when it is still
+// there to take it and nothing else has taken it meanwhile.
 class SaveGuard {
  public:
-  SaveGuard() : main_(ui::FindForm(QStringLiteral("FMain"))) {
+  SaveGuard() : main_(ui::FindForm(QStringLiteral("FMain"))), focus_(QApplication::focusWidget()) {
     if (!main_) return;
     for (QMenu* menu : main_->findChildren<QMenu*>()) {
       menu->installEventFilter(&filter_);
@@ -70,12 +74,15 @@ class SaveGuard {
     ui::SetMousePointer(main_, ui::vbDefault);
     for (QMenu* menu : menus_)
       if (menu) menu->removeEventFilter(&filter_);
+    if (focus_ && !QApplication::focusWidget() && focus_->isEnabled() && focus_->isVisible())
+      focus_->setFocus(Qt::OtherFocusReason);
   }
   SaveGuard(const SaveGuard&) = delete;
   SaveGuard& operator=(const SaveGuard&) = delete;
 
  private:
   QPointer<QWidget> main_;
+  QPointer<QWidget> focus_;
   MenuEnabledChangeFilter filter_;
   std::vector<QPointer<QMenu>> menus_;
 };

@@ -12,8 +12,8 @@
 //    order with a reset every two. A refused frame ends the stream.
 //
 // The seeds are help files made by Free Pascal's chmcmd and by hand, their
-// directories rewritten into chunks of 512 bytes so that they fit the
-// runs' input size, and LZX streams taken from them.
+// directories rewritten into chunks of 512 bytes and cut to the runs' input
+// size (fuzz/support/help_seeds.py), and LZX streams taken from them.
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>

@@ -3,12 +3,29 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
 
 #include "image/connection_functions.h"
+#include "platform/db/error.h"
+#include "platform/db/jet_functions.h"
 
 namespace vx::image {
 
 namespace {
+
+// Fails the query with the zone's number in the text, through the layer's
+// own error message ("vxerr:<number>:<text>"), so that the build's refusal
+// names the zone rather than a failed statement.
+void RefuseZone(sqlite3_context* context, sqlite3_value* number) {
+  std::string zone = "двоичное значение";
+  if (sqlite3_value_type(number) != SQLITE_BLOB) {
+    const unsigned char* text = sqlite3_value_text(number);
+    zone = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  const std::string message = std::string(vx::db::kErrorPrefix) + std::to_string(vx::db::err::InvalidProcedureCall) +
+                              ":зона " + zone + ": номер зоны в маске ключа должен быть целым числом от 1 до 24";
+  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
 
 void ZoneMaskStep(sqlite3_context* context, int, sqlite3_value** argv) {
   auto* state = static_cast<ZoneMaskSum*>(sqlite3_aggregate_context(context, sizeof(ZoneMaskSum)));
@@ -23,7 +40,7 @@ void ZoneMaskStep(sqlite3_context* context, int, sqlite3_value** argv) {
   const bool zone = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && number >= 1 && number <= 24 &&
                     number == static_cast<double>(static_cast<int>(number));
   if (!zone) {
-    sqlite3_result_error(context, "номер зоны в маске ключа должен быть целым числом от 1 до 24", -1);
+    RefuseZone(context, argv[0]);
     return;
   }
   state->Add(static_cast<int>(number));

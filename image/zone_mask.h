@@ -30,7 +30,9 @@ struct ZoneMaskSum {
 // vx_zone_mask on LocalBase, registered once for each connection (the
 // builds and EvaluateExportSource see to it); false when it cannot be.
 // The aggregate skips Null; a number that is not a whole number from 1 to
-// 24 fails the query. Over no zone it gives Null, as Sum does.
+// 24 fails the query with error 5 (DbError), whose text names the zone by
+// that number ("зона 2.5: номер зоны в маске ключа должен быть целым
+// числом от 1 до 24"). Over no zone it gives Null, as Sum does.
 bool ZoneMaskFunctionReady();
 
 }  // namespace vx::image

@@ -52,6 +52,20 @@ QLineEdit* TimeField(QWidget* parent, const char* name) {
   return field;
 }
 
+// A colon typed beside one already in the field (the mask puts it after
+// the hours): the typed one is that colon, and the cursor goes past it.
+// True when the key is taken so.
+bool TypedOverColon(QLineEdit* field, const QKeyEvent& key) {
+  if (key.text() != QLatin1String(":") || field->hasSelectedText()) return false;
+  const QString text = field->text();
+  const int at = field->cursorPosition();
+  if (at < text.size() && text[at] == QLatin1Char(':')) {
+    field->setCursorPosition(at + 1);
+    return true;
+  }
+  return at > 0 && text[at - 1] == QLatin1Char(':');
+}
+
 }  // namespace
 
 QFont PlainFont(double pointSize) {
@@ -274,6 +288,9 @@ bool ScheduleEditor::Form_KeyDown(int key) {
 
 bool ScheduleEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  if (event->type() == QEvent::KeyPress && (watched == TB1 || watched == TB2) &&
+      TypedOverColon(static_cast<QLineEdit*>(watched), *static_cast<QKeyEvent*>(event)))
+    return true;
   if (event->type() == QEvent::FocusIn && (watched == TB1 || watched == TB2)) {
     auto* field = static_cast<QLineEdit*>(watched);
     QTimer::singleShot(0, field, [field] { field->selectAll(); });

@@ -1,8 +1,9 @@
 #pragma once
 // What the three schedule editors share: the window (an MDI child beside the
 // tree window, without a control box), the interval list LV, the interval
-// fields TB1/UD1 and TB2/UD2 with their typing mask and clamp, ShowInterval,
-// the buttons OK, Применить, Отменить/Закрыть and F1 help.
+// fields TB1/UD1 and TB2/UD2 with their typing mask and clamp (a colon
+// typed where the field has one already is taken as that colon),
+// ShowInterval, the buttons OK, Применить, Отменить/Закрыть and F1 help.
 //
 // An editor belongs to the panel that was current when it opened, and holds
 // a section of that panel's schedule image of its own: what it applies goes

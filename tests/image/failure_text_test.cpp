@@ -121,6 +121,18 @@ TEST_F(FailureTexts, TheExportsBoxSaysWhatFailedInRussian) {
        "Правило ExportBit 900101012 байта ExportByte 90010101 (правило ExportPart 900101 команды 9001): значение "
        "байта было бы 511, больше 255",
        "Error exportdata create!"},
+      {"a key's zone whose number is not whole (a damaged file)",
+       [](FailureTexts& t) {
+         t.Panel(8, 8);
+         t.Partition(801, 8, 1);
+         t.Zone(8001, 8, 2, 1, 801, false);
+         t.Exec("UPDATE ЗОНА SET НОМЕР_ЗОНЫ=2.5 WHERE КОД_ЗОНЫ=8001");
+         t.Key(8101, 8, 1, 2, "5E0000012345AB01", false, {801});
+       },
+       3, 8,
+       "Правило ExportByte 31109 (правило ExportPart 311 команды 3, строка КЛЮЧИ.НОМЕР_КЛЮЧА=1): зона 2.5: номер "
+       "зоны в маске ключа должен быть целым числом от 1 до 24",
+       "Error put data!"},
       {"a usable key beyond the image",
        [](FailureTexts& t) {
          t.Panel(8, 8);

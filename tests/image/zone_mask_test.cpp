@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/export_value.h"
 #include "image/image_fixture.h"
 #include "image/zone_mask.h"
+#include "platform/db/error.h"
 
 namespace vx::image {
 namespace {
@@ -59,12 +61,15 @@ class ZoneMaskQuery : public testing::ImageDbTest {
       Zone(++code, 8, 1, 1, 0, false);
       Exec("UPDATE ЗОНА SET НОМЕР_ЗОНЫ=? WHERE КОД_ЗОНЫ=?", {n ? Value(*n) : Value(), Value(code)});
     }
+    refusal_.clear();
     try {
       return EvaluateExportSource("SELECT vx_zone_mask(НОМЕР_ЗОНЫ) FROM ЗОНА WHERE КОД_ПРИБОРА=8");
-    } catch (const std::exception&) {
+    } catch (const db::DbError& e) {
+      refusal_ = std::to_string(e.Number()) + " " + e.Description();
       return std::nullopt;
     }
   }
+  std::string refusal_;  // of the last MaskOf: the error's number and text
 };
 
 // The aggregate gives what the mask gives; it skips an empty number, gives
@@ -84,9 +89,13 @@ TEST_F(ZoneMaskQuery, TheAggregateReadsTheZonesOfAQuery) {
   const auto none = MaskOf({std::nullopt});
   ASSERT_TRUE(none);
   EXPECT_EQ(none->ToInt64(), 0);
-  for (double bad : {0.0, 25.0, 2.5, -3.0}) {
+  // The refusal names the zone by its number, in its own words.
+  const std::pair<double, const char*> refused[] = {{0.0, "0"}, {25.0, "25"}, {2.5, "2.5"}, {-3.0, "-3"}};
+  for (const auto& [bad, named] : refused) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(MaskOf({1, bad}));
+    EXPECT_EQ(refusal_,
+              std::string("5 зона ") + named + ": номер зоны в маске ключа должен быть целым числом от 1 до 24");
   }
 }
 

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/command_registry.h"
 #include "forms/card_parameters.h"
@@ -221,6 +224,38 @@ TEST_F(ScheduleEditors, TypingKeyByKeyIsMaskedAsItGoes) {
   EXPECT_EQ(week->Section().Byte(1, 13), 0);
 }
 
+// A colon typed where the mask has put one already is taken as that colon:
+// a time typed whole, colon and all, is the time typed.
+TEST_F(ScheduleEditors, ATimeTypedWithItsColonIsTheTimeTyped) {
+  struct Case {
+    int field;  // 1 start, 2 end
+    const char* typed;
+    const char* shown;
+    int hourByte;  // of record 1 (row 4: bytes 13 to 16)
+    std::uint8_t hour, minute;
+  };
+  const Case cases[] = {
+      {2, "08:00", "08:00", 15, 8, 0},   {1, "07:30", "07:30", 13, 7, 30}, {2, "19:45", "19:40", 15, 19, 40},
+      {2, "12::3", "12:30", 15, 12, 30}, {1, "5:20", "05:20", 13, 5, 20},
+  };
+  Host();
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  ClickRow(week->LV, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QLineEdit* field = c.field == 1 ? week->TB1 : week->TB2;
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    EXPECT_EQ(field->text(), c.shown);
+    EXPECT_EQ(week->Section().Byte(1, c.hourByte), c.hour);
+    EXPECT_EQ(week->Section().Byte(1, c.hourByte + 1), c.minute);
+  }
+  EXPECT_EQ(week->LV->Item(3)->SubItem(3), "05:20");
+  EXPECT_EQ(week->LV->Item(3)->SubItem(4), "12:30");
+  Screenshot("schedule_week_typed_with_colons");
+}
+
 TEST_F(ScheduleEditors, OkSavesOnlyWhatIsOfferedAndClosesTheWindow) {
   auto* week = Open<FScheduleWeek>();
   ASSERT_NE(week, nullptr);
@@ -249,20 +284,85 @@ TEST_F(ScheduleEditors, OkSavesOnlyWhatIsOfferedAndClosesTheWindow) {
 }
 
 TEST_F(ScheduleEditors, AFailedSaveIsToldAndTheWindowGoesOnAsAfterASave) {
-  SetNullImage(3);
   auto* week = Open<FScheduleWeek>();
   ASSERT_NE(week, nullptr);
   ClickRow(week->LV, 1);
   Put(week, 2, "2:2");
+  // The stored schedule is damaged while the editor is open: too short to
+  // take the section.
+  SetImage(3, Pattern(600));
   ui::MessageBoxScript boxes;
   ui::ModalScript modal;
   week->StandartButton(2)->click();
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{"Error saving schedule!"});
-  EXPECT_TRUE(Column(3, "РАСПИСАНИЕ").IsNull());
+  EXPECT_EQ(Image(3), Pattern(600));
   EXPECT_EQ(week->StandartButton(0)->text(), "Закрыть");
   EXPECT_FALSE(week->StandartButton(2)->isEnabled());
   EXPECT_EQ(Written(3), 1);  // marked all the same
   EXPECT_EQ(week->Section().Byte(1, 3), 2);
+}
+
+// A panel without a stored schedule (a copy made so by an earlier version,
+// an imported file): each editor's save starts from the empty schedule a
+// new panel gets and stores it with the editor's change.
+TEST_F(ScheduleEditors, EachEditorSavesOnAPanelWithoutAStoredSchedule) {
+  struct Case {
+    const char* editor;
+    std::function<ScheduleEditor*()> edit;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // what the change stores
+  };
+  const std::vector<Case> cases = {
+      {"weekly: template 1, row 5 from 07:30 to 07:30",
+       [this]() -> ScheduleEditor* {
+         auto* week = Open<FScheduleWeek>();
+         if (!week) return nullptr;
+         ClickRow(week->LV, 5);
+         Put(week, 1, "7-3");
+         return week;
+       },
+       {{kWeekly + 16, 7}, {kWeekly + 17, 30}, {kWeekly + 18, 7}, {kWeekly + 19, 30}}},
+      {"dated: record 2 on 8 March 2016",
+       [this]() -> ScheduleEditor* {
+         auto* dated = Open<FScheduleDate>();
+         if (!dated) return nullptr;
+         dated->CBNumber->setCurrentIndex(1);
+         emit dated->CBNumber->activated(1);
+         Choose(dated->CBD, 8);
+         Choose(dated->CBM, 3);
+         Choose(dated->CBY, 16);
+         return dated;
+       },
+       {{27, 16}, {28, 3}, {29, 8}}},
+      {"holiday: date 3 is 1 May 2016",
+       [this]() -> ScheduleEditor* {
+         auto* holiday = Open<FScheduleHolyday>();
+         if (!holiday) return nullptr;
+         ClickRow(holiday->LVDate, 3);
+         Choose(holiday->CBD, 1);
+         Choose(holiday->CBM, 5);
+         Choose(holiday->CBY, 16);
+         return holiday;
+       },
+       {{kHoliday + 18, 16}, {kHoliday + 19, 5}, {kHoliday + 20, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor);
+    ui::UnloadAllForms();
+    SetNullImage(3);
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0");
+    ScheduleEditor* editor = c.edit();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Offered(editor));
+    ui::MessageBoxScript boxes;
+    ui::ModalScript modal;
+    editor->StandartButton(2)->click();
+    EXPECT_TRUE(boxes.Texts().empty());
+    Bytes expected(kScheduleImageSize, 0);
+    for (const auto& [at, value] : c.bytes) expected[at] = value;
+    EXPECT_EQ(Image(3), expected);
+    EXPECT_EQ(Written(3), 1);
+    EXPECT_EQ(Image(4), Pattern(kScheduleImageSize));  // the other panel's stays
+  }
 }
 
 TEST_F(ScheduleEditors, AnImageTooShortKeepsTheEditorsClosed) {

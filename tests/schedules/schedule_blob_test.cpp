@@ -137,24 +137,35 @@ TEST_F(ScheduleStore, BytesPastTheImageAreKept) {
   EXPECT_EQ(Image(3), longer);
 }
 
-TEST_F(ScheduleStore, APanelWithoutAnImageLoadsAsZerosAndCannotBeSaved) {
-  for (std::int32_t panel : {4, 99}) {  // no image; no row at all
-    SCOPED_TRACE(panel);
-    SetNullImage(4);
-    ScheduleSection dated(ScheduleSectionKind::Dated);
-    dated.SetByte(1, 1, 5);
-    ASSERT_TRUE(LoadScheduleSection(dated, panel));
-    EXPECT_EQ(dated.Flat(), Bytes(465, 0));
-    dated.SetByte(2, 13, 16);
+// A panel without a stored schedule loads as the empty schedule and saves
+// into it; a panel that has no row is refused.
+TEST_F(ScheduleStore, APanelWithoutAnImageLoadsAndSavesAsTheEmptySchedule) {
+  SetNullImage(4);
+  ScheduleSection dated(ScheduleSectionKind::Dated);
+  dated.SetByte(1, 1, 5);
+  ASSERT_TRUE(LoadScheduleSection(dated, 4));
+  EXPECT_EQ(dated.Flat(), Bytes(465, 0));
+  dated.SetByte(2, 13, 16);
+  {
     ui::MessageBoxScript boxes;
-    EXPECT_FALSE(SaveScheduleSection(dated, panel));
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Error saving schedule!");
-    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
-    EXPECT_TRUE(Column(4, "РАСПИСАНИЕ").IsNull());
-    EXPECT_EQ(Written(4), 0);
-    EXPECT_EQ(dated.Byte(2, 13), 16);  // the working copy stays
+    EXPECT_TRUE(SaveScheduleSection(dated, 4));
+    EXPECT_TRUE(boxes.Shown().empty());
   }
+  Bytes expected(kScheduleImageSize, 0);
+  expected[15 + 12] = 16;
+  EXPECT_EQ(Image(4), expected);
+  EXPECT_EQ(Written(4), 1);
+
+  ASSERT_TRUE(LoadScheduleSection(dated, 99));  // no row at all
+  EXPECT_EQ(dated.Flat(), Bytes(465, 0));
+  dated.SetByte(2, 13, 16);
+  ui::MessageBoxScript boxes;
+  EXPECT_FALSE(SaveScheduleSection(dated, 99));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Error saving schedule!");
+  EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical);
+  EXPECT_EQ(dated.Byte(2, 13), 16);  // the working copy stays
+  EXPECT_EQ(One("SELECT Count(*) FROM ПРИБОР WHERE КОД_ПРИБОРА=99").ToLong(), 0);
 }
 
 TEST_F(ScheduleStore, AnImageTooShortIsNeitherReadNorWritten) {

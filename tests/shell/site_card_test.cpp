@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/command_registry.h"
 #include "core/shared_state.h"
@@ -253,6 +254,34 @@ TEST_F(SiteCardTest, CommandsWithoutTheirTargetYetSaySoAndF1OpensTheSitePage) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(Card()->TBName, &enter);
   EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=1").ToText(), "Склад 2");
+}
+
+// Enter saves the card and the keyboard stays where it was: what is typed
+// next goes on into the same field. The keys reach the card as a user's do,
+// through the main window to whatever has the focus.
+TEST_F(SiteCardTest, AfterEnterSavesTheCardTheTypingGoesOnInTheSameField) {
+  main_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+  ClickOn("A20000001", Qt::LeftButton);
+  CFObject* card = Card();
+  ASSERT_NE(card, nullptr);
+  card->StandartButton(3)->click();
+  card->TBName->setFocus();
+  card->TBName->end(false);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), card->TBName);
+  const auto type = [this](const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(main_->windowHandle(), *c);
+  };
+  type(" A");
+  QTest::keyClick(main_->windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=1").ToText(), "Склад A");
+  EXPECT_TRUE(boxes_.Texts().empty());
+  EXPECT_EQ(QApplication::focusWidget(), card->TBName);
+  type("B1");
+  EXPECT_EQ(card->TBName->text(), "Склад AB1");
+  QTest::keyClick(main_->windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=1").ToText(), "Склад AB1");
 }
 
 TEST_F(SiteCardTest, ThePrintButtonAndTheContextMenuPrintTheSitesCard) {
