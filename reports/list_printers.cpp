@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/print/printer_surface.h"
+#include "platform/ui/cursor.h"
 #include "reports/print_failures.h"
 #include "reports/recordset_table.h"
 #include "reports/table_pages.h"
@@ -253,6 +254,7 @@ std::vector<QString> WrapJournalCell(QString text, double columnWidth,
 }
 
 void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions) {
+  const ui::HourglassCursor hourglass;
   print::PrinterSurface& p = print::Printer();
   const QString title = QStringLiteral("Журнал администратора");
   const std::size_t n = list.columns.size();
@@ -331,6 +333,9 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   for (const std::vector<QString>& row : list.rows) {
     const int first = last + 1;
     last = first;
+    // Once the grid's lines are all taken, no later row prints a thing:
+    // they are neither measured nor wrapped.
+    if (first > kMaxTableLines) break;
     for (std::size_t j = 0; j < n; ++j) {
       const QString text = j < row.size() ? row[j] : QString();
       const int room = std::max(0, kMaxTableLines - first + 1);

@@ -16,9 +16,11 @@
 // PrintJournal: the landscape document "Журнал администратора": the title,
 // the condition rows of the journal window, then the list's rows in 8-point
 // cells that wrap at blanks and line breaks inside their columns (at most
-// 2000 lines). A row that would not fit in the room left on its page goes
-// whole to the next page, the header with the first row (table_pages.h); a
-// later page repeats no header. It ends the document itself. Failures are passed over step by step: nothing is shown
+// 2000 lines: the rows after the last of them are not looked at). A row
+// that would not fit in the room left on its page goes whole to the next
+// page, the header with the first row (table_pages.h); a later page
+// repeats no header. The hourglass shows while it prints. It ends the
+// document itself. Failures are passed over step by step: nothing is shown
 // and a printer that fails on every output draws nothing.
 #include <QString>
 #include <functional>

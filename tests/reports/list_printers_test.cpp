@@ -4,6 +4,8 @@
 // printable area on paper 16838 high; landscape about 16118 × 11186.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "failing_target.h"
 #include "library/list_print.h"
@@ -635,6 +638,46 @@ TEST_F(JournalPrinterTest, ATallRowNearTheBottomPrintsWholeOnOnePage) {
   }
 }
 
+// The printout keeps the grid's 2,000 lines and no more: the rows after the
+// last line are not measured or wrapped, and the pages are those of the
+// rows that reach those lines alone. Every measure the printout takes is
+// counted (characters 100 twips wide, lines 200 high).
+TEST_F(JournalPrinterTest, RowsPastTheLastLineAreNotMeasured) {
+  auto measures = std::make_shared<long>(0);
+  print::TextMetrics counting = print::FixedPitchMetrics(100, 200);
+  counting.width = [measures](const QString& text, double, bool) {
+    ++*measures;
+    return 100.0 * text.size();
+  };
+  struct Case {
+    const char* name;
+    QString description;  // in a column 20 characters wide
+    int kept;             // the rows that reach line 2000
+  } cases[] = {
+      {"one line a row", QStringLiteral("короткое"), 2000},
+      {"two lines a row", QStringLiteral("aaaaaaaaaa bbbbbbbbbb"), 1000},
+      {"three lines a row, the last kept one cut at line 2000", QStringLiteral("aaaaaaaaaa bbbbbbbbbb cc\ndd"), 667},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<QString>> rows;
+    for (int r = 1; r <= 5000; ++r) rows.push_back({QString::number(r), c.description});
+    const auto print = [&](std::size_t count) {
+      SetUp();
+      p().SetMetrics(counting);
+      *measures = 0;
+      const double W = print::PrintableArea({print::kPaperA4, print::kLandscape}).width;
+      PrintJournal(Table({{"N", 10}, {"Описание", 2000.0 / W * 100}}, {rows.begin(), rows.begin() + count}), {});
+      return std::make_pair(*measures, p().Log());
+    };
+    const auto [keptMeasures, keptLog] = print(static_cast<std::size_t>(c.kept));
+    const auto [allMeasures, allLog] = print(rows.size());
+    EXPECT_EQ(allMeasures, keptMeasures);
+    EXPECT_TRUE(allLog == keptLog) << allLog.size() << " operations against " << keptLog.size();
+    EXPECT_GT(allLog.back().page, 30);
+  }
+}
+
 // A description of several lines (CR LF or LF between them) prints each on
 // a line of its own in its column; the row's rule goes under its last line,
 // and a one-line row beside it prints as it always has.
@@ -667,6 +710,44 @@ TEST_F(JournalPrinterTest, AMultiLineDescriptionPrintsItsLinesOneUnderAnother) {
                 {"третья|", x1, 1800, false},
                 {"|", bar, 1800, false}});
   EXPECT_EQ(RuleHeights(), (std::vector<double>{400, 600, 800, 1200, 1400, 2000}));
+}
+
+// The hourglass shows from the journal printout's first output to the end
+// of its document, and the pointer comes back when it returns.
+TEST_F(JournalPrinterTest, TheHourglassShowsWhileTheJournalPrints) {
+  struct Seen {
+    std::vector<Qt::CursorShape> texts;  // the pointer over the program as each text was drawn
+    std::optional<Qt::CursorShape> atEnd;
+  };
+  class Sink final : public print::DocumentSink {
+   public:
+    explicit Sink(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
+    void Text(double, double, const QString&, double, bool, const QString&) override {
+      seen_->texts.push_back(Pointer());
+    }
+    void Line(double, double, double, double, int) override {}
+    void NewPage(const print::PageSetup&) override {}
+    void End() override { seen_->atEnd = Pointer(); }
+    void Discard() override {}
+
+   private:
+    static Qt::CursorShape Pointer() {
+      const QCursor* cursor = QApplication::overrideCursor();
+      return cursor ? cursor->shape() : Qt::ArrowCursor;
+    }
+    std::shared_ptr<Seen> seen_;
+  };
+  auto seen = std::make_shared<Seen>();
+  print::ScopedPrintTarget watching{{.probe = [] { return print::PrinterStatus::Ready; },
+                                     .open = [seen](const print::PageSetup&) -> std::unique_ptr<print::DocumentSink> {
+                                       return std::make_unique<Sink>(seen);
+                                     }}};
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  PrintJournal(Table({{"Дата", 30}, {"Описание", 70}}, {{"15.03.2015", "Тревога"}, {"16.03.2015", "Норма"}}), {});
+  ASSERT_FALSE(seen->texts.empty());
+  for (Qt::CursorShape shape : seen->texts) EXPECT_EQ(shape, Qt::WaitCursor);
+  EXPECT_EQ(seen->atEnd, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(JournalPrinterTest, ZeroWidthColumnEndsAndPrintsItsCellEmpty) {
