@@ -2,14 +2,17 @@
 // and the journal printer on a journal of 2,000 rows, each against the same
 // texts written into a PDF file line by line without any layout (no
 // measuring, no wrapping, no rules): what the layout costs beside the
-// drawing itself.
+// drawing itself. Then the journal printer on journals of 50,000 and
+// 200,000 rows, against the rows that reach its 2,000 lines alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,41 +95,94 @@ void BM_PlainLinesToPdf(benchmark::State& state) {
 BENCHMARK(BM_PlainLinesToPdf)->Unit(benchmark::kMillisecond);
 
 // The administrator journal's columns as the journal window shows them (the
-// description and comment columns hidden), over 2,000 rows whose
+// description and comment columns hidden), over `count` rows whose
 // descriptions wrap and whose hidden memo is long.
-const vx::library::ListTable& JournalRows() {
-  static const vx::library::ListTable list = [] {
-    vx::library::ListTable t;
-    for (const auto& [caption, width] : std::vector<std::pair<const char*, double>>{
-             {"Дата/Время", 11}, {"Операция", 15}, {"Класс", 8}, {"Объект", 15}, {"Описание", 20}, {"F", 0}, {"J", 0}})
-      t.columns.push_back({QString::fromUtf8(caption), width});
-    for (int i = 1; i <= kRows; ++i)
-      t.rows.push_back({QStringLiteral("13.12.2026 23:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
-                        QStringLiteral("Изменение параметров"), QStringLiteral("Зона"),
-                        QStringLiteral("Склад %1, прибор 0001").arg(i),
-                        QStringLiteral("Зона %1 раздела 2: тип, задержка и тактика изменены").arg(i),
-                        QStringLiteral("C02%1 C04%2 ").arg(i).arg(i).repeated(12), QString()});
-    return t;
-  }();
-  return list;
+const vx::library::ListTable& JournalRows(int count) {
+  static std::map<int, vx::library::ListTable> lists;
+  auto [it, made] = lists.try_emplace(count);
+  vx::library::ListTable& t = it->second;
+  if (!made) return t;
+  for (const auto& [caption, width] : std::vector<std::pair<const char*, double>>{
+           {"Дата/Время", 11}, {"Операция", 15}, {"Класс", 8}, {"Объект", 15}, {"Описание", 20}, {"F", 0}, {"J", 0}})
+    t.columns.push_back({QString::fromUtf8(caption), width});
+  t.rows.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i)
+    t.rows.push_back({QStringLiteral("13.12.2026 23:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Изменение параметров"), QStringLiteral("Зона"),
+                      QStringLiteral("Склад %1, прибор 0001").arg(i),
+                      QStringLiteral("Зона %1 раздела 2: тип, задержка и тактика изменены").arg(i),
+                      QStringLiteral("C02%1 C04%2 ").arg(i).arg(i).repeated(12), QString()});
+  return t;
 }
 
 void BM_JournalToPdf(benchmark::State& state) {
   const QString path = Rows().dir.filePath("journal.pdf");
   vx::print::ScopedPrintTarget target(vx::print::PdfTarget(path));
   for (auto _ : state) {
-    vx::reports::PrintJournal(JournalRows(), {});
+    vx::reports::PrintJournal(JournalRows(kRows), {});
     vx::print::Printer().EndDoc();
   }
   state.counters["pages"] = vx::print::Printer().Log().back().page;
 }
 BENCHMARK(BM_JournalToPdf)->Unit(benchmark::kMillisecond);
 
+// The journal's printout keeps the grid's 2,000 lines. Its floor is the
+// printout of the rows that reach those lines alone (found by wrapping the
+// rows as the printer does, in its 8-point bold font on landscape A4): a
+// journal of 50,000 or 200,000 rows should cost what its first rows cost.
+const vx::library::ListTable& KeptJournalRows(int count) {
+  static std::map<int, vx::library::ListTable> lists;
+  auto [it, made] = lists.try_emplace(count);
+  if (!made) return it->second;
+  const vx::library::ListTable& all = JournalRows(count);
+  vx::print::PrinterSurface& p = vx::print::Printer();
+  p.SetOrientation(vx::print::kLandscape);
+  p.SetFontSize(8);
+  p.SetFontBold(true);
+  const double width = p.ScaleWidth();
+  const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
+  vx::library::ListTable& kept = it->second;
+  kept.columns = all.columns;
+  int lines = 0;
+  for (const std::vector<QString>& row : all.rows) {
+    if (lines >= vx::reports::kMaxTableLines) break;
+    std::size_t tallest = 1;
+    for (std::size_t j = 0; j < all.columns.size(); ++j)
+      tallest = std::max(tallest, vx::reports::WrapJournalCell(row[j], all.columns[j].width / all.width * width,
+                                                               measure, vx::reports::kMaxTableLines)
+                                      .size());
+    lines += static_cast<int>(tallest);
+    kept.rows.push_back(row);
+  }
+  return kept;
+}
+
+void PrintJournalToPdf(benchmark::State& state, const vx::library::ListTable& list) {
+  const QString path = Rows().dir.filePath("journal-large.pdf");
+  vx::print::ScopedPrintTarget target(vx::print::PdfTarget(path));
+  for (auto _ : state) {
+    vx::reports::PrintJournal(list, {});
+    vx::print::Printer().EndDoc();
+  }
+  state.counters["rows"] = static_cast<double>(list.rows.size());
+  state.counters["pages"] = vx::print::Printer().Log().back().page;
+}
+
+void BM_LargeJournalToPdf(benchmark::State& state) {
+  PrintJournalToPdf(state, JournalRows(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_LargeJournalToPdf)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_LargeJournalKeptRowsToPdf(benchmark::State& state) {
+  PrintJournalToPdf(state, KeptJournalRows(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_LargeJournalKeptRowsToPdf)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 void BM_JournalPlainLinesToPdf(benchmark::State& state) {
   const QString path = Rows().dir.filePath("journal-lines.pdf");
   for (auto _ : state) {
     std::vector<QString> lines;
-    for (const std::vector<QString>& row : JournalRows().rows)
+    for (const std::vector<QString>& row : JournalRows(kRows).rows)
       lines.push_back(row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4]);
     WritePlainLines(path, 8, 190, 11000, lines);
   }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/print/printer_surface.h"
+#include "platform/ui/cursor.h"
 #include "reports/print_failures.h"
 #include "reports/recordset_table.h"
+#include "reports/table_pages.h"
 
 namespace vx::reports {
 
@@ -40,6 +42,63 @@ void ListHeader(print::PrinterSurface& p, const library::ListTable& list, double
   p.CurrentX = p.ScaleWidth() - 100;
   p.CurrentY = rowTop;
   p.Print(QStringLiteral(" |"));
+}
+
+// The texts of a list row cut at their line breaks, one list a printed
+// column, and the row's height in lines. A row whose first two texts are
+// empty has no bar at its left edge, on any of its lines.
+struct ListRowLines {
+  std::vector<std::vector<QString>> columns;
+  bool leftBar = true;
+  int height = 1;
+};
+
+ListRowLines ListRow(const std::vector<QString>& row, std::size_t columns) {
+  const auto cell = [&row](std::size_t c) { return c < row.size() ? row[c] : QString(); };
+  ListRowLines lines;
+  lines.leftBar = !cell(0).isEmpty() || !cell(1).isEmpty();
+  for (std::size_t c = 0; c < std::max<std::size_t>(columns, 1); ++c) {
+    lines.columns.push_back(print::TextLines(cell(c)));
+    lines.height = std::max(lines.height, static_cast<int>(lines.columns.back().size()));
+  }
+  return lines;
+}
+
+// Line `k` of a row at `rowTop`: "| " and the column's line (nothing but
+// the bar where the column's text has fewer lines) at each column's start,
+// then the closing bar at W - 100.
+void PrintListLine(print::PrinterSurface& p, const library::ListTable& list, double scale, const ListRowLines& lines,
+                   int k, double rowTop) {
+  const auto piece = [&](std::size_t c) {
+    const std::vector<QString>& column = lines.columns[c];
+    return static_cast<std::size_t>(k) < column.size() ? column[static_cast<std::size_t>(k)] : QString();
+  };
+  double x = Whole(p.ScaleLeft());
+  if (lines.leftBar) {
+    p.CurrentX = x;
+    p.CurrentY = rowTop;
+    p.Print(QStringLiteral("| ") + piece(0));
+  }
+  if (!list.columns.empty()) x = Whole(x + scale * list.columns[0].width);
+  for (std::size_t c = 1; c < list.columns.size(); ++c) {
+    p.CurrentX = x;
+    p.CurrentY = rowTop;
+    p.Print(QStringLiteral("| ") + piece(c));
+    x = Whole(x + scale * list.columns[c].width);
+  }
+  p.CurrentX = p.ScaleWidth() - 100;
+  p.CurrentY = rowTop;
+  p.Print(QStringLiteral(" |"));
+}
+
+// The height of a line in the current font with bold off; the bold state
+// is left as it was.
+double RegularLineHeight(print::PrinterSurface& p) {
+  const bool bold = p.FontBold();
+  p.SetFontBold(false);
+  const double height = p.TextHeight();
+  p.SetFontBold(bold);
+  return height;
 }
 
 // Runs one step of the journal printout; a failure skips the step only.
@@ -109,54 +168,49 @@ void PrintListView(const library::ListTable& list, const QString& title) {
     rowTop = p.CurrentY;
     Rule(p, rowTop);
 
-    // The rows, one line each.
+    // The rows. A row is as tall as its text of most lines (a line break
+    // prints as one) and every line of it carries its column bars. Besides
+    // the page check, a row whose lines would pass the bottom begins a new
+    // page first, so that it prints whole under the page's number and header
+    // (table_pages.h: a row taller than a page goes on over the next ones).
     const double unprintable = p.PaperHeight() - p.ScaleHeight();
-    for (const std::vector<QString>& row : list.rows) {
-      if (rowTop + unprintable > p.ScaleHeight()) {
-        p.NewPage();
-        const QString number = QStringLiteral("-%1-").arg(p.Page());
-        p.CurrentX = width / 2 - p.TextWidth(number) / 2;
-        p.Print(number);
-        BlankLine(p);
-        Rule(p, p.CurrentY);
-        rowTop = p.CurrentY;
-        p.SetFontBold(true);
-        ListHeader(p, list, scale, rowTop);
-        Rule(p, p.CurrentY);
-        p.SetFontName(list.face);
-        p.SetFontBold(false);
-        rowTop = p.CurrentY;
-      }
-      x = Whole(p.ScaleLeft());
-      p.CurrentX = x;
-      p.SetFontBold(false);
-      const auto cell = [&row](std::size_t c) { return c < row.size() ? row[c] : QString(); };
-      // A text with line breaks prints a line for each: the row reaches
-      // down to the last line of its tallest text.
-      double bottom = rowTop;
-      const auto printCell = [&](const QString& text) {
-        p.Print(text);
-        bottom = std::max(bottom, p.CurrentY);
-      };
-      // A row whose first two texts are empty has no bar at its left edge.
-      if (!cell(0).isEmpty())
-        printCell(QStringLiteral("| ") + cell(0));
-      else if (!cell(1).isEmpty())
-        printCell(QStringLiteral("| "));
-      if (!list.columns.empty()) x = Whole(x + scale * list.columns[0].width);
-      for (std::size_t c = 1; c < list.columns.size(); ++c) {
-        p.CurrentX = x;
-        p.CurrentY = rowTop;
-        printCell(QStringLiteral("| ") + cell(c));
-        x = Whole(x + scale * list.columns[c].width);
-      }
-      p.CurrentX = width - 100;
-      p.CurrentY = rowTop;
-      printCell(QStringLiteral(" |"));
-      Rule(p, bottom);
-      x = Whole(p.ScaleLeft());
+    const double bottom = p.ScaleTop() + p.ScaleHeight();
+    bool pageHoldsRow = false;
+    const auto newPage = [&] {
+      p.NewPage();
+      const QString number = QStringLiteral("-%1-").arg(p.Page());
+      p.CurrentX = width / 2 - p.TextWidth(number) / 2;
+      p.Print(number);
+      BlankLine(p);
+      Rule(p, p.CurrentY);
       rowTop = p.CurrentY;
-      p.CurrentX = x;
+      p.SetFontBold(true);
+      ListHeader(p, list, scale, rowTop);
+      Rule(p, p.CurrentY);
+      p.SetFontName(list.face);
+      p.SetFontBold(false);
+      rowTop = p.CurrentY;
+      pageHoldsRow = false;
+    };
+    for (const std::vector<QString>& row : list.rows) {
+      const ListRowLines lines = ListRow(row, list.columns.size());
+      const double lineHeight = RegularLineHeight(p);
+      if (rowTop + unprintable > p.ScaleHeight() ||
+          RowBeginsNewPage(rowTop, lines.height, lineHeight, bottom - lineHeight, pageHoldsRow))
+        newPage();
+      p.SetFontBold(false);
+      for (int k = 0; k < lines.height; ++k) {
+        if (k > 0 && !RowFits(rowTop, 1, lineHeight, bottom - lineHeight)) {
+          // A row taller than a page: the page closes under its last line.
+          Rule(p, rowTop);
+          newPage();
+        }
+        PrintListLine(p, list, scale, lines, k, rowTop);
+        rowTop = p.CurrentY;
+      }
+      Rule(p, rowTop);
+      pageHoldsRow = true;
+      p.CurrentX = Whole(p.ScaleLeft());
     }
   } catch (const std::exception& failure) {
     ShowPrintFailure(failure);
@@ -200,6 +254,7 @@ std::vector<QString> WrapJournalCell(QString text, double columnWidth,
 }
 
 void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions) {
+  const ui::HourglassCursor hourglass;
   print::PrinterSurface& p = print::Printer();
   const QString title = QStringLiteral("Журнал администратора");
   const std::size_t n = list.columns.size();
@@ -278,6 +333,9 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   for (const std::vector<QString>& row : list.rows) {
     const int first = last + 1;
     last = first;
+    // Once the grid's lines are all taken, no later row prints a thing:
+    // they are neither measured nor wrapped.
+    if (first > kMaxTableLines) break;
     for (std::size_t j = 0; j < n; ++j) {
       const QString text = j < row.size() ? row[j] : QString();
       const int room = std::max(0, kMaxTableLines - first + 1);
@@ -292,9 +350,19 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   }
   if (last <= kMaxTableLines) marks[static_cast<std::size_t>(last)] = '2';
 
-  // The header row.
+  // The header row; it goes to a new page with its first row when that row
+  // would not fit under it (table_pages.h).
+  const double lastTop = top + height - 250;
+  const double lineHeight = RegularLineHeight(p);
+  const auto rowEnd = [&marks](int first) {
+    int end = first;
+    while (end < kMaxTableLines && marks[static_cast<std::size_t>(end)] == '\0') ++end;
+    return end;
+  };
+  const bool anyRow = marks[0] == '\0';
   double x = 0;
-  if (rowTop > top + height - 750) {
+  if (rowTop > top + height - 750 ||
+      (anyRow && rowTop > 250 && !RowFits(rowTop + lineHeight, rowEnd(1), lineHeight, lastTop))) {
     Quietly([&] { p.NewPage(); });
     rowTop = 250;
     p.CurrentY = 250;
@@ -310,14 +378,19 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   p.CurrentY = rowTop;
   LetEventsRun();
 
-  // The lines. Line 0 shares the header's row and closes it.
+  // The lines. Line 0 shares the header's row and closes it. A row that
+  // would not fit in the room left begins a new page (table_pages.h).
+  bool pageHoldsRow = false;
   for (int i = 0; i <= kMaxTableLines; ++i) {
-    if (rowTop > top + height - 250) {
+    const bool rowStarts = i == 1 || (i > 1 && marks[static_cast<std::size_t>(i - 1)] == '1');
+    if (rowTop > lastTop ||
+        (rowStarts && RowBeginsNewPage(rowTop, rowEnd(i) - i + 1, lineHeight, lastTop, pageHoldsRow))) {
       Quietly([&] { Rule(p, p.CurrentY); });
       Quietly([&] { p.NewPage(); });
       rowTop = 250;
       p.CurrentY = 250;
       Quietly([&] { Rule(p, 250); });
+      pageHoldsRow = false;
     }
     const std::vector<QString>* cells =
         static_cast<std::size_t>(i) < grid.size() ? &grid[static_cast<std::size_t>(i)] : nullptr;
@@ -334,6 +407,7 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
     const char mark = marks[static_cast<std::size_t>(i)];
     if (mark == '1' || mark == '2') Quietly([&] { Rule(p, p.CurrentY); });
     if (mark == '2') break;
+    if (i > 0) pageHoldsRow = true;
     x = Whole(left);
     rowTop = p.CurrentY;
   }

@@ -3,21 +3,25 @@
 //
 // PrintListView: the list under a title line as a ruled table, one printed
 // line per row (nothing wraps; a text with line breaks prints a line for
-// each, and its row is as tall as they are), columns as wide as on screen
-// scaled to the printable width; every later page starts with "-n-" and the
-// header again. It neither begins nor ends the document and sets no page;
-// the header and the rows are printed in the list's face (the surface's own
-// where the system lacks it), and the font is left at 11 points, regular,
-// in that face. A failure is shown (ShowPrintFailure) and ends the table
-// where it stands.
+// each, its row is as tall as they are and every line of it carries its
+// column bars), columns as wide as on screen scaled to the printable width;
+// every later page starts with "-n-" and the header again. A row that would
+// not fit in the room left on its page begins the next page
+// (table_pages.h). It neither begins nor ends the document and sets no
+// page; the header and the rows are printed in the list's face (the
+// surface's own where the system lacks it), and the font is left at 11
+// points, regular, in that face. A failure is shown (ShowPrintFailure) and
+// ends the table where it stands.
 //
 // PrintJournal: the landscape document "Журнал администратора": the title,
 // the condition rows of the journal window, then the list's rows in 8-point
 // cells that wrap at blanks and line breaks inside their columns (at most
-// 2000 lines); a row may continue on the next page, which repeats no
-// header. It ends the document itself. Failures are passed over step by
-// step: nothing is shown and a printer that fails on every output draws
-// nothing.
+// 2000 lines: the rows after the last of them are not looked at). A row
+// that would not fit in the room left on its page goes whole to the next
+// page, the header with the first row (table_pages.h); a later page
+// repeats no header. The hourglass shows while it prints. It ends the
+// document itself. Failures are passed over step by step: nothing is shown
+// and a printer that fails on every output draws nothing.
 #include <QString>
 #include <functional>
 #include <vector>

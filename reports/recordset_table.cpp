@@ -6,6 +6,7 @@
 
 #include "platform/print/printer_surface.h"
 #include "reports/print_failures.h"
+#include "reports/table_pages.h"
 
 namespace vx::reports {
 
@@ -39,6 +40,12 @@ class LineGrid {
   }
   char MarkOf(int line) const {
     return static_cast<std::size_t>(line) < marks_.size() ? marks_[static_cast<std::size_t>(line)] : '\0';
+  }
+  // The last line of the record whose first line is `first`.
+  int RecordEnd(int first) const {
+    int end = first;
+    while (end < kMaxTableLines && MarkOf(end) == '\0') ++end;
+    return end;
   }
 
  private:
@@ -136,8 +143,14 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     }
     grid.Mark(anyRecord ? last : 0, '2');
 
-    // The header.
-    if (tableTop > top + height - 750) {
+    // The header; it goes to a new page with its first record when that
+    // record would not fit under it (table_pages.h).
+    const double lastTop = top + height - 250;
+    p.SetFontBold(false);
+    const double lineHeight = p.TextHeight();
+    p.SetFontBold(true);
+    if (tableTop > top + height - 750 ||
+        (anyRecord && tableTop > 250 && !RowFits(tableTop + lineHeight, grid.RecordEnd(1), lineHeight, lastTop))) {
       p.NewPage();
       tableTop = 250;
       p.CurrentY = 250;
@@ -155,15 +168,21 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 
     // The body. Line 0 is the header's own line: its empty cells go on
-    // from where the header ended, and its closing bar closes the header.
+    // from where the header ended, and its closing bar closes the header. A
+    // record that would not fit in the room left begins a new page
+    // (table_pages.h).
     double rowTop = tableTop;
+    bool pageHoldsRecord = false;
     for (int n = 0; n <= kMaxTableLines; ++n) {
-      if (rowTop > top + height - 250) {
+      const bool recordStarts = n == 1 || (n > 1 && grid.MarkOf(n - 1) == '1');
+      if (rowTop > lastTop ||
+          (recordStarts && RowBeginsNewPage(rowTop, grid.RecordEnd(n) - n + 1, lineHeight, lastTop, pageHoldsRecord))) {
         rule(p.CurrentY);
         p.NewPage();
         rowTop = 250;
         p.CurrentY = 250;
         rule(250);
+        pageHoldsRecord = false;
       }
       for (int i = 0; i < fields; ++i) {
         p.CurrentX = x;
@@ -177,6 +196,7 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
       const char mark = grid.MarkOf(n);
       if (mark == '1' || mark == '2') rule(p.CurrentY);
       if (mark == '2') return;
+      if (n > 0) pageHoldsRecord = true;
       x = Whole(left);
       rowTop = p.CurrentY;
     }

@@ -5,7 +5,9 @@
 // wrapped at blanks and line breaks to the width of their column, so that
 // a record may take several printed lines. Rules run across the printable
 // width above and below the header, under every record and at every page
-// break; a page break repeats no header.
+// break; a page break repeats no header. A record that would not fit in the
+// room left on its page goes whole to the next page, the header with the
+// first record (table_pages.h).
 //
 // The table starts at the surface's current position and ends with the
 // current Y under its last rule, the font at 9 points, bold off. It neither

@@ -371,6 +371,11 @@ TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
   Exec(
       "UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Склад горюче-смазочных материалов, северная стена, датчики разбития стекла "
       "и объёмные извещатели над воротами погрузочной рампы' WHERE КОД_ЗОНЫ=2");
+  // Zone 32, the last row of page 1, wraps into four lines: the row prints
+  // whole on one page.
+  Exec(
+      "UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Окно 32 второго этажа над входом в склад: датчик разбития стекла, "
+      "объёмный извещатель под потолком и магнитоконтактный датчик на раме окна' WHERE НОМЕР_ЗОНЫ=32");
   db().CommitTrans();
   struct Case {
     const char* file;
@@ -397,6 +402,16 @@ TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
     ASSERT_NE(first, texts.end());
     EXPECT_TRUE(first->endsWith(" ") && !first->endsWith("рампы")) << first->toStdString();
     EXPECT_TRUE(Drew("|1, 3, 12"));
+    std::vector<print::Operation> zone32;
+    bool in = false;
+    for (const print::Operation& op : print::Printer().Log()) {
+      if (op.kind != print::Operation::Kind::Text) continue;
+      if (op.text == "|32") in = true;
+      if (op.text == "|33") break;
+      if (in) zone32.push_back(op);
+    }
+    ASSERT_GE(zone32.size(), 4u * 6);  // five columns and the closing bar, four lines
+    for (const print::Operation& op : zone32) EXPECT_EQ(op.page, zone32.front().page) << op.text.toStdString();
   }
 }
 

@@ -4,11 +4,16 @@
 // printable area on paper 16838 high; landscape about 16118 × 11186.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "failing_target.h"
 #include "library/list_print.h"
@@ -206,8 +211,8 @@ TEST_F(ListPrintersTest, ListViewRowsLeftBarByTheirFirstTwoTexts) {
 }
 
 // A text with a line break prints a line for each of its lines, from its
-// cell's start; the row reaches down to its tallest text, and the next row
-// starts under it.
+// cell's start; the row reaches down to its tallest text, every line of it
+// carries its column bars, and the next row starts under it.
 TEST_F(ListPrintersTest, ListViewRowIsAsTallAsItsTextOfMostLines) {
   PrintListView(Table({{"A", 50}, {"B", 50}}, {{"x", "один\r\nдва\nтри"}, {"y", "z"}}), QStringLiteral("T"));
   EXPECT_TRUE(boxes_.Shown().empty());
@@ -216,13 +221,117 @@ TEST_F(ListPrintersTest, ListViewRowIsAsTallAsItsTextOfMostLines) {
   ExpectPlaced(texts, 6,
                {{"| x", 0, 800, false},
                 {"| один", c1, 800, false},
-                {"два", c1, 1000, false},
-                {"три", c1, 1200, false},
                 {" |", W - 100, 800, false},
+                {"| ", 0, 1000, false},
+                {"| два", c1, 1000, false},
+                {" |", W - 100, 1000, false},
+                {"| ", 0, 1200, false},
+                {"| три", c1, 1200, false},
+                {" |", W - 100, 1200, false},
                 {"| y", 0, 1400, false},
                 {"| z", c1, 1400, false},
                 {" |", W - 100, 1400, false}});
+  EXPECT_EQ(texts.size(), 6u + 12);
   EXPECT_EQ(RuleHeights(), (std::vector<double>{600, 800, 1400, 1600}));
+}
+
+// A row of several lines printed near the bottom of a page: every text of it
+// lands on the page and at the height its line calls for. 70 one-line rows
+// fill page 1 from 800 to 14800; the tall row follows them (three columns:
+// its first text has `lines` lines, its second two, its third one), then a
+// one-line row. A later page begins with "-n-" at 0, a blank line, the
+// header at 400 and its rows from 600.
+TEST_F(ListPrintersTest, ATallRowNearTheBottomPrintsWholeUnderAPageNumberAndHeader) {
+  struct Part {
+    int from, to;  // the row's lines on this page
+    int page;
+    double y;  // the top of the first of them
+  };
+  struct Case {
+    const char* name;
+    int lines;
+    std::vector<Part> parts;
+    int nextPage;
+    double nextY;  // where the row after it stands
+  } cases[] = {
+      {"six lines fit in the room left", 6, {{0, 5, 1, 14800}}, 2, 600},
+      {"eight lines go whole to page 2", 8, {{0, 7, 2, 600}}, 2, 2200},
+      {"taller than a page: it begins page 2 and goes on under page 3's header",
+       100,
+       {{0, 76, 2, 600}, {77, 99, 3, 600}},
+       3,
+       5200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<std::vector<QString>> rows;
+    for (int r = 1; r <= 70; ++r) rows.push_back({QString::number(r), QStringLiteral("-"), QStringLiteral("-")});
+    QStringList tall;
+    for (int k = 0; k < c.lines; ++k) tall << QStringLiteral("строка %1").arg(k);
+    rows.push_back({tall.join(QLatin1Char('\n')), QStringLiteral("x\r\ny"), QStringLiteral("z")});
+    rows.push_back({QStringLiteral("после"), QStringLiteral("-"), QStringLiteral("-")});
+    PrintListView(Table({{"A", 40}, {"B", 30}, {"C", 30}}, rows), QStringLiteral("T"));
+    EXPECT_TRUE(boxes_.Shown().empty());
+
+    const double W = p().ScaleWidth();
+    const double c1 = std::nearbyint(W * 0.4), c2 = std::nearbyint(c1 + W * 0.3);
+    const std::vector<Operation> texts = Ops(Kind::Text);
+    // Every text of the tall row, line by line, with its page.
+    const auto line0 = std::find_if(texts.begin(), texts.end(),
+                                    [](const Operation& op) { return op.text == QStringLiteral("| строка 0"); });
+    ASSERT_NE(line0, texts.end());
+    std::vector<Operation> row;  // the row's texts, without the page number and header above 600
+    for (auto it = line0; it != texts.end() && it->text != QStringLiteral("| после"); ++it)
+      if (it->page == 1 || it->y >= 600) row.push_back(*it);
+    ASSERT_EQ(row.size(), 4u * c.lines);
+    for (const Part& part : c.parts) {
+      // A page the row goes on from closes with a rule under its last line.
+      if (part.to + 1 < c.lines) {
+        const std::vector<double> rules = RuleHeights(part.page);
+        EXPECT_EQ(rules.back(), part.y + 200.0 * (part.to - part.from + 1));
+      }
+      for (int k = part.from; k <= part.to; ++k) {
+        const double y = part.y + 200.0 * (k - part.from);
+        const std::size_t i = 4 * static_cast<std::size_t>(k);
+        const QString second = k == 0 ? "| x" : k == 1 ? "| y" : "| ";
+        const QString third = k == 0 ? "| z" : "| ";
+        const Placed expected[] = {{QStringLiteral("| строка %1").arg(k), 0, y, false},
+                                   {second, c1, y, false},
+                                   {third, c2, y, false},
+                                   {" |", W - 100, y, false}};
+        for (std::size_t j = 0; j < 4; ++j) {
+          EXPECT_EQ(row[i + j].page, part.page) << k << " " << row[i + j].text.toStdString();
+          EXPECT_EQ(row[i + j].text, expected[j].text) << k;
+          EXPECT_DOUBLE_EQ(row[i + j].x, expected[j].x) << k << " " << row[i + j].text.toStdString();
+          EXPECT_DOUBLE_EQ(row[i + j].y, expected[j].y) << k << " " << row[i + j].text.toStdString();
+        }
+      }
+    }
+    // The row after it, and a rule under the tall row's last line.
+    const auto next = std::find_if(texts.begin(), texts.end(),
+                                   [](const Operation& op) { return op.text == QStringLiteral("| после"); });
+    ASSERT_NE(next, texts.end());
+    EXPECT_EQ(next->page, c.nextPage);
+    EXPECT_EQ(next->y, c.nextY);
+    const std::vector<double> rules = RuleHeights(c.nextPage);
+    EXPECT_NE(std::find(rules.begin(), rules.end(), c.nextY), rules.end());
+    // Every page after the first begins with its number and the header; no
+    // text passes the bottom of the printable area.
+    const int pages = p().Page();
+    EXPECT_EQ(pages, c.nextPage);
+    for (int page = 2; page <= pages; ++page) {
+      const std::vector<Operation> on = Ops(Kind::Text, page);
+      ExpectPlaced(on, 0,
+                   {{QStringLiteral("-%1-").arg(page), W / 2 - 150, 0, false},
+                    {" ", 0, 200, false},
+                    {"| A", 0, 400, true},
+                    {"| B", c1, 400, true},
+                    {"| C", c2, 400, true},
+                    {" |", W - 100, 400, true}});
+    }
+    for (const Operation& op : texts) EXPECT_LE(op.y + 200, p().ScaleHeight()) << op.text.toStdString();
+  }
 }
 
 TEST_F(ListPrintersTest, ListViewFailureIsShownAndStopsTheTable) {
@@ -398,9 +507,11 @@ TEST_F(JournalPrinterTest, ConditionRowsPrintByTheLengthOfTheirKey) {
                 {"Дата|", 0, 1200, false}});
 }
 
-TEST_F(JournalPrinterTest, LongDescriptionWrapsAndContinuesOnTheNextPage) {
-  // 50 one-line rows fill lines 1 to 50; row 51's description takes lines 51
-  // to 54, and the page ends after line 51 (a row top past 11186 - 250).
+// A row that wraps into more lines than the page has room left for goes
+// whole to the next page, which repeats no header.
+TEST_F(JournalPrinterTest, LongDescriptionWrapsAndGoesWholeToTheNextPage) {
+  // 50 one-line rows fill lines 1 to 50 (800 to 10600); row 51's description
+  // takes four lines, and its last would stand past 11186 - 250.
   std::vector<std::vector<QString>> rows;
   for (int r = 1; r <= 50; ++r) rows.push_back({QString::number(r), QStringLiteral("ok")});
   const QString description = QStringLiteral("aaaaaaaa bbbbbbbb cccccccc dddddddd");
@@ -408,27 +519,163 @@ TEST_F(JournalPrinterTest, LongDescriptionWrapsAndContinuesOnTheNextPage) {
   const library::ListTable list = Table({{"N", 10}, {"Описание", 6}}, rows);
   PrintJournal(list, {});
   const double W = p().ScaleWidth();
-  const double w1 = W * 0.1, w2 = W * 0.06;  // 1611.8 and 967.08: nine characters are too wide
-  const double x1 = std::nearbyint(w1);
-  (void)w2;
+  // The description's column starts at x1 and is 967 wide: nine characters are too wide.
+  const double x1 = std::nearbyint(W * 0.1);
   const std::vector<Operation> page1 = Ops(Kind::Text, 1);
-  // Line 51 at 800 + 50 × 200 = 10800: the row's first line.
   ExpectPlaced(page1, page1.size() - 3,
-               {{"51|", 0, 10800, false}, {"aaaaaaaa |", x1, 10800, false}, {"|", W - 100, 10800, false}});
-  EXPECT_EQ(RuleHeights(1).back(), 11000) << "the rule that closes the page";
+               {{"50|", 0, 10600, false}, {"ok|", x1, 10600, false}, {"|", W - 100, 10600, false}});
+  EXPECT_EQ(RuleHeights(1).back(), 10800) << "the rule that closes the page, under row 50";
   const std::vector<Operation> page2 = Ops(Kind::Text, 2);
   ExpectPlaced(page2, 0,
-               {{"|", 0, 250, false},
-                {"bbbbbbbb |", x1, 250, false},
+               {{"51|", 0, 250, false},
+                {"aaaaaaaa |", x1, 250, false},
                 {"|", W - 100, 250, false},
                 {"|", 0, 450, false},
-                {"cccccccc |", x1, 450, false},
+                {"bbbbbbbb |", x1, 450, false},
                 {"|", W - 100, 450, false},
                 {"|", 0, 650, false},
-                {"dddddddd|", x1, 650, false},
-                {"|", W - 100, 650, false}});
-  EXPECT_EQ(page2.size(), 9u) << "no header on the new page";
-  EXPECT_EQ(RuleHeights(2), (std::vector<double>{250, 850}));
+                {"cccccccc |", x1, 650, false},
+                {"|", W - 100, 650, false},
+                {"|", 0, 850, false},
+                {"dddddddd|", x1, 850, false},
+                {"|", W - 100, 850, false}});
+  EXPECT_EQ(page2.size(), 12u) << "no header on the new page";
+  EXPECT_EQ(RuleHeights(2), (std::vector<double>{250, 1050}));
+}
+
+// A row of several lines printed near the bottom of a page: every text of it
+// lands on the page and at the height its line calls for. Lines stand 200
+// apart from 800 (line 1) and a page's lines from 250; a line may stand no
+// lower than 11186 - 250. `before` one-line rows come first, then the tall
+// row (its description of `lines` lines, its site of two), then a one-line
+// row; `conditions` condition lines push the header down first.
+TEST_F(JournalPrinterTest, ATallRowNearTheBottomPrintsWholeOnOnePage) {
+  struct Part {
+    int from, to, page;
+    double y;
+  };
+  struct Case {
+    const char* name;
+    int conditions, before, lines;
+    std::vector<Part> parts;
+    int nextPage;
+    double nextY;
+  } cases[] = {
+      {"two lines fit in the room left", 0, 49, 2, {{0, 1, 1, 10600}}, 2, 250},
+      {"three lines go whole to page 2", 0, 49, 3, {{0, 2, 2, 250}}, 2, 850},
+      {"taller than a page: it begins page 2 and goes on on page 3",
+       0,
+       49,
+       60,
+       {{0, 53, 2, 250}, {54, 59, 3, 250}},
+       3,
+       1450},
+      // 48 conditions end at 10200, where the header stands; its first row
+      // (four lines from 10400) would pass the bottom, so both go over.
+      {"the first row takes its header along", 48, 0, 4, {{0, 3, 2, 450}}, 2, 1250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<std::vector<QString>> rows;
+    for (int r = 1; r <= c.before; ++r) rows.push_back({QString::number(r), QStringLiteral("ok"), QStringLiteral("-")});
+    QStringList tall;
+    for (int k = 0; k < c.lines; ++k) tall << QStringLiteral("строка %1").arg(k);
+    rows.push_back({QStringLiteral("T"), tall.join(QLatin1Char('\n')), QStringLiteral("x\r\ny")});
+    rows.push_back({QStringLiteral("после"), QStringLiteral("ok"), QStringLiteral("-")});
+    std::vector<library::ConditionRow> conditions;
+    for (int r = 0; r < c.conditions; ++r)
+      conditions.push_back(
+          {QStringLiteral("B001%1").arg(r, 3, 10, QLatin1Char('0')), "Объект", {"", QString::number(r)}});
+    PrintJournal(Table({{"N", 10}, {"Описание", 60}, {"Объект", 30}}, rows), conditions);
+
+    const double W = p().ScaleWidth();
+    const double c1 = std::nearbyint(W * 0.1), c2 = std::nearbyint(c1 + W * 0.6);
+    const std::vector<Operation> texts = Ops(Kind::Text);
+    const auto first = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "T|"; });
+    const auto next = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "после|"; });
+    ASSERT_NE(first, texts.end());
+    ASSERT_NE(next, texts.end());
+    const std::vector<Operation> row(first, next);
+    ASSERT_EQ(row.size(), 4u * c.lines);
+    for (const Part& part : c.parts) {
+      // Each page holds its lines between a rule at its top (250 on a later
+      // page) and a rule under the last of them.
+      const std::vector<double> rules = RuleHeights(part.page);
+      const double under = part.y + 200.0 * (part.to - part.from + 1);
+      EXPECT_NE(std::find(rules.begin(), rules.end(), under), rules.end()) << part.page;
+      for (int k = part.from; k <= part.to; ++k) {
+        const double y = part.y + 200.0 * (k - part.from);
+        const std::size_t i = 4 * static_cast<std::size_t>(k);
+        const Placed expected[] = {{k == 0 ? "T|" : "|", 0, y, false},
+                                   {QStringLiteral("строка %1|").arg(k), c1, y, false},
+                                   {k == 0   ? "x|"
+                                    : k == 1 ? "y|"
+                                             : "|",
+                                    c2, y, false},
+                                   {"|", W - 100, y, false}};
+        for (std::size_t j = 0; j < 4; ++j) {
+          EXPECT_EQ(row[i + j].page, part.page) << k << " " << row[i + j].text.toStdString();
+          EXPECT_EQ(row[i + j].text, expected[j].text) << k;
+          EXPECT_DOUBLE_EQ(row[i + j].x, expected[j].x) << k << " " << row[i + j].text.toStdString();
+          EXPECT_DOUBLE_EQ(row[i + j].y, expected[j].y) << k << " " << row[i + j].text.toStdString();
+        }
+      }
+    }
+    EXPECT_EQ(next->page, c.nextPage);
+    EXPECT_EQ(next->y, c.nextY);
+    EXPECT_EQ(p().Log().back().page, c.nextPage);
+    // The header stands once, right above the first row's line 1.
+    const auto header = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "N|"; });
+    ASSERT_NE(header, texts.end());
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "N|"; }), 1);
+    const Operation& line1 =
+        c.before > 0 ? *std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "1|"; })
+                     : *first;
+    EXPECT_EQ(header->page, line1.page);
+    EXPECT_EQ(header->y + 200, line1.y);
+    for (const Operation& op : texts) EXPECT_LE(op.y + 200, p().ScaleHeight()) << op.text.toStdString();
+  }
+}
+
+// The printout keeps the grid's 2,000 lines and no more: the rows after the
+// last line are not measured or wrapped, and the pages are those of the
+// rows that reach those lines alone. Every measure the printout takes is
+// counted (characters 100 twips wide, lines 200 high).
+TEST_F(JournalPrinterTest, RowsPastTheLastLineAreNotMeasured) {
+  auto measures = std::make_shared<long>(0);
+  print::TextMetrics counting = print::FixedPitchMetrics(100, 200);
+  counting.width = [measures](const QString& text, double, bool) {
+    ++*measures;
+    return 100.0 * text.size();
+  };
+  struct Case {
+    const char* name;
+    QString description;  // in a column 20 characters wide
+    int kept;             // the rows that reach line 2000
+  } cases[] = {
+      {"one line a row", QStringLiteral("короткое"), 2000},
+      {"two lines a row", QStringLiteral("aaaaaaaaaa bbbbbbbbbb"), 1000},
+      {"three lines a row, the last kept one cut at line 2000", QStringLiteral("aaaaaaaaaa bbbbbbbbbb cc\ndd"), 667},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<QString>> rows;
+    for (int r = 1; r <= 5000; ++r) rows.push_back({QString::number(r), c.description});
+    const auto print = [&](std::size_t count) {
+      SetUp();
+      p().SetMetrics(counting);
+      *measures = 0;
+      const double W = print::PrintableArea({print::kPaperA4, print::kLandscape}).width;
+      PrintJournal(Table({{"N", 10}, {"Описание", 2000.0 / W * 100}}, {rows.begin(), rows.begin() + count}), {});
+      return std::make_pair(*measures, p().Log());
+    };
+    const auto [keptMeasures, keptLog] = print(static_cast<std::size_t>(c.kept));
+    const auto [allMeasures, allLog] = print(rows.size());
+    EXPECT_EQ(allMeasures, keptMeasures);
+    EXPECT_TRUE(allLog == keptLog) << allLog.size() << " operations against " << keptLog.size();
+    EXPECT_GT(allLog.back().page, 30);
+  }
 }
 
 // A description of several lines (CR LF or LF between them) prints each on
@@ -463,6 +710,44 @@ TEST_F(JournalPrinterTest, AMultiLineDescriptionPrintsItsLinesOneUnderAnother) {
                 {"третья|", x1, 1800, false},
                 {"|", bar, 1800, false}});
   EXPECT_EQ(RuleHeights(), (std::vector<double>{400, 600, 800, 1200, 1400, 2000}));
+}
+
+// The hourglass shows from the journal printout's first output to the end
+// of its document, and the pointer comes back when it returns.
+TEST_F(JournalPrinterTest, TheHourglassShowsWhileTheJournalPrints) {
+  struct Seen {
+    std::vector<Qt::CursorShape> texts;  // the pointer over the program as each text was drawn
+    std::optional<Qt::CursorShape> atEnd;
+  };
+  class Sink final : public print::DocumentSink {
+   public:
+    explicit Sink(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
+    void Text(double, double, const QString&, double, bool, const QString&) override {
+      seen_->texts.push_back(Pointer());
+    }
+    void Line(double, double, double, double, int) override {}
+    void NewPage(const print::PageSetup&) override {}
+    void End() override { seen_->atEnd = Pointer(); }
+    void Discard() override {}
+
+   private:
+    static Qt::CursorShape Pointer() {
+      const QCursor* cursor = QApplication::overrideCursor();
+      return cursor ? cursor->shape() : Qt::ArrowCursor;
+    }
+    std::shared_ptr<Seen> seen_;
+  };
+  auto seen = std::make_shared<Seen>();
+  print::ScopedPrintTarget watching{{.probe = [] { return print::PrinterStatus::Ready; },
+                                     .open = [seen](const print::PageSetup&) -> std::unique_ptr<print::DocumentSink> {
+                                       return std::make_unique<Sink>(seen);
+                                     }}};
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  PrintJournal(Table({{"Дата", 30}, {"Описание", 70}}, {{"15.03.2015", "Тревога"}, {"16.03.2015", "Норма"}}), {});
+  ASSERT_FALSE(seen->texts.empty());
+  for (Qt::CursorShape shape : seen->texts) EXPECT_EQ(shape, Qt::WaitCursor);
+  EXPECT_EQ(seen->atEnd, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(JournalPrinterTest, ZeroWidthColumnEndsAndPrintsItsCellEmpty) {
@@ -504,7 +789,8 @@ TEST_F(JournalPrinterTest, RegisteredPrintersReachTheListViewOfAWindow) {
   EXPECT_EQ(Texts()[6], QStringLiteral("| 15.03.2015"));
 }
 
-// A 200-row list and a journal whose long description wraps and breaks the
+// A 200-row list with a row of six lines that reaches past page 1's bottom,
+// and a journal whose long description wraps and goes whole to the next
 // page, printed to PDF with the real font. With VX_PRINT_SAMPLES set to a
 // folder, the PDFs stay there (scripts/print-samples renders them).
 TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
@@ -518,6 +804,10 @@ TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
     rows.push_back({QStringLiteral("15.03.2015 09:%1:30").arg(r % 60, 2, 10, QLatin1Char('0')),
                     QStringLiteral("Тревога зоны"), QStringLiteral("%1 Шлейф").arg(r, 3, 10, QLatin1Char('0')),
                     QStringLiteral("0001 Склад")});
+  // Row 54 of six lines reaches past page 1's bottom: it prints whole on
+  // page 2, under the page number and the header.
+  rows[53][1] = QStringLiteral("Тревога: вход 1\r\nвход 2\r\nвход 3\r\nвход 4\r\nвход 5\r\nвход 6");
+  rows[53][3] = QStringLiteral("0001 Склад\nСклад ГСМ");
   const library::ListTable list = Table({{"Время", 25}, {"Событие", 25}, {"Зона", 25}, {"Объект", 25}}, rows);
   {
     const QString path = QDir(folder).filePath(QStringLiteral("list-view.pdf"));
@@ -526,6 +816,13 @@ TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
     PrintListDocument(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(Texts(2)[0], QStringLiteral("-2-"));
+    std::vector<Operation> tall;
+    for (const Operation& op : Ops(Kind::Text))
+      if (op.text.contains(QStringLiteral("вход"))) tall.push_back(op);
+    ASSERT_EQ(tall.size(), 6u);
+    for (const Operation& op : tall) EXPECT_EQ(op.page, 2) << op.text.toStdString();
+    EXPECT_EQ(Texts(2)[2], QStringLiteral("| Время"));
+    EXPECT_EQ(Ops(Kind::Text, 1).back().text, QStringLiteral(" |"));
   }
   std::vector<std::vector<QString>> journal(rows.begin(), rows.begin() + 47);
   journal.push_back({QStringLiteral("15.03.2015 10:00:00"),
@@ -540,6 +837,10 @@ TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
   print::ScopedPrintTarget target(print::PdfTarget(path));
   PrintJournal(journalList, {{"A001", "Операция", {}}, {"B001001", "Изменение", {}}});
   EXPECT_TRUE(QFile::exists(path));
+  const std::vector<QString> page2 = Texts(2);
+  ASSERT_FALSE(page2.empty());
+  EXPECT_EQ(page2[0], QStringLiteral("15.03.2015 10:00:00|")) << "the wrapped row begins page 2";
+  EXPECT_EQ(Texts(1).back(), QStringLiteral("|"));
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 

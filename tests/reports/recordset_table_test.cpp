@@ -77,7 +77,7 @@ class RecordsetTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = db::Database::Create(dir_.filePath("t.qdx").toStdString());
-    db_.Execute("CREATE TABLE T (ID Counter, A Text(255), B Text(255))");
+    db_.Execute("CREATE TABLE T (ID Counter, A Memo, B Text(255))");  // A holds a record of a hundred lines
     p().Discard();
     p().ClearLog();
     p().SetMetrics(print::FixedPitchMetrics(100, 200));
@@ -263,6 +263,98 @@ TEST_F(RecordsetTableTest, AHeaderLessThan750TwipsAboveTheBottomStartsANewPageWi
   EXPECT_EQ((page - 1)->page, 1);
   EXPECT_EQ((page + 1)->text, "|A");
   EXPECT_EQ((page + 1)->y, 250);
+}
+
+// A record of several lines printed near the bottom of a page: every text
+// of it lands on the page and at the height its line calls for. The table
+// starts at `start` (an empty title: one blank line, then the header, its
+// line 1 400 lower); lines stand 200 apart, a later page's from 250, and no
+// line lower than 16118 - 250. `before` one-line records come first, then
+// the tall one (`lines` lines in column A, two in B), then a one-line one.
+TEST_F(RecordsetTableTest, ATallRecordNearTheBottomPrintsWholeOnOnePage) {
+  struct Part {
+    int from, to, page;
+    double y;
+  };
+  struct Case {
+    const char* name;
+    double start;
+    int before, lines;
+    std::vector<Part> parts;
+    int nextPage;
+    double nextY;
+  } cases[] = {
+      {"two lines fit in the room left", 0, 76, 2, {{0, 1, 1, 15600}}, 2, 250},
+      {"three lines go whole to page 2", 0, 76, 3, {{0, 2, 2, 250}}, 2, 850},
+      {"taller than a page: it begins page 2 and goes on on page 3",
+       0,
+       76,
+       100,
+       {{0, 78, 2, 250}, {79, 99, 3, 250}},
+       3,
+       4450},
+      // The header at 15000 leaves room for it but not for its first record
+      // (five lines from 15200): both go over, the header to 250.
+      {"the first record takes its header along", 14800, 0, 5, {{0, 4, 2, 450}}, 2, 1450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Execute("DELETE FROM T");
+    p().Discard();
+    db_.BeginTrans();
+    for (int r = 1; r <= c.before; ++r) Add("r" + std::to_string(r), "-");
+    std::string tall;
+    for (int k = 0; k < c.lines; ++k) tall += (k ? "\n" : "") + std::to_string(k);
+    Add(tall, "x\r\ny");
+    Add("после", "-");
+    db_.CommitTrans();
+    PrintTable("", {50, 50}, c.start);
+    EXPECT_TRUE(boxes_.Shown().empty());
+
+    const double c0 = std::nearbyint(static_cast<float>(W() * 50 / 100.0));
+    const std::vector<Operation> texts = Ops(Kind::Text);
+    const auto first = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "|0"; });
+    const auto next = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "|после"; });
+    ASSERT_NE(first, texts.end());
+    ASSERT_NE(next, texts.end());
+    const std::vector<Operation> record(first, next);
+    ASSERT_EQ(record.size(), 3u * c.lines);
+    for (const Part& part : c.parts) {
+      // Each page holds its lines above a rule under the last of them.
+      std::vector<double> rules;
+      for (const Operation& op : Ops(Kind::Line))
+        if (op.page == part.page) rules.push_back(op.y);
+      const double under = part.y + 200.0 * (part.to - part.from + 1);
+      EXPECT_NE(std::find(rules.begin(), rules.end(), under), rules.end()) << part.page;
+      for (int k = part.from; k <= part.to; ++k) {
+        const double y = part.y + 200.0 * (k - part.from);
+        const std::size_t i = 3 * static_cast<std::size_t>(k);
+        const struct {
+          QString text;
+          double x;
+        } expected[] = {{"|" + QString::number(k), 0}, {k == 0 ? "|x" : k == 1 ? "|y" : "|", c0}, {"|", W() - 100}};
+        for (std::size_t j = 0; j < 3; ++j) {
+          EXPECT_EQ(record[i + j].page, part.page) << k << " " << record[i + j].text.toStdString();
+          EXPECT_EQ(record[i + j].text, expected[j].text) << k;
+          EXPECT_DOUBLE_EQ(record[i + j].x, expected[j].x) << k << " " << record[i + j].text.toStdString();
+          EXPECT_DOUBLE_EQ(record[i + j].y, y) << k << " " << record[i + j].text.toStdString();
+        }
+      }
+    }
+    EXPECT_EQ(next->page, c.nextPage);
+    EXPECT_EQ(next->y, c.nextY);
+    EXPECT_EQ(p().Page(), c.nextPage);
+    // The header stands once, right above line 1.
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "|A"; }), 1);
+    const Operation& header =
+        *std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "|A"; });
+    const Operation& line1 =
+        c.before > 0 ? *std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "|r1"; })
+                     : *first;
+    EXPECT_EQ(header.page, line1.page);
+    EXPECT_EQ(header.y + 200, line1.y);
+    for (const Operation& op : texts) EXPECT_LE(op.y + 200, p().ScaleHeight()) << op.text.toStdString();
+  }
 }
 
 TEST_F(RecordsetTableTest, FailuresAreShownAndEndTheTableWhereItStands) {
