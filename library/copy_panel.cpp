@@ -259,11 +259,13 @@ class PanelCopy {
   // copied output is pointed at the copy of the partition it named; one that
   // named none of the panel's partitions names none.
   void PointOutputsAtTheirPartitions() {
-    RepointRelayStartPartitions("SELECT КОД_ВЫХОДА, ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА=?", {Value(panel_)},
-                                [this](std::int64_t source) -> std::int64_t {
-                                  const auto copy = partitions_.find(source);
-                                  return copy == partitions_.end() ? 0 : copy->second;
-                                });
+    RepointRelayStartPartitions(
+        "SELECT КОД_ВЫХОДА, ДАННЫЕ, КОД_ПРИБОРА FROM ВЫХОД WHERE КОД_ПРИБОРА=?", {Value(panel_)},
+        [](std::int64_t) { return true; },
+        [this](std::int64_t source, const Value&) -> std::int64_t {
+          const auto copy = partitions_.find(source);
+          return copy == partitions_.end() ? 0 : copy->second;
+        });
   }
 
   // ЗАПИСЬ of a panel whose image must still be programmed.

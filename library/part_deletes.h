@@ -4,8 +4,16 @@
 //   ReleasePartitions  the partitions' key and zone links, their scenarios
 //                      with the scenarios' reactions; zones, outputs and
 //                      readers elsewhere that named one of them name none
-//                      (КОД_РАЗДЕЛА 0). The partition rows themselves stay
-//                      for the caller (its cascade or its own delete).
+//                      (КОД_РАЗДЕЛА 0). A relay that started from one of
+//                      them (output parameter 522), of whatever panel,
+//                      starts from another (core/relay_starts.h): one of
+//                      the partition's own panel from none, one of another
+//                      panel from its own panel's partition of the same
+//                      type and number that stays, or none. The relays
+//                      read are the partitions' panels' and those the data
+//                      file's check has not seen. The partition rows
+//                      themselves stay for the caller (its cascade or its
+//                      own delete).
 //   ReleaseZones       the zones' partition links and temperature
 //                      thresholds; the zone rows stay for the caller.
 //   DeleteBlockParts   everything a block carries: its executive devices

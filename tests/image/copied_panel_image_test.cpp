@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/relay_starts.h"
 #include "fixtures/configuration.h"
 #include "fixtures/index_agreement.h"
 #include "image/image_fixture.h"
 #include "library/block_creation.h"
 #include "library/copy_panel.h"
 #include "library/panel_regime.h"
+#include "library/part_deletes.h"
 #include "model/progress.h"
 #include "model/schedule_layout.h"
 #include "tree/tree_engine.h"
@@ -68,6 +70,92 @@ TEST_F(CopiedPanelImage, TheCopysRelaysStartFromItsOwnPartitionsOnceTheSourceIsG
             1);
   // It was never programmed: marked changed, as a new panel is.
   EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(copy)).ToLong(), 1);
+}
+
+// A copy made by an earlier version of the program: its relays still start
+// from the partitions the source's relays start from. Pointed at the copy's
+// own partitions of the same type and number, by the start-up's check or by
+// the delete of the source's partition, the copy's image is what it was
+// while the source stood (but for a relay whose partition the copy lacks,
+// which starts from none), and stays so when the source's partition is
+// renumbered or the source goes.
+class EarlierCopy : public CopiedPanelImage {
+ public:
+  void SetUp() override {
+    CopiedPanelImage::SetUp();
+    copy_ = library::CopyPanel(10, model::NoProgress());
+    field_ = *model::FindParametrField(db(), model::kRelayStartPartition);
+    StartFrom(25, 2);
+    StartFrom(26, 30);
+    const auto built = BuildFixedPanelImage(copy_);
+    ASSERT_TRUE(built.ok()) << built.error;
+    before_ = built.bytes;
+    ASSERT_EQ(+before_[65], 7 + 128) << "relay 25: the source's partition 7";
+    ASSERT_EQ(+before_[67], 5) << "relay 26: partition 5 of panel 20";
+  }
+  void StartFrom(int relay, int partition) {
+    const std::string where =
+        " WHERE НОМЕР_ВЫХОДА=" + std::to_string(relay) + " AND КОД_ПРИБОРА=" + std::to_string(copy_);
+    model::Image image = One("SELECT ДАННЫЕ FROM ВЫХОД" + where).AsBytes();
+    model::WriteParametrValue(image, field_.offset, field_.typeValue, field_.sizeValue, partition);
+    Exec("UPDATE ВЫХОД SET ДАННЫЕ=?" + where, {db::Value(image)});
+  }
+  long StartOf(int relay) {
+    const model::Image image = One("SELECT ДАННЫЕ FROM ВЫХОД WHERE НОМЕР_ВЫХОДА=" + std::to_string(relay) +
+                                   " AND КОД_ПРИБОРА=" + std::to_string(copy_))
+                                   .AsBytes();
+    return model::ReadParametrValue(image, field_.offset, field_.typeValue, field_.sizeValue)->ToLong();
+  }
+  // The copy's image as it was while the source stood, but for relay 26,
+  // whose partition 5 the copy lacks: byte B of its line then keeps what a
+  // zone of the line put there (none: 0).
+  void ExpectImageKept() {
+    const auto now = BuildFixedPanelImage(copy_);
+    ASSERT_TRUE(now.ok()) << now.error;
+    std::vector<std::uint8_t> expected = before_;
+    expected[67] = 0;
+    expected[527] = now.bytes[527];
+    EXPECT_EQ(now.bytes, expected);
+  }
+  std::int32_t OwnPartition7() {
+    return One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE НОМЕР_РАЗДЕЛА=7 AND КОД_ПРИБОРА=" + std::to_string(copy_))
+        .ToLong();
+  }
+
+  std::int32_t copy_ = 0;
+  model::ParametrField field_;
+  std::vector<std::uint8_t> before_;
+};
+
+TEST_F(EarlierCopy, TheStartUpsCheckKeepsItsImageWhateverBecomesOfTheSource) {
+  {
+    db::Database data = db::Database::Open(core::Shared().IntegrityPath, false, false, fixtures::ShippedConnect());
+    // The copy's two relays, and the source's relay 26 (panel 10 has no
+    // partition numbered 5 either).
+    EXPECT_EQ(core::PointRelaysAtOwnPartitionsOnce(db(), data).changed, 3);
+  }
+  EXPECT_EQ(StartOf(25), OwnPartition7());
+  EXPECT_EQ(StartOf(26), 0);
+  ExpectImageKept();
+  Exec("UPDATE РАЗДЕЛ SET НОМЕР_РАЗДЕЛА=9 WHERE КОД_РАЗДЕЛА=2");
+  ExpectImageKept();
+  for (const char* table : {"ВЫХОД", "РАЗДЕЛ", "БЛОК", "ПРИБОР"})
+    Exec(std::string("DELETE FROM ") + table + " WHERE КОД_ПРИБОРА=10");
+  ExpectImageKept();
+}
+
+TEST_F(EarlierCopy, TheDeleteOfTheSourcesPartitionKeepsItsImage) {
+  db().BeginTrans();
+  library::ReleasePartitions("?", db::Value(2));
+  Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=2");
+  db().CommitTrans();
+  EXPECT_EQ(StartOf(25), OwnPartition7());
+  EXPECT_EQ(StartOf(26), 30) << "a partition that stays is left to the start-up's check";
+  const auto now = BuildFixedPanelImage(copy_);
+  ASSERT_TRUE(now.ok()) << now.error;
+  std::vector<std::uint8_t> expected = before_;
+  expected[527] = now.bytes[527];
+  EXPECT_EQ(now.bytes, expected);
 }
 
 // A configured data file (fixtures/configuration.h, of the current schema)
