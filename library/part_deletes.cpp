@@ -79,8 +79,8 @@ void DeleteBlockParts(std::int32_t block, TreeChanges& changes) {
 bool IsMandatoryBlock(std::int32_t block) {
   return Db().FirstLong(
              "SELECT Count(*) FROM БЛОК AS B INNER JOIN ТИП_БЛОКА AS T ON B.КОД_ТБ=T.КОД_ТБ WHERE B.КОД_БЛОКА=? AND "
-             "T.ОБЯЗАТЕЛЬНЫЙ=True AND (SELECT Count(*) FROM БЛОК AS O WHERE O.КОД_ПРИБОРА=B.КОД_ПРИБОРА AND "
-             "O.КОД_ТБ=B.КОД_ТБ)=1",
+             "T.ОБЯЗАТЕЛЬНЫЙ=True AND NOT EXISTS (SELECT * FROM БЛОК AS O WHERE O.КОД_ПРИБОРА=B.КОД_ПРИБОРА AND "
+             "O.КОД_ТБ=B.КОД_ТБ AND O.КОД_БЛОКА<>B.КОД_БЛОКА AND O.УДАЛЕН=False)",
              {vx::db::Value(block)}) > 0;
 }
 

@@ -37,9 +37,11 @@ void ReleasePartitions(const std::string& codes, const vx::db::Value& value);
 void ReleaseZones(const std::string& codes, const vx::db::Value& value);
 void DeleteBlockParts(std::int32_t block, TreeChanges& changes);
 
-// Whether the block is the panel's only block of a type that every panel of
-// its panel type has (ТИП_БЛОКА.ОБЯЗАТЕЛЬНЫЙ). No command makes such a block
-// again, so it goes only with its panel. False for a block without a row.
+// Whether the block is of a type that every panel of its panel type has
+// (ТИП_БЛОКА.ОБЯЗАТЕЛЬНЫЙ) and the panel has no other block of that type
+// that the tree shows (УДАЛЕН False; a block marked УДАЛЕН is hidden and
+// does not stand in for it). No command makes such a block again, so it
+// goes only with its panel. False for a block without a row.
 bool IsMandatoryBlock(std::int32_t block);
 // The name of the block's type (ТИП_БЛОКА.НАИМЕНОВАНИЕ); empty when none.
 std::string BlockTypeName(std::int32_t block);

@@ -269,6 +269,10 @@ class RichFile : public testing::DispatchTest {
              "КОД_РАЗДЕЛА) VALUES (11, 2, 3, 10, 9, 2, 0)",
              "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
              "КОД_РАЗДЕЛА) VALUES (12, 1, 1, 1, 9, 5, 0)",
+             // Panel 1 holds a second central block marked deleted, which
+             // the tree hides.
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, УДАЛЕН) VALUES "
+             "(7, 1, 1, 6, 2, True)",
          })
       Exec(sql);
     for (const auto& [output, partition] : {std::pair{1, 2}, {2, 5}, {10, 10}, {11, 2}, {12, 5}})
@@ -431,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  1,
                                  true},
-                      DeleteCase{"the only central block of a type-8 panel is refused",
+                      DeleteCase{"the only central block the tree shows of a type-8 panel, beside a hidden one, is "
+                                 "refused",
                                  "M2000000100000010000001",
                                  ui::vbOK,
                                  {{"SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=1", 1}},
