@@ -16,10 +16,12 @@
 #include "core/startup.h"
 #include "fixtures/data_files.h"
 #include "fixtures/index_agreement.h"
+#include "fixtures/template_cache.h"
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "write_sweep.h"
 
 namespace vx::core {
 namespace {
@@ -205,6 +207,29 @@ TEST_F(RelayStartsCheckTest, ManyOutputsAreNeverHeldAtOnce) {
   EXPECT_LE(run.held, 256);
   for (int o : {1, 700, kOutputs}) EXPECT_EQ(Start(o), 21) << o;
   ExpectWhole();
+}
+
+// A disk that fills up at any write of the check leaves the file whole:
+// every relay pointed again with the record, or none and no record.
+TEST_F(RelayStartsCheckTest, TheCheckIsWholeOrNotAtAll) {
+  AddRelay(1, Value(2), Value(Starting(11)));
+  AddRelay(2, Value(2), Value(Starting(13)));
+  AddRelay(3, Value(3), Value(Starting(12)));
+  Close();
+  fs::copy_file(dataPath_, dataPath_ + ".prepared");
+  Open();
+  const testing::Operation check{"relay check",
+                                 [&] {
+                                   Close();
+                                   vx::fixtures::RemoveDatabaseFiles(dataPath_);
+                                   fs::copy_file(dataPath_ + ".prepared", dataPath_);
+                                   Open();
+                                 },
+                                 [&] { return PointRelaysAtOwnPartitionsOnce(front_, data_).recorded; },
+                                 {dataPath_},
+                                 [&] { return &data_; }};
+  testing::Report(check, testing::RunSweep(check));
+  vx::testing::StopFailingWrites();
 }
 
 // The program's start: a file of an earlier version whose copied panel's
