@@ -8,6 +8,7 @@
 
 #include "core/loop_types.h"
 #include "core/progress_window.h"
+#include "core/relay_starts.h"
 #include "core/relink.h"
 #include "core/settings.h"
 #include "core/shared_state.h"
@@ -196,6 +197,9 @@ bool Startup::ConnectSteps() {
   // The security loop types that earlier versions stored and that an image
   // cannot carry, in the zones the data file gained since the last start.
   if (!guard([&] { UpgradeSecurityLoopTypesOnce(state_.LocalBase, state_.IntegrityBase); })) return ended();
+  // Relays that name another panel's partition, in the outputs the data
+  // file gained since the last start.
+  if (!guard([&] { PointRelaysAtOwnPartitionsOnce(state_.LocalBase, state_.IntegrityBase); })) return ended();
   return true;
 }
 

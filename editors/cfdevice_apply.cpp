@@ -16,6 +16,7 @@
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "model/node_key.h"
+#include "model/schedule_layout.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
@@ -69,7 +70,7 @@ bool CFDevice::ToApply() {
                          }
                          if (isNew)
                            db.Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=?",
-                                      {vx::db::Value(vx::db::Bytes(kScheduleSize, 0)), code});
+                                      {vx::db::Value(model::EmptyScheduleImage()), code});
                        }
                        if (!isNew) return;
                        // The parts a new panel gets are made with none of them current.

@@ -7,8 +7,6 @@
 // runs them inside its save's transaction.
 #include <cstdint>
 
-#include "model/schedule_layout.h"
-
 namespace vx::editors {
 
 struct NewPanelBlocks {
@@ -32,8 +30,5 @@ bool CreateMandatoryBlocks(std::int32_t panel, std::int32_t panelType, const New
 // the blocks made them. Last, every fire zone of the panel is made a
 // 24-hour zone.
 void SetDefaultZones(std::int32_t panel, std::int32_t panelType);
-
-// The empty access schedule of a new type-11 panel: that many zero bytes.
-inline constexpr int kScheduleSize = static_cast<int>(model::kScheduleImageSize);
 
 }  // namespace vx::editors

@@ -126,7 +126,7 @@ class Writer {
         "INSERT INTO ПРИБОР (КОД_ОБЪЕКТА, КОД_ТП, ВЕРСИЯ, РЕЖИМ, НОМЕР_ПРИБОРА, ХАРАКТЕРИСТИКА, ВРЕМЯ_ИЗМЕНЕНИЯ, "
         "ВРЕМЯ_ВЫГРУЗКИ, АТРИБУТ, ЗАПИСЬ, ДАННЫЕ, РАСПИСАНИЕ) VALUES (?, ?, ?, 0, ?, ?, Now, Null, 0, 1, ?, ?)",
         {site_, p_.panelType, p_.version, number, Value(kImportedPanelText), Value(image),
-         Value(db::Bytes(model::kScheduleImageSize, 0))});
+         Value(model::EmptyScheduleImage())});
     p_.code = Max("SELECT MAX(КОД_ПРИБОРА) FROM ПРИБОР");
   }
 

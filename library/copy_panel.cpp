@@ -7,6 +7,7 @@
 #include "core/shared_state.h"
 #include "library/journal.h"
 #include "library/relay_start.h"
+#include "model/schedule_layout.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -69,6 +70,7 @@ class PanelCopy {
         .Set("НОМЕР_ПРИБОРА", next.IsNull() ? Value(1) : next)
         .Set("ДАТА_ВВОДА", Now())
         .Copy(panel, {"КОД_ТП", "РЕЖИМ", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА", "ДАННЫЕ"})
+        .Set("РАСПИСАНИЕ", NewSchedule(panel["КОД_ТП"]))
         .Set("ЗАПИСЬ", kPanelChangedMark)
         .Insert("ПРИБОР");
     panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
@@ -93,6 +95,12 @@ class PanelCopy {
 
  private:
   static Value Now() { return Value::Date(vx::db::OleNow()); }
+  // The schedule a new panel of the type gets: the empty one of a type-11
+  // panel (the source's is not copied), none for the other types.
+  static Value NewSchedule(const Value& type) {
+    if (type.IsNull() || type.ToLong() != model::kSchedulePanelType) return Value();
+    return Value(model::EmptyScheduleImage());
+  }
   void Journal(std::int32_t record, int classId) {
     AddJournalRecord(JournalOperation::Created, record, classId, text_);
   }
@@ -144,6 +152,18 @@ class PanelCopy {
              Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=? ORDER BY КОД_ТИПА_РАЗДЕЛА DESC", {source});
          !p.Eof(); p.MoveNext())
       CopyPartition(p, block);
+    // The block's zones and readers in no partition of the panel (a type-11
+    // panel's line zone 4 in modes 1 to 5, what a partition's delete left
+    // with partition 0, a partition that is gone) go with the block.
+    const auto inNoPartition = [&](const std::string& table) {
+      return Db().OpenRecordset("SELECT * FROM " + table +
+                                    " AS T WHERE T.КОД_БЛОКА=? AND NOT EXISTS (SELECT * FROM РАЗДЕЛ AS R INNER JOIN "
+                                    "БЛОК AS B ON R.КОД_БЛОКА=B.КОД_БЛОКА WHERE R.КОД_РАЗДЕЛА=T.КОД_РАЗДЕЛА AND "
+                                    "B.КОД_ПРИБОРА=?)",
+                                {source, source_});
+    };
+    for (Recordset z = inNoPartition("ЗОНА"); !z.Eof(); z.MoveNext()) CopyZone(z, block, 0);
+    for (Recordset r = inNoPartition("СЧИТЫВАТЕЛЬ"); !r.Eof(); r.MoveNext()) CopyReader(r, block, 0);
   }
 
   void CopyPartition(const Recordset& p, std::int32_t block) {
@@ -157,18 +177,8 @@ class PanelCopy {
     const std::int32_t partition = NewId("КОД_РАЗДЕЛА", "РАЗДЕЛ");
     partitions_[source] = partition;
     Journal(partition, model::cls::Partition);
-    for (Recordset z = Db().OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=?", {source}); !z.Eof(); z.MoveNext()) {
-      NewRow()
-          .Set("КОД_ПРИБОРА", panel_)
-          .Set("КОД_БЛОКА", block)
-          .Set("КОД_РАЗДЕЛА", partition)
-          .Set("КОД_ОБЪЕКТА", site_)
-          .Copy(z, {"КОД_ТЗ", "НОМЕР_ЗОНЫ", "ХАРАКТЕРИСТИКА", "КРУГЛОСУТОЧНАЯ", "ДАННЫЕ"})
-          .Insert("ЗОНА");
-      const std::int32_t zone = NewId("КОД_ЗОНЫ", "ЗОНА");
-      CopyZoneLinks(z["КОД_ЗОНЫ"].ToLong(), zone);
-      Journal(zone, model::cls::Zone);
-    }
+    for (Recordset z = Db().OpenRecordset("SELECT * FROM ЗОНА WHERE КОД_РАЗДЕЛА=?", {source}); !z.Eof(); z.MoveNext())
+      CopyZone(z, block, partition);
     for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=?", {source}); !s.Eof();
          s.MoveNext()) {
       NewRow()
@@ -180,13 +190,30 @@ class PanelCopy {
     }
     for (Recordset r = Db().OpenRecordset("SELECT * FROM СЧИТЫВАТЕЛЬ WHERE КОД_РАЗДЕЛА=?", {source}); !r.Eof();
          r.MoveNext())
-      NewRow()
-          .Set("КОД_ПРИБОРА", panel_)
-          .Set("КОД_БЛОКА", block)
-          .Set("КОД_РАЗДЕЛА", partition)
-          .Set("КОД_ОБЪЕКТА", site_)
-          .Copy(r, {"НОМЕР", "НАПРАВЛЕНИЕ"})
-          .Insert("СЧИТЫВАТЕЛЬ");
+      CopyReader(r, block, partition);
+  }
+
+  void CopyZone(const Recordset& z, std::int32_t block, std::int32_t partition) {
+    NewRow()
+        .Set("КОД_ПРИБОРА", panel_)
+        .Set("КОД_БЛОКА", block)
+        .Set("КОД_РАЗДЕЛА", partition)
+        .Set("КОД_ОБЪЕКТА", site_)
+        .Copy(z, {"КОД_ТЗ", "НОМЕР_ЗОНЫ", "ХАРАКТЕРИСТИКА", "КРУГЛОСУТОЧНАЯ", "ДАННЫЕ"})
+        .Insert("ЗОНА");
+    const std::int32_t zone = NewId("КОД_ЗОНЫ", "ЗОНА");
+    CopyZoneLinks(z["КОД_ЗОНЫ"].ToLong(), zone);
+    Journal(zone, model::cls::Zone);
+  }
+
+  void CopyReader(const Recordset& r, std::int32_t block, std::int32_t partition) {
+    NewRow()
+        .Set("КОД_ПРИБОРА", panel_)
+        .Set("КОД_БЛОКА", block)
+        .Set("КОД_РАЗДЕЛА", partition)
+        .Set("КОД_ОБЪЕКТА", site_)
+        .Copy(r, {"НОМЕР", "НАПРАВЛЕНИЕ"})
+        .Insert("СЧИТЫВАТЕЛЬ");
   }
 
   // The links of a zone to partitions of the copy made so far, found by the
@@ -232,11 +259,13 @@ class PanelCopy {
   // copied output is pointed at the copy of the partition it named; one that
   // named none of the panel's partitions names none.
   void PointOutputsAtTheirPartitions() {
-    RepointRelayStartPartitions("SELECT КОД_ВЫХОДА, ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА=?", {Value(panel_)},
-                                [this](std::int64_t source) -> std::int64_t {
-                                  const auto copy = partitions_.find(source);
-                                  return copy == partitions_.end() ? 0 : copy->second;
-                                });
+    RepointRelayStartPartitions(
+        "SELECT КОД_ВЫХОДА, ДАННЫЕ, КОД_ПРИБОРА FROM ВЫХОД WHERE КОД_ПРИБОРА=?", {Value(panel_)},
+        [](std::int64_t) { return true; },
+        [this](std::int64_t source, const Value&) -> std::int64_t {
+          const auto copy = partitions_.find(source);
+          return copy == partitions_.end() ? 0 : copy->second;
+        });
   }
 
   // ЗАПИСЬ of a panel whose image must still be programmed.

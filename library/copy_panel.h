@@ -5,19 +5,23 @@
 // device's number), its partitions (in descending partition type) with their
 // zones (and the zones' links to partitions copied so far, found again by
 // type and number), scenarios with their reactions (the function found again
-// by function type and device number) and readers, and last the panel's
-// operator-command scenarios with their reactions.
+// by function type and device number) and readers, then the block's zones
+// and readers that are in no partition of the panel (partition 0 in the
+// copy), and last the panel's operator-command scenarios with their
+// reactions.
 //
 // The copy gets the next panel number of the whole table (the largest plus
 // one) and the date of the copy; the numbers of everything under it stay.
 // It has never been programmed, so it is marked changed (ЗАПИСЬ 1), as a
-// new panel is. An output's relay start partition (a parameter in its
-// ДАННЫЕ) names the copy of the partition it named, or none when that was
-// not one of the panel's. Left out: the keys and their partition links,
-// communicators, zone thresholds, the schedules, the identifier, the
-// change and write times, an output's КОД_РАЗДЕЛА, the УДАЛЕН marks and a
-// device's Ignor. A reaction without a function (or whose function has no
-// copy) is copied without one.
+// new panel is, and a copy of a type-11 panel gets the empty schedule a new
+// one gets (model/schedule_layout.h), so that it can be programmed. An
+// output's relay start partition (a parameter in its ДАННЫЕ) names the copy
+// of the partition it named, or none when that was not one of the panel's.
+// Left out: the keys and their partition links, communicators, zone
+// thresholds, the source's schedule, the identifier, the change and write
+// times, an output's КОД_РАЗДЕЛА, the УДАЛЕН marks and a device's Ignor. A
+// reaction without a function (or whose function has no copy) is copied
+// without one.
 //
 // Journal rows (operation 1, "Копирование прибора №<source number>"): the
 // panel, each block, output, partition and zone.

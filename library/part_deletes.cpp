@@ -1,8 +1,11 @@
 #include "library/part_deletes.h"
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "core/relay_starts.h"
 #include "core/shared_state.h"
 #include "library/executive_deletes.h"
 #include "library/relay_start.h"
@@ -27,16 +30,29 @@ void ReleasePartitions(const std::string& codes, const vx::db::Value& value) {
   Run("DELETE * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА" + in, value);
   for (const char* table : {"ЗОНА", "ВЫХОД", "СЧИТЫВАТЕЛЬ"})
     Run(std::string("UPDATE ") + table + " SET КОД_РАЗДЕЛА=0 WHERE КОД_РАЗДЕЛА" + in, value);
-  // A relay of the panel that started from one of them starts from none.
+  // Every relay that started from one of them: one of the partition's own
+  // panel starts from none; one of another panel (copied by an earlier
+  // version) from its own panel's partition of that type and number, as the
+  // start-up's check points it, or from none when that one goes as well.
   std::set<std::int64_t> gone;
   for (vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА" + in, {value});
        !rs.Eof(); rs.MoveNext())
     if (!rs[0].IsNull()) gone.insert(rs[0].ToInt64());
   if (gone.empty()) return;
-  RepointRelayStartPartitions(
-      "SELECT КОД_ВЫХОДА, ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА" +
-          in + ")",
-      {value}, [&gone](std::int64_t partition) { return gone.contains(partition) ? 0 : partition; });
+  const auto names = [&gone](std::int64_t partition) { return gone.contains(partition); };
+  const auto to = [&gone](std::int64_t partition, const vx::db::Value& panel) -> std::int64_t {
+    const std::int64_t own = core::OwnPartitionFor(Db(), panel, partition);
+    return gone.contains(own) ? 0 : own;
+  };
+  const std::string outputs = "SELECT КОД_ВЫХОДА, ДАННЫЕ, КОД_ПРИБОРА FROM ВЫХОД WHERE ";
+  RepointRelayStartPartitions(outputs + "КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА" + in + ")",
+                              {value}, names, to);
+  // A relay of another panel is among the outputs the data file's check
+  // has not seen (every output of a file never checked): the outputs it
+  // has seen name their own panel's partitions.
+  const std::optional<std::int32_t> checked = core::CheckedRelayStartOutput(Db());
+  RepointRelayStartPartitions(outputs + "КОД_ВЫХОДА>?",
+                              {vx::db::Value(checked.value_or(std::numeric_limits<std::int32_t>::min()))}, names, to);
 }
 
 void ReleaseZones(const std::string& codes, const vx::db::Value& value) {
@@ -63,8 +79,8 @@ void DeleteBlockParts(std::int32_t block, TreeChanges& changes) {
 bool IsMandatoryBlock(std::int32_t block) {
   return Db().FirstLong(
              "SELECT Count(*) FROM БЛОК AS B INNER JOIN ТИП_БЛОКА AS T ON B.КОД_ТБ=T.КОД_ТБ WHERE B.КОД_БЛОКА=? AND "
-             "T.ОБЯЗАТЕЛЬНЫЙ=True AND (SELECT Count(*) FROM БЛОК AS O WHERE O.КОД_ПРИБОРА=B.КОД_ПРИБОРА AND "
-             "O.КОД_ТБ=B.КОД_ТБ)=1",
+             "T.ОБЯЗАТЕЛЬНЫЙ=True AND NOT EXISTS (SELECT * FROM БЛОК AS O WHERE O.КОД_ПРИБОРА=B.КОД_ПРИБОРА AND "
+             "O.КОД_ТБ=B.КОД_ТБ AND O.КОД_БЛОКА<>B.КОД_БЛОКА AND O.УДАЛЕН=False)",
              {vx::db::Value(block)}) > 0;
 }
 

@@ -4,8 +4,16 @@
 //   ReleasePartitions  the partitions' key and zone links, their scenarios
 //                      with the scenarios' reactions; zones, outputs and
 //                      readers elsewhere that named one of them name none
-//                      (КОД_РАЗДЕЛА 0). The partition rows themselves stay
-//                      for the caller (its cascade or its own delete).
+//                      (КОД_РАЗДЕЛА 0). A relay that started from one of
+//                      them (output parameter 522), of whatever panel,
+//                      starts from another (core/relay_starts.h): one of
+//                      the partition's own panel from none, one of another
+//                      panel from its own panel's partition of the same
+//                      type and number that stays, or none. The relays
+//                      read are the partitions' panels' and those the data
+//                      file's check has not seen. The partition rows
+//                      themselves stay for the caller (its cascade or its
+//                      own delete).
 //   ReleaseZones       the zones' partition links and temperature
 //                      thresholds; the zone rows stay for the caller.
 //   DeleteBlockParts   everything a block carries: its executive devices
@@ -29,9 +37,11 @@ void ReleasePartitions(const std::string& codes, const vx::db::Value& value);
 void ReleaseZones(const std::string& codes, const vx::db::Value& value);
 void DeleteBlockParts(std::int32_t block, TreeChanges& changes);
 
-// Whether the block is the panel's only block of a type that every panel of
-// its panel type has (ТИП_БЛОКА.ОБЯЗАТЕЛЬНЫЙ). No command makes such a block
-// again, so it goes only with its panel. False for a block without a row.
+// Whether the block is of a type that every panel of its panel type has
+// (ТИП_БЛОКА.ОБЯЗАТЕЛЬНЫЙ) and the panel has no other block of that type
+// that the tree shows (УДАЛЕН False; a block marked УДАЛЕН is hidden and
+// does not stand in for it). No command makes such a block again, so it
+// goes only with its panel. False for a block without a row.
 bool IsMandatoryBlock(std::int32_t block);
 // The name of the block's type (ТИП_БЛОКА.НАИМЕНОВАНИЕ); empty when none.
 std::string BlockTypeName(std::int32_t block);

@@ -10,27 +10,36 @@
 namespace vx::library {
 
 void RepointRelayStartPartitions(const std::string& outputs, const std::vector<vx::db::Value>& params,
-                                 const std::function<std::int64_t(std::int64_t)>& to) {
+                                 const std::function<bool(std::int64_t)>& names,
+                                 const std::function<std::int64_t(std::int64_t, const vx::db::Value&)>& to) {
   vx::db::Database& db = core::Shared().LocalBase;
   const std::optional<model::ParametrField> field = model::FindParametrField(db, model::kRelayStartPartition);
   if (!field) return;
-  std::vector<std::pair<vx::db::Value, model::Image>> changed;
-  for (vx::db::Recordset rs = db.OpenRecordset(outputs, params); !rs.Eof(); rs.MoveNext()) {
-    if (rs[1].kind() != vx::db::Value::Kind::Binary) continue;
-    model::Image image = rs[1].AsBytes();
+  struct Named {
+    vx::db::Value output, panel;
+    model::Image image;
+    std::int64_t from;
+  };
+  std::vector<Named> picked;
+  db.ForEachRow(outputs, params, [&](const vx::db::RowReader& row) {
+    if (row.IsNull(1)) return true;
+    const vx::db::Value data = row[1];
+    if (data.kind() != vx::db::Value::Kind::Binary) return true;
+    model::Image image = data.AsBytes();
     const std::optional<vx::db::Value> named =
         model::ReadParametrValue(image, field->offset, field->typeValue, field->sizeValue);
-    if (!named || named->IsNull()) continue;
+    if (!named || named->IsNull()) return true;
     const std::int64_t from = named->ToInt64();
-    if (from == 0) continue;
-    const std::int64_t now = to(from);
-    if (now == from) continue;
-    model::WriteParametrValue(image, field->offset, field->typeValue, field->sizeValue,
+    if (from != 0 && names(from)) picked.push_back({row[0], row[2], std::move(image), from});
+    return true;
+  });
+  for (Named& n : picked) {
+    const std::int64_t now = to(n.from, n.panel);
+    if (now == n.from) continue;
+    model::WriteParametrValue(n.image, field->offset, field->typeValue, field->sizeValue,
                               vx::db::Value(static_cast<long long>(now)));
-    changed.emplace_back(rs[0], std::move(image));
+    db.Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ВЫХОДА=?", {vx::db::Value(std::move(n.image)), n.output});
   }
-  for (auto& [output, image] : changed)
-    db.Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ВЫХОДА=?", {vx::db::Value(std::move(image)), output});
 }
 
 }  // namespace vx::library

@@ -11,12 +11,16 @@
 
 namespace vx::library {
 
-// For each output that `outputs` selects (a query whose first two columns
-// are КОД_ВЫХОДА and ДАННЫЕ, with `params` bound) and whose start partition
-// is not 0, asks `to` for the code it names from now on and writes it when
-// it differs. Outputs whose parameters do not hold the field are left as
-// they are. Runs inside the caller's transaction; errors reach the caller.
+// For each output that `outputs` selects (a query whose first three columns
+// are КОД_ВЫХОДА, ДАННЫЕ and КОД_ПРИБОРА, with `params` bound) and whose
+// start partition is not 0 and one that `names` picks, asks `to` for the
+// code it names from now on (given the start partition and the output's
+// panel) and writes it when it differs. The outputs are read row by row and
+// only the picked ones kept. Outputs whose parameters do not hold the field
+// are left as they are. Runs inside the caller's transaction; errors reach
+// the caller.
 void RepointRelayStartPartitions(const std::string& outputs, const std::vector<vx::db::Value>& params,
-                                 const std::function<std::int64_t(std::int64_t)>& to);
+                                 const std::function<bool(std::int64_t)>& names,
+                                 const std::function<std::int64_t(std::int64_t, const vx::db::Value&)>& to);
 
 }  // namespace vx::library

@@ -8,12 +8,19 @@
 //   holiday     2    465      99     99       1
 //   weekly      3    564     588     84       7
 //
-// A new panel's schedule is kScheduleImageSize zero bytes.
+// A panel of type kSchedulePanelType holds a schedule; a new one (made by
+// its card, by a copy or by the import of a read-back image) starts from
+// the empty schedule, kScheduleImageSize zero bytes.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace vx::model {
 
 inline constexpr std::size_t kScheduleImageSize = 1152;
+inline constexpr int kSchedulePanelType = 11;
+
+inline std::vector<std::uint8_t> EmptyScheduleImage() { return std::vector<std::uint8_t>(kScheduleImageSize, 0); }
 
 enum class ScheduleSectionKind { Dated = 1, Holiday = 2, Weekly = 3 };
 

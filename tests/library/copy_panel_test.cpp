@@ -7,6 +7,7 @@
 #include "fixtures/recording_progress.h"
 #include "library/copy_panel.h"
 #include "model/parameter_image.h"
+#include "model/schedule_layout.h"
 #include "platform/db/error.h"
 #include "tree/context_services.h"
 #include "tree/tree_fixture.h"
@@ -204,6 +205,63 @@ TEST_F(CopyPanelTest, RelaysStartFromTheCopyOfTheirPartition) {
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ВЫХОД WHERE НОМЕР_ВЫХОДА=3 AND КОД_ПРИБОРА=" + c), db::Value(db::Bytes{1, 2}));
   // The source's relays are left as they were.
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА=2 AND НОМЕР_ВЫХОДА=1"), image(2));
+}
+
+TEST_F(CopyPanelTest, ZonesAndReadersInNoPartitionGoWithTheirBlock) {
+  // On the central block a zone and a reader of partition 0 (what a
+  // partition's delete leaves) and a zone of a partition that is gone; on
+  // the relay block a zone of no partition at all (Null).
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ, "
+      "КРУГЛОСУТОЧНАЯ, ДАННЫЕ) VALUES (13, 1, 2, 2, 0, 3, 4, True, X'0C0D')");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+      "(14, 1, 2, 2, 999, 1, 5)");
+  Exec(
+      "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+      "(15, 1, 2, 4, Null, 4, 6)");
+  Exec("INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (13, 4)");
+  Exec(
+      "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) "
+      "VALUES (1, 2, 2, 0, 2, 1)");
+  const long zones = Count("ЗОНА WHERE КОД_ПРИБОРА=2");
+  fixtures::RecordingProgress progress(progress_);
+  const std::string c = std::to_string(CopyPanel(2, progress));
+  EXPECT_EQ(Count("ЗОНА WHERE КОД_ПРИБОРА=" + c), zones);
+  // Number, type, partition, the block's kind, round the clock, parameters.
+  EXPECT_EQ(Rows("SELECT Z.НОМЕР_ЗОНЫ, Z.КОД_ТЗ, Z.КОД_РАЗДЕЛА, B.КОД_ТБ, Z.КРУГЛОСУТОЧНАЯ, Len(Z.ДАННЫЕ) FROM ЗОНА Z "
+                 "INNER JOIN БЛОК B ON Z.КОД_БЛОКА=B.КОД_БЛОКА WHERE Z.КОД_ПРИБОРА=" +
+                 c + " AND Z.НОМЕР_ЗОНЫ>=4 ORDER BY Z.НОМЕР_ЗОНЫ"),
+            (std::vector<std::string>{"4|3|0|8|-1|2", "5|1|0|8|0|", "6|4|0|12|0|"}));
+  // The zone's link to the reaction zone goes with it.
+  EXPECT_EQ(Rows("SELECT R.КОД_ТИПА_РАЗДЕЛА, R.КОД_ПРИБОРА=" + c +
+                 " FROM [Р-З] L INNER JOIN ЗОНА Z ON L.КОД_ЗОНЫ=Z.КОД_ЗОНЫ INNER JOIN РАЗДЕЛ R ON "
+                 "L.КОД_РАЗДЕЛА=R.КОД_РАЗДЕЛА WHERE Z.НОМЕР_ЗОНЫ=4 AND Z.КОД_ПРИБОРА=" +
+                 c),
+            std::vector<std::string>{"3|1"});
+  EXPECT_EQ(Rows("SELECT S.НОМЕР, S.КОД_РАЗДЕЛА, B.КОД_ТБ, S.НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ S INNER JOIN БЛОК B ON "
+                 "S.КОД_БЛОКА=B.КОД_БЛОКА WHERE S.КОД_ПРИБОРА=" +
+                 c + " ORDER BY S.НОМЕР"),
+            (std::vector<std::string>{"1|" +
+                                          One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=2 AND "
+                                              "КОД_ПРИБОРА=" +
+                                              c)
+                                              .ToText() +
+                                          "|8|2",
+                                      "2|0|8|1"}));
+  // Each zone is journalled with the others.
+  EXPECT_EQ(Count("Journal WHERE D=4 AND J='Копирование прибора №2'"), zones);
+}
+
+TEST_F(CopyPanelTest, ACopyOfAType11PanelGetsTheEmptyScheduleOfANewOne) {
+  // Panel 3 (type 11) with a schedule of its own; panel 2 (type 10) has none.
+  db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=3",
+               {db::Value(db::Bytes(model::kScheduleImageSize, 0x5A))});
+  fixtures::RecordingProgress progress(progress_);
+  const std::string olmin = std::to_string(CopyPanel(3, progress));
+  EXPECT_EQ(One("SELECT РАСПИСАНИЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + olmin), db::Value(model::EmptyScheduleImage()));
+  const std::string merkan = std::to_string(CopyPanel(2, progress));
+  EXPECT_TRUE(One("SELECT РАСПИСАНИЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + merkan).IsNull());
 }
 
 TEST_F(CopyPanelTest, APanelWithoutBlocksTakesItsOperatorCommandsWithoutFunctions) {

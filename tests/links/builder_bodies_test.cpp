@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "image/panel_image.h"
+#include "library/block_creation.h"
+#include "library/copy_panel.h"
+#include "library/panel_regime.h"
 #include "library/panel_status.h"
 #include "links/link_fixture.h"
+#include "model/progress.h"
+#include "model/schedule_layout.h"
 #include "platform/ui/message_box.h"
+#include "tree/tree_engine.h"
 
 namespace vx::links::testing {
 namespace {
@@ -90,6 +96,57 @@ TEST_F(BuilderBodies, AnOlminPanelStoresWhatTheBuilderMakesInEachMode) {
     ASSERT_EQ(stored.size(), 39u);
     EXPECT_EQ(stored, records);
   }
+}
+
+// A copy of a type-11 panel has never been programmed and holds no keys:
+// it goes to a new panel with the source's bodies and the empty schedule a
+// new panel gets.
+TEST_F(BuilderBodies, ACopiedOlminPanelIsProgrammedWithItsSourcesBodiesAndTheEmptySchedule) {
+  // Panel 3 in mode 2 as its card lays it out: zones 1 to 4 on its central
+  // block, zone 4 a line zone in no partition, two access points.
+  db().Execute("UPDATE ПРИБОР SET РЕЖИМ=2 WHERE КОД_ПРИБОРА=3");
+  tree::SetCurrentContext(model::cls::Panel, kOlminPanel);
+  ASSERT_TRUE(library::CreateBlock(11, 1, 0));
+  library::ApplyPanelRegime(kOlminPanel, One("SELECT Max(КОД_БЛОКА) FROM БЛОК").ToLong(),
+                            One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE НОМЕР_РАЗДЕЛА=1 AND КОД_ПРИБОРА=3").ToLong(), 0);
+  const std::int32_t copy = library::CopyPanel(kOlminPanel, model::NoProgress());
+  ASSERT_GT(copy, 0);
+  const std::string c = std::to_string(copy);
+  const Bytes empty(model::kScheduleImageSize, 0);
+  ASSERT_EQ(One("SELECT РАСПИСАНИЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c), db::Value(empty));
+
+  OlminEmulator panel(3, 4242);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ASSERT_TRUE(Program(copy, 11));
+  ASSERT_EQ(result, ExchangeResult::Programmed) << (boxes.Texts().empty() ? "" : boxes.Texts()[0].toStdString());
+  for (int command : {120, 44, 119, 54}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(panel.Count(command), 1);
+    EXPECT_EQ(panel.Bodies(command)[0], Built(kOlminFamily, command, kOlminPanel));
+  }
+  EXPECT_EQ(panel.Count(46), 0);
+  std::vector<Bytes> records;
+  for (int n = 1; n <= 7; ++n) {
+    Bytes b = {49, static_cast<std::uint8_t>(n)};
+    b.insert(b.end(), 84, 0);
+    b.push_back(0);
+    records.push_back(b);
+  }
+  for (int n = 1; n <= 31; ++n) {
+    Bytes b = {67, static_cast<std::uint8_t>(n)};
+    b.insert(b.end(), 15, 0);
+    b.push_back(0);
+    records.push_back(b);
+  }
+  records.push_back(Bytes(100, 0));
+  records.back()[0] = 70;
+  std::vector<Bytes> stored;
+  for (auto& [command, body] : panel.Requests())
+    if (command == 49 || command == 67 || command == 70) stored.push_back(body);
+  EXPECT_EQ(stored, records);
+  EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c).ToLong(), 0);
+  EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").ToLong(), 1) << "the source is left as it was";
 }
 
 TEST_F(BuilderBodies, APeltanPanelStoresWhatTheBuilderMakesInEachMode) {

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/relay_starts.h"
+#include "fixtures/index_agreement.h"
+#include "fixtures/other_panels.h"
+#include "library/part_deletes.h"
 #include "model/parameter_image.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
@@ -159,14 +164,15 @@ struct DeleteCase {
 
 void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
 
-class DeleteLeavesNoOrphans : public testing::DispatchTest, public ::testing::WithParamInterface<DeleteCase> {
+class RichFile : public testing::DispatchTest {
  protected:
   // Besides the small configuration: a second employee of site 1 in its top
   // division and one of site 2 in a division of its own; keys of site 1's
   // employees copied to a partition of site 2's panel, and a key of site 2's
   // employee on site 1's panel; site events of both sites; a threshold, a
   // reader, a channel, a function and a reaction on each side; a relay's
-  // partition and a reaction zone's loop.
+  // partition and a reaction zone's loop; relays of panels copied by an
+  // earlier version, still starting from the source's partitions.
   void Prepare() override {
     DispatchTest::Prepare();
     for (const char* sql : {
@@ -255,9 +261,22 @@ class DeleteLeavesNoOrphans : public testing::DispatchTest, public ::testing::Wi
              "2)",
              "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
              "КОД_РАЗДЕЛА) VALUES (10, 2, 3, 10, 9, 1, 10)",
+             // Relays of other panels starting from panel 2's partitions:
+             // relay 11 of panel 3 from partition 2 (type 1, number 1, as
+             // panel 3's partition 10), relay 12 of panel 1 from the loop
+             // block's partition 5 (type 1, number 2, which panel 1 lacks).
+             "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+             "КОД_РАЗДЕЛА) VALUES (11, 2, 3, 10, 9, 2, 0)",
+             "INSERT INTO ВЫХОД (КОД_ВЫХОДА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, "
+             "КОД_РАЗДЕЛА) VALUES (12, 1, 1, 1, 9, 5, 0)",
+             // Panel 1 holds a second central block marked deleted, which
+             // the tree hides.
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА, УДАЛЕН) VALUES "
+             "(7, 1, 1, 6, 2, True)",
          })
       Exec(sql);
-    for (const auto& [output, partition] : {std::pair{1, 2}, {2, 5}, {10, 10}}) SetRelayStart(output, partition);
+    for (const auto& [output, partition] : {std::pair{1, 2}, {2, 5}, {10, 10}, {11, 2}, {12, 5}})
+      SetRelayStart(output, partition);
   }
 
   // The relay start partition in an output's parameters.
@@ -275,7 +294,23 @@ class DeleteLeavesNoOrphans : public testing::DispatchTest, public ::testing::Wi
     const auto v = model::ReadParametrValue(rs[0].AsBytes(), field->offset, field->typeValue, field->sizeValue);
     return v ? v->ToLong() : -1;
   }
+  // The outputs whose relay starts from a partition that is not there.
+  std::vector<std::string> RelaysNamingNothing() {
+    std::vector<std::string> out;
+    std::vector<int> outputs;
+    for (db::Recordset rs = db().OpenRecordset("SELECT КОД_ВЫХОДА FROM ВЫХОД ORDER BY КОД_ВЫХОДА"); !rs.Eof();
+         rs.MoveNext())
+      outputs.push_back(rs[0].ToLong());
+    for (int output : outputs) {
+      const long start = RelayStart(output);
+      if (start > 0 && One("SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=" + std::to_string(start)).ToLong() == 0)
+        out.push_back("relay " + std::to_string(output) + " starts from partition " + std::to_string(start));
+    }
+    return out;
+  }
 };
+
+class DeleteLeavesNoOrphans : public RichFile, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteLeavesNoOrphans, TheFileStaysWholeAndNothingNamesWhatWent) {
   const DeleteCase& c = GetParam();
@@ -296,6 +331,7 @@ TEST_P(DeleteLeavesNoOrphans, TheFileStaysWholeAndNothingNamesWhatWent) {
     EXPECT_EQ(after.Everything(), everything);
   }
   for (const auto& [output, partition] : c.relayStarts) EXPECT_EQ(RelayStart(output), partition) << output;
+  EXPECT_EQ(RelaysNamingNothing(), std::vector<std::string>{});
   EXPECT_EQ(after.Problems(), std::vector<std::string>{});
   EXPECT_GE(after.IndexesCompared(), 30) << "the indexes on the site, panel, block and owner codes at least";
   for (const auto& [sql, n] : c.counts) EXPECT_EQ(after.Count(sql), n) << sql;
@@ -318,20 +354,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"SELECT Count(*) FROM СЧИТЫВАТЕЛЬ", 2},
                                   {"SELECT Count(*) FROM КАНАЛ", 1},
                                   {"SELECT Count(*) FROM ЗОНА", 1},
-                                  {"SELECT Count(*) FROM МОДЕМ", 1}}},
+                                  {"SELECT Count(*) FROM МОДЕМ", 1}},
+                                 {{11, 10}}},
                       DeleteCase{"site 2, whose employee owns a key on site 1's panel",
                                  "A20000002",
                                  ui::vbOK,
                                  {{"SELECT Count(*) FROM ОБЪЕКТ", 1},
                                   {"SELECT КОД_ПЕРСОНАЛА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=14", 0},
                                   {"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=3", 0},
-                                  {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ", 2}}},
-                      DeleteCase{"panel 2", "B200000010000002", ui::vbOK, {{"SELECT Count(*) FROM ПРИБОР", 2}}},
+                                  {"SELECT Count(*) FROM СОБЫТИЯ_ОБЪЕКТОВ", 2}},
+                                 {{12, 5}}},
+                      DeleteCase{"panel 2, whose partitions relays of panels 1 and 3 start from",
+                                 "B200000010000002",
+                                 ui::vbOK,
+                                 {{"SELECT Count(*) FROM ПРИБОР", 2}},
+                                 {{11, 10}, {12, 0}}},
                       DeleteCase{
                           "panel 1, whose zone is linked to panel 2's reaction zone",
                           "B200000010000001",
                           ui::vbOK,
-                          {{"SELECT Count(*) FROM ПРИБОР", 2}, {"SELECT Count(*) FROM [Р-З] WHERE КОД_РАЗДЕЛА=4", 1}}},
+                          {{"SELECT Count(*) FROM ПРИБОР", 2}, {"SELECT Count(*) FROM [Р-З] WHERE КОД_РАЗДЕЛА=4", 1}},
+                          {{11, 2}}},
                       DeleteCase{"employee 1, directly",
                                  "Q2000000100000020000001",
                                  ui::vbOK,
@@ -346,13 +389,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  ui::vbOK,
                                  {{"SELECT Count(*) FROM КЛЮЧИ WHERE КОД_КЛЮЧА=1", 0},
                                   {"SELECT Count(*) FROM [Р-К] WHERE КОД_КЛЮЧА=1", 0}}},
-                      DeleteCase{"partition 2, where relay 1 starts",
+                      DeleteCase{"partition 2, where relay 1 and panel 3's relay 11 start",
                                  "C2000000100000020000002",
                                  ui::vbOK,
                                  {{"SELECT Count(*) FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=2", 0},
                                   {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=1", 0},
                                   {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=2", 5}},
-                                 {{1, 0}, {2, 5}},
+                                 {{1, 0}, {2, 5}, {11, 10}, {12, 5}},
                                  0},
                       DeleteCase{"partition 10 of a type-11 panel, with both its readers and a relay",
                                  "C2000000200000030000010",
@@ -361,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"SELECT КОД_РАЗДЕЛА FROM ВЫХОД WHERE КОД_ВЫХОДА=10", 0},
                                   {"SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE КОД_ЗОНЫ=10", 0},
                                   {"SELECT Count(*) FROM [Р-К] WHERE КОД_РАЗДЕЛА=10", 0}},
-                                 {{10, 0}},
+                                 {{10, 0}, {11, 2}},
                                  0},
                       DeleteCase{"loop block 5, whose partition a zone, a relay and a reader of other blocks name",
                                  "M2000000100000020000005",
@@ -374,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=3", 0},
                                   {"SELECT Count(*) FROM ПОРОГ WHERE IDZone=5", 0},
                                   {"SELECT Count(*) FROM Journal WHERE B=14 AND D=19 AND C=5", 1}},
-                                 {{1, 2}, {2, 0}}},
+                                 {{1, 2}, {2, 0}, {11, 2}, {12, 0}}},
                       DeleteCase{"a second central block of a damaged panel, with its zones and partition",
                                  "M2000000100000020000006",
                                  ui::vbOK,
@@ -392,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  1,
                                  true},
-                      DeleteCase{"the only central block of a type-8 panel is refused",
+                      DeleteCase{"the only central block the tree shows of a type-8 panel, beside a hidden one, is "
+                                 "refused",
                                  "M2000000100000010000001",
                                  ui::vbOK,
                                  {{"SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=1", 1}},
@@ -424,6 +468,58 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=1", 0},
                                   {"SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=1", 0}}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Once the data file's check has pointed every relay at its own panel's
+// partitions, a partition's delete reads the outputs of the partition's
+// panel and those the check has not seen (made or imported since), not
+// every output of the file: its steps are the same beside 5 and 400 other
+// panels. A relay the file gained after the check, naming another panel's
+// partition, is still pointed again.
+class RelaysAfterTheCheck : public RichFile {
+ protected:
+  void Check() {
+    db::Database data = db::Database::Open(dataPath_, false, false, fixtures::ShippedConnect());
+    core::PointRelaysAtOwnPartitionsOnce(db(), data);
+  }
+  // The steps of partition 2's release, undone after.
+  std::map<std::string, long long> ReleaseSteps() {
+    db().BeginTrans();
+    const auto steps = fixtures::StepsOf(db(), [] { library::ReleasePartitions("?", db::Value(2)); });
+    db().Rollback();
+    return steps;
+  }
+};
+
+TEST_F(RelaysAfterTheCheck, APartitionsDeleteReadsItsPanelsOutputsAndTheUncheckedOnes) {
+  fixtures::FillOtherPanels(db(), 0, 5);
+  Check();
+  EXPECT_EQ(RelayStart(11), 10) << "the check points panel 3's relay at its own partition";
+  EXPECT_EQ(RelayStart(12), 0) << "panel 1 has no partition of type 1 and number 2";
+  ReleaseSteps();  // the statements prepared
+  const auto few = ReleaseSteps();
+  fixtures::FillOtherPanels(db(), 5, 395);
+  Check();
+  const std::vector<std::string> changes = fixtures::StepChanges(few, ReleaseSteps());
+  EXPECT_TRUE(changes.empty()) << changes.front();
+
+  // A relay of panel 3 made since (an import), starting from partition 2.
+  Exec(
+      "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РАЗДЕЛА) VALUES "
+      "(2, 3, 10, 9, 3, 0)");
+  const int gained = static_cast<int>(One("SELECT Max(КОД_ВЫХОДА) FROM ВЫХОД").ToLong());
+  SetRelayStart(gained, 2);
+  {
+    ui::MessageBoxScript boxes;
+    boxes.Answer(ui::vbOK);
+    Run("C2000000100000020000002", model::cmd::Delete);
+  }
+  EXPECT_EQ(RelayStart(gained), 10);
+  EXPECT_EQ(RelayStart(1), 0);
+  EXPECT_EQ(RelaysNamingNothing(), std::vector<std::string>{});
+  const db::Database data = db::Database::Open(dataPath_, false, true, fixtures::ShippedConnect());
+  EXPECT_EQ(fixtures::IntegrityCheck(data), "ok");
+  fixtures::ExpectIndexesAgreeWithTables(data);
+}
 
 }  // namespace
 }  // namespace vx::shell

@@ -1,0 +1,106 @@
+// The start-up's check that every relay names a partition of its own panel
+// (relay_starts.h).
+#include "core/relay_starts.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "model/parameter_image.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
+
+namespace vx::core {
+
+namespace {
+
+// How many outputs one read takes.
+constexpr int kBatch = 256;
+
+// The record of the highest output code checked, in a catalogue table of
+// the layer's own in the data file.
+constexpr char kRecordTable[] = "vx_relay_starts";
+
+constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+
+bool HaveRecordTable(vx::db::Database& dataFile) {
+  try {
+    dataFile.OpenRecordset(std::string("SELECT last_output FROM ") + kRecordTable + " WHERE False");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::int32_t OwnPartitionFor(vx::db::Database& db, const vx::db::Value& panel, std::int64_t partition) {
+  return db.FirstLong(
+      "SELECT IIF(P.КОД_ПРИБОРА=?, P.КОД_РАЗДЕЛА, Nz((SELECT Min(O.КОД_РАЗДЕЛА) FROM РАЗДЕЛ AS O WHERE "
+      "O.КОД_ПРИБОРА=? AND O.КОД_ТИПА_РАЗДЕЛА=P.КОД_ТИПА_РАЗДЕЛА AND O.НОМЕР_РАЗДЕЛА=P.НОМЕР_РАЗДЕЛА), 0)) FROM "
+      "РАЗДЕЛ AS P WHERE P.КОД_РАЗДЕЛА=?",
+      {panel, panel, vx::db::Value(static_cast<long long>(partition))}, 0);
+}
+
+std::optional<std::int32_t> CheckedRelayStartOutput(vx::db::Database& db) {
+  try {
+    vx::db::Recordset r = db.OpenRecordset(std::string("SELECT last_output FROM ") + kRecordTable);
+    if (r.Eof() || r[0].IsNull()) return std::nullopt;
+    return static_cast<std::int32_t>(r[0].ToLong());
+  } catch (const std::exception&) {
+    return std::nullopt;  // no record yet
+  }
+}
+
+RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx::db::Database& dataFile) {
+  RelayStartsCheck run;
+  const std::int32_t last = dataFile.FirstLong("SELECT Max(КОД_ВЫХОДА) FROM ВЫХОД", {}, kNone);
+  const std::optional<std::int32_t> checked = CheckedRelayStartOutput(dataFile);
+  if (last == kNone || (checked && last <= *checked)) return run;
+  const std::optional<model::ParametrField> f = model::FindParametrField(localBase, model::kRelayStartPartition);
+  if (!f) return run;
+  const bool haveTable = HaveRecordTable(dataFile);
+  const std::string select = "SELECT TOP " + std::to_string(kBatch) +
+                             " КОД_ВЫХОДА, КОД_ПРИБОРА, ДАННЫЕ FROM ВЫХОД WHERE КОД_ВЫХОДА>? ORDER BY КОД_ВЫХОДА";
+  const std::string table = kRecordTable;
+  // The panel of each partition named, read once (a panel's relays mostly
+  // start from a few of its partitions).
+  std::unordered_map<std::int64_t, std::int32_t> owners;
+  const auto ownerOf = [&](const vx::db::Value& partition) {
+    const auto [at, fresh] = owners.try_emplace(partition.ToInt64(), kNone);
+    if (fresh)
+      at->second = dataFile.FirstLong("SELECT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {partition}, kNone);
+    return at->second;
+  };
+  vx::db::Transaction transaction(dataFile);
+  for (std::int32_t after = checked.value_or(kNone);;) {
+    vx::db::Recordset o = dataFile.OpenRecordset(select, {after});
+    if (o.Eof()) break;
+    run.held = std::max(run.held, o.RecordCount());
+    for (; !o.Eof(); o.MoveNext()) {
+      after = static_cast<std::int32_t>(o[0].ToLong());
+      if (o[2].kind() != vx::db::Value::Kind::Binary) continue;
+      ++run.read;
+      model::Image image = o[2].AsBytes();
+      const std::optional<vx::db::Value> named = model::ReadParametrValue(image, f->offset, f->typeValue, f->sizeValue);
+      if (!named || named->IsNull() || named->ToInt64() == 0) continue;
+      const vx::db::Value& panel = o[1];
+      const std::int32_t owner = ownerOf(*named);
+      if (owner != kNone && !panel.IsNull() && owner == panel.ToLong()) continue;
+      const std::int32_t own = OwnPartitionFor(dataFile, panel, named->ToInt64());
+      model::WriteParametrValue(image, f->offset, f->typeValue, f->sizeValue, vx::db::Value(own));
+      dataFile.Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ВЫХОДА=?", {vx::db::Value(std::move(image)), o[0]});
+      ++run.changed;
+    }
+  }
+  if (!haveTable) dataFile.Execute("CREATE TABLE " + table + " (last_output Long)");
+  dataFile.Execute("DELETE * FROM " + table);
+  dataFile.Execute("INSERT INTO " + table + " (last_output) VALUES (?)", {last});
+  transaction.Commit();
+  run.recorded = true;
+  return run;
+}
+
+}  // namespace vx::core
