@@ -88,7 +88,7 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
     if (rs.Eof()) throw std::runtime_error("no panel row");
     // A panel without a stored schedule (a copy or an import that left it
     // out) starts from the empty schedule a new panel gets.
-    Bytes image = rs["РАСПИСАНИЕ"].IsNull() ? Bytes(kScheduleImageSize, 0) : rs["РАСПИСАНИЕ"].AsBytes();
+    Bytes image = rs["РАСПИСАНИЕ"].IsNull() ? model::EmptyScheduleImage() : rs["РАСПИСАНИЕ"].AsBytes();
     if (!section.WriteInto(image)) throw std::runtime_error("schedule image too short");
     rs.Edit();
     rs.Set("РАСПИСАНИЕ", vx::db::Value(std::move(image)));
