@@ -6,7 +6,8 @@
 // check and holds either none of the operation, with the error said (a full
 // disk named as such), no panel told of and nobody reminded, or all of it
 // with the panel marked changed (ЗАПИСЬ 1 with ВРЕМЯ_ИЗМЕНЕНИЯ), told of
-// and reminded of as often as the operation always has.
+// and reminded of as often as the operation always has. A second module,
+// which marks nothing, is added with its panel's mode whole or not at all.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -129,10 +130,12 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
     DispatchTest::TearDown();
   }
   // Rows the operations use: the employee's keys on both panels, panel
-  // 3's schedule, and every panel marked programmed.
+  // 3's schedule, a type-17 panel 4 in mode 1, and every panel marked
+  // programmed.
   void Prepare() override {
     DispatchTest::Prepare();
     Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1");
+    Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, РЕЖИМ) VALUES (4, 2, 17, 6, 1)");
     db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=3",
                  {db::Value(db::Bytes(schedules::kScheduleImageSize, 0))});
     Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=Null");
@@ -268,6 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {2},
                      {2},
                      1},
+        // The second module and the panel's mode 0 together; no mark.
+        MarkedChange{"a second module added from the menu",
+                     {},
+                     [](T& t) { t.DispatchTest::Run("M100000020000004", model::cmd::Add); },
+                     0,
+                     {},
+                     {},
+                     0},
         MarkedChange{
             "a key blocked", {}, [](T& t) { t.DispatchTest::Run(testing::kKey1, model::cmd::Block); }, 1, {1}, {1}, 1},
         MarkedChange{"an employee's keys on two panels blocked",
