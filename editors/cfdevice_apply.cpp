@@ -55,6 +55,7 @@ bool CFDevice::ToApply() {
   vx::db::Database& db = s.LocalBase;
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   const std::int32_t type = s.CurrentSelection(sel::Type, cls::Panel);
+  bool marked = false;
   const std::int32_t panel = forms::ApplyCard(
       *this, {
                  .save = [] { return forms::SaveClassForm(cls::Panel); },
@@ -86,6 +87,7 @@ bool CFDevice::ToApply() {
                        db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=?", {DevVer, code});
                        library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
                      },
+                 .mark = [&](std::int32_t code) { marked = library::WritePanelChangedMarkIfSet(code); },
                  .afterCommit =
                      [&](std::int32_t code) {
                        // The tree follows the saved panel.
@@ -101,7 +103,7 @@ bool CFDevice::ToApply() {
                      },
              });
   if (panel == 0) return false;
-  library::MarkPanelChanged(panel);
+  library::PanelChangedMarkCommitted(panel, marked);
   return true;
 }
 

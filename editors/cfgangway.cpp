@@ -178,6 +178,7 @@ bool CFGangway::ToApply() {
   c.direction = CBR->isVisibleTo(this) ? CBR->currentIndex() : -1;
   for (ui::ListItem* item : LVItem->Items())
     c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->Checked(), item->SubItem(kLinkFlag) == "1"});
+  bool marked = false;
   const std::int32_t saved = forms::ApplyCard(
       *this, {
                  .save =
@@ -187,6 +188,7 @@ bool CFGangway::ToApply() {
                        return c.accessPoint;
                      },
                  .journal = false,  // the access point's row is written with its change
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(c.panel); },
                  .afterCommit =
                      [&](std::int32_t) {
                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false,
@@ -194,7 +196,7 @@ bool CFGangway::ToApply() {
                      },
              });
   if (saved == 0) return false;
-  library::MarkPanelChanged(c.panel);
+  library::PanelChangedMarkCommitted(c.panel, marked);
   return true;
 }
 

@@ -318,6 +318,7 @@ bool CFKey::ToApply() {
   for (ui::ListItem* item : LV->Items())
     rows.push_back({item->SubItem(kPartitionCode).toInt(), item->Checked(), item->SubItem(kLinkMark) == "1"});
   const int blocking = ChBBlok->isChecked() ? 1 : 0;
+  const bool marks = KeyChanged || isNew;
   const std::int32_t key = forms::ApplyCard(
       *this, {
                  .save = [] { return forms::SaveClassForm(cls::Key); },
@@ -338,6 +339,10 @@ bool CFKey::ToApply() {
                              code, cls::Key, std::string());
                      },
                  .journal = false,
+                 .mark =
+                     [&](std::int32_t) {
+                       if (marks) library::WritePanelChangedMark(panel);
+                     },
                  .afterCommit = [&](std::int32_t code) { FollowSavedRecord(cls::Key, code, isNew); },
              });
   if (key == 0) return false;
@@ -351,10 +356,7 @@ bool CFKey::ToApply() {
   } catch (const std::exception&) {
     // The save is done; the tree shows it at its next refresh.
   }
-  if (KeyChanged || isNew) {
-    s.PanelChanged = true;
-    library::MarkPanelChanged(panel);
-  }
+  if (marks) library::PanelChangedMarkCommitted(panel);
   return true;
 }
 

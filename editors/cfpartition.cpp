@@ -185,6 +185,7 @@ bool CFPartition::ToApply() {
   for (ui::ListItem* item : lvItemKey->Items())
     c.keys.push_back({item->SubItem(kKeyCode).toInt(), item->SubItem(kKeyIdentifier).toStdString(), item->Checked(),
                       item->SubItem(kKeyLinked) == QLatin1String("1")});
+  bool marked = false;
   const std::int32_t p = forms::ApplyCard(
       *this, {
                  .requiredFields = false,  // the card names what is missing in its own words
@@ -197,6 +198,7 @@ bool CFPartition::ToApply() {
                      },
                  .save = [&] { return SavePartitionChange(c); },
                  .journal = false,  // the partition, its zones and its keys are journalled with their changes
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(c.panel); },
                  .afterCommit =
                      [&](std::int32_t) {
                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false,
@@ -206,7 +208,7 @@ bool CFPartition::ToApply() {
   if (p == 0) return false;
   s.CurrentSelection(model::sel::Code, cls::Partition) = p;
   s.CurrentClassId = cls::Partition;
-  if (s.PanelChanged) library::MarkPanelChanged(c.panel);
+  if (marked) library::PanelChangedMarkCommitted(c.panel);
   s.PanelChanged = false;
   return true;
 }

@@ -165,11 +165,14 @@ void CFPCN::lvProperty_Click() {
 bool CFPCN::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  const std::int32_t panel = s.CurrentSelection(model::sel::Code, model::cls::Panel);
+  bool marked = false;
   const std::int32_t id = forms::ApplyCard(
       *this,
       {
           .save = [] { return forms::SaveClassForm(model::cls::Output); },
           .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
+          .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(panel); },
           // A new output's node is added, an edited one's refreshed, every level.
           .afterCommit =
               [&](std::int32_t code) {
@@ -178,7 +181,7 @@ bool CFPCN::ToApply() {
               },
       });
   if (id == 0) return false;
-  library::MarkPanelChanged(s.CurrentSelection(model::sel::Code, model::cls::Panel));
+  library::PanelChangedMarkCommitted(panel, marked);
   return true;
 }
 

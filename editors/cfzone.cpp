@@ -245,18 +245,20 @@ bool CFZone::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   pending_ = PairPlan{};
-  const std::int32_t code = forms::ApplyCard(*this, {
-                                                        .requiredFields = !temperature_,
-                                                        .check = [this] { return AskAboutPartner(); },
-                                                        .save = [&] { return SaveRecord(isNew); },
-                                                    });
+  const std::int32_t panel = Sel(model::sel::Code, cls::Panel);
+  const std::int32_t code =
+      forms::ApplyCard(*this, {
+                                  .requiredFields = !temperature_,
+                                  .check = [this] { return AskAboutPartner(); },
+                                  .save = [&] { return SaveRecord(isNew); },
+                                  .mark = [panel](std::int32_t) { library::WritePanelChangedMark(panel); },
+                              });
   if (code == 0) {
     pending_ = PairPlan{};
     return false;
   }
   const bool joined = pending_.kind == PairPlan::Join;
   pending_ = PairPlan{};  // written with the zone
-  s.PanelChanged = true;
   RefreshAfterSave(isNew);
   if (joined) {
     // The partner took this loop's type and partition.
@@ -267,7 +269,7 @@ bool CFZone::ToApply() {
     }
   }
   loadedPartition_ = Sel(model::sel::Code, cls::Partition);
-  library::MarkPanelChanged(Sel(model::sel::Code, cls::Panel));
+  library::PanelChangedMarkCommitted(panel);
   return true;
 }
 

@@ -102,15 +102,13 @@ KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t targ
                                 "Копирование ключей прибора №" + Num(sourcePanelNumber));
       out.copied.push_back(copy);
     }
+    if (!out.copied.empty()) library::WritePanelChangedMark(panel);
     transaction.Commit();
   } catch (const FullPanel&) {
     out = KeyCopyOutcome{};
     out.panelFull = true;
   }
-  if (!out.copied.empty()) {
-    s.PanelChanged = true;
-    library::MarkPanelChanged(panel);
-  }
+  if (!out.copied.empty()) library::PanelChangedMarkCommitted(panel);
   tree::SetCurrentContext(cls::Partition, target);
   return out;
 }

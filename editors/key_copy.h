@@ -34,8 +34,9 @@ struct KeyCopyOutcome {
 
 // Copies the keys (КОД_КЛЮЧА, in order) into partition `target`, each with
 // its journal row naming the source panel's number; the target panel is
-// marked changed when a key was copied. One transaction: a database error
-// or a full panel leaves nothing behind (the error reaches the caller).
+// marked changed when a key was copied, and reminded of once that is saved.
+// One transaction, the mark in it: a database error or a full panel leaves
+// nothing behind (the error reaches the caller).
 // CurrentSelection describes the target partition afterwards.
 KeyCopyOutcome CopyKeys(const std::vector<std::int32_t>& keys, std::int32_t target, int sourcePanelNumber);
 

@@ -11,6 +11,7 @@
 #include "library/selection_context.h"
 #include "library/window_lock.h"
 #include "model/node_key.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
@@ -57,6 +58,24 @@ void AddPanelSteps() {
   }
 }
 
+// The new block with the panel's writes that go with it, in one
+// transaction: a failure leaves neither, and the selection as it was. False
+// when `steps` made nothing.
+template <class Steps>
+bool InBlockTransaction(Steps&& steps) {
+  core::SharedState& s = core::Shared();
+  const model::SelectionArray before = s.CurrentSelection;
+  try {
+    db::Transaction t(s.LocalBase);
+    if (!steps()) return false;
+    t.Commit();
+  } catch (...) {
+    s.CurrentSelection = before;
+    throw;
+  }
+  return true;
+}
+
 void AddBlockSteps() {
   core::SharedState& s = core::Shared();
   library::LockMainWindow();
@@ -77,13 +96,16 @@ void AddBlockSteps() {
       equipment = choice->equipment;
     }
     s.CurrentSelection(sel::Type, cls::Block) = kind;
-    if (!library::CreateBlock(kind, 0, 0)) {
+    if (!InBlockTransaction([&] {
+          if (!library::CreateBlock(kind, 0, 0)) return false;
+          library::WritePanelChangedMark(panel);
+          return true;
+        })) {
       ui::MsgBox(QString::fromUtf8(kNoFreeBlockNumberText), ui::vbExclamation);
       StopBlock();
       return;
     }
-    s.PanelChanged = true;
-    library::MarkPanelChanged(panel);
+    library::PanelChangedMarkCommitted(panel);
     if (equipment > 0) {
       if (Creator())
         Creator()(equipment, s.CurrentSelection(sel::Code, cls::Block));
@@ -102,11 +124,14 @@ void AddBlockSteps() {
       return;
     }
     s.CurrentSelection(sel::Type, cls::Block) = library::kSecondModule;
-    if (!library::CreateBlock(library::kSecondModule, 2, 0)) {
+    if (!InBlockTransaction([&] {
+          if (!library::CreateBlock(library::kSecondModule, 2, 0)) return false;
+          s.LocalBase.Execute("UPDATE ПРИБОР SET РЕЖИМ=0 WHERE КОД_ПРИБОРА=?", {panel});
+          return true;
+        })) {
       StopBlock();
       return;
     }
-    s.LocalBase.Execute("UPDATE ПРИБОР SET РЕЖИМ=0 WHERE КОД_ПРИБОРА=?", {panel});
   }
   const std::int32_t block = s.CurrentSelection(sel::Code, cls::Block);
   try {

@@ -18,8 +18,10 @@ void AddPanel();
 // refused when the panel has it already; other panels take no block (the
 // user is told). The block takes the first free
 // number; when every number is taken the user is told and nothing is made.
-// The new block's node is selected. A database error is shown ("Ошибка
-// системы") and leaves no part of the block.
+// The block is saved in one transaction with the panel's changed mark (a
+// type-10 panel) or its mode 0 (the second module); the new block's node is
+// selected. A database error is shown ("Ошибка системы") and leaves no part
+// of the block.
 void AddBlock();
 
 // Puts an executive device of a type on a block (the executive-device

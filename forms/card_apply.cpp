@@ -42,6 +42,7 @@ std::int32_t ApplyCard(QWidget& card, const ApplySteps& steps) {
     if (steps.journal)
       core::AddJournalRow(isNew ? model::JournalOperation::Created : model::JournalOperation::Changed, 0, 0,
                           std::string());
+    if (steps.mark) steps.mark(code);
     transaction.Commit();
   } catch (const std::exception& e) {
     if (selection) {

@@ -2,9 +2,9 @@
 // The one apply step of every card: what the card's ToApply runs to save
 // it. It decides in one place what happens around the card's own
 // statements: the required fields (checked once), the card's own refusals,
-// one transaction holding every change and the journal row, the record's
-// code in the selection, the rollback and the message of a failure, and the
-// selection put back afterwards.
+// one transaction holding every change, the journal row and the panel's
+// changed mark, the record's code in the selection, the rollback and the
+// message of a failure, and the selection put back afterwards.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -27,9 +27,15 @@ struct ApplySteps {
   // its own journal).
   std::function<void(std::int32_t code)> afterSave = {};
   // The journal row "added" (StateNew) or "changed" of the current record
-  // of the current class, last inside the transaction. A card that
-  // journals in its own terms (in afterSave or save) sets it false.
+  // of the current class, inside the transaction after the card's own
+  // changes. A card that journals in its own terms (in afterSave or save)
+  // sets it false.
   bool journal = true;
+  // The changed mark of the panel the save changed, last inside the
+  // transaction (the card writes it through library/panel_marks.h), so that
+  // the save and its mark are committed together or not at all; the card
+  // tells of the mark and reminds once ApplyCard has given the code.
+  std::function<void(std::int32_t code)> mark = {};
   // After the commit, with the selection as the save left it: the tree
   // follows the record. A failure here leaves the save done.
   std::function<void(std::int32_t code)> afterCommit = {};

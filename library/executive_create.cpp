@@ -141,9 +141,9 @@ std::int32_t CreateReactionZone(std::int32_t partitionType, std::int32_t panel, 
   db::Transaction t(Db());
   const std::int32_t key = CreateReactionZoneRows(partitionType, panel, number);
   if (key == 0) return 0;
+  WritePanelChangedMark(panel);
   t.Commit();
-  core::Shared().PanelChanged = true;
-  MarkPanelChanged(panel);
+  PanelChangedMarkCommitted(panel);
   return key;
 }
 
@@ -201,15 +201,12 @@ std::int32_t CreateAppliance(std::int32_t deviceType, std::int32_t block) {
   sel(model::sel::Code, model::cls::ExecutiveDevice) = key;
   sel(model::sel::Type, model::cls::ExecutiveDevice) = deviceType;
   sel(model::sel::Number, model::cls::ExecutiveDevice) = number;
+  WritePanelChangedMark(panel);
   t.Commit();
-  // The device's reaction zone marks the panel as a zone of its own does,
-  // then the device.
-  if (warningZone != 0) {
-    core::Shared().PanelChanged = true;
-    MarkPanelChanged(panel);
-  }
-  core::Shared().PanelChanged = true;
-  MarkPanelChanged(panel);
+  // The device's reaction zone is told of and reminded of as a zone of its
+  // own is, then the device.
+  if (warningZone != 0) PanelChangedMarkCommitted(panel);
+  PanelChangedMarkCommitted(panel);
   return key;
 }
 

@@ -26,11 +26,12 @@
 // CurrentSelection. A block key of 0 or less makes a device with number 0
 // and no lines on the selection's panel (the device-type book's sample).
 //
-// Both run as one transaction on LocalBase (a failing statement rolls the
-// call back and reaches the caller as db::DbError) and, once committed, set
-// PanelChanged and mark the panel changed; a device that got its reaction
-// zone marks it twice, once for the zone, as a zone made on its own would,
-// and once for itself. Neither writes a journal row.
+// Both run as one transaction on LocalBase, the panel's changed mark
+// written in it (a failing statement rolls the call back and reaches the
+// caller as db::DbError); once committed, the mark is told of and reminded
+// of (PanelChangedMarkCommitted): a device that got its reaction zone twice,
+// once for the zone, as a zone made on its own would, and once for itself.
+// Neither writes a journal row.
 #include <cstdint>
 
 namespace vx::library {

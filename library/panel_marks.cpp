@@ -62,9 +62,17 @@ void WritePanelChangedMark(std::int32_t panel) {
                                    {vx::db::Value(panel)});
 }
 
-void PanelChangedMarkCommitted(std::int32_t panel) {
-  core::Shared().PanelChanged = false;
-  PanelMarksChanged(panel);
+bool WritePanelChangedMarkIfSet(std::int32_t panel) {
+  if (!core::Shared().PanelChanged) return false;
+  WritePanelChangedMark(panel);
+  return true;
+}
+
+void PanelChangedMarkCommitted(std::int32_t panel, bool marked) {
+  if (marked) {
+    core::Shared().PanelChanged = false;
+    PanelMarksChanged(panel);
+  }
   ShowReminder();
 }
 

@@ -12,7 +12,9 @@ namespace vx::library {
 // When PanelChanged is set, marks the panel changed and clears the flag;
 // then, unless ReminderSetting is set, shows the window "FReminding"
 // modally (the shell makes it loadable by name). A failing statement
-// reaches the caller with PanelChanged still set.
+// reaches the caller with PanelChanged still set. An operation that writes
+// anything else uses the two halves below instead, so that its mark is in
+// its transaction.
 void MarkPanelChanged(std::int32_t panel);
 
 // The changed mark as one write of the operation that changed the panel:
@@ -22,11 +24,18 @@ void MarkPanelChanged(std::int32_t panel);
 // nothing; once the transaction is committed the caller calls
 // PanelChangedMarkCommitted.
 void WritePanelChangedMark(std::int32_t panel);
+// The same write for an operation whose mark follows PanelChanged (a card
+// whose edits set it, a save that sets it for what it changed): written only
+// when PanelChanged is set, and true when it was. PanelChanged is left as it
+// is until the commit.
+bool WritePanelChangedMarkIfSet(std::int32_t panel);
 // What follows a changed mark written by WritePanelChangedMark once its
 // transaction is committed, as MarkPanelChanged does after its own write:
 // PanelChanged is cleared, the listener told, and unless ReminderSetting is
-// set the reminder "FReminding" shown modally.
-void PanelChangedMarkCommitted(std::int32_t panel);
+// set the reminder "FReminding" shown modally. With `marked` false (the
+// operation wrote no mark) only the reminder, as MarkPanelChanged without
+// PanelChanged.
+void PanelChangedMarkCommitted(std::int32_t panel, bool marked = true);
 
 // Marks the panel written and journals operation 10 for it. Always true.
 bool MarkPanelWritten(std::int32_t panel);

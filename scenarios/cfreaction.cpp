@@ -349,6 +349,7 @@ bool CFReaction::ToApply() {
     renames.push_back({Long(rs["КОД_СИТУАЦИИ"]), renamed});
   }
   bool tiesChanged = false;
+  bool marked = false;
   const std::int32_t saved = forms::ApplyCard(
       *this,
       {
@@ -402,13 +403,18 @@ bool CFReaction::ToApply() {
                 return zone;
               },
           .journal = false,  // the zone and the loops it takes or lets go are journalled with their changes
+          .mark =
+              [&](std::int32_t) {
+                // Ties to loops are bytes of the image, as the card's own edits.
+                marked = tiesChanged || s.PanelChanged;
+                if (marked) library::WritePanelChangedMark(panel);
+              },
           .afterCommit =
               [&](std::int32_t) { tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false); },
       });
   if (saved == 0) return false;
   saved_ = true;
-  if (tiesChanged) s.PanelChanged = true;
-  library::MarkPanelChanged(panel);
+  library::PanelChangedMarkCommitted(panel, marked);
   return true;
 }
 

@@ -159,6 +159,7 @@ bool CFScript::ToApply() {
   const bool isNew = s.EditState != EditStateKind::StateEdit;
   model::SelectionArray& cur = s.CurrentSelection;
   std::optional<std::int32_t> number;
+  bool marked = false;
   const std::int32_t command = forms::ApplyCard(
       *this, {
                  .requiredFields = false,  // the card measures its name in its own words
@@ -198,6 +199,7 @@ bool CFScript::ToApply() {
                            cls::OperatorCommand, std::string());
                      },
                  .journal = false,  // the command's row names the command whatever the selection
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(panel); },
                  .afterCommit =
                      [&](std::int32_t) {
                        // The tree shows the command: a new one's node, an edited one's name.
@@ -214,7 +216,7 @@ bool CFScript::ToApply() {
     cur(sel::Type, cls::OperatorCommand) = type;
     cur(sel::Number, cls::OperatorCommand) = *number;
   }
-  library::MarkPanelChanged(panel);
+  library::PanelChangedMarkCommitted(panel, marked);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
+#include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
@@ -93,12 +94,17 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
     rs.Edit();
     rs.Set("РАСПИСАНИЕ", vx::db::Value(std::move(image)));
     rs.Update();
-    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
+    library::WritePanelChangedMark(panel);
     transaction.Commit();
-    library::PanelMarksChanged(panel);
     return true;
-  } catch (const std::exception&) {
-    ui::MsgBox(QStringLiteral("Error saving schedule!"), ui::vbCritical);
+  } catch (const std::exception& e) {
+    // A disk that refused the save is named on a line of its own (a full
+    // disk says so): the user can act on it.
+    const auto* failure = dynamic_cast<const vx::db::DbError*>(&e);
+    ui::MsgBox(failure && failure->Number() == vx::db::err::DiskOrNetwork
+                   ? QStringLiteral("Error saving schedule!\n") + QString::fromUtf8(failure->what())
+                   : QStringLiteral("Error saving schedule!"),
+               ui::vbCritical);
     return false;
   }
 }

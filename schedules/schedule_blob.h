@@ -94,12 +94,14 @@ inline int HolidayYearByte(int date) { return 3 * date + 10; }
 bool LoadScheduleSection(ScheduleSection& section, std::int32_t panel);
 
 // Writes the section into the panel's stored image, every byte outside the
-// section as stored now, and sets the panel's ЗАПИСЬ to 1, in one
-// transaction; writes no journal row. A panel without a stored image gets
-// the empty schedule (kScheduleImageSize zero bytes) with the section in
+// section as stored now, and marks the panel changed (ЗАПИСЬ 1 with
+// ВРЕМЯ_ИЗМЕНЕНИЯ; the caller tells of it, PanelChangedMarkCommitted), in
+// one transaction; writes no journal row. A panel without a stored image
+// gets the empty schedule (model::EmptyScheduleImage) with the section in
 // it. On any failure (no row, an image shorter than kScheduleImageSize, a
 // database error) nothing is changed, the box "Error saving schedule!" is
-// shown and the result is false. The section itself is never changed.
+// shown (a disk that failed named below it) and the result is false. The
+// section itself is never changed.
 bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel);
 
 // The message about a stored image too short to hold the schedules.

@@ -254,17 +254,14 @@ void ScheduleEditor::ShowInterval(bool apply) {
 
 void ScheduleEditor::Apply() {
   ui::SetWindowEnabled(this, false);
-  SaveScheduleSection(section_, panel_);
+  const bool saved = SaveScheduleSection(section_, panel_);
   ui::SetWindowEnabled(this, true);
   // A failed save has said so; the window goes on as after a save.
   buttons_[0]->setText(QStringLiteral("Закрыть"));
   buttons_[2]->setEnabled(false);
-  core::Shared().PanelChanged = true;
-  try {
-    library::MarkPanelChanged(panel_);
-  } catch (const std::exception& e) {
-    ui::ShowSystemError(e);
-  }
+  // The save marked the panel changed with its schedule; a failed one
+  // marked nothing and reminds of nothing.
+  if (saved) library::PanelChangedMarkCommitted(panel_);
 }
 
 void ScheduleEditor::StandartButton_Click(int index) {

@@ -4,6 +4,7 @@
 #include "shell/context_actions.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,9 +129,9 @@ bool AddReactionZone() {
     library::UnlockMainWindow();
     return true;
   }
-  // The creation marked the panel; the command marks it as well.
-  S().PanelChanged = true;
-  library::MarkPanelChanged(panel);
+  // The creation marked the panel with the zone; the command tells of the
+  // mark and reminds as well.
+  library::PanelChangedMarkCommitted(panel);
   Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("Y2" + Code(site) + Code(panel) + Code(type) + Code(zone)));
   S().CurrentClassId = cls::ReactionZone;
@@ -166,8 +167,9 @@ bool AddAppliance() {
     library::UnlockMainWindow();
     return true;
   }
-  S().PanelChanged = true;
-  library::MarkPanelChanged(panel);
+  // The creation marked the panel with the device; the command tells of the
+  // mark and reminds as well.
+  library::PanelChangedMarkCommitted(panel);
   Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("N2" + Code(site) + Code(panel) + Code(block) + Code(device)));
   forms::SelectCardForm();
@@ -243,7 +245,9 @@ bool BlockKeys(int command) {
       keys.push_back(rs[0].ToLong());
   }
   // The panel of every key, once per key: each key's change is a mark of
-  // its panel (and a reminder), as each has its journal row.
+  // its panel (and a reminder), as each has its journal row. The marks are
+  // written with the keys' changes, once per panel; they are told of and
+  // reminded of after the commit.
   std::vector<std::int32_t> panels;
   std::int32_t site = Sel(cls::Site);
   {
@@ -251,15 +255,13 @@ bool BlockKeys(int command) {
     for (std::int32_t key : keys) {
       const auto [keySite, panel] = SetKeyBlocked(key, blocked);
       if (classId == cls::Key) site = keySite;
+      if (std::find(panels.begin(), panels.end(), panel) == panels.end()) library::WritePanelChangedMark(panel);
       panels.push_back(panel);
     }
     t.Commit();
   }
   if (site != 0) Refresh(tree::RefreshKind::Refresh, cls::Site, site);
-  for (std::int32_t panel : panels) {
-    S().PanelChanged = true;
-    library::MarkPanelChanged(panel);
-  }
+  for (std::int32_t panel : panels) library::PanelChangedMarkCommitted(panel);
   return true;
 }
 

@@ -98,6 +98,7 @@ int CopyZoneSettings(std::int32_t sourceZone, std::int32_t panel, const std::vec
     ++changed;
     Db().Execute(set + ", КОД_РАЗДЕЛА=? WHERE КОД_ЗОНЫ=?", {type, allDay, data, target["КОД_РАЗДЕЛА"], other[0]});
   }
+  if (changed > 0) library::WritePanelChangedMark(panel);
   t.Commit();
   return changed;
 }
@@ -263,8 +264,7 @@ void FSubTree::bApply_Click() {
     if (item->Checked()) targets.push_back(item->SubItem(5).toInt());
   try {
     if (CopyZoneSettings(zone, panel, targets) > 0) {
-      S().PanelChanged = true;
-      library::MarkPanelChanged(panel);
+      library::PanelChangedMarkCommitted(panel);
       RefreshTree(RefreshKind::Refresh, model::cls::Panel, panel, 1, 0, false);
     }
   } catch (const std::exception& e) {

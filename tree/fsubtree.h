@@ -82,8 +82,10 @@ std::int32_t PairedLoopNumber(std::int32_t n);
 // Copies КОД_ТЗ, КРУГЛОСУТОЧНАЯ and ДАННЫЕ of `sourceZone` into each zone
 // of `targets` (missing ones passed over); when the source is a fire zone
 // whose loop tactic (parameter 400) is 2, the paired loop of each target on
-// the panel takes them too, with the target's partition. One transaction;
-// returns the number of zones written (0 when the source is gone).
+// the panel takes them too, with the target's partition. One transaction,
+// which marks the panel changed when a zone was written (the caller tells
+// of the mark after it); returns the number of zones written (0 when the
+// source is gone).
 int CopyZoneSettings(std::int32_t sourceZone, std::int32_t panel, const std::vector<std::int32_t>& targets);
 
 // Command 26: loads and shows the window in zone settings copy for the

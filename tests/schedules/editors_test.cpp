@@ -298,7 +298,9 @@ TEST_F(ScheduleEditors, AFailedSaveIsToldAndTheWindowGoesOnAsAfterASave) {
   EXPECT_EQ(Image(3), Pattern(600));
   EXPECT_EQ(week->StandartButton(0)->text(), "Закрыть");
   EXPECT_FALSE(week->StandartButton(2)->isEnabled());
-  EXPECT_EQ(Written(3), 1);  // marked all the same
+  // Nothing was saved: the panel is not marked and nobody is reminded.
+  EXPECT_EQ(Written(3), 0);
+  EXPECT_TRUE(modal.Shown().isEmpty());
   EXPECT_EQ(week->Section().Byte(1, 3), 2);
 }
 
