@@ -9,6 +9,7 @@
 
 #include "editors/panel_parts_fixture.h"
 #include "editors/thresholds.h"
+#include "fixtures/data_files.h"
 #include "fixtures/other_panels.h"
 #include "library/part_deletes.h"
 
@@ -64,6 +65,27 @@ TEST_F(ThresholdReads, TheSensorsThresholdsCostWhatItsZoneHolds) {
     EXPECT_TRUE(changes.empty()) << changes.front();
   }
   EXPECT_EQ(LoadThresholdValues(sensor.zone), sensor.values);
+}
+
+// Read through the index, a zone's rows give the card what the scan of the
+// whole table gave: rows of a number given twice (the later one counts),
+// without a number, of a third number, of no zone and of another zone.
+TEST_F(ThresholdReads, TheCardReadsWhatTheScanOfEveryThresholdGave) {
+  const char* const rows[] = {"(8, 1, 250, 1, 72, 0, 73)",  "(8, 2, 300, 2, 24, 0, 73)", "(8, 1, 260, 0, 73, 1, 24)",
+                              "(8, Null, 270, 1, 1, 1, 1)", "(8, 3, 280, 1, 1, 1, 1)",   "(Null, 1, 290, 1, 1, 1, 1)",
+                              "(9, 2, 310, 1, 1, 1, 1)"};
+  for (const char* r : rows)
+    Exec(std::string("INSERT INTO ПОРОГ (IDZone, Num, Val, RelayUp, EventUp, RelayDown, EventDown) VALUES ") + r);
+  fixtures::FillOtherPanels(db(), 0, 5);
+  fixtures::FillOtherPanelsExtras(db(), 0, 5);
+  std::map<int, ThresholdValues> indexed;
+  for (int zone : {8, 9, 10, fixtures::kOtherRecordCode + 1}) indexed[zone] = LoadThresholdValues(zone);
+  EXPECT_EQ(indexed[8], (ThresholdValues{0, 260, 73, 0, 24, 1, 300, 24, 2, 73, 0}));
+  {
+    db::Database file = db::Database::Open(dataPath_, false, false, fixtures::ShippedConnect());
+    file.Execute("DROP INDEX IDZone ON ПОРОГ");
+  }
+  for (const auto& [zone, values] : indexed) EXPECT_EQ(LoadThresholdValues(zone), values) << zone;
 }
 
 }  // namespace
