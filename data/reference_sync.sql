@@ -345,3 +345,9 @@ CREATE INDEX КОД_ТП ON ПРИБОР (КОД_ТП);
 -- The journal's date: the journal window's period search reads the rows of
 -- one period, however long the journal has grown.
 CREATE INDEX E ON Journal (E);
+-- A sensor zone's temperature thresholds: the zone card reads and saves
+-- them, and the deletes of a zone's panel or block remove them, by zone.
+CREATE INDEX IDZone ON ПОРОГ (IDZone);
+-- A component's rows of the journal (its class and code): the journal of a
+-- panel opened from the context menu reads them, however long the journal.
+CREATE INDEX C ON Journal (D, C);

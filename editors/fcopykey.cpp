@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "core/shared_state.h"
 #include "editors/key_copy.h"
 #include "forms/card_widgets.h"
 #include "library/selection_context.h"
 #include "library/window_lock.h"
+#include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
@@ -74,6 +76,66 @@ void DrawTree(ui::KeyedTreeView* tree, const char* query, std::uint8_t depth) {
   tree::State().CurrentTreeQuery = mainQuery;
   tree::State().CurrentTree = main;
   s.CurrentTreeIndex = index;
+}
+
+// The partitions under the panel nodes of `tree`, read for every panel in
+// one statement: the tree engine reads a level below each record with a
+// statement of its own, thousands of them on a large file. The class node
+// "C" of the saved query `query` gives the table, the node's text, colour,
+// condition (a plain one, as PartTreeSql writes it) and order as the engine
+// takes them, and the nodes get the engine's keys ("C2", the panel's code,
+// the partition's), in the order the engine would give them under each
+// panel. A partition of a panel the tree does not list (one that is gone)
+// is passed by.
+void AddPartitionsOfListedPanels(ui::KeyedTreeView* tree, const char* query, std::int32_t sourcePanel) {
+  vx::db::Database& db = core::Shared().LocalBase;
+  const std::string from = std::string(" FROM ") + query + " WHERE ID=?";
+  vx::db::Recordset panel = db.OpenRecordset("SELECT TableId" + from, {std::string("B")});
+  vx::db::Recordset part = db.OpenRecordset("SELECT *" + from, {std::string("C")});
+  if (panel.Eof() || part.Eof()) return;
+  auto text = [&part](const char* field) { return part[field].ToText(); };
+  const std::string parent = panel[0].ToText(), code = text("TableId");
+  std::string sql = "SELECT " + parent + ", " + code + "," + text("Description") + "," + text("ChoiseColor") +
+                    " FROM " + text("Table") + " WHERE " + parent + "<>" + Num(sourcePanel) + " AND " +
+                    text("Condition") + " ORDER BY " + parent;
+  const vx::db::Value& sorted = part["Sorted"];
+  if (!sorted.IsNull() && sorted.ToText() != "Alphabetical") sql += ", " + sorted.ToText() + " ASC ";
+  // A level without a group node takes the boldness of the header above it.
+  const bool bold = tree::State().HeaderBold;
+  const bool selected = !part["Selected"].IsNull() && part["Selected"].ToBool();
+  // The nodes of each panel go into the tree together, a panel at a time.
+  std::optional<ui::KeyedTreeView::Batch> batch;
+  QString batchParent;
+  for (vx::db::Recordset rs = db.OpenRecordset(tree::ExpandContextPlaceholders(sql)); !rs.Eof(); rs.MoveNext()) {
+    if (rs[0].IsNull() || rs[1].IsNull() || rs[2].IsNull()) continue;
+    std::string panelCode, partCode;
+    try {
+      panelCode = tree::FormatNodeCode(rs[0]);
+      partCode = tree::FormatNodeCode(rs[1]);
+    } catch (const vx::db::DbError&) {
+      continue;  // a code the keys cannot carry: the engine leaves its node out too
+    }
+    const QString parentKey = QString::fromStdString("B2" + panelCode);
+    if (parentKey != batchParent) {
+      if (!tree->Find(parentKey)) continue;
+      batch.reset();
+      batch.emplace(tree);
+      batchParent = parentKey;
+    }
+    ui::TreeNode* node =
+        tree->Add(parentKey, ui::KeyedTreeView::Relation::Child, QString::fromStdString("C2" + panelCode + partCode),
+                  QString::fromStdString(rs[2].ToText()));
+    node->SetBold(bold);
+    try {
+      node->SetForeColor(tree::ParseNodeColor(rs[3].ToText()));
+    } catch (const vx::db::DbError&) {
+      // the node keeps the tree's colour
+    }
+    if (selected) {
+      tree->SetSelectedNode(node);
+      node->SetBold(true);
+    }
+  }
 }
 
 }  // namespace
@@ -167,10 +229,10 @@ std::string FCopyKey::KeyTreeSql(std::int32_t sourcePanel) {
          " Switch(ID='B','КОД_ПРИБОРА=" +
          Num(sourcePanel) +
          "',"
-         "ID='C','КОД_ТИПА_РАЗДЕЛА=1 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К])',"
+         "ID='C','КОД_ТИПА_РАЗДЕЛА=1 AND EXISTS (SELECT 1 FROM [Р-К] WHERE [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА)',"
          "ID='E','#КОД_ТИПА_КЛЮЧА=2 AND (КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К]  WHERE КОД_РАЗДЕЛА=?0300)) AND "
          "((?0201=10 AND НОМЕР_КЛЮЧА<256) OR ?0201<>10)',"
-         "ID='F','КОД_ТИПА_РАЗДЕЛА=2 AND КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К])',"
+         "ID='F','КОД_ТИПА_РАЗДЕЛА=2 AND EXISTS (SELECT 1 FROM [Р-К] WHERE [Р-К].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА)',"
          "ID='G','#КОД_ТИПА_КЛЮЧА=3 AND (КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM [Р-К]  WHERE КОД_РАЗДЕЛА=?2000))') "
          "as Condition, Sorted, Description,"
          " Switch(ID='B',True,ID='C',False,ID='E',False,ID='F',False,ID='G',False) as Grouping,"
@@ -185,7 +247,7 @@ std::string FCopyKey::PartTreeSql(std::int32_t sourcePanel) {
          " Switch(ID='B','Z',ID='C','B') as Kin, Name, '0' as InitialCondition, "
          " Switch(ID='B','КОД_ПРИБОРА<>" +
          Num(sourcePanel) +
-         " AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ)',"
+         " AND EXISTS (SELECT 1 FROM РАЗДЕЛ WHERE РАЗДЕЛ.КОД_ПРИБОРА=ПРИБОР.КОД_ПРИБОРА)',"
          "ID='C',' КОД_ТИПА_РАЗДЕЛА<3 ') as Condition, Sorted, Description,"
          " Switch(ID='B',True,ID='C',False) as Grouping, ChoiseHeader, ChoiseColor, Selected, Suspended "
          " FROM Class INNER JOIN ClassesTree ON Class.ClassID = ClassesTree.ClassID "
@@ -210,7 +272,8 @@ void FCopyKey::BuildChoiceTrees() {
   DropQuery(kPartTree);
   db.CreateQueryDef(kPartTree, PartTreeSql(sourcePanel_));
   TVPart->Clear();
-  DrawTree(TVPart, kPartTree, 2);
+  DrawTree(TVPart, kPartTree, 1);
+  AddPartitionsOfListedPanels(TVPart, kPartTree, sourcePanel_);
   for (ui::TreeNode* n : TVPart->RootNodes()) {
     n->SetExpanded(true);
     ForEachBelow(n, [](ui::TreeNode* c) { c->SetExpanded(true); });

@@ -4,7 +4,9 @@
 // point of another panel. On the left the keys of the source panel with
 // check boxes, under their partitions and access points; on the right the
 // partitions of the other panels. Both trees are drawn by the tree engine
-// from the saved queries "KeyTree" and "PartTree".
+// from the saved queries "KeyTree" and "PartTree"; the other panels'
+// partitions are read for all of them at once, with the engine's keys,
+// texts and order.
 #include <QWidget>
 #include <cstdint>
 #include <vector>

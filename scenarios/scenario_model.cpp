@@ -131,7 +131,8 @@ std::string CopySourcesSql(std::int32_t scenario, std::int32_t type, std::int32_
       count ? " Select Count(*) "
             : " Select КОД_СИТУАЦИИ, iif(КОД_СОБЫТИЯ=0,'Команда:  ','Реакция:   ')  & НАИМЕНОВАНИЕ as Script ";
   sql += " from СИТУАЦИЯ  where КОД_СИТУАЦИИ<>" + N(scenario) + " and КОД_ТИПА_РАЗДЕЛА=" + N(type) +
-         " and КОД_ПРИБОРА=" + N(panel) + " and КОД_СИТУАЦИИ In (Select КОД_СИТУАЦИИ from РЕАКЦИЯ)";
+         " and КОД_ПРИБОРА=" + N(panel) +
+         " and Exists (Select 1 from РЕАКЦИЯ where РЕАКЦИЯ.КОД_СИТУАЦИИ=СИТУАЦИЯ.КОД_СИТУАЦИИ)";
   if (!count) sql += " order by СИТУАЦИЯ.НАИМЕНОВАНИЕ";
   return sql;
 }

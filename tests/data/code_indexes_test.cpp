@@ -81,4 +81,56 @@ TEST(CodeIndexes, OlderFilesGetThemFromTheStartUpsSchemaWork) {
   }
 }
 
+// The leading columns of every index of a table ("D,C" for an index on
+// (D, C, …) read to two columns).
+std::set<std::string> IndexLeads(sqlite3* h, const std::string& table, int columns) {
+  std::set<std::string> leads;
+  for (const std::string& index : Column(h, "SELECT name FROM pragma_index_list('" + table + "')")) {
+    std::string lead;
+    for (const std::string& c : Column(h, "SELECT name FROM pragma_index_info('" + index + "') WHERE seqno<" +
+                                              std::to_string(columns) + " ORDER BY seqno"))
+      lead += (lead.empty() ? "" : ",") + c;
+    leads.insert(lead);
+  }
+  return leads;
+}
+
+// A sensor's thresholds are found by its zone, and a component's journal
+// rows by its class and code: in the shipped file, in a file of every older
+// version after the start-up, and in a current file whose last sync was a
+// program's that did not make these indexes.
+TEST(CodeIndexes, ThresholdsByTheirZoneAndJournalRowsByTheirComponent) {
+  const auto indexed = [](const Database& db) {
+    return IndexLeads(db.Handle(), "ПОРОГ", 1).count("IDZone") == 1 &&
+           IndexLeads(db.Handle(), "Journal", 2).count("D,C") == 1;
+  };
+  {
+    Database shipped =
+        Database::Open(vx::fixtures::ShippedFile("Integrity.qdx"), false, true, vx::fixtures::ShippedConnect());
+    EXPECT_TRUE(indexed(shipped));
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (int version = 201; version <= 211; ++version) {
+    const bool earlierSync = version == 211;  // a file of version 210
+    SCOPED_TRACE(earlierSync ? std::string("210 of an earlier sync") : std::to_string(version));
+    const std::string path = dir.filePath(QString("v%1.qdx").arg(version)).toStdString();
+    vx::fixtures::MakeDataFile(path, earlierSync ? 210 : version);
+    Database db = Database::Open(path, true, false, vx::fixtures::ShippedConnect());
+    vx::core::DataFile file{db, path, vx::fixtures::ShippedConnect()};
+    if (earlierSync) {
+      vx::core::CheckSchemaVersion(file);  // its first start
+      db.Execute("DROP INDEX IDZone ON ПОРОГ");
+      db.Execute("DROP INDEX C ON Journal");
+      db.Execute("UPDATE vx_reference_sync SET fingerprint='an earlier sync'");
+    }
+    if (version != 210) {
+      EXPECT_FALSE(indexed(db)) << "the file lacks them";
+    }
+    vx::core::CheckSchemaVersion(file);
+    EXPECT_TRUE(indexed(db));
+    db.Close();
+  }
+}
+
 }  // namespace
