@@ -109,12 +109,22 @@ bool CentralConnection::Open(const std::string& connect, const std::string& logi
 
 bool CentralConnection::IsOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
+bool CentralConnection::Broken() {
+  if (!conn_) return true;
+  // A server that went away (a restart, a crash, the session ended) leaves
+  // the status good until libpq reads the socket again, also after the
+  // statement that met it failed: reading what waits, without blocking,
+  // finds the end of the connection.
+  if (PQstatus(conn_) == CONNECTION_OK) PQconsumeInput(conn_);
+  return PQstatus(conn_) != CONNECTION_OK;
+}
+
 bool CentralConnection::Reconnect(std::string* error) {
   if (!conn_) {
     if (error) *error = "no connection";
     return false;
   }
-  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  if (!Broken()) return true;
   allocatePrepared_ = false;  // a new session holds no prepared statement
   PQreset(conn_);
   if (PQstatus(conn_) == CONNECTION_OK) return true;
@@ -124,10 +134,17 @@ bool CentralConnection::Reconnect(std::string* error) {
 
 template <class Attempt>
 bool CentralConnection::RetriedIfLost(Attempt attempt) {
-  if (!Reconnect()) return false;
-  if (attempt()) return true;
-  if (PQstatus(conn_) == CONNECTION_OK || !Reconnect()) return false;
-  return attempt();
+  lost_ = false;
+  for (int run = 0; run < 2; ++run) {
+    if (!Reconnect()) {
+      lost_ = true;
+      return false;
+    }
+    if (attempt()) return true;
+    if (!Broken()) return false;  // the server refused it: running it again changes nothing
+  }
+  lost_ = true;
+  return false;
 }
 
 void CentralConnection::Close() {
@@ -210,8 +227,9 @@ Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, 
     return true;
   });
   if (!a.ok) {
-    // Lost: why it could not be opened again.
-    a.lost = !IsOpen();
+    // Lost: why it could not be opened again, or why the statement run
+    // again failed.
+    a.lost = lost_;
     if (a.lost || a.error.empty()) a.error = ErrorOf(conn_, nullptr);
   }
   return a;
@@ -235,22 +253,50 @@ bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, co
     return false;
   }
   std::string why;
+  // The transaction of a marking whose commit went unanswered: the server
+  // alone knows whether it committed. A marking made is not run again: it
+  // would find its reservation closed and read as not marked.
+  std::string unanswered;
   const bool marked = RetriedIfLost([&] {
-    Result r = Run(conn_,
-                   "UPDATE TMAC SET DateTime=now(), Status=2 "
-                   "WHERE ID=$1::bigint and Status=0 and UserID=$2 and WorkStation=$3",
-                   {std::to_string(id), user, workstation});
-    if (!Ok(r)) {
-      why = ErrorOf(conn_, r);
+    if (!unanswered.empty()) {
+      Result r = Run(conn_, "SELECT txid_status($1::bigint)", {unanswered});
+      if (!Ok(r) || PQntuples(r.get()) != 1) {
+        why = ErrorOf(conn_, r);
+        return false;
+      }
+      const std::string outcome = PQgetisnull(r.get(), 0, 0) ? "unknown" : PQgetvalue(r.get(), 0, 0);
+      if (outcome == "committed") return true;
+      if (outcome != "aborted") {
+        // Still running in the session that was cut off: not known to be
+        // marked, and not to be marked twice.
+        why = "the marking's outcome is " + outcome;
+        return false;
+      }
+      unanswered.clear();
+    }
+    Result begin(PQexec(conn_, "BEGIN"));
+    if (!Ok(begin)) {
+      why = ErrorOf(conn_, begin);
       return false;
     }
-    if (std::string(PQcmdTuples(r.get())) != "1") {
-      why = "the reservation is no longer held";
+    Result r = Run(conn_,
+                   "UPDATE TMAC SET DateTime=now(), Status=2 "
+                   "WHERE ID=$1::bigint and Status=0 and UserID=$2 and WorkStation=$3 RETURNING txid_current()",
+                   {std::to_string(id), user, workstation});
+    if (!Ok(r) || PQntuples(r.get()) != 1) {
+      why = Ok(r) ? "the reservation is no longer held" : ErrorOf(conn_, r);
+      Result rollback(PQexec(conn_, "ROLLBACK"));
+      return false;
+    }
+    unanswered = PQgetvalue(r.get(), 0, 0);
+    Result commit(PQexec(conn_, "COMMIT"));
+    if (!Ok(commit)) {
+      why = ErrorOf(conn_, commit);
       return false;
     }
     return true;
   });
-  if (!marked && error) *error = why.empty() || !IsOpen() ? ErrorOf(conn_, nullptr) : why;
+  if (!marked && error) *error = why.empty() || lost_ ? ErrorOf(conn_, nullptr) : why;
   return marked;
 }
 

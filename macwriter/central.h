@@ -11,12 +11,16 @@
 // same identifier; identifiers stay within 1..16777215 (the suffixes of the
 // address).
 //
-// A connection the server ended (restarted, the session terminated) or the
-// network broke is opened again by the next statement, once, with the same
-// parameters, and the statement runs again: each of them may run twice
-// without harm (an allocation whose answer was lost leaves a reservation
-// that is reused after 60 seconds; the marking takes only a reservation
-// still open).
+// A connection the server ended (restarted, crashed, the session
+// terminated) or the network broke is opened again by the next statement,
+// with the same parameters: before it runs when the end is seen already,
+// else when the statement fails on it, once, and the statement runs again.
+// Each of them may run twice without harm: an allocation whose commit went
+// unanswered leaves its reservation to be reused after 60 seconds, and the
+// address used is the one of the run that was answered; a marking whose
+// commit went unanswered is looked up by its transaction on the server
+// (committed: it is marked; aborted: it runs again), and it takes only a
+// reservation still open, so no address is marked twice.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,8 +81,11 @@ class CentralConnection {
   // Runs `attempt` (false when it failed); a connection known to be lost is
   // opened again first (false, without running it, when it does not open),
   // and one lost while it ran is opened again and `attempt` runs once more.
+  // Sets lost_.
   template <class Attempt>
   bool RetriedIfLost(Attempt attempt);
+  // Whether the connection has ended, read from what waits on its socket.
+  bool Broken();
   // Prepares the allocation on this session unless it is prepared already.
   bool PrepareAllocation(std::string* error);
 
@@ -86,6 +93,9 @@ class CentralConnection {
   // The allocation is prepared on the current session: planned once there,
   // not at every call. A session opened again holds nothing prepared.
   bool allocatePrepared_ = false;
+  // The last statement failed for the connection: it could not be opened
+  // again, or broke again while the statement ran once more.
+  bool lost_ = false;
 };
 
 }  // namespace vx::macwriter

@@ -345,6 +345,7 @@ MacAddress FrmConf::BoxAddress() const {
 void FrmConf::CmbTypeDevice_Click() {
   const int kind = Kind();
   if (kind < 0) return;
+  writeAnswerAwaited_ = false;
   ResetExchangeView();
   SetFittedText(Label1_, CmbTypeDevice_->currentText(), 18);
   if (!Online()) {
@@ -374,6 +375,7 @@ void FrmConf::CmdNew_Click() {
     if (!a.ok) TellAllocationFailure(a);
     return;
   }
+  writeAnswerAwaited_ = false;
   const auto suffix = OfflineRandomSuffix(OfficeMarker(), random_);
   for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
 }
@@ -381,6 +383,7 @@ void FrmConf::CmdNew_Click() {
 Allocation FrmConf::Allocate() {
   const Allocation a = central_->Allocate(Kind() + 1, user_, computer_);
   if (!a.ok) return a;
+  writeAnswerAwaited_ = false;
   allocatedId_ = a.id;
   if (auto warning = PoolWarning(a.id)) {
     SetBackground(this, kRed);
@@ -436,6 +439,18 @@ void FrmConf::StartExchangeView() {
   Timer1_->start();
 }
 
+void FrmConf::StartCommand() {
+  writeAnswerAwaited_ = false;
+  // What waits belongs to an earlier exchange (ReDat's reopening of the
+  // port drops it as well).
+  if (!MSComm1_.IsOpen()) return;
+  try {
+    MSComm1_.DiscardInput();
+  } catch (const serial::SerialError&) {
+    // The port is opened again for the request, which says what is wrong.
+  }
+}
+
 // ---- Port ------------------------------------------------------------------
 
 void FrmConf::ReDat(int receiveLength, int speed) {
@@ -486,6 +501,7 @@ void FrmConf::ClosePortQuietly() {
 
 void FrmConf::CmdRead_Click() {
   CmdRead_->setEnabled(false);
+  StartCommand();
   switch (static_cast<DeviceKind>(Kind())) {
     case DeviceKind::Olmin:
       outFrame_ = Kind0ReadRequest();
@@ -532,10 +548,12 @@ void FrmConf::Write() {
     CmdRead_Click();
     return;
   }
+  StartCommand();
   switch (static_cast<DeviceKind>(kind)) {
     case DeviceKind::Olmin:
       outFrame_ = Kind0WriteRequest(BoxAddress());
       ReDat(kKind0WriteReplyLength, 9600);
+      writeAnswerAwaited_ = portReady_;
       break;
     case DeviceKind::Limvar:
       CmdRead_->setEnabled(false);
@@ -616,9 +634,15 @@ void FrmConf::HandleKind0(const Bytes& in) {
       if (!DeviceMayBeWritten(*reply->address)) return;
       outFrame_ = Kind0WriteRequest(BoxAddress());
       ReDat(kKind0WriteReplyLength, 9600);
+      writeAnswerAwaited_ = portReady_;
       Send();
       return;
     case kKind0Written: {
+      // Taken only as the answer to this exchange's write request: a late
+      // answer to an earlier one, or a garbled read reply, would mark an
+      // address the device does not hold.
+      if (!writeAnswerAwaited_) return;
+      writeAnswerAwaited_ = false;
       writePending_ = false;
       ClosePortQuietly();
       QString caption;
@@ -628,6 +652,8 @@ void FrmConf::HandleKind0(const Bytes& in) {
       return;
     }
     case kKind0NotWritten:
+      if (!writeAnswerAwaited_) return;
+      writeAnswerAwaited_ = false;
       writePending_ = false;
       ClosePortQuietly();
       Refuse();

@@ -113,6 +113,10 @@ class FrmConf : public QMainWindow {
   void SetShownAddress(const QString& caption);
   void ShowAddress(const MacAddress& mac);
   void StartExchangeView();
+  // A command's first request is about to go out: what the device sent
+  // before belongs to an earlier exchange and is dropped, and no write
+  // request of this exchange has been sent yet.
+  void StartCommand();
   void OnComm(int event);
   void HandleReply(const Bytes& in);
   void HandleKind0(const Bytes& in);
@@ -148,6 +152,11 @@ class FrmConf : public QMainWindow {
   int configuredPort_ = 1;
   bool portReady_ = false;
   bool writePending_ = false;
+  // A kind-0 write request of the current exchange was sent and its answer
+  // (written or not written) has not come: only then are those answers
+  // taken. A late answer while the window waits is still this exchange's;
+  // once a new command starts or the address to write changes, it is not.
+  bool writeAnswerAwaited_ = false;
   int receiveLength_ = 0;
   Bytes outFrame_, inFrame_;
   std::int64_t allocatedId_ = 0;

@@ -100,22 +100,48 @@ std::optional<std::string> TestServer(std::string* why) {
   return server;
 }
 
-PoolDatabase::PoolDatabase() {
+CrashableServer::CrashableServer() {
   static std::atomic<int> counter{0};
-  const auto admin = TestServer();
-  if (!admin) throw std::runtime_error("no test server");
+  state_ = "/tmp/vx-pg-crashable." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  if (!RunScript("start", state_)) throw std::runtime_error("the crashable test server did not start");
+  admin_ = ReadFile(state_);
+  if (admin_.rfind("host=", 0) != 0) {
+    RunScript("stop", state_);
+    throw std::runtime_error("no crashable test server: " + admin_);
+  }
+}
+
+CrashableServer::~CrashableServer() { RunScript("stop", state_); }
+
+void CrashableServer::Crash() const {
+  if (!RunScript("crash", state_)) throw std::runtime_error("the test server did not crash");
+}
+
+void CrashableServer::Recover() const {
+  if (!RunScript("recover", state_)) throw std::runtime_error("the test server did not start again");
+}
+
+PoolDatabase::PoolDatabase()
+    : PoolDatabase([] {
+        const auto admin = TestServer();
+        if (!admin) throw std::runtime_error("no test server");
+        return *admin;
+      }()) {}
+
+PoolDatabase::PoolDatabase(std::string admin) : admin_(std::move(admin)) {
+  static std::atomic<int> counter{0};
   name_ = "vx_pool_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  auto c = Connect(*admin);
+  auto c = Connect(admin_);
   ExecOn(c.get(), "DROP DATABASE IF EXISTS " + name_);
   ExecOn(c.get(), "CREATE DATABASE " + name_);
-  connect_ = *admin;
+  connect_ = admin_;
   connect_.replace(connect_.find("dbname=postgres"), 15, "dbname=" + name_);
   Exec(ReadFile(std::string(VX_SOURCE_DIR) + "/data/torvel/central.sql"));
 }
 
 PoolDatabase::~PoolDatabase() {
   try {
-    auto c = Connect(*TestServer());
+    auto c = Connect(admin_);
     ExecOn(c.get(), "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
   } catch (const std::exception&) {
     // The server is gone already; its folder goes with it.
@@ -123,13 +149,13 @@ PoolDatabase::~PoolDatabase() {
 }
 
 void PoolDatabase::EndSessions() const {
-  auto c = Connect(*TestServer());
+  auto c = Connect(admin_);
   ExecOn(c.get(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = '" + name_ +
                       "' AND pid <> pg_backend_pid()");
 }
 
 void PoolDatabase::RefuseConnections(bool refuse) const {
-  auto c = Connect(*TestServer());
+  auto c = Connect(admin_);
   ExecOn(c.get(), "ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS " + (refuse ? "false" : "true"));
 }
 

@@ -14,9 +14,32 @@ namespace vx::test {
 // server programs are not installed (then `why` says so).
 std::optional<std::string> TestServer(std::string* why = nullptr);
 
+// A server of one test's own, which it may crash and start again (the
+// shared server serves tests that run side by side).
+class CrashableServer {
+ public:
+  // Raises std::runtime_error when it does not start.
+  CrashableServer();
+  ~CrashableServer();
+  CrashableServer(const CrashableServer&) = delete;
+  CrashableServer& operator=(const CrashableServer&) = delete;
+
+  // The connection string of its administrator.
+  const std::string& Admin() const { return admin_; }
+  // Stops it at once, as a crash does: every session is cut.
+  void Crash() const;
+  // Starts it again on its folder and socket, after a crash.
+  void Recover() const;
+
+ private:
+  std::string state_, admin_;
+};
+
 class PoolDatabase {
  public:
+  // On the server of the test run, or on the server `admin` names.
   PoolDatabase();
+  explicit PoolDatabase(std::string admin);
   ~PoolDatabase();
   PoolDatabase(const PoolDatabase&) = delete;
   PoolDatabase& operator=(const PoolDatabase&) = delete;
@@ -37,7 +60,7 @@ class PoolDatabase {
   void RefuseConnections(bool refuse) const;
 
  private:
-  std::string name_, connect_;
+  std::string admin_, name_, connect_;
 };
 
 }  // namespace vx::test

@@ -134,10 +134,12 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
   std::unique_lock lock(mutex_);
   switch (kind_) {
     case EmulatedKind::Olmin: {
+      // A read is 24 bytes, a write 30: a command in a frame of the other
+      // length is not answered.
       const std::uint8_t command = request[22];
-      if (command == 124) {
+      if (command == 124 && request.size() == 24) {
         DeviceBytes r(30, 0);
-        r[1] = 30, r[3] = 2, r[17] = 4, r[22] = 125;
+        r[1] = 30, r[3] = 2, r[17] = 4, r[22] = readReplyCode_;
         std::copy(address_.begin(), address_.end(), r.begin() + 23);
         lock.unlock();
         return Reply(r, 29);
@@ -147,7 +149,7 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
         DeviceBytes r(24, 0);
         r[1] = 24, r[3] = 2, r[17] = 4, r[22] = refuse ? 56 : 184;
         lock.unlock();
-        return Reply(r, 23);
+        return Reply(r, 23, true);
       }
       return;
     }
@@ -163,6 +165,8 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
       } else if (command == 8) {
         if (!refuse) std::copy(request.begin() + 9, request.begin() + 15, address_.begin()), ++writes_;
         std::copy(address_.begin(), address_.end(), r.begin() + 9);
+        lock.unlock();
+        return Reply(r, 31, true);
       } else if (command != 1 && command != 2) {
         return;
       }
@@ -181,6 +185,8 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
         r = request;
         r[0] = 0x48, r[2] = 2;
         std::copy(address_.begin(), address_.end(), r.begin() + 27);
+        lock.unlock();
+        return Reply(r, 73, true);
       }
       lock.unlock();
       return Reply(r, 73);
@@ -188,14 +194,14 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
   }
 }
 
-void DeviceEmulator::Reply(DeviceBytes reply, std::size_t checkAt) {
+void DeviceEmulator::Reply(DeviceBytes reply, std::size_t checkAt, bool toWrite) {
   switch (kind_) {
     case EmulatedKind::Olmin: reply[checkAt] = OneWireCrc(reply, checkAt); break;
     case EmulatedKind::Limvar: reply[checkAt] = LimvarSum(reply); break;
     case EmulatedKind::IpModem: reply[checkAt] = ModemCheck(reply); break;
   }
   if (misbehaviour_ == Misbehaviour::BadCheck) reply[checkAt] ^= 0x5A;
-  const auto delay = delay_.load();
+  const auto delay = delay_.load() + (toWrite ? writeDelay_.load() : std::chrono::milliseconds(0));
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   pty_.Write(reply);
 }

@@ -3,8 +3,9 @@
 // pseudo-terminal, written from the frame descriptions of the devices (not
 // from the program's encoder): they check the requests they receive (a
 // request with a wrong check byte is ignored, as a device would), keep an
-// address, and answer. On request they refuse a write, stay silent, or
-// answer with a wrong check byte.
+// address, and answer. On request they refuse a write, stay silent, answer
+// with a wrong check byte, answer a write late, or (kind 0) answer a read
+// with another answer code.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,12 @@ class DeviceEmulator {
   const std::string& DevicePath() const { return pty_.DevicePath(); }
   void SetMisbehaviour(Misbehaviour m) { misbehaviour_ = m; }
   void SetReplyDelay(std::chrono::milliseconds d) { delay_ = d; }
+  // A device slow to write: it takes the address at once and answers the
+  // write only after `d`; requests that come meanwhile wait their turn.
+  void SetWriteReplyDelay(std::chrono::milliseconds d) { writeDelay_ = d; }
+  // Kind 0: the answer code (byte 22) of the read reply, 125 unless set: a
+  // garbled reply that reads as another answer.
+  void SetReadReplyCode(std::uint8_t code) { readReplyCode_ = code; }
   // Runs on the emulator's thread for every well-formed request, before it
   // is answered: what it does (a misbehaviour set, a server stopped) comes
   // before the answer. Set it before the exchange starts.
@@ -64,7 +71,7 @@ class DeviceEmulator {
   // there; false when more bytes are needed.
   bool TakeRequest(DeviceBytes& buffer);
   void Answer(const DeviceBytes& request);
-  void Reply(DeviceBytes reply, std::size_t checkAt);
+  void Reply(DeviceBytes reply, std::size_t checkAt, bool toWrite = false);
 
   EmulatedKind kind_;
   serial::PseudoTerminal pty_;
@@ -74,6 +81,8 @@ class DeviceEmulator {
   std::shared_ptr<std::function<void(const DeviceBytes&)>> beforeAnswer_;  // one state for every call
   std::atomic<Misbehaviour> misbehaviour_{Misbehaviour::None};
   std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
+  std::atomic<std::chrono::milliseconds> writeDelay_{std::chrono::milliseconds(0)};
+  std::atomic<std::uint8_t> readReplyCode_{125};
   std::atomic<int> badRequests_{0}, writes_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;

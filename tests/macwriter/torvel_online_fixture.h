@@ -18,7 +18,7 @@ class TorvelOnline : public TorvelTest {
     pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
   }
   std::unique_ptr<FrmConf> StartOnline(test::DeviceEmulator& device, test::EmulatedKind kind, int maxRewrites = 3) {
-    MakeLocalMdb(pool->ConnectString(), "", "", 1, kKindNames[static_cast<int>(kind)]);
+    MakeLocalMdb(connect.empty() ? pool->ConnectString() : connect, "", "", 1, kKindNames[static_cast<int>(kind)]);
     auto o = Options(Ports({{1, device.DevicePath()}}));
     o.maxRewrites = maxRewrites;
     if (adjust) adjust(o);
@@ -31,6 +31,7 @@ class TorvelOnline : public TorvelTest {
   }
   std::unique_ptr<test::PoolDatabase> pool;
   std::function<void(TorvelOptions&)> adjust;  // options of the next start
+  std::string connect;                         // the program's connection string, else the pool's
 };
 
 inline std::string KindTestName(test::EmulatedKind kind) {

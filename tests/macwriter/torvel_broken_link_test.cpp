@@ -1,0 +1,173 @@
+// Torvel when its session with the central pool ends under it without a
+// word: the server crashes and comes back (while the window is idle,
+// between the allocation and the check, between the check and the
+// marking), or the link breaks after the server committed an allocation or
+// a marking that the program never hears of. The statement that meets the
+// ended session opens it again and runs once more; the address written is
+// the one marked, once, and nothing is handed out twice.
+#include <QPushButton>
+
+#include "link_cutter.h"
+#include "torvel_online_fixture.h"
+
+namespace vx::macwriter {
+namespace {
+
+using test::DeviceAddress;
+using test::DeviceBytes;
+using test::DeviceEmulator;
+using test::EmulatedKind;
+
+const std::string kSuccess = "Запись параметров выполнена успешно !";
+constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+constexpr DeviceAddress kFirst = {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01};
+
+class BrokenLink : public TorvelOnline {
+ protected:
+  std::string Rows() const { return pool->Text("SELECT string_agg(ID || ':' || Status, ',' ORDER BY ID) FROM TMAC"); }
+  std::string PressAndWaitForMessage(FrmConf& w) {
+    const auto before = boxes.Shown().size();
+    w.CmdSet_Click();
+    if (!WaitUntil([&] { return boxes.Shown().size() > before; }, 30000)) return {};
+    Settle();
+    return boxes.Shown().back().text.toStdString();
+  }
+  // The lines of the write log.
+  QStringList LogLines() const { return LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
+};
+
+// A server of the test's own, crashed and started again.
+class ServerCrash : public BrokenLink {
+ protected:
+  void SetUp() override {
+    VX_REQUIRE_TEST_SERVER();
+    server = std::make_unique<test::CrashableServer>();
+    pool = std::make_unique<test::PoolDatabase>(server->Admin());
+    pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
+    // The device waits for the server to come back before it answers.
+    adjust = [](TorvelOptions& o) { o.replyTimeout = std::chrono::milliseconds(30000); };
+  }
+  // Runs on the device's thread: failures are kept for the test to see.
+  void CrashAndRecover() {
+    try {
+      server->Crash();
+      server->Recover();
+    } catch (const std::exception& e) {
+      std::lock_guard lock(hookMutex);
+      hookError = e.what();
+    }
+  }
+  void TearDown() override {
+    std::lock_guard lock(hookMutex);
+    EXPECT_EQ(hookError, "");
+  }
+  std::unique_ptr<test::CrashableServer> server;
+  std::mutex hookMutex;
+  std::string hookError;
+};
+
+enum class CrashPoint { WhileIdle, BeforeTheCheck, BeforeTheMarking };
+
+class ServerCrashAt : public ServerCrash, public ::testing::WithParamInterface<CrashPoint> {};
+
+// The statement after the crash is the allocation, the check of the device
+// or the marking: the first press after it writes and marks one address.
+TEST_P(ServerCrashAt, ThePressWritesAndMarksOneAddress) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  const CrashPoint at = GetParam();
+  if (at != CrashPoint::WhileIdle) {
+    const std::size_t length = at == CrashPoint::BeforeTheCheck ? 24 : 30;  // the read or the write request
+    device.SetBeforeAnswer([this, length, done = false](const DeviceBytes& r) mutable {
+      if (done || r.size() != length) return;
+      done = true;
+      CrashAndRecover();
+    });
+  }
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  if (at == CrashPoint::WhileIdle) CrashAndRecover();
+  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(Messages().size(), 1);
+  EXPECT_EQ(device.Address(), kFirst);
+  EXPECT_EQ(device.Writes(), 1);
+  EXPECT_EQ(Rows(), "1:2");
+  ASSERT_EQ(LogLines().size(), 1);
+  EXPECT_EQ(LogLines()[0].section(';', 0, 0).toStdString(), "02 A7 C3 00 00 01");
+}
+
+std::string CrashPointName(const ::testing::TestParamInfo<CrashPoint>& info) {
+  static const char* const names[] = {"WhileIdle", "BeforeTheCheck", "BeforeTheMarking"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ServerCrashAt,
+                         ::testing::Values(CrashPoint::WhileIdle, CrashPoint::BeforeTheCheck,
+                                           CrashPoint::BeforeTheMarking),
+                         CrashPointName);
+
+// A server that crashed and is not back: the press says the link is lost
+// and touches nothing; once it is back, the next press writes.
+TEST_F(ServerCrash, APressWhileItIsDownSaysTheLinkIsLost) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  server->Crash();
+  const std::string said = PressAndWaitForMessage(*w);
+  EXPECT_EQ(said.rfind("Нет связи с сервером адресов.", 0), 0u) << said;
+  EXPECT_EQ(boxes.Shown().back().title, QStringLiteral("Ошибка связи"));
+  EXPECT_TRUE(device.Requests().empty());
+  EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
+  server->Recover();
+  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess);
+  EXPECT_EQ(device.Address(), kFirst);
+  EXPECT_EQ(Rows(), "1:2");
+}
+
+// The link breaks once the server has committed, before the program reads
+// the answer: through a relay that holds the answer back.
+class CommitUnanswered : public BrokenLink {
+ protected:
+  void SetUp() override {
+    BrokenLink::SetUp();
+    if (IsSkipped()) return;
+    cutter = std::make_unique<test::LinkCutter>(pool->ConnectString());
+    connect = cutter->ConnectString();
+  }
+  std::unique_ptr<test::LinkCutter> cutter;
+};
+
+// The marking committed: it is not made again (which would find the
+// reservation closed and write the device once more); the press ends as
+// written, with its log line.
+TEST_F(CommitUnanswered, AMarkingIsLookedUpNotMadeAgain) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  cutter->CutAtCommitAfter("SET DateTime=now(), Status=2");
+  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(cutter->Cuts(), 1);
+  EXPECT_EQ(Messages().size(), 1);
+  EXPECT_EQ(device.Writes(), 1);
+  EXPECT_EQ(device.Address(), kFirst);
+  EXPECT_EQ(Rows(), "1:2");
+  ASSERT_EQ(LogLines().size(), 1);
+  EXPECT_EQ(LogLines()[0].section(';', 0, 0).toStdString(), "02 A7 C3 00 00 01");
+}
+
+// The allocation committed: its reservation is left to lapse after 60
+// seconds, and the device gets the address of the allocation run again.
+TEST_F(CommitUnanswered, AnAllocationLeavesItsReservationToLapse) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  cutter->CutAtCommitAfter("torvel_allocate");
+  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(cutter->Cuts(), 1);
+  EXPECT_EQ(device.Writes(), 1);
+  EXPECT_EQ(device.Address(), (DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x02}));
+  EXPECT_EQ(Rows(), "1:0,2:2");
+  EXPECT_EQ(w->AllocatedId(), 2);
+}
+
+}  // namespace
+}  // namespace vx::macwriter
