@@ -38,6 +38,7 @@ void PanelLink::StartLogReading() {
   LogState.panelType = exchange_.PanelType();
   FLog* window = LogWindow();
   if (window) window->SetColumns(LogState.panelType);
+  logKeys_ = {};  // the journal as it stands when the reading starts
   Log = {1, 0, 1, 1};
   readingLog_ = true;
   library::LockMainWindow();
@@ -280,7 +281,7 @@ void PanelLink::AbandonLogReading() {
 
 void PanelLink::AddLogEvent(int code, double date) {
   const int number = LogEventNumber(Log.current, Log.offset, LogState.panelType);
-  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, exchange_.panel, number, code, date);
+  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, exchange_.panel, number, code, date, logKeys_);
   if (FLog* window = dynamic_cast<FLog*>(ui::FindForm(QString::fromUtf8(FLog::kFormName)))) window->AddRow(row);
 }
 

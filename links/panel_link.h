@@ -327,6 +327,7 @@ class PanelLink {
   ScrambleDraw draw_;
   Sequence sequence_ = Sequence::None;
   bool readingLog_ = false;  // a log reading has started and not finished
+  LogKeyNames logKeys_;      // the key names of the reading's panel
   Bar bar_;
   Exchange exchange_;
 };

@@ -12,10 +12,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "core/command_registry.h"
+#include "fixtures/statement_trace.h"
 #include "image/panel_image.h"
+#include "library/journal.h"
 #include "library/list_export.h"
 #include "library/list_print.h"
 #include "links/fdiapason.h"
@@ -361,6 +366,42 @@ TEST_F(LogReadingTest, TheReadingOfThePeriodStopsAtTheUsersWord) {
       << "the request out when the user pressed is the last";
   EXPECT_FALSE(link.Port().IsOpen());
   EXPECT_EQ(core::Shared().UserAnswer, 0);
+}
+
+// The key events of a reading are named from the journal's rows about the
+// panel's keys, read once for the whole reading, with the texts each
+// event's own lookup gives.
+TEST_F(LogReadingTest, TheKeysOfAReadingAreNamedFromOneReadOfTheJournal) {
+  for (auto [code, identifier] :
+       {std::pair{101, "0000001200A3B4C5"}, std::pair{102, "00000000B1C2D3E4"}, std::pair{103, "0000000019F0AA02"}}) {
+    db().Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=? WHERE КОД_КЛЮЧА=?", {db::Value(identifier), db::Value(code)});
+    library::AddJournalRecord(library::JournalOperation::Created, code, model::cls::Key, "");
+  }
+  // Journalled a year before the events.
+  db().Execute("UPDATE Journal SET E=?", {db::Value::Date(Ole(kBase.addYears(-1)))});
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events = Daily(12);
+  const int keys[] = {1, 12, 2, 5, 1, 3, 2, 2, 5, 1, 12, 7};
+  for (int i = 1; i <= 12; ++i) events[i].word = keys[i - 1];
+  panel.SetLog(events, 12);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(30)};
+  fixtures::StatementTrace trace(db());
+  Read(kOlminPanel, 11);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->LV->Count(), 12);
+  int journalReads = 0;
+  for (const std::string& text : trace.texts) journalReads += text.find("Journal") != std::string::npos;
+  EXPECT_EQ(journalReads, 1);
+  const std::map<int, std::string> named = {
+      {1, "1, 00000000B1C2D3E4"}, {2, "2, 0000000019F0AA02"}, {5, "5, 0000001200A3B4C5"}};
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const auto it = named.find(keys[i]);
+    const std::string expected = it != named.end() ? it->second : QString::asprintf("%04d", keys[i]).toStdString();
+    EXPECT_EQ(Window()->LV->Item(i)->SubItem(5).toStdString(), expected);
+  }
 }
 
 TEST_F(LogReadingTest, TheHourglassShowsUntilThePeriodIsAsked) {
