@@ -404,6 +404,116 @@ TEST_F(LogReadingTest, TheKeysOfAReadingAreNamedFromOneReadOfTheJournal) {
   }
 }
 
+// A display that runs `act` once the given event of the period is being
+// read (the link is inside its handling of the reply then).
+class ActingProgress final : public model::Progress {
+ public:
+  ActingProgress(std::string text, std::function<void()> act) : text_(std::move(text)), act_(std::move(act)) {}
+  void Start(int, const std::string& text, int) override {
+    if (act_ && text.rfind(text_, 0) == 0) std::exchange(act_, nullptr)();
+  }
+  void Step(const std::string&) override {}
+  void Finish() override {}
+  bool Cancelled() const override { return false; }
+  void OfferCancel() override {}
+
+ private:
+  std::string text_;
+  std::function<void()> act_;
+};
+
+// "Закрыть" of the log window while the reading runs ends the reading as its
+// cancel does: nothing more is asked of the panel, no message, the main
+// window given back, and no log window opens again, empty, at the end.
+TEST_F(LogReadingTest, ClosingTheLogWindowEndsTheReading) {
+  // The requests before the period's events (the wrap probe, the count,
+  // the oldest and newest, the searches' probes), from a whole reading.
+  int before = 0;
+  {
+    OlminEmulator trial(3, kOlminIdentity);
+    trial.SetLog(Daily(20), 20);
+    MapPorts({trial.DevicePath()});
+    ui::MessageBoxScript boxes;
+    answer = {kBase, kBase.addDays(30)};
+    Read(kOlminPanel, 11);
+    ASSERT_EQ(Numbers().size(), 20u);
+    before = trial.Count(21) - 20;
+    ui::UnloadAllForms();
+  }
+  const auto answerTheRange = link.Hooks().rangeAsked;
+  ui::RegisterForm(QStringLiteral("FTree"), [] { return new QWidget; });
+  enum class When { WhileAnEventIsHandled, WhileThePanelIsAsked, WhileThePeriodIsAsked };
+  for (When when : {When::WhileAnEventIsHandled, When::WhileThePanelIsAsked, When::WhileThePeriodIsAsked}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    QWidget* treeWindow = ui::LoadForm(QStringLiteral("FTree"));
+    ASSERT_NE(treeWindow, nullptr);
+    // The panel keeps silent on the fourth event of the period when the
+    // user closes the window during that wait.
+    OlminEmulator panel(3, kOlminIdentity);
+    panel.SetLog(Daily(20), 20);
+    if (when == When::WhileThePanelIsAsked) panel.Misbehave({Fault::Silence, 21, 1, before + 3});
+    MapPorts({panel.DevicePath()});
+    link.Hooks().rangeAsked = answerTheRange;
+
+    std::size_t atClose = 0;
+    bool closed = false;
+    bool treeLockedAtClose = false;
+    auto close = [&] {
+      ASSERT_NE(Window(), nullptr);
+      treeLockedAtClose = !treeWindow->isEnabled();
+      atClose = panel.Requests().size();
+      closed = true;
+      Shoot(Window(), ("log-closed-mid-read-" + std::to_string(static_cast<int>(when))).c_str());
+      Window()->bClose->click();
+    };
+    ActingProgress display("Чтение события №3 ", close);
+    QTimer watch;  // the user's click while the link waits for the panel
+    if (when == When::WhileAnEventIsHandled) {
+      link.SetProgress(&display);
+    } else if (when == When::WhileThePanelIsAsked) {
+      watch.setInterval(1);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && panel.Count(21) == before + 4) close();
+      });
+      watch.start();
+    } else {
+      link.Hooks().rangeAsked = [&] { close(); };
+    }
+    ui::MessageBoxScript boxes;
+    answer = {kBase, kBase.addDays(30)};
+    SelectPanel(kOlminPanel, 11);
+    ended = false;
+    link.ReadPanelLog();
+    QTimer guard;  // a reading that goes on regardless ends the wait
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(8000);
+    if (!ended) loop.exec();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result, ExchangeResult::SilentEnd);
+    // Whatever the panel or the timers would still bring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(panel.Requests().size(), atClose) << "requests after the close";
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(Window(), nullptr) << "no log window, empty or not";
+    EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
+    EXPECT_TRUE(treeLockedAtClose || when == When::WhileThePeriodIsAsked);
+    EXPECT_TRUE(treeWindow->isEnabled());
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_FALSE(timeOut.isActive());
+    EXPECT_FALSE(pump.isActive());
+    link.SetProgress(&progressDisplay);
+    watch.stop();
+    ui::UnloadAllForms();
+  }
+}
+
 TEST_F(LogReadingTest, TheHourglassShowsUntilThePeriodIsAsked) {
   ui::RegisterForm(QStringLiteral("FMain"), [] { return new QWidget; });
   QWidget* main = ui::LoadForm(QStringLiteral("FMain"));
