@@ -194,26 +194,26 @@ std::optional<int> JournalKeyNumber(std::string_view text) {
 
 void LogKeyNames::Read(std::int32_t panel) {
   std::map<int, Rows> byNumber;
-  // One pass over the journal: the rows about a key whose path holds the
-  // panel's piece; the path is then checked exactly, and the rows kept by
-  // the number their text states.
-  core::Shared().LocalBase.ForEachRow(
-      "SELECT A, E, F, G FROM Journal WHERE D=7 AND InStr(F, ?)>0",
-      {db::Value(library::JournalPathPiece(model::cls::Panel, panel))}, [&](const db::RowReader& r) {
-        const std::optional<std::int64_t> order = r.Integer(0);
-        const db::Value e = r[1];
-        // A date compares as a number does; a Null or a text is never before
-        // an event.
-        if (!order || (e.kind() != db::Value::Kind::Date && e.kind() != db::Value::Kind::Double &&
-                       e.kind() != db::Value::Kind::Integer))
-          return true;
-        if (r.IsNull(2) || r.IsNull(3) || !library::JournalPathHasPiece(r[2].ToText(), model::cls::Panel, panel))
-          return true;
-        std::string text = r[3].ToText();
-        if (const std::optional<int> number = JournalKeyNumber(text))
-          byNumber[*number].rows.push_back({e.ToDouble(), *order, std::move(text)});
-        return true;
-      });
+  // One pass over the journal's rows about keys: those whose path holds
+  // exactly the panel's piece are kept by the number their text states.
+  const std::string piece = library::JournalPathPiece(model::cls::Panel, panel);
+  core::Shared().LocalBase.ForEachRow("SELECT F, A, E, G FROM Journal WHERE D=7", {}, [&](const db::RowReader& r) {
+    if (r.IsNull(0) || r.IsNull(3)) return true;
+    const std::string path = r[0].ToText();
+    if (path.find(piece) == std::string::npos || !library::JournalPathHasPiece(path, model::cls::Panel, panel))
+      return true;
+    const std::optional<std::int64_t> order = r.Integer(1);
+    const db::Value e = r[2];
+    // A date compares as a number does; a Null or a text is never before
+    // an event.
+    if (!order || (e.kind() != db::Value::Kind::Date && e.kind() != db::Value::Kind::Double &&
+                   e.kind() != db::Value::Kind::Integer))
+      return true;
+    std::string text = r[3].ToText();
+    if (const std::optional<int> number = JournalKeyNumber(text))
+      byNumber[*number].rows.push_back({e.ToDouble(), *order, std::move(text)});
+    return true;
+  });
   for (auto& [number, named] : byNumber) {
     std::stable_sort(named.rows.begin(), named.rows.end(),
                      [](const Named& a, const Named& b) { return a.date < b.date; });
