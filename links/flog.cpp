@@ -6,6 +6,7 @@
 #include "core/command_registry.h"
 #include "core/shared_state.h"
 #include "library/list_print.h"
+#include "links/panel_link.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
@@ -65,6 +66,8 @@ void FLog::FormUnload() {
   const core::SharedState& s = core::Shared();
   if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
     ui::SetWindowEnabled(tree, true);
+  // The reading it shows goes no further.
+  if (link_) link_->LogWindowClosed();
 }
 
 void FLog::SetColumns(int panelType) {

@@ -3,7 +3,8 @@
 // oldest first. "Обновить" reads the selected panel's log again (the main
 // window's command "Журнал событий"); "Печать" prints the list and
 // "Сохранить" saves it to a file (actions a test may replace; disabled while
-// the list is empty); "Закрыть" closes the window.
+// the list is empty); "Закрыть" closes the window, and ends a reading under
+// way as its cancel does.
 #include <QWidget>
 
 #include "links/log_events.h"
@@ -17,6 +18,8 @@ class ListView;
 
 namespace vx::links {
 
+class PanelLink;
+
 class FLog : public QWidget, public ui::FormEvents {
   Q_OBJECT
  public:
@@ -28,6 +31,9 @@ class FLog : public QWidget, public ui::FormEvents {
   QPushButton* bPrint;
   QPushButton* bExport;
   QPushButton* bClose;
+
+  // The link whose reading the window shows.
+  void SetLink(PanelLink* link) { link_ = link; }
 
   void FormLoad() override;
   void FormUnload() override;
@@ -47,6 +53,7 @@ class FLog : public QWidget, public ui::FormEvents {
 
  private:
   void PlaceControls();
+  PanelLink* link_ = nullptr;
 };
 
 // The log window, loaded (and shown) when it is not.

@@ -1,10 +1,12 @@
 #include "links/log_events.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 #include "core/shared_state.h"
 #include "library/journal.h"
+#include "platform/db/database.h"
 #include "platform/db/ole_date.h"
 #include "platform/db/recordset.h"
 
@@ -52,7 +54,8 @@ std::optional<QString> ZonePartition(std::int32_t panel, int zone) {
   return PartitionText(rs);
 }
 
-void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, int mode, LogRow& row) {
+void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, int mode, LogKeyNames& keys,
+                 LogRow& row) {
   {
     db::Recordset rs = Query("SELECT НАИМЕНОВАНИЕ FROM СОБЫТИЯ_СИСТЕМЫ WHERE ОЛЬМИН=?", {db::Value(code)});
     if (!rs.Eof()) row.event = Text(rs, "НАИМЕНОВАНИЕ");
@@ -150,22 +153,8 @@ void DecodeOlmin(const Bytes& reply, std::int32_t panel, int code, double date, 
   if (code == 1 || code == 2 || code == 14 || code == 51) {
     const int key = static_cast<std::int16_t>(U16(reply, 26));
     if (key > 0) {
-      // The key as the journal last named it before the event: the latest
-      // row about a key (deleted since or not) whose path holds this very
-      // panel (panel 3 is not panel 31) and whose text holds its number.
-      row.key = Kkkk(key);
-      const std::string number = row.key.toStdString();
-      db::Recordset j = Query("SELECT F, G FROM Journal WHERE D=7 AND InStr(F, ?)>0 AND E<? ORDER BY A DESC",
-                              {db::Value(library::JournalPathPiece(model::cls::Panel, panel)), db::Value::Date(date)});
-      for (; !j.Eof(); j.MoveNext()) {
-        if (j[0].IsNull() || j[1].IsNull()) continue;
-        const std::string text = j[1].ToText();
-        if (text.find(number) == std::string::npos ||
-            !library::JournalPathHasPiece(j[0].ToText(), model::cls::Panel, panel))
-          continue;
-        row.key = QString::fromStdString(text);
-        break;
-      }
+      row.key = Kkkk(key);  // what stays when the journal cannot be read
+      row.key = keys.Name(panel, key, date);
     }
   }
 }
@@ -192,6 +181,65 @@ void DecodePeltan(const Bytes& reply, int code, LogRow& row) {
 
 }  // namespace
 
+std::optional<int> JournalKeyNumber(std::string_view text) {
+  constexpr std::size_t kMaxDigits = 9;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > kMaxDigits || text[0] == '0') return std::nullopt;
+  if (digits < text.size() && text[digits] != ',') return std::nullopt;
+  int n = 0;
+  for (std::size_t i = 0; i < digits; ++i) n = n * 10 + (text[i] - '0');
+  return n;
+}
+
+void LogKeyNames::Read(std::int32_t panel) {
+  std::map<int, Rows> byNumber;
+  // One pass over the journal's rows about keys: those whose path holds
+  // exactly the panel's piece are kept by the number their text states.
+  const std::string piece = library::JournalPathPiece(model::cls::Panel, panel);
+  core::Shared().LocalBase.ForEachRow("SELECT F, A, E, G FROM Journal WHERE D=7", {}, [&](const db::RowReader& r) {
+    if (r.IsNull(0) || r.IsNull(3)) return true;
+    const std::string path = r[0].ToText();
+    if (path.find(piece) == std::string::npos || !library::JournalPathHasPiece(path, model::cls::Panel, panel))
+      return true;
+    const std::optional<std::int64_t> order = r.Integer(1);
+    const db::Value e = r[2];
+    // A date compares as a number does; a Null or a text is never before
+    // an event.
+    if (!order || (e.kind() != db::Value::Kind::Date && e.kind() != db::Value::Kind::Double &&
+                   e.kind() != db::Value::Kind::Integer))
+      return true;
+    std::string text = r[3].ToText();
+    if (const std::optional<int> number = JournalKeyNumber(text))
+      byNumber[*number].rows.push_back({e.ToDouble(), *order, std::move(text)});
+    return true;
+  });
+  for (auto& [number, named] : byNumber) {
+    std::stable_sort(named.rows.begin(), named.rows.end(),
+                     [](const Named& a, const Named& b) { return a.date < b.date; });
+    named.best.resize(named.rows.size());
+    for (std::size_t i = 0; i < named.rows.size(); ++i)
+      named.best[i] = i > 0 && named.rows[named.best[i - 1]].order > named.rows[i].order ? named.best[i - 1] : i;
+  }
+  byNumber_ = std::move(byNumber);
+}
+
+QString LogKeyNames::Name(std::int32_t panel, int key, double date) {
+  if (panel_ != panel) {
+    panel_.reset();
+    byNumber_.clear();
+    if (panel != 0) Read(panel);
+    panel_ = panel;
+  }
+  const auto found = byNumber_.find(key);
+  if (found == byNumber_.end()) return Kkkk(key);
+  const Rows& named = found->second;
+  const auto after = std::lower_bound(named.rows.begin(), named.rows.end(), date,
+                                      [](const Named& row, double d) { return row.date < d; });
+  if (after == named.rows.begin()) return Kkkk(key);
+  return QString::fromStdString(named.rows[named.best[static_cast<std::size_t>(after - named.rows.begin()) - 1]].text);
+}
+
 int LogEventNumber(int current, int offset, int panelType) {
   const int top = panelType == 17 ? kPeltanLogTop : kOlminLogTop;
   int n = current + offset;
@@ -205,7 +253,8 @@ QString LogDateText(double date) {
   return QString::asprintf("%02d.%02d.%04d %d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute, p.second);
 }
 
-LogRow DecodeLogEvent(const Bytes& reply, int panelType, std::int32_t panel, int number, int code, double date) {
+LogRow DecodeLogEvent(const Bytes& reply, int panelType, std::int32_t panel, int number, int code, double date,
+                      LogKeyNames& keys) {
   LogRow row;
   row.number = QString::number(number);
   row.date = LogDateText(date);
@@ -215,7 +264,7 @@ LogRow DecodeLogEvent(const Bytes& reply, int panelType, std::int32_t panel, int
     db::Recordset rs = Query("SELECT РЕЖИМ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
     if (!rs.Eof() && !rs[0].IsNull()) mode = rs[0].ToLong();
     if (panelType == 11)
-      DecodeOlmin(reply, panel, code, date, mode, row);
+      DecodeOlmin(reply, panel, code, date, mode, keys, row);
     else if (panelType == 17)
       DecodePeltan(reply, code, row);
   } catch (const std::exception&) {

@@ -37,7 +37,11 @@ void PanelLink::StartLogReading() {
   LogState = {};
   LogState.panelType = exchange_.PanelType();
   FLog* window = LogWindow();
-  if (window) window->SetColumns(LogState.panelType);
+  if (window) {
+    window->SetColumns(LogState.panelType);
+    window->SetLink(this);
+  }
+  logKeys_ = {};  // the journal as it stands when the reading starts
   Log = {1, 0, 1, 1};
   readingLog_ = true;
   library::LockMainWindow();
@@ -192,12 +196,14 @@ void PanelLink::HandleLogReply() {
       }
       LogState.selectingRange = false;
       PumpEvents();
+      if (ClosedLogWindowEnds()) return;
       bar_ = {Log.last - Log.first + 2, 1, "Пожалуйста, подождите!", false};
       ShowBar();
       // The events of the period can be many, one round trip each: the
       // reading stops at the user's word (the pump ends it at its next look).
       Progress().OfferCancel();
       PumpEvents();
+      if (ClosedLogWindowEnds()) return;
       SendLogRequest();
       return;
     }
@@ -209,6 +215,7 @@ void PanelLink::HandleLogReply() {
   bar_.text = "Чтение события №" + std::to_string(k) + " из " + std::to_string(Log.last - Log.first + 1);
   ShowBar();
   PumpEvents();
+  if (ClosedLogWindowEnds()) return;
   if (type == 11) {
     Need(reply, 33);
     if (reply[30] >= 1 && reply[30] <= 31) AddLogEvent(reply[23], date);
@@ -278,9 +285,25 @@ void PanelLink::AbandonLogReading() {
   if (hooks_.ended) hooks_.ended(std::nullopt);
 }
 
+void PanelLink::LogWindowClosed() {
+  if (!readingLog_) return;
+  logWindowClosed_ = true;
+  // The pump looks at once (while the period is asked nothing else would).
+  if (timers_)
+    timers_->ArmPump();
+  else
+    ClosedLogWindowEnds();
+}
+
+bool PanelLink::ClosedLogWindowEnds() {
+  if (!logWindowClosed_) return false;
+  if (readingLog_) EndPanelExchange(ExchangeResult::SilentEnd);
+  return true;
+}
+
 void PanelLink::AddLogEvent(int code, double date) {
   const int number = LogEventNumber(Log.current, Log.offset, LogState.panelType);
-  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, exchange_.panel, number, code, date);
+  const LogRow row = DecodeLogEvent(ReceiveBuffer, LogState.panelType, exchange_.panel, number, code, date, logKeys_);
   if (FLog* window = dynamic_cast<FLog*>(ui::FindForm(QString::fromUtf8(FLog::kFormName)))) window->AddRow(row);
 }
 
@@ -300,7 +323,8 @@ void PanelLink::FinishLogReading() {
   CloseBar();
   library::UnlockMainWindow();
   readingLog_ = false;
-  if (LogWindow()) ShowLogWindow();
+  // The window that was loaded for the reading (never a new, empty one).
+  ShowLogWindow();
   FinishQuietly();
 }
 

@@ -218,6 +218,7 @@ int PanelLink::SelectedPanelType() const {
 
 void PanelLink::BeginExchange(Intent intent, int family, std::int32_t panel) {
   exchange_ = {};
+  logWindowClosed_ = false;
   exchange_.intent = intent;
   exchange_.family = family;
   exchange_.panel = panel;
@@ -246,6 +247,7 @@ bool PanelLink::SendPanelCommand(int command, bool rebuild, bool scramble, int f
   try {
     BuildPanelFrame(command, scramble, rebuild, family);
     PumpEvents();
+    if (ClosedLogWindowEnds()) return true;
     port_->Output(SendBuffer);
     sent = true;
     PendingCommand = command;
@@ -360,7 +362,9 @@ void PanelLink::TimerInPocket_Timer() {
     if (timers_) timers_->ArmPump();
     return;
   }
-  // A cancel ends the exchange at the next look, whether bytes wait or not.
+  // A cancel, or the log window closed, ends the exchange at the next look,
+  // whether bytes wait or not.
+  if (ClosedLogWindowEnds()) return;
   if (s.UserAnswer == 1) {
     EndPanelExchange(ExchangeResult::SilentEnd);
     return;

@@ -221,7 +221,9 @@ class PanelLink {
 
   // ------------------------------------------------------------ exchange
   // Builds and sends one request and arms the pump and the time-out. False
-  // when the frame did not go out (only the time-out is armed then).
+  // when the frame did not go out (only the time-out is armed then). A log
+  // reading whose window was closed meanwhile ends instead, nothing sent;
+  // that is no failure (true).
   bool SendPanelCommand(int command, bool rebuild, bool scramble, int family);
   // The same with the step text "Пожалуйста, подождите! " + the command's
   // name + "..." shown first; false also when the command has no row.
@@ -274,6 +276,11 @@ class PanelLink {
   void AbandonLogReading();
   // The request for the event LogCurrent of the reading's panel type.
   void SendLogRequest();
+  // The log window was unloaded (its "Закрыть"): a reading under way ends
+  // as its cancel ends it (no message, the child windows closed), and no
+  // request goes out after it. It ends at the pump's next tick, or where the
+  // reading next lets window events run (before any request it would send).
+  void LogWindowClosed();
 
   // ------------------------------------------------------------ commands
   // "Журнал событий" (context command 23): finds the selected panel and
@@ -317,6 +324,9 @@ class PanelLink {
   void ShowLogWindow();
   void SetMainPointer(int pointer);
   void AddLogEvent(int code, double date);
+  // Whether the log window was closed during the reading: the reading is
+  // then over (ended here, when it was not yet).
+  bool ClosedLogWindowEnds();
 
   std::unique_ptr<serial::CommPort> port_;
   ExchangeTimers* timers_ = nullptr;
@@ -326,7 +336,9 @@ class PanelLink {
   std::function<ClockReading()> clock_;
   ScrambleDraw draw_;
   Sequence sequence_ = Sequence::None;
-  bool readingLog_ = false;  // a log reading has started and not finished
+  bool readingLog_ = false;       // a log reading has started and not finished
+  bool logWindowClosed_ = false;  // its window was closed during the exchange
+  LogKeyNames logKeys_;           // the key names of the reading's panel
   Bar bar_;
   Exchange exchange_;
 };

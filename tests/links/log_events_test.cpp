@@ -4,6 +4,7 @@
 // lookup or a short reply leaves.
 #include <gtest/gtest.h>
 
+#include "library/journal.h"
 #include "links/link_fixture.h"
 #include "links/log_events.h"
 #include "links/log_record.h"
@@ -46,10 +47,9 @@ class LogEvents : public LinkTest {
     if (HasFatalFailure()) return;
     // Panel 31 (mode 5): zone 1 in partition 3 "Склад", zone 2 a fire zone
     // without a partition, zone 5 in partition 4; access point 7 "Вход1"
-    // with reader 2 (entry); key 12, journalled before the event as
-    // "Ключ 0012 Иванов" and after it under another name. Panel 32 has a key
-    // 12 of its own with a journal row of its own.
-    for (int panel : {31, 32})
+    // with reader 2 (entry); key 12. Panel 32 has a key 12 of its own, panel
+    // 311 a key 78.
+    for (int panel : {31, 32, 311})
       db().Execute(
           "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, РЕЖИМ) VALUES (?, 2, 11, ?, 5)",
           {db::Value(panel), db::Value(panel)});
@@ -83,13 +83,31 @@ class LogEvents : public LinkTest {
     Exec(
         "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (332, 2, 32, 2, "
         "12)");
-    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 331, 7, #1/1/2026#, 'C0231C07331', 'Ключ 0012 Иванов')");
-    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (3, 331, 7, #4/1/2026#, 'C0231C07331', 'Ключ 0012 Петров')");
-    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 332, 7, #2/1/2026#, 'C0232C07332', 'Ключ 0012 Сидоров')");
-    // Key 78 of panel 31, deleted since the event; a later row of panel 311's
-    // key 78.
-    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (3, 338, 7, #2/1/2026#, 'C0231C07338', 'Ключ 0078 Удалённый')");
-    Exec("INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 339, 7, #2/2/2026#, 'C02311C07339', 'Ключ 0078 Чужой')");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (338, 2, 31, 2, "
+        "78)");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (339, 2, 311, "
+        "2, 78)");
+    // The journal, written by its writer: panel 31's key 12 before the event
+    // and, with another code, after it; panel 32's key 12 before it; panel
+    // 31's key 78 made and deleted before it; panel 311's key 78 after that.
+    auto journal = [this](model::JournalOperation op, std::int32_t key, const char* identifier, double date) {
+      db().Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=? WHERE КОД_КЛЮЧА=?", {db::Value(identifier), db::Value(key)});
+      library::AddJournalRecord(op, key, model::cls::Key, "");
+      db().Execute("UPDATE Journal SET E=? WHERE A=(SELECT Max(A) FROM Journal)", {db::Value::Date(date)});
+    };
+    using Op = model::JournalOperation;
+    journal(Op::Created, 331, "0000000000C0FFEE", db::ToOleDate({2026, 1, 1, 0, 0, 0}));
+    journal(Op::Changed, 331, "0000000000BEEF12", db::ToOleDate({2026, 4, 1, 0, 0, 0}));
+    journal(Op::Created, 332, "00000000000AB332", db::ToOleDate({2026, 2, 1, 0, 0, 0}));
+    journal(Op::Created, 338, "0000000000007878", db::ToOleDate({2026, 1, 15, 0, 0, 0}));
+    journal(Op::Deleted, 338, "0000000000007878", db::ToOleDate({2026, 2, 1, 0, 0, 0}));
+    Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА=338");
+    journal(Op::Created, 339, "0000000000003390", db::ToOleDate({2026, 2, 2, 0, 0, 0}));
+    // A text in another form (no number stated): never a key's name.
+    Exec(
+        "INSERT INTO Journal (B, C, D, E, F, G) VALUES (1, 331, 7, #2/3/2026#, 'C022C0231C07331', 'Ключ 0012 Иванов')");
   }
   void Exec(const std::string& sql) { db().Execute(sql); }
 };
@@ -105,7 +123,7 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
       {"zone 1 of a named partition, a journalled key",
        Olmin(1, 0x0001, 12),
        31,
-       {{}, {}, "Постановка на охрану", "003 'Склад'", "001 Охр", "Ключ 0012 Иванов"}},
+       {{}, {}, "Постановка на охрану", "003 'Склад'", "001 Охр", "12, 0000000000C0FFEE"}},
       {"a fire zone alarm", Olmin(3, 0x0202), 31, {{}, {}, "Пожар", {}, "002 Пож", {}}},
       {"four zones, only the last with a partition",
        Olmin(2, 0x000F, 0),
@@ -126,12 +144,12 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
       {"the other panel's key of the same number",
        Olmin(1, 0, 12),
        32,
-       {{}, {}, "Постановка на охрану", {}, {}, "Ключ 0012 Сидоров"}},
+       {{}, {}, "Постановка на охрану", {}, {}, "12, 00000000000AB332"}},
       {"a key with no record", Olmin(2, 0, 77), 31, {{}, {}, "Снятие с охраны", {}, {}, "0077"}},
       {"a key deleted since, named by this very panel's row",
        Olmin(2, 0, 78),
        31,
-       {{}, {}, "Снятие с охраны", {}, {}, "Ключ 0078 Удалённый"}},
+       {{}, {}, "Снятие с охраны", {}, {}, "78, 0000000000007878"}},
       {"key 0 names nobody", Olmin(1, 0, 0), 31, {{}, {}, "Постановка на охрану", {}, {}, {}}},
       {"no panel record", Olmin(14, 2), 0, {{}, {}, "Проход", "002", {}, {}}},
   };
@@ -140,7 +158,8 @@ TEST_F(LogEvents, Type11RowsByEventKind) {
     LogRow expected = c.row;
     expected.number = QStringLiteral("5");
     expected.date = QStringLiteral("01.03.2026 12:00:00");
-    const LogRow row = DecodeLogEvent(c.reply, 11, c.panel, 5, c.reply[23], EventDate());
+    LogKeyNames keys;
+    const LogRow row = DecodeLogEvent(c.reply, 11, c.panel, 5, c.reply[23], EventDate(), keys);
     EXPECT_EQ(row, expected) << "event '" << row.event.toStdString() << "' partition '" << row.partition.toStdString()
                              << "' zone '" << row.zone.toStdString() << "' key '" << row.key.toStdString() << "' "
                              << row.date.toStdString();
@@ -163,11 +182,12 @@ TEST_F(LogEvents, AReaderIsNamedByThePanelsMode) {
       {0, "Вход1", QString()},
       {5, nullptr, QString()},
   };
+  LogKeyNames keys;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     db().Execute("UPDATE ПРИБОР SET РЕЖИМ=? WHERE КОД_ПРИБОРА=31", {db::Value(c.mode)});
     db().Execute("UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ=? WHERE КОД_РАЗДЕЛА=307", {c.name ? db::Value(c.name) : db::Value()});
-    EXPECT_EQ(DecodeLogEvent(Olmin(33, 2), 11, 31, 1, 33, EventDate()).partition, c.partition);
+    EXPECT_EQ(DecodeLogEvent(Olmin(33, 2), 11, 31, 1, 33, EventDate(), keys).partition, c.partition);
   }
 }
 
@@ -189,21 +209,23 @@ TEST_F(LogEvents, ANullNameEndsTheDecodingWithWhatWasBuilt) {
     LogRow expected = c.row;
     expected.number = QStringLiteral("5");
     expected.date = QStringLiteral("01.03.2026 12:00:00");
-    EXPECT_EQ(DecodeLogEvent(c.reply, 11, 31, 5, c.reply[23], EventDate()), expected);
+    LogKeyNames keys;
+    EXPECT_EQ(DecodeLogEvent(c.reply, 11, 31, 5, c.reply[23], EventDate(), keys), expected);
   }
 }
 
 TEST_F(LogEvents, Type17RowsUndatedRowsAndShortReplies) {
-  const LogRow fire = DecodeLogEvent(Peltan(5, 0), 17, 10, 7, 5, EventDate());
+  LogKeyNames keys;
+  const LogRow fire = DecodeLogEvent(Peltan(5, 0), 17, 10, 7, 5, EventDate(), keys);
   EXPECT_EQ(fire, (LogRow{"7", "01.03.2026 12:00:00", "Пуск пожаротушения", "1", "1", {}}));
-  const LogRow other = DecodeLogEvent(Peltan(14, 3), 17, 10, 8, 14, EventDate());
+  const LogRow other = DecodeLogEvent(Peltan(14, 3), 17, 10, 8, 14, EventDate(), keys);
   EXPECT_EQ(other.zone, QString());
   // No date: the number and the zero time, nothing looked up.
-  EXPECT_EQ(DecodeLogEvent(Olmin(1, 1, 12), 11, 31, 3, 1, 0), (LogRow{"3", "00:00:00", {}, {}, {}, {}}));
+  EXPECT_EQ(DecodeLogEvent(Olmin(1, 1, 12), 11, 31, 3, 1, 0, keys), (LogRow{"3", "00:00:00", {}, {}, {}, {}}));
   // A reply that ends before its zone mask keeps the event text.
   Bytes cut = Olmin(1, 1, 12);
   cut.resize(24);
-  EXPECT_EQ(DecodeLogEvent(cut, 11, 31, 4, 1, EventDate()),
+  EXPECT_EQ(DecodeLogEvent(cut, 11, 31, 4, 1, EventDate(), keys),
             (LogRow{"4", "01.03.2026 12:00:00", "Постановка на охрану", {}, {}, {}}));
 }
 

@@ -12,10 +12,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "core/command_registry.h"
+#include "fixtures/statement_trace.h"
 #include "image/panel_image.h"
+#include "library/journal.h"
 #include "library/list_export.h"
 #include "library/list_print.h"
 #include "links/fdiapason.h"
@@ -361,6 +366,152 @@ TEST_F(LogReadingTest, TheReadingOfThePeriodStopsAtTheUsersWord) {
       << "the request out when the user pressed is the last";
   EXPECT_FALSE(link.Port().IsOpen());
   EXPECT_EQ(core::Shared().UserAnswer, 0);
+}
+
+// The key events of a reading are named from the journal's rows about the
+// panel's keys, read once for the whole reading, with the texts each
+// event's own lookup gives.
+TEST_F(LogReadingTest, TheKeysOfAReadingAreNamedFromOneReadOfTheJournal) {
+  for (auto [code, identifier] :
+       {std::pair{101, "0000001200A3B4C5"}, std::pair{102, "00000000B1C2D3E4"}, std::pair{103, "0000000019F0AA02"}}) {
+    db().Execute("UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=? WHERE КОД_КЛЮЧА=?", {db::Value(identifier), db::Value(code)});
+    library::AddJournalRecord(library::JournalOperation::Created, code, model::cls::Key, "");
+  }
+  // Journalled a year before the events.
+  db().Execute("UPDATE Journal SET E=?", {db::Value::Date(Ole(kBase.addYears(-1)))});
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events = Daily(12);
+  const int keys[] = {1, 12, 2, 5, 1, 3, 2, 2, 5, 1, 12, 7};
+  for (int i = 1; i <= 12; ++i) events[i].word = keys[i - 1];
+  panel.SetLog(events, 12);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  answer = {kBase, kBase.addDays(30)};
+  fixtures::StatementTrace trace(db());
+  Read(kOlminPanel, 11);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->LV->Count(), 12);
+  int journalReads = 0;
+  for (const std::string& text : trace.texts) journalReads += text.find("Journal") != std::string::npos;
+  EXPECT_EQ(journalReads, 1);
+  const std::map<int, std::string> named = {
+      {1, "1, 00000000B1C2D3E4"}, {2, "2, 0000000019F0AA02"}, {5, "5, 0000001200A3B4C5"}};
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const auto it = named.find(keys[i]);
+    const std::string expected = it != named.end() ? it->second : QString::asprintf("%04d", keys[i]).toStdString();
+    EXPECT_EQ(Window()->LV->Item(i)->SubItem(5).toStdString(), expected);
+  }
+}
+
+// A display that runs `act` once the given event of the period is being
+// read (the link is inside its handling of the reply then).
+class ActingProgress final : public model::Progress {
+ public:
+  ActingProgress(std::string text, std::function<void()> act) : text_(std::move(text)), act_(std::move(act)) {}
+  void Start(int, const std::string& text, int) override {
+    if (act_ && text.rfind(text_, 0) == 0) std::exchange(act_, nullptr)();
+  }
+  void Step(const std::string&) override {}
+  void Finish() override {}
+  bool Cancelled() const override { return false; }
+  void OfferCancel() override {}
+
+ private:
+  std::string text_;
+  std::function<void()> act_;
+};
+
+// "Закрыть" of the log window while the reading runs ends the reading as its
+// cancel does: nothing more is asked of the panel, no message, the main
+// window given back, and no log window opens again, empty, at the end.
+TEST_F(LogReadingTest, ClosingTheLogWindowEndsTheReading) {
+  // The requests before the period's events (the wrap probe, the count,
+  // the oldest and newest, the searches' probes), from a whole reading.
+  int before = 0;
+  {
+    OlminEmulator trial(3, kOlminIdentity);
+    trial.SetLog(Daily(20), 20);
+    MapPorts({trial.DevicePath()});
+    ui::MessageBoxScript boxes;
+    answer = {kBase, kBase.addDays(30)};
+    Read(kOlminPanel, 11);
+    ASSERT_EQ(Numbers().size(), 20u);
+    before = trial.Count(21) - 20;
+    ui::UnloadAllForms();
+  }
+  const auto answerTheRange = link.Hooks().rangeAsked;
+  ui::RegisterForm(QStringLiteral("FTree"), [] { return new QWidget; });
+  enum class When { WhileAnEventIsHandled, WhileThePanelIsAsked, WhileThePeriodIsAsked };
+  for (When when : {When::WhileAnEventIsHandled, When::WhileThePanelIsAsked, When::WhileThePeriodIsAsked}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    QWidget* treeWindow = ui::LoadForm(QStringLiteral("FTree"));
+    ASSERT_NE(treeWindow, nullptr);
+    // The panel keeps silent on the fourth event of the period when the
+    // user closes the window during that wait.
+    OlminEmulator panel(3, kOlminIdentity);
+    panel.SetLog(Daily(20), 20);
+    if (when == When::WhileThePanelIsAsked) panel.Misbehave({Fault::Silence, 21, 1, before + 3});
+    MapPorts({panel.DevicePath()});
+    link.Hooks().rangeAsked = answerTheRange;
+
+    std::size_t atClose = 0;
+    bool closed = false;
+    bool treeLockedAtClose = false;
+    auto close = [&] {
+      ASSERT_NE(Window(), nullptr);
+      treeLockedAtClose = !treeWindow->isEnabled();
+      atClose = panel.Requests().size();
+      closed = true;
+      Shoot(Window(), ("log-closed-mid-read-" + std::to_string(static_cast<int>(when))).c_str());
+      Window()->bClose->click();
+    };
+    ActingProgress display("Чтение события №3 ", close);
+    QTimer watch;  // the user's click while the link waits for the panel
+    if (when == When::WhileAnEventIsHandled) {
+      link.SetProgress(&display);
+    } else if (when == When::WhileThePanelIsAsked) {
+      watch.setInterval(1);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && panel.Count(21) == before + 4) close();
+      });
+      watch.start();
+    } else {
+      link.Hooks().rangeAsked = [&] { close(); };
+    }
+    ui::MessageBoxScript boxes;
+    answer = {kBase, kBase.addDays(30)};
+    SelectPanel(kOlminPanel, 11);
+    ended = false;
+    link.ReadPanelLog();
+    QTimer guard;  // a reading that goes on regardless ends the wait
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(8000);
+    if (!ended) loop.exec();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result, ExchangeResult::SilentEnd);
+    // Whatever the panel or the timers would still bring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(panel.Requests().size(), atClose) << "requests after the close";
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(Window(), nullptr) << "no log window, empty or not";
+    EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
+    EXPECT_TRUE(treeLockedAtClose || when == When::WhileThePeriodIsAsked);
+    EXPECT_TRUE(treeWindow->isEnabled());
+    EXPECT_FALSE(link.Port().IsOpen());
+    EXPECT_FALSE(timeOut.isActive());
+    EXPECT_FALSE(pump.isActive());
+    link.SetProgress(&progressDisplay);
+    watch.stop();
+    ui::UnloadAllForms();
+  }
 }
 
 TEST_F(LogReadingTest, TheHourglassShowsUntilThePeriodIsAsked) {
