@@ -28,6 +28,7 @@ const char* const kBackupSameFolderText = "Нельзя скопировать �
 const char* const kBackupNotMadeText = "Резервная копия базы данных не создана!";
 const char* const kRollbackDoneText = "Откат изменений в базе даннных выполнен успешно!";
 const char* const kRollbackNoCopyText = "Восстановление базы даннных невозможно, в виду отсутствия сохраненной копии!";
+const char* const kRollbackNotDoneText = "Откат изменений не выполнен!";
 
 namespace {
 
@@ -56,6 +57,12 @@ fs::path Canonical(const std::string& folder) {
   // "DL/" and "DL" name the same folder.
   if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
   return p;
+}
+
+// A failed copy: its outcome, and the disk's reason when the disk gave one.
+void CopyFailed(BackupResult& result, const vx::db::DbError& e) {
+  result.outcome = BackupOutcome::CopyFailed;
+  if (e.Number() == vx::db::err::DiskOrNetwork) result.reason = e.Description();
 }
 
 // The start-up's message for a data file that others hold open.
@@ -133,8 +140,8 @@ OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder
   try {
     c.copy = state.IntegrityBase.BeginCopyTo(target.string());
     c.result.outcome = BackupOutcome::Copied;
-  } catch (const vx::db::DbError&) {
-    c.result.outcome = BackupOutcome::CopyFailed;
+  } catch (const vx::db::DbError& e) {
+    CopyFailed(c.result, e);
   }
   return c;
 }
@@ -147,8 +154,8 @@ BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c, bool wh
       c.copy.Finish();
     else
       c.copy.FinishReading();
-  } catch (const vx::db::DbError&) {
-    c.result.outcome = BackupOutcome::CopyFailed;
+  } catch (const vx::db::DbError& e) {
+    CopyFailed(c.result, e);
   }
   // The start-up holds the data file exclusively until here.
   state.IntegrityBase.Share();
@@ -257,7 +264,7 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
       vx::db::CopyDatabaseFile(state.IntegrityPath, target.string(), ProgramConnect(state.DataFolder));
       result.outcome = BackupOutcome::Copied;
     } catch (const vx::db::DbError& e) {
-      result.outcome = BackupOutcome::CopyFailed;
+      CopyFailed(result, e);
       if (e.Number() == vx::db::err::ExclusivelyLocked) {
         if (!silent) CloseSplash(progress);
         ShowHeldMessage(state);
@@ -358,10 +365,13 @@ void BackupCommand() {
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
     return;
   }
-  // A copy that failed is told; a replacement the user declined is not.
-  if (r.outcome == BackupOutcome::CopyFailed)
-    ui::MsgBox(Text(kBackupNotMadeText), ui::vbExclamation | ui::vbOKOnly,
-               QStringLiteral("Ошибка копирования базы данных"));
+  // A copy that failed is told, with the disk's reason when there is one; a
+  // replacement the user declined is not.
+  if (r.outcome == BackupOutcome::CopyFailed) {
+    QString text = Text(kBackupNotMadeText);
+    if (!r.reason.empty()) text += QStringLiteral(" ") + QString::fromStdString(r.reason);
+    ui::MsgBox(text, ui::vbExclamation | ui::vbOKOnly, QStringLiteral("Ошибка копирования базы данных"));
+  }
 }
 
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain) {
@@ -384,7 +394,12 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
     try {
       vx::db::RestoreDatabaseFile(copy.string(), data.string());
     } catch (const vx::db::DbError& e) {
-      if (e.Number() == vx::db::err::ExclusivelyLocked) ShowHeldMessage(state);
+      // The data file is as it was: the user learns that, and why.
+      if (e.Number() == vx::db::err::ExclusivelyLocked)
+        ShowHeldMessage(state);
+      else
+        ui::MsgBox(Text(kRollbackNotDoneText) + QStringLiteral(" ") + QString::fromStdString(e.Description()),
+                   ui::vbCritical | ui::vbOKOnly, title);
       ReopenConnections(state);
       return RollbackOutcome::Failed;
     }

@@ -28,6 +28,9 @@ enum class BackupOutcome {
 struct BackupResult {
   BackupOutcome outcome = BackupOutcome::NotAsked;
   std::string target;  // the copy's path, once known
+  // Why a copy failed, when the disk said it ("Недостаточно места на
+  // диске." …); empty otherwise.
+  std::string reason;
   bool Copied() const { return outcome == BackupOutcome::Copied; }
 };
 
@@ -69,8 +72,8 @@ void DropStartupCopyAhead();
 bool SettleStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child
-// windows and backs up interactively; when the copy was not made (declined
-// or failed) it says so.
+// windows and backs up interactively; when the copy failed it says so
+// (kBackupNotMadeText), with the disk's reason when there is one.
 void BackupCommand();
 
 // Time the progress window stays at its end (ms); tests set 0.
@@ -82,6 +85,9 @@ int BackupPause();
 // DataFolder/Reserv/Integrity.qdx over the data file and runs `runMain`
 // (the start-up, which opens the connections again); without a copy it says
 // so and opens both connections again itself, so the program stays usable.
+// A copy that cannot be put in place (a full disk) leaves the data file as
+// it was and says that the roll-back was not made, and why
+// (kRollbackNotDoneText and the reason).
 enum class RollbackOutcome { Declined, Restored, NoCopy, Failed };
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain);
 
@@ -91,6 +97,7 @@ extern const char* const kBackupSameFolderText;
 extern const char* const kBackupNotMadeText;
 extern const char* const kRollbackDoneText;
 extern const char* const kRollbackNoCopyText;
+extern const char* const kRollbackNotDoneText;
 
 // Window handling shared with the compaction: the main window disabled,
 // the tree and background hidden, child windows closed, `progress` started
