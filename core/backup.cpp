@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 #include <QThread>
 #include <QWidget>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/connect_failures.h"
 #include "core/progress_window.h"
@@ -61,7 +63,7 @@ fs::path Canonical(const std::string& folder) {
 
 // A failed copy: its outcome, and the disk's reason when the disk gave one.
 void CopyFailed(BackupResult& result, const vx::db::DbError& e) {
-  result.outcome = BackupOutcome::CopyFailed;
+  result.outcome = e.Number() == vx::db::err::Damaged ? BackupOutcome::Damaged : BackupOutcome::CopyFailed;
   if (e.Number() == vx::db::err::DiskOrNetwork) result.reason = e.Description();
 }
 
@@ -130,7 +132,15 @@ struct OpenFileCopy {
   vx::db::Database::PendingCopy copy;
 };
 
-OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder) {
+// The start-up's copies are checked before they take their place, and the
+// user is told from the event loop once a check has found damage.
+void StartupCopySettled();
+vx::db::Database::CopyOptions StartupCopyOptions(bool held) {
+  return {.held = held, .checked = true, .settled = StartupCopySettled};
+}
+
+OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder,
+                                   const vx::db::Database::CopyOptions& options = {}) {
   SettleStartupCopy();  // the same temporary file
   OpenFileCopy c;
   const fs::path target = fs::path(folder) / "Integrity.qdx";
@@ -138,7 +148,7 @@ OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder
   std::error_code ec;
   fs::create_directory(folder, ec);
   try {
-    c.copy = state.IntegrityBase.BeginCopyTo(target.string());
+    c.copy = state.IntegrityBase.BeginCopyTo(target.string(), options);
     c.result.outcome = BackupOutcome::Copied;
   } catch (const vx::db::DbError& e) {
     CopyFailed(c.result, e);
@@ -195,6 +205,35 @@ vx::db::Database::PendingCopy& AheadStartupCopy() {
 }
 
 std::string StartupCopyFolder(const SharedState& state) { return state.DataFolder + "/Reserv"; }
+
+// Whether the damage found by the check of the copy being placed was told.
+bool& DamageTold() {
+  static bool told = false;
+  return told;
+}
+
+// Collects the verdict of the copy being placed once its thread is done
+// (`wait`: waits for it); tells a damaged data file once. False when the
+// copy is not in place.
+bool CollectPlacingCopy(bool wait) {
+  vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
+  if (!placing.Pending()) return true;
+  if (!wait && !placing.Settled()) return true;
+  try {
+    placing.Finish();
+  } catch (const vx::db::DbError& e) {
+    if (e.Number() == vx::db::err::Damaged && !std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+    return false;
+  }
+  return true;
+}
+
+// Called in the copy's thread: the verdict is collected in the event loop.
+void StartupCopySettled() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [] { CollectPlacingCopy(false); }, Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -293,7 +332,13 @@ bool BackupDatabase(bool silent, const std::string& folder) { return Backup(Shar
 
 bool SilentStartupBackup() {
   SharedState& state = Shared();
-  return Backup(state, true, state.DataFolder + "/Reserv").Copied();
+  const std::string folder = StartupCopyFolder(state);
+  if (!CopiesFromOpenConnection(state, folder)) return Backup(state, true, folder).Copied();
+  DamageTold() = false;
+  OpenFileCopy copy = BeginOpenDataFileCopy(state, folder, {.held = false, .checked = true, .settled = {}});
+  const BackupResult result = FinishOpenDataFileCopy(state, copy);
+  if (result.outcome == BackupOutcome::Damaged && !std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+  return result.Copied();
 }
 
 void BeginStartupCopyAhead() {
@@ -304,7 +349,8 @@ void BeginStartupCopyAhead() {
   std::error_code ec;
   fs::create_directory(folder, ec);
   try {
-    AheadStartupCopy() = state.IntegrityBase.BeginCopyTo((fs::path(folder) / "Integrity.qdx").string(), true);
+    AheadStartupCopy() =
+        state.IntegrityBase.BeginCopyTo((fs::path(folder) / "Integrity.qdx").string(), StartupCopyOptions(true));
   } catch (const vx::db::DbError&) {  // none taken ahead: the copy step makes it
   }
 }
@@ -315,6 +361,7 @@ void BeginSilentStartupBackup() {
   SharedState& state = Shared();
   StartupCopy& pending = PendingStartupCopy();
   pending = StartupCopy();
+  DamageTold() = false;
   const std::string folder = StartupCopyFolder(state);
   vx::db::Database::PendingCopy& ahead = AheadStartupCopy();
   if (CopiesFromOpenConnection(state, folder) && ahead.FileUnchanged(state.IntegrityBase)) {
@@ -326,7 +373,7 @@ void BeginSilentStartupBackup() {
     pending.open.copy = std::move(ahead);
   } else if (CopiesFromOpenConnection(state, folder)) {
     pending.fromOpenConnection = true;
-    pending.open = BeginOpenDataFileCopy(state, folder);
+    pending.open = BeginOpenDataFileCopy(state, folder, StartupCopyOptions(false));
   } else {
     pending.open.result = Backup(state, true, folder);
   }
@@ -340,19 +387,18 @@ bool FinishSilentStartupBackup() {
     if (result.Copied()) PlacingStartupCopy() = std::move(pending.open.copy);
   }
   pending = StartupCopy();
+  if (result.outcome == BackupOutcome::Damaged && !DamageTold()) {
+    DamageTold() = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [] { TellDamagedDataFile(Shared()); }, Qt::QueuedConnection);
+  }
   return result.Copied();
 }
 
 bool SettleStartupCopy() {
   DropStartupCopyAhead();
-  vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
-  if (!placing.Pending()) return true;
-  try {
-    placing.Finish();
-  } catch (const vx::db::DbError&) {
-    return false;
-  }
-  return true;
+  return CollectPlacingCopy(true);
 }
 
 void BackupCommand() {

@@ -23,6 +23,7 @@ enum class BackupOutcome {
   Refused,     // the folder of the data file itself, or no access: its message was shown
   Declined,    // the user kept the existing copy in that folder
   CopyFailed,  // the copy could not be made (folder or file)
+  Damaged,     // the data file failed SQLite's check: the copy was not put in place
 };
 
 struct BackupResult {
@@ -44,7 +45,12 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
 // True only when the copy was made.
 bool BackupDatabase(bool silent, const std::string& folder);
 
-// The start-up's silent copy into DataFolder/Reserv.
+// The start-up's silent copy into DataFolder/Reserv. Every way it is taken
+// (below too) checks the copy with SQLite's own check (PRAGMA
+// integrity_check) before it takes the previous copy's place: a copy of a
+// damaged data file is dropped, the previous copy stays for the roll-back,
+// and the user is told (TellDamagedDataFile of core/connect_failures). The copies taken in the background are checked
+// in their own thread; the user is told from the event loop once the check is done, or by SettleStartupCopy.
 bool SilentStartupBackup();
 // The same copy in two halves, so that the start-up can build the tree while
 // the copy is being written: Begin starts it, and until Finish the data
@@ -66,7 +72,8 @@ void BeginStartupCopyAhead();
 void DropStartupCopyAhead();
 // Waits until a start-up copy still in the background is in place (and
 // drops one taken ahead that was not taken); false when it could not be
-// flushed or renamed (the earlier copy stays). Closing the connections
+// flushed or renamed or failed its check (the earlier copy stays; a failed
+// check is told as above, once). Closing the connections
 // (backup, roll-back, compaction) and a new copy into DL/Reserv wait for it
 // first, and the program before it ends.
 bool SettleStartupCopy();
