@@ -401,6 +401,14 @@ bool SettleStartupCopy() {
   return CollectPlacingCopy(true);
 }
 
+void EndStartupCopy() {
+  DropStartupCopyAhead();
+  if (PlacingStartupCopy().Settled())
+    CollectPlacingCopy(true);
+  else
+    PlacingStartupCopy().Abandon();
+}
+
 void BackupCommand() {
   CloseChildWindows();
   BackupResult r;

@@ -77,6 +77,11 @@ void DropStartupCopyAhead();
 // (backup, roll-back, compaction) and a new copy into DL/Reserv wait for it
 // first, and the program before it ends.
 bool SettleStartupCopy();
+// At the program's end: the same, except that a copy whose check is still
+// running is let go (the check stops; DL/Reserv keeps the copy it had, and
+// the next start copies and checks anew), so the program does not wait for
+// it.
+void EndStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child
 // windows and backs up interactively; when the copy failed it says so

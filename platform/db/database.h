@@ -21,6 +21,7 @@ struct sqlite3_stmt;
 namespace vx::db {
 
 class Recordset;
+class CheckStop;
 struct Connection;
 struct FieldInfo;
 
@@ -272,6 +273,11 @@ class Database::PendingCopy {
   // Whether the other thread is done with the copy (Finish then waits for
   // nothing); true for a copy that is not pending.
   bool Settled() const;
+  // Lets the copy go without waiting for its check: a check still running
+  // stops, and the copy then does not take its place (an earlier copy
+  // stays); a copy already checked is placed as Finish would place it. Waits
+  // until the other thread is done with the file; raises nothing.
+  void Abandon();
 
  private:
   friend class Database;
@@ -294,7 +300,8 @@ class Database::PendingCopy {
   std::future<int> placed_;  // 0 when the copy is in place; the failure's errno, or < 0 when not read, dropped
                              // or damaged
   bool checked_ = false;
-  std::promise<bool> decision_;  // a held copy's: placed (true) or dropped
+  std::shared_ptr<CheckStop> stop_;  // stops a check still running
+  std::promise<bool> decision_;      // a held copy's: placed (true) or dropped
   bool undecided_ = false;
   std::pair<std::int64_t, std::int64_t> mark_;  // the file's ChangeMark when the copy began
   std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then

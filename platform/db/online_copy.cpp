@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -59,14 +61,45 @@ constexpr int kNotRead = -1;
 constexpr int kDropped = -2;
 constexpr int kDamaged = -3;
 
+}  // namespace
+
+// What stops a copy's check from another thread: the check's connection is
+// interrupted (SQLite looks at that between the pages of its walk too).
+class CheckStop {
+ public:
+  // The connection now checking (nullptr: none); false when stopped already.
+  bool Watch(sqlite3* db) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    db_ = db;
+    return !stopped_;
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    if (db_) sqlite3_interrupt(db_);
+  }
+
+ private:
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  bool stopped_ = false;
+};
+
+namespace {
+
 // SQLite's own check of a copy written whole: 0 when it passes, kDamaged
-// when it finds the file damaged, EIO when it could not be run. The copy is
-// only read (a file in rollback-journal mode without a journal: nothing is
-// made beside it); its indexes compare texts as the layer does.
-int CheckCopy(const std::string& file) {
+// when it finds the file damaged, kDropped when `stop` was set meanwhile,
+// EIO when it could not be run. The copy is only read (a file in
+// rollback-journal mode without a journal: nothing is made beside it); its
+// indexes compare texts as the layer does.
+int CheckCopy(const std::string& file, CheckStop* stop = nullptr) {
   sqlite3* db = nullptr;
   int result = EIO;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    if (stop && !stop->Watch(db)) {
+      sqlite3_close(db);
+      return kDropped;
+    }
     try {
       RegisterJetFunctions(db);
       sqlite3_stmt* q = nullptr;
@@ -77,10 +110,13 @@ int CheckCopy(const std::string& file) {
         result = verdict && std::strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0 ? 0 : kDamaged;
       } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
         result = kDamaged;
+      } else if (rc == SQLITE_INTERRUPT) {
+        result = kDropped;
       }
       sqlite3_finalize(q);
     } catch (const std::exception&) {  // the functions could not be made: no verdict
     }
+    if (stop) stop->Watch(nullptr);
   }
   sqlite3_close(db);
   return result;
@@ -97,7 +133,7 @@ int CheckCopy(const std::string& file) {
 // and failed the check (EIO when the check could not run). No temporary file
 // is left when it is not in place.
 int CopyFileBytes(const std::string& source, const std::string& destination, const std::function<void(bool)>& read = {},
-                  const std::function<bool()>& place = {}, bool checked = false) {
+                  const std::function<bool()>& place = {}, bool checked = false, CheckStop* stop = nullptr) {
   app::SaveFile out(destination);
   bool first = true;
   // The file is read through the engine's file layer: a descriptor of our
@@ -121,7 +157,7 @@ int CopyFileBytes(const std::string& source, const std::string& destination, con
     return kDropped;
   }
   if (checked) {
-    if (const int verdict = CheckCopy(app::SaveFile::TempPath(destination)); verdict != 0) {
+    if (const int verdict = CheckCopy(app::SaveFile::TempPath(destination), stop); verdict != 0) {
       out.Cancel();
       return verdict;
     }
@@ -218,8 +254,9 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
     std::future<bool> bytesRead = read.get_future();
     std::future<int> inPlace = placed.get_future();
     std::shared_future<bool> decided = held ? decision.get_future().share() : std::shared_future<bool>();
+    auto stop = std::make_shared<CheckStop>();
     std::thread([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination, checked,
-                 settled = options.settled]() mutable {
+                 settled = options.settled, stop]() mutable {
       // The copy is reported whole before the copy it replaced is freed.
       const ReplacedFile replaced(destination);
       bool told = false;
@@ -232,7 +269,7 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
               read.set_value(whole);
             },
             decided.valid() ? std::function<bool()>([&decided] { return decided.get(); }) : std::function<bool()>(),
-            checked);
+            checked, stop.get());
       } catch (...) {  // a copy that threw is made again by Finish
       }
       if (!told) read.set_value(false);
@@ -240,6 +277,7 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
       if (settled) settled();
     }).detach();
     PendingCopy copy(*this, destination, std::move(bytesRead), std::move(inPlace), checked);
+    copy.stop_ = std::move(stop);
     if (held) {
       copy.decision_ = std::move(decision);
       copy.undecided_ = true;
@@ -260,6 +298,7 @@ Database::PendingCopy::PendingCopy(PendingCopy&& other) noexcept
       read_(std::move(other.read_)),
       placed_(std::move(other.placed_)),
       checked_(other.checked_),
+      stop_(std::move(other.stop_)),
       decision_(std::move(other.decision_)),
       undecided_(std::exchange(other.undecided_, false)),
       mark_(other.mark_),
@@ -274,6 +313,7 @@ Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noe
     read_ = std::move(other.read_);
     placed_ = std::move(other.placed_);
     checked_ = other.checked_;
+    stop_ = std::move(other.stop_);
     decision_ = std::move(other.decision_);
     undecided_ = std::exchange(other.undecided_, false);
     mark_ = other.mark_;
@@ -341,6 +381,11 @@ void Database::PendingCopy::Drop() {
   read_ = {};
   placed_ = {};
   database_ = Database();
+}
+
+void Database::PendingCopy::Abandon() {
+  if (stop_) stop_->Stop();
+  Drop();
 }
 
 bool Database::PendingCopy::Settled() const {

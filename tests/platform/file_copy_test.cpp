@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "db_fixture.h"
 #include "platform/app/save_file.h"
@@ -502,6 +503,41 @@ TEST_F(FileCopy, ACheckedCopyOfADamagedFileNeverReplacesTheEarlierCopy) {
   // Unchecked, the same copy is made: the check is what keeps the earlier one.
   Database::Open(path_, true).CopyTo(copy);
   EXPECT_FALSE(content(copy) == earlier);
+}
+
+// A checked copy let go while its check runs (a program that ends right
+// after its start) stops the check and leaves the earlier copy, with no
+// temporary file; one already checked is placed.
+TEST_F(FileCopy, ACheckedCopyLetGoDuringItsCheckLeavesTheEarlierCopy) {
+  {
+    Database db = Database::Open(path_, true);
+    db.Execute("CREATE INDEX НАИМЕНОВАНИЕ ON ОБЪЕКТ (НАИМЕНОВАНИЕ)");
+    db.BeginTrans();
+    for (int i = 0; i < 100000; ++i) db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+    db.CommitTrans();
+  }
+  const std::string copy = Path("copy.qdx");
+  Database held = Database::Open(path_, true);
+  {
+    Database::PendingCopy first = held.BeginCopyTo(copy, {.held = false, .checked = true, .settled = {}});
+    first.Finish();
+  }
+  held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('последний')");
+  const long earlier = Rows(copy);
+  {
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, {.held = true, .checked = true, .settled = {}});
+    ahead.Place();
+    ahead.Abandon();
+    EXPECT_FALSE(ahead.Pending());
+  }
+  EXPECT_EQ(Rows(copy), earlier);
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  {
+    Database::PendingCopy checked = held.BeginCopyTo(copy, {.held = false, .checked = true, .settled = {}});
+    while (!checked.Settled()) std::this_thread::yield();
+    checked.Abandon();
+  }
+  EXPECT_EQ(Rows(copy), earlier + 1);
 }
 
 }  // namespace
