@@ -387,6 +387,10 @@ bool FinishSilentStartupBackup() {
     if (result.Copied()) PlacingStartupCopy() = std::move(pending.open.copy);
   }
   pending = StartupCopy();
+  // A copy whose thread is done already had its call back consumed by the
+  // events let through while the tree was built: it is collected from the
+  // event loop now.
+  if (PlacingStartupCopy().Pending() && PlacingStartupCopy().Settled()) StartupCopySettled();
   if (result.outcome == BackupOutcome::Damaged && !DamageTold()) {
     DamageTold() = true;
     if (QCoreApplication* app = QCoreApplication::instance())

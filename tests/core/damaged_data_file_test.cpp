@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup_fixture.h"
@@ -129,10 +131,12 @@ class DamagedDataFile : public testing::ProgramFolder {
     }
     db.CommitTrans();
   }
-  // A start of the program as app/ventrix.cpp makes it, the tree built, its
-  // copy settled and the events that tell of it let through. The messages
-  // it showed.
-  std::vector<QString> Start() {
+  // A start of the program as app/ventrix.cpp makes it, the tree built;
+  // then its event loop runs (a bounded while) until the copy's thread is
+  // done and, when `told` is given, until that many boxes were shown:
+  // the user is told while the program runs, not only when something waits
+  // for the copy. The messages it showed.
+  std::vector<QString> Start(std::size_t told = 0) {
     Closed();
     StartupHooks hooks;
     hooks.offerLegacyImport = [] { OfferLegacyImport(Shared(), ProgramConnect(Shared().DataFolder)); };
@@ -145,10 +149,17 @@ class DamagedDataFile : public testing::ProgramFolder {
     startup_->SetInstanceLockPath(folder_ + "/instance.lock");
     ui::MessageBoxScript boxes;
     startup_->Main();
-    QCoreApplication::processEvents();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((fs::exists(CopyPath() + ".part") || boxes.Texts().size() < told) &&
+           std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::vector<QString> shown = boxes.Texts();
     SettleStartupCopy();
     QCoreApplication::processEvents();
-    return boxes.Texts();
+    EXPECT_EQ(boxes.Texts(), shown) << "told only once the copy was waited for";
+    return shown;
   }
   void Closed() {
     SettleStartupCopy();
@@ -198,7 +209,7 @@ TEST_F(DamagedDataFile, NeverReplacesTheLastGoodCopyAndTheRollBackRestoresIt) {
     Damage(DataPath(), LeafPage(DataPath(), c.btree));
     ASSERT_NE(testing::IntegrityCheck(DataPath()), "ok|\n");
 
-    const std::vector<QString> shown = Start();
+    const std::vector<QString> shown = Start(c.readAtStart ? 2 : 1);
     const std::vector<QString> told =
         c.readAtStart ? std::vector<QString>{kOpenFailed, kDamagedKept} : std::vector<QString>{kDamagedKept};
     EXPECT_EQ(shown, told);
