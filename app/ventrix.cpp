@@ -136,8 +136,9 @@ int main(int argc, char** argv) {
     code = QApplication::exec();
   }
   if (startup.Ended()) code = startup.ExitCode();
-  // The start-up's copy into DL/Reserv goes to the disk before the end.
-  vx::core::SettleStartupCopy();
+  // The start-up's copy into DL/Reserv goes to the disk before the end (one
+  // whose check is still running is let go: the earlier copy stays).
+  vx::core::EndStartupCopy();
   // The windows go without questions: the program is ending.
   vx::ui::UnloadAllForms();
   vx::core::SetProgramStartup(nullptr);

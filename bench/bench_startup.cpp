@@ -7,9 +7,12 @@
 // a data file and front end as shipped (the sync and the links written).
 // The loop-type conversion also on its own: as the start-up runs it (only
 // the zones the file gained since its record) beside the reading of every
-// security zone with its image that each start used to make.
+// security zone with its image that each start used to make. SQLite's own
+// checks of the file: the integrity check the start-up's copy passes in its
+// thread before it takes its place, and the quick check a file the start-up
+// is about to upgrade or sync passes first.
 #include <benchmark/benchmark.h>
-
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "core/upgrade.h"
 #include "platform/app/installation.h"
 #include "platform/db/database.h"
+#include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
 
 namespace {
@@ -150,5 +154,32 @@ void BM_PlainCopyOfTheDataFile(benchmark::State& state) {
 BENCHMARK(BM_PlainCopyOfTheDataFile)->Apply(Scales)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// SQLite's own checks of a copy of the data file, on a connection of their
+// own with the layer's functions and collation (as the copy's thread makes
+// it).
+void Check(benchmark::State& state, const char* pragma) {
+  const Files& f = TheFiles(state);
+  fs::copy_file(f.data, f.copy, fs::copy_options::overwrite_existing);
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    vx::db::RegisterJetFunctions(db);
+    std::string verdict;
+    sqlite3_exec(
+        db, pragma,
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+          return 0;
+        },
+        &verdict, nullptr);
+    sqlite3_close(db);
+    if (verdict != "ok") state.SkipWithError(verdict.c_str());
+  }
+}
+void BM_IntegrityCheckOfTheCopy(benchmark::State& state) { Check(state, "PRAGMA integrity_check"); }
+BENCHMARK(BM_IntegrityCheckOfTheCopy)->Apply(Scales)->Unit(benchmark::kMillisecond);
+void BM_QuickCheckOfTheCopy(benchmark::State& state) { Check(state, "PRAGMA quick_check"); }
+BENCHMARK(BM_QuickCheckOfTheCopy)->Apply(Scales)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

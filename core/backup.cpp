@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 #include <QThread>
 #include <QWidget>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/connect_failures.h"
 #include "core/progress_window.h"
@@ -28,6 +30,7 @@ const char* const kBackupSameFolderText = "Нельзя скопировать �
 const char* const kBackupNotMadeText = "Резервная копия базы данных не создана!";
 const char* const kRollbackDoneText = "Откат изменений в базе даннных выполнен успешно!";
 const char* const kRollbackNoCopyText = "Восстановление базы даннных невозможно, в виду отсутствия сохраненной копии!";
+const char* const kRollbackNotDoneText = "Откат изменений не выполнен!";
 
 namespace {
 
@@ -56,6 +59,12 @@ fs::path Canonical(const std::string& folder) {
   // "DL/" and "DL" name the same folder.
   if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
   return p;
+}
+
+// A failed copy: its outcome, and the disk's reason when the disk gave one.
+void CopyFailed(BackupResult& result, const vx::db::DbError& e) {
+  result.outcome = e.Number() == vx::db::err::Damaged ? BackupOutcome::Damaged : BackupOutcome::CopyFailed;
+  if (e.Number() == vx::db::err::DiskOrNetwork) result.reason = e.Description();
 }
 
 // The start-up's message for a data file that others hold open.
@@ -123,7 +132,15 @@ struct OpenFileCopy {
   vx::db::Database::PendingCopy copy;
 };
 
-OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder) {
+// The start-up's copies are checked before they take their place, and the
+// user is told from the event loop once a check has found damage.
+void StartupCopySettled();
+vx::db::Database::CopyOptions StartupCopyOptions(bool held) {
+  return {.held = held, .checked = true, .settled = StartupCopySettled};
+}
+
+OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder,
+                                   const vx::db::Database::CopyOptions& options = {}) {
   SettleStartupCopy();  // the same temporary file
   OpenFileCopy c;
   const fs::path target = fs::path(folder) / "Integrity.qdx";
@@ -131,10 +148,10 @@ OpenFileCopy BeginOpenDataFileCopy(SharedState& state, const std::string& folder
   std::error_code ec;
   fs::create_directory(folder, ec);
   try {
-    c.copy = state.IntegrityBase.BeginCopyTo(target.string());
+    c.copy = state.IntegrityBase.BeginCopyTo(target.string(), options);
     c.result.outcome = BackupOutcome::Copied;
-  } catch (const vx::db::DbError&) {
-    c.result.outcome = BackupOutcome::CopyFailed;
+  } catch (const vx::db::DbError& e) {
+    CopyFailed(c.result, e);
   }
   return c;
 }
@@ -147,8 +164,8 @@ BackupResult FinishOpenDataFileCopy(SharedState& state, OpenFileCopy& c, bool wh
       c.copy.Finish();
     else
       c.copy.FinishReading();
-  } catch (const vx::db::DbError&) {
-    c.result.outcome = BackupOutcome::CopyFailed;
+  } catch (const vx::db::DbError& e) {
+    CopyFailed(c.result, e);
   }
   // The start-up holds the data file exclusively until here.
   state.IntegrityBase.Share();
@@ -188,6 +205,35 @@ vx::db::Database::PendingCopy& AheadStartupCopy() {
 }
 
 std::string StartupCopyFolder(const SharedState& state) { return state.DataFolder + "/Reserv"; }
+
+// Whether the damage found by the check of the copy being placed was told.
+bool& DamageTold() {
+  static bool told = false;
+  return told;
+}
+
+// Collects the verdict of the copy being placed once its thread is done
+// (`wait`: waits for it); tells a damaged data file once. False when the
+// copy is not in place.
+bool CollectPlacingCopy(bool wait) {
+  vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
+  if (!placing.Pending()) return true;
+  if (!wait && !placing.Settled()) return true;
+  try {
+    placing.Finish();
+  } catch (const vx::db::DbError& e) {
+    if (e.Number() == vx::db::err::Damaged && !std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+    return false;
+  }
+  return true;
+}
+
+// Called in the copy's thread: the verdict is collected in the event loop.
+void StartupCopySettled() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [] { CollectPlacingCopy(false); }, Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -257,7 +303,7 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
       vx::db::CopyDatabaseFile(state.IntegrityPath, target.string(), ProgramConnect(state.DataFolder));
       result.outcome = BackupOutcome::Copied;
     } catch (const vx::db::DbError& e) {
-      result.outcome = BackupOutcome::CopyFailed;
+      CopyFailed(result, e);
       if (e.Number() == vx::db::err::ExclusivelyLocked) {
         if (!silent) CloseSplash(progress);
         ShowHeldMessage(state);
@@ -286,7 +332,13 @@ bool BackupDatabase(bool silent, const std::string& folder) { return Backup(Shar
 
 bool SilentStartupBackup() {
   SharedState& state = Shared();
-  return Backup(state, true, state.DataFolder + "/Reserv").Copied();
+  const std::string folder = StartupCopyFolder(state);
+  if (!CopiesFromOpenConnection(state, folder)) return Backup(state, true, folder).Copied();
+  DamageTold() = false;
+  OpenFileCopy copy = BeginOpenDataFileCopy(state, folder, {.held = false, .checked = true, .settled = {}});
+  const BackupResult result = FinishOpenDataFileCopy(state, copy);
+  if (result.outcome == BackupOutcome::Damaged && !std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+  return result.Copied();
 }
 
 void BeginStartupCopyAhead() {
@@ -297,7 +349,8 @@ void BeginStartupCopyAhead() {
   std::error_code ec;
   fs::create_directory(folder, ec);
   try {
-    AheadStartupCopy() = state.IntegrityBase.BeginCopyTo((fs::path(folder) / "Integrity.qdx").string(), true);
+    AheadStartupCopy() =
+        state.IntegrityBase.BeginCopyTo((fs::path(folder) / "Integrity.qdx").string(), StartupCopyOptions(true));
   } catch (const vx::db::DbError&) {  // none taken ahead: the copy step makes it
   }
 }
@@ -308,6 +361,7 @@ void BeginSilentStartupBackup() {
   SharedState& state = Shared();
   StartupCopy& pending = PendingStartupCopy();
   pending = StartupCopy();
+  DamageTold() = false;
   const std::string folder = StartupCopyFolder(state);
   vx::db::Database::PendingCopy& ahead = AheadStartupCopy();
   if (CopiesFromOpenConnection(state, folder) && ahead.FileUnchanged(state.IntegrityBase)) {
@@ -319,7 +373,7 @@ void BeginSilentStartupBackup() {
     pending.open.copy = std::move(ahead);
   } else if (CopiesFromOpenConnection(state, folder)) {
     pending.fromOpenConnection = true;
-    pending.open = BeginOpenDataFileCopy(state, folder);
+    pending.open = BeginOpenDataFileCopy(state, folder, StartupCopyOptions(false));
   } else {
     pending.open.result = Backup(state, true, folder);
   }
@@ -333,19 +387,30 @@ bool FinishSilentStartupBackup() {
     if (result.Copied()) PlacingStartupCopy() = std::move(pending.open.copy);
   }
   pending = StartupCopy();
+  // A copy whose thread is done already had its call back consumed by the
+  // events let through while the tree was built: it is collected from the
+  // event loop now.
+  if (PlacingStartupCopy().Pending() && PlacingStartupCopy().Settled()) StartupCopySettled();
+  if (result.outcome == BackupOutcome::Damaged && !DamageTold()) {
+    DamageTold() = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [] { TellDamagedDataFile(Shared()); }, Qt::QueuedConnection);
+  }
   return result.Copied();
 }
 
 bool SettleStartupCopy() {
   DropStartupCopyAhead();
-  vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
-  if (!placing.Pending()) return true;
-  try {
-    placing.Finish();
-  } catch (const vx::db::DbError&) {
-    return false;
-  }
-  return true;
+  return CollectPlacingCopy(true);
+}
+
+void EndStartupCopy() {
+  DropStartupCopyAhead();
+  if (PlacingStartupCopy().Settled())
+    CollectPlacingCopy(true);
+  else
+    PlacingStartupCopy().Abandon();
 }
 
 void BackupCommand() {
@@ -358,10 +423,13 @@ void BackupCommand() {
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
     return;
   }
-  // A copy that failed is told; a replacement the user declined is not.
-  if (r.outcome == BackupOutcome::CopyFailed)
-    ui::MsgBox(Text(kBackupNotMadeText), ui::vbExclamation | ui::vbOKOnly,
-               QStringLiteral("Ошибка копирования базы данных"));
+  // A copy that failed is told, with the disk's reason when there is one; a
+  // replacement the user declined is not.
+  if (r.outcome == BackupOutcome::CopyFailed) {
+    QString text = Text(kBackupNotMadeText);
+    if (!r.reason.empty()) text += QStringLiteral(" ") + QString::fromStdString(r.reason);
+    ui::MsgBox(text, ui::vbExclamation | ui::vbOKOnly, QStringLiteral("Ошибка копирования базы данных"));
+  }
 }
 
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain) {
@@ -384,7 +452,12 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
     try {
       vx::db::RestoreDatabaseFile(copy.string(), data.string());
     } catch (const vx::db::DbError& e) {
-      if (e.Number() == vx::db::err::ExclusivelyLocked) ShowHeldMessage(state);
+      // The data file is as it was: the user learns that, and why.
+      if (e.Number() == vx::db::err::ExclusivelyLocked)
+        ShowHeldMessage(state);
+      else
+        ui::MsgBox(Text(kRollbackNotDoneText) + QStringLiteral(" ") + QString::fromStdString(e.Description()),
+                   ui::vbCritical | ui::vbOKOnly, title);
       ReopenConnections(state);
       return RollbackOutcome::Failed;
     }

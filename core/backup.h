@@ -23,11 +23,15 @@ enum class BackupOutcome {
   Refused,     // the folder of the data file itself, or no access: its message was shown
   Declined,    // the user kept the existing copy in that folder
   CopyFailed,  // the copy could not be made (folder or file)
+  Damaged,     // the data file failed SQLite's check: the copy was not put in place
 };
 
 struct BackupResult {
   BackupOutcome outcome = BackupOutcome::NotAsked;
   std::string target;  // the copy's path, once known
+  // Why a copy failed, when the disk said it ("Недостаточно места на
+  // диске." …); empty otherwise.
+  std::string reason;
   bool Copied() const { return outcome == BackupOutcome::Copied; }
 };
 
@@ -41,7 +45,12 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
 // True only when the copy was made.
 bool BackupDatabase(bool silent, const std::string& folder);
 
-// The start-up's silent copy into DataFolder/Reserv.
+// The start-up's silent copy into DataFolder/Reserv. Every way it is taken
+// (below too) checks the copy with SQLite's own check (PRAGMA
+// integrity_check) before it takes the previous copy's place: a copy of a
+// damaged data file is dropped, the previous copy stays for the roll-back,
+// and the user is told (TellDamagedDataFile of core/connect_failures). The copies taken in the background are checked
+// in their own thread; the user is told from the event loop once the check is done, or by SettleStartupCopy.
 bool SilentStartupBackup();
 // The same copy in two halves, so that the start-up can build the tree while
 // the copy is being written: Begin starts it, and until Finish the data
@@ -63,14 +72,20 @@ void BeginStartupCopyAhead();
 void DropStartupCopyAhead();
 // Waits until a start-up copy still in the background is in place (and
 // drops one taken ahead that was not taken); false when it could not be
-// flushed or renamed (the earlier copy stays). Closing the connections
+// flushed or renamed or failed its check (the earlier copy stays; a failed
+// check is told as above, once). Closing the connections
 // (backup, roll-back, compaction) and a new copy into DL/Reserv wait for it
 // first, and the program before it ends.
 bool SettleStartupCopy();
+// At the program's end: the same, except that a copy whose check is still
+// running is let go (the check stops; DL/Reserv keeps the copy it had, and
+// the next start copies and checks anew), so the program does not wait for
+// it.
+void EndStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child
-// windows and backs up interactively; when the copy was not made (declined
-// or failed) it says so.
+// windows and backs up interactively; when the copy failed it says so
+// (kBackupNotMadeText), with the disk's reason when there is one.
 void BackupCommand();
 
 // Time the progress window stays at its end (ms); tests set 0.
@@ -82,6 +97,9 @@ int BackupPause();
 // DataFolder/Reserv/Integrity.qdx over the data file and runs `runMain`
 // (the start-up, which opens the connections again); without a copy it says
 // so and opens both connections again itself, so the program stays usable.
+// A copy that cannot be put in place (a full disk) leaves the data file as
+// it was and says that the roll-back was not made, and why
+// (kRollbackNotDoneText and the reason).
 enum class RollbackOutcome { Declined, Restored, NoCopy, Failed };
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain);
 
@@ -91,6 +109,7 @@ extern const char* const kBackupSameFolderText;
 extern const char* const kBackupNotMadeText;
 extern const char* const kRollbackDoneText;
 extern const char* const kRollbackNoCopyText;
+extern const char* const kRollbackNotDoneText;
 
 // Window handling shared with the compaction: the main window disabled,
 // the tree and background hidden, child windows closed, `progress` started

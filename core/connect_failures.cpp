@@ -1,12 +1,18 @@
 #include "core/connect_failures.h"
 
+#include <QAction>
+#include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "core/shared_state.h"
+#include "model/commands.h"
 #include "platform/db/error.h"
 #include "platform/text/failure_text.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 
 namespace vx::core {
 
@@ -17,6 +23,24 @@ namespace err = vx::db::err;
 const QString kSystemError = QStringLiteral("Ошибка системы");
 
 }  // namespace
+
+const char* const kDamagedDataFileText = "Файл базы данных поврежден!";
+const char* const kKeptCopyText =
+    "Сохраненная копия базы данных оставлена без изменений, вернуться к ней можно командой 'Откат изменений' меню "
+    "'Сервис'.";
+const char* const kNoKeptCopyText = "Сохраненной копии базы данных нет.";
+
+void TellDamagedDataFile(const SharedState& state) {
+  std::error_code ec;
+  const bool kept = std::filesystem::is_regular_file(state.DataFolder + "/Reserv/Integrity.qdx", ec);
+  ui::MsgBox(QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") +
+                 QString::fromUtf8(kept ? kKeptCopyText : kNoKeptCopyText),
+             ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия базы данных"));
+  if (!kept) return;
+  if (QWidget* main = ui::FindForm(QStringLiteral("FMain")))
+    if (auto* service = ui::FindControl<QAction>(main, QString::fromUtf8(model::menu::Service)))
+      service->setEnabled(true);
+}
 
 QString LockFileMessage(const std::string& databasePath, const std::vector<vx::db::LockHolder>& holders) {
   constexpr size_t kMaxPairs = 10;

@@ -39,6 +39,15 @@ FailureAction ConnectFailureAction(int number, const std::string& description, c
 // each named once, in order; user names are never shown.
 QString LockFileMessage(const std::string& databasePath, const std::vector<vx::db::LockHolder>& holders);
 
+// A data file that fails SQLite's check: the user is told that it is
+// damaged and whether the start-up's copy in DataFolder/Reserv, which the
+// roll-back restores, is there to go back to. With that copy the menu
+// Сервис (where the roll-back is) is enabled, however the start ended.
+extern const char* const kDamagedDataFileText;
+extern const char* const kKeptCopyText;
+extern const char* const kNoKeptCopyText;
+void TellDamagedDataFile(const SharedState& state);
+
 // How a connection run by a FailureHandler ended.
 enum class ConnectionEnd { None, ReturnFalse, EndProgram };
 

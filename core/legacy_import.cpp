@@ -25,6 +25,7 @@ using vx::db::Database;
 using vx::db::Value;
 
 const char* const kImportErrorText = "Ошибка импорта данных! Возможно данный файл не является базой данных.";
+const char* const kImportFailedText = "Ошибка импорта данных!";
 const char* const kWrongLegacyVersionText = "Неправильная версия базы данных! Импорт невозможен!";
 const char* const kLegacyFoundQuestion = "Обнаружена база данных версии 1.0.2! Выполнить импорт данных?";
 const char* const kAlreadyConvertedQuestion = "Конвертация базы данных уже была произведена. Выполнить импорт данных?";
@@ -270,6 +271,16 @@ class Importer {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// What a failed import tells the user: a disk that refused the rows names
+// its cause ("Недостаточно места на диске." …); anything else may be the
+// file chosen.
+QString FailureText(const std::exception& e) {
+  const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
+  if (db && db->Number() == vx::db::err::DiskOrNetwork)
+    return Text(kImportFailedText) + QStringLiteral(" ") + QString::fromStdString(db->Description());
+  return Text(kImportErrorText);
+}
+
 bool PcndbConverted(Database& local) {
   auto rs = local.OpenRecordset("SELECT * FROM PCNDB");
   return rs["Convert"].ToBool();
@@ -291,6 +302,9 @@ bool ImportLegacyDatabase(Database& legacyBase, Database& localBase, model::Prog
     vx::db::ReadTransaction reading(legacyBase);
     vx::db::Transaction writing(localBase);
     Importer(legacyBase, localBase).Run([&progress] { progress.Step(); });
+    // The mark goes with the rows: a file holds both or neither, so an
+    // import cut short is neither kept unmarked nor offered again on top.
+    localBase.Execute("UPDATE PCNDB SET Convert=True");
     writing.Commit();
   } catch (...) {
     progress.Finish();
@@ -338,11 +352,10 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect) {
   try {
     ProgressWindow progress;
     if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, progress)) return false;
-  } catch (const vx::db::DbError&) {
-    ui::MsgBox(Text(kImportErrorText), ui::vbCritical);
+  } catch (const vx::db::DbError& e) {
+    ui::MsgBox(FailureText(e), ui::vbCritical);
     return false;
   }
-  state.LocalBase.Execute("UPDATE PCNDB SET Convert=True");
   // This start has converted its loop types already: the old security
   // loops just imported are converted now, not at the next start.
   if (state.IntegrityBase.IsOpen()) UpgradeSecurityLoopTypesOnce(state.LocalBase, state.IntegrityBase);
@@ -369,12 +382,11 @@ bool ImportDataCommand(SharedState& state, ui::FileDialog& dialog, const std::st
       return false;
     ProgressWindow progress;
     if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, progress)) return false;
-    state.LocalBase.Execute("UPDATE PCNDB SET Convert=True");
     LegacyBase().Close();
     if (connectDatabase) connectDatabase();
     return true;
-  } catch (const std::exception&) {
-    ui::MsgBox(Text(kImportErrorText), ui::vbCritical);
+  } catch (const std::exception& e) {
+    ui::MsgBox(FailureText(e), ui::vbCritical);
     return false;
   }
 }

@@ -6,8 +6,9 @@
 // Everything is read from the old file and written through the front end,
 // whose linked tables reach the data file; old texts go in as bound values.
 //
-// The import runs in one transaction of the front end: when any row fails,
-// nothing of it stays in the data file.
+// The import runs in one transaction of the front end, PCNDB.Convert set
+// in it too: when any row or the mark fails, nothing of it stays in the
+// data file.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,7 +27,8 @@ struct SharedState;
 // The text the progress shows during an import.
 inline constexpr char kImportProgressText[] = "Пожалуйста, подождите. Конвертация базы данных...";
 
-// Copies the old file into the current data. True when everything was
+// Copies the old file into the current data and sets PCNDB.Convert, in one
+// transaction. True when everything was
 // copied; a failure raises its DbError after the transaction is rolled back
 // (and the progress finished), so the data file is as it was. `progress`
 // starts with a bar of the number of old panels of every type (at least 1)
@@ -55,7 +57,10 @@ LegacyFormat RecognizeLegacyDatabase(vx::db::Database& legacyBase);
 vx::db::Database& LegacyBase();
 
 // The user-visible texts.
-extern const char* const kImportErrorText;  // "Ошибка импорта данных! …"
+extern const char* const kImportErrorText;  // "Ошибка импорта данных! Возможно …"
+// A failure of the disk is told as kImportFailedText and the disk's cause
+// ("Ошибка импорта данных! Недостаточно места на диске.").
+extern const char* const kImportFailedText;
 extern const char* const kWrongLegacyVersionText;
 extern const char* const kLegacyFoundQuestion;
 extern const char* const kAlreadyConvertedQuestion;
@@ -64,8 +69,8 @@ extern const char* const kAlreadyConvertedQuestion;
 // version-1.0.2 database, asks "Обнаружена база данных версии 1.0.2!
 // Выполнить импорт данных?"; on Yes imports it and sets Convert. A file that
 // cannot be opened or is not of that version is passed over without a
-// message; a failed import is reported with kImportErrorText and leaves the
-// data as it was, and the start-up goes on. After an import the security
+// message; a failed import is reported with kImportErrorText (a failure of
+// the disk with its cause) and leaves the data as it was, and the start-up goes on. After an import the security
 // loops of the old types it brought (the zones above the record of zones
 // checked) are converted at once (UpgradeSecurityLoopTypesOnce on the open
 // data file); a failure of that conversion reaches the caller. Returns true
@@ -74,7 +79,8 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect);
 
 // The main window's command "Импорт данных": asks for the file with
 // `dialog`, checks it, imports it, sets Convert and runs `connectDatabase`.
-// Every failure ends with kImportErrorText. Returns true when it imported.
+// Every failure ends with kImportErrorText, a failure of the disk with its
+// cause. Returns true when it imported.
 bool ImportDataCommand(SharedState& state, vx::ui::FileDialog& dialog, const std::string& connect,
                        const std::function<void()>& connectDatabase);
 

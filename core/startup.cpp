@@ -6,8 +6,10 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/fast_paths.h"
 #include "core/loop_types.h"
 #include "core/progress_window.h"
+#include "core/reference_sync.h"
 #include "core/relay_starts.h"
 #include "core/relink.h"
 #include "core/settings.h"
@@ -36,6 +38,14 @@ QString ErrorText(const std::exception& e) {
 }
 
 Startup* g_programStartup = nullptr;
+
+// Whether the version check will write to the data file: an upgrade, or a
+// sync of the reference schema the file has not had.
+bool WrittenByTheCheck(vx::db::Database& db) {
+  if (!HasVersionTable(db)) return false;
+  return ReadSchemaVersion(db) != kCurrentSchemaVersion || !StartupFastPaths().skipCurrentSync ||
+         !ReferenceSchemaCurrent(db);
+}
 
 }  // namespace
 
@@ -175,6 +185,16 @@ bool Startup::ConnectSteps() {
   if (!opened) return ended();
   // 5 and 6. The version check, the upgrade and the reference-schema sync.
   DataFile file{state_.IntegrityBase, state_.IntegrityPath, connect};
+  // A file they are about to write passes SQLite's check first, so that
+  // nothing is written into a damaged file. (A current file gets nothing
+  // written before its copy, whose check finds damage: core/backup.)
+  bool damaged = false;
+  if (!guard([&] { damaged = WrittenByTheCheck(state_.IntegrityBase) && !state_.IntegrityBase.PassesCheck(true); }))
+    return ended();
+  if (damaged) {
+    TellDamagedDataFile(state_);
+    return false;
+  }
   const VersionCheck check = CheckSchemaVersion(file, guard);
   if (check.outcome == VersionOutcome::Ended) return ended();
   if (check.outcome == VersionOutcome::WrongVersion) {

@@ -21,8 +21,6 @@ namespace {
 constexpr std::size_t kMaxCachedTranslations = 1024;
 constexpr std::size_t kMaxCachedStatements = 256;
 constexpr int kBusyTimeoutMs = 2000;
-// Written into every database file this program creates.
-constexpr int kApplicationId = 0x56584451;  // "VXDQ"
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 

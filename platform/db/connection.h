@@ -16,6 +16,10 @@
 
 namespace vx::db {
 
+// Written into every database file this layer creates (header bytes 68 to
+// 71); a file without it is not opened.
+inline constexpr std::uint32_t kApplicationId = 0x56584451;  // "VXDQ"
+
 struct Relation;
 
 struct Connection {

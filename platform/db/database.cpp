@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,19 +40,24 @@ void CheckPath(const std::string& path, bool mustExist) {
   if (mustExist && !fs::exists(p, ec)) Raise(err::FileNotFound, path);
 }
 
-// True when the file starts with the SQLite header. A file that is not a
-// database is only read here, never opened by the engine, so never changed.
+// True when the file starts with the SQLite header and carries this layer's
+// application id (every file the layer creates has it, and copies keep it):
+// a file that is no database, or another program's database, is only read
+// here, never opened by the engine, so never changed and given no side file.
 // Read through the engine's file layer: the file may be open in this
 // process already, and closing a descriptor of our own would drop the
 // engine's locks on it (engine_file.h).
 bool HasDatabaseHeader(const std::string& path) {
-  char head[16] = {};
-  const long read = ReadDatabaseFileBytes(path, 0, head, sizeof head);
+  unsigned char head[72] = {};
+  const long read = ReadDatabaseFileBytes(path, 0, reinterpret_cast<char*>(head), sizeof head);
   if (read < 0) {
     if (errno == EACCES) Raise(err::PermissionDenied, path);
     Raise(err::DiskOrNetwork, path);
   }
-  return read == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0;
+  if (read != sizeof head || std::memcmp(head, "SQLite format 3\0", 16) != 0) return false;
+  const std::uint32_t id = static_cast<std::uint32_t>(head[68]) << 24 | static_cast<std::uint32_t>(head[69]) << 16 |
+                           static_cast<std::uint32_t>(head[70]) << 8 | head[71];
+  return id == kApplicationId;
 }
 
 // The first word of an SQLite statement, after blanks and comments.
@@ -124,6 +130,21 @@ void Database::Share() {
   if (!c.exclusive) return;
   c.lock.Share();
   c.exclusive = false;
+}
+
+bool Database::PassesCheck(bool quick) const {
+  Connection& c = Conn();
+  sqlite3_stmt* stmt = c.Prepare(quick ? "PRAGMA main.quick_check(1)" : "PRAGMA main.integrity_check(1)");
+  const int rc = sqlite3_step(stmt);
+  const bool passes = rc == SQLITE_ROW && sqlite3_column_text(stmt, 0) &&
+                      std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+  const int ended = sqlite3_reset(stmt);
+  if (rc == SQLITE_ROW) return passes;
+  // A file that cannot be read for its damage does not pass either.
+  const int primary = ended & 0xff;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return false;
+  c.Fail(ended, "PRAGMA integrity_check");
+  return false;
 }
 
 sqlite3* Database::Handle() const { return Conn().db; }

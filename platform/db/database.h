@@ -21,6 +21,7 @@ struct sqlite3_stmt;
 namespace vx::db {
 
 class Recordset;
+class CheckStop;
 struct Connection;
 struct FieldInfo;
 
@@ -84,10 +85,11 @@ class Database {
 
   // Opens an existing database file. `connect` is the connect text
   // (";pwd=…"). Raises DbError: 3044 empty path or a folder, 76 missing
-  // folder, 3024 missing file, 70 no access, 3343 not a database (the file
-  // is left untouched), 3043 an I/O failure, 3356 when another connection
-  // holds it exclusively or `exclusive` is asked while anyone holds it,
-  // 3031 when the database has a password and the connect text another.
+  // folder, 3024 missing file, 70 no access, 3343 not a database or a
+  // database another program made (its header lacks this layer's
+  // application id; either file is left untouched, nothing made beside it), 3043 an I/O failure, 3356 when another
+  // connection holds it exclusively or `exclusive` is asked while anyone holds it, 3031 when the database has a
+  // password and the connect text another.
   static Database Open(const std::string& path, bool exclusive = false, bool readOnly = false,
                        const std::string& connect = {});
   // Creates a new, empty database file, with the connect text's pwd as its
@@ -174,8 +176,10 @@ class Database {
   // backup interface, without closing the connection: written as
   // `destination` + ".part" and renamed over it when whole, so a failed copy
   // leaves an earlier one as it was. Raises the engine's error (3043 when the
-  // copy cannot be written).
-  void CopyTo(const std::string& destination) const;
+  // copy cannot be written). A copy made `checked` passes SQLite's own check
+  // (PRAGMA integrity_check, on the copy) before it takes its place: one that
+  // fails it is removed and 3049 raised, the earlier copy left as it was.
+  void CopyTo(const std::string& destination, bool checked = false) const;
 
   // Begins the same copy and may return before it is written. A connection
   // that holds its file exclusively (and is not in a transaction) moves its
@@ -192,6 +196,25 @@ class Database {
   // its bytes this way begins nothing (the copy returned is not pending).
   class PendingCopy;
   PendingCopy BeginCopyTo(const std::string& destination, bool held = false) const;
+  // The same, with the copy checked as CopyTo checks it: in the other
+  // thread, after its bytes are read and before it is flushed and renamed,
+  // so that a copy of a damaged file never takes an earlier copy's place.
+  // `settled`, when given, is called in that thread once the copy is in
+  // place or is not to be (failed, damaged, dropped); a copy made at once is
+  // settled when this returns, without a call.
+  struct CopyOptions {
+    bool held = false;
+    bool checked = false;
+    std::function<void()> settled;
+  };
+  PendingCopy BeginCopyTo(const std::string& destination, const CopyOptions& options) const;
+
+  // SQLite's own check of the file (PRAGMA integrity_check, or quick_check
+  // when `quick`: every page and its structure, not each index against its
+  // table), stopped at the first finding: true when the file passes it.
+  // Reads only. Raises the engine's error when the check cannot run (a disk
+  // that fails), and 3049 for nothing else.
+  bool PassesCheck(bool quick = false) const;
 
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
@@ -213,7 +236,8 @@ class Database {
 
 // A copy begun by Database::BeginCopyTo. Finish waits until it is written;
 // a copy of the file's bytes that failed is then made again through the
-// connection, as CopyTo would, and its error raised. Dropping a pending copy
+// connection, as CopyTo would, and its error raised. A checked copy that
+// failed its check is not made again: Finish and FinishReading raise 3049. Dropping a pending copy
 // (destroying or assigning over it) only waits until it is written.
 //
 // FinishReading waits only until the file's bytes are all in the copy's
@@ -246,14 +270,23 @@ class Database::PendingCopy {
   // the file exclusively, and nothing has been written to the file since
   // (its log is empty and no row has changed).
   bool FileUnchanged(const Database& db) const;
+  // Whether the other thread is done with the copy (Finish then waits for
+  // nothing); true for a copy that is not pending.
+  bool Settled() const;
+  // Lets the copy go without waiting for its check: a check still running
+  // stops, and the copy then does not take its place (an earlier copy
+  // stays); a copy already checked is placed as Finish would place it. Waits
+  // until the other thread is done with the file; raises nothing.
+  void Abandon();
 
  private:
   friend class Database;
-  PendingCopy(Database database, std::string destination, std::future<bool> read, std::future<int> placed)
+  PendingCopy(Database database, std::string destination, std::future<bool> read, std::future<int> placed, bool checked)
       : database_(std::move(database)),
         destination_(std::move(destination)),
         read_(std::move(read)),
-        placed_(std::move(placed)) {}
+        placed_(std::move(placed)),
+        checked_(checked) {}
   // Until the copy is written (it reads through the connection's file).
   void Wait() const noexcept;
   // The copy made again through the connection, after a failure.
@@ -263,9 +296,12 @@ class Database::PendingCopy {
 
   Database database_;
   std::string destination_;
-  std::future<bool> read_;       // true when the file's bytes are all in the temporary file
-  std::future<int> placed_;      // 0 when the copy is in place; the failure's errno, or < 0 when not read or dropped
-  std::promise<bool> decision_;  // a held copy's: placed (true) or dropped
+  std::future<bool> read_;   // true when the file's bytes are all in the temporary file
+  std::future<int> placed_;  // 0 when the copy is in place; the failure's errno, or < 0 when not read, dropped
+                             // or damaged
+  bool checked_ = false;
+  std::shared_ptr<CheckStop> stop_;  // stops a check still running
+  std::promise<bool> decision_;      // a held copy's: placed (true) or dropped
   bool undecided_ = false;
   std::pair<std::int64_t, std::int64_t> mark_;  // the file's ChangeMark when the copy began
   std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then

@@ -55,6 +55,9 @@ const char* Template(int number) {
     case err::ItemNotFound: return "Элемент не найден в этой коллекции. |";
     case err::FieldRequired: return "Поле '|' не может содержать значение Null.";
     case err::UnrecognizedFormat: return "Нераспознаваемый формат базы данных '|'.";
+    case err::Damaged:
+      return "Не удается открыть базу данных '|'. Возможно, она не является базой данных, распознаваемой "
+             "приложением, или файл поврежден.";
     case err::ExclusivelyLocked:
       return "База данных уже открыта другим пользователем в монопольном режиме или открыта другими так, "
              "что ее нельзя открыть монопольно. |";

@@ -49,6 +49,7 @@ inline constexpr int CurrentlyLocked = 3260;
 inline constexpr int ItemNotFound = 3265;
 inline constexpr int FieldRequired = 3314;
 inline constexpr int UnrecognizedFormat = 3343;
+inline constexpr int Damaged = 3049;  // a file that fails SQLite's integrity check
 inline constexpr int ExclusivelyLocked = 3356;
 inline constexpr int FieldExists = 3380;
 inline constexpr int CompactFailed = 3799;

@@ -57,7 +57,8 @@ void RaiseDiskFailure(int rc, int systemError) {
   const int primary = rc & 0xff;
   if (primary != SQLITE_IOERR && primary != SQLITE_FULL && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
     return;
-  RaiseWriteFailure(systemError != 0 ? systemError : primary == SQLITE_FULL ? ENOSPC : 0);
+  // A write without room is that, whatever the system's last error was.
+  RaiseWriteFailure(primary == SQLITE_FULL ? ENOSPC : systemError);
 }
 
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect) {

@@ -8,11 +8,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -22,6 +25,7 @@
 #include "platform/db/database.h"
 #include "platform/db/engine_file.h"
 #include "platform/db/file_copy.h"
+#include "platform/db/jet_functions.h"
 
 namespace vx::db {
 
@@ -55,6 +59,68 @@ bool Checkpointed(Connection& c) {
 
 constexpr int kNotRead = -1;
 constexpr int kDropped = -2;
+constexpr int kDamaged = -3;
+
+}  // namespace
+
+// What stops a copy's check from another thread: the check's connection is
+// interrupted (SQLite looks at that between the pages of its walk too).
+class CheckStop {
+ public:
+  // The connection now checking (nullptr: none); false when stopped already.
+  bool Watch(sqlite3* db) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    db_ = db;
+    return !stopped_;
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    if (db_) sqlite3_interrupt(db_);
+  }
+
+ private:
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  bool stopped_ = false;
+};
+
+namespace {
+
+// SQLite's own check of a copy written whole: 0 when it passes, kDamaged
+// when it finds the file damaged, kDropped when `stop` was set meanwhile,
+// EIO when it could not be run. The copy is only read (a file in
+// rollback-journal mode without a journal: nothing is made beside it); its
+// indexes compare texts as the layer does.
+int CheckCopy(const std::string& file, CheckStop* stop = nullptr) {
+  sqlite3* db = nullptr;
+  int result = EIO;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    if (stop && !stop->Watch(db)) {
+      sqlite3_close(db);
+      return kDropped;
+    }
+    try {
+      RegisterJetFunctions(db);
+      sqlite3_stmt* q = nullptr;
+      int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &q, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(q);
+      if (rc == SQLITE_ROW) {
+        const unsigned char* verdict = sqlite3_column_text(q, 0);
+        result = verdict && std::strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0 ? 0 : kDamaged;
+      } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+        result = kDamaged;
+      } else if (rc == SQLITE_INTERRUPT) {
+        result = kDropped;
+      }
+      sqlite3_finalize(q);
+    } catch (const std::exception&) {  // the functions could not be made: no verdict
+    }
+    if (stop) stop->Watch(nullptr);
+  }
+  sqlite3_close(db);
+  return result;
+}
 
 // Copies the bytes of a file whose log is all in it to `destination`, its
 // header marked for a file without a log, through a temporary file that is
@@ -63,10 +129,11 @@ constexpr int kDropped = -2;
 // is flushed; `place`, when given, is then asked whether the copy takes its
 // place. 0 when the copy is in place; the errno of the flush, close or
 // rename that failed; kNotRead when the bytes could not be copied, kDropped
-// when it was not to take its place. No temporary file is left when it is
-// not in place.
+// when it was not to take its place, kDamaged when it was to be `checked`
+// and failed the check (EIO when the check could not run). No temporary file
+// is left when it is not in place.
 int CopyFileBytes(const std::string& source, const std::string& destination, const std::function<void(bool)>& read = {},
-                  const std::function<bool()>& place = {}) {
+                  const std::function<bool()>& place = {}, bool checked = false, CheckStop* stop = nullptr) {
   app::SaveFile out(destination);
   bool first = true;
   // The file is read through the engine's file layer: a descriptor of our
@@ -88,6 +155,12 @@ int CopyFileBytes(const std::string& source, const std::string& destination, con
   if (place && !place()) {
     out.Cancel();
     return kDropped;
+  }
+  if (checked) {
+    if (const int verdict = CheckCopy(app::SaveFile::TempPath(destination), stop); verdict != 0) {
+      out.Cancel();
+      return verdict;
+    }
   }
   return out.Commit() ? 0 : out.Error();
 }
@@ -113,13 +186,17 @@ bool CanCopyFileBytes(const Database& db) { return db.Exclusive() && !db.ReadOnl
 
 }  // namespace
 
-void Database::CopyTo(const std::string& destination) const {
+void Database::CopyTo(const std::string& destination, bool checked) const {
   Connection& c = Conn();
   namespace fs = std::filesystem;
   const std::string part = destination + ".part";
   std::error_code ec;
   fs::remove(part, ec);
-  if (CanCopyFileBytes(*this) && Checkpointed(c) && CopyFileBytes(Name(), destination) == 0) return;
+  if (CanCopyFileBytes(*this) && Checkpointed(c)) {
+    const int copied = CopyFileBytes(Name(), destination, {}, {}, checked);
+    if (copied == 0) return;
+    if (copied == kDamaged) Raise(err::Damaged, Name());
+  }
   fs::remove(part, ec);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -143,19 +220,31 @@ void Database::CopyTo(const std::string& destination) const {
   out = nullptr;
   if (rc != SQLITE_OK) fail(rc, sqlite3_errstr(rc));
   if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
+  if (checked) {
+    if (const int verdict = CheckCopy(part); verdict != 0) {
+      fs::remove(part, ec);
+      if (verdict == kDamaged) Raise(err::Damaged, Name());
+      RaiseWriteFailure(verdict);
+    }
+  }
   // Flushed to the disk before it takes the copy's name.
   int error = 0;
   if (!app::ReplaceWithWrittenFile(part, destination, &error)) RaiseWriteFailure(error);
 }
 
 Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool held) const {
+  return BeginCopyTo(destination, CopyOptions{.held = held, .checked = false, .settled = {}});
+}
+
+Database::PendingCopy Database::BeginCopyTo(const std::string& destination, const CopyOptions& options) const {
   Connection& c = Conn();
+  const bool held = options.held, checked = options.checked;
   const std::string part = destination + ".part";
   std::error_code ec;
   std::filesystem::remove(part, ec);
   if (!CanCopyFileBytes(*this) || !Checkpointed(c)) {
     if (held) return PendingCopy();
-    CopyTo(destination);
+    CopyTo(destination, checked);
     return PendingCopy();
   }
   try {
@@ -165,7 +254,9 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool
     std::future<bool> bytesRead = read.get_future();
     std::future<int> inPlace = placed.get_future();
     std::shared_future<bool> decided = held ? decision.get_future().share() : std::shared_future<bool>();
-    std::thread([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination]() mutable {
+    auto stop = std::make_shared<CheckStop>();
+    std::thread([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination, checked,
+                 settled = options.settled, stop]() mutable {
       // The copy is reported whole before the copy it replaced is freed.
       const ReplacedFile replaced(destination);
       bool told = false;
@@ -177,13 +268,16 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool
               told = true;
               read.set_value(whole);
             },
-            decided.valid() ? std::function<bool()>([&decided] { return decided.get(); }) : std::function<bool()>());
+            decided.valid() ? std::function<bool()>([&decided] { return decided.get(); }) : std::function<bool()>(),
+            checked, stop.get());
       } catch (...) {  // a copy that threw is made again by Finish
       }
       if (!told) read.set_value(false);
       placed.set_value(result);
+      if (settled) settled();
     }).detach();
-    PendingCopy copy(*this, destination, std::move(bytesRead), std::move(inPlace));
+    PendingCopy copy(*this, destination, std::move(bytesRead), std::move(inPlace), checked);
+    copy.stop_ = std::move(stop);
     if (held) {
       copy.decision_ = std::move(decision);
       copy.undecided_ = true;
@@ -193,7 +287,7 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool
     return copy;
   } catch (const std::system_error&) {  // no thread to be had: the copy is made here
     if (held) return PendingCopy();
-    CopyTo(destination);
+    CopyTo(destination, checked);
     return PendingCopy();
   }
 }
@@ -203,6 +297,8 @@ Database::PendingCopy::PendingCopy(PendingCopy&& other) noexcept
       destination_(std::move(other.destination_)),
       read_(std::move(other.read_)),
       placed_(std::move(other.placed_)),
+      checked_(other.checked_),
+      stop_(std::move(other.stop_)),
       decision_(std::move(other.decision_)),
       undecided_(std::exchange(other.undecided_, false)),
       mark_(other.mark_),
@@ -216,6 +312,8 @@ Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noe
     destination_ = std::move(other.destination_);
     read_ = std::move(other.read_);
     placed_ = std::move(other.placed_);
+    checked_ = other.checked_;
+    stop_ = std::move(other.stop_);
     decision_ = std::move(other.decision_);
     undecided_ = std::exchange(other.undecided_, false);
     mark_ = other.mark_;
@@ -243,7 +341,7 @@ void Database::PendingCopy::CopyAgain() {
   Wait();  // the other thread has removed its temporary file
   placed_ = {};
   read_ = {};
-  database_.CopyTo(destination_);
+  database_.CopyTo(destination_, checked_);
 }
 
 void Database::PendingCopy::Finish() {
@@ -251,13 +349,17 @@ void Database::PendingCopy::Finish() {
   if (!placed_.valid()) return;
   if (read_.valid()) {
     // The file is still held as it was when the copy began: a copy that
-    // failed at any step is made again.
-    if (placed_.get() != 0) CopyAgain();
+    // failed at any step is made again; a copy of a damaged file would be
+    // damaged again.
+    const int placed = placed_.get();
     read_ = {};
+    if (placed == kDamaged) Raise(err::Damaged, database_.Name());
+    if (placed != 0) CopyAgain();
     return;
   }
   // The file may have changed since its bytes were copied.
   const int placed = placed_.get();
+  if (placed == kDamaged) Raise(err::Damaged);
   if (placed != 0) RaiseWriteFailure(placed > 0 ? placed : 0);
 }
 
@@ -279,6 +381,15 @@ void Database::PendingCopy::Drop() {
   read_ = {};
   placed_ = {};
   database_ = Database();
+}
+
+void Database::PendingCopy::Abandon() {
+  if (stop_) stop_->Stop();
+  Drop();
+}
+
+bool Database::PendingCopy::Settled() const {
+  return !placed_.valid() || placed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool Database::PendingCopy::FileUnchanged(const Database& db) const {

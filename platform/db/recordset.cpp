@@ -93,10 +93,12 @@ namespace {
 // failure when its stepping stopped short of the end (`rc`).
 void EndRows(Connection& c, sqlite3_stmt* stmt, int rc, std::string_view sql) {
   if (rc != SQLITE_DONE) {
-    const int ext = sqlite3_extended_errcode(c.db);
+    // The reset tells the statement's own failure again, and puts its text
+    // back on the connection, whatever ran there since its step (the
+    // description of its columns reads the schema).
+    const int reset = sqlite3_reset(stmt);
     const std::string msg = sqlite3_errmsg(c.db);
-    sqlite3_reset(stmt);
-    c.Fail(ext, msg, sql);
+    c.Fail(reset != SQLITE_OK ? reset : rc, msg, sql);
   }
   sqlite3_reset(stmt);
 }

@@ -24,6 +24,12 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
+#include "support/disk_failures.h"
+#include "support/failing_vfs.h"
+#include "write_sweep.h"
+
+// Texts read in a failure's report.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::core {
 namespace {
@@ -292,10 +298,62 @@ TEST_F(Backups, ACopyThatCannotBeMadeIsReportedAsNotMade) {
   const std::string target = folder_ + "/missing/deeper";  // parent missing: one level only is made
   folders.Choose(QString::fromStdString(target));
   BackupCommand();
-  EXPECT_EQ(boxes.Texts(), std::vector<QString>{notMade});
+  // The folder that is not there is the reason the copy gives.
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{notMade + QStringLiteral(" Папка, файл или устройство не найдены.")});
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(BothOpen());
   EXPECT_FALSE(BackupDatabase(true, target));
+}
+
+// A copy the disk refuses says why it was not made: each failure of the
+// file's flush, close and rename (the copy's bytes are the engine's), and
+// every write of the engine refused in turn, as a disk without room refuses
+// it. The connections are open again after each.
+TEST_F(Backups, ACopyTheDiskRefusesSaysWhyItWasNotMade) {
+  Connected();
+  AddSite("первый");
+  const std::string target = folder_ + "/copies";
+  const auto backUp = [&] {
+    ui::MessageBoxScript boxes;
+    ui::FolderDialogScript folders;
+    folders.Choose(QString::fromStdString(target));
+    BackupCommand();
+    return boxes.Texts();
+  };
+  for (const vx::testing::DiskFailure& f : vx::testing::DiskFailures()) {
+    if (f.step == vx::app::WriteStep::Open || f.step == vx::app::WriteStep::Write) continue;
+    SCOPED_TRACE(f.what);
+    fs::remove_all(target);
+    vx::app::SetWriteFault(vx::app::WriteFault{f.step, 1, f.error});
+    const std::vector<QString> shown = backUp();
+    vx::app::SetWriteFault(std::nullopt);
+    EXPECT_EQ(shown, std::vector<QString>{notMade + QStringLiteral(" ") + QString::fromUtf8(f.reason)});
+    EXPECT_FALSE(fs::exists(target + "/Integrity.qdx"));
+    EXPECT_TRUE(BothOpen());
+  }
+  vx::testing::StopFailingWrites();
+  fs::remove_all(target);
+  ASSERT_TRUE(backUp().empty());
+  const long writes = vx::testing::WritesCounted();
+  long refused = 0;
+  for (const long n : testing::FailurePoints(writes)) {
+    SCOPED_TRACE("failing from write " + std::to_string(n));
+    fs::remove_all(target);
+    std::vector<QString> shown;
+    {
+      vx::testing::FailingWrites full(n);
+      shown = backUp();
+      if (!vx::testing::WriteFailed()) break;
+    }
+    if (fs::exists(target + "/Integrity.qdx")) continue;  // refused after the copy was in place
+    ++refused;
+    // A write without room, or a flush or truncation the disk failed.
+    EXPECT_TRUE(shown == std::vector<QString>{notMade + QStringLiteral(" Недостаточно места на диске.")} ||
+                shown == std::vector<QString>{notMade + QStringLiteral(" Ошибка диска или сети.")})
+        << ::testing::PrintToString(shown);
+    EXPECT_TRUE(BothOpen());
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // The start-up's 3356 message for the data file, as a held file shows it.
@@ -419,6 +477,27 @@ TEST_F(Rollback, AFileAnotherProgramHoldsIsNotReplaced) {
   EXPECT_EQ(Sites(other), 2);
   other.Close();
   EXPECT_EQ(Sites(Shared().IntegrityBase), 2);
+}
+
+// A copy that the disk will not let take the data file's place leaves the
+// data file as it was, and the user learns that the roll-back was not made
+// and why.
+TEST_F(Rollback, ACopyTheDiskRefusesIsNotPutBackAndTheUserIsToldWhy) {
+  AddSite("после запуска");
+  for (const vx::testing::DiskFailure& f : vx::testing::DiskFailures()) {
+    SCOPED_TRACE(f.what);
+    const std::string before = Content(DataPath());
+    ui::MessageBoxScript boxes;
+    vx::app::SetWriteFault(vx::app::WriteFault{f.step, 1, f.error});
+    EXPECT_EQ(Run(ui::vbYes, boxes), RollbackOutcome::Failed);
+    vx::app::SetWriteFault(std::nullopt);
+    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{warning, QString::fromUtf8(kRollbackNotDoneText) +
+                                                                QStringLiteral(" ") + QString::fromUtf8(f.reason)}));
+    EXPECT_EQ(mains_, 0);
+    EXPECT_TRUE(BothOpen());
+    EXPECT_EQ(Sites(Shared().IntegrityBase), 1);
+    EXPECT_FALSE(fs::exists(DataPath() + ".part"));
+  }
 }
 
 TEST_F(Rollback, AnswerNoChangesNothing) {

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "db_fixture.h"
 #include "platform/app/save_file.h"
@@ -414,6 +418,126 @@ TEST_F(FileCopy, CopiesOnAFullDiskFailWholeAndSayWhy) {
   disk.Free();
   CopyDatabaseFile(path_, copy, {});
   EXPECT_EQ(Rows(copy), rows + 1);
+}
+
+// A copy asked to be checked passes SQLite's own check before it takes its
+// place: of a whole file it is the copy; of a file with a damaged page
+// (its bytes copied, or its pages read by a shared connection) it never
+// takes the earlier copy's place, leaves no temporary file and says 3049,
+// however it was taken; its thread says when it is done.
+TEST_F(FileCopy, ACheckedCopyOfADamagedFileNeverReplacesTheEarlierCopy) {
+  {
+    Database db = Database::Open(path_, true);
+    db.BeginTrans();
+    for (int i = 0; i < 2000; ++i)
+      db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value("строка " + std::to_string(i))});
+    db.CommitTrans();
+  }
+  const std::string copy = Path("copy.qdx");
+  const auto content = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Way {
+    const char* name;
+    std::function<void(Database&, std::atomic<int>&)> take;
+  };
+  const Way ways[] = {
+      {"at once", [&](Database& db, std::atomic<int>&) { db.CopyTo(copy, true); }},
+      {"in another thread",
+       [&](Database& db, std::atomic<int>& settled) {
+         db.BeginCopyTo(copy, {.held = false, .checked = true, .settled = [&settled] { ++settled; }}).Finish();
+       }},
+      {"taken ahead and placed",
+       [&](Database& db, std::atomic<int>& settled) {
+         Database::PendingCopy ahead =
+             db.BeginCopyTo(copy, {.held = true, .checked = true, .settled = [&settled] { ++settled; }});
+         ahead.Place();
+         ahead.FinishReading();
+         ahead.Finish();
+       }},
+  };
+  // Whole: each way puts the copy in place.
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    fs::remove(copy);
+    Database held = Database::Open(path_, true);
+    std::atomic<int> settled = 0;
+    w.take(held, settled);
+    EXPECT_EQ(Rows(copy), 2001);
+    EXPECT_EQ(settled, std::string(w.name) == "at once" ? 0 : 1);
+  }
+  // A leaf page of the table damaged.
+  long leaf = 0;
+  {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT max(pageno) FROM dbstat WHERE name = 'ОБЪЕКТ' AND pagetype = 'leaf'", -1, &q,
+                       nullptr);
+    if (sqlite3_step(q) == SQLITE_ROW) leaf = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+  }
+  ASSERT_GT(leaf, 1);
+  {
+    const std::string bytes = content(path_);
+    const std::size_t pageSize =
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]));
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(static_cast<std::size_t>(leaf - 1) * pageSize));
+    f.write(std::string(64, '\xA5').data(), 64);
+  }
+  const std::string earlier = content(copy);
+  for (const bool exclusive : {true, false}) {
+    for (const Way& w : ways) {
+      if (!exclusive && std::string(w.name) == "taken ahead and placed") continue;  // begins nothing
+      SCOPED_TRACE(std::string(w.name) + (exclusive ? ", held" : ", shared"));
+      Database db = Database::Open(path_, exclusive);
+      std::atomic<int> settled = 0;
+      EXPECT_EQ(ErrorOf([&] { w.take(db, settled); }), err::Damaged);
+      EXPECT_TRUE(content(copy) == earlier);
+      EXPECT_FALSE(fs::exists(copy + ".part"));
+    }
+  }
+  // Unchecked, the same copy is made: the check is what keeps the earlier one.
+  Database::Open(path_, true).CopyTo(copy);
+  EXPECT_FALSE(content(copy) == earlier);
+}
+
+// A checked copy let go while its check runs (a program that ends right
+// after its start) stops the check and leaves the earlier copy, with no
+// temporary file; one already checked is placed.
+TEST_F(FileCopy, ACheckedCopyLetGoDuringItsCheckLeavesTheEarlierCopy) {
+  {
+    Database db = Database::Open(path_, true);
+    db.Execute("CREATE INDEX НАИМЕНОВАНИЕ ON ОБЪЕКТ (НАИМЕНОВАНИЕ)");
+    db.BeginTrans();
+    for (int i = 0; i < 100000; ++i) db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+    db.CommitTrans();
+  }
+  const std::string copy = Path("copy.qdx");
+  Database held = Database::Open(path_, true);
+  {
+    Database::PendingCopy first = held.BeginCopyTo(copy, {.held = false, .checked = true, .settled = {}});
+    first.Finish();
+  }
+  held.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('последний')");
+  const long earlier = Rows(copy);
+  {
+    Database::PendingCopy ahead = held.BeginCopyTo(copy, {.held = true, .checked = true, .settled = {}});
+    ahead.Place();
+    ahead.Abandon();
+    EXPECT_FALSE(ahead.Pending());
+  }
+  EXPECT_EQ(Rows(copy), earlier);
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  {
+    Database::PendingCopy checked = held.BeginCopyTo(copy, {.held = false, .checked = true, .settled = {}});
+    while (!checked.Settled()) std::this_thread::yield();
+    checked.Abandon();
+  }
+  EXPECT_EQ(Rows(copy), earlier + 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // code of the current selection, a parameter's current code), the case fills
 // it in as the program does and says so in its name.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -2482,6 +2483,35 @@ TEST(NotADatabase, IsRefusedWith3343AndLeftUntouched) {
   EXPECT_FALSE(fs::exists(path + "-wal"));
   EXPECT_FALSE(fs::exists(path + "-shm"));
   EXPECT_FALSE(fs::exists(path + "-journal"));
+}
+
+// Another program's SQLite file, in either journal mode: refused as a file of
+// an unknown format before the engine touches it, so its header (journal
+// mode, change counter) stays as it was and nothing is made beside it.
+TEST(NotADatabase, AnotherProgramsDatabaseIsRefusedWith3343AndLeftUntouched) {
+  for (const char* mode : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(mode);
+    TempFolder folder;
+    const std::string path = folder.File("other.db");
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      const std::string sql = std::string("PRAGMA journal_mode=") + mode +
+                              "; CREATE TABLE PCNDB (dbver INTEGER); INSERT INTO PCNDB VALUES (210)";
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const auto bytes = [&] {
+      std::ifstream in(path, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    for (bool exclusive : {false, true})
+      EXPECT_EQ(ErrorOf([&] { Database::Open(path, exclusive); }), err::UnrecognizedFormat);
+    EXPECT_EQ(ErrorOf([&] { Database::Open(path, false, true); }), err::UnrecognizedFormat);
+    EXPECT_TRUE(bytes() == before);
+    for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(path + side)) << side;
+  }
 }
 
 TEST(NotADatabase, EmptyFileIsRefusedToo) {

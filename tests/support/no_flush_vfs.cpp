@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,16 +31,23 @@ int Close(sqlite3_file* f) {
 int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
   return Real(f)->pMethods->xRead(Real(f), buf, n, off);
 }
+// A refused call leaves the system's error as the system would (the engine
+// reads it for the cause it reports): no room for a write, an input/output
+// error for a truncation or a flush.
+int Refused(int rc, int error) {
+  errno = error;
+  return rc;
+}
 int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
-  if (NextWriteFails()) return SQLITE_FULL;
+  if (NextWriteFails()) return Refused(SQLITE_FULL, ENOSPC);
   return Real(f)->pMethods->xWrite(Real(f), buf, n, off);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
-  if (NextWriteFails()) return SQLITE_IOERR_TRUNCATE;
+  if (NextWriteFails()) return Refused(SQLITE_IOERR_TRUNCATE, EIO);
   return Real(f)->pMethods->xTruncate(Real(f), size);
 }
 int Sync(sqlite3_file* f, int flags) {
-  if (NextWriteFails()) return SQLITE_IOERR_FSYNC;
+  if (NextWriteFails()) return Refused(SQLITE_IOERR_FSYNC, EIO);
   return g_skipFlushes ? SQLITE_OK : Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
