@@ -45,10 +45,11 @@ struct ImmediateEdit {
 
 void PrintTo(const ImmediateEdit& e, std::ostream* os) { *os << e.what; }
 
-// Panel 2's display unit at version 3, its relay block's outputs, function 1 ("Оповещение", states 1
-// to 3) of its device 1; operator command 1 "Пуск" with one reaction, a
-// second command "Стоп" with one; reaction zone 4 with its fire scenario
-// and an alarm scenario (the one its card selects), each with a reaction.
+// Panel 2's display unit at version 3, its relay block's outputs, function
+// 1 ("Оповещение", states 1 to 3) of its device 1; operator command 1
+// "Пуск" with one reaction, a second command "Стоп" with one; reaction zone
+// 4 "Склад" with its fire scenario and an alarm scenario (the one its card
+// selects), each with a reaction.
 class ScenarioEditsMarkThePanel : public testing::DispatchTest,
                                   public ::testing::WithParamInterface<std::tuple<ImmediateEdit, int>> {
  protected:
