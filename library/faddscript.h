@@ -68,7 +68,9 @@ class ClickComboBox : public QComboBox {
 class FAddScript;
 
 // A mode that another folder supplies: its load lays out and fills the
-// dialog, Complete says whether OK may be pressed, Store writes the record.
+// dialog, Complete says whether OK may be pressed, Store writes the record
+// (with what belongs to it, such as the panel's changed mark, in its
+// transaction); a Store that raises is said and keeps the dialog open.
 struct ValueEntryMode {
   std::function<void(FAddScript&)> load;
   std::function<bool(const FAddScript&)> complete;

@@ -19,7 +19,6 @@
 #include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
-#include "platform/db/transaction.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -148,6 +147,7 @@ void CFReaction::FormLoad() {
   } catch (const std::exception&) {
     // Without the widths the box keeps no limit; the save checks the names' length itself.
   }
+  StoredEditsReminded();  // a card opened afresh has stored nothing yet
   version_ = BiuVersion(Db(), Panel()).value_or(0);
   s.CurrentSelection(sel::Code, cls::ScenarioType) = ZoneType();
   FillZoneList();
@@ -415,13 +415,17 @@ bool CFReaction::ToApply() {
   if (saved == 0) return false;
   saved_ = true;
   library::PanelChangedMarkCommitted(panel, marked);
+  StoredEditsReminded();
   return true;
 }
 
 void CFReaction::StandartButton_Click(int index) {
   saved_ = false;
   CardFrame::StandartButton_Click(index);
-  if (ui::FindForm(QString::fromUtf8(kFormName)) != this) return;  // the card has closed
+  if (ui::FindForm(QString::fromUtf8(kFormName)) != this) {  // the card has closed
+    RemindOfStoredEdits();
+    return;
+  }
   if (index == forms::ButtonEdit) FillZoneList();
   // The lists show the stored ties after a save; a refused one leaves the
   // user's ticks as they are.
@@ -483,10 +487,15 @@ void CFReaction::bDel_Click(int index) {
       if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить сценарий?"), ui::vbOKCancel | ui::vbQuestion,
                      QStringLiteral("Удаление сценария")) != ui::vbOK)
         return;
-      db::InTransaction(Db(), [&] {
-        Db().Execute("Delete * from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
-        Db().Execute("Delete * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
-      });
+      try {
+        StoreMarkingPanel(Panel(), [&] {
+          Db().Execute("Delete * from РЕАКЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
+          Db().Execute("Delete * from СИТУАЦИЯ where КОД_СИТУАЦИИ=?", {scenario});
+        });
+      } catch (const std::exception& e) {
+        ui::ShowSystemError(e);  // nothing deleted: the card stays as it was
+        return;
+      }
     }
     FillScenarioList(0);
   } else {

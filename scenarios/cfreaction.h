@@ -2,11 +2,14 @@
 // CFReaction: the card of one reaction zone (class 23, a РАЗДЕЛ row of a
 // scenario type): its name, the alarm loops whose events it answers (ties in
 // [Р-З]) and its event scenarios with their reactions. Scenarios and
-// reactions are entered in the value-entry dialog (modes 0, 1 and 6) and
-// reach the database at once; the name and the ticks wait for the save,
-// which also renames every scenario of the zone to its event word, ", " and
-// the zone's name. A name whose scenario names would not fit their column is
-// refused before anything is written, and the save is one transaction.
+// reactions are entered in the value-entry dialog (modes 0, 1 and 6) or
+// deleted and reach the database at once, each with the panel's changed
+// mark; the name and the ticks wait for the save, which also renames every
+// scenario of the zone to its event word, ", " and the zone's name. A name
+// whose scenario names would not fit their column is refused before
+// anything is written, and the save is one transaction. The user is
+// reminded to program the panel by the save, or once when the card closes
+// without one after an edit stored at once.
 #include <QString>
 #include <cstdint>
 

@@ -95,6 +95,7 @@ CFScript::CFScript() : CardFrame(kFormName, kWidth, kHeight) {
 void CFScript::FormLoad() {
   core::SharedState& s = core::Shared();
   if (!LoadRecord()) return;
+  StoredEditsReminded();  // a card opened afresh has stored nothing yet
   // The box admits what the column holds.
   try {
     if (const int width = library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"); width > 0)
@@ -217,7 +218,13 @@ bool CFScript::ToApply() {
     cur(sel::Number, cls::OperatorCommand) = *number;
   }
   library::PanelChangedMarkCommitted(panel, marked);
+  StoredEditsReminded();
   return true;
+}
+
+void CFScript::StandartButton_Click(int index) {
+  CardFrame::StandartButton_Click(index);
+  if (ui::FindForm(QString::fromUtf8(kFormName)) != this) RemindOfStoredEdits();  // the card has closed
 }
 
 bool CFScript::RunValueEntry(int regime, std::int32_t reaction) {

@@ -2,10 +2,11 @@
 // CFScript: the card of one operator command (class 27, a СИТУАЦИЯ row with
 // КОД_РАЗДЕЛА 0 and КОД_СОБЫТИЯ 0) under a scenario type of a panel: its
 // name, its control permission and its reactions. Reactions are entered in
-// the value-entry dialog (modes 1 and 6) and reach the database at once;
-// the card's own fields are written by its save, which numbers a new
-// command, journals it, shows and selects its tree node and ends with the
-// panel's changed mark (stamped only when a reaction was stored).
+// the value-entry dialog (modes 1 and 6) or deleted and reach the database
+// at once, each with the panel's changed mark; the card's own fields are
+// written by its save, which numbers a new command, journals it, shows and
+// selects its tree node and reminds the user to program the panel. Closing
+// the card without a save after such an edit reminds once too.
 #include <QString>
 
 #include "forms/card_frame.h"
@@ -37,6 +38,7 @@ class CFScript : public forms::CardFrame {
   bool ToApply() override;
 
   void FormLoad() override;
+  void StandartButton_Click(int index) override;
 
   void FillReactionList();
   void ShowCommandText();

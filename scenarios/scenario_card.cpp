@@ -1,16 +1,32 @@
 #include "scenarios/scenario_card.h"
 
+#include <exception>
+#include <utility>
+
 #include "core/shared_state.h"
 #include "forms/card_frame.h"
 #include "forms/controls.h"
 #include "library/faddscript.h"
+#include "library/panel_marks.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "scenarios/scenario_model.h"
 
 namespace vx::scenarios {
+
+namespace {
+
+// The panel whose edits, stored at once, no reminder has followed yet (0:
+// none). The cards work on one panel at a time.
+std::int32_t& UnremindedPanel() {
+  static std::int32_t panel = 0;
+  return panel;
+}
+
+}  // namespace
 
 QString RtfText(const QString& text) {
   QString out;
@@ -64,8 +80,32 @@ bool DeleteChosenReaction(ui::ListView* list) {
   if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить действие?"), ui::vbOKCancel | ui::vbQuestion,
                  QStringLiteral("Удаление действия")) != ui::vbOK)
     return false;
-  Db().Execute("Delete * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {item->SubItem(4).toInt()});
+  const std::int32_t reaction = item->SubItem(4).toInt();
+  try {
+    StoreMarkingPanel(Cell(sel::Code, cls::Panel),
+                      [&] { Db().Execute("Delete * from РЕАКЦИЯ where КОД_РЕАКЦИИ=?", {reaction}); });
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);
+    return false;
+  }
   return true;
+}
+
+void StoreMarkingPanel(std::int32_t panel, const std::function<void()>& write) {
+  db::InTransaction(Db(), [&] {
+    write();
+    library::WritePanelChangedMark(panel);
+  });
+  library::PanelMarksChanged(panel);
+  UnremindedPanel() = panel;
+}
+
+void StoredEditsReminded() { UnremindedPanel() = 0; }
+
+void RemindOfStoredEdits() {
+  // The reminder alone: the marks are written and told already.
+  if (const std::int32_t panel = std::exchange(UnremindedPanel(), 0); panel != 0)
+    library::PanelChangedMarkCommitted(panel, false);
 }
 
 }  // namespace vx::scenarios

@@ -11,6 +11,7 @@
 #include "library/faddscript.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
+#include "scenarios/scenario_card.h"
 #include "scenarios/scenario_model.h"
 
 namespace vx::scenarios {
@@ -18,10 +19,7 @@ namespace vx::scenarios {
 namespace {
 
 using library::FAddScript;
-namespace sel = model::sel;
-namespace cls = model::cls;
 
-db::Database& Db() { return core::Shared().LocalBase; }
 std::int32_t Long(const db::Value& v) { return v.IsNull() ? 0 : v.ToLong(); }
 QString Text(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
 std::int32_t Panel() { return core::Shared().CurrentSelection(sel::Code, cls::Panel); }
@@ -101,19 +99,22 @@ void StoreEventScenario(FAddScript& d) {
                        : QString::fromStdString(EventScenarioName(event, Text(zone["НАИМЕНОВАНИЕ"]).toStdString()));
   // The name is made, not typed: it is cut to what the column holds.
   d.ScenarioName = library::CutToWidth(d.ScenarioName, library::TextColumnWidth(Db(), "СИТУАЦИЯ", "НАИМЕНОВАНИЕ"));
-  // A scenario deleted since the card listed it is not made again: the
-  // update finds no row.
-  if (FAddScript::IDSituation != 0) {
-    Db().Execute("Update СИТУАЦИЯ set КОД_СОБЫТИЯ=?,НАИМЕНОВАНИЕ=?, УПРАВЛЕНИЕ=? where КОД_СИТУАЦИИ=?",
-                 {event, d.ScenarioName.toStdString(), allow, FAddScript::IDSituation});
-  } else {
-    const std::int32_t number = FreeScenarioNumber(Db(), Panel()).value_or(0);
-    Db().Execute(
-        "Insert into СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ,КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, "
-        "УПРАВЛЕНИЕ) values(?,?,?,?,?,?,?)",
-        {Zone(), event, number, d.ScenarioName.toStdString(), Panel(), ScenarioType(), allow});
-  }
-  core::Shared().PanelChanged = true;
+  // The scenario and the panel's mark together: the panel's configuration
+  // has changed whatever the card does next.
+  StoreMarkingPanel(Panel(), [&] {
+    // A scenario deleted since the card listed it is not made again: the
+    // update finds no row.
+    if (FAddScript::IDSituation != 0) {
+      Db().Execute("Update СИТУАЦИЯ set КОД_СОБЫТИЯ=?,НАИМЕНОВАНИЕ=?, УПРАВЛЕНИЕ=? where КОД_СИТУАЦИИ=?",
+                   {event, d.ScenarioName.toStdString(), allow, FAddScript::IDSituation});
+    } else {
+      const std::int32_t number = FreeScenarioNumber(Db(), Panel()).value_or(0);
+      Db().Execute(
+          "Insert into СИТУАЦИЯ (КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ,КОД_ПРИБОРА, "
+          "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) values(?,?,?,?,?,?,?)",
+          {Zone(), event, number, d.ScenarioName.toStdString(), Panel(), ScenarioType(), allow});
+    }
+  });
 }
 
 // ---- Mode 1: a reaction
@@ -166,13 +167,14 @@ void StoreReaction(FAddScript& d) {
   const std::int32_t function = d.CBF->currentData().toInt();
   const std::int32_t state = d.CBC->currentData().toInt();
   const std::int32_t delay = library::PickerSeconds(d.DTP);
-  if (FAddScript::IDReaction != 0)  // a reaction deleted meanwhile is not made again
-    Db().Execute("Update РЕАКЦИЯ set КОД_ФУНКЦИИ=?, ЗАДЕРЖКА=?, КОД_ТИПА_СОСТОЯНИЯ=? where КОД_РЕАКЦИИ=?",
-                 {function, delay, state, FAddScript::IDReaction});
-  else
-    Db().Execute("Insert into РЕАКЦИЯ (КОД_ФУНКЦИИ, ЗАДЕРЖКА,КОД_СИТУАЦИИ,КОД_ТИПА_СОСТОЯНИЯ) values(?,?,?,?)",
-                 {function, delay, FAddScript::IDSituation, state});
-  core::Shared().PanelChanged = true;
+  StoreMarkingPanel(Panel(), [&] {
+    if (FAddScript::IDReaction != 0)  // a reaction deleted meanwhile is not made again
+      Db().Execute("Update РЕАКЦИЯ set КОД_ФУНКЦИИ=?, ЗАДЕРЖКА=?, КОД_ТИПА_СОСТОЯНИЯ=? where КОД_РЕАКЦИИ=?",
+                   {function, delay, state, FAddScript::IDReaction});
+    else
+      Db().Execute("Insert into РЕАКЦИЯ (КОД_ФУНКЦИИ, ЗАДЕРЖКА,КОД_СИТУАЦИИ,КОД_ТИПА_СОСТОЯНИЯ) values(?,?,?,?)",
+                   {function, delay, FAddScript::IDSituation, state});
+  });
 }
 
 // ---- Mode 6: a copy of another scenario's reactions
@@ -198,7 +200,7 @@ void StoreCopy(FAddScript& d) {
       ui::MsgBox(QString::fromUtf8(kReplaceQuestionHead) + QString::number(n) + QString::fromUtf8(kReplaceQuestionTail),
                  ui::vbOKCancel | ui::vbQuestion, QString()) != ui::vbOK)
     return;  // the dialog still closes with Ok: nothing was asked to change
-  ReplaceReactions(Db(), source, FAddScript::IDSituation);
+  StoreMarkingPanel(Panel(), [&] { ReplaceReactions(Db(), source, FAddScript::IDSituation); });
 }
 
 }  // namespace

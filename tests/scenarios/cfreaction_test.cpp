@@ -281,7 +281,7 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
             std::vector<std::string>{"ТРЕВ., Склад|1|4|3|1"});
   ASSERT_EQ(card->LVE->Count(), 2);
   EXPECT_EQ(card->LVE->SelectedItem()->SubItem(5).toLong(), alarm) << "the new scenario is selected";
-  EXPECT_TRUE(core::Shared().PanelChanged);
+  EXPECT_EQ(Marked(), 1) << "the panel is marked with the scenario, not at the card's save";
 
   // Editing the alarm scenario to event 24 renames it.
   {
@@ -304,15 +304,18 @@ TEST_F(ReactionCard, ScenariosAreAddedEditedAndDeletedThroughTheEventMode) {
   card->FillReactionList();
   EXPECT_EQ(Row(card->LVR, 0), (std::vector<QString>{"1", "(Устр.001) Оповещение", card->LVR->Item(0)->SubItem(2),
                                                      "01:15", card->LVR->Item(0)->SubItem(4)}));
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   {
     ui::MessageBoxScript boxes;
     boxes.Answer(ui::vbCancel);
     card->bDel_Click(2);
     EXPECT_EQ(boxes.Shown().at(0).text, "Вы действительно хотите удалить сценарий?");
     EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(alarm)), 1);
+    EXPECT_EQ(Marked(), 0) << "nothing deleted, nothing marked";
     boxes.Answer(ui::vbOK);
     card->bDel_Click(2);
   }
+  EXPECT_EQ(Marked(), 1);
   EXPECT_EQ(Long("SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(alarm)), 0);
   EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(alarm)), 0);
   ASSERT_EQ(card->LVE->Count(), 1);

@@ -1,6 +1,6 @@
 // The operator-command card: a new command numbered, journalled and
 // selected in the tree; reactions added, edited, copied and deleted through
-// the value-entry dialog; the panel's mark only after a stored reaction;
+// the value-entry dialog, each stored reaction marking the panel at once;
 // names and numbers the database cannot hold refused before any write.
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
   const QString reaction = card->LVR->Item(0)->SubItem(4);
   EXPECT_EQ(Row(card->LVR, 0),
             (std::vector<QString>{"1", "(Устр.001) Оповещение", "Включить оповещение", "02:05", reaction}));
-  EXPECT_TRUE(core::Shared().PanelChanged);
+  EXPECT_EQ(Marked(), 1) << "the panel is marked with the reaction, not at the card's save";
 
   // Editing it: the stored values are chosen; the edited state stays offered.
   card->LVR->SetSelectedItem(card->LVR->Item(0));
@@ -169,7 +169,7 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
   EXPECT_EQ(card->LVR->Item(0)->SubItem(3), "Нет");
   EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=1"), 1);
 
-  // Apply stamps the panel: a reaction was stored.
+  // Apply keeps the mark.
   forms::ExecuteStandartButton(forms::ButtonApply);
   EXPECT_EQ(Marked(), 1);
   EXPECT_FALSE(core::Shared().PanelChanged);
@@ -203,6 +203,7 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
     modal.Then(copy);  // Cancel in the question: the three stay
     QTest::mouseClick(card->bCopy, Qt::LeftButton);
     EXPECT_EQ(card->LVR->Count(), 3);
+    EXPECT_EQ(Marked(), 0) << "nothing copied, nothing marked";
     modal.Then(copy);  // OK: replaced by the copy
     QTest::mouseClick(card->bCopy, Qt::LeftButton);
     ASSERT_EQ(boxes.Shown().size(), 2u);
@@ -214,15 +215,17 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
   ASSERT_EQ(card->LVR->Count(), 1);
   EXPECT_EQ(card->LVR->Item(0)->SubItem(2), "Включить оповещение");
   EXPECT_TRUE(card->bAdd->isEnabled()) << "the function has states left again";
-  EXPECT_FALSE(core::Shared().PanelChanged) << "a copy does not ask for programming";
+  EXPECT_EQ(Marked(), 1) << "the copy changed the command's reactions: the panel is to be programmed";
 
   // Delete: Cancel keeps the reaction, OK removes it; no item only refreshes.
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   card->LVR->SetSelectedItem(card->LVR->Item(0));
   {
     ui::MessageBoxScript boxes;
     boxes.Answer(ui::vbCancel);
     card->bDel_Click();
     EXPECT_EQ(card->LVR->Count(), 1);
+    EXPECT_EQ(Marked(), 0);
     card->LVR->SetSelectedItem(card->LVR->Item(0));
     boxes.Answer(ui::vbOK);
     card->bDel_Click();
@@ -232,6 +235,7 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
     EXPECT_EQ(boxes.Shown()[0].title, "Удаление действия");
   }
   EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(other)), 0);
+  EXPECT_EQ(Marked(), 1);
 }
 
 TEST_F(CommandCard, ViewModeHidesTheReactionButtonsAndIgnoresDoubleClicks) {

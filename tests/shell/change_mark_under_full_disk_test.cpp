@@ -8,6 +8,9 @@
 // with the panel marked changed (ЗАПИСЬ 1 with ВРЕМЯ_ИЗМЕНЕНИЯ), told of
 // and reminded of as often as the operation always has. A second module,
 // which marks nothing, is added with its panel's mode whole or not at all.
+// The scenario cards' edits stored at once (a reaction added, reactions
+// copied, a reaction or a scenario deleted) are swept with the card then
+// cancelled: the edit and its mark, or neither.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,9 +31,12 @@
 #include "forms/card_frame.h"
 #include "forms/card_registry.h"
 #include "image/panel_image.h"
+#include "library/faddscript.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
 #include "platform/ui/list_view.h"
+#include "scenarios/cfreaction.h"
+#include "scenarios/cfscript.h"
 #include "schedules/fschedule_week.h"
 #include "shell/dispatch_fixture.h"
 #include "tree/fsubtree.h"
@@ -121,12 +127,53 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
     week->TB_Change(2);
     week->StandartButton(2)->click();
   }
+  // Panel 2 made ready for its scenario cards: the display unit at version
+  // 3, the relay block's outputs, function 1 of device 1 with a reaction in
+  // operator command 1, a second command "Стоп" with one, and reaction zone
+  // 4's alarm scenario with one.
+  void ScenarioRows() {
+    scenarios::RegisterScenarioCards();
+    for (const char* sql : {
+             "UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3",
+             "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, "
+             "1)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (1, 1, 1, 0)",
+             "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
+             "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (2, 0, 0, 7, 'Стоп', 2, 3, 1)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (2, 1, 2, 30)",
+             "INSERT INTO СИТУАЦИЯ (КОД_СИТУАЦИИ, КОД_РАЗДЕЛА, КОД_СОБЫТИЯ, НОМЕР_СИТУАЦИИ, НАИМЕНОВАНИЕ, КОД_ПРИБОРА, "
+             "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (3, 4, 3, 3, 'ТРЕВ., Склад', 2, 3, 1)",
+             "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (3, 1, 3, 10)",
+             "UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ='Склад' WHERE КОД_РАЗДЕЛА=4",
+             "DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4",
+         })
+      Exec(sql);
+    for (int n = 1; n <= 4; ++n)
+      for (int type : {9, 7})
+        Exec(
+            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
+            "VALUES (1, 2, 4, " +
+            std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
+  }
+  // A click on a row of a list.
+  static void Choose(ui::ListView* list, int row) {
+    list->SetSelectedItem(list->Item(row));
+    emit list->ItemClick(list->Item(row));
+  }
+  // The value-entry dialog the click opens, answered by `answer`.
+  static void InDialog(QPushButton* button, const std::function<void(library::FAddScript&)>& answer) {
+    ui::ModalScript dialog;
+    dialog.Then([&](QWidget* w) { answer(*static_cast<library::FAddScript*>(w)); });
+    button->click();
+  }
+  static void Cancel(forms::CardFrame* card) { card->StandartButton(forms::ButtonClose)->click(); }
 
  protected:
   void TearDown() override {
     vx::testing::StopFailingWrites();
     library::SetPanelMarksListener({});
     library::SetPanelImageBuilder({});
+    for (int mode : {0, 1, 6}) library::RegisterValueEntryMode(mode, {});
     DispatchTest::TearDown();
   }
   // Rows the operations use: the employee's keys on both panels, panel
@@ -304,7 +351,69 @@ INSTANTIATE_TEST_SUITE_P(
                      {2},
                      {2},
                      1},
-        MarkedChange{"a weekly schedule saved", {}, [](T& t) { t.SaveWeeklySchedule(3); }, 0, {3}, {3}, 1}),
+        MarkedChange{"a weekly schedule saved", {}, [](T& t) { t.SaveWeeklySchedule(3); }, 0, {3}, {3}, 1},
+        // The scenario cards' edits stored at once, the card then cancelled:
+        // reminded once, when it closes.
+        MarkedChange{"a reaction added to an operator command, the card cancelled",
+                     [](T& t) {
+                       t.ScenarioRows();
+                       ASSERT_NE(t.Edit<scenarios::CFScript>(cls::OperatorCommand, 1), nullptr);
+                     },
+                     [](T&) {
+                       auto* card = ui::FindForm<scenarios::CFScript>();
+                       T::InDialog(card->bAdd, [](library::FAddScript& d) { d.bOK_Click(); });
+                       T::Cancel(card);
+                     },
+                     0,
+                     {2},
+                     {2},
+                     1},
+        MarkedChange{"reactions copied into an operator command, the card cancelled",
+                     [](T& t) {
+                       t.ScenarioRows();
+                       ASSERT_NE(t.Edit<scenarios::CFScript>(cls::OperatorCommand, 1), nullptr);
+                     },
+                     [](T&) {
+                       auto* card = ui::FindForm<scenarios::CFScript>();
+                       T::InDialog(card->bCopy, [](library::FAddScript& d) {
+                         d.CBScript->Select(0);
+                         d.bOK_Click();
+                       });
+                       T::Cancel(card);
+                     },
+                     1,  // its reaction replaced
+                     {2},
+                     {2},
+                     1},
+        MarkedChange{"a reaction of a reaction zone's scenario deleted, the card cancelled",
+                     [](T& t) {
+                       t.ScenarioRows();
+                       ASSERT_NE(t.Edit<scenarios::CFReaction>(cls::ReactionZone, 4), nullptr);
+                     },
+                     [](T&) {
+                       auto* card = ui::FindForm<scenarios::CFReaction>();
+                       T::Choose(card->LVR, 0);
+                       card->bDel[3]->click();
+                       T::Cancel(card);
+                     },
+                     1,
+                     {2},
+                     {2},
+                     1},
+        MarkedChange{"a reaction zone's scenario deleted, the card cancelled",
+                     [](T& t) {
+                       t.ScenarioRows();
+                       ASSERT_NE(t.Edit<scenarios::CFReaction>(cls::ReactionZone, 4), nullptr);
+                     },
+                     [](T&) {
+                       auto* card = ui::FindForm<scenarios::CFReaction>();
+                       card->bDel[2]->click();
+                       T::Cancel(card);
+                     },
+                     1,
+                     {2},
+                     {2},
+                     1}),
     [](const ::testing::TestParamInfo<MarkedChange>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

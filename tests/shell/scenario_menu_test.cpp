@@ -164,7 +164,8 @@ TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMark
   EXPECT_EQ(ui::FindForm<scenarios::CFScript>(), nullptr);
   EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1) << "a stored reaction marks the panel";
 
-  // Command 1 takes a copy of its reactions: no mark for a copy.
+  // Command 1 takes a copy of its reactions: its reactions changed, the
+  // panel is marked.
   Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   Item("K20000001000000200000030000001", 3)->trigger();
   card = ui::FindForm<scenarios::CFScript>();
@@ -179,7 +180,8 @@ TEST_F(ScenarioMenu, ACommandAddedUnderItsTaskIsNumberedSelectedAndAReactionMark
   EXPECT_EQ(card->LVR->Count(), 1);
   card->StandartButton(forms::ButtonOK)->click();
   EXPECT_EQ(Long("SELECT Count(*) FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ=1"), 1);
-  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0);
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 1);
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
 
   // The new command deleted from the menu: the panel is marked.
   boxes_.Answer(ui::vbYes);
