@@ -124,7 +124,10 @@ void FLog::AddRow(const LogRow& row) {
 void FLog::bRefresh_Click() {
   LV->ClearItems();
   SetCommandButton();
-  core::RunCommand(model::command::Context(model::cmd::ReadLog));
+  // The main window's read command, never on top of an exchange under way:
+  // a reading under way ends first, any other exchange is let finish.
+  PanelLink& link = link_ ? *link_ : Link();
+  link.ReadLogAgain([] { core::RunCommand(model::command::Context(model::cmd::ReadLog)); });
 }
 
 void FLog::bPrint_Click() {

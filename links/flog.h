@@ -1,7 +1,9 @@
 #pragma once
 // FLog "Журнал событий": the events read from a panel's log, one row each,
-// oldest first. "Обновить" reads the selected panel's log again (the main
-// window's command "Журнал событий"); "Печать" prints the list and
+// oldest first. "Обновить" empties the list and reads the selected panel's
+// log again (the main window's command "Журнал событий"), once the exchange
+// under way, if any, is over: a reading under way is ended for it as its
+// cancel ends it, the window kept; "Печать" prints the list and
 // "Сохранить" saves it to a file (actions a test may replace; disabled while
 // the list is empty); "Закрыть" closes the window, and ends a reading under
 // way as its cancel does.
@@ -32,7 +34,7 @@ class FLog : public QWidget, public ui::FormEvents {
   QPushButton* bExport;
   QPushButton* bClose;
 
-  // The link whose reading the window shows.
+  // The link whose reading the window shows (unset: the program's link).
   void SetLink(PanelLink* link) { link_ = link; }
 
   void FormLoad() override;

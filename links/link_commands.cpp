@@ -7,6 +7,7 @@
 namespace vx::links {
 
 void PanelLink::IdentifyPanel() {
+  const Call call(*this);
   library::CloseChildForms();
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ReadBackOrIdentify;
@@ -17,6 +18,7 @@ void PanelLink::IdentifyPanel() {
 }
 
 void PanelLink::ProgramSelectedPanel() {
+  const Call call(*this);
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::Export;
   const int type = SelectedPanelType();

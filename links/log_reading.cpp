@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QString>
+#include <QTimer>
+#include <utility>
 
 #include "core/shared_state.h"
 #include "library/window_lock.h"
@@ -196,14 +198,14 @@ void PanelLink::HandleLogReply() {
       }
       LogState.selectingRange = false;
       PumpEvents();
-      if (ClosedLogWindowEnds()) return;
+      if (WindowEndsReading()) return;
       bar_ = {Log.last - Log.first + 2, 1, "Пожалуйста, подождите!", false};
       ShowBar();
       // The events of the period can be many, one round trip each: the
       // reading stops at the user's word (the pump ends it at its next look).
       Progress().OfferCancel();
       PumpEvents();
-      if (ClosedLogWindowEnds()) return;
+      if (WindowEndsReading()) return;
       SendLogRequest();
       return;
     }
@@ -215,7 +217,7 @@ void PanelLink::HandleLogReply() {
   bar_.text = "Чтение события №" + std::to_string(k) + " из " + std::to_string(Log.last - Log.first + 1);
   ShowBar();
   PumpEvents();
-  if (ClosedLogWindowEnds()) return;
+  if (WindowEndsReading()) return;
   if (type == 11) {
     Need(reply, 33);
     if (reply[30] >= 1 && reply[30] <= 31) AddLogEvent(reply[23], date);
@@ -261,6 +263,7 @@ bool PanelLink::SearchLogStep(double date, bool lower) {
 }
 
 bool PanelLink::StartRangeSearch(double from, double to) {
+  const Call call(*this);
   if (!LogState.selectingRange || LogState.dateTo == 0 || LogState.firstFound || !port_->IsOpen()) return false;
   LogState.dateFrom = from;
   LogState.dateTo = to;
@@ -275,6 +278,7 @@ void PanelLink::AbandonLogReading() {
   // Nothing is outstanding while the period is asked: the exchange is over,
   // the port stays open (the next command opens it anew) and the log
   // window stays as it is.
+  const Call call(*this);
   if (!readingLog_) return;
   readingLog_ = false;
   if (timers_) {
@@ -286,6 +290,8 @@ void PanelLink::AbandonLogReading() {
 }
 
 void PanelLink::LogWindowClosed() {
+  const Call call(*this);
+  readAgain_ = nullptr;
   if (!readingLog_) return;
   logWindowClosed_ = true;
   // The pump looks at once (while the period is asked nothing else would).
@@ -299,6 +305,48 @@ bool PanelLink::ClosedLogWindowEnds() {
   if (!logWindowClosed_) return false;
   if (readingLog_) EndPanelExchange(ExchangeResult::SilentEnd);
   return true;
+}
+
+void PanelLink::ReadLogAgain(std::function<void()> read) {
+  if (calls_ == 0 && !ExchangeUnderWay()) {
+    readAgain_ = nullptr;  // one read for the presses before it too
+    read();
+    return;
+  }
+  const Call call(*this);
+  readAgain_ = std::move(read);
+  if (!IsLogExchange() || !ExchangeUnderWay()) return;
+  // The pump looks at once (while the period is asked nothing else would).
+  if (timers_)
+    timers_->ArmPump();
+  else
+    RefreshEndsReading();
+}
+
+bool PanelLink::RefreshEndsReading() {
+  if (!readAgain_ || !IsLogExchange()) return false;
+  // Under way, or its port open before its first request went out.
+  if (ExchangeUnderWay() || port_->IsOpen()) {
+    // As its cancel ends it, but the log window stays (its list emptied)
+    // for the reading that follows.
+    if (FDiapason* range = RangeWindow()) ui::UnloadForm(range);
+    core::Shared().UserAnswer = 0;
+    FinishQuietly();
+  }
+  return true;
+}
+
+void PanelLink::ReadAgainWhenIdle() {
+  if (!readAgain_ || ExchangeUnderWay()) return;
+  // From the event loop: every call that led here has returned by then.
+  if (!poster_) poster_ = std::make_unique<QObject>();
+  QTimer::singleShot(0, poster_.get(), [this] { RunReadAgain(); });
+}
+
+void PanelLink::RunReadAgain() {
+  if (calls_ > 0 || ExchangeUnderWay() || !readAgain_) return;  // the call under way asks again when it returns
+  const std::function<void()> read = std::exchange(readAgain_, nullptr);
+  read();
 }
 
 void PanelLink::AddLogEvent(int code, double date) {
@@ -331,6 +379,7 @@ void PanelLink::FinishLogReading() {
 // ---------------------------------------------------------------- commands
 
 void PanelLink::ReadPanelLog() {
+  const Call call(*this);
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ReadLog;
   const int type = SelectedPanelType();
@@ -346,12 +395,13 @@ void PanelLink::ReadPanelLog() {
 }
 
 void PanelLink::ClearPanelLog() {
+  const Call call(*this);
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ClearLog;
   if (ui::MsgBox(QStringLiteral("Журнал в приборе будет полностью очищен. Продолжить выполнение?"),
                  ui::vbYesNo | ui::vbQuestion, QString()) != ui::vbYes)
     return;
-  LogWindow();
+  if (FLog* window = LogWindow()) window->SetLink(this);
   const int type = SelectedPanelType();
   BeginExchange(Intent::ClearLog, FamilyOf(type), SelectedPanel());
   if (!OpenPanelPort(type, false)) return;
@@ -365,6 +415,7 @@ void PanelLink::ClearPanelLog() {
 }
 
 void PanelLink::FindAndReadLog() {
+  const Call call(*this);
   library::CloseChildForms();
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ZoneCopyOrFindLog;

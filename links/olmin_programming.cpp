@@ -69,6 +69,7 @@ bool PanelLink::SendOrFail(int command, bool rebuild, bool scramble) {
 }
 
 void PanelLink::ProgramOlminPanel() {
+  const Call call(*this);
   core::SharedState& s = core::Shared();
   BeginExchange(Intent::Program, kOlminFamily, SelectedPanel());
   const std::int32_t panel = exchange_.panel;

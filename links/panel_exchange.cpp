@@ -247,9 +247,10 @@ bool PanelLink::SendPanelCommand(int command, bool rebuild, bool scramble, int f
   try {
     BuildPanelFrame(command, scramble, rebuild, family);
     PumpEvents();
-    if (ClosedLogWindowEnds()) return true;
+    if (WindowEndsReading()) return true;
     port_->Output(SendBuffer);
     sent = true;
+    awaitingReply_ = true;
     PendingCommand = command;
     if (exchange_.intent == Intent::Program && IsConfigurationRequest(family, command))
       exchange_.configurationPending = true;
@@ -291,6 +292,7 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
     library::UnlockMainWindow();
     PumpEvents();
     PendingCommand = 0;
+    awaitingReply_ = false;
     core::Shared().UserAnswer = 0;
     sequence_ = Sequence::None;
     SetMainPointer(ui::vbDefault);
@@ -338,6 +340,7 @@ void PanelLink::FinishQuietly() {
   CloseBar();
   library::UnlockMainWindow();
   PendingCommand = 0;
+  awaitingReply_ = false;
   sequence_ = Sequence::None;
   readingLog_ = false;
   SetMainPointer(ui::vbDefault);
@@ -352,6 +355,7 @@ void PanelLink::FinishQuietly() {
 // ---------------------------------------------------------------- the pump
 
 void PanelLink::TimerInPocket_Timer() {
+  const Call call(*this);
   if (timers_) timers_->DisarmPump();
   core::SharedState& s = core::Shared();
   int waiting = 0;
@@ -363,8 +367,10 @@ void PanelLink::TimerInPocket_Timer() {
     return;
   }
   // A cancel, or the log window closed, ends the exchange at the next look,
-  // whether bytes wait or not.
+  // whether bytes wait or not; "Обновить" ends a log reading once no reply
+  // of it is awaited (the reply awaited is read, and dropped, below).
   if (ClosedLogWindowEnds()) return;
+  if (!awaitingReply_ && RefreshEndsReading()) return;
   if (s.UserAnswer == 1) {
     EndPanelExchange(ExchangeResult::SilentEnd);
     return;
@@ -407,10 +413,19 @@ void PanelLink::TimerInPocket_Timer() {
     EndPanelExchange(ExchangeResult::NoAnswer);
     return;
   }
+  awaitingReply_ = false;
+  if (RefreshEndsReading()) return;
   HandlePanelReply(family);
 }
 
-void PanelLink::TControlTimeOut_Timer() { EndPanelExchange(ExchangeResult::NoAnswer); }
+void PanelLink::TControlTimeOut_Timer() {
+  const Call call(*this);
+  awaitingReply_ = false;
+  // A reading the user asked to read again ends quietly, the request out
+  // unanswered; the next reading finds the panel or says it cannot.
+  if (RefreshEndsReading()) return;
+  EndPanelExchange(ExchangeResult::NoAnswer);
+}
 
 // ---------------------------------------------------------------- replies
 
@@ -555,6 +570,7 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
       return;
     case Intent::ReadLog:
     case Intent::FindAndReadLog:
+      if (RefreshEndsReading()) return;
       if (exchange_.intent == Intent::FindAndReadLog) {
         // A panel found nowhere: its log is read without a selection.
         s.CurrentSelection(model::sel::Code, model::cls::Panel) = 0;

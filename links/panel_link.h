@@ -35,6 +35,7 @@
 #include "model/progress.h"
 #include "platform/serial/comm_port.h"
 
+class QObject;
 class QTimer;
 
 namespace vx::links {
@@ -222,8 +223,8 @@ class PanelLink {
   // ------------------------------------------------------------ exchange
   // Builds and sends one request and arms the pump and the time-out. False
   // when the frame did not go out (only the time-out is armed then). A log
-  // reading whose window was closed meanwhile ends instead, nothing sent;
-  // that is no failure (true).
+  // reading whose window was closed or refreshed meanwhile ends instead,
+  // nothing sent; that is no failure (true).
   bool SendPanelCommand(int command, bool rebuild, bool scramble, int family);
   // The same with the step text "Пожалуйста, подождите! " + the command's
   // name + "..." shown first; false also when the command has no row.
@@ -280,7 +281,16 @@ class PanelLink {
   // as its cancel ends it (no message, the child windows closed), and no
   // request goes out after it. It ends at the pump's next tick, or where the
   // reading next lets window events run (before any request it would send).
+  // A read asked by "Обновить" and not yet begun is dropped.
   void LogWindowClosed();
+  // The log window's "Обновить": `read` (the read command) runs at once when
+  // no exchange runs. Otherwise it runs once the exchange under way is over,
+  // from the event loop, so that the panel sees one exchange at a time. A
+  // log reading under way is ended for it as its cancel ends it, but the log
+  // window stays: nothing more of it is asked of the panel (a request out is
+  // let be answered, or time out, and its answer is dropped) and nothing of
+  // it is added to the window. Any other exchange runs to its end first.
+  void ReadLogAgain(std::function<void()> read);
 
   // ------------------------------------------------------------ commands
   // "Журнал событий" (context command 23): finds the selected panel and
@@ -327,6 +337,35 @@ class PanelLink {
   // Whether the log window was closed during the reading: the reading is
   // then over (ended here, when it was not yet).
   bool ClosedLogWindowEnds();
+  // Whether "Обновить" was pressed during a log exchange: it is then over
+  // (ended here, quietly and with the log window kept, when it was not yet).
+  bool RefreshEndsReading();
+  bool WindowEndsReading() { return ClosedLogWindowEnds() || RefreshEndsReading(); }
+  // An exchange is under way: a request out or a reply being handled, a
+  // programming sequence, or a log reading (waiting for the period too).
+  bool ExchangeUnderWay() const { return readingLog_ || PendingCommand != 0 || sequence_ != Sequence::None; }
+  bool IsLogExchange() const {
+    return exchange_.intent == Intent::ReadLog || exchange_.intent == Intent::FindAndReadLog;
+  }
+  // The read asked by "Обновить", once no call into the link is under way
+  // and no exchange runs.
+  void ReadAgainWhenIdle();
+  void RunReadAgain();
+  // Marks a call into the link from outside (a timer's tick, a window's
+  // button, a command): when the outermost one returns, a read asked for
+  // meanwhile may start.
+  class Call {
+   public:
+    explicit Call(PanelLink& link) : link_(link) { ++link_.calls_; }
+    ~Call() {
+      if (--link_.calls_ == 0) link_.ReadAgainWhenIdle();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    PanelLink& link_;
+  };
 
   std::unique_ptr<serial::CommPort> port_;
   ExchangeTimers* timers_ = nullptr;
@@ -336,9 +375,13 @@ class PanelLink {
   std::function<ClockReading()> clock_;
   ScrambleDraw draw_;
   Sequence sequence_ = Sequence::None;
-  bool readingLog_ = false;       // a log reading has started and not finished
-  bool logWindowClosed_ = false;  // its window was closed during the exchange
-  LogKeyNames logKeys_;           // the key names of the reading's panel
+  bool readingLog_ = false;          // a log reading has started and not finished
+  bool logWindowClosed_ = false;     // its window was closed during the exchange
+  bool awaitingReply_ = false;       // a request is out and its reply not yet read
+  int calls_ = 0;                    // calls into the link under way (nested)
+  std::function<void()> readAgain_;  // the read "Обновить" asked for
+  std::unique_ptr<QObject> poster_;  // runs readAgain_ from the event loop
+  LogKeyNames logKeys_;              // the key names of the reading's panel
   Bar bar_;
   Exchange exchange_;
 };

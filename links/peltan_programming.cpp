@@ -11,6 +11,7 @@ constexpr int kPeltanCommands[] = {peltan::kPanelSettings, peltan::kClock, pelta
 }
 
 void PanelLink::ProgramPeltanPanel() {
+  const Call call(*this);
   BeginExchange(Intent::Program, kPeltanFamily, SelectedPanel());
   if (!OpenPanelPort(17, false)) return;
   ProgramStep = 1;

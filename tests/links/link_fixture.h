@@ -3,10 +3,13 @@
 // schedule) and a type-17 panel (10, site 1) over the shipped command rows,
 // request bodies made by the test (in place of the panel image builder)
 // and a panel link on timers of its own with every pause at zero.
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
+#include "core/command_registry.h"
 #include "core/settings.h"
 #include "fixtures/recording_progress.h"
 #include "library/panel_image.h"
@@ -63,6 +66,31 @@ inline library::PanelImageResult StandInBuilder(std::int32_t commandId, const li
   r.bytes = StandInBody(commandId, request);
   return r;
 }
+
+// The main window's read-log command (what the log window's "Обновить"
+// runs) on a test's link while this lives: it counts the reads, runs
+// `before` first, and marks the exchange as not yet ended.
+class ReadLogCommand {
+ public:
+  ReadLogCommand(PanelLink& link, bool& ended) {
+    commands_.Register(model::command::Context(model::cmd::ReadLog), [this, &link, &ended] {
+      ++reads;
+      if (before) before();
+      ended = false;
+      link.ReadPanelLog();
+    });
+    core::SetActiveCommands(&commands_);
+  }
+  ~ReadLogCommand() { core::SetActiveCommands(nullptr); }
+  ReadLogCommand(const ReadLogCommand&) = delete;
+  ReadLogCommand& operator=(const ReadLogCommand&) = delete;
+
+  int reads = 0;
+  std::function<void()> before;
+
+ private:
+  core::CommandRegistry commands_;
+};
 
 class LinkTest : public tree::testing::TreeDbTest {
  protected:
@@ -142,6 +170,18 @@ class LinkTest : public tree::testing::TreeDbTest {
       loop.exec();
     }
     return ended;
+  }
+  // Runs the event loop until `done` holds or `limit` has passed.
+  void RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limit.count()) {
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+      guard.start(100);
+      loop.exec();
+    }
   }
   // The body the sequence must send for a key, as the builder makes it.
   Bytes KeyBody(std::int32_t keyCode) { return StandInBody(46, {kOlminPanel, keyCode}); }

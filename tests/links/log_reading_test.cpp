@@ -4,6 +4,7 @@
 // and the ways a reading ends early.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -13,7 +14,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -512,6 +515,247 @@ TEST_F(LogReadingTest, ClosingTheLogWindowEndsTheReading) {
     watch.stop();
     ui::UnloadAllForms();
   }
+}
+
+// A panel of either type whose log the window reads, with one event a day.
+struct ReadPanel {
+  int type;
+  std::int32_t panel;
+  int eventCommand;  // the request of one event
+  std::unique_ptr<PanelEmulator> Make(int events) const {
+    if (type == 11) {
+      auto p = std::make_unique<OlminEmulator>(3, kOlminIdentity);
+      p->SetLog(Daily(events), events);
+      return p;
+    }
+    auto p = std::make_unique<PeltanEmulator>();
+    p->SetLog(Daily(events), static_cast<std::uint32_t>(events));
+    return p;
+  }
+};
+
+// The log windows the user sees.
+int VisibleLogWindows() {
+  int n = 0;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->windowTitle() == QStringLiteral("Журнал событий") && ui::WindowFrame(w)->isVisible()) ++n;
+  return n;
+}
+
+// "Обновить" pressed while a reading runs, for both panel types: the reading
+// under way ends as its cancel ends it (nothing more of it asked of the
+// panel, nothing of it added to the emptied list), then the log is read
+// again from the start. The panel sees one exchange at a time, and the one
+// log window holds each event of the new reading once.
+TEST_F(LogReadingTest, RefreshDuringAReadingReadsAgainFromTheStart) {
+  const auto answerTheRange = link.Hooks().rangeAsked;
+  ReadLogCommand command(link, ended);
+  // The emptied window as the new reading finds it: nothing of the old one
+  // added since the press.
+  int rowsAtReadAgain = -1;
+  command.before = [&] { rowsAtReadAgain = Window() ? Window()->LV->Count() : -1; };
+  enum class When { WhileAnEventIsHandled, WhileThePanelAnswers, WhileThePanelIsSilent, WhileThePeriodIsAsked };
+  for (const ReadPanel& type : {ReadPanel{11, kOlminPanel, 21}, ReadPanel{17, kPeltanPanel, 4}}) {
+    SCOPED_TRACE(type.type);
+    // The requests of one whole reading, and how many come before the
+    // period's events.
+    std::vector<std::pair<int, Bytes>> whole;
+    int before = 0;
+    {
+      const auto trial = type.Make(20);
+      MapPorts({trial->DevicePath()});
+      ui::MessageBoxScript boxes;
+      answer = {kBase, kBase.addDays(30)};
+      Read(type.panel, type.type);
+      ASSERT_EQ(Numbers().size(), 20u);
+      whole = trial->Requests();
+      before = trial->Count(type.eventCommand) - 20;
+      ui::UnloadAllForms();
+    }
+    for (When when : {When::WhileAnEventIsHandled, When::WhileThePanelAnswers, When::WhileThePanelIsSilent,
+                      When::WhileThePeriodIsAsked}) {
+      SCOPED_TRACE(static_cast<int>(when));
+      const auto panel = type.Make(20);
+      // The panel keeps silent on the fourth event of the period, asked
+      // when the user presses.
+      if (when == When::WhileThePanelIsSilent) panel->Misbehave({Fault::Silence, type.eventCommand, 1, before + 3});
+      MapPorts({panel->DevicePath()});
+
+      std::size_t atPress = 0;
+      bool pressed = false;
+      auto press = [&] {
+        ASSERT_NE(Window(), nullptr);
+        atPress = panel->Requests().size();
+        pressed = true;
+        Window()->bRefresh->click();
+      };
+      link.Hooks().rangeAsked = [&] {
+        if (when == When::WhileThePeriodIsAsked && !pressed)
+          press();
+        else
+          answerTheRange();
+      };
+      ActingProgress display("Чтение события №3 ", press);
+      if (when == When::WhileAnEventIsHandled) link.SetProgress(&display);
+      QTimer watch;  // the user's click while the link waits for the panel
+      if (when == When::WhileThePanelAnswers || when == When::WhileThePanelIsSilent) {
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+          if (!pressed && panel->Count(type.eventCommand) == before + 4) press();
+        });
+        watch.start();
+      }
+      ui::MessageBoxScript boxes;
+      answer = {kBase, kBase.addDays(30)};
+      SelectPanel(type.panel, type.type);
+      command.reads = 0;
+      ended = false;
+      link.ReadPanelLog();
+      RunUntil([&] { return command.reads == 1 && ended; });
+      ASSERT_TRUE(pressed);
+      // Whatever the panel or the timers would still bring.
+      QElapsedTimer settle;
+      settle.start();
+      while (settle.elapsed() < 300) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+      }
+      EXPECT_EQ(command.reads, 1);
+      EXPECT_EQ(rowsAtReadAgain, 0);
+      EXPECT_TRUE(ended);
+      EXPECT_FALSE(result.has_value()) << "the new reading ends as a whole reading does";
+      EXPECT_TRUE(boxes.Texts().empty());
+      // The old reading's requests up to the press, then a whole reading.
+      const std::vector<std::pair<int, Bytes>> requests = panel->Requests();
+      ASSERT_GE(requests.size(), atPress);
+      const std::vector<std::pair<int, Bytes>> old(requests.begin(), requests.begin() + atPress);
+      const std::vector<std::pair<int, Bytes>> again(requests.begin() + atPress, requests.end());
+      EXPECT_TRUE(old.size() <= whole.size() && std::equal(old.begin(), old.end(), whole.begin()));
+      EXPECT_EQ(again.size(), whole.size()) << "no request of the old reading after the press";
+      EXPECT_TRUE(again == whole) << "the new reading asks what a whole reading asks";
+      std::vector<int> numbers;
+      for (int i = 1; i <= 20; ++i) numbers.push_back(i);
+      EXPECT_EQ(Numbers(), numbers);
+      EXPECT_EQ(VisibleLogWindows(), 1);
+      EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
+      EXPECT_FALSE(link.Port().IsOpen());
+      EXPECT_FALSE(timeOut.isActive());
+      EXPECT_FALSE(pump.isActive());
+      if (Window())
+        Shoot(Window(),
+              ("log-read-again-" + std::to_string(type.type) + "-" + std::to_string(static_cast<int>(when))).c_str());
+      link.SetProgress(&progressDisplay);
+      link.Hooks().rangeAsked = answerTheRange;
+      watch.stop();
+      ui::UnloadAllForms();
+    }
+  }
+}
+
+// "Обновить" pressed again before the reading it started has begun (a
+// double click, the second click waiting while the panel is looked for; or
+// a click while the panel's identity is awaited): one reading follows, and
+// the panel sees each exchange whole, one at a time.
+TEST_F(LogReadingTest, ASecondRefreshBeforeItsReadingBeganReadsOnce) {
+  ReadLogCommand command(link, ended);
+  struct Case {
+    bool doubleClick;           // else the second click waits for the identity request
+    std::vector<int> cutShort;  // the requests of the reading cut short
+  };
+  for (const Case& c : {Case{true, {200}}, Case{false, {200, 120}}}) {
+    SCOPED_TRACE(c.doubleClick);
+    OlminEmulator panel(3, kOlminIdentity);
+    panel.SetLog(Daily(20), 20);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    answer = {kBase, kBase.addDays(30)};
+    Read(kOlminPanel, 11);
+    ASSERT_EQ(Numbers().size(), 20u);
+    const std::vector<std::pair<int, Bytes>> whole = panel.Requests();
+    command.reads = 0;
+    bool pressed = false;
+    QTimer watch, clicks[2];
+    watch.setInterval(1);
+    if (c.doubleClick) {
+      // Two clicks due at once: the second waits while the first looks for
+      // the panel, and is taken as soon as window events run.
+      for (QTimer& click : clicks) {
+        click.setSingleShot(true);
+        QObject::connect(&click, &QTimer::timeout, Window()->bRefresh, &QPushButton::click);
+        click.start(1);
+      }
+      pressed = true;
+    } else {
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pressed || panel.Count(120) != 2 || !Window()) return;
+        pressed = true;
+        Window()->bRefresh->click();
+      });
+      watch.start();
+      Window()->bRefresh->click();
+    }
+    RunUntil([&] { return command.reads == 2 && ended; });
+    watch.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(command.reads, 2);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(boxes.Texts().empty());
+    // The first reading, the one cut short, and a whole one.
+    const std::vector<std::pair<int, Bytes>> requests = panel.Requests();
+    ASSERT_EQ(requests.size(), 2 * whole.size() + c.cutShort.size());
+    std::vector<int> cut;
+    for (std::size_t i = whole.size(); i < whole.size() + c.cutShort.size(); ++i) cut.push_back(requests[i].first);
+    EXPECT_EQ(cut, c.cutShort);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), requests.end() - static_cast<std::ptrdiff_t>(whole.size())));
+    std::vector<int> numbers;
+    for (int i = 1; i <= 20; ++i) numbers.push_back(i);
+    EXPECT_EQ(Numbers(), numbers);
+    EXPECT_EQ(VisibleLogWindows(), 1);
+    EXPECT_FALSE(link.Port().IsOpen());
+    ui::UnloadAllForms();
+  }
+}
+
+// "Обновить" pressed while the panel's log is being cleared: the clear runs
+// to its end, then the log is read; the panel sees the one exchange, then
+// the other.
+TEST_F(LogReadingTest, RefreshDuringAClearReadsOnceTheClearIsDone) {
+  OlminEmulator panel(3, kOlminIdentity);
+  panel.SetLog(Daily(5), 5);
+  MapPorts({panel.DevicePath()});
+  ReadLogCommand command(link, ended);
+  ui::MessageBoxScript boxes;
+  boxes.Answer(ui::vbYes);
+  answer = {kBase, kBase.addDays(30)};
+  bool pressed = false;
+  QTimer watch;  // the user's click while the clear waits for the panel
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (pressed || panel.Count(120) != 1 || !Window()) return;
+    pressed = true;
+    Window()->bRefresh->click();
+  });
+  watch.start();
+  SelectPanel(kOlminPanel, 11);
+  ended = false;
+  link.ClearPanelLog();
+  RunUntil([&] { return command.reads == 1 && ended; });
+  watch.stop();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(command.reads, 1);
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<QString>{QStringLiteral("Журнал в приборе будет полностью очищен. Продолжить выполнение?")});
+  // The probe, the identity and the clear; then the reading's probe and
+  // identity, and only log requests after them.
+  std::vector<int> asked;
+  for (const auto& [command, body] : panel.Requests()) asked.push_back(command);
+  ASSERT_GT(asked.size(), 5u);
+  EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 5), (std::vector<int>{200, 120, 22, 200, 120}));
+  EXPECT_TRUE(std::all_of(asked.begin() + 5, asked.end(), [](int c) { return c == 21 || c == 38; }));
+  EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(VisibleLogWindows(), 1);
+  EXPECT_FALSE(link.Port().IsOpen());
 }
 
 TEST_F(LogReadingTest, TheHourglassShowsUntilThePeriodIsAsked) {

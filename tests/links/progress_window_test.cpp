@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -203,6 +205,72 @@ TEST_F(ProgressWindow, TheLogWindowStaysAfterItIsPrinted) {
   EXPECT_TRUE(boxes.Texts().empty());
   ASSERT_TRUE(ui::IsFormLoaded(QStringLiteral("FLog")));
   EXPECT_TRUE(ui::WindowFrame(ui::FindForm(QStringLiteral("FLog")))->isVisible());
+}
+
+// "Обновить" of the log window pressed in the main window while the events
+// are read (the window, loaded hidden until its reading ends, pressed from
+// here): the reading ends, the new one fills the window, which shows with
+// each event once, and two "Журнал событий" never show at once.
+TEST_F(ProgressWindow, TheLogWindowIsReadAgainInPlaceWhenRefreshedMidRead) {
+  auto* main = ui::LoadForm<shell::FMain>();
+  main->resize(1100, 700);
+  main->show();
+  OlminEmulator panel(3, kOlminIdentity);
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 30; ++i) {
+    LogEvent e;
+    e.day = i;
+    e.hour = 8;
+    e.code = i % 3 == 0 ? 3 : 1;
+    e.param = i % 3 == 0 ? 0x0202 : 0x0001;
+    events[i] = e;
+  }
+  panel.SetLog(events, 30);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/1/2025# WHERE КОД_ПРИБОРА=3");
+  link.Hooks().rangeAsked = [&] {
+    if (auto* range = ui::FindForm(QStringLiteral("FDiapason")))
+      QMetaObject::invokeMethod(range->findChild<QPushButton*>(QStringLiteral("bApply")), "click");
+  };
+  ReadLogCommand command(link, ended);
+  const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+  bool pressed = false;
+  int mostLogWindows = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    int shown = 0;
+    for (QMdiSubWindow* sub : ui::MdiArea()->subWindowList())
+      if (sub->isVisible() && sub->widget() && sub->widget()->windowTitle() == QStringLiteral("Журнал событий"))
+        ++shown;
+    mostLogWindows = std::max(mostLogWindows, shown);
+    auto* splash = qobject_cast<shell::FSplash*>(ui::FindForm(QStringLiteral("FSplash")));
+    auto* log = dynamic_cast<FLog*>(ui::FindForm(QStringLiteral("FLog")));
+    if (pressed || !splash || !log || !splash->LInfo->text().startsWith(QStringLiteral("Чтение события №5 "))) return;
+    pressed = true;
+    if (!dir.isEmpty()) main->grab().save(dir + QStringLiteral("/log-before-refresh-in-main.png"));
+    log->bRefresh->click();
+  });
+  watch.start(0);
+  SelectPanel(kOlminPanel, 11);
+  ended = false;
+  link.ReadPanelLog();
+  RunUntil([&] { return command.reads == 1 && ended; });
+  watch.stop();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(command.reads, 1);
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FSplash")));
+  EXPECT_TRUE(ui::FindControl<QAction>(main, QStringLiteral("MFile"))->isEnabled());
+  EXPECT_LE(mostLogWindows, 1);
+  auto* log = dynamic_cast<FLog*>(ui::FindForm(QStringLiteral("FLog")));
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(ui::WindowFrame(log)->isVisible());
+  std::vector<int> numbers, expected;
+  for (ui::ListItem* row : log->LV->Items()) numbers.push_back(row->Text().toInt());
+  for (int i = 1; i <= 30; ++i) expected.push_back(i);
+  EXPECT_EQ(numbers, expected);
+  if (!dir.isEmpty()) main->grab().save(dir + QStringLiteral("/log-read-again-in-main.png"));
 }
 
 }  // namespace
