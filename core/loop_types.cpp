@@ -3,10 +3,10 @@
 #include "core/loop_types.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 #include <string>
 
+#include "core/checked_codes.h"
 #include "model/parameter_image.h"
 #include "model/security_loop.h"
 #include "platform/db/recordset.h"
@@ -24,7 +24,7 @@ constexpr int kBatch = 256;
 
 // The record of the highest zone code checked, in a catalogue table of the
 // layer's own in the data file.
-constexpr char kRecordTable[] = "vx_loop_types";
+constexpr CheckedCodes kRecord{"vx_loop_types", "last_zone"};
 
 struct Fields {
   model::ParametrField loop;
@@ -83,15 +83,7 @@ int UpgradeSecurityLoopTypes(vx::db::Database& localBase) {
   return run.changed;
 }
 
-std::optional<std::int32_t> CheckedLoopTypesZone(vx::db::Database& dataFile) {
-  try {
-    vx::db::Recordset r = dataFile.OpenRecordset(std::string("SELECT last_zone FROM ") + kRecordTable);
-    if (r.Eof() || r[0].IsNull()) return std::nullopt;
-    return static_cast<std::int32_t>(r[0].ToLong());
-  } catch (const std::exception&) {
-    return std::nullopt;  // no record yet
-  }
-}
+std::optional<std::int32_t> CheckedLoopTypesZone(vx::db::Database& dataFile) { return kRecord.Read(dataFile); }
 
 LoopTypesConversion UpgradeSecurityLoopTypesOnce(vx::db::Database& localBase, vx::db::Database& dataFile) {
   LoopTypesConversion run;
@@ -101,20 +93,10 @@ LoopTypesConversion UpgradeSecurityLoopTypesOnce(vx::db::Database& localBase, vx
   if (last == kNone || (checked && last <= *checked)) return run;
   const std::optional<Fields> fields = FieldsOf(localBase);
   if (!fields) return run;
-  const bool haveTable = [&] {
-    try {
-      dataFile.OpenRecordset(std::string("SELECT last_zone FROM ") + kRecordTable + " WHERE False");
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
-  }();
-  const std::string table = kRecordTable;
+  const bool haveTable = kRecord.Exists(dataFile);
   vx::db::Transaction transaction(dataFile);
   ConvertAbove(dataFile, *fields, checked.value_or(kNone), run);
-  if (!haveTable) dataFile.Execute("CREATE TABLE " + table + " (last_zone Long)");
-  dataFile.Execute("DELETE * FROM " + table);
-  dataFile.Execute("INSERT INTO " + table + " (last_zone) VALUES (?)", {last});
+  kRecord.Write(dataFile, last, haveTable);
   transaction.Commit();
   run.recorded = true;
   return run;

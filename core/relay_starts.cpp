@@ -3,11 +3,11 @@
 #include "core/relay_starts.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 #include <string>
 #include <unordered_map>
 
+#include "core/checked_codes.h"
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -21,18 +21,9 @@ constexpr int kBatch = 256;
 
 // The record of the highest output code checked, in a catalogue table of
 // the layer's own in the data file.
-constexpr char kRecordTable[] = "vx_relay_starts";
+constexpr CheckedCodes kRecord{"vx_relay_starts", "last_output"};
 
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
-
-bool HaveRecordTable(vx::db::Database& dataFile) {
-  try {
-    dataFile.OpenRecordset(std::string("SELECT last_output FROM ") + kRecordTable + " WHERE False");
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -44,15 +35,7 @@ std::int32_t OwnPartitionFor(vx::db::Database& db, const vx::db::Value& panel, s
       {panel, panel, vx::db::Value(static_cast<long long>(partition))}, 0);
 }
 
-std::optional<std::int32_t> CheckedRelayStartOutput(vx::db::Database& db) {
-  try {
-    vx::db::Recordset r = db.OpenRecordset(std::string("SELECT last_output FROM ") + kRecordTable);
-    if (r.Eof() || r[0].IsNull()) return std::nullopt;
-    return static_cast<std::int32_t>(r[0].ToLong());
-  } catch (const std::exception&) {
-    return std::nullopt;  // no record yet
-  }
-}
+std::optional<std::int32_t> CheckedRelayStartOutput(vx::db::Database& db) { return kRecord.Read(db); }
 
 RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx::db::Database& dataFile) {
   RelayStartsCheck run;
@@ -61,10 +44,9 @@ RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx:
   if (last == kNone || (checked && last <= *checked)) return run;
   const std::optional<model::ParametrField> f = model::FindParametrField(localBase, model::kRelayStartPartition);
   if (!f) return run;
-  const bool haveTable = HaveRecordTable(dataFile);
+  const bool haveTable = kRecord.Exists(dataFile);
   const std::string select = "SELECT TOP " + std::to_string(kBatch) +
                              " КОД_ВЫХОДА, КОД_ПРИБОРА, ДАННЫЕ FROM ВЫХОД WHERE КОД_ВЫХОДА>? ORDER BY КОД_ВЫХОДА";
-  const std::string table = kRecordTable;
   // The panel of each partition named, read once (a panel's relays mostly
   // start from a few of its partitions).
   std::unordered_map<std::int64_t, std::int32_t> owners;
@@ -95,9 +77,7 @@ RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx:
       ++run.changed;
     }
   }
-  if (!haveTable) dataFile.Execute("CREATE TABLE " + table + " (last_output Long)");
-  dataFile.Execute("DELETE * FROM " + table);
-  dataFile.Execute("INSERT INTO " + table + " (last_output) VALUES (?)", {last});
+  kRecord.Write(dataFile, last, haveTable);
   transaction.Commit();
   run.recorded = true;
   return run;
