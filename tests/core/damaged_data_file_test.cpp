@@ -9,10 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +28,7 @@
 #include "fixtures/data_files.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "startup_fixture.h"
 #include "tree/ftree.h"
 #include "write_sweep.h"
 
@@ -41,6 +39,8 @@ namespace vx::core {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MakeMainWindow;
+using testing::MenuEnabled;
 using vx::db::Database;
 
 std::string Bytes(const std::string& path) {
@@ -78,23 +78,6 @@ void Damage(const std::string& path, long page) {
   f.seekp(static_cast<std::streamoff>(static_cast<std::size_t>(page - 1) * size));
   const std::string junk(64, '\xA5');
   f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-}
-
-// The main window as the start-up sees it: a window with the designed menus.
-QWidget* MakeMainWindow() {
-  auto* w = new QMainWindow;
-  for (const char* name : {"MFile", "MService", "MFindComponent", "MReference", "MJournalGroup", "MHelp"}) {
-    auto* a = new QAction(QString::fromUtf8(name), w);
-    a->setObjectName(QString::fromUtf8(name));
-    w->menuBar()->addAction(a);
-  }
-  return w;
-}
-
-bool MenuEnabled(const char* name) {
-  QWidget* main = ui::FindForm("FMain");
-  auto* a = main ? ui::FindControl<QAction>(main, QString::fromUtf8(name)) : nullptr;
-  return a && a->isEnabled();
 }
 
 constexpr int kSites = 400;

@@ -6,21 +6,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QMainWindow>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/loop_types.h"
 #include "core/shared_state.h"
-#include "core/startup.h"
 #include "fixtures/data_files.h"
+#include "linked_data_file.h"
 #include "model/parameter_image.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/window_registry.h"
+#include "startup_fixture.h"
 
 namespace vx::core {
 namespace {
@@ -75,57 +72,32 @@ std::string CheckFile(const std::string& path) {
   return out.empty() ? "ok" : out;
 }
 
-class LoopTypesUpgrade : public ::testing::Test {
+class LoopTypesUpgrade : public testing::LinkedDataFile {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    const std::string dl = dir_.filePath("DL").toStdString();
-    std::filesystem::create_directories(dl);
-    vx::fixtures::CopyShipped("LocalBase.qdx", dl + "/LocalBase.qdx");
-    vx::fixtures::CopyShipped("Integrity.qdx", dl + "/Integrity.qdx");
-    dataPath_ = dl + "/Integrity.qdx";
-    Open();
-    vx::fixtures::LinkDataTables(db_, dataPath_);
-  }
-  void TearDown() override { Close(); }
-  void Open() {
-    db_ = vx::db::Database::Open(fs::path(dataPath_).parent_path().string() + "/LocalBase.qdx", false, false,
-                                 vx::fixtures::ShippedConnect());
-    data_ = vx::db::Database::Open(dataPath_, false, false, vx::fixtures::ShippedConnect());
-  }
-  void Close() {
-    data_.Close();
-    db_.Close();
-  }
-
   struct Field {
     int offset, type, size;
   };
   Field FieldOf(int parametr) {
     vx::db::Recordset p =
-        db_.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
-    return {model::GetParametrOffset(db_, parametr), static_cast<int>(p[0].ToLong()), static_cast<int>(p[1].ToLong())};
+        front_.OpenRecordset("SELECT TypeValue, SizeValue FROM Parametr WHERE ParametrID=" + std::to_string(parametr));
+    return {model::GetParametrOffset(front_, parametr), static_cast<int>(p[0].ToLong()),
+            static_cast<int>(p[1].ToLong())};
   }
   void AddZone(int code, int kind, int loop, int delay) {
-    model::Image image = model::NewClassImage(db_, 4);
+    model::Image image = model::NewClassImage(front_, 4);
     const Field l = FieldOf(400), d = FieldOf(406);
     model::WriteParametrValue(image, l.offset, l.type, l.size, loop);
     model::WriteParametrValue(image, d.offset, d.type, d.size, delay);
-    db_.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) VALUES (?, 1, ?, ?, ?)",
-                {code, kind, code, vx::db::Value(image)});
+    front_.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ, ДАННЫЕ) VALUES (?, 1, ?, ?, ?)",
+                   {code, kind, code, vx::db::Value(image)});
   }
   int Read(int code, int parametr) {
-    vx::db::Recordset z = db_.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" + std::to_string(code));
+    vx::db::Recordset z = front_.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=" + std::to_string(code));
     const Field f = FieldOf(parametr);
     return static_cast<int>(model::ReadParametrValue(z[0].AsBytes(), f.offset, f.type, f.size)->ToLong());
   }
 
   std::optional<std::int32_t> Checked() { return CheckedLoopTypesZone(data_); }
-
-  QTemporaryDir dir_;
-  std::string dataPath_;
-  vx::db::Database db_;    // the front end, linked to the data file
-  vx::db::Database data_;  // the data file itself
 };
 
 TEST_F(LoopTypesUpgrade, SecurityLoopsOfTypesTheImageCannotCarryBecomeStandardLoops) {
@@ -142,16 +114,16 @@ TEST_F(LoopTypesUpgrade, SecurityLoopsOfTypesTheImageCannotCarryBecomeStandardLo
   };
   int code = 1;
   for (const Case& c : cases) AddZone(code++, c.kind, c.loop, c.delay);
-  db_.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (100, 1, 1, 100)");
-  EXPECT_EQ(UpgradeSecurityLoopTypes(db_), 2);
+  front_.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (100, 1, 1, 100)");
+  EXPECT_EQ(UpgradeSecurityLoopTypes(front_), 2);
   code = 1;
   for (const Case& c : cases) {
     EXPECT_EQ(Read(code, 400), c.expectedLoop) << c.what;
     EXPECT_EQ(Read(code, 406), c.expectedDelay) << c.what;
     ++code;
   }
-  EXPECT_TRUE(db_.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=100")[0].IsNull());
-  EXPECT_EQ(UpgradeSecurityLoopTypes(db_), 0);  // once is enough
+  EXPECT_TRUE(front_.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=100")[0].IsNull());
+  EXPECT_EQ(UpgradeSecurityLoopTypes(front_), 0);  // once is enough
 }
 
 // The start-up's conversion on a file of an earlier version: the same
@@ -165,7 +137,7 @@ TEST_F(LoopTypesUpgrade, TheStartUpReadsEachZoneOnce) {
                         {2, 0, 0, 0, 0}, {2, 1, 0, 1, 0}, {4, 0, 0, 0, 0}};
   int code = 1;
   for (const Case& c : cases) AddZone(code++, c.kind, c.loop, c.delay);
-  db_.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (100, 1, 1, 100)");
+  front_.Execute("INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ПРИБОРА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (100, 1, 1, 100)");
   // A copy of the file as it is now, with no record (as a copy an earlier
   // version made).
   Close();
@@ -173,7 +145,7 @@ TEST_F(LoopTypesUpgrade, TheStartUpReadsEachZoneOnce) {
   Open();
   EXPECT_FALSE(Checked().has_value());
 
-  LoopTypesConversion first = UpgradeSecurityLoopTypesOnce(db_, data_);
+  LoopTypesConversion first = UpgradeSecurityLoopTypesOnce(front_, data_);
   EXPECT_EQ(first.changed, 2);
   EXPECT_EQ(first.read, 4);  // the security zones with an image
   EXPECT_TRUE(first.recorded);
@@ -184,13 +156,13 @@ TEST_F(LoopTypesUpgrade, TheStartUpReadsEachZoneOnce) {
     EXPECT_EQ(Read(code, 406), c.expectedDelay) << code;
     ++code;
   }
-  EXPECT_TRUE(db_.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=100")[0].IsNull());
+  EXPECT_TRUE(front_.OpenRecordset("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=100")[0].IsNull());
   EXPECT_EQ(CheckFile(dataPath_), "ok");
 
   // The next starts read nothing and write nothing.
   const auto mark = data_.ChangeMark();
   for (int start = 0; start < 2; ++start) {
-    const LoopTypesConversion again = UpgradeSecurityLoopTypesOnce(db_, data_);
+    const LoopTypesConversion again = UpgradeSecurityLoopTypesOnce(front_, data_);
     EXPECT_EQ(again.read, 0);
     EXPECT_EQ(again.changed, 0);
     EXPECT_FALSE(again.recorded);
@@ -201,7 +173,7 @@ TEST_F(LoopTypesUpgrade, TheStartUpReadsEachZoneOnce) {
   // converted at the next start, and only they are read.
   AddZone(101, 1, 1, 0);
   AddZone(102, 2, 1, 0);
-  const LoopTypesConversion gained = UpgradeSecurityLoopTypesOnce(db_, data_);
+  const LoopTypesConversion gained = UpgradeSecurityLoopTypesOnce(front_, data_);
   EXPECT_EQ(gained.read, 1);
   EXPECT_EQ(gained.changed, 1);
   EXPECT_EQ(Checked(), 102);
@@ -216,7 +188,7 @@ TEST_F(LoopTypesUpgrade, TheStartUpReadsEachZoneOnce) {
   Open();
   EXPECT_FALSE(Checked().has_value());
   EXPECT_EQ(Read(1, 400), 0);
-  EXPECT_EQ(UpgradeSecurityLoopTypesOnce(db_, data_).changed, 2);
+  EXPECT_EQ(UpgradeSecurityLoopTypesOnce(front_, data_).changed, 2);
   EXPECT_EQ(Read(1, 400), 3);
   EXPECT_EQ(Checked(), 100);
 }
@@ -224,7 +196,7 @@ TEST_F(LoopTypesUpgrade, TheStartUpReadsEachZoneOnce) {
 // A file without zones, as shipped, is not written at all.
 TEST_F(LoopTypesUpgrade, AFileWithoutZonesIsNotWritten) {
   const auto mark = data_.ChangeMark();
-  const LoopTypesConversion run = UpgradeSecurityLoopTypesOnce(db_, data_);
+  const LoopTypesConversion run = UpgradeSecurityLoopTypesOnce(front_, data_);
   EXPECT_EQ(run.read, 0);
   EXPECT_FALSE(run.recorded);
   EXPECT_EQ(data_.ChangeMark(), mark);
@@ -235,7 +207,7 @@ TEST_F(LoopTypesUpgrade, AFileWithoutZonesIsNotWritten) {
 TEST_F(LoopTypesUpgrade, ManyZonesAreNeverHeldAtOnce) {
   constexpr int kZones = 1500;
   {
-    model::Image image = model::NewClassImage(db_, 4);
+    model::Image image = model::NewClassImage(front_, 4);
     const Field l = FieldOf(400);
     model::WriteParametrValue(image, l.offset, l.type, l.size, 0);
     data_.BeginTrans();
@@ -244,12 +216,12 @@ TEST_F(LoopTypesUpgrade, ManyZonesAreNeverHeldAtOnce) {
                     {z, z / 20 + 1, z % 20 + 1, vx::db::Value(image)});
     data_.CommitTrans();
   }
-  const LoopTypesConversion run = UpgradeSecurityLoopTypesOnce(db_, data_);
+  const LoopTypesConversion run = UpgradeSecurityLoopTypesOnce(front_, data_);
   EXPECT_EQ(run.read, kZones);
   EXPECT_EQ(run.changed, kZones);
   EXPECT_GT(run.held, 0);
   EXPECT_LE(run.held, 256);
-  EXPECT_EQ(db_.FirstLong("SELECT Count(*) FROM ЗОНА WHERE КОД_ТЗ=1"), kZones);
+  EXPECT_EQ(front_.FirstLong("SELECT Count(*) FROM ЗОНА WHERE КОД_ТЗ=1"), kZones);
   for (int z : {1, 700, kZones}) EXPECT_EQ(Read(z, 400), 3) << z;
   EXPECT_EQ(CheckFile(dataPath_), "ok");
 }
@@ -257,38 +229,15 @@ TEST_F(LoopTypesUpgrade, ManyZonesAreNeverHeldAtOnce) {
 // The program's start on a folder of its own: a file of an earlier version
 // is converted at its first start; a later start reads only the zones the
 // file has gained (a zone below the record is not read again).
-class LoopTypesAtStartUp : public ::testing::Test {
+class LoopTypesAtStartUp : public testing::EarlierVersionStart {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    Shared().Reset();
-    ui::RegisterForm("FMain", [] { return new QMainWindow; });
-    ui::RegisterForm("FSplash", [] { return new QWidget; });
-    folder_ = dir_.path().toStdString();
-    fs::create_directories(folder_ + "/DL");
-    vx::fixtures::CopyShipped("LocalBase.qdx", folder_ + "/DL/LocalBase.qdx");
-    vx::fixtures::MakeDataFile(DataPath(), 201);
-    vx::db::Database front =
-        vx::db::Database::Open(folder_ + "/DL/LocalBase.qdx", false, true, vx::fixtures::ShippedConnect());
+    EarlierVersionStart::SetUp();
+    if (HasFatalFailure()) return;
+    vx::db::Database front = vx::db::Database::Open(FrontPath(), false, true, vx::fixtures::ShippedConnect());
     image_ = model::NewClassImage(front, 4);
     loop_ = *model::FindParametrField(front, 400);
     delay_ = *model::FindParametrField(front, 406);
-  }
-  void TearDown() override {
-    Stop();
-    ui::UnloadAllForms();
-    Shared().Reset();
-  }
-  std::string DataPath() const { return folder_ + "/DL/Integrity.qdx"; }
-  void Start() {
-    Startup startup(Shared(), folder_);
-    startup.SetInstanceLockPath(folder_ + "/instance.lock");
-    ASSERT_TRUE(startup.Main());
-    ASSERT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
-  }
-  void Stop() {
-    Shared().IntegrityBase.Close();
-    Shared().LocalBase.Close();
   }
   // Writes a security zone straight into the data file, as another program
   // or an earlier version left it.
@@ -308,11 +257,8 @@ class LoopTypesAtStartUp : public ::testing::Test {
         static_cast<int>(model::ReadParametrValue(image, delay_.offset, delay_.typeValue, delay_.sizeValue)->ToLong())};
   }
 
-  QTemporaryDir dir_;
-  std::string folder_;
   model::Image image_;
   model::ParametrField loop_, delay_;
-  ui::MessageBoxScript boxes_;
 };
 
 TEST_F(LoopTypesAtStartUp, AStartReadsOnlyTheZonesTheFileGainedSinceTheLast) {

@@ -5,22 +5,20 @@
 // the outputs the file has gained since.
 #include <gtest/gtest.h>
 
-#include <QMainWindow>
-#include <QTemporaryDir>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/relay_starts.h"
 #include "core/shared_state.h"
-#include "core/startup.h"
 #include "fixtures/data_files.h"
 #include "fixtures/index_agreement.h"
 #include "fixtures/template_cache.h"
+#include "linked_data_file.h"
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/window_registry.h"
+#include "startup_fixture.h"
 #include "write_sweep.h"
 
 namespace vx::core {
@@ -41,29 +39,13 @@ void AddPartitions(vx::db::Database& db) {
         {code, panel, type, number});
 }
 
-class RelayStartsCheckTest : public ::testing::Test {
+class RelayStartsCheckTest : public testing::LinkedDataFile {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    const std::string dl = dir_.filePath("DL").toStdString();
-    fs::create_directories(dl);
-    vx::fixtures::CopyShipped("LocalBase.qdx", dl + "/LocalBase.qdx");
-    vx::fixtures::CopyShipped("Integrity.qdx", dl + "/Integrity.qdx");
-    dataPath_ = dl + "/Integrity.qdx";
-    Open();
-    vx::fixtures::LinkDataTables(front_, dataPath_);
+    LinkedDataFile::SetUp();
+    if (HasFatalFailure()) return;
     field_ = *model::FindParametrField(front_, model::kRelayStartPartition);
     AddPartitions(data_);
-  }
-  void TearDown() override { Close(); }
-  void Open() {
-    front_ = vx::db::Database::Open(fs::path(dataPath_).parent_path().string() + "/LocalBase.qdx", false, false,
-                                    vx::fixtures::ShippedConnect());
-    data_ = vx::db::Database::Open(dataPath_, false, false, vx::fixtures::ShippedConnect());
-  }
-  void Close() {
-    data_.Close();
-    front_.Close();
   }
   model::Image Starting(int partition) {
     model::Image image = model::NewClassImage(front_, model::cls::Output);
@@ -89,10 +71,6 @@ class RelayStartsCheckTest : public ::testing::Test {
     vx::fixtures::ExpectIndexesAgreeWithTables(data_);
   }
 
-  QTemporaryDir dir_;
-  std::string dataPath_;
-  vx::db::Database front_;  // the front end, linked to the data file
-  vx::db::Database data_;   // the data file itself
   model::ParametrField field_;
 };
 
@@ -234,37 +212,13 @@ TEST_F(RelayStartsCheckTest, TheCheckIsWholeOrNotAtAll) {
 
 // The program's start: a file of an earlier version whose copied panel's
 // relay names the source's partition is checked at its first start.
-class RelayStartsAtStartUp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    Shared().Reset();
-    ui::RegisterForm("FMain", [] { return new QMainWindow; });
-    ui::RegisterForm("FSplash", [] { return new QWidget; });
-    folder_ = dir_.path().toStdString();
-    fs::create_directories(folder_ + "/DL");
-    vx::fixtures::CopyShipped("LocalBase.qdx", folder_ + "/DL/LocalBase.qdx");
-    vx::fixtures::MakeDataFile(DataPath(), 201);
-  }
-  void TearDown() override {
-    Shared().IntegrityBase.Close();
-    Shared().LocalBase.Close();
-    ui::UnloadAllForms();
-    Shared().Reset();
-  }
-  std::string DataPath() const { return folder_ + "/DL/Integrity.qdx"; }
-
-  QTemporaryDir dir_;
-  std::string folder_;
-  ui::MessageBoxScript boxes_;
-};
+using RelayStartsAtStartUp = testing::EarlierVersionStart;
 
 TEST_F(RelayStartsAtStartUp, AFileOfAnEarlierVersionIsCheckedAtItsFirstStart) {
   model::ParametrField field;
   model::Image image;
   {
-    vx::db::Database front =
-        vx::db::Database::Open(folder_ + "/DL/LocalBase.qdx", false, true, vx::fixtures::ShippedConnect());
+    vx::db::Database front = vx::db::Database::Open(FrontPath(), false, true, vx::fixtures::ShippedConnect());
     field = *model::FindParametrField(front, model::kRelayStartPartition);
     image = model::NewClassImage(front, model::cls::Output);
     model::WriteParametrValue(image, field.offset, field.typeValue, field.sizeValue, 11);
@@ -275,10 +229,7 @@ TEST_F(RelayStartsAtStartUp, AFileOfAnEarlierVersionIsCheckedAtItsFirstStart) {
         "2, 1, 1, ?)",
         {Value(image)});
   }
-  Startup startup(Shared(), folder_);
-  startup.SetInstanceLockPath(folder_ + "/instance.lock");
-  ASSERT_TRUE(startup.Main());
-  ASSERT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(CheckedRelayStartOutput(Shared().IntegrityBase), 5);
   EXPECT_EQ(CheckedRelayStartOutput(Shared().LocalBase), 5);
   const model::Image now = Shared().LocalBase.OpenRecordset("SELECT ДАННЫЕ FROM ВЫХОД WHERE КОД_ВЫХОДА=5")[0].AsBytes();

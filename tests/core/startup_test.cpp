@@ -4,10 +4,7 @@
 // where the start-up ends.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +25,7 @@
 #include "platform/db/recordset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "startup_fixture.h"
 
 namespace vx::core {
 namespace {
@@ -35,24 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using vx::db::Database;
 
-const char* const kMenus[] = {"MFile", "MService", "MFindComponent", "MReference", "MJournalGroup", "MHelp"};
-
-// The main window as start-up sees it: a window with the designed menus.
-QWidget* MakeMainWindow() {
-  auto* w = new QMainWindow;
-  for (const char* name : kMenus) {
-    auto* a = new QAction(QString::fromUtf8(name), w);
-    a->setObjectName(QString::fromUtf8(name));
-    w->menuBar()->addAction(a);
-  }
-  return w;
-}
-
-bool MenuEnabled(const char* name) {
-  QWidget* main = ui::FindForm("FMain");
-  auto* a = main ? ui::FindControl<QAction>(main, QString::fromUtf8(name)) : nullptr;
-  return a && a->isEnabled();
-}
+using testing::MakeMainWindow;
+using testing::MenuEnabled;
 
 class StartupTest : public ::testing::Test {
  public:
