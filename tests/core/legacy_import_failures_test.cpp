@@ -5,8 +5,6 @@
 // nothing of it; a disk without room is told as such; and the import tried
 // again brings every site, panel, key and employee once.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -215,23 +213,10 @@ TEST_F(ImportFailures, AFailingDiskLeavesTheImportWithItsMarkOrNothingAndSaysSo)
 // The start-up's offer run in a child process that is ended before its
 // write number `at`; true when it was ended there.
 bool OfferKilledAt(ImportFailures& t, long at) {
-  const pid_t child = fork();
-  if (child == 0) {
-    vx::testing::EndProcessAtWrite(at);
-    try {
-      t.OpenForChild();
-      RunImport(Caller::StartUpOffer, "");
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "write " << at;
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << "write " << at << ": exit " << code;
-  return code == vx::testing::kKilledAtWrite;
+  return KilledAtWrite(at, [&] {
+    t.OpenForChild();
+    RunImport(Caller::StartUpOffer, "");
+  });
 }
 
 TEST_F(ImportFailures, AKillLeavesTheImportWithItsMarkOrNothingAndTheNextStartImportsOnce) {

@@ -4,8 +4,6 @@
 // start upgrades it to exactly what an upgrade that was never interrupted
 // gives, a file whose every index agrees with its table.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -46,22 +44,7 @@ VersionOutcome Start(const std::string& path) {
 // Runs a start in a child process that is ended before its write number
 // `at`; true when the child was ended there (false: it finished first).
 bool StartKilledAt(const std::string& path, long at) {
-  const pid_t child = fork();
-  if (child == 0) {
-    vx::testing::EndProcessAtWrite(at);
-    try {
-      Start(path);
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "write " << at;
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << "write " << at << ": exit " << code;
-  return code == vx::testing::kKilledAtWrite;
+  return testing::KilledAtWrite(at, [&] { Start(path); });
 }
 
 class KilledUpgrade : public ::testing::TestWithParam<int> {

@@ -5,9 +5,12 @@
 // up), until a run meets no failure. After each run the files pass SQLite's
 // integrity check, hold either all of the operation or none of it (as the
 // operation reported), no passing file is left, and the connection the
-// operation used commits the next transaction.
+// operation used commits the next transaction. An operation can also be run
+// in a child process ended before one of its writes (a kill).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -180,6 +183,28 @@ inline Sweep RunSweep(const Operation& op) {
     if (::testing::Test::HasFailure()) break;  // one run's failures tell enough
   }
   return sweep;
+}
+
+// Runs `run` in a child process that is ended before its write number `at`
+// (support/failing_vfs.h); true when the child was ended there, false when
+// it finished first. A child that raises fails the test.
+inline bool KilledAtWrite(long at, const std::function<void()>& run) {
+  const pid_t child = fork();
+  if (child == 0) {
+    vx::testing::EndProcessAtWrite(at);
+    try {
+      run();
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "write " << at;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << "write " << at << ": exit " << code;
+  return code == vx::testing::kKilledAtWrite;
 }
 
 // Prints what a sweep ran and checks it met a failure at all.
