@@ -9,30 +9,20 @@
 
 #include "fixtures/other_panels.h"
 #include "journals/fjournal.h"
+#include "journals/journal_fixture.h"
 #include "journals/report_request.h"
 #include "library/journal.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/window_registry.h"
 #include "tree/context_services.h"
-#include "tree/tree_fixture.h"
 
 namespace vx::journals {
 namespace {
 
 namespace cls = model::cls;
 
-class ComponentJournalReads : public tree::testing::TreeDbTest {
+class ComponentJournalReads : public testing::JournalDbTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    tree::InstallContextServices();
-    RegisterJournalForm();
-    ReportRequest() = {0, 0};
-  }
-  void TearDown() override {
-    ui::UnloadAllForms();
-    TreeDbTest::TearDown();
-  }
   // The journal of panel 2 as the context menu opens it: the statements it
   // ran and their steps, and the descriptions of the rows it lists.
   std::map<std::string, long long> Open(std::vector<std::string>* listed = nullptr) {

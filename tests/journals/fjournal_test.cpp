@@ -23,6 +23,7 @@
 #include "core/command_registry.h"
 #include "journals/choice_tree.h"
 #include "journals/fjournal.h"
+#include "journals/journal_fixture.h"
 #include "journals/report_request.h"
 #include "library/display_names.h"
 #include "library/journal.h"
@@ -35,7 +36,6 @@
 #include "platform/ui/redraw.h"
 #include "platform/ui/window_registry.h"
 #include "tree/context_services.h"
-#include "tree/tree_fixture.h"
 
 namespace vx::journals {
 namespace {
@@ -85,19 +85,8 @@ ui::TreeNode* FindNode(ui::KeyedTreeView& tree, const std::string& prefix, const
   return nullptr;
 }
 
-class JournalWindowTest : public tree::testing::TreeDbTest {
+class JournalWindowTest : public testing::JournalDbTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    tree::InstallContextServices();
-    RegisterJournalForm();
-    ReportRequest() = {0, 0};
-  }
-  void TearDown() override {
-    ui::UnloadAllForms();
-    TreeDbTest::TearDown();
-  }
-
   // Journal rows as the cards and commands write them.
   void WriteJournal() {
     library::AddJournalRecord(library::JournalOperation::Created, 1, cls::Panel, "");

@@ -6,26 +6,23 @@
 #include <QPushButton>
 
 #include "journals/fjournal.h"
+#include "journals/journal_fixture.h"
 #include "journals/report_request.h"
 #include "library/journal.h"
 #include "library/list_print.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/window_registry.h"
 #include "tree/context_services.h"
-#include "tree/tree_fixture.h"
 
 namespace vx::journals {
 namespace {
 
 namespace cls = model::cls;
 
-class JournalPrintTest : public tree::testing::TreeDbTest {
+class JournalPrintTest : public testing::JournalDbTest {
  protected:
   void SetUp() override {
-    TreeDbTest::SetUp();
-    tree::InstallContextServices();
-    RegisterJournalForm();
-    ReportRequest() = {0, 0};
+    JournalDbTest::SetUp();
     library::SetListPrinting({.printDocument = {}, .printJournal = [this](const library::ListTable& list) {
                                 printed_.push_back(list);
                                 conditions_ = library::JournalConditionRows();
@@ -35,8 +32,7 @@ class JournalPrintTest : public tree::testing::TreeDbTest {
   }
   void TearDown() override {
     library::SetListPrinting({});
-    ui::UnloadAllForms();
-    TreeDbTest::TearDown();
+    JournalDbTest::TearDown();
   }
   std::vector<library::ListTable> printed_;
   std::vector<library::ConditionRow> conditions_;
