@@ -32,14 +32,7 @@ class ScenarioDbTest : public tree::testing::TreeDbTest {
     TreeDbTest::SetUp();
     if (HasFatalFailure()) return;
     tree::InstallContextServices();
-    Exec("UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3");
-    Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
-    for (int n = 1; n <= 4; ++n)
-      for (int type : {9, 7})
-        Exec(
-            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-            "VALUES (1, 2, 4, " +
-            std::to_string(type) + ", " + std::to_string(n) + ", " + (n >= 3 ? "1" : "0") + ")");
+    RelayBlockOfPanel2(3);
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, 1)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (2, 1, 2, 6)");
     Exec("INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (3, 1, 3)");

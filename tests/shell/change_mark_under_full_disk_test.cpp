@@ -134,7 +134,6 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
   void ScenarioRows() {
     scenarios::RegisterScenarioCards();
     for (const char* sql : {
-             "UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3",
              "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, "
              "1)",
              "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (1, 1, 1, 0)",
@@ -145,15 +144,9 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
              "КОД_ТИПА_РАЗДЕЛА, УПРАВЛЕНИЕ) VALUES (3, 4, 3, 3, 'ТРЕВ., Склад', 2, 3, 1)",
              "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (3, 1, 3, 10)",
              "UPDATE РАЗДЕЛ SET НАИМЕНОВАНИЕ='Склад' WHERE КОД_РАЗДЕЛА=4",
-             "DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4",
          })
       Exec(sql);
-    for (int n = 1; n <= 4; ++n)
-      for (int type : {9, 7})
-        Exec(
-            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-            "VALUES (1, 2, 4, " +
-            std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
+    RelayBlockOfPanel2(4);
   }
   // A click on a row of a list.
   static void Choose(ui::ListView* list, int row) {

@@ -57,7 +57,6 @@ class ScenarioEditsMarkThePanel : public testing::DispatchTest,
     DispatchTest::Prepare();
     scenarios::RegisterScenarioCards();
     for (const char* sql : {
-             "UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3",
              "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) VALUES (1, 1, 1, "
              "1)",
              "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ, ЗАДЕРЖКА) VALUES (1, 1, 1, 0)",
@@ -76,13 +75,7 @@ class ScenarioEditsMarkThePanel : public testing::DispatchTest,
       Exec(sql);
     // The relay block's outputs 1 to 4, a relay and a control line each,
     // device 1 on 4: the panel's fixed image is built.
-    Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
-    for (int n = 1; n <= 4; ++n)
-      for (int type : {9, 7})
-        Exec(
-            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-            "VALUES (1, 2, 4, " +
-            std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
+    RelayBlockOfPanel2(4);
   }
   void TearDown() override {
     library::SetPanelMarksListener({});

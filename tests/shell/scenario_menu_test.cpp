@@ -49,14 +49,7 @@ class ScenarioMenu : public shell::testing::MainWindowTest {
     shell::InstallChoiceDialogs();  // the type dialog and the library's CreateAppliance
     // Panel 2: the display unit at version 3, the relay block's outputs 1 to
     // 4 (relay and control line), device 1 on 4 with its functions.
-    Exec("UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3");
-    Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
-    for (int n = 1; n <= 4; ++n)
-      for (int type : {9, 7})
-        Exec(
-            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
-            "VALUES (1, 2, 4, " +
-            std::to_string(type) + ", " + std::to_string(n) + ", " + (n == 4 ? "1" : "0") + ")");
+    RelayBlockOfPanel2(4);
     Exec(
         "INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");

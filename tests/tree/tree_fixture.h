@@ -228,6 +228,21 @@ class TreeDbTest : public ::testing::Test {
         "2, 'Иванов', 'Иван', 'Иванович')");
   }
 
+  // Panel 2 made ready for its executive devices: its display unit (block
+  // 3) at version 3, its relay block 4 with output numbers 1 to 4 (a relay
+  // and a control-line row each), device 1 on the numbers from
+  // `deviceFrom` on.
+  void RelayBlockOfPanel2(int deviceFrom) {
+    Exec("UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3");
+    Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
+    for (int n = 1; n <= 4; ++n)
+      for (int type : {9, 7})
+        Exec(
+            "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
+            "VALUES (1, 2, 4, " +
+            std::to_string(type) + ", " + std::to_string(n) + ", " + (n >= deviceFrom ? "1" : "0") + ")");
+  }
+
   std::string dataPath_;
   std::unique_ptr<ui::KeyedTreeView> tree_;
 };
