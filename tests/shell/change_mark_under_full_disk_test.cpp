@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "core/write_sweep.h"
 #include "editors/cfgangway.h"
 #include "editors/cfkey.h"
 #include "editors/cfzone.h"
@@ -38,16 +37,13 @@
 #include "scenarios/cfreaction.h"
 #include "scenarios/cfscript.h"
 #include "schedules/fschedule_week.h"
-#include "shell/dispatch_fixture.h"
+#include "shell/full_disk_fixture.h"
 #include "tree/fsubtree.h"
 
 namespace vx::shell {
 namespace {
 
 namespace cls = model::cls;
-
-const QString kDiskFull = QStringLiteral("Недостаточно места на диске.");
-const QString kDiskOrNetwork = QStringLiteral("Ошибка диска или сети.");
 
 class ChangeMarkUnderFullDisk;
 
@@ -66,7 +62,7 @@ struct MarkedChange {
 
 void PrintTo(const MarkedChange& c, std::ostream* os) { *os << c.what; }
 
-class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::WithParamInterface<MarkedChange> {
+class ChangeMarkUnderFullDisk : public testing::FullDiskTest, public ::testing::WithParamInterface<MarkedChange> {
  public:
   // The card of a record, opened for editing.
   template <class Card>
@@ -163,17 +159,15 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
 
  protected:
   void TearDown() override {
-    vx::testing::StopFailingWrites();
-    library::SetPanelMarksListener({});
     library::SetPanelImageBuilder({});
     for (int mode : {0, 1, 6}) library::RegisterValueEntryMode(mode, {});
-    DispatchTest::TearDown();
+    FullDiskTest::TearDown();
   }
   // Rows the operations use: the employee's keys on both panels, panel
   // 3's schedule, a type-17 panel 4 in mode 1, and every panel marked
   // programmed.
   void Prepare() override {
-    DispatchTest::Prepare();
+    FullDiskTest::Prepare();
     Exec("UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=1");
     Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, РЕЖИМ) VALUES (4, 2, 17, 6, 1)");
     db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=? WHERE КОД_ПРИБОРА=3",
@@ -183,17 +177,10 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
   // The configuration afresh: files, main window and tree, and what the
   // operation needs open.
   void Fresh(const MarkedChange& c) {
-    DispatchTest::TearDown();
-    commands_ = {};
-    DispatchTest::SetUp();
+    Restart();
     image::InstallPanelImageBuilder();
     Dialogs().ChooseApplianceType = [](std::int32_t) { return 5; };
     if (c.open) c.open(*this);
-  }
-  // What the data file holds, through a connection of its own.
-  long Committed(const std::string& sql) {
-    const std::string line = core::testing::RawFile(dataPath_).Lines(sql);
-    return line.empty() || line.rfind("error", 0) == 0 ? -1 : std::stol(line);
   }
   long MarkedPanels() {
     return Committed("SELECT Count(*) FROM ПРИБОР WHERE ЗАПИСЬ=1 AND ВРЕМЯ_ИЗМЕНЕНИЯ Is Not Null");
@@ -217,9 +204,7 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
       EXPECT_EQ(boxes.Shown().size(), asked + 1);
       const ui::ShownMessage& error = boxes.Shown()[asked];
       EXPECT_EQ(error.icon, ui::vbCritical);
-      const QString cause = error.text.section('\n', -1);
-      EXPECT_TRUE(cause == kDiskFull || cause == kDiskOrNetwork) << error.text.toStdString();
-      if (cause == kDiskFull) ++diskFull;
+      EXPECT_TRUE(NamesTheDisk(error.text.section('\n', -1), diskFull)) << error.text.toStdString();
       EXPECT_EQ(MarkedPanels(), 0) << "no panel is marked";
       EXPECT_TRUE(told.empty()) << "no mark to show";
       EXPECT_EQ(modal.Shown().count("FReminding"), 0);
@@ -241,14 +226,8 @@ class ChangeMarkUnderFullDisk : public testing::DispatchTest, public ::testing::
 
 TEST_P(ChangeMarkUnderFullDisk, EveryWriteFailedLeavesTheFileUnchangedOrChangedWithThePanelMarked) {
   const MarkedChange& c = GetParam();
-  long diskFull = 0;
-  const core::testing::Operation op{c.what,
-                                    [&] { Fresh(c); },
-                                    [&] { return Run(c, diskFull); },
-                                    {dataPath_},
-                                    [] { return &core::Shared().LocalBase; }};
-  core::testing::Report(op, core::testing::RunSweep(op));
-  EXPECT_GT(diskFull, 0) << "a write refused for want of room says so";
+  Sweep(
+      c.what, [&] { Fresh(c); }, [&](long& diskFull) { return Run(c, diskFull); });
 }
 
 using T = ChangeMarkUnderFullDisk;

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/write_sweep.h"
 #include "library/panel_marks.h"
-#include "shell/dispatch_fixture.h"
+#include "shell/full_disk_fixture.h"
 
 namespace vx::shell {
 namespace {
@@ -29,21 +28,13 @@ struct MarkedDelete {
 
 void PrintTo(const MarkedDelete& d, std::ostream* os) { *os << d.what; }
 
-const QString kDiskFull = QStringLiteral("Недостаточно места на диске.");
-const QString kDiskOrNetwork = QStringLiteral("Ошибка диска или сети.");
-
-class DeleteUnderFullDisk : public testing::DispatchTest, public ::testing::WithParamInterface<MarkedDelete> {
+class DeleteUnderFullDisk : public testing::FullDiskTest, public ::testing::WithParamInterface<MarkedDelete> {
  protected:
-  void TearDown() override {
-    vx::testing::StopFailingWrites();
-    library::SetPanelMarksListener({});
-    DispatchTest::TearDown();
-  }
   // Rows in every table the deletes touch: a function of device 1 that the
   // operator command's reaction and a reaction-zone scenario use, a zone
   // linked to the reaction zone, a second key link.
   void Prepare() override {
-    DispatchTest::Prepare();
+    FullDiskTest::Prepare();
     for (const char* sql : {
              "INSERT INTO ФУНКЦИЯ (КОД_ФУНКЦИИ, КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ) VALUES (1, 1, 1)",
              "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (1, 1)",
@@ -56,18 +47,6 @@ class DeleteUnderFullDisk : public testing::DispatchTest, public ::testing::With
          })
       Exec(sql);
   }
-  // The configuration afresh: files, main window and tree.
-  void Fresh() {
-    DispatchTest::TearDown();
-    commands_ = {};
-    DispatchTest::SetUp();
-  }
-  // What the data file holds, through a connection of its own.
-  long Committed(const std::string& sql) {
-    const std::string line = core::testing::RawFile(dataPath_).Lines(sql);
-    return line.empty() || line.rfind("error", 0) == 0 ? -1 : std::stol(line);
-  }
-
   // The delete through the menu as a user runs it; true when it said no
   // error. Checks what the user and the file show either way.
   bool Run(const MarkedDelete& d, long& diskFull) {
@@ -90,8 +69,7 @@ class DeleteUnderFullDisk : public testing::DispatchTest, public ::testing::With
       EXPECT_EQ(boxes.Shown().size(), asked + 1);
       const ui::ShownMessage& error = boxes.Shown()[asked];
       EXPECT_EQ(error.icon, ui::vbCritical);
-      EXPECT_TRUE(error.text == kDiskFull || error.text == kDiskOrNetwork) << error.text.toStdString();
-      if (error.text == kDiskFull) ++diskFull;
+      EXPECT_TRUE(NamesTheDisk(error.text, diskFull)) << error.text.toStdString();
       EXPECT_EQ(Committed(d.record), 1) << "the record stays";
       EXPECT_EQ(Committed(marked), 0) << "the panel is not marked";
       EXPECT_EQ(Committed(journalled), 0) << "no journal row";
@@ -112,14 +90,8 @@ class DeleteUnderFullDisk : public testing::DispatchTest, public ::testing::With
 
 TEST_P(DeleteUnderFullDisk, EveryWriteFailedLeavesTheFileUnchangedOrDeletedWithThePanelMarked) {
   const MarkedDelete& d = GetParam();
-  long diskFull = 0;
-  const core::testing::Operation op{d.what,
-                                    [this] { Fresh(); },
-                                    [&] { return Run(d, diskFull); },
-                                    {dataPath_},
-                                    [] { return &core::Shared().LocalBase; }};
-  core::testing::Report(op, core::testing::RunSweep(op));
-  EXPECT_GT(diskFull, 0) << "a write refused for want of room says so";
+  Sweep(
+      d.what, [this] { Restart(); }, [&](long& diskFull) { return Run(d, diskFull); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
