@@ -19,19 +19,12 @@ using test::DeviceEmulator;
 using test::EmulatedKind;
 
 const std::string kSuccess = "Запись параметров выполнена успешно !";
-constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr DeviceAddress kFirst = {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01};
+// How long a press may wait for its message: the server may be coming back.
+constexpr int kMessageWait = 30000;
 
 class BrokenLink : public TorvelOnline {
  protected:
-  std::string Rows() const { return pool->Text("SELECT string_agg(ID || ':' || Status, ',' ORDER BY ID) FROM TMAC"); }
-  std::string PressAndWaitForMessage(FrmConf& w) {
-    const auto before = boxes.Shown().size();
-    w.CmdSet_Click();
-    if (!WaitUntil([&] { return boxes.Shown().size() > before; }, 30000)) return {};
-    Settle();
-    return boxes.Shown().back().text.toStdString();
-  }
   // The lines of the write log.
   QStringList LogLines() const { return LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
 };
@@ -86,7 +79,7 @@ TEST_P(ServerCrashAt, ThePressWritesAndMarksOneAddress) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   if (at == CrashPoint::WhileIdle) CrashAndRecover();
-  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess) << Messages().join('|').toStdString();
   EXPECT_EQ(Messages().size(), 1);
   EXPECT_EQ(device.Address(), kFirst);
   EXPECT_EQ(device.Writes(), 1);
@@ -112,13 +105,13 @@ TEST_F(ServerCrash, APressWhileItIsDownSaysTheLinkIsLost) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   server->Crash();
-  const std::string said = PressAndWaitForMessage(*w);
+  const std::string said = PressAndWaitForMessage(*w, kMessageWait).toStdString();
   EXPECT_EQ(said.rfind("Нет связи с сервером адресов.", 0), 0u) << said;
   EXPECT_EQ(boxes.Shown().back().title, QStringLiteral("Ошибка связи"));
   EXPECT_TRUE(device.Requests().empty());
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
   server->Recover();
-  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess);
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess);
   EXPECT_EQ(device.Address(), kFirst);
   EXPECT_EQ(Rows(), "1:2");
 }
@@ -144,7 +137,7 @@ TEST_F(CommitUnanswered, AMarkingIsLookedUpNotMadeAgain) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   cutter->CutAtCommitAfter("SET DateTime=now(), Status=2");
-  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess) << Messages().join('|').toStdString();
   EXPECT_EQ(cutter->Cuts(), 1);
   EXPECT_EQ(Messages().size(), 1);
   EXPECT_EQ(device.Writes(), 1);
@@ -161,7 +154,7 @@ TEST_F(CommitUnanswered, AnAllocationLeavesItsReservationToLapse) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   cutter->CutAtCommitAfter("torvel_allocate");
-  EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess) << Messages().join('|').toStdString();
   EXPECT_EQ(cutter->Cuts(), 1);
   EXPECT_EQ(device.Writes(), 1);
   EXPECT_EQ(device.Address(), (DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x02}));

@@ -24,7 +24,6 @@ const QString kUnmarkedWarning = QStringLiteral("Адрес, записанны�
 const QString kNoServer = QStringLiteral("Нет связи с сервером адресов.");
 const QString kSuccess = QStringLiteral("Запись параметров выполнена успешно !");
 const QString kUnmarkedNote = QStringLiteral("не отмечен на сервере: устройство с этим адресом не использовать");
-constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 
 enum class Request { Read, Write, Other };
 
@@ -91,14 +90,6 @@ class LostServer : public TorvelOnline {
         hookError = e.what();
       }
     });
-  }
-
-  QString PressAndWaitForMessage(FrmConf& w) {
-    const auto before = boxes.Shown().size();
-    w.CmdSet_Click();
-    if (!WaitUntil([&] { return boxes.Shown().size() > before; })) return {};
-    Settle();
-    return boxes.Shown().back().text;
   }
 
   // The one line of the write log, split into its fields.

@@ -8,6 +8,9 @@ namespace vx::macwriter {
 
 inline const char* const kKindNames[] = {"Ольмин-100", "Лимвар", "IP-модем"};
 
+// The address of a device that has not been written yet.
+inline constexpr test::DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+
 class TorvelOnline : public TorvelTest {
  protected:
   void SetUp() override {
@@ -28,6 +31,17 @@ class TorvelOnline : public TorvelTest {
       WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
     }
     return w;
+  }
+  // The pool's addresses, "ID:Status" in the order of their IDs.
+  std::string Rows() const { return pool->Text("SELECT string_agg(ID || ':' || Status, ',' ORDER BY ID) FROM TMAC"); }
+  // "Записать" pressed; the text of the message it shows within `ms`
+  // milliseconds (empty when none shows).
+  QString PressAndWaitForMessage(FrmConf& w, int ms = 15000) {
+    const auto before = boxes.Shown().size();
+    w.CmdSet_Click();
+    if (!WaitUntil([&] { return boxes.Shown().size() > before; }, ms)) return {};
+    Settle();
+    return boxes.Shown().back().text;
   }
   std::unique_ptr<test::PoolDatabase> pool;
   std::function<void(TorvelOptions&)> adjust;  // options of the next start

@@ -15,7 +15,6 @@ using test::DeviceEmulator;
 using test::EmulatedKind;
 
 const std::string kSuccess = "Запись параметров выполнена успешно !";
-constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr auto kTimeOut = std::chrono::milliseconds(300);
 
 DeviceAddress Pooled(int id) {
@@ -42,8 +41,6 @@ class StrayAnswer : public TorvelOnline {
     TorvelOnline::SetUp();
     adjust = [](TorvelOptions& o) { o.replyTimeout = kTimeOut; };
   }
-
-  std::string Rows() const { return pool->Text("SELECT string_agg(ID || ':' || Status, ',' ORDER BY ID) FROM TMAC"); }
 
   // The rows marked written and the addresses of the write log are the
   // address the device holds, or nothing.
