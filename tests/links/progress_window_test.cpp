@@ -31,6 +31,21 @@
 namespace vx::links::testing {
 namespace {
 
+// Thirty events, one a day at 8 o'clock: every third of code 3, the others
+// of code 1.
+std::map<int, LogEvent> AMonthOfEvents() {
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 30; ++i) {
+    LogEvent e;
+    e.day = i;
+    e.hour = 8;
+    e.code = i % 3 == 0 ? 3 : 1;
+    e.param = i % 3 == 0 ? 0x0202 : 0x0001;
+    events[i] = e;
+  }
+  return events;
+}
+
 class ProgressWindow : public LinkTest {
  protected:
   void SetUp() override {
@@ -128,16 +143,7 @@ TEST_F(ProgressWindow, ALogReadingGivesTheMainWindowBackHoweverItEnds) {
   for (const Case& c : {Case{Fault::Silence, 38, 1}, Case{Fault::ShortRecord, 21, 1}, Case{std::nullopt, 0, 0}}) {
     SCOPED_TRACE(c.command);
     OlminEmulator panel(3, kOlminIdentity);
-    std::map<int, LogEvent> events;
-    for (int i = 1; i <= 30; ++i) {
-      LogEvent e;
-      e.day = i;
-      e.hour = 8;
-      e.code = i % 3 == 0 ? 3 : 1;
-      e.param = i % 3 == 0 ? 0x0202 : 0x0001;
-      events[i] = e;
-    }
-    panel.SetLog(events, 30);
+    panel.SetLog(AMonthOfEvents(), 30);
     if (c.fault) panel.Misbehave({*c.fault, c.command});
     MapPorts({panel.DevicePath()});
     ui::MessageBoxScript boxes;
@@ -216,16 +222,7 @@ TEST_F(ProgressWindow, TheLogWindowIsReadAgainInPlaceWhenRefreshedMidRead) {
   main->resize(1100, 700);
   main->show();
   OlminEmulator panel(3, kOlminIdentity);
-  std::map<int, LogEvent> events;
-  for (int i = 1; i <= 30; ++i) {
-    LogEvent e;
-    e.day = i;
-    e.hour = 8;
-    e.code = i % 3 == 0 ? 3 : 1;
-    e.param = i % 3 == 0 ? 0x0202 : 0x0001;
-    events[i] = e;
-  }
-  panel.SetLog(events, 30);
+  panel.SetLog(AMonthOfEvents(), 30);
   MapPorts({panel.DevicePath()});
   ui::MessageBoxScript boxes;
   db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/1/2025# WHERE КОД_ПРИБОРА=3");
