@@ -41,14 +41,8 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_DUMP_STATS_AT(label)
-#endif
-
+#include "bench/callgrind_loop.h"
+#include "bench/shipped_files.h"
 #include "core/shared_state.h"
 #include "fixtures/data_files.h"
 #include "fixtures/other_panels.h"
@@ -85,21 +79,12 @@ void Prepare(DataFile file = DataFile::FullPanels) {
   const bool others = file == DataFile::AmongOthers;
   const std::string folder = vx::fixtures::ProcessFolder();
   const std::string prefix = folder + (others ? "/bench-others-" : "/bench-");
-  const std::string data = prefix + "Integrity.qdx";
-  const std::string front = prefix + "LocalBase.qdx";
   auto& s = vx::core::Shared();
-  if (s.LocalBase.IsOpen()) s.LocalBase.Close();
   bool& fill = made[others ? 1 : 0];
-  if (!fill) {
-    vx::fixtures::CopyShipped("Integrity.qdx", data);
-    vx::fixtures::CopyShipped("LocalBase.qdx", front);
-  }
-  s.LocalBase = Database::Open(front, false, false, vx::fixtures::ShippedConnect());
-  s.IntegrityPath = data;
+  vx::bench::OpenShippedFiles(prefix + "Integrity.qdx", prefix + "LocalBase.qdx", !fill);
   vx::tree::InstallContextServices();
   if (fill) return;
   fill = true;
-  vx::fixtures::LinkDataTables(s.LocalBase, data);
   FullPanelWriter writer(s.LocalBase);
   writer.WithoutParametersEvery(0);
   if (others) {
@@ -117,13 +102,7 @@ template <typename Body>
 void Measure(benchmark::State& state, const std::string& name, Body body, DataFile file = DataFile::FullPanels) {
   Prepare(file);
   body();
-  CALLGRIND_ZERO_STATS;
-  CALLGRIND_TOGGLE_COLLECT;
-  for (auto _ : state) body();
-  CALLGRIND_TOGGLE_COLLECT;
-  const std::string label = name + " " + std::to_string(state.iterations());
-  CALLGRIND_DUMP_STATS_AT(label.c_str());
-  (void)label;
+  vx::bench::CollectedLoop(state, name, body);
 }
 
 void Build(benchmark::State& state, int command, int panel, int key = 0) {

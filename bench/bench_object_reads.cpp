@@ -34,22 +34,14 @@
 //   grep -h -e "^desc: Trigger" -e "^summary" cg.out.*
 #include <benchmark/benchmark.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_DUMP_STATS_AT(label)
-#endif
-
 #include <QApplication>
 #include <QPushButton>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/callgrind_loop.h"
+#include "bench/shipped_files.h"
 #include "core/shared_state.h"
 #include "editors/fcopykey.h"
 #include "editors/key_commands.h"
@@ -95,20 +87,12 @@ void Prepare(int others) {
   if (open == others) return;
   open = others;
   auto& s = vx::core::Shared();
-  if (s.LocalBase.IsOpen()) s.LocalBase.Close();
-  const std::string data = DataPath(others);
-  const std::string front = vx::fixtures::ProcessFolder() + "/objects-front-" + std::to_string(others) + ".qdx";
   const bool fill = !made[others];
-  if (fill) {
-    vx::fixtures::CopyShipped("Integrity.qdx", data);
-    vx::fixtures::CopyShipped("LocalBase.qdx", front);
-  }
-  s.LocalBase = Database::Open(front, false, false, vx::fixtures::ShippedConnect());
-  s.IntegrityPath = data;
+  vx::bench::OpenShippedFiles(
+      DataPath(others), vx::fixtures::ProcessFolder() + "/objects-front-" + std::to_string(others) + ".qdx", fill);
   s.CurrentSelection.Redim(27);
   if (!fill) return;
   made[others] = true;
-  vx::fixtures::LinkDataTables(s.LocalBase, data);
   s.LocalBase.CreateQueryDef(vx::tree::kTree1Name, vx::tree::kTree1Sql);
   vx::fixtures::FillOtherPanels(s.LocalBase, 0, others);
   vx::fixtures::FillOtherPanelsExtras(s.LocalBase, 0, others);
@@ -155,14 +139,8 @@ void Measure(benchmark::State& state, const std::string& name, Body body) {
     state.counters["statements"] = trace.statements;
   }
   CALLGRIND_START_INSTRUMENTATION;
-  CALLGRIND_ZERO_STATS;
-  CALLGRIND_TOGGLE_COLLECT;
-  for (auto _ : state) body();
-  CALLGRIND_TOGGLE_COLLECT;
-  const std::string label = name + " " + std::to_string(state.iterations());
-  CALLGRIND_DUMP_STATS_AT(label.c_str());
+  vx::bench::CollectedLoop(state, name, body);
   CALLGRIND_STOP_INSTRUMENTATION;
-  (void)label;
 }
 
 void Others(benchmark::internal::Benchmark* b) {
