@@ -54,6 +54,13 @@ class ProgressWindow : public LinkTest {
     ui::RegisterForm(QStringLiteral("FSplash"), [] { return new shell::FSplash; });
     link.SetProgress(nullptr);  // the program's own window
   }
+  // The period a log reading asks for, taken as its window offers it.
+  void TakeTheOfferedPeriod() {
+    link.Hooks().rangeAsked = [] {
+      if (auto* range = ui::FindForm(QStringLiteral("FDiapason")))
+        QMetaObject::invokeMethod(range->findChild<QPushButton*>(QStringLiteral("bApply")), "click");
+    };
+  }
 };
 
 TEST_F(ProgressWindow, NamesTheStepsWhileAPanelIsProgrammed) {
@@ -187,10 +194,7 @@ TEST_F(ProgressWindow, TheLogWindowStaysAfterItIsPrinted) {
   MapPorts({panel.DevicePath()});
   ui::MessageBoxScript boxes;
   db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/1/2025# WHERE КОД_ПРИБОРА=3");
-  link.Hooks().rangeAsked = [&] {
-    if (auto* range = ui::FindForm(QStringLiteral("FDiapason")))
-      QMetaObject::invokeMethod(range->findChild<QPushButton*>(QStringLiteral("bApply")), "click");
-  };
+  TakeTheOfferedPeriod();
   SelectPanel(kOlminPanel, 11);
   link.ReadPanelLog();
   ASSERT_TRUE(RunExchange());
@@ -226,10 +230,7 @@ TEST_F(ProgressWindow, TheLogWindowIsReadAgainInPlaceWhenRefreshedMidRead) {
   MapPorts({panel.DevicePath()});
   ui::MessageBoxScript boxes;
   db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=#1/1/2025# WHERE КОД_ПРИБОРА=3");
-  link.Hooks().rangeAsked = [&] {
-    if (auto* range = ui::FindForm(QStringLiteral("FDiapason")))
-      QMetaObject::invokeMethod(range->findChild<QPushButton*>(QStringLiteral("bApply")), "click");
-  };
+  TakeTheOfferedPeriod();
   ReadLogCommand command(link, ended);
   const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
   bool pressed = false;
