@@ -76,15 +76,7 @@ void PanelChangedMarkCommitted(std::int32_t panel, bool marked) {
   ShowReminder();
 }
 
-void MarkPanelChanged(std::int32_t panel) {
-  core::SharedState& s = core::Shared();
-  if (s.PanelChanged) {
-    WritePanelChangedMark(panel);
-    s.PanelChanged = false;
-    PanelMarksChanged(panel);
-  }
-  ShowReminder();
-}
+void MarkPanelChanged(std::int32_t panel) { PanelChangedMarkCommitted(panel, WritePanelChangedMarkIfSet(panel)); }
 
 bool MarkPanelWritten(std::int32_t panel) {
   core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=?", {panel});
