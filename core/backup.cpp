@@ -64,7 +64,7 @@ fs::path Canonical(const std::string& folder) {
 // A failed copy: its outcome, and the disk's reason when the disk gave one.
 void CopyFailed(BackupResult& result, const vx::db::DbError& e) {
   result.outcome = e.Number() == vx::db::err::Damaged ? BackupOutcome::Damaged : BackupOutcome::CopyFailed;
-  if (e.Number() == vx::db::err::DiskOrNetwork) result.reason = e.Description();
+  result.reason = vx::db::DiskFailureReason(e);
 }
 
 // The start-up's message for a data file that others hold open.
@@ -212,6 +212,12 @@ bool& DamageTold() {
   return told;
 }
 
+// Tells a damaged data file once per start-up copy: the wait for the copy,
+// the event loop and the copy step may each find the damage.
+void TellDamageOnce() {
+  if (!std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+}
+
 // Collects the verdict of the copy being placed once its thread is done
 // (`wait`: waits for it); tells a damaged data file once. False when the
 // copy is not in place.
@@ -222,7 +228,7 @@ bool CollectPlacingCopy(bool wait) {
   try {
     placing.Finish();
   } catch (const vx::db::DbError& e) {
-    if (e.Number() == vx::db::err::Damaged && !std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+    if (e.Number() == vx::db::err::Damaged) TellDamageOnce();
     return false;
   }
   return true;
@@ -337,7 +343,7 @@ bool SilentStartupBackup() {
   DamageTold() = false;
   OpenFileCopy copy = BeginOpenDataFileCopy(state, folder, {.held = false, .checked = true, .settled = {}});
   const BackupResult result = FinishOpenDataFileCopy(state, copy);
-  if (result.outcome == BackupOutcome::Damaged && !std::exchange(DamageTold(), true)) TellDamagedDataFile(Shared());
+  if (result.outcome == BackupOutcome::Damaged) TellDamageOnce();
   return result.Copied();
 }
 
@@ -391,12 +397,9 @@ bool FinishSilentStartupBackup() {
   // events let through while the tree was built: it is collected from the
   // event loop now.
   if (PlacingStartupCopy().Pending() && PlacingStartupCopy().Settled()) StartupCopySettled();
-  if (result.outcome == BackupOutcome::Damaged && !DamageTold()) {
-    DamageTold() = true;
+  if (result.outcome == BackupOutcome::Damaged)
     if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app, [] { TellDamagedDataFile(Shared()); }, Qt::QueuedConnection);
-  }
+      QMetaObject::invokeMethod(app, TellDamageOnce, Qt::QueuedConnection);
   return result.Copied();
 }
 

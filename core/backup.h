@@ -49,8 +49,9 @@ bool BackupDatabase(bool silent, const std::string& folder);
 // (below too) checks the copy with SQLite's own check (PRAGMA
 // integrity_check) before it takes the previous copy's place: a copy of a
 // damaged data file is dropped, the previous copy stays for the roll-back,
-// and the user is told (TellDamagedDataFile of core/connect_failures). The copies taken in the background are checked
-// in their own thread; the user is told from the event loop once the check is done, or by SettleStartupCopy.
+// and the user is told (TellDamagedDataFile of core/connect_failures). The
+// copies taken in the background are checked in their own thread; the user is
+// told from the event loop once the check is done, or by SettleStartupCopy.
 bool SilentStartupBackup();
 // The same copy in two halves, so that the start-up can build the tree while
 // the copy is being written: Begin starts it, and until Finish the data

@@ -275,10 +275,9 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 // its cause ("Недостаточно места на диске." …); anything else may be the
 // file chosen.
 QString FailureText(const std::exception& e) {
-  const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
-  if (db && db->Number() == vx::db::err::DiskOrNetwork)
-    return Text(kImportFailedText) + QStringLiteral(" ") + QString::fromStdString(db->Description());
-  return Text(kImportErrorText);
+  const std::string reason = vx::db::DiskFailureReason(e);
+  if (reason.empty()) return Text(kImportErrorText);
+  return Text(kImportFailedText) + QStringLiteral(" ") + QString::fromStdString(reason);
 }
 
 bool PcndbConverted(Database& local) {

@@ -28,12 +28,11 @@ struct SharedState;
 inline constexpr char kImportProgressText[] = "Пожалуйста, подождите. Конвертация базы данных...";
 
 // Copies the old file into the current data and sets PCNDB.Convert, in one
-// transaction. True when everything was
-// copied; a failure raises its DbError after the transaction is rolled back
-// (and the progress finished), so the data file is as it was. `progress`
-// starts with a bar of the number of old panels of every type (at least 1)
-// and kImportProgressText, steps once per imported panel and finishes at
-// the end, also when the import fails.
+// transaction. True when everything was copied; a failure raises its DbError
+// after the transaction is rolled back (and the progress finished), so the
+// data file is as it was. `progress` starts with a bar of the number of old
+// panels of every type (at least 1) and kImportProgressText, steps once per
+// imported panel and finishes at the end, also when the import fails.
 bool ImportLegacyDatabase(vx::db::Database& legacyBase, vx::db::Database& localBase,
                           model::Progress& progress = model::NoProgress());
 // The same on the open LegacyBase() and Shared().LocalBase, with the
@@ -70,11 +69,11 @@ extern const char* const kAlreadyConvertedQuestion;
 // Выполнить импорт данных?"; on Yes imports it and sets Convert. A file that
 // cannot be opened or is not of that version is passed over without a
 // message; a failed import is reported with kImportErrorText (a failure of
-// the disk with its cause) and leaves the data as it was, and the start-up goes on. After an import the security
-// loops of the old types it brought (the zones above the record of zones
-// checked) are converted at once (UpgradeSecurityLoopTypesOnce on the open
-// data file); a failure of that conversion reaches the caller. Returns true
-// when it imported.
+// the disk with its cause) and leaves the data as it was, and the start-up
+// goes on. After an import the security loops of the old types it brought
+// (the zones above the record of zones checked) are converted at once
+// (UpgradeSecurityLoopTypesOnce on the open data file); a failure of that
+// conversion reaches the caller. Returns true when it imported.
 bool OfferLegacyImport(SharedState& state, const std::string& connect);
 
 // The main window's command "Импорт данных": asks for the file with

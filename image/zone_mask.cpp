@@ -22,9 +22,8 @@ void RefuseZone(sqlite3_context* context, sqlite3_value* number) {
     const unsigned char* text = sqlite3_value_text(number);
     zone = text ? reinterpret_cast<const char*>(text) : "";
   }
-  const std::string message = std::string(vx::db::kErrorPrefix) + std::to_string(vx::db::err::InvalidProcedureCall) +
-                              ":зона " + zone + ": номер зоны в маске ключа должен быть целым числом от 1 до 24";
-  sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  vx::db::ResultFailure(context, vx::db::err::InvalidProcedureCall,
+                        "зона " + zone + ": номер зоны в маске ключа должен быть целым числом от 1 до 24");
 }
 
 void ZoneMaskStep(sqlite3_context* context, int, sqlite3_value** argv) {

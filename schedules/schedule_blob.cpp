@@ -100,10 +100,9 @@ bool SaveScheduleSection(const ScheduleSection& section, std::int32_t panel) {
   } catch (const std::exception& e) {
     // A disk that refused the save is named on a line of its own (a full
     // disk says so): the user can act on it.
-    const auto* failure = dynamic_cast<const vx::db::DbError*>(&e);
-    ui::MsgBox(failure && failure->Number() == vx::db::err::DiskOrNetwork
-                   ? QStringLiteral("Error saving schedule!\n") + QString::fromUtf8(failure->what())
-                   : QStringLiteral("Error saving schedule!"),
+    const std::string reason = vx::db::DiskFailureReason(e);
+    ui::MsgBox(QStringLiteral("Error saving schedule!") +
+                   (reason.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(reason)),
                ui::vbCritical);
     return false;
   }

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/db/connection.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/engine_file.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
@@ -134,17 +135,10 @@ void Database::Share() {
 
 bool Database::PassesCheck(bool quick) const {
   Connection& c = Conn();
-  sqlite3_stmt* stmt = c.Prepare(quick ? "PRAGMA main.quick_check(1)" : "PRAGMA main.integrity_check(1)");
-  const int rc = sqlite3_step(stmt);
-  const bool passes = rc == SQLITE_ROW && sqlite3_column_text(stmt, 0) &&
-                      std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-  const int ended = sqlite3_reset(stmt);
-  if (rc == SQLITE_ROW) return passes;
-  // A file that cannot be read for its damage does not pass either.
-  const int primary = ended & 0xff;
-  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return false;
-  c.Fail(ended, "PRAGMA integrity_check");
-  return false;
+  const CheckOutcome check = RunEngineCheck(c.db, quick);
+  if (check.verdict == CheckVerdict::Failed || check.verdict == CheckVerdict::Stopped)
+    c.Fail(check.code, "PRAGMA integrity_check");
+  return check.verdict == CheckVerdict::Passes;
 }
 
 sqlite3* Database::Handle() const { return Conn().db; }

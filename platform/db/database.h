@@ -86,10 +86,11 @@ class Database {
   // Opens an existing database file. `connect` is the connect text
   // (";pwd=…"). Raises DbError: 3044 empty path or a folder, 76 missing
   // folder, 3024 missing file, 70 no access, 3343 not a database or a
-  // database another program made (its header lacks this layer's
-  // application id; either file is left untouched, nothing made beside it), 3043 an I/O failure, 3356 when another
-  // connection holds it exclusively or `exclusive` is asked while anyone holds it, 3031 when the database has a
-  // password and the connect text another.
+  // database another program made (its header lacks this layer's application
+  // id; either file is left untouched, nothing made beside it), 3043 an I/O
+  // failure, 3356 when another connection holds it exclusively or `exclusive`
+  // is asked while anyone holds it, 3031 when the database has a password and
+  // the connect text another.
   static Database Open(const std::string& path, bool exclusive = false, bool readOnly = false,
                        const std::string& connect = {});
   // Creates a new, empty database file, with the connect text's pwd as its
@@ -234,11 +235,12 @@ class Database {
   std::shared_ptr<Connection> conn_;
 };
 
-// A copy begun by Database::BeginCopyTo. Finish waits until it is written;
-// a copy of the file's bytes that failed is then made again through the
+// A copy begun by Database::BeginCopyTo. Finish waits until it is written; a
+// copy of the file's bytes that failed is then made again through the
 // connection, as CopyTo would, and its error raised. A checked copy that
-// failed its check is not made again: Finish and FinishReading raise 3049. Dropping a pending copy
-// (destroying or assigning over it) only waits until it is written.
+// failed its check is not made again: Finish and FinishReading raise 3049.
+// Dropping a pending copy (destroying or assigning over it) only waits until
+// it is written.
 //
 // FinishReading waits only until the file's bytes are all in the copy's
 // temporary file: from then on the file may be written again and its hold

@@ -131,4 +131,9 @@ void RaiseDiskOrNetwork(int systemError) {
                 systemError);
 }
 
+std::string DiskFailureReason(const std::exception& e) {
+  const auto* failure = dynamic_cast<const DbError*>(&e);
+  return failure && failure->Number() == err::DiskOrNetwork ? failure->Description() : std::string();
+}
+
 }  // namespace vx::db

@@ -3,6 +3,7 @@
 // error number the rest of the program dispatches on (the numbers of the
 // Jet engine the program was designed against) and a description text,
 // in Russian like every text a user sees.
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -93,6 +94,10 @@ std::string EngineFailureText(int sqliteResultCode);
 // Whether a system cause (an errno value) is a disk without room: ENOSPC,
 // EDQUOT, EFBIG.
 bool IsDiskFull(int systemError);
+// The disk's reason for a failure in the user's words ("Недостаточно места
+// на диске." …) when `e` is this layer's error of a disk or a share that
+// failed (3043); empty for any other failure, which may have other causes.
+std::string DiskFailureReason(const std::exception& e);
 // Raises 3043 for a failure of the disk with its system cause: a disk
 // without room says "Недостаточно места на диске.", any other cause (an
 // input/output error, a network share gone) keeps the engine's text.

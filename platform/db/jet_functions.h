@@ -34,6 +34,11 @@ void RegisterJetFunctions(sqlite3* db);
 // that hands Val a text it holds without a second call.
 void ResultOfVal(sqlite3_context* ctx, std::string_view text);
 
+// Fails an application's SQL function with the error `number` and `text`
+// (the kErrorPrefix message above): the statement raises DbError(number,
+// text).
+void ResultFailure(sqlite3_context* ctx, int number, std::string_view text);
+
 // Compare two UTF-8 texts the way the collation does: <0, 0, >0.
 int CompareText(std::string_view a, std::string_view b);
 // Jet's LIKE on UTF-8 texts.

@@ -161,4 +161,9 @@ void ResultOfVal(sqlite3_context* ctx, std::string_view text) {
   jetfn::GuardedCall(ctx, [&] { jetfn::ResultNum(ctx, jetfn::ValOf(text)); });
 }
 
+void ResultFailure(sqlite3_context* ctx, int number, std::string_view text) {
+  const std::string message = std::string(kErrorPrefix) + std::to_string(number) + ":" + std::string(text);
+  sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+}
+
 }  // namespace vx::db

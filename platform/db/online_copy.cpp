@@ -23,6 +23,7 @@
 #include "platform/app/save_file.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/engine_file.h"
 #include "platform/db/file_copy.h"
 #include "platform/db/jet_functions.h"
@@ -102,18 +103,12 @@ int CheckCopy(const std::string& file, CheckStop* stop = nullptr) {
     }
     try {
       RegisterJetFunctions(db);
-      sqlite3_stmt* q = nullptr;
-      int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &q, nullptr);
-      if (rc == SQLITE_OK) rc = sqlite3_step(q);
-      if (rc == SQLITE_ROW) {
-        const unsigned char* verdict = sqlite3_column_text(q, 0);
-        result = verdict && std::strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0 ? 0 : kDamaged;
-      } else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-        result = kDamaged;
-      } else if (rc == SQLITE_INTERRUPT) {
-        result = kDropped;
+      switch (RunEngineCheck(db, false).verdict) {
+        case CheckVerdict::Passes: result = 0; break;
+        case CheckVerdict::Damaged: result = kDamaged; break;
+        case CheckVerdict::Stopped: result = kDropped; break;
+        case CheckVerdict::Failed: break;  // no verdict: EIO
       }
-      sqlite3_finalize(q);
     } catch (const std::exception&) {  // the functions could not be made: no verdict
     }
     if (stop) stop->Watch(nullptr);
