@@ -2,8 +2,10 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/relay_starts.h"
 #include "core/shared_state.h"
 #include "library/journal.h"
 #include "library/relay_start.h"
@@ -76,9 +78,14 @@ class PanelCopy {
     panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
     Journal(panel_, model::cls::Panel);
     progress.Start(10, kCopyingStructure, 4);
-    for (Recordset b = Db().OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=? Order by КОД_ТБ DESC", {source_});
+    // Every block with its devices and outputs first, then what the blocks'
+    // partitions hold: a zone keeps its own block, and a reaction finds the
+    // function of a device of any block.
+    for (Recordset b =
+             Db().OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=? Order by КОД_ТБ DESC, КОД_БЛОКА", {source_});
          !b.Eof(); b.MoveNext())
       CopyBlock(b);
+    for (const auto& [source, block] : blockOrder_) CopyBlockPartitions(source, block);
     for (Recordset s = Db().OpenRecordset("SELECT * FROM СИТУАЦИЯ WHERE КОД_РАЗДЕЛА=0 and КОД_ПРИБОРА=?", {source_});
          !s.Eof(); s.MoveNext()) {
       NewRow()
@@ -89,6 +96,7 @@ class PanelCopy {
           .Insert("СИТУАЦИЯ");
       CopyReactions(s["КОД_СИТУАЦИИ"].ToLong(), NewId("КОД_СИТУАЦИИ", "СИТУАЦИЯ"));
     }
+    CopyZoneLinks();
     PointOutputsAtTheirPartitions();
     return panel_;
   }
@@ -105,14 +113,17 @@ class PanelCopy {
     AddJournalRecord(JournalOperation::Created, record, classId, text_);
   }
 
+  // A block with its executive devices and outputs.
   void CopyBlock(const Recordset& b) {
     const std::int32_t source = b["КОД_БЛОКА"].ToLong();
     NewRow()
         .Set("КОД_ОБЪЕКТА", site_)
         .Set("КОД_ПРИБОРА", panel_)
-        .Copy(b, {"КОД_ТБ", "НОМЕР_БЛОКА", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА"})
+        .Copy(b, {"КОД_ТБ", "НОМЕР_БЛОКА", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА", "УДАЛЕН"})
         .Insert("БЛОК");
     const std::int32_t block = NewId("КОД_БЛОКА", "БЛОК");
+    blocks_[source] = block;
+    blockOrder_.emplace_back(source, block);
     Journal(block, model::cls::Block);
     for (Recordset d = Db().OpenRecordset("SELECT * FROM УСТРОЙСТВО WHERE КОД_БЛОКА=?", {source}); !d.Eof();
          d.MoveNext()) {
@@ -148,8 +159,13 @@ class PanelCopy {
           .Insert("ВЫХОД");
       Journal(NewId("КОД_ВЫХОДА", "ВЫХОД"), model::cls::Output);
     }
-    for (Recordset p =
-             Db().OpenRecordset("SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=? ORDER BY КОД_ТИПА_РАЗДЕЛА DESC", {source});
+  }
+
+  // A block's partitions with what they hold, then its zones and readers
+  // that are in none of the panel's partitions.
+  void CopyBlockPartitions(std::int32_t source, std::int32_t block) {
+    for (Recordset p = Db().OpenRecordset(
+             "SELECT * FROM РАЗДЕЛ WHERE КОД_БЛОКА=? ORDER BY КОД_ТИПА_РАЗДЕЛА DESC, КОД_РАЗДЕЛА", {source});
          !p.Eof(); p.MoveNext())
       CopyPartition(p, block);
     // The block's zones and readers in no partition of the panel (a type-11
@@ -166,13 +182,22 @@ class PanelCopy {
     for (Recordset r = inNoPartition("СЧИТЫВАТЕЛЬ"); !r.Eof(); r.MoveNext()) CopyReader(r, block, 0);
   }
 
+  // The copy of a zone's or reader's own block; the block of its partition
+  // (`partitionBlock`) when its own is none of the panel's.
+  std::int32_t OwnBlock(const Recordset& row, std::int32_t partitionBlock) const {
+    const Value& own = row["КОД_БЛОКА"];
+    if (own.IsNull()) return partitionBlock;
+    const auto copy = blocks_.find(own.ToInt64());
+    return copy == blocks_.end() ? partitionBlock : copy->second;
+  }
+
   void CopyPartition(const Recordset& p, std::int32_t block) {
     const std::int32_t source = p["КОД_РАЗДЕЛА"].ToLong();
     NewRow()
         .Set("КОД_ПРИБОРА", panel_)
         .Set("КОД_БЛОКА", block)
         .Set("КОД_ОБЪЕКТА", site_)
-        .Copy(p, {"КОД_ТИПА_РАЗДЕЛА", "НОМЕР_РАЗДЕЛА", "НАИМЕНОВАНИЕ", "CardCollector"})
+        .Copy(p, {"КОД_ТИПА_РАЗДЕЛА", "НОМЕР_РАЗДЕЛА", "НАИМЕНОВАНИЕ", "CardCollector", "УДАЛЕН"})
         .Insert("РАЗДЕЛ");
     const std::int32_t partition = NewId("КОД_РАЗДЕЛА", "РАЗДЕЛ");
     partitions_[source] = partition;
@@ -196,39 +221,50 @@ class PanelCopy {
   void CopyZone(const Recordset& z, std::int32_t block, std::int32_t partition) {
     NewRow()
         .Set("КОД_ПРИБОРА", panel_)
-        .Set("КОД_БЛОКА", block)
+        .Set("КОД_БЛОКА", OwnBlock(z, block))
         .Set("КОД_РАЗДЕЛА", partition)
         .Set("КОД_ОБЪЕКТА", site_)
         .Copy(z, {"КОД_ТЗ", "НОМЕР_ЗОНЫ", "ХАРАКТЕРИСТИКА", "КРУГЛОСУТОЧНАЯ", "ДАННЫЕ"})
         .Insert("ЗОНА");
     const std::int32_t zone = NewId("КОД_ЗОНЫ", "ЗОНА");
-    CopyZoneLinks(z["КОД_ЗОНЫ"].ToLong(), zone);
+    zones_.emplace_back(z["КОД_ЗОНЫ"].ToLong(), zone);
     Journal(zone, model::cls::Zone);
   }
 
   void CopyReader(const Recordset& r, std::int32_t block, std::int32_t partition) {
     NewRow()
         .Set("КОД_ПРИБОРА", panel_)
-        .Set("КОД_БЛОКА", block)
+        .Set("КОД_БЛОКА", OwnBlock(r, block))
         .Set("КОД_РАЗДЕЛА", partition)
         .Set("КОД_ОБЪЕКТА", site_)
         .Copy(r, {"НОМЕР", "НАПРАВЛЕНИЕ"})
         .Insert("СЧИТЫВАТЕЛЬ");
   }
 
-  // The links of a zone to partitions of the copy made so far, found by the
-  // linked partition's type and number.
-  void CopyZoneLinks(std::int32_t sourceZone, std::int32_t zone) {
-    for (Recordset l = Db().OpenRecordset(
-             "Select РАЗДЕЛ.* from [Р-З] left join РАЗДЕЛ on [Р-З].КОД_РАЗДЕЛА=РАЗДЕЛ.КОД_РАЗДЕЛА where КОД_ЗОНЫ=?",
-             {sourceZone});
-         !l.Eof(); l.MoveNext()) {
-      if (l["КОД_ТИПА_РАЗДЕЛА"].IsNull() || l["НОМЕР_РАЗДЕЛА"].IsNull()) continue;  // a link to no partition
-      const Value copy =
-          Lookup("Select КОД_РАЗДЕЛА from РАЗДЕЛ where КОД_ТИПА_РАЗДЕЛА=? and НОМЕР_РАЗДЕЛА=? and КОД_ПРИБОРА=?",
-                 {Value(l["КОД_ТИПА_РАЗДЕЛА"].ToLong()), Value(l["НОМЕР_РАЗДЕЛА"].ToLong()), Value(panel_)});
-      if (!copy.IsNull()) Db().Execute("Insert into [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) values (?,?)", {zone, copy});
-    }
+  // The partition of the copy that stands for the source's `partition`: the
+  // copy of the source's own partition that a relay or zone of the source
+  // names in its place (core/relay_starts.h: the partition itself, or the
+  // source's partition of the same type and number when it is another
+  // panel's); 0 when there is none.
+  std::int64_t CopyOfPartition(std::int64_t partition) const {
+    const std::int32_t own = core::OwnPartitionFor(Db(), Value(source_), partition);
+    const auto copy = partitions_.find(own);
+    return copy == partitions_.end() ? 0 : copy->second;
+  }
+
+  // The copied zones' links to partitions, once every partition has its
+  // copy: a zone of an early block keeps its tie to a reaction zone of a
+  // later one.
+  void CopyZoneLinks() {
+    for (const auto& [source, zone] : zones_)
+      for (Recordset l = Db().OpenRecordset("SELECT КОД_РАЗДЕЛА FROM [Р-З] WHERE КОД_ЗОНЫ=?", {source}); !l.Eof();
+           l.MoveNext()) {
+        if (l[0].IsNull()) continue;
+        const std::int64_t copy = CopyOfPartition(l[0].ToInt64());
+        if (copy != 0)
+          Db().Execute("Insert into [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) values (?,?)",
+                       {zone, Value(static_cast<long long>(copy))});
+      }
   }
 
   // The reactions of a scenario, each tied to the copy's function of the same
@@ -254,18 +290,16 @@ class PanelCopy {
   }
 
   // An output's parameters name the partition that starts its relay by the
-  // partition's code. Outputs are copied before the partitions of their
-  // block and of later blocks, so once every partition has its copy, each
-  // copied output is pointed at the copy of the partition it named; one that
-  // named none of the panel's partitions names none.
+  // partition's code. Outputs are copied before the partitions, so once
+  // every partition has its copy, each copied output is pointed at the copy
+  // of the partition it named; one that named another panel's partition, at
+  // the copy of the source's partition of that type and number, as the
+  // start-up's check points the source's relay (none when there is none).
   void PointOutputsAtTheirPartitions() {
     RepointRelayStartPartitions(
         "SELECT КОД_ВЫХОДА, ДАННЫЕ, КОД_ПРИБОРА FROM ВЫХОД WHERE КОД_ПРИБОРА=?", {Value(panel_)},
         [](std::int64_t) { return true; },
-        [this](std::int64_t source, const Value&) -> std::int64_t {
-          const auto copy = partitions_.find(source);
-          return copy == partitions_.end() ? 0 : copy->second;
-        });
+        [this](std::int64_t source, const Value&) { return CopyOfPartition(source); });
   }
 
   // ЗАПИСЬ of a panel whose image must still be programmed.
@@ -273,8 +307,11 @@ class PanelCopy {
 
   std::int32_t source_;
   Value site_;
-  // The code of each copied partition by its source's code.
-  std::map<std::int64_t, std::int32_t> partitions_;
+  // The code of each copied block and partition by its source's code; the
+  // blocks also in the order they were copied, and the zones as pairs of
+  // the source's code and the copy's.
+  std::map<std::int64_t, std::int32_t> blocks_, partitions_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> blockOrder_, zones_;
   std::string text_;
   std::int32_t panel_ = 0;
 };

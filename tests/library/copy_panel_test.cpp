@@ -23,15 +23,16 @@ class CopyPanelTest : public tree::testing::TreeDbTest {
     core::Shared().CurrentSelection(0, 1) = 1;
     core::Shared().CurrentSelection(0, 2) = 2;
     core::Shared().CurrentSelection(2, 2) = 2;
-    // Panel 2 in full: device 1 on the relay block with two functions and
-    // output 1 tied to it; a zone 10 of partition 2 linked to the reaction
-    // zone 4 (copied before it, a higher type of the same block); a zone 11
-    // on the display unit's block but in partition 2; a zone 12 of a
-    // partition of the relay block (copied first) linked to the reaction
-    // zone of the main block (copied later); the
-    // reaction zone's scenario with a reaction on the device's function; the
-    // operator command's reactions with and without a function; a reader of
-    // the access point; a key, a threshold and a communicator that stay.
+    // Panel 2 in full: its display unit hidden (УДАЛЕН); device 1 on the
+    // relay block with two functions and output 1 tied to it; a zone 10 of
+    // partition 2 linked to the reaction zone 4 (copied before it, a higher
+    // type of the same block); a zone 11 on the display unit's block but in
+    // partition 2; a zone 12 of a partition of the relay block (copied
+    // first) linked to the reaction zone of the main block (copied later);
+    // the reaction zone's scenario with a reaction on the device's function;
+    // the operator command's reactions with and without a function; a reader
+    // of the access point and reader 3 of it on the relay block; a key, a
+    // threshold and a communicator that stay.
     Exec(
         "UPDATE ПРИБОР SET ДАННЫЕ=X'0102FF', ХАРАКТЕРИСТИКА='Цех', РЕЖИМ=3, ВЕРСИЯ=4, ИДЕНТИФИКАТОР=77, "
         "ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=2");
@@ -65,6 +66,9 @@ class CopyPanelTest : public tree::testing::TreeDbTest {
     Exec(
         "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) "
         "VALUES (1, 2, 2, 3, 1, 2)");
+    Exec(
+        "INSERT INTO СЧИТЫВАТЕЛЬ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, НОМЕР, НАПРАВЛЕНИЕ) "
+        "VALUES (1, 2, 4, 3, 3, 1)");
     Exec("INSERT INTO ПОРОГ (IDZone, Num, Val) VALUES (10, 1, 40)");
     Exec("INSERT INTO МОДЕМ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_МОДЕМА, ПРИОРИТЕТ) VALUES (1, 2, 1, 1)");
   }
@@ -125,7 +129,10 @@ class CopyPanelTest : public tree::testing::TreeDbTest {
             "),'none') FROM РЕАКЦИЯ R INNER JOIN СИТУАЦИЯ S ON R.КОД_СИТУАЦИИ=S.КОД_СИТУАЦИИ "
             "WHERE S.КОД_ПРИБОРА=" +
             p + " ORDER BY R.ЗАДЕРЖКА");
-    add("reader", "SELECT НОМЕР, НАПРАВЛЕНИЕ FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА=" + p);
+    add("reader",
+        "SELECT S.НОМЕР, S.НАПРАВЛЕНИЕ, R.КОД_ТИПА_РАЗДЕЛА, (SELECT КОД_ТБ FROM БЛОК B WHERE B.КОД_БЛОКА=S.КОД_БЛОКА) "
+        "FROM СЧИТЫВАТЕЛЬ S INNER JOIN РАЗДЕЛ R ON S.КОД_РАЗДЕЛА=R.КОД_РАЗДЕЛА WHERE S.КОД_ПРИБОРА=" +
+            p + " ORDER BY S.НОМЕР");
     return all;
   }
   fixtures::ProgressRecord progress_;
@@ -137,14 +144,12 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
   const std::int32_t copy = CopyPanel(2, progress);
   ASSERT_GT(copy, 3);
   const std::string c = std::to_string(copy);
-  std::vector<std::string> expected = source;
-  // What the copy leaves out: the link to the partition of another panel,
-  // and zone 11's own block (it takes its partition's).
-  std::erase(expected, "link 3|3|1");
-  std::replace(expected.begin(), expected.end(), std::string("zone 2|1|1|9|"), std::string("zone 2|1|1|8|"));
+  // Zone 12 keeps its link to the reaction zone copied after it, zone 11
+  // and reader 3 their own blocks.
   ASSERT_EQ(std::count(source.begin(), source.end(), "link 3|3|1"), 1);
   ASSERT_EQ(std::count(source.begin(), source.end(), "zone 2|1|1|9|"), 1);
-  EXPECT_EQ(Structure(copy), expected);
+  ASSERT_EQ(std::count(source.begin(), source.end(), "reader 3|1|2|12"), 1);
+  EXPECT_EQ(Structure(copy), source);
   EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, НОМЕР_ПРИБОРА, КОД_ТП, РЕЖИМ, ВЕРСИЯ, ХАРАКТЕРИСТИКА, ИДЕНТИФИКАТОР, "
                  "ЗАПИСЬ, IsNull(ВРЕМЯ_ИЗМЕНЕНИЯ), IsNull(ДАТА_ВВОДА) FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
                  c),
@@ -153,10 +158,10 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
             One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"));
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ЗОНА WHERE НОМЕР_ЗОНЫ=1 AND КОД_ПРИБОРА=" + c),
             One("SELECT ДАННЫЕ FROM ЗОНА WHERE КОД_ЗОНЫ=10"));
-  // Outputs keep no partition, blocks no deletion mark; keys, thresholds
-  // and communicators stay behind.
+  // Outputs keep no partition; the hidden block stays hidden; keys,
+  // thresholds and communicators stay behind.
   EXPECT_EQ(Count("ВЫХОД WHERE КОД_ПРИБОРА=" + c + " AND КОД_РАЗДЕЛА<>0"), 0);
-  EXPECT_EQ(Count("БЛОК WHERE КОД_ПРИБОРА=" + c + " AND УДАЛЕН=True"), 0);
+  EXPECT_EQ(Rows("SELECT КОД_ТБ FROM БЛОК WHERE КОД_ПРИБОРА=" + c + " AND УДАЛЕН=True"), std::vector<std::string>{"9"});
   EXPECT_EQ(Count("КЛЮЧИ WHERE КОД_ПРИБОРА=" + c), 0);
   EXPECT_EQ(Count("МОДЕМ WHERE КОД_ПРИБОРА=" + c), 0);
   EXPECT_EQ(Count("ПОРОГ"), 1);
@@ -176,7 +181,9 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
 TEST_F(CopyPanelTest, RelaysStartFromTheCopyOfTheirPartition) {
   // Output 1 (relay block, copied before the main block's partitions)
   // starts from partition 2 of the panel, output 2 from partition 1 of
-  // panel 1; a third output's parameters are too short to hold the field.
+  // panel 1 (security partition 1, as partition 2 is), output 4 from a
+  // partition of panel 1 that panel 2 has no partition of the type and
+  // number of; a third output's parameters are too short to hold the field.
   const auto field = model::FindParametrField(db(), model::kRelayStartPartition);
   ASSERT_TRUE(field.has_value());
   const auto image = [&](int partition) {
@@ -189,6 +196,13 @@ TEST_F(CopyPanelTest, RelaysStartFromTheCopyOfTheirPartition) {
   Exec(
       "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, ДАННЫЕ) VALUES (1, 2, 4, "
       "9, 3, X'0102')");
+  Exec(
+      "INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) "
+      "VALUES (7, 1, 1, 1, 1, 9)");
+  db().Execute(
+      "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, ДАННЫЕ) VALUES (1, 2, 4, "
+      "9, 4, ?)",
+      {image(7)});
   fixtures::RecordingProgress progress(progress_);
   const std::string c = std::to_string(CopyPanel(2, progress));
   const auto start = [&](int number) {
@@ -198,10 +212,13 @@ TEST_F(CopyPanelTest, RelaysStartFromTheCopyOfTheirPartition) {
     return rs.Eof() ? db::Value()
                     : *model::ReadParametrValue(rs[0].AsBytes(), field->offset, field->typeValue, field->sizeValue);
   };
-  EXPECT_EQ(start(1), One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 AND НОМЕР_РАЗДЕЛА=1 AND "
-                          "КОД_ПРИБОРА=" +
-                          c));
-  EXPECT_EQ(start(2), db::Value(0)) << "a partition of another panel has no copy";
+  const db::Value own =
+      One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=1 AND НОМЕР_РАЗДЕЛА=1 AND КОД_ПРИБОРА=" + c);
+  EXPECT_EQ(start(1), own);
+  // A partition of another panel: the copy's of its type and number, as the
+  // start-up's check points the source's relay; none when there is none.
+  EXPECT_EQ(start(2), own);
+  EXPECT_EQ(start(4), db::Value(0));
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ВЫХОД WHERE НОМЕР_ВЫХОДА=3 AND КОД_ПРИБОРА=" + c), db::Value(db::Bytes{1, 2}));
   // The source's relays are left as they were.
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ВЫХОД WHERE КОД_ПРИБОРА=2 AND НОМЕР_ВЫХОДА=1"), image(2));
@@ -248,7 +265,13 @@ TEST_F(CopyPanelTest, ZonesAndReadersInNoPartitionGoWithTheirBlock) {
                                               c)
                                               .ToText() +
                                           "|8|2",
-                                      "2|0|8|1"}));
+                                      "2|0|8|1",
+                                      "3|" +
+                                          One("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=2 AND "
+                                              "КОД_ПРИБОРА=" +
+                                              c)
+                                              .ToText() +
+                                          "|12|1"}));
   // Each zone is journalled with the others.
   EXPECT_EQ(Count("Journal WHERE D=4 AND J='Копирование прибора №2'"), zones);
 }
