@@ -16,6 +16,7 @@
 #include "reports/card_sections.h"
 #include "reports/list_printers.h"
 #include "reports/print_failures.h"
+#include "reports/recordset_table.h"
 
 namespace vx::reports {
 
@@ -43,17 +44,24 @@ void Rule(print::PrinterSurface& p) {
   p.Line(p.ScaleLeft(), y, p.ScaleLeft() + p.ScaleWidth(), y);
 }
 
-// The label in bold at L, the value in regular type at L + 2000, on one line.
+// The label in bold at L, the value in regular type at L + 2000 on the
+// same line; a value wider than the room to the right edge goes on in the
+// lines under it, cut as a table cell is (at blanks, a word wider than the
+// room inside it).
 void LabelledLine(print::PrinterSurface& p, const QString& label, const QString& value) {
+  constexpr double kValueAt = 2000;
   const double y = p.CurrentY;
   p.CurrentX = p.ScaleLeft();
   p.CurrentY = y;
   p.SetFontBold(true);
   p.Print(label);
-  p.CurrentX = p.ScaleLeft() + 2000;
   p.CurrentY = y;
   p.SetFontBold(false);
-  p.Print(value);
+  const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
+  for (const QString& line : SplitCellText(value, p.ScaleWidth() - kValueAt, measure, kMaxTableLines)) {
+    p.CurrentX = p.ScaleLeft() + kValueAt;
+    p.Print(line);
+  }
 }
 
 // Page set-up and the title block of both cards.

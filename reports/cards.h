@@ -8,15 +8,16 @@
 namespace vx::reports {
 
 // The card of the selected panel (CurrentSelection(0, 2)): title, number,
-// description, type and date of the report, its settings as stored (not as
-// edited in an open card), then its zones, keys, outputs and, for panel
-// types other than 17, partitions. Prints nothing when the printer is not
+// description (wrapped within the page), type and date of the report, its
+// settings as stored (not as edited in an open card), then its zones, keys,
+// outputs and, for panel types other than 17, partitions. Prints nothing when the printer is not
 // ready. A failure (the panel's record included) is shown, the card stops
 // and its document is discarded.
 void PrintPanelCard();
 
 // The card of the selected site (CurrentSelection(0, 1)): title, number and
-// name, type, date of the report, its equipment, keys and personnel.
+// name (wrapped within the page), type, date of the report, its equipment,
+// keys and personnel.
 // Failures as for the panel card.
 void PrintObjectCard();
 

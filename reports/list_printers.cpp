@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -29,66 +30,109 @@ double Scale(const library::ListTable& list, double printable) {
   return printable / list.width;
 }
 
-// The header cells of PrintListView from `x` on the row at `rowTop`, then
-// the closing bar at W - 100.
-void ListHeader(print::PrinterSurface& p, const library::ListTable& list, double scale, double rowTop) {
-  double x = Whole(p.ScaleLeft());
-  for (const library::ListColumn& column : list.columns) {
-    p.CurrentX = x;
-    p.CurrentY = rowTop;
-    p.Print(QStringLiteral("| ") + column.caption);
-    x = Whole(x + scale * column.width);
-  }
-  p.CurrentX = p.ScaleWidth() - 100;
-  p.CurrentY = rowTop;
-  p.Print(QStringLiteral(" |"));
+// The columns of PrintListView as printed: where each starts (whole twips,
+// the list's widths scaled to the printable width) and how wide a text may
+// be in it, from after its "| " to a blank short of the next printed
+// column's bar (the last one's: the closing bar at W - 100). A column the
+// list hides (no width) is not printed.
+struct ListColumns {
+  std::vector<double> starts;
+  std::vector<double> rooms;
+  std::vector<bool> shown;
+};
+
+// The width of `text` in the current font, bold or not as `bold` says; the
+// font is left as it was.
+double WidthIn(print::PrinterSurface& p, const QString& text, bool bold) {
+  const bool was = p.FontBold();
+  p.SetFontBold(bold);
+  const double width = p.TextWidth(text);
+  p.SetFontBold(was);
+  return width;
 }
 
-// The texts of a list row cut at their line breaks, one list a printed
-// column, and the row's height in lines. A row whose first two texts are
-// empty has no bar at its left edge, on any of its lines.
+ListColumns LayOutColumns(print::PrinterSurface& p, const library::ListTable& list, double scale, bool bold) {
+  ListColumns out;
+  double x = Whole(p.ScaleLeft());
+  for (const library::ListColumn& column : list.columns) {
+    out.starts.push_back(x);
+    out.shown.push_back(column.width > 0);
+    x = Whole(x + scale * column.width);
+  }
+  const double bar = WidthIn(p, QStringLiteral("| "), bold), blank = WidthIn(p, QStringLiteral(" "), bold);
+  double end = p.ScaleWidth() - 100 + blank;  // the closing bar's "|"
+  out.rooms.assign(list.columns.size(), 0);
+  for (std::size_t c = list.columns.size(); c-- > 0;) {
+    if (!out.shown[c]) continue;
+    out.rooms[c] = end - blank - out.starts[c] - bar;
+    end = out.starts[c];
+  }
+  return out;
+}
+
+// The texts of a list row (or of the header) cut into the lines of their
+// columns: at their line breaks, and where wider than their column at
+// blanks (WrapJournalCell), measured in the font in force; the row is as
+// tall as its column of most lines. A row whose first two texts are empty
+// has no bar at its left edge, on any of its lines.
 struct ListRowLines {
   std::vector<std::vector<QString>> columns;
   bool leftBar = true;
   int height = 1;
 };
 
-ListRowLines ListRow(const std::vector<QString>& row, std::size_t columns) {
+ListRowLines ListRow(print::PrinterSurface& p, const std::vector<QString>& row, const ListColumns& layout, bool bold) {
   const auto cell = [&row](std::size_t c) { return c < row.size() ? row[c] : QString(); };
+  const auto measure = [&p, bold](const QString& s) { return WidthIn(p, s, bold); };
   ListRowLines lines;
   lines.leftBar = !cell(0).isEmpty() || !cell(1).isEmpty();
+  const std::size_t columns = layout.starts.size();
   for (std::size_t c = 0; c < std::max<std::size_t>(columns, 1); ++c) {
-    lines.columns.push_back(print::TextLines(cell(c)));
+    if (c < columns && !layout.shown[c]) {
+      lines.columns.emplace_back();
+      continue;
+    }
+    lines.columns.push_back(c < columns
+                                ? WrapJournalCell(cell(c), layout.rooms[c], measure, std::numeric_limits<int>::max())
+                                : print::TextLines(cell(c)));
     lines.height = std::max(lines.height, static_cast<int>(lines.columns.back().size()));
   }
   return lines;
 }
 
 // Line `k` of a row at `rowTop`: "| " and the column's line (nothing but
-// the bar where the column's text has fewer lines) at each column's start,
-// then the closing bar at W - 100.
-void PrintListLine(print::PrinterSurface& p, const library::ListTable& list, double scale, const ListRowLines& lines,
-                   int k, double rowTop) {
+// the bar where the column's text has fewer lines) at each printed column's
+// start, then the closing bar at W - 100.
+void PrintListLine(print::PrinterSurface& p, const ListColumns& layout, const ListRowLines& lines, int k,
+                   double rowTop) {
   const auto piece = [&](std::size_t c) {
     const std::vector<QString>& column = lines.columns[c];
     return static_cast<std::size_t>(k) < column.size() ? column[static_cast<std::size_t>(k)] : QString();
   };
-  double x = Whole(p.ScaleLeft());
-  if (lines.leftBar) {
-    p.CurrentX = x;
-    p.CurrentY = rowTop;
-    p.Print(QStringLiteral("| ") + piece(0));
-  }
-  if (!list.columns.empty()) x = Whole(x + scale * list.columns[0].width);
-  for (std::size_t c = 1; c < list.columns.size(); ++c) {
-    p.CurrentX = x;
+  for (std::size_t c = 0; c < layout.starts.size(); ++c) {
+    if (!layout.shown[c] || (c == 0 && !lines.leftBar)) continue;
+    p.CurrentX = layout.starts[c];
     p.CurrentY = rowTop;
     p.Print(QStringLiteral("| ") + piece(c));
-    x = Whole(x + scale * list.columns[c].width);
   }
   p.CurrentX = p.ScaleWidth() - 100;
   p.CurrentY = rowTop;
   p.Print(QStringLiteral(" |"));
+}
+
+// The header of PrintListView in the current font, its captions cut as
+// the rows' texts are, from the row at `rowTop` down; every line of it ends
+// with the closing bar.
+void ListHeader(print::PrinterSurface& p, const library::ListTable& list, double scale, double rowTop) {
+  std::vector<QString> captions;
+  for (const library::ListColumn& column : list.columns) captions.push_back(column.caption);
+  const ListColumns layout = LayOutColumns(p, list, scale, p.FontBold());
+  ListRowLines header = ListRow(p, captions, layout, p.FontBold());
+  header.leftBar = true;
+  for (int k = 0; k < header.height; ++k) {
+    PrintListLine(p, layout, header, k, rowTop);
+    rowTop = p.CurrentY;
+  }
 }
 
 // The height of a line in the current font with bold off; the bold state
@@ -192,8 +236,9 @@ void PrintListView(const library::ListTable& list, const QString& title) {
       rowTop = p.CurrentY;
       pageHoldsRow = false;
     };
+    const ListColumns layout = LayOutColumns(p, list, scale, false);
     for (const std::vector<QString>& row : list.rows) {
-      const ListRowLines lines = ListRow(row, list.columns.size());
+      const ListRowLines lines = ListRow(p, row, layout, false);
       const double lineHeight = RegularLineHeight(p);
       if (rowTop + unprintable > p.ScaleHeight() ||
           RowBeginsNewPage(rowTop, lines.height, lineHeight, bottom - lineHeight, pageHoldsRow))
@@ -205,7 +250,7 @@ void PrintListView(const library::ListTable& list, const QString& title) {
           Rule(p, rowTop);
           newPage();
         }
-        PrintListLine(p, list, scale, lines, k, rowTop);
+        PrintListLine(p, layout, lines, k, rowTop);
         rowTop = p.CurrentY;
       }
       Rule(p, rowTop);

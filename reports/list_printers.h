@@ -1,11 +1,14 @@
 #pragma once
 // The two printers of a list shown on screen.
 //
-// PrintListView: the list under a title line as a ruled table, one printed
-// line per row (nothing wraps; a text with line breaks prints a line for
-// each, its row is as tall as they are and every line of it carries its
-// column bars), columns as wide as on screen scaled to the printable width;
-// every later page starts with "-n-" and the header again. A row that would
+// PrintListView: the list under a title line as a ruled table, columns as
+// wide as on screen scaled to the printable width; a column the list hides
+// (no width) is not printed. Each text (the header's captions too) is cut
+// at its line breaks and, where wider than its column, at blanks
+// (WrapJournalCell), so that it ends a blank short of the next column's
+// bar; a row is as tall as its column of most lines and every line of it
+// carries its column bars. Every later page starts with "-n-" and the
+// header again. A row that would
 // not fit in the room left on its page begins the next page
 // (table_pages.h). It neither begins nor ends the document and sets no
 // page; the header and the rows are printed in the list's face (the

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "platform/print/printer_surface.h"
@@ -108,9 +109,51 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     auto rule = [&](double y) { p.Line(left, y, left + width, y); };
     const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
 
-    // The title.
+    // The records into lines; nothing is drawn yet. A failure here is shown
+    // once the title and the top rule stand.
+    p.SetFontSize(9);
+    p.SetFontBold(true);
+    LineGrid grid(fields);
+    int last = 0;
+    bool anyRecord = false;
+    std::exception_ptr failed;
+    try {
+      while (!records.Eof()) {
+        const int first = last + 1;
+        last = first;
+        for (int i = 0; i < fields; ++i) {
+          const double c = column(i);
+          const std::vector<QString> pieces =
+              SplitCellText(CellText(records[i]), c, measure, kMaxTableLines - first + 1);
+          for (std::size_t k = 0; k < pieces.size(); ++k) grid.Put(i, first + static_cast<int>(k), pieces[k]);
+          last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
+        }
+        grid.Mark(last, '1');
+        anyRecord = true;
+        records.MoveNext();
+      }
+      grid.Mark(anyRecord ? last : 0, '2');
+    } catch (const std::exception&) {
+      failed = std::current_exception();
+    }
+    p.SetFontBold(false);
+    const double lineHeight = p.TextHeight();
+
+    // The title. It goes to a new page with the header and the first record
+    // when they would not fit under it (table_pages.h), so that it never
+    // stands alone at a page's foot; a title at a page's top stays.
+    const double lastTop = top + height - 250;
     p.SetFontBold(true);
     p.SetFontSize(12);
+    const double titleTop = p.CurrentY, titleHeight = p.TextHeight() * (title.isEmpty() ? 1 : 3);
+    const auto headerGoesOver = [&](double headerTop) {
+      return headerTop > top + height - 750 ||
+             (anyRecord && !RowFits(headerTop + lineHeight, grid.RecordEnd(1), lineHeight, lastTop));
+    };
+    if (!failed && titleTop > 250 && headerGoesOver(titleTop + titleHeight)) {
+      p.NewPage();
+      p.CurrentY = 250;
+    }
     p.Print(QStringLiteral(" "));
     if (!title.isEmpty()) {
       p.CurrentX = width / 2 - p.TextWidth(QStringLiteral("-") + title + QStringLiteral("-")) / 2;
@@ -123,38 +166,9 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     p.SetFontSize(9);
     p.SetFontBold(true);
     rule(tableTop);
+    if (failed) std::rethrow_exception(failed);
 
-    // The records into lines; nothing is drawn yet.
-    LineGrid grid(fields);
-    int last = 0;
-    bool anyRecord = false;
-    while (!records.Eof()) {
-      const int first = last + 1;
-      last = first;
-      for (int i = 0; i < fields; ++i) {
-        const double c = column(i);
-        const std::vector<QString> pieces = SplitCellText(CellText(records[i]), c, measure, kMaxTableLines - first + 1);
-        for (std::size_t k = 0; k < pieces.size(); ++k) grid.Put(i, first + static_cast<int>(k), pieces[k]);
-        last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
-      }
-      grid.Mark(last, '1');
-      anyRecord = true;
-      records.MoveNext();
-    }
-    grid.Mark(anyRecord ? last : 0, '2');
-
-    // The header; it goes to a new page with its first record when that
-    // record would not fit under it (table_pages.h).
-    const double lastTop = top + height - 250;
-    p.SetFontBold(false);
-    const double lineHeight = p.TextHeight();
-    p.SetFontBold(true);
-    if (tableTop > top + height - 750 ||
-        (anyRecord && tableTop > 250 && !RowFits(tableTop + lineHeight, grid.RecordEnd(1), lineHeight, lastTop))) {
-      p.NewPage();
-      tableTop = 250;
-      p.CurrentY = 250;
-    }
+    // The header, under its title.
     const std::vector<db::FieldInfo>& info = records.Fields();
     for (int i = 0; i < fields; ++i) {
       p.CurrentX = x;

@@ -6,8 +6,9 @@
 // a record may take several printed lines. Rules run across the printable
 // width above and below the header, under every record and at every page
 // break; a page break repeats no header. A record that would not fit in the
-// room left on its page goes whole to the next page, the header with the
-// first record (table_pages.h).
+// room left on its page goes whole to the next page, the title and the
+// header with the first record (table_pages.h): a title is never left
+// alone at a page's foot.
 //
 // The table starts at the surface's current position and ends with the
 // current Y under its last rule, the font at 9 points, bold off. It neither

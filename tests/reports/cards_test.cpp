@@ -254,6 +254,97 @@ TEST_F(CardsTest, TheSiteCardPrintsItsDataAndThreeSections) {
   }
 }
 
+// A description of 240 characters on the "Прибор:" line and a site name as
+// long on the "Объект:" line wrap at their blanks (a word wider than the
+// room inside it) under each other from L + 2000, within the printable
+// width, and the "Тип:" line follows the last of their lines. Characters
+// are 100 twips wide and lines 200 high: 91 characters fit beside a label.
+TEST_F(CardsTest, TheLabelledLinesWrapWithinThePage) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  print::Printer().SetMetrics(print::FixedPitchMetrics(100, 200));
+  QString words;
+  for (int i = 0; words.size() < 240; ++i) words += QStringLiteral("слово%1 ").arg(i, 2, 10, QLatin1Char('0'));
+  words = words.left(240);
+  const QString word = QString(240, QChar(0x0416));  // "ЖЖЖ…", no blank
+  const std::string panel = "UPDATE ПРИБОР SET ХАРАКТЕРИСТИКА=? WHERE КОД_ПРИБОРА=1",
+                    site = "UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ=? WHERE КОД_ОБЪЕКТА=1";
+  struct Case {
+    const char* name;
+    void (*card)();
+    const std::string& update;
+    QString text, value;
+    std::vector<int> lengths;  // of the printed pieces
+  } cases[] = {
+      {"a panel's description", &PrintPanelCard, panel, words, "№ 1 " + words, {84, 88, 72}},
+      {"a site's name", &PrintObjectCard, site, words, "№ 10 " + words, {85, 88, 72}},
+      {"a name without a blank", &PrintObjectCard, site, word, "№ 10 " + word, {5, 91, 91, 58}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool onPanel = c.card == &PrintPanelCard;
+    db().Execute(c.update, {c.text.toStdString()});
+    Select(model::cls::Site, 1);
+    Select(model::cls::Panel, 1, 8);
+    c.card();
+    EXPECT_TRUE(boxes_.Shown().empty());
+    const print::Operation* label = Find(onPanel ? "Прибор:" : "Объект:");
+    const print::Operation* type = Find("Тип:");
+    ASSERT_TRUE(label && type);
+    const double w = print::Printer().ScaleWidth();
+    QString joined;
+    std::vector<int> lengths;
+    double y = label->y;
+    for (const print::Operation& op : print::Printer().Log()) {
+      if (op.kind != Kind::Text || op.x != 2000 || op.y < label->y || op.y >= type->y) continue;
+      EXPECT_EQ(op.y, y) << op.text.toStdString();
+      EXPECT_LE(op.x + 100.0 * op.text.size(), w) << op.text.toStdString();
+      EXPECT_FALSE(op.bold);
+      joined += op.text;
+      lengths.push_back(static_cast<int>(op.text.size()));
+      y += 200;
+    }
+    EXPECT_EQ(joined, c.value);
+    EXPECT_EQ(lengths, c.lengths);
+    EXPECT_EQ(type->y, y) << "the next line follows the last piece";
+  }
+}
+
+// Whatever the number of zones above it, the title of the keys section
+// stands on the page of its header and first row: a panel card with 36 to
+// 46 zones, whose table ends at every height of page 1's foot in turn.
+TEST_F(CardsTest, ASectionsTitleStandsOnThePageOfItsHeader) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  print::Printer().SetMetrics(print::FixedPitchMetrics(100, 200));
+  Select(model::cls::Panel, 1, 8);
+  int pagesBroken = 0;
+  for (int zones = 36; zones <= 46; ++zones) {
+    SCOPED_TRACE(std::to_string(zones) + " zones");
+    db().BeginTrans();
+    for (int n = 6; n <= zones; ++n)
+      Exec(
+          "INSERT INTO ЗОНА (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES (1, 1, 1, 5, "
+          "1, " +
+          std::to_string(n) + ")");
+    PrintPanelCard();
+    db().Rollback();
+    EXPECT_TRUE(boxes_.Shown().empty());
+    const auto& log = print::Printer().Log();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].kind != Kind::Text || !log[i].text.startsWith(" - ")) continue;
+      // The title's page holds its header ("|…" at the left edge) and the
+      // section's first row after it.
+      std::size_t header = i + 1;
+      while (header < log.size() &&
+             !(log[header].kind == Kind::Text && log[header].x == 0 && log[header].text.startsWith('|')))
+        ++header;
+      ASSERT_LT(header, log.size()) << log[i].text.toStdString();
+      EXPECT_EQ(log[header].page, log[i].page) << log[i].text.toStdString();
+      if (log[i].page > 1 && log[i].y <= 450) ++pagesBroken;
+    }
+  }
+  EXPECT_GT(pagesBroken, 0) << "some title begins a page";
+}
+
 TEST_F(CardsTest, FailuresAreShownAndTheCardsDocumentIsDiscarded) {
   struct Case {
     const char* name;
@@ -371,6 +462,13 @@ TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
   Exec(
       "UPDATE ЗОНА SET ХАРАКТЕРИСТИКА='Склад горюче-смазочных материалов, северная стена, датчики разбития стекла "
       "и объёмные извещатели над воротами погрузочной рампы' WHERE КОД_ЗОНЫ=2");
+  // A description and a site name of 240 characters wrap on their lines.
+  const std::string longText =
+      "Пожарно-охранный прибор склада горюче-смазочных материалов, установлен в помещении охраны у северных "
+      "ворот, питание от щита ЩР-3, резерв от аккумулятора 17 А·ч, ответственный за эксплуатацию — начальник "
+      "смены охраны";
+  db().Execute("UPDATE ПРИБОР SET ХАРАКТЕРИСТИКА=? WHERE КОД_ПРИБОРА=1", {longText});
+  db().Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ=? WHERE КОД_ОБЪЕКТА=1", {longText});
   // Zone 32, the last row of page 1, wraps into four lines: the row prints
   // whole on one page.
   Exec(
@@ -393,6 +491,16 @@ TEST_F(CardsTest, CardsPrintToPdfAndTheZonesBreakThePage) {
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.file;
     EXPECT_TRUE(pdf.read(4) == "%PDF");
+    // The description's lines stand at L + 2000 within the printable width.
+    int valueLines = 0;
+    for (const print::Operation& op : print::Printer().Log()) {
+      if (op.kind != print::Operation::Kind::Text || op.x != 2000) continue;
+      print::Printer().SetFontSize(op.size);
+      print::Printer().SetFontBold(op.bold);
+      EXPECT_LE(op.x + print::Printer().TextWidth(op.text), print::Printer().ScaleWidth()) << op.text.toStdString();
+      ++valueLines;
+    }
+    EXPECT_GE(valueLines, 2 + 3) << "the type, the date and the description's lines";
     if (c.classId != model::cls::Panel) continue;
     // The zones break the page; the description wraps in its column.
     EXPECT_GE(print::Printer().Log().back().page, 2);

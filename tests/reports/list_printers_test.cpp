@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,15 @@ void ExpectPlaced(const std::vector<Operation>& ops, std::size_t from, const std
     EXPECT_DOUBLE_EQ(op.y, expected[i].y) << i << " " << op.text.toStdString();
     EXPECT_EQ(op.bold, expected[i].bold) << i << " " << op.text.toStdString();
   }
+}
+
+// Where a test's sample PDFs go: the folder VX_PRINT_SAMPLES names
+// (scripts/print-samples renders them), else `temp`.
+QString SamplesFolder(const QTemporaryDir& temp) {
+  const QString folder =
+      qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES") : temp.path();
+  QDir().mkpath(folder);
+  return folder;
 }
 
 class ListPrintersTest : public ::testing::Test {
@@ -332,6 +342,77 @@ TEST_F(ListPrintersTest, ATallRowNearTheBottomPrintsWholeUnderAPageNumberAndHead
     }
     for (const Operation& op : texts) EXPECT_LE(op.y + 200, p().ScaleHeight()) << op.text.toStdString();
   }
+}
+
+// A column the list hides (no width: a type-17 panel's event log hides its
+// partition and key columns) is not printed: neither its header nor its
+// texts, and no bar of its own.
+TEST_F(ListPrintersTest, ListViewLeavesOutTheColumnsTheListHides) {
+  const library::ListTable list =
+      Table({{"№ п/п", 7}, {"Дата   Время", 22}, {"Событие", 36}, {"Зона", 30}, {"", 0}, {"", 0}},
+            {{"1", "01.02.2024 10:00:00", "Тревога", "3", "скрыто 4", "скрыто 5"}});
+  PrintListView(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+  EXPECT_TRUE(boxes_.Shown().empty());
+  for (const Operation& op : Ops(Kind::Text)) EXPECT_FALSE(op.text.contains("скрыто")) << op.text.toStdString();
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  const double header = texts[3].y;
+  std::vector<QString> headerTexts, rowTexts;
+  for (const Operation& op : texts) {
+    if (op.y == header) headerTexts.push_back(op.text);
+    if (op.y == header + 200 * 2) rowTexts.push_back(op.text);  // the header takes two lines
+  }
+  EXPECT_EQ(headerTexts, (std::vector<QString>{"| № ", "| Дата   Время", "| Событие", "| Зона", " |"}));
+  EXPECT_EQ(rowTexts.size(), 5u) << "four columns and the closing bar";
+}
+
+// Texts wrap inside their columns, at blanks (a word wider than its column
+// inside it), so that none runs into the next column's bar: the header
+// "№ п/п" of a column of 7 per cent as well as the rows' texts. A row is as
+// tall as its text of most lines; every line carries every bar.
+TEST_F(ListPrintersTest, ListViewWrapsTextsWithinTheirColumns) {
+  const library::ListTable list =
+      Table({{"№ п/п", 7}, {"Дата   Время", 22}, {"Событие", 17}, {"Раздел", 17}, {"Зона", 17}, {"Ключ", 20}},
+            {{"1", "01.02.2024 10:00:00", "Взятие под охрану раздела пользователем", "Раздел 12 Склад ГСМ", "Зона 5",
+              "Ключ 0017 Петров С. Н."},
+             {"2", "01.02.2024 10:05:00", "Тревога", "12", "5", ""}});
+  PrintListView(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+  EXPECT_TRUE(boxes_.Shown().empty());
+  const double W = p().ScaleWidth();
+  std::vector<double> starts = {0};
+  for (const library::ListColumn& c : list.columns) starts.push_back(std::nearbyint(starts.back() + W / 100 * c.width));
+  // Each cell's text ends before the next column's bar (the last column's
+  // before the closing bar), with a blank's room between.
+  const std::vector<Operation> texts = Ops(Kind::Text);
+  const double header = texts[3].y;
+  for (const Operation& op : texts) {
+    if (op.y < header || op.text == " |") continue;
+    const auto column = std::find(starts.begin(), starts.end(), op.x);
+    ASSERT_NE(column, starts.end()) << op.text.toStdString();
+    const std::size_t c = static_cast<std::size_t>(column - starts.begin());
+    ASSERT_LT(c, list.columns.size()) << op.text.toStdString();
+    const double bar = c + 1 < list.columns.size() ? starts[c + 1] - 100 : W - 100;
+    EXPECT_LE(op.x + 100.0 * op.text.size(), bar) << op.text.toStdString();
+    EXPECT_TRUE(op.text.startsWith("| ")) << op.text.toStdString();
+  }
+  // The header wraps "№ п/п" under itself: two lines, then the rows.
+  std::vector<QString> first;
+  for (const Operation& op : texts)
+    if (op.x == 0 && op.y >= header && op.y < header + 400) first.push_back(op.text);
+  EXPECT_EQ(first, (std::vector<QString>{"| № ", "| п/п"}));
+  // Row 1 takes as many lines as its event text, which its lines hold
+  // whole; row 2 follows it.
+  const auto row2 = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "| 2"; });
+  ASSERT_NE(row2, texts.end());
+  QString event;
+  int eventLines = 0;
+  for (const Operation& op : texts)
+    if (op.x == starts[2] && op.y >= header + 400 && op.y < row2->y) {
+      event += op.text.mid(2);
+      ++eventLines;
+    }
+  EXPECT_EQ(event, list.rows[0][2]);
+  EXPECT_EQ(eventLines, 3);
+  EXPECT_EQ(row2->y, header + 400 + 200.0 * eventLines);
 }
 
 TEST_F(ListPrintersTest, ListViewFailureIsShownAndStopsTheTable) {
@@ -796,9 +877,7 @@ TEST_F(JournalPrinterTest, RegisteredPrintersReachTheListViewOfAWindow) {
 TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
   p().SetMetrics({});
   QTemporaryDir temp;
-  const QString folder =
-      qEnvironmentVariableIsSet("VX_PRINT_SAMPLES") ? qEnvironmentVariable("VX_PRINT_SAMPLES") : temp.path();
-  QDir().mkpath(folder);
+  const QString folder = SamplesFolder(temp);
   std::vector<std::vector<QString>> rows;
   for (int r = 1; r <= 200; ++r)
     rows.push_back({QStringLiteral("15.03.2015 09:%1:30").arg(r % 60, 2, 10, QLatin1Char('0')),
@@ -842,6 +921,66 @@ TEST_F(ListPrintersTest, ListAndJournalPrintToPdf) {
   EXPECT_EQ(page2[0], QStringLiteral("15.03.2015 10:00:00|")) << "the wrapped row begins page 2";
   EXPECT_EQ(Texts(1).back(), QStringLiteral("|"));
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// The event-log window's printout of a type-11 and a type-17 panel's log
+// (the columns as the window sets them for the type), in the surface's own
+// font, to PDF: every text stands inside its column, before the next bar,
+// and the columns the window hides print nothing. With VX_PRINT_SAMPLES set
+// to a folder, the PDFs stay there (scripts/print-samples renders them).
+TEST_F(ListPrintersTest, EventLogPrintoutsKeepTheirTextsInsideTheirColumns) {
+  p().SetMetrics({});
+  QTemporaryDir temp;
+  const QString folder = SamplesFolder(temp);
+  struct Case {
+    const char* file;
+    std::vector<std::pair<QString, double>> columns;
+  } cases[] = {
+      {"event-log-11.pdf",
+       {{"№ п/п", 7}, {"Дата   Время", 22}, {"Событие", 17}, {"Раздел", 17}, {"Зона", 17}, {"Ключ", 17}}},
+      {"event-log-17.pdf", {{"№ п/п", 7}, {"Дата   Время", 22}, {"Событие", 36}, {"Зона", 30}, {"", 0}, {"", 0}}},
+  };
+  std::vector<std::vector<QString>> rows;
+  for (int r = 1; r <= 120; ++r)
+    rows.push_back({QString::number(r), QStringLiteral("15.03.2015 09:%1:30").arg(r % 60, 2, 10, QLatin1Char('0')),
+                    r % 3 ? QStringLiteral("Тревога зоны") : QStringLiteral("Снятие с охраны раздела пользователем"),
+                    QStringLiteral("Раздел %1 Склад горюче-смазочных материалов").arg(r % 7),
+                    QStringLiteral("Зона %1 Окно второго этажа").arg(r % 24),
+                    QStringLiteral("Ключ %1 Петров С. Н.").arg(r, 4, 10, QLatin1Char('0'))});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const library::ListTable list = Table(c.columns, rows);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(c.file));
+    QFile::remove(path);
+    print::ScopedPrintTarget target(print::PdfTarget(path));
+    PrintListDocument(list, QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА"));
+    EXPECT_TRUE(boxes_.Shown().empty());
+    EXPECT_TRUE(QFile::exists(path));
+    const double W = p().ScaleWidth();
+    std::vector<double> starts = {0};
+    for (const library::ListColumn& column : list.columns)
+      starts.push_back(std::nearbyint(starts.back() + W / 100 * column.width));
+    const std::vector<Operation> texts = Ops(Kind::Text);
+    int cells = 0;
+    for (const Operation& op : texts) {
+      if (!op.text.startsWith("| ")) continue;
+      // The column the cell starts: the last of those starting there (a
+      // hidden column starts where the next one does).
+      std::size_t c = list.columns.size();
+      for (std::size_t k = 0; k < list.columns.size(); ++k)
+        if (starts[k] == op.x && list.columns[k].width > 0) c = k;
+      ASSERT_LT(c, list.columns.size()) << op.text.toStdString();
+      std::size_t next = c + 1;
+      while (next < list.columns.size() && list.columns[next].width == 0) ++next;
+      const double bar = next < list.columns.size() ? starts[next] : W - 100;
+      p().SetFontSize(op.size);
+      p().SetFontBold(op.bold);
+      EXPECT_LT(op.x + p().TextWidth(op.text), bar) << op.text.toStdString() << " on page " << op.page;
+      ++cells;
+    }
+    EXPECT_GT(cells, 120 * 4);
+    for (const Operation& op : texts) EXPECT_LE(op.y + p().TextHeight(), p().ScaleHeight()) << op.text.toStdString();
+  }
 }
 
 }  // namespace

@@ -252,17 +252,57 @@ TEST_F(RecordsetTableTest, ATableRunningPastTheBottomRulesBothPagesAndRepeatsNoH
   EXPECT_EQ(p().Page(), 2);
 }
 
-TEST_F(RecordsetTableTest, AHeaderLessThan750TwipsAboveTheBottomStartsANewPageWithoutARuleAboveIt) {
-  Add("1", "2");
-  const double start = p().ScaleHeight() - 750 - 600 + 1;  // the title's three lines end 1 twip too low
-  PrintTable("Т", {50, 50}, start);
-  const std::vector<Operation>& log = p().Log();
-  const auto page = std::find_if(log.begin(), log.end(), [](const Operation& op) { return op.kind == Kind::NewPage; });
-  ASSERT_NE(page, log.end());
-  EXPECT_EQ((page - 1)->kind, Kind::Line);  // the top rule stays with the title
-  EXPECT_EQ((page - 1)->page, 1);
-  EXPECT_EQ((page + 1)->text, "|A");
-  EXPECT_EQ((page + 1)->y, 250);
+// A title whose header would stand less than 750 twips above the bottom,
+// or whose first record would not fit under the header, goes to the next
+// page with them: the title is never left alone at a page's foot.
+TEST_F(RecordsetTableTest, ATitleGoesToTheNextPageWithItsHeaderAndFirstRecord) {
+  struct Case {
+    const char* name;
+    QString title;
+    int lines;     // of the first record
+    double start;  // where the table begins
+    bool moves;    // the title goes to page 2
+  } cases[] = {
+      {"the header would be 1 twip too low", "Т", 1, p().ScaleHeight() - 750 - 600 + 1, true},
+      {"the header stands just high enough", "Т", 1, p().ScaleHeight() - 750 - 600, false},
+      {"the first record would not fit under the header", "Т", 5, p().ScaleHeight() - 1800, true},
+      {"an empty title's blank line goes too", "", 5, p().ScaleHeight() - 1400, true},
+      {"a record taller than a page under a title at the top stays", "Т", 100, 250, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Execute("DELETE FROM T");
+    p().Discard();
+    p().ClearLog();
+    std::string tall;
+    for (int k = 0; k < c.lines; ++k) tall += (k ? "\n" : "") + std::to_string(k);
+    Add(tall, "2");
+    PrintTable(c.title, {50, 50}, c.start);
+    EXPECT_TRUE(boxes_.Shown().empty());
+    const std::vector<Operation> texts = Ops(Kind::Text);
+    ASSERT_GE(texts.size(), 4u);
+    // The title's lines, the top rule, the header and the first record's
+    // first line stand together, one 200-twip line under another.
+    const double top = c.moves ? 250 : c.start;
+    const int page = c.moves ? 2 : 1;
+    std::vector<QString> expected = {" "};
+    if (!c.title.isEmpty()) expected.insert(expected.end(), {" - " + c.title + " - ", " "});
+    expected.insert(expected.end(), {"|A", "|B"});
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(texts[i].text, expected[i]) << i;
+      EXPECT_EQ(texts[i].page, page) << texts[i].text.toStdString();
+      EXPECT_DOUBLE_EQ(texts[i].y, top + 200.0 * std::min<std::size_t>(i, expected.size() - 2))
+          << texts[i].text.toStdString();
+    }
+    const auto first = std::find_if(texts.begin(), texts.end(), [](const Operation& op) { return op.text == "|0"; });
+    ASSERT_NE(first, texts.end());
+    EXPECT_EQ(first->page, page);
+    EXPECT_DOUBLE_EQ(first->y, top + 200.0 * (expected.size() - 1));
+    const std::vector<Operation> rules = Ops(Kind::Line);
+    ASSERT_FALSE(rules.empty());
+    EXPECT_EQ(rules.front().page, page) << "the top rule";
+    EXPECT_DOUBLE_EQ(rules.front().y, top + 200.0 * (expected.size() - 2));
+  }
 }
 
 // A record of several lines printed near the bottom of a page: every text
@@ -294,8 +334,9 @@ TEST_F(RecordsetTableTest, ATallRecordNearTheBottomPrintsWholeOnOnePage) {
        3,
        4450},
       // The header at 15000 leaves room for it but not for its first record
-      // (five lines from 15200): both go over, the header to 250.
-      {"the first record takes its header along", 14800, 0, 5, {{0, 4, 2, 450}}, 2, 1450},
+      // (five lines from 15200): both go over with the title's blank line,
+      // which stands at 250.
+      {"the first record takes its header and title along", 14800, 0, 5, {{0, 4, 2, 650}}, 2, 1650},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
