@@ -135,7 +135,7 @@ void BM_AllocateAmongFreshReservations(benchmark::State& state) {
   for (auto _ : state) {
     const macwriter::Allocation a = conn.Allocate(1, "bench", "ws");
     state.PauseTiming();
-    if (!a.ok || !conn.MarkWritten(a.id, "bench", "ws")) {
+    if (!a.ok || !conn.MarkSent(a.id, "bench", "ws") || !conn.MarkWritten(a.id, "bench", "ws")) {
       state.SkipWithError("allocation failed");
       break;
     }

@@ -1,10 +1,12 @@
 #include "macwriter/central.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <memory>
-#include <vector>
 
 #include "macwriter/mac_address.h"
 
@@ -12,20 +14,11 @@ namespace vx::macwriter {
 
 namespace {
 
-struct ResultDeleter {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
+using Clock = std::chrono::steady_clock;
 
-Result Run(PGconn* conn, const char* sql, const std::vector<std::string>& params) {
-  std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p.c_str());
-  return Result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-}
-
-bool Ok(const Result& r) {
+bool Ok(const PGresult* r) {
   if (!r) return false;
-  const auto s = PQresultStatus(r.get());
+  const auto s = PQresultStatus(r);
   return s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK;
 }
 
@@ -37,9 +30,7 @@ std::optional<std::int64_t> Int64(const char* text) {
   return v;
 }
 
-std::string ErrorOf(PGconn* conn, const Result& r) {
-  const char* text = r ? PQresultErrorMessage(r.get()) : nullptr;
-  if (!text || !*text) text = PQerrorMessage(conn);
+std::string Trimmed(const char* text) {
   std::string s = text ? text : "";
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
@@ -79,30 +70,61 @@ SELECT ID FROM taken UNION ALL SELECT ID FROM added)sql";
 // The name the allocation is prepared under on a session.
 constexpr char kAllocateName[] = "torvel_allocate";
 
+// The reservation of this workstation, or an address it took out of the
+// pool already (a run again), is taken out of the pool.
+constexpr char kMarkSent[] =
+    "UPDATE TMAC SET DateTime=now(), Status=1 "
+    "WHERE ID=$1::bigint and Status IN (0, 1) and UserID=$2 and WorkStation=$3";
+// An address taken out of the pool, by this workstation or by any, is
+// marked written; the transaction's number tells a commit that went
+// unanswered.
+constexpr char kMarkOwn[] =
+    "UPDATE TMAC SET DateTime=now(), Status=2 "
+    "WHERE ID=$1::bigint and Status=1 and UserID=$2 and WorkStation=$3 RETURNING txid_current()";
+constexpr char kMarkAny[] =
+    "UPDATE TMAC SET DateTime=now(), Status=2 WHERE ID=$1::bigint and Status=1 RETURNING txid_current()";
+
 // The server's code of an error: "26000" a prepared statement that the
 // session does not hold.
-std::string StateOf(const Result& r) {
-  const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+std::string StateOf(const PGresult* r) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   return state ? state : "";
 }
 
+const char kNotHeld[] = "адрес больше не зарезервирован за этой рабочей станцией (его взяла другая)";
+const char kNotSent[] = "адрес не ожидает отметки: он не был отправлен в устройство или уже отмечен";
+const char kNoConnection[] = "соединение с сервером адресов не открыто";
+
 }  // namespace
+
+void CentralConnection::ResultDeleter::operator()(pg_result* r) const { PQclear(r); }
 
 CentralConnection::~CentralConnection() { Close(); }
 
 bool CentralConnection::Open(const std::string& connect, const std::string& login, const std::string& password,
-                             std::string* error) {
+                             std::string* error, std::chrono::milliseconds timeout) {
   Close();
+  timeout_ = timeout;
+  const long ms = static_cast<long>(timeout.count());
+  const std::string seconds = std::to_string(std::max(2L, (ms + 999) / 1000));
+  const std::string millis = std::to_string(ms);
+  // The server ends a statement that runs past the time-out itself.
+  const std::string options = "-c statement_timeout=" + millis;
   // Earlier keywords give way to the connection string, later ones win.
-  std::vector<const char*> keys = {"connect_timeout", "application_name", "dbname"};
-  std::vector<const char*> values = {"15", "torvel", connect.c_str()};
+  // Keepalives: a peer gone while nothing is asked is found within about
+  // 11 s; data left unacknowledged ends the link after the time-out.
+  std::vector<const char*> keys = {
+      "connect_timeout",  "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+      "keepalives_count", "tcp_user_timeout", "options",    "dbname"};
+  std::vector<const char*> values = {seconds.c_str(), "torvel",       "1", "5", "2", "3", millis.c_str(),
+                                     options.c_str(), connect.c_str()};
   if (!login.empty()) keys.push_back("user"), values.push_back(login.c_str());
   if (!password.empty()) keys.push_back("password"), values.push_back(password.c_str());
   keys.push_back(nullptr);
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
   if (conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
-  if (error) *error = conn_ ? PQerrorMessage(conn_) : "out of memory";
+  if (error) *error = conn_ ? Trimmed(PQerrorMessage(conn_)) : "недостаточно памяти";
   Close();
   return false;
 }
@@ -121,14 +143,16 @@ bool CentralConnection::Broken() {
 
 bool CentralConnection::Reconnect(std::string* error) {
   if (!conn_) {
-    if (error) *error = "no connection";
+    if (error) *error = kNoConnection;
     return false;
   }
   if (!Broken()) return true;
   allocatePrepared_ = false;  // a new session holds no prepared statement
+  timedOut_ = false;
+  // Bounded by the connection's connect_timeout.
   PQreset(conn_);
   if (PQstatus(conn_) == CONNECTION_OK) return true;
-  if (error) *error = ErrorOf(conn_, nullptr);
+  if (error) *error = Trimmed(PQerrorMessage(conn_));
   return false;
 }
 
@@ -153,11 +177,57 @@ void CentralConnection::Close() {
   allocatePrepared_ = false;
 }
 
+CentralConnection::Result CentralConnection::Await(bool sent) {
+  Result last;
+  if (!sent) return last;
+  const auto deadline = Clock::now() + timeout_ + std::chrono::seconds(1);
+  for (;;) {
+    while (PQisBusy(conn_)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 && !timedOut_) {
+        // The server is silent: the link is cut, so that libpq sees it
+        // ended and the next statement opens it again.
+        timedOut_ = true;
+        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+      }
+      if (!timedOut_) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) timedOut_ = true;
+      }
+      if (!PQconsumeInput(conn_)) break;  // the link ended: the result says so
+    }
+    PGresult* r = PQgetResult(conn_);
+    if (!r) break;
+    last.reset(r);
+  }
+  return last;
+}
+
+CentralConnection::Result CentralConnection::Exec(const char* sql) { return Await(PQsendQuery(conn_, sql) == 1); }
+
+CentralConnection::Result CentralConnection::Run(const char* sql, const std::vector<std::string>& params) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  return Await(
+      PQsendQueryParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) == 1);
+}
+
+std::string CentralConnection::Why(const std::string& why) const {
+  return lost_ || why.empty() ? ErrorOf(nullptr) : why;
+}
+
+std::string CentralConnection::ErrorOf(const pg_result* r) const {
+  if (timedOut_) return "сервер адресов не ответил за " + std::to_string((timeout_.count() + 999) / 1000 + 1) + " с";
+  const char* text = r ? PQresultErrorMessage(r) : nullptr;
+  if (!text || !*text) text = conn_ ? PQerrorMessage(conn_) : kNoConnection;
+  return Trimmed(text);
+}
+
 bool CentralConnection::PrepareAllocation(std::string* error) {
   if (allocatePrepared_) return true;
-  Result r(PQprepare(conn_, kAllocateName, kAllocate, 3, nullptr));
-  if (!Ok(r)) {
-    *error = ErrorOf(conn_, r);
+  Result r = Await(PQsendPrepare(conn_, kAllocateName, kAllocate, 3, nullptr) == 1);
+  if (!Ok(r.get())) {
+    *error = ErrorOf(r.get());
     return false;
   }
   allocatePrepared_ = true;
@@ -166,60 +236,56 @@ bool CentralConnection::PrepareAllocation(std::string* error) {
 
 std::optional<std::int64_t> CentralConnection::CountUsers(const std::string& login, const std::string& workstation) {
   if (!conn_) return std::nullopt;
-  Result r = Run(conn_, "SELECT Count(*) FROM Users WHERE Login=$1 and WorkStation=$2", {login, workstation});
-  if (!Ok(r) || PQntuples(r.get()) < 1) return std::nullopt;
+  Result r = Run("SELECT Count(*) FROM Users WHERE Login=$1 and WorkStation=$2", {login, workstation});
+  if (!Ok(r.get()) || PQntuples(r.get()) < 1) return std::nullopt;
   return Int64(PQgetvalue(r.get(), 0, 0));
 }
 
 Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, const std::string& workstation) {
   Allocation a;
-  if (!conn_) {
-    a.error = "no connection";
-    a.lost = true;
-    return a;
-  }
   const std::string kind = std::to_string(typeDevice);
   const char* const values[] = {kind.c_str(), user.c_str(), workstation.c_str()};
+  auto execute = [&] { return Await(PQsendQueryPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0) == 1); };
   RetriedIfLost([&] {
     a = {};
     if (!PrepareAllocation(&a.error)) return false;
     // One transaction, so that an identifier past the pool is given back.
-    Result begin(PQexec(conn_, "BEGIN"));
-    if (!Ok(begin)) {
-      a.error = ErrorOf(conn_, begin);
+    Result begin = Exec("BEGIN");
+    if (!Ok(begin.get())) {
+      a.error = ErrorOf(begin.get());
       return false;
     }
-    Result r(PQexecPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0));
-    if (StateOf(r) == "26000") {
+    Result r = execute();
+    if (StateOf(r.get()) == "26000") {
       // The session lost the statement without being opened again (its
       // prepared statements discarded): prepared anew, once.
-      Result rollback(PQexec(conn_, "ROLLBACK"));
+      Result rollback = Exec("ROLLBACK");
       allocatePrepared_ = false;
       if (!PrepareAllocation(&a.error)) return false;
-      Result again(PQexec(conn_, "BEGIN"));
-      if (!Ok(again)) {
-        a.error = ErrorOf(conn_, again);
+      Result again = Exec("BEGIN");
+      if (!Ok(again.get())) {
+        a.error = ErrorOf(again.get());
         return false;
       }
-      r = Result(PQexecPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0));
+      r = execute();
     }
     std::optional<std::int64_t> id;
-    if (Ok(r) && PQntuples(r.get()) == 1) id = Int64(PQgetvalue(r.get(), 0, 0));
+    if (Ok(r.get()) && PQntuples(r.get()) == 1) id = Int64(PQgetvalue(r.get(), 0, 0));
     if (!id || *id < 1 || *id > kPoolSize) {
-      if (Ok(r)) {
+      if (Ok(r.get())) {
         a.poolExhausted = id && *id > kPoolSize;
-        a.error = a.poolExhausted ? "pool exhausted" : "no identifier returned";
+        a.error = a.poolExhausted ? "адреса выделенного диапазона закончились" : "сервер не выдал адрес";
       } else {
-        a.error = ErrorOf(conn_, r);
+        a.error = ErrorOf(r.get());
         // The server refuses identities past the pool (check constraint).
-        a.poolExhausted = StateOf(r) == "23514";
+        a.poolExhausted = StateOf(r.get()) == "23514";
       }
-      Result rollback(PQexec(conn_, "ROLLBACK"));
+      Result rollback = Exec("ROLLBACK");
       return false;
     }
-    Result commit(PQexec(conn_, "COMMIT"));
-    if (!Ok(commit)) {
-      a.error = ErrorOf(conn_, commit);
+    Result commit = Exec("COMMIT");
+    if (!Ok(commit.get())) {
+      a.error = ErrorOf(commit.get());
       return false;
     }
     a.id = *id;
@@ -227,41 +293,76 @@ Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, 
     return true;
   });
   if (!a.ok) {
-    // Lost: why it could not be opened again, or why the statement run
-    // again failed.
     a.lost = lost_;
-    if (a.lost || a.error.empty()) a.error = ErrorOf(conn_, nullptr);
+    a.error = Why(a.error);
   }
   return a;
 }
 
-std::optional<bool> CentralConnection::IsWritten(std::int64_t id) {
-  if (!conn_) return std::nullopt;
-  std::optional<bool> written;
+Lookup CentralConnection::Look(std::int64_t id) {
+  Lookup l;
   RetriedIfLost([&] {
-    Result r = Run(conn_, "SELECT * FROM TMAC WHERE Status=2 and ID=$1::bigint", {std::to_string(id)});
-    if (Ok(r)) written = PQntuples(r.get()) > 0;
-    return written.has_value();
+    Result r =
+        Run("SELECT Status, TypeDevice, UserID, WorkStation FROM TMAC WHERE ID=$1::bigint", {std::to_string(id)});
+    if (!Ok(r.get())) {
+      l.error = ErrorOf(r.get());
+      return false;
+    }
+    l.ok = true;
+    l.row.reset();
+    if (PQntuples(r.get()) < 1) return true;
+    PoolRow row;
+    row.status = static_cast<int>(Int64(PQgetvalue(r.get(), 0, 0)).value_or(-1));
+    row.typeDevice = static_cast<int>(Int64(PQgetvalue(r.get(), 0, 1)).value_or(0));
+    row.user = PQgetvalue(r.get(), 0, 2);
+    row.workstation = PQgetvalue(r.get(), 0, 3);
+    l.row = row;
+    return true;
   });
-  return written;
+  if (!l.ok) {
+    l.lost = lost_;
+    l.error = Why(l.error);
+  }
+  return l;
+}
+
+std::optional<bool> CentralConnection::IsWritten(std::int64_t id) {
+  const Lookup l = Look(id);
+  if (!l.ok) return std::nullopt;
+  return l.row && l.row->status == kWritten;
+}
+
+bool CentralConnection::MarkSent(std::int64_t id, const std::string& user, const std::string& workstation,
+                                 std::string* error) {
+  std::string why;
+  const bool taken = RetriedIfLost([&] {
+    Result r = Run(kMarkSent, {std::to_string(id), user, workstation});
+    if (!Ok(r.get())) {
+      why = ErrorOf(r.get());
+      return false;
+    }
+    if (std::string(PQcmdTuples(r.get())) != "1") {
+      why = kNotHeld;
+      return false;
+    }
+    return true;
+  });
+  if (!taken && error) *error = Why(why);
+  return taken;
 }
 
 bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
-                                    std::string* error) {
-  if (!conn_) {
-    if (error) *error = "no connection";
-    return false;
-  }
+                                    std::string* error, Holder holder) {
   std::string why;
   // The transaction of a marking whose commit went unanswered: the server
   // alone knows whether it committed. A marking made is not run again: it
-  // would find its reservation closed and read as not marked.
+  // would find the address marked and read as not marked.
   std::string unanswered;
   const bool marked = RetriedIfLost([&] {
     if (!unanswered.empty()) {
-      Result r = Run(conn_, "SELECT txid_status($1::bigint)", {unanswered});
-      if (!Ok(r) || PQntuples(r.get()) != 1) {
-        why = ErrorOf(conn_, r);
+      Result r = Run("SELECT txid_status($1::bigint)", {unanswered});
+      if (!Ok(r.get()) || PQntuples(r.get()) != 1) {
+        why = ErrorOf(r.get());
         return false;
       }
       const std::string outcome = PQgetisnull(r.get(), 0, 0) ? "unknown" : PQgetvalue(r.get(), 0, 0);
@@ -269,34 +370,38 @@ bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, co
       if (outcome != "aborted") {
         // Still running in the session that was cut off: not known to be
         // marked, and not to be marked twice.
-        why = "the marking's outcome is " + outcome;
+        why = "исход отметки на сервере неизвестен (" + outcome + ")";
         return false;
       }
       unanswered.clear();
     }
-    Result begin(PQexec(conn_, "BEGIN"));
-    if (!Ok(begin)) {
-      why = ErrorOf(conn_, begin);
+    Result begin = Exec("BEGIN");
+    if (!Ok(begin.get())) {
+      why = ErrorOf(begin.get());
       return false;
     }
-    Result r = Run(conn_,
-                   "UPDATE TMAC SET DateTime=now(), Status=2 "
-                   "WHERE ID=$1::bigint and Status=0 and UserID=$2 and WorkStation=$3 RETURNING txid_current()",
-                   {std::to_string(id), user, workstation});
-    if (!Ok(r) || PQntuples(r.get()) != 1) {
-      why = Ok(r) ? "the reservation is no longer held" : ErrorOf(conn_, r);
-      Result rollback(PQexec(conn_, "ROLLBACK"));
+    Result r = holder == Holder::Own ? Run(kMarkOwn, {std::to_string(id), user, workstation})
+                                     : Run(kMarkAny, {std::to_string(id)});
+    if (!Ok(r.get()) || PQntuples(r.get()) != 1) {
+      why = Ok(r.get()) ? (holder == Holder::Own ? kNotHeld : kNotSent) : ErrorOf(r.get());
+      if (Ok(r.get()) && holder == Holder::Own) {
+        // Say which: another workstation holds it, or it is not waiting.
+        Result row = Run("SELECT Status FROM TMAC WHERE ID=$1::bigint and UserID=$2 and WorkStation=$3",
+                         {std::to_string(id), user, workstation});
+        if (Ok(row.get()) && PQntuples(row.get()) == 1) why = kNotSent;
+      }
+      Result rollback = Exec("ROLLBACK");
       return false;
     }
     unanswered = PQgetvalue(r.get(), 0, 0);
-    Result commit(PQexec(conn_, "COMMIT"));
-    if (!Ok(commit)) {
-      why = ErrorOf(conn_, commit);
+    Result commit = Exec("COMMIT");
+    if (!Ok(commit.get())) {
+      why = ErrorOf(commit.get());
       return false;
     }
     return true;
   });
-  if (!marked && error) *error = why.empty() || lost_ ? ErrorOf(conn_, nullptr) : why;
+  if (!marked && error) *error = Why(why);
   return marked;
 }
 

@@ -74,6 +74,13 @@ void SetFittedText(QLabel* l, const QString& text, double points) {
 
 std::string Lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
 
+// A reason as a sentence of its own: a capital first, a full stop last.
+QString Sentence(QString why) {
+  if (!why.isEmpty()) why[0] = why[0].toUpper();
+  if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+  return why;
+}
+
 }  // namespace
 
 FrmConf::FrmConf(TorvelOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
@@ -186,7 +193,7 @@ void FrmConf::BuildWindow() {
   Timer1_->setInterval(options_.replyTimeout);
   connect(Timer1_, &QTimer::timeout, this, [this] {
     ResetExchangeView();
-    if (unmarked_) WarnUnmarked(QStringLiteral("Устройство не ответило."));
+    EndUnconfirmed(QStringLiteral("устройство не ответило"));
   });
   Timer2_ = new QTimer(this);
   Timer2_->setObjectName(QStringLiteral("Timer2"));
@@ -237,7 +244,9 @@ bool FrmConf::Load() {
     const ComRow& row = *settings_->Row();
     if (!row.connectString.IsNull() && !row.login.IsNull() && !row.password.IsNull()) {
       central_ = std::make_unique<CentralConnection>();
-      if (!central_->Open(row.connectString.ToText(), row.login.ToText(), row.password.ToText())) central_.reset();
+      if (!central_->Open(row.connectString.ToText(), row.login.ToText(), row.password.ToText(), nullptr,
+                          options_.serverTimeout))
+        central_.reset();
     }
     if (!central_) {
       UseOfflineLayout();
@@ -345,7 +354,8 @@ MacAddress FrmConf::BoxAddress() const {
 void FrmConf::CmbTypeDevice_Click() {
   const int kind = Kind();
   if (kind < 0) return;
-  writeAnswerAwaited_ = false;
+  if (unmarked_ || (sent_ && !sent_->told)) EndUnconfirmed(QStringLiteral("выбран другой вид устройства"));
+  StartCommand();
   ResetExchangeView();
   SetFittedText(Label1_, CmbTypeDevice_->currentText(), 18);
   if (!Online()) {
@@ -354,6 +364,7 @@ void FrmConf::CmbTypeDevice_Click() {
     for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
   }
   if (kind == static_cast<int>(DeviceKind::Limvar)) {
+    // Its answer is awaited by nothing: no write follows it.
     outFrame_ = Kind1Command(kKind1Start);
     ReDat(kKind1Length, 9600);
     Send();
@@ -375,7 +386,7 @@ void FrmConf::CmdNew_Click() {
     if (!a.ok) TellAllocationFailure(a);
     return;
   }
-  writeAnswerAwaited_ = false;
+  StartCommand();
   const auto suffix = OfflineRandomSuffix(OfficeMarker(), random_);
   for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
 }
@@ -383,7 +394,6 @@ void FrmConf::CmdNew_Click() {
 Allocation FrmConf::Allocate() {
   const Allocation a = central_->Allocate(Kind() + 1, user_, computer_);
   if (!a.ok) return a;
-  writeAnswerAwaited_ = false;
   allocatedId_ = a.id;
   if (auto warning = PoolWarning(a.id)) {
     SetBackground(this, kRed);
@@ -394,6 +404,12 @@ Allocation FrmConf::Allocate() {
   const auto suffix = SuffixTexts(a.id);
   for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
   return a;
+}
+
+QString FrmConf::ServerWhy(const std::string& error) const {
+  const QString detail = QString::fromStdString(error);
+  if (!central_ || !central_->Lost()) return detail;
+  return QStringLiteral("Нет связи с сервером адресов.") + (detail.isEmpty() ? QString() : '\n' + detail);
 }
 
 // Nothing is written without an address of its own.
@@ -422,6 +438,11 @@ void FrmConf::SetShownAddress(const QString& caption) {
 
 void FrmConf::ShowAddress(const MacAddress& mac) { SetShownAddress(ShownAddress(mac)); }
 
+QString FrmConf::LogAddress(const MacAddress& mac) const {
+  const QString shown = ShownAddress(mac);
+  return Kind() == static_cast<int>(DeviceKind::Olmin) ? shown.trimmed() : shown;
+}
+
 void FrmConf::GreyShownAddress() {
   Timer2_->stop();
   if (LblMAC_->palette().color(QPalette::WindowText) == QColor(Qt::black)) SetTextColour(LblMAC_, kGrey);
@@ -440,7 +461,9 @@ void FrmConf::StartExchangeView() {
 }
 
 void FrmConf::StartCommand() {
-  writeAnswerAwaited_ = false;
+  if (sent_ && !sent_->told) EndUnconfirmed(QStringLiteral("начата другая команда"));
+  awaited_ = Awaited::Nothing;
+  sent_.reset();
   // What waits belongs to an earlier exchange (ReDat's reopening of the
   // port drops it as well).
   if (!MSComm1_.IsOpen()) return;
@@ -471,25 +494,39 @@ void FrmConf::ReDat(int receiveLength, int speed) {
     ui::MsgBox(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует! Измените настройки."), ui::vbCritical,
                QStringLiteral("Torvel Инициализация"));
     portReady_ = false;
-    if (unmarked_) WarnUnmarked(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует."));
+    awaited_ = Awaited::Nothing;
+    EndUnconfirmed(QStringLiteral("порт ") + number + QStringLiteral(" отсутствует"));
   }
 }
 
 void FrmConf::Snd_Dat(const Bytes& frame) { MSComm1_.Output(frame); }
 
-void FrmConf::Send() {
-  if (!portReady_) return;
-  // A write made again after a failed marking waits for every answer, so
-  // that a device gone silent still ends it with the warning.
-  if (unmarked_) Timer1_->start();
+bool FrmConf::Send() {
+  if (!portReady_) return false;
   try {
     Snd_Dat(outFrame_);
+    return true;
   } catch (const serial::SerialError& e) {
-    if (unmarked_) return WarnUnmarked(QString::fromUtf8(e.what()));
+    awaited_ = Awaited::Nothing;
     ClosePortQuietly();
     ResetExchangeView();
-    ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка связи"));
+    // A write request that may have left in part is a write sent.
+    if (unmarked_ || (Online() && sent_ && !sent_->told)) {
+      EndUnconfirmed(QString::fromUtf8(e.what()));
+    } else {
+      ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка связи"));
+    }
+    return false;
   }
+}
+
+bool FrmConf::Request(Bytes frame, int replyLength, Awaited what) {
+  outFrame_ = std::move(frame);
+  ReDat(replyLength, 9600);
+  if (!portReady_) return false;
+  awaited_ = what;
+  StartExchangeView();
+  return Send();
 }
 
 void FrmConf::ClosePortQuietly() {
@@ -502,24 +539,14 @@ void FrmConf::ClosePortQuietly() {
 void FrmConf::CmdRead_Click() {
   CmdRead_->setEnabled(false);
   StartCommand();
+  SendRead();
+}
+
+void FrmConf::SendRead() {
   switch (static_cast<DeviceKind>(Kind())) {
-    case DeviceKind::Olmin:
-      outFrame_ = Kind0ReadRequest();
-      ReDat(kKind0ReadReplyLength, 9600);
-      break;
-    case DeviceKind::Limvar:
-      outFrame_ = Kind1Command(kKind1Read);
-      ReDat(kKind1Length, 9600);
-      break;
-    case DeviceKind::IpModem:
-      outFrame_ = Kind2ReadRequest();
-      ReDat(kKind2Length, 9600);
-      break;
-    default: return;
-  }
-  if (portReady_) {
-    StartExchangeView();
-    Send();
+    case DeviceKind::Olmin: Request(Kind0ReadRequest(), kKind0ReadReplyLength, Awaited::Read); return;
+    case DeviceKind::Limvar: Request(Kind1Command(kKind1Read), kKind1Length, Awaited::Read); return;
+    case DeviceKind::IpModem: Request(Kind2ReadRequest(), kKind2Length, Awaited::Read); return;
   }
 }
 
@@ -531,11 +558,12 @@ void FrmConf::CmdSet_Click() {
 
 void FrmConf::Write() {
   CmdSet_->setEnabled(false);
+  StartCommand();
   const int kind = Kind();
   if (Online()) {
     const Allocation a = Allocate();
     if (!a.ok) {
-      if (unmarked_) return WarnUnmarked(QString::fromStdString(a.error));
+      if (unmarked_) return WarnUnmarked(ServerWhy(a.error));
       ResetExchangeView();
       TellAllocationFailure(a);
       return;
@@ -544,36 +572,74 @@ void FrmConf::Write() {
   SetShownAddress({});
   SetTextColour(LblMAC_, Qt::black);
   if (Online()) {
+    // The device is read and checked first.
     if (kind == 1 || kind == 2) writePending_ = true;
-    CmdRead_Click();
+    CmdRead_->setEnabled(false);
+    SendRead();
     return;
   }
-  StartCommand();
   switch (static_cast<DeviceKind>(kind)) {
-    case DeviceKind::Olmin:
-      outFrame_ = Kind0WriteRequest(BoxAddress());
-      ReDat(kKind0WriteReplyLength, 9600);
-      writeAnswerAwaited_ = portReady_;
-      break;
+    case DeviceKind::Olmin: SendWrite(); return;
     case DeviceKind::Limvar:
       CmdRead_->setEnabled(false);
-      CmdSet_->setEnabled(false);
       writePending_ = true;
-      outFrame_ = Kind1CommandOn(outFrame_, kKind1Start);
-      ReDat(kKind1Length, 9600);
-      break;
+      Request(Kind1CommandOn(outFrame_, kKind1Start), kKind1Length, Awaited::Start);
+      return;
     case DeviceKind::IpModem:
       CmdRead_->setEnabled(false);
       writePending_ = true;
-      outFrame_ = Kind2ReadRequest();
-      ReDat(kKind2Length, 9600);
-      break;
-    default: return;
+      Request(Kind2ReadRequest(), kKind2Length, Awaited::Read);
+      return;
   }
-  if (portReady_) {
-    StartExchangeView();
-    Send();
+}
+
+void FrmConf::SendWrite() {
+  const MacAddress mac = BoxAddress();
+  if (Online()) {
+    std::string error;
+    if (!central_->MarkSent(allocatedId_, user_, computer_, &error)) {
+      awaited_ = Awaited::Nothing;
+      ClosePortQuietly();
+      ResetExchangeView();
+      if (unmarked_) return WarnUnmarked(ServerWhy(error));
+      if (central_->Lost())
+        ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена. Проверьте подключение к сети и "
+                                  "повторите запись.\n") +
+                       QString::fromStdString(error),
+                   ui::vbCritical, QStringLiteral("Ошибка связи"));
+      else
+        ui::MsgBox(QStringLiteral("Адрес для записи не удалось закрепить на сервере. Запись не выполнена: повторите "
+                                  "запись.\n") +
+                       QString::fromStdString(error),
+                   ui::vbCritical, QString::fromUtf8(kWriteTitle));
+      return;
+    }
   }
+  sent_ = SentAddress{Online() ? allocatedId_ : 0, mac, false};
+  switch (static_cast<DeviceKind>(Kind())) {
+    case DeviceKind::Olmin: Request(Kind0WriteRequest(mac), kKind0WriteReplyLength, Awaited::WriteAnswer); return;
+    case DeviceKind::Limvar: Request(Kind1WriteAddress(outFrame_, mac), kKind1Length, Awaited::WriteAnswer); return;
+    case DeviceKind::IpModem: Request(Kind2WriteRequest(outFrame_, mac), kKind2Length, Awaited::WriteAnswer); return;
+  }
+}
+
+void FrmConf::ReadBack() {
+  switch (static_cast<DeviceKind>(Kind())) {
+    case DeviceKind::Olmin: Request(Kind0ReadRequest(), kKind0ReadReplyLength, Awaited::ReadBack); return;
+    case DeviceKind::Limvar: Request(Kind1Command(kKind1Read), kKind1Length, Awaited::ReadBack); return;
+    case DeviceKind::IpModem: Request(Kind2ReadRequest(), kKind2Length, Awaited::ReadBack); return;
+  }
+}
+
+void FrmConf::ConfirmReadBack(const MacAddress& read) {
+  awaited_ = Awaited::Nothing;
+  if (!sent_) return;
+  if (read != sent_->mac) return Refuse(QStringLiteral("прочитан другой адрес"));
+  writePending_ = false;
+  const bool limvar = Kind() == static_cast<int>(DeviceKind::Limvar);
+  if (!limvar) ClosePortQuietly();
+  ShowAddress(read);
+  Finish(LogAddress(read), limvar);
 }
 
 // ---- Replies ---------------------------------------------------------------
@@ -594,70 +660,29 @@ void FrmConf::HandleReply(const Bytes& in) {
   }
 }
 
-bool FrmConf::DeviceMayBeWritten(const MacAddress& read) {
-  if (!Online() || PrefixText(read) != QLatin1String(kMacPrefixText)) return true;
-  const auto written = central_->IsWritten(SuffixNumber(read));
-  if (!written) {
-    // The pool cannot be asked: no write without the check.
-    if (unmarked_) {
-      WarnUnmarked(QStringLiteral("Нет связи с сервером адресов."));
-      return false;
-    }
-    ClosePortQuietly();
-    ResetExchangeView();
-    ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена."), ui::vbCritical,
-               QStringLiteral("Ошибка связи"));
-    return false;
-  }
-  if (*written) {
-    // Whatever the device holds, the pool records it as written.
-    unmarked_.reset();
-    ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!"), ui::vbInformation,
-               QString::fromUtf8(kWriteTitle));
-    return false;
-  }
-  return true;
-}
-
 void FrmConf::HandleKind0(const Bytes& in) {
   const auto reply = DecodeReply(DeviceKind::Olmin, in);
   if (!reply) return;
   switch (reply->code) {
     case kKind0ReadReply:
-      if (!Online()) {
-        outFrame_ = in;
-        ShowAddress(*reply->address);
-        return;
-      }
-      SetShownAddress({});
+      if (awaited_ == Awaited::ReadBack) return ConfirmReadBack(*reply->address);
+      if (awaited_ != Awaited::Read) return;
+      awaited_ = Awaited::Nothing;
       outFrame_ = in;
-      if (!DeviceMayBeWritten(*reply->address)) return;
-      outFrame_ = Kind0WriteRequest(BoxAddress());
-      ReDat(kKind0WriteReplyLength, 9600);
-      writeAnswerAwaited_ = portReady_;
-      Send();
-      return;
-    case kKind0Written: {
-      // Taken only as the answer to this exchange's write request: a late
-      // answer to an earlier one, or a garbled read reply, would mark an
-      // address the device does not hold.
-      if (!writeAnswerAwaited_) return;
-      writeAnswerAwaited_ = false;
-      writePending_ = false;
-      ClosePortQuietly();
-      QString caption;
-      for (QLineEdit* box : TBMACwr_) caption += QLatin1Char(' ') + box->text();
-      SetShownAddress(caption);
-      Finish(caption.trimmed(), false);
-      return;
-    }
+      if (!Online()) return ShowAddress(*reply->address);
+      SetShownAddress({});
+      return CheckAndWrite(*reply->address);
+    // The write's answers name no address: taken only while the write
+    // request of this exchange awaits its answer, and then only as far as
+    // the read-back confirms.
+    case kKind0Written:
+      if (awaited_ != Awaited::WriteAnswer) return;
+      return ReadBack();
     case kKind0NotWritten:
-      if (!writeAnswerAwaited_) return;
-      writeAnswerAwaited_ = false;
+      if (awaited_ != Awaited::WriteAnswer) return;
       writePending_ = false;
       ClosePortQuietly();
-      Refuse();
-      return;
+      return Refuse(QStringLiteral("устройство ответило «не записан»"));
     default: return;
   }
 }
@@ -667,36 +692,30 @@ void FrmConf::HandleKind1(const Bytes& in) {
   if (!reply) return;
   switch (reply->code) {
     case kKind1Read + 128:
-      ResetExchangeView();
+      if (awaited_ == Awaited::ReadBack) return ConfirmReadBack(*reply->address);
+      if (awaited_ != Awaited::Read) return;
+      awaited_ = Awaited::Nothing;
+      outFrame_ = in;
       if (!Online()) {
-        outFrame_ = in;
-        ShowAddress(*reply->address);
-        return;
+        ResetExchangeView();
+        return ShowAddress(*reply->address);
       }
       SetShownAddress({});
-      outFrame_ = in;
-      if (!DeviceMayBeWritten(*reply->address)) return;
-      outFrame_ = Kind1WriteAddress(outFrame_, BoxAddress());
-      ReDat(kKind1Length, 9600);
-      Send();
-      return;
+      return CheckAndWrite(*reply->address);
     case kKind1Start + 128:
-      if (!writePending_) return;
-      outFrame_ = Kind1WriteAddress(outFrame_, BoxAddress());
-      ReDat(kKind1Length, 9600);
-      Send();
-      return;
+      if (awaited_ != Awaited::Start || !writePending_) return;
+      return SendWrite();
     case kKind1WriteAddress + 128:
+      if (awaited_ != Awaited::WriteAnswer) return;
       writePending_ = false;
-      if (!EchoMatches(DeviceKind::Limvar, in, outFrame_)) {
-        ResetExchangeView();
-        Refuse();
-        return;
-      }
-      ShowAddress(*AddressAt(in, 9));
-      Finish(LblMAC_->text(), true);
+      if (!EchoMatches(DeviceKind::Limvar, in, outFrame_))
+        return Refuse(QStringLiteral("устройство вернуло другой адрес"));
+      return ReadBack();
+    case kKind1End + 128:
+      if (awaited_ != Awaited::End) return;
+      awaited_ = Awaited::Nothing;
+      ClosePortQuietly();
       return;
-    case kKind1End + 128: ClosePortQuietly(); return;
     default: return;
   }
 }
@@ -705,30 +724,109 @@ void FrmConf::HandleKind2(const Bytes& in) {
   const auto reply = DecodeReply(DeviceKind::IpModem, in);
   if (!reply) return;
   if (reply->code == 1) {
+    if (awaited_ == Awaited::ReadBack) return ConfirmReadBack(*reply->address);
+    if (awaited_ != Awaited::Read) return;
+    awaited_ = Awaited::Nothing;
     outFrame_ = in;
-    ResetExchangeView();
-    if (!DeviceMayBeWritten(*reply->address)) return;
-    if (writePending_) {
-      outFrame_ = Kind2WriteRequest(outFrame_, BoxAddress());
-      ReDat(kKind2Length, 9600);
-      Send();
+    if (Online()) {
+      SetShownAddress({});
+      return CheckAndWrite(*reply->address);
     }
     ShowAddress(*reply->address);
-    return;
+    if (writePending_) return SendWrite();
+    return ResetExchangeView();
   }
+  // Any other code is the write reply, taken only while it is awaited.
+  if (awaited_ != Awaited::WriteAnswer) return;
   ClosePortQuietly();
   writePending_ = false;
-  // A write reply while no write request was sent cannot match.
-  if (!EchoMatches(DeviceKind::IpModem, in, outFrame_)) {
-    ResetExchangeView();
-    Refuse();
-    return;
-  }
-  ShowAddress(*AddressAt(in, 27));
-  Finish(LblMAC_->text(), false);
+  if (!EchoMatches(DeviceKind::IpModem, in, outFrame_))
+    return Refuse(QStringLiteral("устройство вернуло другие данные"));
+  ReadBack();
 }
 
-void FrmConf::Refuse() {
+// ---- The pool --------------------------------------------------------------
+
+void FrmConf::CheckAndWrite(const MacAddress& read) {
+  if (PrefixText(read) != QLatin1String(kMacPrefixText)) return SendWrite();
+  const std::int64_t id = SuffixNumber(read);
+  const Lookup l = central_->Look(id);
+  // The pool cannot be asked: no write without the check.
+  if (!l.ok) return CheckFailed(l.error);
+  const bool ownWrite = unmarked_ && unmarked_->mac == read;
+  switch (JudgeDevice(l.row, user_, computer_, ownWrite)) {
+    case DeviceVerdict::Write: return SendWrite();
+    case DeviceVerdict::AlreadyProgrammed:
+      unmarked_.reset();
+      ClosePortQuietly();
+      ResetExchangeView();
+      ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!"), ui::vbInformation,
+                 QString::fromUtf8(kWriteTitle));
+      return;
+    case DeviceVerdict::MarkHeld: {
+      std::string error;
+      if (central_->MarkWritten(id, user_, computer_, &error, Holder::Any)) return HeldAddressMarked(read, ownWrite);
+      // A rewrite goes on with a fresh address; the address the device
+      // holds stays out of the pool.
+      if (ownWrite) return SendWrite();
+      return CheckFailed(error);
+    }
+    case DeviceVerdict::MarkedAlready: return HeldAddressMarked(read, true);
+    case DeviceVerdict::Duplicate: NameDuplicate(read, *l.row); return SendWrite();
+  }
+}
+
+void FrmConf::CheckFailed(const std::string& error) {
+  awaited_ = Awaited::Nothing;
+  if (unmarked_) return WarnUnmarked(ServerWhy(error));
+  ClosePortQuietly();
+  ResetExchangeView();
+  if (central_->Lost())
+    ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена.\n") + QString::fromStdString(error),
+               ui::vbCritical, QStringLiteral("Ошибка связи"));
+  else
+    ui::MsgBox(QStringLiteral("Адрес устройства не удалось проверить на сервере. Запись не выполнена.\n") +
+                   QString::fromStdString(error),
+               ui::vbCritical, QStringLiteral("Ошибка связи"));
+}
+
+void FrmConf::HeldAddressMarked(const MacAddress& read, bool ownWrite) {
+  if (ownWrite) {
+    // The write this press made again, marked after all.
+    const QString logAddress = unmarked_->logAddress;
+    ShowAddress(read);
+    return Succeed(logAddress, Kind() == static_cast<int>(DeviceKind::Limvar));
+  }
+  ClosePortQuietly();
+  ResetExchangeView();
+  ShowAddress(read);
+  AppendToLog(LogAddress(read), CmbTypeDevice_->currentText(), {});
+  ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!\nЕго адрес ") + ShownAddress(read).trimmed() +
+                 QStringLiteral(" был записан без подтверждения; теперь он прочитан из устройства и отмечен на "
+                                "сервере как записанный."),
+             ui::vbInformation, QString::fromUtf8(kWriteTitle));
+}
+
+void FrmConf::NameDuplicate(const MacAddress& read, const PoolRow& row) {
+  unmarked_.reset();
+  const QString holder =
+      QString::fromStdString(row.user) + QStringLiteral(", ") + QString::fromStdString(row.workstation);
+  AppendToLog(LogAddress(read), CmbTypeDevice_->currentText(),
+              QStringLiteral("дубликат: адрес отмечен на сервере для другого устройства (") + holder +
+                  QStringLiteral("); устройству записывается новый адрес"));
+  // The device waits while the user reads it.
+  Timer1_->stop();
+  ui::MsgBox(QStringLiteral("Устройство с адресом ") + ShownAddress(read).trimmed() +
+                 QStringLiteral(" — дубликат: этот адрес отмечен на сервере для другого устройства (") + holder +
+                 QStringLiteral("). Устройству записывается новый адрес."),
+             ui::vbExclamation, QString::fromUtf8(kWriteTitle));
+}
+
+void FrmConf::Refuse(const QString& why) {
+  awaited_ = Awaited::Nothing;
+  ResetExchangeView();
+  LogSent(QStringLiteral("устройство не приняло адрес (") + why + QStringLiteral("): адрес не выдаётся повторно"));
+  sent_.reset();
   if (unmarked_) return WarnUnmarked(QStringLiteral("Устройство не приняло новый адрес."));
   ui::MsgBox(QStringLiteral("Запись параметров не выполнена !"), ui::vbCritical, QString::fromUtf8(kWriteTitle));
 }
@@ -736,24 +834,33 @@ void FrmConf::Refuse() {
 void FrmConf::Finish(const QString& logAddress, bool sendEnd) {
   if (Online()) {
     std::string error;
-    if (!central_->MarkWritten(allocatedId_, user_, computer_, &error)) {
-      // The device holds an address the pool will hand out again.
-      unmarked_ = UnmarkedWrite{logAddress, CmbTypeDevice_->currentText()};
+    if (!central_->MarkWritten(sent_->id, user_, computer_, &error)) {
+      // The device holds an address out of the pool and not marked: it is
+      // written again with a fresh address, whose marking may work.
+      sent_->told = true;
+      AppendToLog(logAddress, CmbTypeDevice_->currentText(),
+                  QStringLiteral("записан в устройство, не отмечен на сервере: адрес не выдаётся повторно"));
+      unmarked_ = UnmarkedWrite{logAddress, CmbTypeDevice_->currentText(), sent_->mac};
+      sent_.reset();
       ClosePortQuietly();
-      if (++rewrites_ <= options_.maxRewrites) {
-        // The device is written again with a fresh address.
-        Write();
-        return;
-      }
-      WarnUnmarked(QString::fromStdString(error));
-      return;
+      if (++rewrites_ <= options_.maxRewrites) return Write();
+      return WarnUnmarked(ServerWhy(error));
     }
-    unmarked_.reset();
+  }
+  Succeed(logAddress, sendEnd);
+}
+
+void FrmConf::Succeed(const QString& logAddress, bool sendEnd) {
+  sent_.reset();
+  unmarked_.reset();
+  awaited_ = Awaited::Nothing;
+  if (Online()) {
     Timer2_->start();
     AppendToLog(logAddress, CmbTypeDevice_->currentText(), {});
     if (sendEnd) {
       outFrame_ = Kind1Command(kKind1End);
       ReDat(kKind1Length, 9600);
+      awaited_ = Awaited::End;
       Send();
     }
   }
@@ -772,15 +879,36 @@ void FrmConf::AppendToLog(const QString& address, const QString& kind, const QSt
                ui::vbExclamation);
 }
 
+void FrmConf::LogSent(const QString& note) {
+  if (!Online() || !sent_ || sent_->told) return;
+  sent_->told = true;
+  AppendToLog(LogAddress(sent_->mac), CmbTypeDevice_->currentText(), note);
+}
+
+void FrmConf::EndUnconfirmed(const QString& why) {
+  if (unmarked_) return WarnUnmarked(Sentence(why));
+  if (!Online() || !sent_ || sent_->told) return;
+  LogSent(QStringLiteral("запись не подтверждена (") + why + QStringLiteral("): адрес не выдаётся повторно"));
+  ResetExchangeView();
+  ui::MsgBox(QStringLiteral("Запись адреса ") + ShownAddress(sent_->mac).trimmed() +
+                 QStringLiteral(" не подтверждена. ") + Sentence(why) +
+                 QStringLiteral("\nЭтот адрес не будет выдан другим устройствам. Повторите запись этого устройства: "
+                                "если адрес в нём, он будет отмечен на сервере."),
+             ui::vbExclamation, QString::fromUtf8(kWriteTitle));
+}
+
 void FrmConf::WarnUnmarked(const QString& why) {
   const UnmarkedWrite u = *unmarked_;
   unmarked_.reset();
+  LogSent(QStringLiteral("запись не подтверждена: адрес не выдаётся повторно"));
+  sent_.reset();
+  awaited_ = Awaited::Nothing;
   ClosePortQuietly();
   ResetExchangeView();
-  AppendToLog(u.logAddress, u.kind, QStringLiteral("не отмечен на сервере: устройство с этим адресом не использовать"));
-  ui::MsgBox(QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере. Устройство нельзя "
-                            "использовать с этим адресом (") +
-                 u.logAddress.trimmed() + QStringLiteral("): повторите запись!\n") + why,
+  ui::MsgBox(QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере. Другим устройствам "
+                            "этот адрес (") +
+                 u.logAddress.trimmed() +
+                 QStringLiteral(") выдан не будет; чтобы отметить его, повторите запись этого устройства.\n") + why,
              ui::vbCritical, QString::fromUtf8(kWriteTitle));
 }
 

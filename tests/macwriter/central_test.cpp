@@ -1,16 +1,21 @@
 // The central pool on a PostgreSQL server: permission check, allocation with
-// reuse after 60 seconds, the pool's end, the device check and the marking,
-// and allocation by many workstations at once.
+// reuse after 60 seconds, the pool's end, the look-up of a device's address,
+// an address taken out of the pool and then marked, a server that is slow
+// or silent, and allocation by many workstations at once.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "central_server.h"
+#include "link_cutter.h"
 #include "macwriter/central.h"
 
 namespace vx::macwriter {
@@ -152,17 +157,179 @@ TEST_F(CentralPool, FailuresAreReportedNotTurnedIntoAnIdentifier) {
   EXPECT_EQ(conn.CountUsers("u", "w"), 0);
 }
 
-TEST_F(CentralPool, MarkingTakesOnlyTheWorkstationsOwnReservation) {
+// An address is taken out of the pool by its own workstation before it is
+// sent, and marked written once a device is read back holding it: by that
+// workstation, or (a device read holding an address sent and never
+// confirmed) by any.
+TEST_F(CentralPool, AnAddressIsTakenOutOfThePoolThenMarked) {
   const Allocation a = conn.Allocate(1, "Ivanov", "WS-07");
   ASSERT_TRUE(a.ok);
   EXPECT_EQ(conn.IsWritten(a.id), false);
-  // Taken over by another workstation after 60 seconds: not ours to mark.
-  pool->Exec("UPDATE TMAC SET UserID='Petrov', WorkStation='WS-09' WHERE ID=" + std::to_string(a.id));
-  EXPECT_FALSE(conn.MarkWritten(a.id, "Ivanov", "WS-07"));
-  EXPECT_TRUE(conn.MarkWritten(a.id, "Petrov", "WS-09"));
+  EXPECT_FALSE(conn.MarkWritten(a.id, "Ivanov", "WS-07"));  // never sent
+  EXPECT_FALSE(conn.MarkSent(a.id, "Petrov", "WS-09"));     // not theirs
+  EXPECT_TRUE(conn.MarkSent(a.id, "Ivanov", "WS-07", &error)) << error;
+  EXPECT_TRUE(conn.MarkSent(a.id, "Ivanov", "WS-07", &error)) << error;  // run again: the same
+  EXPECT_EQ(Row(a.id), "1;Ivanov;WS-07;1");
+  EXPECT_FALSE(conn.MarkWritten(a.id, "Petrov", "WS-09"));
+  EXPECT_TRUE(conn.MarkWritten(a.id, "Ivanov", "WS-07", &error)) << error;
   EXPECT_EQ(conn.IsWritten(a.id), true);
-  EXPECT_FALSE(conn.MarkWritten(a.id, "Petrov", "WS-09"));  // written already
-  EXPECT_EQ(Row(a.id), "1;Petrov;WS-09;2");
+  EXPECT_FALSE(conn.MarkWritten(a.id, "Ivanov", "WS-07"));  // written already
+  EXPECT_EQ(Row(a.id), "1;Ivanov;WS-07;2");
+
+  const Allocation b = conn.Allocate(2, "Ivanov", "WS-07");
+  ASSERT_TRUE(conn.MarkSent(b.id, "Ivanov", "WS-07"));
+  EXPECT_FALSE(conn.MarkWritten(b.id, "Petrov", "WS-09", &error, Holder::Own));
+  EXPECT_TRUE(conn.MarkWritten(b.id, "Petrov", "WS-09", &error, Holder::Any)) << error;
+  EXPECT_EQ(Row(b.id), "2;Ivanov;WS-07;2");  // the row keeps who sent it
+  const Allocation c = conn.Allocate(3, "Ivanov", "WS-07");
+  EXPECT_FALSE(conn.MarkWritten(c.id, "Petrov", "WS-09", &error, Holder::Any));  // never sent
+}
+
+// A reservation taken over after 60 seconds cannot be sent by its first
+// holder; an address sent is never handed out again, however old.
+TEST_F(CentralPool, AnAddressSentIsNeverHandedOutAgain) {
+  const Allocation a = conn.Allocate(1, "Ivanov", "WS-07");
+  const Allocation b = conn.Allocate(1, "Ivanov", "WS-07");
+  ASSERT_TRUE(a.ok && b.ok);
+  ASSERT_TRUE(conn.MarkSent(a.id, "Ivanov", "WS-07"));
+  pool->Exec("UPDATE TMAC SET DateTime = now() - interval '1 day'");
+  const Allocation c = conn.Allocate(1, "Petrov", "WS-09");
+  EXPECT_EQ(c.id, b.id);  // the stale reservation, not the address sent
+  EXPECT_FALSE(conn.MarkSent(b.id, "Ivanov", "WS-07", &error));
+  EXPECT_EQ(error, "адрес больше не зарезервирован за этой рабочей станцией (его взяла другая)");
+  EXPECT_EQ(conn.Allocate(1, "Petrov", "WS-09").id, b.id + 1);
+}
+
+TEST_F(CentralPool, TheLookUpGivesTheRowOfAnAddress) {
+  const Allocation a = conn.Allocate(3, "Ivanov", "WS-07");
+  Lookup l = conn.Look(a.id);
+  ASSERT_TRUE(l.ok) << l.error;
+  ASSERT_TRUE(l.row);
+  EXPECT_EQ(l.row->status, kReserved);
+  EXPECT_EQ(l.row->typeDevice, 3);
+  EXPECT_EQ(l.row->user, "Ivanov");
+  EXPECT_EQ(l.row->workstation, "WS-07");
+  l = conn.Look(a.id + 1);
+  EXPECT_TRUE(l.ok);
+  EXPECT_FALSE(l.row);
+  pool->Exec("DROP TABLE TMAC");
+  l = conn.Look(a.id);
+  EXPECT_FALSE(l.ok);
+  EXPECT_FALSE(l.lost);
+  EXPECT_FALSE(l.error.empty());
+}
+
+// The program's own reasons are Russian; the server's text is passed on.
+TEST_F(CentralPool, ItsOwnReasonsAreRussian) {
+  const auto russian = [](const std::string& text) {
+    return !text.empty() &&
+           std::none_of(text.begin(), text.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
+  };
+  CentralConnection never;
+  const Allocation a = never.Allocate(1, "u", "w");
+  EXPECT_TRUE(a.lost);
+  EXPECT_TRUE(russian(a.error)) << a.error;
+  EXPECT_FALSE(never.MarkSent(1, "u", "w", &error));
+  EXPECT_TRUE(russian(error)) << error;
+  EXPECT_FALSE(never.MarkWritten(1, "u", "w", &error));
+  EXPECT_TRUE(russian(error)) << error;
+  const Allocation b = conn.Allocate(1, "u", "w");
+  EXPECT_FALSE(conn.MarkWritten(b.id, "u", "w", &error));
+  EXPECT_TRUE(russian(error)) << error;
+  pool->Exec("UPDATE TMAC SET UserID='x'");
+  EXPECT_FALSE(conn.MarkSent(b.id, "u", "w", &error));
+  EXPECT_TRUE(russian(error)) << error;
+  pool->Exec("SELECT setval(pg_get_serial_sequence('tmac', 'id'), 16777215)");
+  const Allocation c = conn.Allocate(1, "u", "w");
+  EXPECT_TRUE(c.poolExhausted);
+  EXPECT_NE(c.error.find("ERROR"), std::string::npos) << c.error;  // the server's refusal, as it gave it
+}
+
+// The connection asks the server to end a statement that runs past the
+// time-out, and keeps its TCP link alive, so that a peer gone is noticed.
+TEST_F(CentralPool, TheConnectionCarriesKeepalivesAndAStatementTimeOut) {
+  CentralConnection c;
+  ASSERT_TRUE(c.Open(pool->ConnectString(), "", "", &error, std::chrono::milliseconds(7000))) << error;
+  PGresult* r = PQexec(c.Handle(), "SHOW statement_timeout");
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+  EXPECT_STREQ(PQgetvalue(r, 0, 0), "7s");
+  PQclear(r);
+  std::map<std::string, std::string> options;
+  PQconninfoOption* info = PQconninfo(c.Handle());
+  for (PQconninfoOption* o = info; o && o->keyword; ++o)
+    if (o->val) options[o->keyword] = o->val;
+  PQconninfoFree(info);
+  EXPECT_EQ(options["keepalives"], "1");
+  EXPECT_EQ(options["keepalives_idle"], "5");
+  EXPECT_EQ(options["keepalives_interval"], "2");
+  EXPECT_EQ(options["keepalives_count"], "3");
+  EXPECT_EQ(options["connect_timeout"], "7");
+  EXPECT_EQ(options["tcp_user_timeout"], "7000");
+  // A connection string's own setting wins.
+  CentralConnection own;
+  ASSERT_TRUE(own.Open(pool->ConnectString() + " connect_timeout=30", "", "", &error)) << error;
+  info = PQconninfo(own.Handle());
+  for (PQconninfoOption* o = info; o && o->keyword; ++o)
+    if (o->val) options[o->keyword] = o->val;
+  PQconninfoFree(info);
+  EXPECT_EQ(options["connect_timeout"], "30");
+}
+
+// A statement that runs past the time-out is ended by the server.
+TEST_F(CentralPool, AStatementStuckOnALockEndsAtTheTimeOut) {
+  CentralConnection c;
+  ASSERT_TRUE(c.Open(pool->ConnectString(), "", "", &error, std::chrono::milliseconds(1000))) << error;
+  const Allocation a = c.Allocate(1, "u", "w");
+  ASSERT_TRUE(a.ok);
+  PGconn* holder = conn.Handle();
+  PQclear(PQexec(holder, "BEGIN"));
+  PQclear(PQexec(holder, ("SELECT * FROM TMAC WHERE ID=" + std::to_string(a.id) + " FOR UPDATE").c_str()));
+  EXPECT_FALSE(c.MarkSent(a.id, "u", "w", &error));
+  EXPECT_NE(error.find("statement timeout"), std::string::npos) << error;
+  EXPECT_FALSE(c.Lost());
+  PQclear(PQexec(holder, "ROLLBACK"));
+  EXPECT_TRUE(c.MarkSent(a.id, "u", "w", &error)) << error;
+}
+
+// A server that falls silent, every link kept open (a link opened meanwhile
+// never answered either): each statement ends within the time-out (twice:
+// it runs again once on a link opened anew) with the link said to be lost,
+// and the connection serves again once the server speaks.
+TEST_F(CentralPool, ASilentServerEndsEachStatementAsALostLink) {
+  struct Case {
+    const char* what;
+    const char* text;  // the statement after which the server is silent
+    std::function<bool(CentralConnection&, std::int64_t)> run;
+  };
+  const Case cases[] = {
+      {"allocation", "torvel_allocate", [](CentralConnection& c, std::int64_t) { return c.Allocate(1, "u", "w").ok; }},
+      {"look-up", "FROM TMAC WHERE", [](CentralConnection& c, std::int64_t id) { return c.Look(id).ok; }},
+      {"taking out of the pool", "Status=1",
+       [](CentralConnection& c, std::int64_t id) { return c.MarkSent(id, "u", "w"); }},
+      {"marking", "Status=2", [](CentralConnection& c, std::int64_t id) { return c.MarkWritten(id, "u", "w"); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::LinkCutter relay(pool->ConnectString());
+    CentralConnection c;
+    ASSERT_TRUE(c.Open(relay.ConnectString(), "", "", &error, std::chrono::milliseconds(1000))) << error;
+    std::int64_t id = 0;
+    if (std::string(k.what) != "allocation") {
+      const Allocation a = c.Allocate(1, "u", "w");
+      ASSERT_TRUE(a.ok) << a.error;
+      id = a.id;
+      if (std::string(k.what) == "marking") {
+        ASSERT_TRUE(c.MarkSent(id, "u", "w"));
+      }
+    }
+    relay.SilenceAfter(k.text, test::Silence::AnswerOf, std::chrono::milliseconds(20000));
+    EXPECT_FALSE(k.run(c, id));
+    EXPECT_EQ(relay.Silences(), 1);
+    EXPECT_EQ(relay.GaveUp(), 0);
+    EXPECT_TRUE(c.Lost());
+    relay.Speak();
+    EXPECT_TRUE(k.run(c, id));
+  }
 }
 
 // The server ended the session: each statement opens it again, once, and
@@ -172,6 +339,8 @@ TEST_F(CentralPool, AnEndedSessionIsOpenedAgainByTheNextStatement) {
   ASSERT_TRUE(a.ok) << a.error;
   pool->EndSessions();
   EXPECT_EQ(conn.IsWritten(a.id), false);
+  pool->EndSessions();
+  EXPECT_TRUE(conn.MarkSent(a.id, "u", "w", &error)) << error;
   pool->EndSessions();
   EXPECT_TRUE(conn.MarkWritten(a.id, "u", "w", &error)) << error;
   pool->EndSessions();
@@ -185,9 +354,11 @@ TEST_F(CentralPool, AnEndedSessionIsOpenedAgainByTheNextStatement) {
   EXPECT_TRUE(c.lost);
   EXPECT_NE(c.error.find("not currently accepting connections"), std::string::npos) << c.error;
   EXPECT_FALSE(conn.IsWritten(a.id));
-  EXPECT_FALSE(conn.MarkWritten(b.id, "u", "w", &error));
+  EXPECT_FALSE(conn.MarkSent(b.id, "u", "w", &error));
+  EXPECT_TRUE(conn.Lost());
   EXPECT_FALSE(error.empty());
   pool->RefuseConnections(false);
+  EXPECT_TRUE(conn.MarkSent(b.id, "u", "w", &error)) << error;
   EXPECT_TRUE(conn.MarkWritten(b.id, "u", "w", &error)) << error;
   EXPECT_TRUE(conn.IsOpen());
 }
@@ -263,7 +434,8 @@ TEST_F(CentralPool, EightWorkstationsNeverShareAnIdentifier) {
         }
         got[c].push_back(a.id);
         // Every fifth address is written, as a device confirmed it.
-        if (i % 5 == 0 && !mine.MarkWritten(a.id, "user" + std::to_string(c), ws)) failures[c] = "marking";
+        const std::string user = "user" + std::to_string(c);
+        if (i % 5 == 0 && !(mine.MarkSent(a.id, user, ws) && mine.MarkWritten(a.id, user, ws))) failures[c] = "marking";
       }
     });
   }

@@ -1,10 +1,14 @@
 #include "device_emulator.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace vx::test {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // 1-Wire CRC-8: x^8 + x^5 + x^4 + 1, bits taken least significant first.
 std::uint8_t OneWireCrc(const DeviceBytes& b, std::size_t n) {
@@ -58,18 +62,85 @@ void DeviceEmulator::SetAddress(const DeviceAddress& address) {
   address_ = address;
 }
 
+void DeviceEmulator::SetSlowWrite(SlowWrite w) {
+  std::lock_guard lock(mutex_);
+  slowWrite_ = w;
+}
+
+void DeviceEmulator::SetReplyCode(Asked asked, std::uint8_t code) {
+  std::lock_guard lock(mutex_);
+  replyCode_[static_cast<std::size_t>(asked)] = code;
+}
+
+void DeviceEmulator::Vanish() {
+  vanished_ = true;
+  ::unlink(pty_.DevicePath().c_str());
+  std::lock_guard lock(mutex_);
+  due_.clear();
+}
+
 std::vector<DeviceBytes> DeviceEmulator::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }
 
+Asked DeviceEmulator::AskedBy(const DeviceBytes& r) const {
+  switch (kind_) {
+    case EmulatedKind::Olmin: return r.size() == 30 ? Asked::Write : Asked::Read;
+    case EmulatedKind::Limvar:
+      return r[8] == 8 ? Asked::Write : r[8] == 1 ? Asked::Start : r[8] == 2 ? Asked::End : Asked::Read;
+    case EmulatedKind::IpModem: return r.size() == 74 ? Asked::Write : Asked::Read;
+  }
+  return Asked::Read;
+}
+
+bool DeviceEmulator::WriteUnderWay() const {
+  return std::any_of(due_.begin(), due_.end(), [](const Due& d) { return d.write; });
+}
+
 void DeviceEmulator::Run() {
   DeviceBytes buffer;
   while (!stop_) {
-    DeviceBytes got = pty_.Read(std::chrono::milliseconds(20));
-    buffer.insert(buffer.end(), got.begin(), got.end());
-    while (!buffer.empty() && TakeRequest(buffer)) {
+    SendDue();
+    auto wait = std::chrono::milliseconds(20);
+    bool take = true;
+    {
+      std::lock_guard lock(mutex_);
+      if (!due_.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_.front().at - Clock::now());
+        wait = std::clamp(left, std::chrono::milliseconds(1), wait);
+        // A device that answers in turn takes the next request only once
+        // it has answered.
+        take = slowWrite_.answersMeanwhile;
+      }
     }
+    if (!take || vanished_) {
+      std::this_thread::sleep_for(wait);
+      continue;
+    }
+    DeviceBytes got = pty_.Read(wait);
+    buffer.insert(buffer.end(), got.begin(), got.end());
+    while (!buffer.empty() && !vanished_ && TakeRequest(buffer)) {
+      std::lock_guard lock(mutex_);
+      if (!due_.empty() && !slowWrite_.answersMeanwhile) break;
+    }
+  }
+}
+
+void DeviceEmulator::SendDue() {
+  for (;;) {
+    DeviceBytes bytes;
+    {
+      std::lock_guard lock(mutex_);
+      if (due_.empty() || due_.front().at > Clock::now()) return;
+      Due d = std::move(due_.front());
+      due_.pop_front();
+      if (d.store) address_ = *d.store, ++writes_;
+      bytes = std::move(d.bytes);
+    }
+    if (vanished_) return;
+    pty_.Write(bytes);
+    ++answers_;
   }
 }
 
@@ -123,15 +194,32 @@ bool DeviceEmulator::TakeRequest(DeviceBytes& buffer) {
     hook = beforeAnswer_;
   }
   if (hook && *hook) (*hook)(request);
-  Answer(request);
+  if (!vanished_) Answer(request);
   return true;
 }
 
 void DeviceEmulator::Answer(const DeviceBytes& request) {
   const Misbehaviour m = misbehaviour_;
   if (m == Misbehaviour::Silent) return;
-  const bool refuse = m == Misbehaviour::Refuse;
   std::unique_lock lock(mutex_);
+  // A write while another is under way is refused by a device that
+  // answers meanwhile.
+  const bool refuse = m == Misbehaviour::Refuse || (slowWrite_.answersMeanwhile && WriteUnderWay());
+  const bool atOnce = slowWrite_.takesAddressAtOnce || refuse;
+  // The write's new address, taken now or as its answer goes out; the
+  // address the answer names.
+  DeviceAddress named = address_;
+  auto take = [&](DeviceBytes::const_iterator from) -> std::optional<DeviceAddress> {
+    if (refuse) return std::nullopt;
+    DeviceAddress a{};
+    std::copy(from, from + 6, a.begin());
+    named = a;
+    if (m == Misbehaviour::Forgets) return std::nullopt;
+    if (!atOnce) return a;
+    address_ = a;
+    ++writes_;
+    return std::nullopt;
+  };
   switch (kind_) {
     case EmulatedKind::Olmin: {
       // A read is 24 bytes, a write 30: a command in a frame of the other
@@ -139,17 +227,17 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
       const std::uint8_t command = request[22];
       if (command == 124 && request.size() == 24) {
         DeviceBytes r(30, 0);
-        r[1] = 30, r[3] = 2, r[17] = 4, r[22] = readReplyCode_;
+        r[1] = 30, r[3] = 2, r[17] = 4, r[22] = 125;
         std::copy(address_.begin(), address_.end(), r.begin() + 23);
         lock.unlock();
-        return Reply(r, 29);
+        return Reply(r, 29, Asked::Read);
       }
       if (command == 122 && request.size() == 30) {
-        if (!refuse) std::copy(request.begin() + 23, request.begin() + 29, address_.begin()), ++writes_;
+        const auto store = take(request.begin() + 23);
         DeviceBytes r(24, 0);
         r[1] = 24, r[3] = 2, r[17] = 4, r[22] = refuse ? 56 : 184;
         lock.unlock();
-        return Reply(r, 23, true);
+        return Reply(r, 23, Asked::Write, store);
       }
       return;
     }
@@ -163,15 +251,17 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
       if (command == 3) {
         std::copy(address_.begin(), address_.end(), r.begin() + 25);
       } else if (command == 8) {
-        if (!refuse) std::copy(request.begin() + 9, request.begin() + 15, address_.begin()), ++writes_;
-        std::copy(address_.begin(), address_.end(), r.begin() + 9);
+        const auto store = take(request.begin() + 9);
+        // The echo: the address the device holds once the write is done
+        // (or says it does).
+        std::copy(named.begin(), named.end(), r.begin() + 9);
         lock.unlock();
-        return Reply(r, 31, true);
+        return Reply(r, 31, Asked::Write, store);
       } else if (command != 1 && command != 2) {
         return;
       }
       lock.unlock();
-      return Reply(r, 31);
+      return Reply(r, 31, AskedBy(request));
     }
     case EmulatedKind::IpModem: {
       DeviceBytes r(74, 0);
@@ -180,30 +270,51 @@ void DeviceEmulator::Answer(const DeviceBytes& request) {
         // Settings of the modem the write request must carry back unchanged.
         for (int i = 3; i < 73; ++i) r[i] = static_cast<std::uint8_t>(i * 13 + 5);
         std::copy(address_.begin(), address_.end(), r.begin() + 27);
-      } else {
-        if (!refuse) std::copy(request.begin() + 27, request.begin() + 33, address_.begin()), ++writes_;
-        r = request;
-        r[0] = 0x48, r[2] = 2;
-        std::copy(address_.begin(), address_.end(), r.begin() + 27);
         lock.unlock();
-        return Reply(r, 73, true);
+        return Reply(r, 73, Asked::Read);
       }
+      const auto store = take(request.begin() + 27);
+      r = request;
+      r[0] = 0x48, r[2] = 2;
+      std::copy(named.begin(), named.end(), r.begin() + 27);
       lock.unlock();
-      return Reply(r, 73);
+      return Reply(r, 73, Asked::Write, store);
     }
   }
 }
 
-void DeviceEmulator::Reply(DeviceBytes reply, std::size_t checkAt, bool toWrite) {
+void DeviceEmulator::Reply(DeviceBytes reply, std::size_t checkAt, Asked asked, std::optional<DeviceAddress> store) {
+  std::lock_guard lock(mutex_);
+  if (const std::uint8_t code = replyCode_[static_cast<std::size_t>(asked)]) {
+    switch (kind_) {
+      case EmulatedKind::Olmin: reply[22] = code; break;
+      case EmulatedKind::Limvar: reply[8] = code; break;
+      case EmulatedKind::IpModem: reply[2] = code; break;
+    }
+  }
   switch (kind_) {
     case EmulatedKind::Olmin: reply[checkAt] = OneWireCrc(reply, checkAt); break;
     case EmulatedKind::Limvar: reply[checkAt] = LimvarSum(reply); break;
     case EmulatedKind::IpModem: reply[checkAt] = ModemCheck(reply); break;
   }
   if (misbehaviour_ == Misbehaviour::BadCheck) reply[checkAt] ^= 0x5A;
-  const auto delay = delay_.load() + (toWrite ? writeDelay_.load() : std::chrono::milliseconds(0));
-  if (delay.count() > 0) std::this_thread::sleep_for(delay);
-  pty_.Write(reply);
+  const bool write = asked == Asked::Write;
+  Due d{Clock::now() + delay_.load() + (write ? slowWrite_.delay : std::chrono::milliseconds(0)), std::move(reply),
+        store, write};
+  // Answers go out in the order of their requests, but for a device that
+  // answers other requests while a write runs; a write's answer comes
+  // after the one under way.
+  auto before = due_.end();
+  if (slowWrite_.answersMeanwhile) {
+    if (write && WriteUnderWay()) {
+      const auto last = std::find_if(due_.rbegin(), due_.rend(), [](const Due& x) { return x.write; });
+      d.at = std::max(d.at, last->at);
+    }
+    before = std::upper_bound(due_.begin(), due_.end(), d.at, [](auto at, const Due& x) { return at < x.at; });
+  } else if (!due_.empty()) {
+    d.at = std::max(d.at, due_.back().at);
+  }
+  due_.insert(before, std::move(d));
 }
 
 }  // namespace vx::test

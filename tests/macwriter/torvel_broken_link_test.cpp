@@ -18,7 +18,6 @@ using test::DeviceBytes;
 using test::DeviceEmulator;
 using test::EmulatedKind;
 
-const std::string kSuccess = "Запись параметров выполнена успешно !";
 constexpr DeviceAddress kFirst = {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01};
 // How long a press may wait for its message: the server may be coming back.
 constexpr int kMessageWait = 30000;
@@ -79,7 +78,8 @@ TEST_P(ServerCrashAt, ThePressWritesAndMarksOneAddress) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   if (at == CrashPoint::WhileIdle) CrashAndRecover();
-  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess.toStdString())
+      << Messages().join('|').toStdString();
   EXPECT_EQ(Messages().size(), 1);
   EXPECT_EQ(device.Address(), kFirst);
   EXPECT_EQ(device.Writes(), 1);
@@ -111,7 +111,7 @@ TEST_F(ServerCrash, APressWhileItIsDownSaysTheLinkIsLost) {
   EXPECT_TRUE(device.Requests().empty());
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
   server->Recover();
-  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess);
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess.toStdString());
   EXPECT_EQ(device.Address(), kFirst);
   EXPECT_EQ(Rows(), "1:2");
 }
@@ -137,7 +137,8 @@ TEST_F(CommitUnanswered, AMarkingIsLookedUpNotMadeAgain) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   cutter->CutAtCommitAfter("SET DateTime=now(), Status=2");
-  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess.toStdString())
+      << Messages().join('|').toStdString();
   EXPECT_EQ(cutter->Cuts(), 1);
   EXPECT_EQ(Messages().size(), 1);
   EXPECT_EQ(device.Writes(), 1);
@@ -154,7 +155,8 @@ TEST_F(CommitUnanswered, AnAllocationLeavesItsReservationToLapse) {
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
   cutter->CutAtCommitAfter("torvel_allocate");
-  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess) << Messages().join('|').toStdString();
+  EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess.toStdString())
+      << Messages().join('|').toStdString();
   EXPECT_EQ(cutter->Cuts(), 1);
   EXPECT_EQ(device.Writes(), 1);
   EXPECT_EQ(device.Address(), (DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x02}));

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "device_emulator.h"
 #include "macwriter/frm_conf.h"

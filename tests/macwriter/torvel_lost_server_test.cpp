@@ -21,9 +21,7 @@ using test::EmulatedKind;
 using test::Misbehaviour;
 
 const QString kUnmarkedWarning = QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере.");
-const QString kNoServer = QStringLiteral("Нет связи с сервером адресов.");
-const QString kSuccess = QStringLiteral("Запись параметров выполнена успешно !");
-const QString kUnmarkedNote = QStringLiteral("не отмечен на сервере: устройство с этим адресом не использовать");
+const QString kUnmarkedNote = QStringLiteral("записан в устройство, не отмечен на сервере: адрес не выдаётся повторно");
 
 enum class Request { Read, Write, Other };
 
@@ -136,7 +134,7 @@ TEST_P(LostServerKinds, AConnectionEndedBetweenDevicesIsOpenedAgainAndTheNextDev
 }
 
 // A marking refused and a rewrite whose allocation fails: the device holds
-// 02 A7 C3 00 00 01, which the pool hands out again after 60 seconds.
+// 02 A7 C3 00 00 01, out of the pool and not marked as written.
 TEST_P(LostServerKinds, AFailedMarkingFollowedByAFailedAllocationNamesTheDeviceAndItsAddress) {
   const EmulatedKind kind = GetParam();
   RefuseMarking();
@@ -151,7 +149,8 @@ TEST_P(LostServerKinds, AFailedMarkingFollowedByAFailedAllocationNamesTheDeviceA
   ExpectUnmarkedWarning(*w, kind, "02 A7 C3 00 00 01");
   EXPECT_EQ(device.Address(), (DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01}));
   EXPECT_EQ(device.Writes(), 1);
-  EXPECT_EQ(pool->Text("SELECT string_agg(ID || ':' || Status, ',') FROM TMAC"), "1:0");
+  // Taken out of the pool before it was sent: never handed out again.
+  EXPECT_EQ(pool->Text("SELECT string_agg(ID || ':' || Status, ',') FROM TMAC"), "1:1");
 }
 
 // The server goes away while the device takes its address: the marking
@@ -166,7 +165,7 @@ TEST_P(LostServerKinds, TheServerGoneDuringTheMarkingNamesTheDeviceAndItsAddress
   ExpectUnmarkedWarning(*w, kind, "02 A7 C3 00 00 01");
   EXPECT_EQ(device.Address(), (DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01}));
   pool->RefuseConnections(false);
-  EXPECT_EQ(pool->Text("SELECT string_agg(ID || ':' || Status, ',') FROM TMAC"), "1:0");
+  EXPECT_EQ(pool->Text("SELECT string_agg(ID || ':' || Status, ',') FROM TMAC"), "1:1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LostServerKinds,
@@ -227,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndedSession{"allocation", 1000, "Нет связи с сервером адресов.", 0, ""},
         EndedSession{"marking", 1, "Запись параметров выполнена успешно !", 1, "1:2"},
         // Each write's marking ends its session: the write and one rewrite.
-        EndedSession{"marking", 1000, "Адрес, записанный в устройство, не удалось отметить на сервере.", 2, "1:0,2:0"}),
+        EndedSession{"marking", 1000, "Адрес, записанный в устройство, не удалось отметить на сервере.", 2, "1:1,2:1"}),
     [](const auto& info) { return std::string(info.param.during) + (info.param.times == 1 ? "Once" : "Always"); });
 
 // A rewrite after a refused marking that cannot end: the check of the
@@ -242,22 +241,23 @@ TEST_P(RewriteCannotFinish, TheDeviceAndItsAddressAreNamed) {
   const auto [kind, end] = GetParam();
   RefuseMarking();
   DeviceEmulator device(kind, kFresh);
-  // The second read or write request: the rewrite's.
-  const auto second = [kind](bool (*pick)(EmulatedKind, const DeviceBytes&)) {
-    return [kind, pick, seen = 0](const DeviceBytes& r) mutable { return pick(kind, r) && ++seen == 2; };
+  // The rewrite's request: the second write, or the third read (the
+  // check, the read-back of the first write, the rewrite's check).
+  const auto rewrites = [kind](bool (*pick)(EmulatedKind, const DeviceBytes&), int nth) {
+    return [kind, pick, nth, seen = 0](const DeviceBytes& r) mutable { return pick(kind, r) && ++seen == nth; };
   };
   switch (end) {
     case RewriteEnd::CheckFails:
       CutServerBefore(
-          device, [kind](const DeviceBytes& r) { return IsRead(kind, r); }, 2);
+          device, [kind](const DeviceBytes& r) { return IsRead(kind, r); }, 3);
       break;
     case RewriteEnd::DeviceRefuses:
-      device.SetBeforeAnswer([&device, pick = second(IsWrite)](const DeviceBytes& r) mutable {
+      device.SetBeforeAnswer([&device, pick = rewrites(IsWrite, 2)](const DeviceBytes& r) mutable {
         if (pick(r)) device.SetMisbehaviour(Misbehaviour::Refuse);
       });
       break;
     case RewriteEnd::DeviceSilent:
-      device.SetBeforeAnswer([&device, pick = second(IsRead)](const DeviceBytes& r) mutable {
+      device.SetBeforeAnswer([&device, pick = rewrites(IsRead, 3)](const DeviceBytes& r) mutable {
         if (pick(r)) device.SetMisbehaviour(Misbehaviour::Silent);
       });
       adjust = [](TorvelOptions& o) { o.replyTimeout = std::chrono::milliseconds(300); };

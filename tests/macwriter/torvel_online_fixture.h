@@ -1,15 +1,49 @@
 #pragma once
 // A Torvel window started online against a fresh pool database on the test
-// server, with the user permitted.
+// server, with the user permitted, and the two promises of the pool checked
+// against the devices: no address is in two devices (none that a device
+// holds is handed out again, however long one waits), and none is marked
+// written that no device holds.
+#include <QTimer>
+
 #include "central_server.h"
+#include "macwriter/central.h"
 #include "torvel_fixture.h"
 
 namespace vx::macwriter {
 
 inline const char* const kKindNames[] = {"Ольмин-100", "Лимвар", "IP-модем"};
 
+inline const QString kSuccess = QStringLiteral("Запись параметров выполнена успешно !");
+inline const QString kNoServer = QStringLiteral("Нет связи с сервером адресов.");
+
 // The address of a device that has not been written yet.
 inline constexpr test::DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+
+// The address of pool identifier `id`.
+inline test::DeviceAddress Pooled(int id) {
+  return {0x02,
+          0xA7,
+          0xC3,
+          static_cast<std::uint8_t>(id >> 16),
+          static_cast<std::uint8_t>(id >> 8),
+          static_cast<std::uint8_t>(id)};
+}
+
+// The pool identifier of an address; 0 for an address of another prefix.
+inline int PoolIdOf(const test::DeviceAddress& a) {
+  return a[0] == 0x02 && a[1] == 0xA7 && a[2] == 0xC3 ? a[3] << 16 | a[4] << 8 | a[5] : 0;
+}
+
+// "02 A7 C3 00 00 01".
+inline QString Octets(const test::DeviceAddress& a) {
+  QStringList s;
+  for (auto b : a) s << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+  return s.join(' ');
+}
+
+// The exchange has ended: answered, or its time-out has run.
+inline bool Ended(FrmConf& w) { return !w.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive(); }
 
 class TorvelOnline : public TorvelTest {
  protected:
@@ -43,6 +77,49 @@ class TorvelOnline : public TorvelTest {
     Settle();
     return boxes.Shown().back().text;
   }
+
+  // No address that a device holds is handed out again: once every
+  // reservation has lapsed (60 s of the server's clock, here made to have
+  // passed), another workstation takes every address the pool offers
+  // again, and none is one of them.
+  void ExpectNoAddressInTwoDevices(std::initializer_list<const test::DeviceEmulator*> devices) {
+    std::set<int> held;
+    for (const auto* d : devices) {
+      if (const int id = PoolIdOf(d->Address())) {
+        EXPECT_TRUE(held.insert(id).second) << "two devices hold " << id;
+      }
+    }
+    pool->Exec("UPDATE TMAC SET DateTime = DateTime - interval '2 minutes'");
+    CentralConnection other;
+    std::string error;
+    ASSERT_TRUE(other.Open(pool->ConnectString(), "", "", &error)) << error;
+    const std::int64_t rows = pool->Number("SELECT Count(*) FROM TMAC");
+    for (std::int64_t i = 0; i <= rows; ++i) {
+      const Allocation a = other.Allocate(1, "Petrov", "WS-09");
+      ASSERT_TRUE(a.ok) << a.error;
+      EXPECT_FALSE(held.count(static_cast<int>(a.id)))
+          << "the pool hands out " << Octets(Pooled(static_cast<int>(a.id))).toStdString() << ", held by a device";
+    }
+  }
+
+  // Every address marked written is one a device holds, and so is every
+  // address of a plain line of the write log (a line of six fields names an
+  // address that is not, or not yet, marked).
+  void ExpectNothingMarkedThatNoDeviceHolds(std::initializer_list<const test::DeviceEmulator*> devices) {
+    std::set<std::string> held;
+    for (const auto* d : devices) held.insert(std::to_string(PoolIdOf(d->Address())));
+    const std::string marked = pool->Text("SELECT string_agg(ID::text, ',' ORDER BY ID) FROM TMAC WHERE Status=2");
+    for (const QString& id : QString::fromStdString(marked).split(',', Qt::SkipEmptyParts))
+      EXPECT_TRUE(held.count(id.toStdString())) << "marked " << id.toStdString() << ", held by no device";
+    for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      const QStringList fields = line.split(';');
+      if (fields.size() != 5) continue;
+      bool found = false;
+      for (const auto* d : devices) found = found || fields[0].trimmed() == Octets(d->Address());
+      EXPECT_TRUE(found) << "logged as written, held by no device: " << line.toStdString();
+    }
+  }
+
   std::unique_ptr<test::PoolDatabase> pool;
   std::function<void(TorvelOptions&)> adjust;  // options of the next start
   std::string connect;                         // the program's connection string, else the pool's

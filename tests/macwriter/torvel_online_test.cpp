@@ -105,7 +105,9 @@ TEST_P(OnlineWrite, ADeviceOfAnotherPrefixIsWrittenWhateverItsSuffix) {
   EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x01, 0x91}));
 }
 
-TEST_P(OnlineWrite, AnEchoThatDiffersLeavesTheRowReservedAndTheLogEmpty) {
+// The address sent is not handed out again: the device may hold it after
+// all. The write log names it.
+TEST_P(OnlineWrite, AnEchoThatDiffersKeepsTheAddressSentOutOfThePoolAndLogsIt) {
   const EmulatedKind kind = GetParam();
   DeviceEmulator device(kind, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
   auto w = StartOnline(device, kind);
@@ -113,8 +115,11 @@ TEST_P(OnlineWrite, AnEchoThatDiffersLeavesTheRowReservedAndTheLogEmpty) {
   w->CmdSet_Click();
   ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }));
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("Запись параметров не выполнена !")});
-  EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=1"), "0");
-  EXPECT_EQ(LogText(), "");
+  EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=1"), "1");
+  const QStringList fields = LogText().chopped(2).split(';');
+  ASSERT_EQ(fields.size(), 6) << LogText().toStdString();
+  EXPECT_EQ(fields[0].trimmed(), QStringLiteral("02 A7 C3 00 00 01"));
+  EXPECT_TRUE(fields[5].startsWith(QStringLiteral("устройство не приняло адрес"))) << fields[5].toStdString();
 }
 
 TEST_P(OnlineWrite, AMarkingThatKeepsFailingEndsAfterABoundedNumberOfRewrites) {
@@ -130,14 +135,20 @@ TEST_P(OnlineWrite, AMarkingThatKeepsFailingEndsAfterABoundedNumberOfRewrites) {
   ASSERT_EQ(Messages().size(), 1);
   EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Адрес, записанный в устройство, не удалось отметить")));
   EXPECT_EQ(device.Writes(), 3);  // the first write and two rewrites, each with a fresh address
-  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE Status=0"), 3);
+  // Each address sent stays out of the pool.
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE Status=1"), 3);
   EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x03}));
-  // The log names the address the device was left with, as not marked.
+  // The log names each address written and not marked, the last the one
+  // the device was left with.
   const QStringList lines = LogText().split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 1) << LogText().toStdString();
-  EXPECT_TRUE(lines[0].startsWith(kind == EmulatedKind::Olmin ? QStringLiteral("02 A7 C3 00 00 03;")
-                                                              : QStringLiteral(" 02 A7 C3 00 00 03;")));
-  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(";не отмечен на сервере: устройство с этим адресом не использовать")));
+  ASSERT_EQ(lines.size(), 3) << LogText().toStdString();
+  for (int i = 0; i < 3; ++i) {
+    const QString octets = QStringLiteral("02 A7 C3 00 00 0") + QString::number(i + 1) + ';';
+    EXPECT_TRUE(lines[i].startsWith(kind == EmulatedKind::Olmin ? octets : ' ' + octets)) << lines[i].toStdString();
+    EXPECT_TRUE(
+        lines[i].endsWith(QStringLiteral(";записан в устройство, не отмечен на сервере: адрес не выдаётся "
+                                         "повторно")));
+  }
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
 }
 
