@@ -4,14 +4,24 @@
 // measuring, no wrapping, no rules): what the layout costs beside the
 // drawing itself. Then the journal printer on journals of 50,000 and
 // 200,000 rows, against the rows that reach its 2,000 lines alone.
+//
+// The card table's long cells: a key's list of 256 and 512 partitions cut
+// into the lines of the keys section's column (BM_CardCellWrap/numbers),
+// against the same lines each measured once (BM_CardCellWrapFloor); and
+// the keys section of a panel card with 64 keys in 81 partitions each
+// printed into a PDF file (BM_PanelKeysTableToPdf), against its lines
+// written plain (BM_PanelKeysPlainLinesToPdf). The wraps report the
+// measurements they took ("measured") and the lines they gave ("lines").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,17 +57,23 @@ Table& Rows() {
   return table;
 }
 
-void BM_TableToPdf(benchmark::State& state) {
-  const QString path = Rows().dir.filePath("table.pdf");
+// The records `rows` opens printed as a table into a PDF file, one document
+// a run.
+void TableToPdf(benchmark::State& state, const QString& path, const std::function<vx::db::Recordset()>& rows,
+                const QString& title, const std::vector<std::uint8_t>& widths) {
   vx::print::ScopedPrintTarget target(vx::print::PdfTarget(path));
-  const std::vector<std::uint8_t> widths = {10, 30, 60};
   for (auto _ : state) {
-    vx::db::Recordset rs = Rows().db.OpenRecordset("SELECT Номер, Тип, Характеристика FROM T ORDER BY ID");
-    vx::print::PrinterSurface& p = vx::print::Printer();
-    vx::reports::PrintRecordsetTable(QStringLiteral("Зоны прибора"), rs, widths);
-    p.EndDoc();
+    vx::db::Recordset rs = rows();
+    vx::reports::PrintRecordsetTable(title, rs, widths);
+    vx::print::Printer().EndDoc();
   }
   state.counters["pages"] = vx::print::Printer().Log().back().page;
+}
+
+void BM_TableToPdf(benchmark::State& state) {
+  TableToPdf(state, Rows().dir.filePath("table.pdf"),
+             [] { return Rows().db.OpenRecordset("SELECT Номер, Тип, Характеристика FROM T ORDER BY ID"); },
+             QStringLiteral("Зоны прибора"), {10, 30, 60});
 }
 BENCHMARK(BM_TableToPdf)->Unit(benchmark::kMillisecond);
 
@@ -188,6 +204,111 @@ void BM_JournalPlainLinesToPdf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JournalPlainLinesToPdf)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------ card table cells
+
+// A key's partitions as the panel card lists them: "1, 2, …, n".
+QString PartitionList(int n) {
+  QStringList numbers;
+  for (int i = 1; i <= n; ++i) numbers << QString::number(i);
+  return numbers.join(QStringLiteral(", "));
+}
+
+// The keys section's column (a third of a portrait A4 page) in the card's
+// 9-point font, with a count of the measurements taken.
+struct KeysColumn {
+  double width = 0;
+  long measured = 0;
+  std::function<double(const QString&)> measure;
+  KeysColumn() {
+    vx::print::PrinterSurface& p = vx::print::Printer();
+    p.SetPaperSize(vx::print::kPaperA4);
+    p.SetOrientation(vx::print::kPortrait);
+    p.SetFontSize(9);
+    p.SetFontBold(false);
+    width = static_cast<float>(p.ScaleWidth() * 33 / 100.0);
+    measure = [this, &p](const QString& s) {
+      ++measured;
+      return p.TextWidth(s);
+    };
+  }
+};
+
+void BM_CardCellWrap(benchmark::State& state) {
+  const QString text = PartitionList(static_cast<int>(state.range(0)));
+  KeysColumn column;
+  std::size_t lines = 0;
+  for (auto _ : state)
+    lines = vx::reports::SplitCellText(text, column.width, column.measure, vx::reports::kMaxTableLines).size();
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["measured"] = static_cast<double>(column.measured) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CardCellWrap)->ArgName("numbers")->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// The least a wrap can measure: each of its lines once (the lines given).
+void BM_CardCellWrapFloor(benchmark::State& state) {
+  const QString text = PartitionList(static_cast<int>(state.range(0)));
+  KeysColumn column;
+  const std::vector<QString> lines =
+      vx::reports::SplitCellText(text, column.width, column.measure, vx::reports::kMaxTableLines);
+  column.measured = 0;
+  for (auto _ : state) {
+    double widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, column.measure(line));
+    benchmark::DoNotOptimize(widest);
+  }
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["measured"] = static_cast<double>(column.measured) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CardCellWrapFloor)->ArgName("numbers")->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// The keys section of a panel card: 64 keys, each in 81 partitions, as
+// TmpR hands them to the table printer.
+constexpr int kCardKeys = 64, kCardPartitions = 81;
+struct KeysTable {
+  QTemporaryDir dir;
+  vx::db::Database db;
+  KeysTable() {
+    db = vx::db::Database::Create(dir.filePath("k.qdx").toStdString());
+    db.Execute("CREATE TABLE TmpR (ID Counter, Ключ Text(255), Раздел Memo, Владелец Text(255))");
+    db.BeginTrans();
+    const std::string partitions = PartitionList(kCardPartitions).toStdString();
+    for (int i = 1; i <= kCardKeys; ++i)
+      db.Execute("INSERT INTO TmpR (Ключ, Раздел, Владелец) VALUES (?, ?, ?)",
+                 {"000" + std::to_string(i) + " Touch Memory", partitions,
+                  std::string("Иванов И. И. - Начальник смены охраны")});
+    db.CommitTrans();
+  }
+  vx::db::Recordset Rows() { return db.OpenRecordset("SELECT Ключ, Раздел, Владелец FROM TmpR ORDER BY ID"); }
+};
+
+KeysTable& CardKeys() {
+  static KeysTable table;
+  return table;
+}
+
+void BM_PanelKeysTableToPdf(benchmark::State& state) {
+  TableToPdf(state, CardKeys().dir.filePath("keys.pdf"), [] { return CardKeys().Rows(); },
+             QStringLiteral("Ключи прибора"), {33, 33, 33});
+}
+BENCHMARK(BM_PanelKeysTableToPdf)->Unit(benchmark::kMillisecond);
+
+// The same cells cut beforehand, their lines written plain.
+void BM_PanelKeysPlainLinesToPdf(benchmark::State& state) {
+  const QString path = CardKeys().dir.filePath("keys-lines.pdf");
+  KeysColumn column;
+  std::vector<QString> lines;
+  for (vx::db::Recordset rs = CardKeys().Rows(); !rs.Eof(); rs.MoveNext()) {
+    const std::vector<QString> pieces = vx::reports::SplitCellText(QString::fromStdString(rs[1].ToText()), column.width,
+                                                                   column.measure, vx::reports::kMaxTableLines);
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      lines.push_back((k == 0 ? QString::fromStdString(rs[0].ToText() + " ") : QString()) + pieces[k] +
+                      (k == 0 ? QString::fromStdString(" " + rs[2].ToText()) : QString()));
+  }
+  for (auto _ : state) WritePlainLines(path, 9, 210, 16000, lines);
+  state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_PanelKeysPlainLinesToPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

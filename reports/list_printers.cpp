@@ -9,6 +9,7 @@
 
 #include "platform/print/printer_surface.h"
 #include "platform/ui/cursor.h"
+#include "reports/cell_lines.h"
 #include "reports/print_failures.h"
 #include "reports/recordset_table.h"
 #include "reports/table_pages.h"
@@ -159,33 +160,6 @@ void LetEventsRun() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-// The length of the longest start of `s` narrower than `column`, cut back
-// after its last blank; 0 when not even the first character is narrower.
-// A start is never narrower than a shorter start of the same text, so the
-// longest start that fits is found by halving the lengths that end on a
-// whole character: a handful of measurements for a long text, where trying
-// every length from the whole text down measured each of them. A column of
-// no width holds nothing and is not measured at all.
-qsizetype PieceLength(const QString& s, double column, const std::function<double(const QString&)>& width) {
-  if (!(column > 0)) return 0;
-  std::vector<qsizetype> ends;  // the lengths that end on a whole character
-  ends.reserve(static_cast<std::size_t>(s.size()));
-  for (qsizetype k = 1; k <= s.size(); ++k)
-    if (!s.at(k - 1).isHighSurrogate()) ends.push_back(k);
-  std::size_t fits = 0, beyond = ends.size();  // ends[0, fits) fit; ends[beyond, …) do not
-  while (fits < beyond) {
-    const std::size_t mid = fits + (beyond - fits) / 2;
-    if (width(s.left(ends[mid])) < column)
-      fits = mid + 1;
-    else
-      beyond = mid;
-  }
-  if (fits == 0) return 0;
-  const qsizetype k = ends[fits - 1];
-  const qsizetype blank = s.left(k).lastIndexOf(QLatin1Char(' '));
-  return blank >= 0 ? blank + 1 : k;
-}
-
 }  // namespace
 
 void PrintListView(const library::ListTable& list, const QString& title) {
@@ -275,22 +249,23 @@ void PrintListDocument(const library::ListTable& list, const QString& title) {
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,
                                      const std::function<double(const QString&)>& width, int maxLines) {
   std::vector<QString> lines;
+  CellLines cut(columnWidth, width);
   // Each line of the text begins a line of the column; a line too wide for
   // the column goes on in the lines after it.
   for (QString rest : print::TextLines(text)) {
     bool clipped = false;
     while (static_cast<int>(lines.size()) < maxLines) {
-      if (width(rest) <= columnWidth) {
+      const CellLine line = cut.Next(rest);
+      if (line.whole) {
         lines.push_back(rest);
         break;
       }
-      const qsizetype k = PieceLength(rest, columnWidth, width);
-      if (k == 0) {  // not one character fits: the rest of the cell is clipped
+      if (line.length == 0) {  // not one character fits: the rest of the cell is clipped
         clipped = true;
         break;
       }
-      lines.push_back(rest.left(k));
-      rest = rest.mid(k);
+      lines.push_back(rest.left(line.length));
+      rest = rest.mid(line.length);
     }
     if (clipped || static_cast<int>(lines.size()) >= maxLines) break;
   }

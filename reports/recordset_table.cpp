@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/print/printer_surface.h"
+#include "reports/cell_lines.h"
 #include "reports/print_failures.h"
 #include "reports/table_pages.h"
 
@@ -62,35 +63,23 @@ class LineGrid {
   std::vector<char> marks_;
 };
 
-// The length of the longest start of `s` narrower than `column`, cut back
-// after its last blank; 0 when not even one character is narrower.
-qsizetype PieceLength(const QString& s, double column, const std::function<double(const QString&)>& width) {
-  for (qsizetype k = s.size(); k >= 1; --k) {
-    if (s.at(k - 1).isHighSurrogate()) continue;  // never half a character
-    if (width(s.left(k)) < column) {
-      const qsizetype blank = s.left(k).lastIndexOf(QLatin1Char(' '));
-      return blank >= 0 ? blank + 1 : k;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
                                    int maxLines) {
   std::vector<QString> lines;
+  CellLines cut(columnWidth, width);
   // Each line of the text begins a line of the column.
   for (QString rest : print::TextLines(text)) {
     for (;;) {
       if (static_cast<int>(lines.size()) >= maxLines) OutOfRange();
-      if (width(rest) <= columnWidth) {
+      const CellLine line = cut.Next(rest);
+      if (line.whole) {
         lines.push_back(rest);
         break;
       }
-      const qsizetype k = PieceLength(rest, columnWidth, width);
-      lines.push_back(rest.left(k));
-      rest = rest.mid(k);
+      lines.push_back(rest.left(line.length));
+      rest = rest.mid(line.length);
     }
   }
   return lines;

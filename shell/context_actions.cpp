@@ -212,16 +212,23 @@ constexpr BlockQuestion kBlockQuestions[] = {
      "Вы действительно хотите разблокировать все ключи сотрудника?"},
 };
 
-// Blocks (or unblocks) one key inside the caller's transaction, journals it
-// for the current record and returns the key's site and panel.
-std::pair<std::int32_t, std::int32_t> SetKeyBlocked(std::int32_t key, bool blocked) {
-  Db().Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=? WHERE КОД_КЛЮЧА=?", {vx::db::Value(blocked), key});
-  vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?", {key});
-  if (rs.Eof()) return {0, 0};
-  const std::pair<std::int32_t, std::int32_t> where{rs[0].IsNull() ? 0 : rs[0].ToLong(),
-                                                    rs[1].IsNull() ? 0 : rs[1].ToLong()};
-  library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-  return where;
+// The site and panel of a key the command blocks or unblocks.
+struct KeyPlace {
+  std::int32_t site, panel;
+};
+
+// Which keys the command changes: the key itself, or every key of the
+// employee (the record's code bound).
+std::string KeysWhere(int classId) { return classId == cls::Key ? " WHERE КОД_КЛЮЧА=?" : " WHERE КОД_ПЕРСОНАЛА=?"; }
+
+std::vector<KeyPlace> KeysOf(int classId) {
+  std::vector<KeyPlace> keys;
+  const auto code = [](const vx::db::Value& v) { return v.IsNull() ? 0 : v.ToLong(); };
+  for (vx::db::Recordset rs =
+           Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ" + KeysWhere(classId), {Sel(classId)});
+       !rs.Eof(); rs.MoveNext())
+    keys.push_back({code(rs[0]), code(rs[1])});
+  return keys;
 }
 
 bool BlockKeys(int command) {
@@ -235,28 +242,26 @@ bool BlockKeys(int command) {
     return true;
   const bool blocked = command == model::cmd::Block;
   ui::HourglassCursor hourglass;
-  std::vector<std::int32_t> keys;
-  if (classId == cls::Key) {
-    keys.push_back(Sel(cls::Key));
-  } else {
-    for (vx::db::Recordset rs =
-             Db().OpenRecordset("SELECT КОД_КЛЮЧА, КОД_ОБЪЕКТА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=?", {Sel(cls::Employee)});
-         !rs.Eof(); rs.MoveNext())
-      keys.push_back(rs[0].ToLong());
-  }
-  // The panel of every key, once per key: each key's change is a mark of
-  // its panel (and a reminder), as each has its journal row. The marks are
-  // written with the keys' changes, once per panel; they are told of and
-  // reminded of after the commit.
+  // The keys change by one statement; each has its journal row, which names
+  // the command's record (the same row for every key, read once). Every panel
+  // that holds one of the keys is marked once, in the keys' transaction;
+  // after the commit it is told of and reminded of once.
   std::vector<std::int32_t> panels;
   std::int32_t site = Sel(cls::Site);
   {
     db::Transaction t(Db());
-    for (std::int32_t key : keys) {
-      const auto [keySite, panel] = SetKeyBlocked(key, blocked);
-      if (classId == cls::Key) site = keySite;
-      if (std::find(panels.begin(), panels.end(), panel) == panels.end()) library::WritePanelChangedMark(panel);
-      panels.push_back(panel);
+    const std::vector<KeyPlace> keys = KeysOf(classId);
+    if (classId == cls::Key) site = keys.empty() ? 0 : keys.front().site;
+    if (!keys.empty()) {
+      Db().Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=?" + KeysWhere(classId), {vx::db::Value(blocked), Sel(classId)});
+      const library::PreparedJournalRecord journal =
+          library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
+      for (const KeyPlace& k : keys) {
+        library::WriteJournalRecord(journal);
+        if (k.panel == 0 || std::find(panels.begin(), panels.end(), k.panel) != panels.end()) continue;
+        library::WritePanelChangedMark(k.panel);
+        panels.push_back(k.panel);
+      }
     }
     t.Commit();
   }

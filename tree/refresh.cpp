@@ -3,6 +3,9 @@
 // the database) and node removal.
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/progress_window.h"
@@ -140,19 +143,35 @@ class RefreshVisitor final : public LevelVisitor {
   }
 
  private:
+  // The group's record nodes whose records no longer belong to it. Whether
+  // they still belong is read once for the whole group: the codes between
+  // the nodes' least and greatest whose records satisfy the group's
+  // membership (a node stays when its record is among them, as it did when
+  // each node's record was read on its own).
   void CollectStale(ui::TreeNode& group, const Recordset& row, int level) {
-    const std::string letter = Text(row, "ID");
-    const std::string extra = MembershipTail(row, level);
-    const std::string head =
-        "SELECT " + Text(row, "TableId") + " FROM " + Text(row, "Table") + " WHERE " + Text(row, "TableId") + "=";
-    for (ui::TreeNode* child : group.ChildNodes()) {
-      const std::string key = child->Key().toStdString();
-      if (key.size() < 7 || key.compare(0, letter.size(), letter) != 0) continue;
-      const vx::db::Value code(std::stoll(key.substr(key.size() - 7)));
-      // The code is bound; only the metadata's texts carry placeholders.
-      if (OpenSql(ExpandContextPlaceholders(head) + "?" + ExpandContextPlaceholders(extra), {code}).Eof())
-        stale_.push_back(key);
+    const QString letter = QString::fromStdString(Text(row, "ID"));
+    std::vector<std::pair<const ui::TreeNode*, std::int64_t>> nodes;  // node and record code
+    for (const ui::TreeNode* child : group.ChildNodes()) {
+      const QString& key = child->Key();
+      if (key.size() < 7 || !key.startsWith(letter)) continue;
+      bool number = false;
+      const std::int64_t code = QStringView(key).right(7).toLongLong(&number);
+      if (!number) vx::db::Raise(vx::db::err::TypeMismatch);
+      nodes.emplace_back(child, code);
     }
+    if (nodes.empty()) return;
+    const auto [least, greatest] = std::minmax_element(
+        nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    // The codes are bound; only the metadata's texts carry placeholders.
+    const std::string tableId = Text(row, "TableId");
+    const std::string sql = ExpandContextPlaceholders("SELECT " + tableId + " FROM " + Text(row, "Table") + " WHERE " +
+                                                      tableId + " BETWEEN ") +
+                            "? AND ?" + ExpandContextPlaceholders(MembershipTail(row, level));
+    std::unordered_set<std::int64_t> belonging;
+    for (Recordset rs = OpenSql(sql, {Value(least->second), Value(greatest->second)}); !rs.Eof(); rs.MoveNext())
+      if (!rs[0].IsNull()) belonging.insert(rs[0].ToInt64());
+    for (const auto& [node, code] : nodes)
+      if (!belonging.count(code)) stale_.push_back(node->Key().toStdString());
   }
 
   std::vector<std::string> stale_;

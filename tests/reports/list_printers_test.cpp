@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "every_length.h"
 #include "failing_target.h"
 #include "library/list_print.h"
 #include "platform/print/print_target.h"
@@ -507,15 +508,7 @@ TEST(WrapJournalCell, CutsWhereTryingEveryLengthCuts) {
         lines.push_back(text);
         break;
       }
-      qsizetype piece = 0;
-      for (qsizetype k = text.size(); k >= 1; --k) {
-        if (text.at(k - 1).isHighSurrogate()) continue;
-        if (width(text.left(k)) < column) {
-          const qsizetype blank = text.left(k).lastIndexOf(QLatin1Char(' '));
-          piece = blank >= 0 ? blank + 1 : k;
-          break;
-        }
-      }
+      const qsizetype piece = testing::EveryLengthPiece(text, column, width);
       if (piece == 0) break;
       lines.push_back(text.left(piece));
       text = text.mid(piece);

@@ -3,10 +3,14 @@
 // wide and lines 200 twips high, so every position can be counted.
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
+#include "every_length.h"
 #include "failing_target.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -71,6 +75,118 @@ TEST(SplitCellText, AColumnTooNarrowForOneCharacterStopsAtTheLimit) {
   EXPECT_THROW(SplitCellText("abc", 100, Pitch100(), 2000), std::out_of_range);  // 100 is not < 100
   EXPECT_EQ(SplitCellText("abcdef", 150, Pitch100(), 6).size(), 6u);
   EXPECT_THROW(SplitCellText("abcdef", 150, Pitch100(), 5), std::out_of_range);
+}
+
+// The table's cut of a cell by trying every length from the whole text
+// down, as the table printer made it before.
+std::vector<QString> CutByEveryLength(const QString& text, double column,
+                                      const std::function<double(const QString&)>& width, int maxLines) {
+  std::vector<QString> lines;
+  for (QString rest : print::TextLines(text)) {
+    while (static_cast<int>(lines.size()) < maxLines) {
+      if (width(rest) <= column) {
+        lines.push_back(rest);
+        break;
+      }
+      const qsizetype piece = testing::EveryLengthPiece(rest, column, width);
+      lines.push_back(rest.left(piece));
+      rest = rest.mid(piece);
+    }
+  }
+  return lines;
+}
+
+// A key's partitions as its card lists them: "1, 2, …, n".
+QString PartitionList(int n) {
+  QStringList numbers;
+  for (int i = 1; i <= n; ++i) numbers << QString::number(i);
+  return numbers.join(QStringLiteral(", "));
+}
+
+// The cut gives the lines that trying every length gave, in the printer's
+// own font (the cards' 9 points, regular and bold) and in a measure of
+// characters of many widths, over long words, runs of blanks, Cyrillic,
+// characters of two UTF-16 units, a word longer than the column, line
+// breaks, a key's list of 81 partitions and nothing at all, in columns
+// from none to wider than any text (the list in columns a few numbers
+// wide and wider; forty lines at most: a column too narrow for one
+// character ends there).
+TEST(SplitCellText, CutsWhereTryingEveryLengthCuts) {
+  const QString texts[] = {
+      QString(),
+      QStringLiteral(" "),
+      QStringLiteral("    "),
+      QStringLiteral("Окно второго этажа, северная сторона, над входом в склад ГСМ"),
+      QStringLiteral("Электромагнитныйзамокдверипожарноговыходасевернойлестницы и ещё"),
+      QStringLiteral("a  b   c    d     e      f       g        h"),
+      QStringLiteral("Круглосуточная Температурный датчик\r\nСклад ГСМ\nПроходная"),
+      QString::fromUtf8("\xF0\x9F\x94\x91 ключ \xF0\x9F\x94\x91\xF0\x9F\x94\x91 a b  c \xF0\x9F\x94\x91"),
+      QStringLiteral("Ivanov Ivan Ivanovich - Начальник смены охраны объекта"),
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+  };
+  const auto manyWidths = [](const QString& s) {
+    double w = 0;
+    for (QChar c : s)
+      w += c == QLatin1Char(' ') ? 40 : c.isLowSurrogate() ? 0 : c.isHighSurrogate() ? 170 : 60 + 7 * (c.unicode() % 9);
+    return w;
+  };
+  print::PrinterSurface& p = print::Printer();
+  p.SetMetrics({});
+  p.SetFontSize(9);
+  const auto printer = [&p](const QString& s) { return p.TextWidth(s); };
+  const std::vector<double> allColumns = {-5.0,  0.0,   30.0,   59.0,   61.0,   100.0,
+                                          250.0, 777.0, 1000.0, 3330.0, 5000.0, 50000.0};
+  const std::vector<double> keyColumns = {777.0, 1000.0, 1777.7, 3330.0, 3331.5, 5000.0};
+  std::vector<std::pair<QString, const std::vector<double>*>> cases;
+  for (const QString& text : texts) cases.emplace_back(text, &allColumns);
+  cases.emplace_back(PartitionList(81), &keyColumns);
+  for (bool bold : {false, true}) {
+    p.SetFontBold(bold);
+    for (const auto& [text, columns] : cases)
+      for (double column : *columns) {
+        const int room = 40;
+        for (const auto& [name, width] :
+             {std::pair<const char*, std::function<double(const QString&)>>{"many widths", manyWidths},
+              {"the printer's font", printer}}) {
+          const std::vector<QString> before = CutByEveryLength(text, column, width, room + 1);
+          if (static_cast<int>(before.size()) > room) {  // a column too narrow for one character
+            EXPECT_THROW(SplitCellText(text, column, width, room), std::out_of_range);
+            continue;
+          }
+          EXPECT_EQ(SplitCellText(text, column, width, room), before)
+              << name << (bold ? ", bold: " : ": ") << text.left(40).toStdString() << " in " << column;
+        }
+      }
+  }
+  p.SetFontBold(false);
+}
+
+// A long cell costs a few measurements a line, not one for every length of
+// it: a key's 512 partitions in the keys section's column (a third of a
+// portrait A4 page) in the card's font.
+TEST(SplitCellText, ALongPartitionListTakesAFewMeasurementsALine) {
+  print::PrinterSurface& p = print::Printer();
+  p.SetMetrics({});
+  p.SetPaperSize(print::kPaperA4);
+  p.SetOrientation(print::kPortrait);
+  p.SetFontSize(9);
+  p.SetFontBold(false);
+  const double column = static_cast<float>(p.ScaleWidth() * 33 / 100.0);
+  long measured = 0;
+  const auto width = [&](const QString& s) {
+    ++measured;
+    return p.TextWidth(s);
+  };
+  const std::vector<QString> lines = SplitCellText(PartitionList(512), column, width, 2000);
+  ASSERT_GT(lines.size(), 40u);
+  QString joined;
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.endsWith(QStringLiteral(", ")) || &line == &lines.back()) << line.toStdString();
+    EXPECT_LT(p.TextWidth(line), column) << line.toStdString();
+    joined += line;
+  }
+  EXPECT_EQ(joined, PartitionList(512));
+  EXPECT_LE(measured, 6 * static_cast<long>(lines.size())) << lines.size() << " lines";
 }
 
 class RecordsetTableTest : public ::testing::Test {

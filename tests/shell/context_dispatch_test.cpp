@@ -371,7 +371,7 @@ TEST_F(ContextDispatch, TheReminderFollowsEveryMarkOfAPanel) {
       // The creation marks the panel and so does the command.
       {{"a reaction zone", "Y1000000100000020000003", 1, {}, "", "", 0, none}, 2},
       {{"a device on a relay block", k::kBlock4, 2, {}, "", "", 0, none}, 2},
-      // One mark per key, whichever panel it is on.
+      // One reminder per panel whose keys changed, however many keys.
       {{"a key",
         k::kKey1,
         8,
@@ -389,7 +389,7 @@ TEST_F(ContextDispatch, TheReminderFollowsEveryMarkOfAPanel) {
         "Блокировка ключей",
         kOkCancelQ,
         none},
-       3},
+       2},
   };
   for (const Marks& c : cases) {
     ui::ModalScript modal;
