@@ -6,6 +6,7 @@
 
 #include "core/shared_state.h"
 #include "library/journal.h"
+#include "library/panel_marks.h"
 #include "library/relay_start.h"
 #include "model/schedule_layout.h"
 #include "platform/db/ole_date.h"
@@ -71,9 +72,10 @@ class PanelCopy {
         .Set("ДАТА_ВВОДА", Now())
         .Copy(panel, {"КОД_ТП", "РЕЖИМ", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА", "ДАННЫЕ"})
         .Set("РАСПИСАНИЕ", NewSchedule(panel["КОД_ТП"]))
-        .Set("ЗАПИСЬ", kPanelChangedMark)
         .Insert("ПРИБОР");
     panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
+    // It has never been programmed.
+    WritePanelChangedMark(panel_);
     Journal(panel_, model::cls::Panel);
     progress.Start(10, kCopyingStructure, 4);
     for (Recordset b = Db().OpenRecordset("SELECT * FROM БЛОК WHERE КОД_ПРИБОРА=? Order by КОД_ТБ DESC", {source_});
@@ -267,9 +269,6 @@ class PanelCopy {
           return copy == partitions_.end() ? 0 : copy->second;
         });
   }
-
-  // ЗАПИСЬ of a panel whose image must still be programmed.
-  static constexpr int kPanelChangedMark = 1;
 
   std::int32_t source_;
   Value site_;
