@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string>
 #include <unordered_map>
 
+#include "core/changed_mark.h"
 #include "core/checked_codes.h"
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
@@ -56,6 +58,11 @@ RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx:
       at->second = dataFile.FirstLong("SELECT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА=?", {partition}, kNone);
     return at->second;
   };
+  // The panels of the relays pointed at none: each loses its partition's
+  // number from what its panel receives, so the panel is marked changed
+  // with them. A relay pointed at a partition of the same number keeps the
+  // panel's bytes.
+  std::set<std::int32_t> marked;
   vx::db::Transaction transaction(dataFile);
   for (std::int32_t after = checked.value_or(kNone);;) {
     vx::db::Recordset o = dataFile.OpenRecordset(select, {after});
@@ -75,8 +82,11 @@ RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx:
       model::WriteParametrValue(image, f->offset, f->typeValue, f->sizeValue, vx::db::Value(own));
       dataFile.Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ВЫХОДА=?", {vx::db::Value(std::move(image)), o[0]});
       ++run.changed;
+      if (own == 0 && !panel.IsNull()) marked.insert(panel.ToLong());
     }
   }
+  for (std::int32_t panel : marked) WriteChangedMark(dataFile, panel);
+  run.marked.assign(marked.begin(), marked.end());
   kRecord.Write(dataFile, last, haveTable);
   transaction.Commit();
   run.recorded = true;

@@ -10,10 +10,12 @@
 // that names another panel's partition at its own panel's partition of the
 // same type and number (whose number the image carries, so its bytes stay
 // what they were), or at none (0) when its panel has no such partition or
-// the partition it names has no row. The data file records, in the layer's
-// catalogue table vx_relay_starts (left out of the table-definition walk,
-// copied with the file), the highest output code checked; a start reads
-// only the outputs above it (one index step on a file that has none).
+// the partition it names has no row; the panel of a relay pointed at none
+// is marked changed with it (core/changed_mark.h), as its image loses that
+// number. The data file records, in the layer's catalogue table
+// vx_relay_starts (left out of the table-definition walk, copied with the
+// file), the highest output code checked; a start reads only the outputs
+// above it (one index step on a file that has none).
 // Output codes are a counter that never gives a code twice, and nothing the
 // program does makes a relay name another panel's partition (the output
 // card offers the panel's own partitions, a copy points its relays at its
@@ -23,6 +25,7 @@
 // reads them besides its own panel's outputs (library/part_deletes.h).
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/db/database.h"
 
@@ -37,18 +40,20 @@ std::int32_t OwnPartitionFor(vx::db::Database& db, const vx::db::Value& panel, s
 
 // What the start-up's check did.
 struct RelayStartsCheck {
-  long read = 0;          // outputs whose parameters were read
-  long held = 0;          // the most output rows in memory at one time
-  int changed = 0;        // outputs whose parameters were rewritten
-  bool recorded = false;  // the data file's record was written
+  long read = 0;                     // outputs whose parameters were read
+  long held = 0;                     // the most output rows in memory at one time
+  int changed = 0;                   // outputs whose parameters were rewritten
+  std::vector<std::int32_t> marked;  // the panels of relays pointed at none, marked changed, in order
+  bool recorded = false;             // the data file's record was written
 };
 
 // The start-up's check of the outputs of the data file `dataFile` (ВЫХОД of
 // its own, not a link) above the recorded code, the Parametr rows read
 // through `localBase`. When there are such outputs, the rewritten
-// parameters and the new record (the highest output code) are written in
-// one transaction; otherwise nothing is read past the highest code and
-// nothing is written. A database error rolls back and reaches the caller.
+// parameters, the changed marks and the new record (the highest output
+// code) are written in one transaction; otherwise nothing is read past the
+// highest code and nothing is written. A database error rolls back and
+// reaches the caller.
 RelayStartsCheck PointRelaysAtOwnPartitionsOnce(vx::db::Database& localBase, vx::db::Database& dataFile);
 
 // The highest output code the data file records as checked; nullopt when it

@@ -18,6 +18,7 @@
 #include "forms/load.h"
 #include "forms/save.h"
 #include "library/faddscript.h"
+#include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
@@ -228,20 +229,28 @@ void CFAppliance::FillLineStrip() {
 bool CFAppliance::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == EditStateKind::StateNew;
+  const std::int32_t panel = Sel(sel::Code, cls::Panel);
+  bool marked = false;
   const std::int32_t code =
       forms::ApplyCard(*this, {
                                   .save = [] { return forms::SaveClassForm(cls::ExecutiveDevice); },
+                                  // A device's name and settings go only into the settings
+                                  // file: a panel that takes it is marked, no other.
+                                  .mark =
+                                      [&](std::int32_t) {
+                                        marked = library::TakesSettingsFile(panel);
+                                        if (marked) library::WritePanelChangedMark(panel);
+                                      },
                                   .afterCommit =
                                       [&](std::int32_t saved) {
                                         FollowSavedRecord(cls::ExecutiveDevice, saved, isNew);
-                                        // The panel's branch follows the device; saving a device does not
-                                        // ask for the panel to be programmed.
-                                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel,
-                                                          Sel(sel::Code, cls::Panel), 1, 0, false);
+                                        // The panel's branch follows the device.
+                                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false);
                                       },
                               });
   if (code == 0) return false;
   s.PanelChanged = false;
+  if (marked) library::PanelChangedMarkCommitted(panel);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "forms/parameter_values.h"
 #include "forms/query_list.h"
 #include "forms/save.h"
+#include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/help.h"
@@ -224,6 +225,7 @@ bool CFBlok::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
   const std::int32_t panel = s.CurrentSelection(model::sel::Code, cls::Panel);
+  bool marked = false;
   const std::int32_t code = forms::ApplyCard(
       *this, {
                  .save = [&] { return forms::SaveClassForm(s.CurrentClassId); },
@@ -234,6 +236,9 @@ bool CFBlok::ToApply() {
                          s.LocalBase.Execute("Update ПРИБОР set ЗАДЕРЖКА_ОПОВЕЩЕНИЯ=0 where КОД_ПРИБОРА=?", {panel});
                      },
                  .journal = false,  // a block's save is not journalled
+                 // A block's description and a display unit's version are
+                 // in the settings file.
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkOfSave(panel); },
                  .afterCommit =
                      [&](std::int32_t saved) {
                        if (type_ == block::DisplayUnit)
@@ -245,6 +250,7 @@ bool CFBlok::ToApply() {
              });
   if (code == 0) return false;
   s.CurrentSelection(model::sel::Code, s.CurrentClassId) = code;
+  if (marked) library::PanelChangedMarkCommitted(panel);
   return true;
 }
 

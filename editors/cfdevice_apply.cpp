@@ -87,7 +87,12 @@ bool CFDevice::ToApply() {
                        db.Execute("UPDATE ПРИБОР SET ВЕРСИЯ=? WHERE КОД_ПРИБОРА=?", {DevVer, code});
                        library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true);
                      },
-                 .mark = [&](std::int32_t code) { marked = library::WritePanelChangedMarkIfSet(code); },
+                 // A new panel has never been programmed: it is marked changed.
+                 .mark =
+                     [&](std::int32_t code) {
+                       if (isNew) library::WritePanelChangedMark(code);
+                       marked = isNew || library::WritePanelChangedMarkOfSave(code);
+                     },
                  .afterCommit =
                      [&](std::int32_t code) {
                        // The tree follows the saved panel.

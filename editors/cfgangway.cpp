@@ -188,7 +188,7 @@ bool CFGangway::ToApply() {
                        return c.accessPoint;
                      },
                  .journal = false,  // the access point's row is written with its change
-                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(c.panel); },
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkOfSave(c.panel); },
                  .afterCommit =
                      [&](std::int32_t) {
                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false,

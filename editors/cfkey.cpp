@@ -295,6 +295,9 @@ void CFKey::LV_ItemCheck(ui::ListItem* item) {
     if (items[i]->Checked() != after[i]) items[i]->SetChecked(after[i]);
   --checking_;
   CheckKeyFields();
+  // The partitions a key opens are in its record of the image.
+  core::Shared().PanelChanged = true;
+  KeyChanged = true;
 }
 
 void CFKey::lvProperty_Click() {
@@ -318,7 +321,8 @@ bool CFKey::ToApply() {
   for (ui::ListItem* item : LV->Items())
     rows.push_back({item->SubItem(kPartitionCode).toInt(), item->Checked(), item->SubItem(kLinkMark) == "1"});
   const int blocking = ChBBlok->isChecked() ? 1 : 0;
-  const bool marks = KeyChanged || isNew;
+  // A key's description and owner are in the settings file as well.
+  const bool marks = KeyChanged || isNew || library::TakesSettingsFile(panel);
   const std::int32_t key = forms::ApplyCard(
       *this, {
                  .save = [] { return forms::SaveClassForm(cls::Key); },

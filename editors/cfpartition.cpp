@@ -198,7 +198,7 @@ bool CFPartition::ToApply() {
                      },
                  .save = [&] { return SavePartitionChange(c); },
                  .journal = false,  // the partition, its zones and its keys are journalled with their changes
-                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(c.panel); },
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkOfSave(c.panel); },
                  .afterCommit =
                      [&](std::int32_t) {
                        tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, c.panel, 1, 0, false,

@@ -172,7 +172,7 @@ bool CFPCN::ToApply() {
       {
           .save = [] { return forms::SaveClassForm(model::cls::Output); },
           .afterSave = [&](std::int32_t) { library::CopySelectionState(s.SavedSelection, s.CurrentSelection, true); },
-          .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(panel); },
+          .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkOfSave(panel); },
           // A new output's node is added, an edited one's refreshed, every level.
           .afterCommit =
               [&](std::int32_t code) {

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "editors/card_apply.h"
@@ -14,6 +16,8 @@
 #include "forms/card_widgets.h"
 #include "forms/load.h"
 #include "forms/save.h"
+#include "library/panel_marks.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -25,6 +29,14 @@ namespace {
 
 using namespace forms::widgets;
 namespace cls = model::cls;
+
+// The employee's name as the settings file names a key by its owner
+// (surname, name and patronymic as stored); empty for no row.
+std::string OwnerName(std::int32_t employee) {
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+      "SELECT ФАМИЛИЯ & '|' & ИМЯ & '|' & ОТЧЕСТВО FROM ПЕРСОНАЛ WHERE КОД_ПЕРСОНАЛА=?", {vx::db::Value(employee)});
+  return rs.Eof() ? std::string() : rs[0].ToText();
+}
 
 constexpr int kKeyCodeColumn = 4;
 constexpr int kPartitionsColumn = 1;
@@ -130,6 +142,8 @@ void CFPersonal::CBDivision_Click() {
 bool CFPersonal::ToApply() {
   core::SharedState& s = core::Shared();
   const bool isNew = s.EditState == model::EditStateKind::StateNew;
+  const std::string named = isNew ? std::string() : OwnerName(Sel(model::sel::Code, cls::Employee));
+  std::vector<std::int32_t> marked;
   const std::int32_t code = forms::ApplyCard(
       *this, {
                  .save = [&]() -> std::int32_t {
@@ -150,9 +164,18 @@ bool CFPersonal::ToApply() {
                    }
                    return forms::SaveClassForm(cls::Employee);
                  },
+                 // A new name of a key owner changes the settings files
+                 // that name the owner's keys.
+                 .mark =
+                     [&](std::int32_t saved) {
+                       if (isNew || OwnerName(saved) == named) return;
+                       marked = library::PanelsNamingOwner(saved);
+                       for (std::int32_t panel : marked) library::WritePanelChangedMark(panel);
+                     },
                  .afterCommit = [&](std::int32_t saved) { FollowSavedRecord(cls::Employee, saved, isNew); },
              });
   if (code == 0) return false;
+  for (std::int32_t panel : marked) library::PanelChangedMarkCommitted(panel);
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Site, Sel(model::sel::Code, cls::Site), 1, 0, false,
                       "'A','P','Q'");

@@ -2,6 +2,7 @@
 #include "editors/panel_card_rules.h"
 
 #include "core/shared_state.h"
+#include "library/panel_marks.h"
 #include "platform/db/recordset.h"
 
 namespace vx::editors {
@@ -52,12 +53,7 @@ ExportMenuState ExportMenuFor(std::int32_t panel, std::int32_t panelType) {
     default: return m;
   }
   if (panelType != 10 && panelType != 22) return m;
-  if (panelType == 22) {
-    m.fileVisible = true;
-  } else {
-    vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
-    m.fileVisible = !rs.Eof() && !rs["ВЕРСИЯ"].IsNull() && rs["ВЕРСИЯ"].ToLong() >= 3;
-  }
+  m.fileVisible = panelType == 22 || library::TakesSettingsFile(panel);
   if (Count("SELECT Count(*) FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА>255 AND КОД_ПРИБОРА=?", panel) > 0 ||
       Count("SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА=?", panel) > 0)
     m.deliveryEnabled = false;

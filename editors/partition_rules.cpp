@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "library/display_names.h"
@@ -204,12 +205,16 @@ void DeleteCurrentPartition() {
   // they went, nor the panel marked.
   vx::db::Transaction transaction(db);
   library::AddJournalRecord(library::JournalOperation::Deleted, p, cls::Partition, std::string());
-  library::ReleasePartitions("?", p);
+  // Relays of other panels that started from it and start from none now
+  // mark their panels too.
+  const std::vector<std::int32_t> marked = library::ReleasePartitions("?", p);
   if (!tree::DeleteRecordCascade(cls::Partition, p)) throw std::runtime_error("Раздел не удален.");
   library::WritePanelChangedMark(panel);
   transaction.Commit();
   tree::RefreshTree(tree::RefreshKind::Remove, cls::Partition, p, 1, 0, false);
   library::PanelChangedMarkCommitted(panel);
+  for (std::int32_t other : marked)
+    if (other != panel) library::PanelChangedMarkCommitted(other);
 }
 
 }  // namespace vx::editors

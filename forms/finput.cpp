@@ -255,7 +255,10 @@ void ParametrDependences() {
       LoadClassParametrs(cls, from);
       FillParametrList();
     };
-    if ((id >= 1 && id <= 39) || (id >= 401 && id <= 412) || (id >= 700 && id <= 703)) {
+    // Every parameter of a panel (1 to 99: the later ones, such as the
+    // notification delay 48, are in its image as well), of a zone and of a
+    // key goes into what the panel receives.
+    if ((id >= 1 && id <= 99 && id != 45) || (id >= 401 && id <= 412) || (id >= 700 && id <= 703)) {
       if (changed) s.PanelChanged = true;
     } else if (id == 45 || id == 400 || id == 704) {
       if (changed) {

@@ -8,6 +8,7 @@
 #include "core/relay_starts.h"
 #include "core/shared_state.h"
 #include "library/journal.h"
+#include "library/panel_marks.h"
 #include "library/relay_start.h"
 #include "model/schedule_layout.h"
 #include "platform/db/ole_date.h"
@@ -73,9 +74,10 @@ class PanelCopy {
         .Set("ДАТА_ВВОДА", Now())
         .Copy(panel, {"КОД_ТП", "РЕЖИМ", "ВЕРСИЯ", "ХАРАКТЕРИСТИКА", "ДАННЫЕ"})
         .Set("РАСПИСАНИЕ", NewSchedule(panel["КОД_ТП"]))
-        .Set("ЗАПИСЬ", kPanelChangedMark)
         .Insert("ПРИБОР");
     panel_ = NewId("КОД_ПРИБОРА", "ПРИБОР");
+    // It has never been programmed.
+    WritePanelChangedMark(panel_);
     Journal(panel_, model::cls::Panel);
     progress.Start(10, kCopyingStructure, 4);
     // Every block with its devices and outputs first, then what the blocks'
@@ -301,9 +303,6 @@ class PanelCopy {
         [](std::int64_t) { return true; },
         [this](std::int64_t source, const Value&) { return CopyOfPartition(source); });
   }
-
-  // ЗАПИСЬ of a panel whose image must still be programmed.
-  static constexpr int kPanelChangedMark = 1;
 
   std::int32_t source_;
   Value site_;

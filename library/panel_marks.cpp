@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/changed_mark.h"
 #include "core/shared_state.h"
 #include "library/journal.h"
 #include "platform/db/error.h"
@@ -57,13 +58,33 @@ void ShowReminder() {
 
 }  // namespace
 
-void WritePanelChangedMark(std::int32_t panel) {
-  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now WHERE КОД_ПРИБОРА=?",
-                                   {vx::db::Value(panel)});
-}
+void WritePanelChangedMark(std::int32_t panel) { core::WriteChangedMark(core::Shared().LocalBase, panel); }
 
 bool WritePanelChangedMarkIfSet(std::int32_t panel) {
   if (!core::Shared().PanelChanged) return false;
+  WritePanelChangedMark(panel);
+  return true;
+}
+
+bool TakesSettingsFile(std::int32_t panel) {
+  return core::Shared().LocalBase.FirstLong(
+             std::string("SELECT Count(*) FROM ПРИБОР WHERE КОД_ПРИБОРА=? AND ") + kTakesSettingsFile,
+             {vx::db::Value(panel)}) > 0;
+}
+
+std::vector<std::int32_t> PanelsNamingOwner(std::int32_t employee) {
+  std::vector<std::int32_t> panels;
+  for (vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+           std::string("SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE ") + kTakesSettingsFile +
+               " AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=?) ORDER BY КОД_ПРИБОРА",
+           {vx::db::Value(employee)});
+       !rs.Eof(); rs.MoveNext())
+    panels.push_back(rs[0].ToLong());
+  return panels;
+}
+
+bool WritePanelChangedMarkOfSave(std::int32_t panel) {
+  if (!core::Shared().PanelChanged && !TakesSettingsFile(panel)) return false;
   WritePanelChangedMark(panel);
   return true;
 }

@@ -6,6 +6,7 @@
 // answers an identification request.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vx::library {
 
@@ -29,6 +30,22 @@ void WritePanelChangedMark(std::int32_t panel);
 // when PanelChanged is set, and true when it was. PanelChanged is left as it
 // is until the commit.
 bool WritePanelChangedMarkIfSet(std::int32_t panel);
+// Whether the panel is offered the settings file (panel type 10 from
+// version 3, and type 22; kTakesSettingsFile is the condition on ПРИБОР):
+// besides its image the file carries the names and texts of the panel's
+// parts (the panel's and its blocks' descriptions, partition and line
+// names, devices, scenarios, key owners), so every save of such a panel's
+// configuration changes what it receives. False for a panel without a row.
+bool TakesSettingsFile(std::int32_t panel);
+inline constexpr char kTakesSettingsFile[] = "((КОД_ТП=10 AND ВЕРСИЯ>=3) OR КОД_ТП=22)";
+// The panels that take the settings file and hold keys of the employee:
+// the file names each key by its owner, so the employee's name and the
+// employee's delete change what they receive. In code order.
+std::vector<std::int32_t> PanelsNamingOwner(std::int32_t employee);
+// The changed mark of a card's save: written when PanelChanged is set (as
+// WritePanelChangedMarkIfSet) or when the panel takes the settings file.
+// True when written.
+bool WritePanelChangedMarkOfSave(std::int32_t panel);
 // What follows a changed mark written by WritePanelChangedMark once its
 // transaction is committed, as MarkPanelChanged does after its own write:
 // PanelChanged is cleared, the listener told, and unless ReminderSetting is

@@ -8,6 +8,7 @@
 #include "core/relay_starts.h"
 #include "core/shared_state.h"
 #include "library/executive_deletes.h"
+#include "library/panel_marks.h"
 #include "library/relay_start.h"
 #include "platform/db/recordset.h"
 
@@ -21,7 +22,7 @@ void Run(const std::string& sql, const vx::db::Value& value) { Db().Execute(sql,
 
 }  // namespace
 
-void ReleasePartitions(const std::string& codes, const vx::db::Value& value) {
+std::vector<std::int32_t> ReleasePartitions(const std::string& codes, const vx::db::Value& value) {
   const std::string in = " IN (" + codes + ")";
   Run("DELETE * FROM [Р-К] WHERE КОД_РАЗДЕЛА" + in, value);
   Run("DELETE * FROM [Р-З] WHERE КОД_РАЗДЕЛА" + in, value);
@@ -38,21 +39,28 @@ void ReleasePartitions(const std::string& codes, const vx::db::Value& value) {
   for (vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА" + in, {value});
        !rs.Eof(); rs.MoveNext())
     if (!rs[0].IsNull()) gone.insert(rs[0].ToInt64());
-  if (gone.empty()) return;
+  if (gone.empty()) return {};
   const auto names = [&gone](std::int64_t partition) { return gone.contains(partition); };
   const auto to = [&gone](std::int64_t partition, const vx::db::Value& panel) -> std::int64_t {
     const std::int64_t own = core::OwnPartitionFor(Db(), panel, partition);
     return gone.contains(own) ? 0 : own;
   };
   const std::string outputs = "SELECT КОД_ВЫХОДА, ДАННЫЕ, КОД_ПРИБОРА FROM ВЫХОД WHERE ";
-  RepointRelayStartPartitions(outputs + "КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА" + in + ")",
-                              {value}, names, to);
+  std::set<std::int32_t> marked;
+  const auto repoint = [&](const std::string& where, const vx::db::Value& bound) {
+    const std::vector<std::int32_t> none = RepointRelayStartPartitions(outputs + where, {bound}, names, to);
+    marked.insert(none.begin(), none.end());
+  };
+  repoint("КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА" + in + ")", value);
   // A relay of another panel is among the outputs the data file's check
   // has not seen (every output of a file never checked): the outputs it
   // has seen name their own panel's partitions.
   const std::optional<std::int32_t> checked = core::CheckedRelayStartOutput(Db());
-  RepointRelayStartPartitions(outputs + "КОД_ВЫХОДА>?",
-                              {vx::db::Value(checked.value_or(std::numeric_limits<std::int32_t>::min()))}, names, to);
+  repoint("КОД_ВЫХОДА>?", vx::db::Value(checked.value_or(std::numeric_limits<std::int32_t>::min())));
+  // A relay pointed at none loses its partition's number from what its
+  // panel receives.
+  for (std::int32_t panel : marked) WritePanelChangedMark(panel);
+  return {marked.begin(), marked.end()};
 }
 
 void ReleaseZones(const std::string& codes, const vx::db::Value& value) {
@@ -63,6 +71,7 @@ void ReleaseZones(const std::string& codes, const vx::db::Value& value) {
 
 void DeleteBlockParts(std::int32_t block, TreeChanges& changes) {
   const vx::db::Value k(block);
+  const std::int32_t panel = Db().FirstLong("SELECT КОД_ПРИБОРА FROM БЛОК WHERE КОД_БЛОКА=?", {k}, 0);
   std::vector<std::int32_t> devices;
   for (vx::db::Recordset rs = Db().OpenRecordset("Select КОД_УСТРОЙСТВА from УСТРОЙСТВО where КОД_БЛОКА=?", {k});
        !rs.Eof(); rs.MoveNext())
@@ -70,10 +79,17 @@ void DeleteBlockParts(std::int32_t block, TreeChanges& changes) {
   for (std::int32_t device : devices) DeleteAppliance(device, kDeletedWithBlock, changes);
   Run("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=?", k);
   ReleaseZones("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_БЛОКА=?", k);
-  ReleasePartitions("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?", k);
+  for (std::int32_t other : ReleasePartitions("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_БЛОКА=?", k))
+    if (other != panel) changes.otherMarkedPanels.push_back(other);
   Run("DELETE * FROM СЧИТЫВАТЕЛЬ WHERE КОД_БЛОКА=?", k);
   Run("Delete * from РАЗДЕЛ WHERE КОД_БЛОКА=?", k);
   Run("Delete * from ЗОНА WHERE КОД_БЛОКА=?", k);
+  // Whatever the block carried, its lines, zones and partitions leave what
+  // the panel receives.
+  if (panel != 0) {
+    WritePanelChangedMark(panel);
+    changes.markedPanel = panel;
+  }
 }
 
 bool IsMandatoryBlock(std::int32_t block) {

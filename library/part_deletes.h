@@ -11,15 +11,23 @@
 //                      panel from its own panel's partition of the same
 //                      type and number that stays, or none. The relays
 //                      read are the partitions' panels' and those the data
-//                      file's check has not seen. The partition rows
-//                      themselves stay for the caller (its cascade or its
-//                      own delete).
+//                      file's check has not seen. The panel of a relay
+//                      pointed at none (of whatever panel) is marked
+//                      changed (its image loses that number) and returned,
+//                      so that the caller tells of it once committed. The
+//                      partition rows themselves stay for the caller (its
+//                      cascade or its own delete).
 //   ReleaseZones       the zones' partition links and temperature
 //                      thresholds; the zone rows stay for the caller.
 //   DeleteBlockParts   everything a block carries: its executive devices
 //                      (DeleteAppliance, with its journal text), outputs,
-//                      partitions and zones (released as above) and readers.
-//                      The block's row stays for the caller.
+//                      partitions and zones (released as above) and readers,
+//                      and marks the block's panel changed (a block of any
+//                      type takes its lines out of what the panel receives):
+//                      `changes.markedPanel` names the panel, and
+//                      `changes.otherMarkedPanels` the other panels whose
+//                      relays were pointed at none. The block's row stays
+//                      for the caller.
 //
 // The rows are chosen by an SQL list with one bound value: `codes` is "?"
 // (one record) or a subquery with one "?" (e.g. the partitions of a block).
@@ -27,13 +35,14 @@
 // caller as db::DbError.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/tree_changes.h"
 #include "platform/db/value.h"
 
 namespace vx::library {
 
-void ReleasePartitions(const std::string& codes, const vx::db::Value& value);
+std::vector<std::int32_t> ReleasePartitions(const std::string& codes, const vx::db::Value& value);
 void ReleaseZones(const std::string& codes, const vx::db::Value& value);
 void DeleteBlockParts(std::int32_t block, TreeChanges& changes);
 

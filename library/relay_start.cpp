@@ -1,6 +1,7 @@
 #include "library/relay_start.h"
 
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "core/shared_state.h"
@@ -9,12 +10,13 @@
 
 namespace vx::library {
 
-void RepointRelayStartPartitions(const std::string& outputs, const std::vector<vx::db::Value>& params,
-                                 const std::function<bool(std::int64_t)>& names,
-                                 const std::function<std::int64_t(std::int64_t, const vx::db::Value&)>& to) {
+std::vector<std::int32_t> RepointRelayStartPartitions(
+    const std::string& outputs, const std::vector<vx::db::Value>& params,
+    const std::function<bool(std::int64_t)>& names,
+    const std::function<std::int64_t(std::int64_t, const vx::db::Value&)>& to) {
   vx::db::Database& db = core::Shared().LocalBase;
   const std::optional<model::ParametrField> field = model::FindParametrField(db, model::kRelayStartPartition);
-  if (!field) return;
+  if (!field) return {};
   struct Named {
     vx::db::Value output, panel;
     model::Image image;
@@ -33,13 +35,16 @@ void RepointRelayStartPartitions(const std::string& outputs, const std::vector<v
     if (from != 0 && names(from)) picked.push_back({row[0], row[2], std::move(image), from});
     return true;
   });
+  std::set<std::int32_t> none;
   for (Named& n : picked) {
     const std::int64_t now = to(n.from, n.panel);
     if (now == n.from) continue;
     model::WriteParametrValue(n.image, field->offset, field->typeValue, field->sizeValue,
                               vx::db::Value(static_cast<long long>(now)));
     db.Execute("UPDATE ВЫХОД SET ДАННЫЕ=? WHERE КОД_ВЫХОДА=?", {vx::db::Value(std::move(n.image)), n.output});
+    if (now == 0 && !n.panel.IsNull()) none.insert(n.panel.ToLong());
   }
+  return {none.begin(), none.end()};
 }
 
 }  // namespace vx::library

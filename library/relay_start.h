@@ -17,10 +17,12 @@ namespace vx::library {
 // code it names from now on (given the start partition and the output's
 // panel) and writes it when it differs. The outputs are read row by row and
 // only the picked ones kept. Outputs whose parameters do not hold the field
-// are left as they are. Runs inside the caller's transaction; errors reach
-// the caller.
-void RepointRelayStartPartitions(const std::string& outputs, const std::vector<vx::db::Value>& params,
-                                 const std::function<bool(std::int64_t)>& names,
-                                 const std::function<std::int64_t(std::int64_t, const vx::db::Value&)>& to);
+// are left as they are. Returns the panels (КОД_ПРИБОРА, in order, each
+// once) of the relays it pointed at none (0). Runs inside the caller's
+// transaction; errors reach the caller.
+std::vector<std::int32_t> RepointRelayStartPartitions(
+    const std::string& outputs, const std::vector<vx::db::Value>& params,
+    const std::function<bool(std::int64_t)>& names,
+    const std::function<std::int64_t(std::int64_t, const vx::db::Value&)>& to);
 
 }  // namespace vx::library

@@ -20,6 +20,10 @@ struct TreeChanges {
   // that is committed the caller calls PanelChangedMarkCommitted for it
   // (library/panel_marks.h); 0 none.
   std::int32_t markedPanel = 0;
+  // Other panels whose changed marks the operation wrote (relays of other
+  // panels that started from a partition that went); the caller tells the
+  // marks listener of each once committed (PanelMarksChanged).
+  std::vector<std::int32_t> otherMarkedPanels;
 };
 
 }  // namespace vx::library

@@ -405,8 +405,10 @@ bool CFReaction::ToApply() {
           .journal = false,  // the zone and the loops it takes or lets go are journalled with their changes
           .mark =
               [&](std::int32_t) {
-                // Ties to loops are bytes of the image, as the card's own edits.
-                marked = tiesChanged || s.PanelChanged;
+                // Ties to loops are bytes of the image, as the card's own
+                // edits; the zone's name and its scenarios' are in the
+                // settings file.
+                marked = tiesChanged || s.PanelChanged || library::TakesSettingsFile(panel);
                 if (marked) library::WritePanelChangedMark(panel);
               },
           .afterCommit =

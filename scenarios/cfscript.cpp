@@ -200,7 +200,7 @@ bool CFScript::ToApply() {
                            cls::OperatorCommand, std::string());
                      },
                  .journal = false,  // the command's row names the command whatever the selection
-                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkIfSet(panel); },
+                 .mark = [&](std::int32_t) { marked = library::WritePanelChangedMarkOfSave(panel); },
                  .afterCommit =
                      [&](std::int32_t) {
                        // The tree shows the command: a new one's node, an edited one's name.

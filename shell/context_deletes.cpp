@@ -4,6 +4,7 @@
 // changed mark; the tree and the reminder follow once the rows are gone.
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "library/executive_deletes.h"
@@ -97,10 +98,12 @@ Question AskFor(int classId) {
 // communicator channels; a row of another panel that named one of their
 // partitions names none.
 // `panels` selects the panels by one bound value: "?" (that panel) or a
-// subquery with one "?" (a site's panels).
-void DeletePanelParts(const std::string& panels, std::int32_t value) {
+// subquery with one "?" (a site's panels). Returns the panels whose relays
+// were pointed at none, marked changed (some of them may be going too).
+std::vector<std::int32_t> DeletePanelParts(const std::string& panels, std::int32_t value) {
   library::ReleaseZones("SELECT КОД_ЗОНЫ FROM ЗОНА WHERE КОД_ПРИБОРА IN (" + panels + ")", value);
-  library::ReleasePartitions("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")", value);
+  std::vector<std::int32_t> marked =
+      library::ReleasePartitions("SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ПРИБОРА IN (" + panels + ")", value);
   // The operator commands, scenarios of the panel as a whole.
   Db().Execute("DELETE * FROM РЕАКЦИЯ WHERE КОД_СИТУАЦИИ IN (SELECT КОД_СИТУАЦИИ FROM СИТУАЦИЯ WHERE КОД_ПРИБОРА IN (" +
                    panels + "))",
@@ -114,6 +117,14 @@ void DeletePanelParts(const std::string& panels, std::int32_t value) {
   Db().Execute("DELETE * FROM УСТРОЙСТВО WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
   Db().Execute("DELETE * FROM СЧИТЫВАТЕЛЬ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
   Db().Execute("DELETE * FROM КАНАЛ WHERE КОД_ПРИБОРА IN (" + panels + ")", {value});
+  return marked;
+}
+
+// Tells of the changed marks an operation wrote, once it is committed: each
+// panel that is still there.
+void MarksCommitted(const std::vector<std::int32_t>& panels) {
+  for (std::int32_t panel : panels)
+    if (Count("SELECT Count(*) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", panel) > 0) library::PanelChangedMarkCommitted(panel);
 }
 
 // A division's sub-divisions move to the site's top division (the first
@@ -170,6 +181,7 @@ void DeleteBlock(std::int32_t block) {
   ApplyTreeChanges(changes);
   Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
   if (changes.markedPanel != 0) library::PanelChangedMarkCommitted(changes.markedPanel);
+  MarksCommitted(changes.otherMarkedPanels);
 }
 
 // A reaction zone, an executive device or an operator command goes through
@@ -218,14 +230,17 @@ void DeleteComponent() {
   switch (classId) {
     case cls::Site:
     case cls::Panel: {
+      std::vector<std::int32_t> marked;
       {
         db::Transaction t(Db());
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-        DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=?" : "?", record);
+        marked =
+            DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=?" : "?", record);
         Cascade(classId, record);
         t.Commit();
       }
       Refresh(tree::RefreshKind::Remove, classId, record);
+      MarksCommitted(marked);
       break;
     }
     case cls::Key: {
@@ -244,13 +259,17 @@ void DeleteComponent() {
     case cls::Employee:
     case cls::Division: {
       std::int32_t target = 0;
+      std::vector<std::int32_t> marked;
       {
         db::Transaction t(Db());
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
         if (classId == cls::Division) target = MoveDivisionContents(record);
+        if (classId == cls::Employee) marked = library::PanelsNamingOwner(record);
         Cascade(classId, record);
+        for (std::int32_t panel : marked) library::WritePanelChangedMark(panel);
         t.Commit();
       }
+      MarksCommitted(marked);
       if (classId == cls::Employee) {
         Refresh(tree::RefreshKind::Remove, classId, record);
       } else {

@@ -6,6 +6,7 @@
 
 #include "core/shared_state.h"
 #include "forms/card_registry.h"
+#include "library/panel_marks.h"
 #include "library/selection_context.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -82,7 +83,8 @@ void SetExportItems(const MenuItemFn& menuItem) {
       file->setVisible(false);
       if (type == 10) {
         vx::db::Recordset v = core::Shared().LocalBase.OpenRecordset(
-            "SELECT IIF(ВЕРСИЯ>=3,True,False) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panel});
+            std::string("SELECT IIF(") + library::kTakesSettingsFile + ",True,False) FROM ПРИБОР WHERE КОД_ПРИБОРА=?",
+            {panel});
         if (v.Eof()) Fail("No panel row");
         file->setVisible(NonZero(v[0]));
       } else if (type == 22) {

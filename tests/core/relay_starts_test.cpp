@@ -31,6 +31,9 @@ using vx::db::Value;
 // panel 2 partition 21 (1, 1) only; panel 3 two partitions of type 1 and
 // number 2, 32 and 31.
 void AddPartitions(vx::db::Database& db) {
+  for (int panel : {1, 2, 3})
+    db.Execute("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (?, 1, 10, ?, 0)",
+               {panel, panel});
   for (const auto& [code, panel, type, number] : std::vector<std::array<int, 4>>{
            {11, 1, 1, 1}, {12, 1, 1, 2}, {13, 1, 2, 1}, {21, 2, 1, 1}, {32, 3, 1, 2}, {31, 3, 1, 2}})
     db.Execute(
@@ -66,6 +69,15 @@ class RelayStartsCheckTest : public testing::LinkedDataFile {
     return v ? v->ToLong() : -1;
   }
   Value Data(int code) { return data_.OpenRecordset("SELECT ДАННЫЕ FROM ВЫХОД WHERE КОД_ВЫХОДА=?", {code})[0]; }
+  // The panels marked changed (ЗАПИСЬ 1 with ВРЕМЯ_ИЗМЕНЕНИЯ), in order.
+  std::vector<std::int32_t> Marked() {
+    std::vector<std::int32_t> out;
+    for (vx::db::Recordset r = data_.OpenRecordset(
+             "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE ЗАПИСЬ=1 AND ВРЕМЯ_ИЗМЕНЕНИЯ Is Not Null ORDER BY КОД_ПРИБОРА");
+         !r.Eof(); r.MoveNext())
+      out.push_back(r[0].ToLong());
+    return out;
+  }
   void ExpectWhole() {
     EXPECT_EQ(vx::fixtures::IntegrityCheck(data_), "ok");
     vx::fixtures::ExpectIndexesAgreeWithTables(data_);
@@ -104,6 +116,10 @@ TEST_F(RelayStartsCheckTest, EachRelayNamesAPartitionOfItsOwnPanelOrNone) {
   const RelayStartsCheck run = PointRelaysAtOwnPartitionsOnce(front_, data_);
   for (const Case& c : cases) EXPECT_EQ(Start(c.code), c.expected) << c.what;
   EXPECT_EQ(run.changed, 5);
+  // A relay pointed at none loses its partition's number from its panel's
+  // image: panel 2 is marked changed; panel 3's relay keeps its number.
+  EXPECT_EQ(run.marked, std::vector<std::int32_t>{2});
+  EXPECT_EQ(Marked(), std::vector<std::int32_t>{2});
   EXPECT_EQ(run.read, 9);
   EXPECT_TRUE(run.recorded);
   EXPECT_EQ(Data(9), Value(vx::db::Bytes{1, 2}));
@@ -188,7 +204,8 @@ TEST_F(RelayStartsCheckTest, ManyOutputsAreNeverHeldAtOnce) {
 }
 
 // A disk that fills up at any write of the check leaves the file whole:
-// every relay pointed again with the record, or none and no record.
+// every relay pointed again with the record and the mark of the panel whose
+// relay starts from none now, or none of them.
 TEST_F(RelayStartsCheckTest, TheCheckIsWholeOrNotAtAll) {
   AddRelay(1, Value(2), Value(Starting(11)));
   AddRelay(2, Value(2), Value(Starting(13)));
@@ -208,6 +225,7 @@ TEST_F(RelayStartsCheckTest, TheCheckIsWholeOrNotAtAll) {
                                  [&] { return &data_; }};
   testing::Report(check, testing::RunSweep(check));
   vx::testing::StopFailingWrites();
+  EXPECT_EQ(Marked(), std::vector<std::int32_t>{2}) << "the whole check marks panel 2";
 }
 
 // The program's start: a file of an earlier version whose copied panel's

@@ -168,7 +168,8 @@ TEST_F(ApplianceCard, ANullPermissionChoosesTheFirstItemAndTheNameBoxHoldsWhatIt
   EXPECT_EQ(card->TBName->text(), QString(25, QChar(u'z'))) << "УСТРОЙСТВО.НАИМЕНОВАНИЕ holds 25";
 }
 
-TEST_F(ApplianceCard, ViewShowsFunctionsDescriptionAndStripEditCapsTheTimeoutApplyJournalsWithoutAMark) {
+TEST_F(ApplianceCard,
+       ViewShowsFunctionsDescriptionAndStripEditCapsTheTimeoutApplyJournalsAndMarksOnlyAPanelOfferedTheSettingsFile) {
   Exec("UPDATE УСТРОЙСТВО SET ТАЙМАУТ=15, УПРАВЛЕНИЕ=1, Ignor=0 WHERE КОД_УСТРОЙСТВА=1");
   auto* card = Open<CFAppliance>(cls::ExecutiveDevice, 1, EditStateKind::StateView);
   ASSERT_NE(card, nullptr);
@@ -217,10 +218,20 @@ TEST_F(ApplianceCard, ViewShowsFunctionsDescriptionAndStripEditCapsTheTimeoutApp
   EXPECT_EQ(Long("SELECT Ignor FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1"), 1);
   EXPECT_EQ(Long("SELECT КОД_БЛОКА FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1"), 4);
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal WHERE B=3 AND D=24 AND C=1"), 1);
-  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0) << "a device's save does not mark the panel";
+  EXPECT_EQ(Long("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 0)
+      << "a device's save marks no panel that is not offered the settings file";
   EXPECT_FALSE(core::Shared().PanelChanged);
   EXPECT_EQ(core::Shared().EditState, EditStateKind::StateEdit);
   EXPECT_NE(tree().Node("N20000001000000200000040000001"), nullptr);
+
+  // From version 3 the panel is offered the settings file, which carries the
+  // device's name: the save marks it.
+  Exec("UPDATE ПРИБОР SET ВЕРСИЯ=3 WHERE КОД_ПРИБОРА=2");
+  card->TBName->setText("Сирена 2");
+  forms::CheckRequiredFields();
+  card->StandartButton_Click(forms::ButtonApply);
+  EXPECT_EQ(One("SELECT НАИМЕНОВАНИЕ FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1").ToText(), "Сирена 2");
+  EXPECT_EQ(Long("SELECT Count(*) FROM ПРИБОР WHERE КОД_ПРИБОРА=2 AND ЗАПИСЬ=1 AND ВРЕМЯ_ИЗМЕНЕНИЯ Is Not Null"), 1);
 }
 
 }  // namespace

@@ -125,8 +125,13 @@ TEST_F(BlockCard, OnlyTheSounderUnitKeepsTheNotificationDelay) {
   ASSERT_NE(card, nullptr);
   card->CBVer->setCurrentIndex(2);
   ui::MessageBoxScript boxes;
+  ui::ModalScript modal;
   card->StandartButton_Click(forms::ButtonApply);
   EXPECT_TRUE(boxes.Shown().empty());
+  // A panel of version 4 is offered the settings file, which carries the
+  // display unit's version: the save marks it and reminds of it.
+  EXPECT_EQ(Long("SELECT Count(*) FROM ПРИБОР WHERE КОД_ПРИБОРА=2 AND ЗАПИСЬ=1 AND ВРЕМЯ_ИЗМЕНЕНИЯ Is Not Null"), 1);
+  EXPECT_EQ(modal.Shown(), QStringList{QStringLiteral("FReminding")});
   EXPECT_EQ(Long("SELECT ВЕРСИЯ FROM БЛОК WHERE КОД_БЛОКА=3"), 2);
   EXPECT_EQ(Long("SELECT ЗАДЕРЖКА_ОПОВЕЩЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"), 30);
   card->CBVer->setCurrentIndex(3);

@@ -315,7 +315,9 @@ TEST_F(PackedParameters, EveryShippedRowLoadsAndEveryImageRoundTrips) {
         EXPECT_TRUE(k.cls == 5 && type == 8);
         continue;
       }
-      // Every parameter takes the last value of its list.
+      // Every parameter takes the last value of its list. A parameter of a
+      // panel, a zone, an output or a key that changes is in what the panel
+      // receives: the change marks the panel (PanelChanged).
       std::set<int> loaded;
       for (int i = 1; i <= set.ParameterCount; ++i) {
         const ParameterInfo& p = set.Parameters[static_cast<size_t>(i)];
@@ -324,10 +326,18 @@ TEST_F(PackedParameters, EveryShippedRowLoadsAndEveryImageRoundTrips) {
         loaded.insert(p.ParametrID);
         InputContext().InputParametrId = p.ParametrID;
         InputContext().InputParametrIndex = i;
-        if (p.TypeValue == kind::Text || p.TypeValue == kind::DigitText) {
+        const int id = p.ParametrID;
+        const bool text = p.TypeValue == kind::Text || p.TypeValue == kind::DigitText;
+        const bool changes =
+            text ? p.Texts[static_cast<size_t>(p.CurrentIndex)] != "12.5" : p.CurrentIndex != p.ValueCount;
+        s.PanelChanged = false;
+        if (text) {
           CommitText("12.5");
         } else if (p.ValueCount > 0) {
           CommitListChoice(p.ValueCount);
+        }
+        if (k.cls != 6 && changes) {
+          EXPECT_TRUE(s.PanelChanged) << "parameter " << id << " changed without marking its panel";
         }
       }
       // The fields of the parameters not loaded hold bytes of their own.

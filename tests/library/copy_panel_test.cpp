@@ -150,10 +150,11 @@ TEST_F(CopyPanelTest, TheCopyHoldsTheSameStructureUnderTheNextNumber) {
   ASSERT_EQ(std::count(source.begin(), source.end(), "zone 2|1|1|9|"), 1);
   ASSERT_EQ(std::count(source.begin(), source.end(), "reader 3|1|2|12"), 1);
   EXPECT_EQ(Structure(copy), source);
+  // Never programmed, the copy is marked changed (ЗАПИСЬ 1 with its time).
   EXPECT_EQ(Rows("SELECT КОД_ОБЪЕКТА, НОМЕР_ПРИБОРА, КОД_ТП, РЕЖИМ, ВЕРСИЯ, ХАРАКТЕРИСТИКА, ИДЕНТИФИКАТОР, "
                  "ЗАПИСЬ, IsNull(ВРЕМЯ_ИЗМЕНЕНИЯ), IsNull(ДАТА_ВВОДА) FROM ПРИБОР WHERE КОД_ПРИБОРА=" +
                  c),
-            std::vector<std::string>{"1|6|10|3|4|Цех|0|1|-1|0"});
+            std::vector<std::string>{"1|6|10|3|4|Цех|0|1|0|0"});
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + c),
             One("SELECT ДАННЫЕ FROM ПРИБОР WHERE КОД_ПРИБОРА=2"));
   EXPECT_EQ(One("SELECT ДАННЫЕ FROM ЗОНА WHERE НОМЕР_ЗОНЫ=1 AND КОД_ПРИБОРА=" + c),

@@ -162,7 +162,7 @@ TEST_F(ReactionCard, TheLayoutAndTextsFollowTheDisplayUnitsVersion) {
   }
 }
 
-TEST_F(ReactionCard, SavingTiesTheLoopHereOnlyRenamesTheScenariosAndMarksThePanel) {
+TEST_F(ReactionCard, SavingTiesTheLoopHereOnlyRenamesTheScenariosAndMarksThePanelWhenWhatItReceivesChanges) {
   CFReaction* card = Open(EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(card->LV->CheckBoxes());
@@ -203,12 +203,22 @@ TEST_F(ReactionCard, SavingTiesTheLoopHereOnlyRenamesTheScenariosAndMarksThePane
   EXPECT_EQ(Texts("SELECT J FROM Journal WHERE B=3 AND D=4 AND C=10 ORDER BY A"),
             (std::vector<std::string>{"Назначение зоны раздел\x79: Склад", "Открепление зоны от раздела: Склад"}));
   EXPECT_EQ(Marked(), 1);
+  // A rename alone changes the scenarios' names, which only the settings
+  // file carries: a panel not offered the file keeps its mark, one offered
+  // it (from version 3) is marked changed.
   Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=2");
   card->TBName->setText("Склад 2");
   card->StandartButton_Click(forms::ButtonApply);
-  EXPECT_EQ(Marked(), 0);
+  EXPECT_EQ(Marked(), 0) << "panel 2 has no version: no settings file";
   EXPECT_EQ(Texts("SELECT НАИМЕНОВАНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(fire_)),
             std::vector<std::string>{"ПОЖАР, Склад 2"});
+  Exec("UPDATE ПРИБОР SET ВЕРСИЯ=3 WHERE КОД_ПРИБОРА=2");
+  card->TBName->setText("Склад 3");
+  card->StandartButton_Click(forms::ButtonApply);
+  EXPECT_EQ(Marked(), 1) << "the settings file names the scenarios";
+  EXPECT_EQ(Long("SELECT Count(*) FROM ПРИБОР WHERE КОД_ПРИБОРА=2 AND ВРЕМЯ_ИЗМЕНЕНИЯ Is Not Null"), 1);
+  EXPECT_EQ(Texts("SELECT НАИМЕНОВАНИЕ FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=" + std::to_string(fire_)),
+            std::vector<std::string>{"ПОЖАР, Склад 3"});
 }
 
 TEST_F(ReactionCard, ANameTooLongForItsScenariosIsRefusedBeforeAnythingIsWritten) {

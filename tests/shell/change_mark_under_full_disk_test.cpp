@@ -1,8 +1,10 @@
 // The operations that change a panel's configuration and mark it changed,
 // run as a user runs them with the disk refusing their writes from each
 // write on in turn (core/write_sweep.h): card saves, creations from the
-// context menu, key blocking, the zone settings copy, the key copy and a
-// schedule save. After every run the data file passes SQLite's integrity
+// context menu, key blocking, the zone settings copy, the key copy, a
+// schedule save, and saves of what only the settings file of a panel
+// offered it carries (a reaction zone's name, a block's description, a key
+// owner's name). After every run the data file passes SQLite's integrity
 // check and holds either none of the operation, with the error said (a full
 // disk named as such), no panel told of and nobody reminded, or all of it
 // with the panel marked changed (ЗАПИСЬ 1 with ВРЕМЯ_ИЗМЕНЕНИЯ), told of
@@ -22,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "editors/cfblok.h"
 #include "editors/cfgangway.h"
 #include "editors/cfkey.h"
+#include "editors/cfpersonal.h"
 #include "editors/cfzone.h"
 #include "editors/key_copy.h"
 #include "forms/buttons.h"
@@ -144,6 +148,9 @@ class ChangeMarkUnderFullDisk : public testing::FullDiskTest, public ::testing::
       Exec(sql);
     RelayBlockOfPanel2(4);
   }
+  // Panel 2 at version 3: it is offered the settings file, which carries
+  // the names of its parts and of its keys' owners.
+  void OfferSettingsFile() { Exec("UPDATE ПРИБОР SET ВЕРСИЯ=3 WHERE КОД_ПРИБОРА=2"); }
   // A click on a row of a list.
   static void Choose(ui::ListView* list, int row) {
     list->SetSelectedItem(list->Item(row));
@@ -369,6 +376,51 @@ INSTANTIATE_TEST_SUITE_P(
                        T::Cancel(card);
                      },
                      1,
+                     {2},
+                     {2},
+                     1},
+        // What only the settings file carries: the names of a panel's parts
+        // and of its keys' owners.
+        MarkedChange{"a reaction zone renamed on a panel offered the settings file",
+                     [](T& t) {
+                       t.ScenarioRows();
+                       t.OfferSettingsFile();
+                       ASSERT_NE(t.Edit<scenarios::CFReaction>(cls::ReactionZone, 4), nullptr);
+                     },
+                     [](T& t) {
+                       auto* card = ui::FindForm<scenarios::CFReaction>();
+                       card->TBName->setText(QStringLiteral("Котельная"));
+                       t.Apply(card);
+                     },
+                     0,
+                     {2},
+                     {2},
+                     1},
+        MarkedChange{"a block's description saved on a panel offered the settings file",
+                     [](T& t) {
+                       t.OfferSettingsFile();
+                       ASSERT_NE(t.Edit<editors::CFBlok>(cls::Block, 4), nullptr);
+                     },
+                     [](T& t) {
+                       auto* card = ui::FindForm<editors::CFBlok>();
+                       card->TBDescript->setPlainText(QStringLiteral("Реле насосной"));
+                       t.Apply(card);
+                     },
+                     0,
+                     {2},
+                     {2},
+                     1},
+        MarkedChange{"a key owner's surname saved, a key on a panel offered the settings file",
+                     [](T& t) {
+                       t.OfferSettingsFile();
+                       ASSERT_NE(t.Edit<editors::CFPersonal>(cls::Employee, 1), nullptr);
+                     },
+                     [](T& t) {
+                       auto* card = ui::FindForm<editors::CFPersonal>();
+                       card->TBSurName->setText(QStringLiteral("Петров"));
+                       t.Apply(card);
+                     },
+                     0,
                      {2},
                      {2},
                      1},

@@ -1,5 +1,6 @@
 // The deletes that change a panel's configuration (a partition, a key, a
-// reaction zone, an operator command, an executive device), run from the
+// reaction zone, an operator command, an executive device, a block with no
+// executive device on it: a loop block, a Пельтан's ППУ module), run from the
 // context menu with the disk refusing their writes from each write on in
 // turn (core/write_sweep.h): after every run the data file passes SQLite's
 // integrity check and holds either none of the delete, with the error said
@@ -32,7 +33,8 @@ class DeleteUnderFullDisk : public testing::FullDiskTest, public ::testing::With
  protected:
   // Rows in every table the deletes touch: a function of device 1 that the
   // operator command's reaction and a reaction-zone scenario use, a zone
-  // linked to the reaction zone, a second key link.
+  // linked to the reaction zone, a second key link; panel 2's loop block 7
+  // with its zone 9, and a Пельтан, panel 4, with its ППУ module 9.
   void Prepare() override {
     FullDiskTest::Prepare();
     for (const char* sql : {
@@ -43,7 +45,13 @@ class DeleteUnderFullDisk : public testing::FullDiskTest, public ::testing::With
              "INSERT INTO РЕАКЦИЯ (КОД_СИТУАЦИИ, КОД_ФУНКЦИИ) VALUES (2, 1)",
              "INSERT INTO [Р-З] (КОД_ЗОНЫ, КОД_РАЗДЕЛА) VALUES (1, 4)",
              "INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (1, 2)",
-             "UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=Null WHERE КОД_ПРИБОРА IN (1, 2)",
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (7, 1, 2, 10, 4)",
+             "INSERT INTO ЗОНА (КОД_ЗОНЫ, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_РАЗДЕЛА, КОД_ТЗ, НОМЕР_ЗОНЫ) VALUES "
+             "(9, 1, 2, 7, 2, 1, 37)",
+             "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, РЕЖИМ) VALUES (4, 2, 17, 6, 0)",
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (8, 2, 4, 17, 1)",
+             "INSERT INTO БЛОК (КОД_БЛОКА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТБ, НОМЕР_БЛОКА) VALUES (9, 2, 4, 21, 2)",
+             "UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=Null WHERE КОД_ПРИБОРА IN (1, 2, 4)",
          })
       Exec(sql);
   }
@@ -106,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         MarkedDelete{"operator command 1", "K20000001000000200000030000001", ui::vbYes,
                      "SELECT Count(*) FROM СИТУАЦИЯ WHERE КОД_СИТУАЦИИ=1", model::cls::OperatorCommand, 2},
         MarkedDelete{"executive device 1 of a panel with a display unit", "N20000001000000200000040000001", ui::vbYes,
-                     "SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1", model::cls::ExecutiveDevice, 2}),
+                     "SELECT Count(*) FROM УСТРОЙСТВО WHERE КОД_УСТРОЙСТВА=1", model::cls::ExecutiveDevice, 2},
+        MarkedDelete{"loop block 7 with its zone, no executive device on it", "M2000000100000020000007", ui::vbOK,
+                     "SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=7", model::cls::Block, 2},
+        MarkedDelete{"the ППУ module 9 of a Пельтан", "M2000000200000040000009", ui::vbOK,
+                     "SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=9", model::cls::Block, 4}),
     [](const ::testing::TestParamInfo<MarkedDelete>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
