@@ -2,18 +2,22 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
 #include <QWidget>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/connect_failures.h"
 #include "core/progress_window.h"
 #include "core/shared_state.h"
+#include "model/commands.h"
 #include "platform/app/installation.h"
 #include "platform/db/error.h"
 #include "platform/db/file_copy.h"
@@ -89,7 +93,30 @@ void CloseChildWindows() {
   if (g_closer) g_closer();
 }
 
+namespace {
+
+// The menus of the data as they were before the busy windows: the progress
+// window's end unlocks every menu, and after a start that did not get
+// through (a damaged data file: Сервис alone, for the roll-back) they stay
+// as the start left them.
+constexpr const char* kDataMenus[] = {model::menu::Service, model::menu::FindComponent, model::menu::JournalGroup};
+
+std::vector<bool>& DataMenusBefore() {
+  static std::vector<bool> enabled;
+  return enabled;
+}
+
+QAction* DataMenu(const char* name) {
+  QWidget* main = ui::FindForm(QStringLiteral("FMain"));
+  return main ? ui::FindControl<QAction>(main, QString::fromUtf8(name)) : nullptr;
+}
+
+}  // namespace
+
 void ShowBusyWindows(model::Progress& progress, const char* info, int maximum) {
+  DataMenusBefore().clear();
+  for (const char* name : kDataMenus)
+    if (QAction* menu = DataMenu(name)) DataMenusBefore().push_back(menu->isEnabled());
   EnableMain(false);
   ShowWindow("FTree", false);
   ShowWindow("FSubstrate", false);
@@ -108,12 +135,22 @@ void RestoreBusyWindows(model::Progress& progress) {
   ShowWindow("FTree", true);
   ShowWindow("FSubstrate", true);
   Pump();
+  if (DataMenusBefore().size() == std::size(kDataMenus))
+    for (std::size_t i = 0; i < std::size(kDataMenus); ++i)
+      if (QAction* menu = DataMenu(kDataMenus[i])) menu->setEnabled(DataMenusBefore()[i]);
 }
 
+namespace {
+bool CollectPlacingCopy(bool wait);
+std::string StartupCopyFolder(const SharedState& state);
+}  // namespace
+
 void CloseConnections(SharedState& state) {
-  // Whatever closes the files (a backup, the roll-back, the compaction)
-  // finds the start-up's copy in place.
-  SettleStartupCopy();
+  // The start-up's copy, once its bytes are read, is the copy's thread's
+  // alone (its temporary file in DL/Reserv): closing the files does not wait
+  // for its check or its placing. A copy taken ahead goes.
+  DropStartupCopyAhead();
+  CollectPlacingCopy(false);
   if (state.IntegrityBase.IsOpen()) state.IntegrityBase.Close();
   if (state.LocalBase.IsOpen()) state.LocalBase.Close();
 }
@@ -241,6 +278,41 @@ void StartupCopySettled() {
         app, [] { CollectPlacingCopy(false); }, Qt::QueuedConnection);
 }
 
+// The copy the roll-back puts back: the data file as this start found it.
+// Taken without waiting for its check: a copy still being checked hands its
+// bytes over (its thread done with them before they are read here, so that
+// no rename in DL/Reserv meets the roll-back's read) and DL/Reserv keeps the
+// previous copy, as a copy takes its place only once checked; the start the
+// roll-back runs next copies and checks the file anew. A copy in place is
+// the kept one; a copy whose check found damage never took its place, and
+// the kept copy, the one before, is put back.
+class StartupCopyInHand {
+ public:
+  explicit StartupCopyInHand(const SharedState& state)
+      : kept_((fs::path(StartupCopyFolder(state)) / "Integrity.qdx").string()) {
+    DropStartupCopyAhead();
+    vx::db::Database::PendingCopy& placing = PlacingStartupCopy();
+    if (!placing.Pending()) return;
+    try {
+      if (placing.HandOver()) handed_ = vx::db::Database::PendingCopy::HandedOverPath(kept_);
+    } catch (const vx::db::DbError& e) {
+      if (e.Number() == vx::db::err::Damaged) TellDamageOnce();
+    }
+  }
+  ~StartupCopyInHand() {
+    std::error_code ignored;
+    if (!handed_.empty()) fs::remove(handed_, ignored);
+  }
+  StartupCopyInHand(const StartupCopyInHand&) = delete;
+  StartupCopyInHand& operator=(const StartupCopyInHand&) = delete;
+
+  const std::string& Path() const { return handed_.empty() ? kept_ : handed_; }
+
+ private:
+  std::string kept_;
+  std::string handed_;
+};
+
 }  // namespace
 
 BackupResult Backup(SharedState& state, bool silent, const std::string& requested) {
@@ -301,6 +373,9 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
                              QStringLiteral("' уже существует! Заменить существующий файл?");
     copy = ui::MsgBox(question, ui::vbOKCancel, QStringLiteral("Ошибка копирования")) == ui::vbOK;
   }
+  // A copy into DL/Reserv is written through the start-up copy's temporary
+  // file: that copy is put in place (or not) first.
+  if (copy && Canonical(folder) == Canonical(StartupCopyFolder(state))) SettleStartupCopy();
   if (!copy) {
     result.outcome = BackupOutcome::Declined;
   } else {
@@ -426,11 +501,16 @@ void BackupCommand() {
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
     return;
   }
-  // A copy that failed is told, with the disk's reason when there is one; a
-  // replacement the user declined is not.
-  if (r.outcome == BackupOutcome::CopyFailed) {
+  // A copy that failed is told, with the disk's reason when there is one,
+  // and a data file that failed the copy's check as damaged, with the way
+  // back to the kept copy (an earlier copy in that folder stays as it was);
+  // a replacement the user declined is not.
+  if (r.outcome == BackupOutcome::CopyFailed || r.outcome == BackupOutcome::Damaged) {
     QString text = Text(kBackupNotMadeText);
-    if (!r.reason.empty()) text += QStringLiteral(" ") + QString::fromStdString(r.reason);
+    if (r.outcome == BackupOutcome::Damaged)
+      text += QStringLiteral(" ") + Text(kDamagedDataFileText) + QStringLiteral(" ") + KeptCopyText(Shared());
+    else if (!r.reason.empty())
+      text += QStringLiteral(" ") + QString::fromStdString(r.reason);
     ui::MsgBox(text, ui::vbExclamation | ui::vbOKOnly, QStringLiteral("Ошибка копирования базы данных"));
   }
 }
@@ -442,18 +522,18 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
       "последнего запуска программы), будут утеряны!\nПродолжить выполнение?");
   if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
   CloseChildWindows();
-  const fs::path copy = fs::path(state.DataFolder) / "Reserv" / "Integrity.qdx";
   const fs::path data = fs::path(state.DataFolder) / "Integrity.qdx";
   try {
     CloseConnections(state);
+    const StartupCopyInHand copy(state);
     std::error_code ec;
-    if (!fs::is_regular_file(copy, ec)) {
+    if (!fs::is_regular_file(copy.Path(), ec)) {
       ui::MsgBox(Text(kRollbackNoCopyText), ui::vbInformation | ui::vbOKOnly, title);
       ReopenConnections(state);
       return RollbackOutcome::NoCopy;
     }
     try {
-      vx::db::RestoreDatabaseFile(copy.string(), data.string());
+      vx::db::RestoreDatabaseFile(copy.Path(), data.string());
     } catch (const vx::db::DbError& e) {
       // The data file is as it was: the user learns that, and why.
       if (e.Number() == vx::db::err::ExclusivelyLocked)

@@ -38,8 +38,9 @@ struct BackupResult {
 // Copies the data file into `folder` as Integrity.qdx ("" asks for the
 // folder). `silent` touches no window and replaces an existing copy without
 // asking. A folder that is the data folder (compared as canonical paths) is
-// refused before anything is closed. The copy is written beside the target
-// and then renamed over it, so a failed copy leaves an earlier one whole.
+// refused before anything is closed. The copy is written beside the target,
+// passes SQLite's own check and is then renamed over it, so a failed copy,
+// or one of a damaged data file (Damaged), leaves an earlier one whole.
 // A failure to open the connections again is raised to the caller.
 BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
 // True only when the copy was made.
@@ -74,9 +75,11 @@ void DropStartupCopyAhead();
 // Waits until a start-up copy still in the background is in place (and
 // drops one taken ahead that was not taken); false when it could not be
 // flushed or renamed or failed its check (the earlier copy stays; a failed
-// check is told as above, once). Closing the connections
-// (backup, roll-back, compaction) and a new copy into DL/Reserv wait for it
-// first, and the program before it ends.
+// check is told as above, once). A new copy into DL/Reserv (the same
+// temporary file) waits for it first. Closing the connections (backup,
+// compaction) does not: the copy's thread has the copy's bytes in
+// DL/Reserv and needs nothing of the files; the roll-back takes the bytes
+// over without waiting for the check (RollbackCommand).
 bool SettleStartupCopy();
 // At the program's end: the same, except that a copy whose check is still
 // running is let go (the check stops; DL/Reserv keeps the copy it had, and
@@ -86,7 +89,9 @@ void EndStartupCopy();
 
 // The main window's command "Резервное копирование": closes the child
 // windows and backs up interactively; when the copy failed it says so
-// (kBackupNotMadeText), with the disk's reason when there is one.
+// (kBackupNotMadeText), with the disk's reason when there is one, or that
+// the data file is damaged (the copy failed SQLite's check and replaced
+// nothing) and whether the kept copy is there to roll back to.
 void BackupCommand();
 
 // Time the progress window stays at its end (ms); tests set 0.
@@ -94,9 +99,13 @@ void SetBackupPause(int milliseconds);
 int BackupPause();
 
 // The main window's command "Откат изменений": after a Yes to its warning,
-// closes the child windows and both connections, copies
-// DataFolder/Reserv/Integrity.qdx over the data file and runs `runMain`
-// (the start-up, which opens the connections again); without a copy it says
+// closes the child windows and both connections, copies the start-up's copy
+// over the data file and runs `runMain`. The copy is the data file as this
+// start found it: DataFolder/Reserv/Integrity.qdx, or, while the check of
+// this start's copy still runs, that copy's bytes, which its thread hands
+// over (the check stops; DL/Reserv keeps the copy before until a checked
+// copy replaces it), so the roll-back never waits for the check. `runMain`
+// is the start-up, which opens the connections again. Without a copy it says
 // so and opens both connections again itself, so the program stays usable.
 // A copy that cannot be put in place (a full disk) leaves the data file as
 // it was and says that the roll-back was not made, and why

@@ -5,10 +5,12 @@
 #include <system_error>
 
 #include "core/backup.h"
+#include "core/connect_failures.h"
 #include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/text/failure_text.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::core {
@@ -17,17 +19,32 @@ namespace fs = std::filesystem;
 
 const char* const kCompactTitle = "Ошибка сжатия базы данных";
 
-std::string CompactFailureText(int number, const std::string& source) {
+std::string CompactFailureText(int number, const std::string& source, const std::string& cause) {
   switch (number) {
     case vx::db::err::ExclusivelyLocked:
+    case vx::db::err::CurrentlyLocked:  // another program's lock met while reading it
       return "Не удается монопольно открыть базу данных '" + source +
              "'!\r\nЗакройте все приложения, используюшие базу, и повторите попытку.";
     case vx::db::err::CompactFailed: return "Недостаточно места на диске!";
-    default: return {};
+    case vx::db::err::Damaged: return "Файл базы данных '" + source + "' поврежден! Сжатие невозможно.";
+    default: return "Не удалось сжать базу данных '" + source + "'! " + cause;
   }
 }
 
 namespace {
+
+// The cause of a failure in the user's words: a disk's by its system cause
+// ("Ошибка диска или сети." …), the engine's by its text.
+std::string CauseOf(const std::exception& e) {
+  if (const auto* db = dynamic_cast<const vx::db::DbError*>(&e)) {
+    if (db->Number() == vx::db::err::DiskOrNetwork && db->SystemError() != 0)
+      return vx::text::ErrnoFailureText(db->SystemError()).toStdString();
+    return db->Description();
+  }
+  if (const auto* file = dynamic_cast<const fs::filesystem_error*>(&e))
+    return vx::text::ErrnoFailureText(file->code().value()).toStdString();
+  return vx::text::FailureText(vx::text::FailureCause::Other).toStdString();
+}
 
 // Compacts `source` into `copy`; a passing file already there is removed
 // and the compaction run again.
@@ -68,9 +85,11 @@ bool Compress(SharedState& state, bool silent) {
     fs::remove(localCopy, ignored);
     if (!silent) CloseSplash(progress);
     const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
-    const std::string text = db ? CompactFailureText(db->Number(), source) : std::string();
-    if (!text.empty())
-      ui::MsgBox(QString::fromStdString(text), ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
+    QString text = QString::fromStdString(CompactFailureText(db ? db->Number() : 0, source, CauseOf(e)));
+    // The data file's damage: the copy the roll-back goes back to.
+    if (db && db->Number() == vx::db::err::Damaged && source == state.IntegrityPath)
+      text += QStringLiteral(" ") + KeptCopyText(state);
+    ui::MsgBox(text, ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
     if (!silent) {
       try {
         ReopenConnections(state);

@@ -12,12 +12,17 @@ struct SharedState;
 
 extern const char* const kCompactTitle;
 
-// The message of a compaction failure by its number ("" for none).
-std::string CompactFailureText(int number, const std::string& source);
+// The message of a compaction of `source` that failed with the error
+// `number`, naming its cause: the two messages of the engine's numbers
+// (3356 held, and a lock another program keeps, 3260; 3799 a disk without
+// room), a damaged file (3049), and any other failure with `cause`, its
+// reason in the user's words.
+std::string CompactFailureText(int number, const std::string& source, const std::string& cause = {});
 
 // Compacts both files. `silent` touches no window and opens neither
 // connection again. A passing file left by an earlier attempt is removed.
-// On a failure of either compaction its message is shown, both database
+// A damaged file is not compacted. On a failure of either compaction its
+// message is shown (naming the cause), both database
 // files stay as they were, no compacted copy is left in the data folder,
 // and (interactive) both connections open again;
 // false. A failure of the replacing renames or of opening the connections

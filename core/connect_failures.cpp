@@ -30,16 +30,38 @@ const char* const kKeptCopyText =
     "'Сервис'.";
 const char* const kNoKeptCopyText = "Сохраненной копии базы данных нет.";
 
-void TellDamagedDataFile(const SharedState& state) {
+namespace {
+
+bool CopyKept(const SharedState& state) {
   std::error_code ec;
-  const bool kept = std::filesystem::is_regular_file(state.DataFolder + "/Reserv/Integrity.qdx", ec);
-  ui::MsgBox(QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") +
-                 QString::fromUtf8(kept ? kKeptCopyText : kNoKeptCopyText),
+  return std::filesystem::is_regular_file(state.DataFolder + "/Reserv/Integrity.qdx", ec);
+}
+
+}  // namespace
+
+QString KeptCopyText(const SharedState& state) {
+  return QString::fromUtf8(CopyKept(state) ? kKeptCopyText : kNoKeptCopyText);
+}
+
+void TellDamagedDataFile(const SharedState& state) {
+  ui::MsgBox(QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") + KeptCopyText(state),
              ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия базы данных"));
-  if (!kept) return;
+  if (!CopyKept(state)) return;
   if (QWidget* main = ui::FindForm(QStringLiteral("FMain")))
     if (auto* service = ui::FindControl<QAction>(main, QString::fromUtf8(model::menu::Service)))
       service->setEnabled(true);
+}
+
+bool FailureHandler::Damaged(const vx::db::DbError& e) const {
+  if (e.Number() == err::Damaged) return true;
+  if (e.Number() != err::UnrecognizedFormat || !state_.IntegrityBase.IsOpen()) return false;
+  // A page that cannot be read: the open file's check tells damage from a
+  // file that is no database of ours.
+  try {
+    return !state_.IntegrityBase.PassesCheck(true);
+  } catch (const vx::db::DbError&) {
+    return false;  // the check could not run: the failure is told as it is
+  }
 }
 
 QString LockFileMessage(const std::string& databasePath, const std::vector<vx::db::LockHolder>& holders) {
@@ -83,6 +105,12 @@ FailureAction ConnectFailureAction(int number, const std::string& description, c
     case err::ExclusivelyLocked:
       return {LockFileMessage(integrityPath, vx::db::ReadLockFile(vx::db::LockFilePath(integrityPath))), kSystemError,
               FailureEnd::EndClearPath};
+    // The file itself (another program's, our own with another password):
+    // trying again reads the same file, so the message comes once.
+    case err::UnrecognizedFormat:
+    case err::InvalidPassword:
+      return {QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(description),
+              QStringLiteral("Ошибка открытия"), FailureEnd::EndClearPath};
     default:
       return {QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(description),
               QStringLiteral("Ошибка открытия"), FailureEnd::Retry};
@@ -97,6 +125,13 @@ bool FailureHandler::Run(const std::function<void()>& step) {
       step();
       return true;
     } catch (const vx::db::DbError& e) {
+      // A damaged data file is named as such, once, with the way back to
+      // the kept copy; trying again would meet the same damage.
+      if (Damaged(e)) {
+        TellDamagedDataFile(state_);
+        end_ = ConnectionEnd::ReturnFalse;
+        return false;
+      }
       action = ConnectFailureAction(e.Number(), e.Description(), state_.IntegrityPath, e.SystemError());
     } catch (const std::exception& e) {
       action = ConnectFailureAction(0, e.what(), state_.IntegrityPath);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/error.h"
 #include "platform/db/lock_file.h"
 
 namespace vx::core {
@@ -47,6 +48,9 @@ extern const char* const kDamagedDataFileText;
 extern const char* const kKeptCopyText;
 extern const char* const kNoKeptCopyText;
 void TellDamagedDataFile(const SharedState& state);
+// kKeptCopyText when the start-up's copy is there to go back to,
+// kNoKeptCopyText otherwise.
+QString KeptCopyText(const SharedState& state);
 
 // How a connection run by a FailureHandler ended.
 enum class ConnectionEnd { None, ReturnFalse, EndProgram };
@@ -54,7 +58,10 @@ enum class ConnectionEnd { None, ReturnFalse, EndProgram };
 // Runs the steps of one connection under the failure table. A step that
 // keeps failing with an error of the retry row is tried at most `maxTries`
 // times in all; after the last message the connection ends as for 3024
-// (IntegrityPath empty, False).
+// (IntegrityPath empty, False). A failure of the file itself (3343 another
+// format, 3031 another password) is told once and ends the same way; a
+// damaged data file is told by TellDamagedDataFile, once, and ends the
+// connection with False.
 class FailureHandler {
  public:
   static constexpr int kDefaultMaxTries = 3;
@@ -66,6 +73,11 @@ class FailureHandler {
   ConnectionEnd End() const { return end_; }
 
  private:
+  // Whether a failure is the data file's damage: one that says so (3049),
+  // or a page that cannot be read (3343) of an open file that fails
+  // SQLite's check.
+  bool Damaged(const vx::db::DbError& e) const;
+
   SharedState& state_;
   int maxTries_;
   ConnectionEnd end_ = ConnectionEnd::None;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -285,6 +286,18 @@ bool PcndbConverted(Database& local) {
   return rs["Convert"].ToBool();
 }
 
+// The old file, read as it stands (no byte of it written, nothing made
+// beside it) while the import has it, and let go however the import ends.
+class OpenedLegacyFile {
+ public:
+  OpenedLegacyFile(const std::string& path, const std::string& connect) {
+    LegacyBase() = Database::Open(path, true, true, connect);
+  }
+  ~OpenedLegacyFile() { LegacyBase().Close(); }
+  OpenedLegacyFile(const OpenedLegacyFile&) = delete;
+  OpenedLegacyFile& operator=(const OpenedLegacyFile&) = delete;
+};
+
 }  // namespace
 
 Database& LegacyBase() {
@@ -341,8 +354,9 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect) {
   if (PcndbConverted(state.LocalBase)) return false;
   const std::string path = state.DataFolder + "/Local.qdx";
   if (!std::filesystem::exists(path)) return false;
+  std::optional<OpenedLegacyFile> legacy;
   try {
-    LegacyBase() = Database::Open(path, false, false, connect);
+    legacy.emplace(path, connect);
     if (RecognizeLegacyDatabase(LegacyBase()) != LegacyFormat::Version102) return false;
   } catch (const vx::db::DbError&) {
     return false;  // not a database of ours: passed over like another version
@@ -355,6 +369,7 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect) {
     ui::MsgBox(FailureText(e), ui::vbCritical);
     return false;
   }
+  legacy.reset();
   // This start has converted its loop types already: the old security
   // loops just imported are converted now, not at the next start.
   if (state.IntegrityBase.IsOpen()) UpgradeSecurityLoopTypesOnce(state.LocalBase, state.IntegrityBase);
@@ -370,7 +385,7 @@ bool ImportDataCommand(SharedState& state, ui::FileDialog& dialog, const std::st
   const std::string path = dialog.FileName().trimmed().toStdString();
   if (path.empty() || !std::filesystem::is_regular_file(path)) return false;
   try {
-    LegacyBase() = Database::Open(path, false, false, connect);
+    std::optional<OpenedLegacyFile> legacy(std::in_place, path, connect);
     switch (RecognizeLegacyDatabase(LegacyBase())) {
       case LegacyFormat::Unknown: return false;
       case LegacyFormat::OtherVersion: ui::MsgBox(Text(kWrongLegacyVersionText), ui::vbCritical); return false;
@@ -381,7 +396,7 @@ bool ImportDataCommand(SharedState& state, ui::FileDialog& dialog, const std::st
       return false;
     ProgressWindow progress;
     if (!ImportLegacyDatabase(LegacyBase(), state.LocalBase, progress)) return false;
-    LegacyBase().Close();
+    legacy.reset();
     if (connectDatabase) connectDatabase();
     return true;
   } catch (const std::exception& e) {

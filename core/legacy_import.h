@@ -51,8 +51,10 @@ enum class LegacyFormat {
 };
 LegacyFormat RecognizeLegacyDatabase(vx::db::Database& legacyBase);
 
-// The connection to the old file that the import reads (the start-up's
-// offer leaves it open; the menu command closes it after an import).
+// The connection to the old file that the import reads: opened read-only
+// and exclusively, so that the file is read as it stands (not a byte of it
+// changes, nothing is made beside it), by the start-up's offer and the menu
+// command, and closed by them however they end.
 vx::db::Database& LegacyBase();
 
 // The user-visible texts.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "core/upgrade.h"
 #include "model/commands.h"
 #include "platform/app/installation.h"
+#include "platform/db/engine_file.h"
 #include "platform/db/error.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -39,12 +41,48 @@ QString ErrorText(const std::exception& e) {
 
 Startup* g_programStartup = nullptr;
 
-// Whether the version check will write to the data file: an upgrade, or a
-// sync of the reference schema the file has not had.
-bool WrittenByTheCheck(vx::db::Database& db) {
-  if (!HasVersionTable(db)) return false;
-  return ReadSchemaVersion(db) != kCurrentSchemaVersion || !StartupFastPaths().skipCurrentSync ||
-         !ReferenceSchemaCurrent(db);
+// A data file of a version this program does not take (nothing written).
+struct WrongVersionRefusal {};
+
+// Whether a file has no log mode in its header (a copy): the opening then
+// writes it.
+bool WithoutLogMode(const std::string& path) {
+  char mode[2] = {};
+  return vx::db::ReadDatabaseFileBytes(path, 18, mode, sizeof mode) == 2 && mode[0] != 2 && mode[1] != 2;
+}
+
+// The version the data file records (the check reads the first row of
+// PCNDB); a page of the table that cannot be read is damage when the file
+// fails SQLite's check.
+int RecordedVersion(vx::db::Database& db) {
+  try {
+    return ReadSchemaVersion(db);
+  } catch (const vx::db::DbError& e) {
+    if (e.Number() == vx::db::err::UnrecognizedFormat && !db.PassesCheck(true)) vx::db::Raise(vx::db::err::Damaged);
+    throw;
+  }
+}
+
+// Recognises the data file before anything is written to it, not even the
+// log mode of its header: a file with a version table (PCNDB, in whatever
+// case: SQLite finds names so; else 3343, some other file of this layer's
+// such as a front end or a 1.0.2 file), of a version this program takes
+// (else WrongVersionRefusal), and one the check or the opening is about to
+// write passes SQLite's check (else 3049).
+void RecogniseDataFile(vx::db::Database& db) {
+  const std::vector<std::string> tables = db.TableNames();
+  if (std::none_of(tables.begin(), tables.end(),
+                   [](const std::string& t) { return QString::fromStdString(t).toUpper() == QStringLiteral("PCNDB"); }))
+    vx::db::Raise(vx::db::err::UnrecognizedFormat, db.Name());
+  const bool versioned = HasVersionTable(db);
+  const int version = versioned ? RecordedVersion(db) : 0;
+  if (versioned && version != kCurrentSchemaVersion && UpgradeSequence(version).empty()) throw WrongVersionRefusal{};
+  // What the check writes: an upgrade, or a sync of a reference schema the
+  // file has not had.
+  const bool written = (versioned && (version != kCurrentSchemaVersion || !StartupFastPaths().skipCurrentSync ||
+                                      !ReferenceSchemaCurrent(db))) ||
+                       WithoutLogMode(db.Name());
+  if (written && !db.PassesCheck(true)) vx::db::Raise(vx::db::err::Damaged);
 }
 
 }  // namespace
@@ -176,26 +214,26 @@ bool Startup::ConnectSteps() {
     return false;
   }
   // 4. Opened exclusively (an earlier connection of this program is closed
-  // first, so that the import command's new run can hold it).
+  // first, so that the import command's new run can hold it), once it is
+  // recognised as a data file this program takes: nothing is written into
+  // another file, nor into a damaged one (the handler names the damage). A
+  // current file gets nothing written before its copy, whose check finds
+  // damage (core/backup).
   const std::string connect = vx::app::PasswordConnect(programFolder_);
+  bool wrongVersion = false;
   const bool opened = guard([&] {
     if (state_.IntegrityBase.IsOpen()) state_.IntegrityBase.Close();
-    state_.IntegrityBase = vx::db::Database::Open(state_.IntegrityPath, true, false, connect);
+    try {
+      state_.IntegrityBase = vx::db::Database::Open(state_.IntegrityPath, true, false, connect, RecogniseDataFile);
+    } catch (const WrongVersionRefusal&) {
+      wrongVersion = true;
+    }
   });
   if (!opened) return ended();
   // 5 and 6. The version check, the upgrade and the reference-schema sync.
   DataFile file{state_.IntegrityBase, state_.IntegrityPath, connect};
-  // A file they are about to write passes SQLite's check first, so that
-  // nothing is written into a damaged file. (A current file gets nothing
-  // written before its copy, whose check finds damage: core/backup.)
-  bool damaged = false;
-  if (!guard([&] { damaged = WrittenByTheCheck(state_.IntegrityBase) && !state_.IntegrityBase.PassesCheck(true); }))
-    return ended();
-  if (damaged) {
-    TellDamagedDataFile(state_);
-    return false;
-  }
-  const VersionCheck check = CheckSchemaVersion(file, guard);
+  const VersionCheck check =
+      wrongVersion ? VersionCheck{VersionOutcome::WrongVersion, {}} : CheckSchemaVersion(file, guard);
   if (check.outcome == VersionOutcome::Ended) return ended();
   if (check.outcome == VersionOutcome::WrongVersion) {
     ui::MsgBox(QStringLiteral("Неправильная версия базы данных!"), ui::vbCritical | ui::vbOKOnly, kOpenTitle);

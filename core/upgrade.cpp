@@ -206,9 +206,8 @@ void RestoreShippedDefaults(Database& db) {
 }
 
 bool HasVersionTable(const Database& db) {
-  for (const auto& t : db.TableDefs())
-    if (t.name == "PCNDB") return true;
-  return false;
+  const std::vector<std::string> names = db.TableNames();
+  return std::find(names.begin(), names.end(), "PCNDB") != names.end();
 }
 
 int ReadSchemaVersion(Database& db) {

@@ -1,7 +1,14 @@
 // The import of a version-1.0.2 database (core/legacy_import.cpp): an old
-// file whose tables hold rows of any value kind, imported into a fresh
-// copy of a scratch data file (the shipped schema and metadata, parameters
-// included).
+// file whose tables hold rows of any value kind, imported into a scratch
+// data file (the shipped schema and metadata, parameters included).
+//
+// The data file is opened once and each input's import runs inside a
+// transaction of the target's own that is rolled back after it, so that
+// every input meets the same data without a copy of the file, an opening
+// and a digest of it per input (a copy per input held the target at about
+// 30 inputs a second). The import's own transaction is then a level within
+// it: its commit and its failures are the layer's and do not depend on the
+// input (the failing-write tests of tests/core cover them).
 //
 // The input is a run of rows: a byte picks the old table, then each of its
 // columns takes a kind byte and the bytes of its value: Null, a small code
@@ -10,15 +17,14 @@
 // bytes (not always UTF-8) or a blob. The rows go into the old file past
 // the database layer, as another program may have written them.
 //  - The import succeeds or refuses with a DbError, nothing else.
-//  - A refused import leaves the data file as it was (a digest of every
-//    table's rows and of the schema, before and after) and no transaction
-//    open.
+//  - A refused import leaves the data file as it was (every page of it, as
+//    before the first input) and no level of its transaction open.
 //  - After an import the data file passes integrity_check.
 // VX_FUZZ_VERBOSE=1 in the environment prints why each refused input was
 // refused.
 #include <sqlite3.h>
 
-#include <QCryptographicHash>
+#include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -138,8 +144,10 @@ void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) Fault(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// The old file's rows, written straight through the engine.
+// The old file's rows, written straight through the engine, in one
+// transaction.
 void WriteOldRows(sqlite3* db, Input& in) {
+  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (const OldTable& t : kTables)
     Check(sqlite3_exec(db, (std::string("DELETE FROM ") + t.name).c_str(), nullptr, nullptr, nullptr), db, "delete");
   for (int row = 0; row < kMaxRows && !in.Empty(); ++row) {
@@ -178,38 +186,26 @@ void WriteOldRows(sqlite3* db, Input& in) {
     Check(sqlite3_step(insert), db, "insert");
     sqlite3_finalize(insert);
   }
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
 }
 
-// The schema and every row of every table, as the engine stores them.
-QByteArray Digest(sqlite3* db) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  sqlite3_stmt* tables = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master ORDER BY type, name", -1, &tables, nullptr), db,
-        "schema");
-  std::vector<std::string> names;
-  while (sqlite3_step(tables) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(tables, 1));
-    hash.addData(QByteArray(name ? name : "") + '\n' + QByteArray(sql ? sql : "") + '\n');
-    if (sql && std::strncmp(sql, "CREATE TABLE", 12) == 0) names.push_back(name);
+// Every page of the data file as the connection sees it, its transaction's
+// changes included: a transaction rolled back (a savepoint too) puts each
+// page back as it was, byte for byte, so the rows, the schema and whatever
+// else the file holds are compared at once, without a statement per table.
+// The header's change counters are left out: every commit moves them, even
+// one of a transaction rolled back to nothing (each input's own).
+QByteArray Pages(sqlite3* db) {
+  sqlite3_int64 size = 0;
+  unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
+  if (!image) Fault(std::string("cannot read the data file's pages: ") + sqlite3_errmsg(db));
+  if (size >= 100) {
+    std::memset(image + 24, 0, 4);  // the file change counter
+    std::memset(image + 92, 0, 4);  // the change the schema version is valid for
   }
-  sqlite3_finalize(tables);
-  for (const std::string& name : names) {
-    std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    sqlite3_stmt* rows = nullptr;
-    Check(sqlite3_prepare_v2(db, ("SELECT * FROM " + quoted + "\"").c_str(), -1, &rows, nullptr), db, "rows");
-    while (sqlite3_step(rows) == SQLITE_ROW) {
-      for (int i = 0; i < sqlite3_column_count(rows); ++i) {
-        const int type = sqlite3_column_type(rows, i);
-        hash.addData(QByteArray(1, static_cast<char>(type)));
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(rows, i));
-        hash.addData(QByteArray(blob ? blob : "", sqlite3_column_bytes(rows, i)));
-      }
-    }
-    sqlite3_finalize(rows);
-  }
-  return hash.result();
+  QByteArray pages(reinterpret_cast<const char*>(image), static_cast<qsizetype>(size));
+  sqlite3_free(image);
+  return pages;
 }
 
 std::string IntegrityCheck(sqlite3* db) {
@@ -224,22 +220,27 @@ std::string IntegrityCheck(sqlite3* db) {
   return result;
 }
 
-std::string g_dataTemplate;
 // VX_FUZZ_VERBOSE=1 says why an import was refused (to check the seeds).
 const bool g_verbose = std::getenv("VX_FUZZ_VERBOSE") != nullptr;
 db::Database g_legacy;
+// The data file, open for the whole run, and its pages as every input
+// finds them.
+db::Database g_data;
+QByteArray g_dataPages;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::ScratchDatabase& scratch = fuzz::ScratchDatabase::Get();
-  g_dataTemplate = scratch.MakeTemplateFromScripts("legacy_import_data.qdx", {"parameters.sql"});
+  const std::string data = scratch.MakeTemplateFromScripts("legacy_import_data.qdx", {"parameters.sql"});
   const std::string legacy = scratch.MakeTemplate("legacy_import_old.qdx", OldSchema());
   try {
     g_legacy = db::Database::Open(legacy);
+    g_data = db::Database::Open(data);
   } catch (const db::DbError& e) {
-    Fault("cannot open the old file: " + e.Description());
+    Fault("cannot open the old file or the data file: " + e.Description());
   }
+  g_dataPages = Pages(g_data.Handle());
   fuzz::ScratchDatabase::LimitWork(g_legacy);
   // Another program's file keeps no triggers of ours on its Bit columns.
   sqlite3* db = g_legacy.Handle();
@@ -259,14 +260,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   WriteOldRows(g_legacy.Handle(), in);
 
-  const std::string path = fuzz::ScratchDatabase::Get().FreshCopy(g_dataTemplate);
-  db::Database local;
+  db::Database& local = g_data;
   try {
-    local = db::Database::Open(path);
+    local.BeginTrans();
   } catch (const db::DbError& e) {
-    Fault("cannot open the data file: " + e.Description());
+    Fault("cannot begin the input's transaction: " + e.Description());
   }
-  const QByteArray before = Digest(local.Handle());
 
   bool refused = false;
   try {
@@ -279,12 +278,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (g_legacy.InTransaction()) Fault("the old file's read transaction stayed open");
   if (refused) {
-    if (local.InTransaction()) Fault("a refused import left its transaction open");
-    if (Digest(local.Handle()) != before) Fault("a refused import changed the data file");
+    if (Pages(local.Handle()) != g_dataPages) Fault("a refused import changed the data file");
   } else {
     const std::string check = IntegrityCheck(local.Handle());
     if (check != "ok") Fault("integrity_check after the import: " + check);
   }
-  local.Close();
+  // The input's transaction undone: the import left no level of its own.
+  try {
+    local.Rollback();
+  } catch (const db::DbError& e) {
+    Fault("cannot roll the input back: " + e.Description());
+  }
+  if (local.InTransaction())
+    Fault(refused ? "a refused import left its transaction open" : "the import left a level open");
   return 0;
 }

@@ -317,18 +317,23 @@ void SetPassword(sqlite3* db, const std::string& password) {
 
 bool TableDef::IsLinked() const { return !Trim(connect).empty() && !Trim(sourceTableName).empty(); }
 
+std::vector<std::string> Database::TableNames() const {
+  Connection& c = Conn();
+  std::vector<std::string> names;
+  Query q(c.db,
+          "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name NOT GLOB 'sqlite_*' "
+          "AND name NOT GLOB 'vx_*'");
+  while (q.Next()) names.push_back(q.Text(0));
+  return names;
+}
+
 std::vector<TableDef> Database::TableDefs() const {
   Connection& c = Conn();
   std::vector<TableDef> defs;
-  {
-    Query q(c.db,
-            "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name NOT GLOB 'sqlite_*' "
-            "AND name NOT GLOB 'vx_*'");
-    while (q.Next()) {
-      TableDef d;
-      d.name = q.Text(0);
-      defs.push_back(std::move(d));
-    }
+  for (std::string& name : TableNames()) {
+    TableDef d;
+    d.name = std::move(name);
+    defs.push_back(std::move(d));
   }
   for (TableDef& d : defs) d.fields = TableFields(c.db, "main", d.name);
   for (const LinkRow& row : ReadLinks(c.db)) {
@@ -646,29 +651,33 @@ void Database::CompactDatabase(const std::string& source, const std::string& des
   fs::path parent = fs::path(destination).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec)) Raise(err::PathNotFound, destination);
   Database src = Open(source, true, false, connect);
+  // A damaged file is not compacted: the copy would carry what the damage
+  // left of it as good rows, or lose them, and then replace the file.
+  if (!src.PassesCheck()) Raise(err::Damaged, source);
+  sqlite3* dst = nullptr;
   try {
     Query(src.Handle(), "VACUUM INTO ?").Bind(Value(destination)).Next();
-  } catch (const DbError& e) {
-    fs::remove(destination, ec);
-    if (e.Number() == err::DiskOrNetwork || e.Number() == err::CurrentlyLocked)
-      Raise(err::CompactFailed, e.Description());
-    throw;
-  }
-  src.Close();
-  // The copy takes the password the connect text names.
-  sqlite3* dst = nullptr;
-  if (sqlite3_open_v2(destination.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    RegisterJetFunctions(dst);
-    try {
+    src.Close();
+    // The copy takes the password the connect text names.
+    if (sqlite3_open_v2(destination.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      RegisterJetFunctions(dst);
       SetPassword(dst, ConnectValue(connect, "pwd"));
       Query(dst, "PRAGMA journal_mode = WAL").Next();
-    } catch (...) {
-      sqlite3_close(dst);
-      fs::remove(destination, ec);
-      throw;
     }
+    sqlite3_close(dst);
+  } catch (const DbError& e) {
+    sqlite3_close(dst);
+    fs::remove(destination, ec);
+    // A disk without room for the copy is the compaction's own failure;
+    // every other keeps its number and cause.
+    if (e.DiskFull())
+      throw DbError(err::CompactFailed, ErrorText(err::CompactFailed, e.Description()), e.SystemError());
+    throw;
+  } catch (...) {
+    sqlite3_close(dst);
+    fs::remove(destination, ec);
+    throw;
   }
-  sqlite3_close(dst);
 }
 
 }  // namespace vx::db

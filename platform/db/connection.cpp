@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/db/database.h"
 #include "platform/db/jet_functions.h"
@@ -53,6 +55,37 @@ std::string CheckedColumn(const std::string& message) {
   return rest;
 }
 
+// Whether a log or a journal beside the file holds changes that only
+// SQLite can apply (a program that stopped writing mid-way, or one that
+// still writes).
+bool HoldsLoggedChanges(const std::string& path) {
+  std::error_code ec;
+  for (const char* side : {"-wal", "-journal"}) {
+    const auto size = std::filesystem::file_size(path + side, ec);
+    if (!ec && size > 0) return true;
+  }
+  return false;
+}
+
+// The URI that opens the file as one nothing changes while it is open (no
+// locks, no side files): "file:" and the path, its '%', '?' and '#'
+// escaped.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char ch : path) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(ch);
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    } else {
+      uri += ch;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 void ExecRaw(sqlite3* db, const char* sql) {
@@ -65,59 +98,101 @@ void ExecRaw(sqlite3* db, const char* sql) {
   }
 }
 
+namespace {
+
+// Opens the SQLite handle of `c` on its path and proves the file a
+// database, with the layer's settings that write nothing. `asItStands`: read
+// only, no locks, nothing made beside the file (its owner keeps everyone of
+// ours from writing to it meanwhile).
+void OpenHandle(Connection& c, bool create, bool asItStands) {
+  int flags = (c.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  if (asItStands) flags |= SQLITE_OPEN_URI;
+  int rc = sqlite3_open_v2(asItStands ? ImmutableUri(c.path).c_str() : c.path.c_str(), &c.db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string m = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+    int primary = rc & 0xff;
+    if (primary == SQLITE_CANTOPEN) {
+      if (errno == EACCES) Raise(err::PermissionDenied, c.path);
+      RaiseDiskOrNetwork(errno);
+    }
+    RaiseSqlite(rc, m, {}, SystemCause(c.db, rc));
+  }
+  // A file we may not write is opened read-only by SQLite without a word;
+  // asked for read-write, it is refused before anything reads it, so that
+  // no side file (-wal, -shm) is made beside it.
+  if (!c.readOnly && sqlite3_db_readonly(c.db, "main") == 1) Raise(err::PermissionDenied, c.path);
+  sqlite3_extended_result_codes(c.db, 1);
+  sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+  RegisterJetFunctions(c.db);
+  try {
+    if (create) ExecRaw(c.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+    // Reading the schema proves the file is a database before anything writes.
+    ExecRaw(c.db, "SELECT count(*) FROM sqlite_schema");
+    ExecRaw(c.db, "PRAGMA synchronous = FULL");
+    ExecRaw(c.db, "PRAGMA foreign_keys = OFF");
+    // Temporary structures (statement journals of tables with triggers and
+    // checks, sorts) in memory: in files, a bulk insert journals every page
+    // it touches into them.
+    ExecRaw(c.db, "PRAGMA temp_store = MEMORY");
+  } catch (const DbError& e) {
+    if (e.Number() == err::UnrecognizedFormat) Raise(err::UnrecognizedFormat, c.path);
+    throw;
+  }
+}
+
+}  // namespace
+
 // Opens the SQLite connection on a checked path, after this connection has
 // become a holder of the database.
 std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusive, bool readOnly, bool create,
-                                           const std::string& connect) {
+                                           const std::string& connect, const BeforeWrites& beforeWrites) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->exclusive = exclusive;
   c->readOnly = readOnly;
   c->connect = connect;
+  bool held = true;
   try {
     c->lock.Acquire(path, exclusive);
   } catch (const DbError& e) {
     // A database in a folder we cannot write to can still be read.
     if (!(readOnly && e.Number() == err::PermissionDenied)) throw;
+    held = false;
   }
-  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
-  if (create) flags |= SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string m = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
-    int primary = rc & 0xff;
-    if (primary == SQLITE_CANTOPEN) {
-      if (errno == EACCES) Raise(err::PermissionDenied, path);
-      RaiseDiskOrNetwork(errno);
-    }
-    RaiseSqlite(rc, m, {}, SystemCause(c->db, rc));
+  // With no program of ours able to write to it, a file can be read as it
+  // stands: SQLite makes no log and no index of a log beside it (a file in
+  // log mode would get both, and keep them). A log or journal that holds
+  // changes is read the ordinary way, as only SQLite can apply it.
+  const bool asItStands = exclusive && held && !create && !HoldsLoggedChanges(path);
+  // The file is known to be ours (its password, and whatever the caller
+  // recognises it by) before anything is written to it: the log mode is
+  // written into the header of a file that has none. A file held alone that
+  // the caller recognises is read for that on a connection of its own that
+  // makes nothing beside it either (a connection that read a damaged file
+  // in log mode would leave its log behind); otherwise this one reads it,
+  // before its log mode is set.
+  bool recognised = create;
+  if (beforeWrites && !create && asItStands && !readOnly) {
+    auto probe = std::make_shared<Connection>();
+    probe->path = path;
+    probe->connect = connect;
+    probe->readOnly = probe->exclusive = true;
+    OpenHandle(*probe, false, true);
+    CheckPassword(probe->db, "main", connect);
+    beforeWrites(probe);
+    recognised = true;
   }
-  // A file we may not write is opened read-only by SQLite without a word;
-  // asked for read-write, it is refused before anything reads it, so that
-  // no side file (-wal, -shm) is made beside it.
-  if (!readOnly && sqlite3_db_readonly(c->db, "main") == 1) Raise(err::PermissionDenied, path);
-  sqlite3_extended_result_codes(c->db, 1);
-  sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
-  RegisterJetFunctions(c->db);
-  try {
-    if (create) ExecRaw(c->db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-    // Reading the schema proves the file is a database before anything writes.
-    ExecRaw(c->db, "SELECT count(*) FROM sqlite_schema");
-    if (!readOnly) ExecRaw(c->db, "PRAGMA journal_mode = WAL");
-    ExecRaw(c->db, "PRAGMA synchronous = FULL");
-    ExecRaw(c->db, "PRAGMA foreign_keys = OFF");
-    // Temporary structures (statement journals of tables with triggers and
-    // checks, sorts) in memory: in files, a bulk insert journals every page
-    // it touches into them.
-    ExecRaw(c->db, "PRAGMA temp_store = MEMORY");
-  } catch (const DbError& e) {
-    if (e.Number() == err::UnrecognizedFormat) Raise(err::UnrecognizedFormat, path);
-    throw;
-  }
+  OpenHandle(*c, create, asItStands && readOnly);
   if (create) {
+    ExecRaw(c->db, "PRAGMA journal_mode = WAL");
     if (!ConnectValue(connect, "pwd").empty()) SetPassword(c->db, ConnectValue(connect, "pwd"));
   } else {
-    CheckPassword(c->db, "main", connect);
+    if (!recognised) {
+      CheckPassword(c->db, "main", connect);
+      if (beforeWrites) beforeWrites(c);
+    }
+    if (!readOnly) ExecRaw(c->db, "PRAGMA journal_mode = WAL");
   }
   InstallAuthorizer(*c);
   c->LoadLinks();

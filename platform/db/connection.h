@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,10 +125,15 @@ struct Connection {
   std::unordered_map<sqlite3_stmt*, std::shared_ptr<const Columns>> columns_;
 };
 
+// Run on an existing file's connection once its password is checked and
+// before anything is written to it; what it raises ends the opening.
+using BeforeWrites = std::function<void(const std::shared_ptr<Connection>&)>;
 // Opens the SQLite connection on a checked path, after the connection has
-// become a holder of the database (connection.cpp).
+// become a holder of the database (connection.cpp). A file opened read-only
+// and exclusively is read as it stands, nothing made beside it, unless a log
+// or journal beside it holds changes.
 std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusive, bool readOnly, bool create,
-                                           const std::string& connect);
+                                           const std::string& connect, const BeforeWrites& beforeWrites = {});
 // Runs SQL on a handle, raising the engine's error for a failure.
 void ExecRaw(sqlite3* db, const char* sql);
 // Reads one column of a stepped statement as a Value; REAL values of a date

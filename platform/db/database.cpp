@@ -98,9 +98,20 @@ void RefuseEngineStatement(std::string_view sql) {
 // -------------------------------------------------------------- database
 
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly, const std::string& connect) {
+  return Open(path, exclusive, readOnly, connect, {});
+}
+
+Database Database::Open(const std::string& path, bool exclusive, bool readOnly, const std::string& connect,
+                        const std::function<void(Database&)>& recognise) {
   CheckPath(path, true);
   if (!HasDatabaseHeader(path)) Raise(err::UnrecognizedFormat, path);
-  return Database(OpenConnection(path, exclusive, readOnly, false, connect));
+  BeforeWrites beforeWrites;
+  if (recognise)
+    beforeWrites = [&recognise](const std::shared_ptr<Connection>& c) {
+      Database file(c);
+      recognise(file);
+    };
+  return Database(OpenConnection(path, exclusive, readOnly, false, connect, beforeWrites));
 }
 
 Database Database::Create(const std::string& path, const std::string& connect) {

@@ -21,8 +21,8 @@ struct sqlite3_stmt;
 namespace vx::db {
 
 class Recordset;
-class CheckStop;
 struct Connection;
+struct CopyControl;
 struct FieldInfo;
 
 // A table definition: a local table, or a link to a table of another
@@ -91,8 +91,19 @@ class Database {
   // failure, 3356 when another connection holds it exclusively or `exclusive`
   // is asked while anyone holds it, 3031 when the database has a password and
   // the connect text another.
+  //
+  // A file opened read-only and exclusively is read as it stands: no byte
+  // of it changes and nothing is made beside it (unless a log or journal
+  // left beside it holds changes, which SQLite applies as it reads).
   static Database Open(const std::string& path, bool exclusive = false, bool readOnly = false,
                        const std::string& connect = {});
+  // The same, with `recognise` run on the open file once its password is
+  // checked and before anything is written to it (a file without a log gets
+  // its log mode written into its header at the opening): it reads what
+  // tells the caller the file is one it takes, and raises what refuses it.
+  // Whatever it raises is passed on, the file left as it was.
+  static Database Open(const std::string& path, bool exclusive, bool readOnly, const std::string& connect,
+                       const std::function<void(Database&)>& recognise);
   // Creates a new, empty database file, with the connect text's pwd as its
   // password when there is one; 3204 when the file exists already.
   static Database Create(const std::string& path, const std::string& connect = {});
@@ -133,6 +144,9 @@ class Database {
   // Table definitions, local and linked, in name order (the layer's own
   // catalogue tables are not listed).
   std::vector<TableDef> TableDefs() const;
+  // The names of the file's own tables (links and the layer's catalogue
+  // tables left out), without their fields: one read of the schema.
+  std::vector<std::string> TableNames() const;
   // Appends a definition: a link (IsLinked) makes the source table of the
   // other file reachable under `name` (3011 when that file lacks it, 3024
   // when the file is missing, 3031 for a wrong password); a local one
@@ -169,7 +183,10 @@ class Database {
   // Compacts a closed database into a new file with the same tables, rows,
   // relations, links, saved queries and password (the connect text's pwd
   // becomes the copy's password). 3204 when the destination exists, 3356
-  // when the source is held open, 3799 when the copy cannot be written.
+  // when the source is held open, 3049 when it fails SQLite's check
+  // (nothing is written), 3799 when the disk has no room for the copy; any
+  // other failure keeps its number and cause (3043 a disk that fails, 3260
+  // a lock). No copy is left after a failure.
   static void CompactDatabase(const std::string& source, const std::string& destination,
                               const std::string& connect = {});
 
@@ -280,6 +297,17 @@ class Database::PendingCopy {
   // stays); a copy already checked is placed as Finish would place it. Waits
   // until the other thread is done with the file; raises nothing.
   void Abandon();
+  // Lets the copy go without waiting for its check, for a caller that needs
+  // the bytes it holds (the roll-back to the data file as it was): a check
+  // still running stops, and the bytes, unchecked, are kept under
+  // HandedOverPath(destination) for the caller (who removes them) instead of
+  // taking the copy's place (an earlier copy stays). Waits until the other
+  // thread is done with the file (so that nothing of the copy moves after
+  // this returns). True when the bytes were handed over; false when the copy
+  // is in place already, or did not come to be (nothing to hand over: an
+  // earlier copy stays); raises 3049 for a copy its check found damaged.
+  bool HandOver();
+  static std::string HandedOverPath(const std::string& destination);
 
  private:
   friend class Database;
@@ -302,8 +330,8 @@ class Database::PendingCopy {
   std::future<int> placed_;  // 0 when the copy is in place; the failure's errno, or < 0 when not read, dropped
                              // or damaged
   bool checked_ = false;
-  std::shared_ptr<CheckStop> stop_;  // stops a check still running
-  std::promise<bool> decision_;      // a held copy's: placed (true) or dropped
+  std::shared_ptr<CopyControl> control_;  // stops a check still running, asks for the bytes
+  std::promise<bool> decision_;           // a held copy's: placed (true) or dropped
   bool undecided_ = false;
   std::pair<std::int64_t, std::int64_t> mark_;  // the file's ChangeMark when the copy began
   std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then

@@ -4,6 +4,9 @@
 // table), stopped at its first finding. The layer's connection asks it of
 // its open file; a copy's thread asks it of a copy written whole, on a
 // connection of its own.
+#include <mutex>
+#include <string>
+
 struct sqlite3;
 
 namespace vx::db {
@@ -22,5 +25,33 @@ struct CheckOutcome {
 
 // Runs the check on the main database of `db`. Reads only.
 CheckOutcome RunEngineCheck(sqlite3* db, bool quick);
+
+// What stops a check of a file from another thread: the check's connection
+// is interrupted (SQLite looks at that between the pages of its walk too).
+class CheckStop {
+ public:
+  // The connection now checking (nullptr: none); false when stopped already.
+  bool Watch(sqlite3* db);
+  void Stop();
+  bool Stopped();
+
+ private:
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  bool stopped_ = false;
+};
+
+// The whole check of a database file written whole (a copy), on a
+// connection of its own that only reads it (a file in rollback-journal mode
+// without a journal: nothing is made beside it); its indexes compare texts
+// as the layer does. Stopped when `stop` is set meanwhile; Failed when it
+// could not be run.
+CheckVerdict CheckDatabaseFile(const std::string& file, CheckStop* stop = nullptr);
+
+// Test seam, for the whole process (every thread): holds every check of a
+// file made in the background (CheckDatabaseFile with a CheckStop) from now
+// until it is let go or the check is stopped, as the check of a large file
+// takes its time: a test sees what the program does meanwhile.
+void HoldFileChecks(bool hold);
 
 }  // namespace vx::db

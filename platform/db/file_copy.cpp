@@ -12,6 +12,7 @@
 
 #include "platform/app/save_file.h"
 #include "platform/db/database.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/error.h"
 #include "platform/db/lock_file.h"
 #include "platform/text/failure_text.h"
@@ -78,9 +79,16 @@ void CopyDatabaseFile(const std::string& source, const std::string& destination,
   const int cause = rc != SQLITE_OK && dst ? sqlite3_system_errno(dst) : 0;
   if (sqlite3_close(dst) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
   src.Close();
+  // A copy of a damaged file replaces nothing: it passes SQLite's own check
+  // first, as every copy the program keeps does.
+  const CheckVerdict verdict = rc == SQLITE_OK ? CheckDatabaseFile(part) : CheckVerdict::Failed;
+  if (verdict == CheckVerdict::Damaged) {
+    RemoveQuietly(part);
+    Raise(err::Damaged, source);
+  }
   // Flushed to the disk before it takes the copy's name.
-  int error = 0;
-  if (rc == SQLITE_OK && app::ReplaceWithWrittenFile(part, destination, &error)) return;
+  int error = rc == SQLITE_OK && verdict != CheckVerdict::Passes ? EIO : 0;  // a copy that cannot be read back
+  if (verdict == CheckVerdict::Passes && app::ReplaceWithWrittenFile(part, destination, &error)) return;
   RemoveQuietly(part);
   if (rc != SQLITE_OK) RaiseDiskFailure(rc, cause);
   RaiseWriteFailure(error);

@@ -10,9 +10,11 @@ namespace vx::db {
 // when the whole copy is written (through `destination` + ".part"). The
 // source is opened exclusively with `connect`; the copy comes from SQLite's
 // backup interface, so it holds every committed change, those still in the
-// write-ahead log included, and it is one file with no side files. Raises
-// 3356 when anyone holds the source, the opening's errors, and 3043 when the
-// copy cannot be written.
+// write-ahead log included, and it is one file with no side files. The copy
+// passes SQLite's own check (PRAGMA integrity_check) before it replaces
+// anything: a copy of a damaged file is removed and 3049 raised. Raises 3356
+// when anyone holds the source, the opening's errors, and 3043 when the copy
+// cannot be written.
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect);
 
 // Puts the copy `copy` in place of the database `target` while holding the

@@ -2,7 +2,9 @@
 // Space, String, Replace, StrComp, Chr, ChrW, Asc, AscW. Lengths and
 // positions count characters, not bytes; Chr and Asc speak code page 1251
 // as the program's texts did, ChrW and AscW Unicode.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/db/jet_internal.h"
 #include "platform/text/cp1251.h"
@@ -94,9 +96,21 @@ void FnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ResultText(ctx, MapCase<Map>(ValueText(argv[0])));
 }
 
-void FnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ResultText(ctx, std::string(static_cast<std::size_t>(LengthArg(argv[0])), ' '));
+// `count` copies of `unit` as the result. A result longer than the
+// connection's length limit (in bytes, as the engine counts it) is refused
+// as too big before it is built: the count alone may ask for gigabytes.
+void ResultRepeated(sqlite3_context* ctx, std::int64_t count, std::string_view unit) {
+  const int limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+  if (count > 0 && unit.size() > static_cast<std::uint64_t>(limit) / static_cast<std::uint64_t>(count))
+    return sqlite3_result_error_toobig(ctx);
+  if (unit.size() == 1) return ResultText(ctx, std::string(static_cast<std::size_t>(count), unit.front()));
+  std::string out;
+  out.reserve(unit.size() * static_cast<std::size_t>(count));
+  for (std::int64_t k = 0; k < count; ++k) out += unit;
+  ResultText(ctx, out);
 }
+
+void FnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) { ResultRepeated(ctx, LengthArg(argv[0]), " "); }
 
 std::string Cp1251Char(std::int64_t code) {
   if (code < 0 || code > 255) Throw(kInvalidCall);
@@ -114,10 +128,7 @@ void FnString(sqlite3_context* ctx, int, sqlite3_value** argv) {
   } else {
     unit = Cp1251Char(FloorMod(LongArg(argv[1]), 256));
   }
-  std::string out;
-  out.reserve(unit.size() * static_cast<std::size_t>(n));
-  for (std::int64_t k = 0; k < n; ++k) out += unit;
-  ResultText(ctx, out);
+  ResultRepeated(ctx, n, unit);
 }
 
 // Replace(s, find, with[, start[, count[, compare]]]) as VB: the result

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,7 +26,6 @@
 #include "platform/db/engine_check.h"
 #include "platform/db/engine_file.h"
 #include "platform/db/file_copy.h"
-#include "platform/db/jet_functions.h"
 
 namespace vx::db {
 
@@ -61,60 +60,30 @@ bool Checkpointed(Connection& c) {
 constexpr int kNotRead = -1;
 constexpr int kDropped = -2;
 constexpr int kDamaged = -3;
+constexpr int kHandedOver = -4;
 
 }  // namespace
 
-// What stops a copy's check from another thread: the check's connection is
-// interrupted (SQLite looks at that between the pages of its walk too).
-class CheckStop {
- public:
-  // The connection now checking (nullptr: none); false when stopped already.
-  bool Watch(sqlite3* db) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    db_ = db;
-    return !stopped_;
-  }
-  void Stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    if (db_) sqlite3_interrupt(db_);
-  }
-
- private:
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
-  bool stopped_ = false;
+// What another thread may ask of a copy while it is checked: stop the
+// check, and keep the copy's bytes for the asker instead of dropping them.
+struct CopyControl {
+  CheckStop stop;
+  std::atomic<bool> handOver{false};
 };
 
 namespace {
 
 // SQLite's own check of a copy written whole: 0 when it passes, kDamaged
 // when it finds the file damaged, kDropped when `stop` was set meanwhile,
-// EIO when it could not be run. The copy is only read (a file in
-// rollback-journal mode without a journal: nothing is made beside it); its
-// indexes compare texts as the layer does.
+// EIO when it could not be run.
 int CheckCopy(const std::string& file, CheckStop* stop = nullptr) {
-  sqlite3* db = nullptr;
-  int result = EIO;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-    if (stop && !stop->Watch(db)) {
-      sqlite3_close(db);
-      return kDropped;
-    }
-    try {
-      RegisterJetFunctions(db);
-      switch (RunEngineCheck(db, false).verdict) {
-        case CheckVerdict::Passes: result = 0; break;
-        case CheckVerdict::Damaged: result = kDamaged; break;
-        case CheckVerdict::Stopped: result = kDropped; break;
-        case CheckVerdict::Failed: break;  // no verdict: EIO
-      }
-    } catch (const std::exception&) {  // the functions could not be made: no verdict
-    }
-    if (stop) stop->Watch(nullptr);
+  switch (CheckDatabaseFile(file, stop)) {
+    case CheckVerdict::Passes: return 0;
+    case CheckVerdict::Damaged: return kDamaged;
+    case CheckVerdict::Stopped: return kDropped;
+    case CheckVerdict::Failed: break;
   }
-  sqlite3_close(db);
-  return result;
+  return EIO;
 }
 
 // Copies the bytes of a file whose log is all in it to `destination`, its
@@ -125,10 +94,12 @@ int CheckCopy(const std::string& file, CheckStop* stop = nullptr) {
 // place. 0 when the copy is in place; the errno of the flush, close or
 // rename that failed; kNotRead when the bytes could not be copied, kDropped
 // when it was not to take its place, kDamaged when it was to be `checked`
-// and failed the check (EIO when the check could not run). No temporary file
-// is left when it is not in place.
+// and failed the check (EIO when the check could not run), kHandedOver when
+// its check was stopped by `control` to have the bytes handed over
+// (Database::PendingCopy::HandOver). No temporary file is left when it is not
+// in place.
 int CopyFileBytes(const std::string& source, const std::string& destination, const std::function<void(bool)>& read = {},
-                  const std::function<bool()>& place = {}, bool checked = false, CheckStop* stop = nullptr) {
+                  const std::function<bool()>& place = {}, bool checked = false, CopyControl* control = nullptr) {
   app::SaveFile out(destination);
   bool first = true;
   // The file is read through the engine's file layer: a descriptor of our
@@ -152,7 +123,10 @@ int CopyFileBytes(const std::string& source, const std::string& destination, con
     return kDropped;
   }
   if (checked) {
-    if (const int verdict = CheckCopy(app::SaveFile::TempPath(destination), stop); verdict != 0) {
+    const int verdict = CheckCopy(app::SaveFile::TempPath(destination), control ? &control->stop : nullptr);
+    if (verdict == kDropped && control && control->handOver)
+      return out.KeepAs(Database::PendingCopy::HandedOverPath(destination)) ? kHandedOver : kDropped;
+    if (verdict != 0) {
       out.Cancel();
       return verdict;
     }
@@ -249,9 +223,9 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
     std::future<bool> bytesRead = read.get_future();
     std::future<int> inPlace = placed.get_future();
     std::shared_future<bool> decided = held ? decision.get_future().share() : std::shared_future<bool>();
-    auto stop = std::make_shared<CheckStop>();
+    auto control = std::make_shared<CopyControl>();
     std::thread([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination, checked,
-                 settled = options.settled, stop]() mutable {
+                 settled = options.settled, control]() mutable {
       // The copy is reported whole before the copy it replaced is freed.
       const ReplacedFile replaced(destination);
       bool told = false;
@@ -264,7 +238,7 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
               read.set_value(whole);
             },
             decided.valid() ? std::function<bool()>([&decided] { return decided.get(); }) : std::function<bool()>(),
-            checked, stop.get());
+            checked, control.get());
       } catch (...) {  // a copy that threw is made again by Finish
       }
       if (!told) read.set_value(false);
@@ -272,7 +246,7 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
       if (settled) settled();
     }).detach();
     PendingCopy copy(*this, destination, std::move(bytesRead), std::move(inPlace), checked);
-    copy.stop_ = std::move(stop);
+    copy.control_ = std::move(control);
     if (held) {
       copy.decision_ = std::move(decision);
       copy.undecided_ = true;
@@ -293,7 +267,7 @@ Database::PendingCopy::PendingCopy(PendingCopy&& other) noexcept
       read_(std::move(other.read_)),
       placed_(std::move(other.placed_)),
       checked_(other.checked_),
-      stop_(std::move(other.stop_)),
+      control_(std::move(other.control_)),
       decision_(std::move(other.decision_)),
       undecided_(std::exchange(other.undecided_, false)),
       mark_(other.mark_),
@@ -308,7 +282,7 @@ Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noe
     read_ = std::move(other.read_);
     placed_ = std::move(other.placed_);
     checked_ = other.checked_;
-    stop_ = std::move(other.stop_);
+    control_ = std::move(other.control_);
     decision_ = std::move(other.decision_);
     undecided_ = std::exchange(other.undecided_, false);
     mark_ = other.mark_;
@@ -379,9 +353,27 @@ void Database::PendingCopy::Drop() {
 }
 
 void Database::PendingCopy::Abandon() {
-  if (stop_) stop_->Stop();
+  if (control_) control_->stop.Stop();
   Drop();
 }
+
+bool Database::PendingCopy::HandOver() {
+  if (!placed_.valid()) return false;
+  if (control_) {
+    control_->handOver = true;
+    control_->stop.Stop();
+  }
+  Decide(false);
+  Wait();
+  const int placed = placed_.get();
+  read_ = {};
+  placed_ = {};
+  database_ = Database();
+  if (placed == kDamaged) Raise(err::Damaged);
+  return placed == kHandedOver;
+}
+
+std::string Database::PendingCopy::HandedOverPath(const std::string& destination) { return destination + ".unchecked"; }
 
 bool Database::PendingCopy::Settled() const {
   return !placed_.valid() || placed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,12 @@
 
 #include "backup_fixture.h"
 #include "core/backup.h"
+#include "core/compaction.h"
 #include "core/connect_failures.h"
 #include "core/database_menu.h"
 #include "core/startup.h"
 #include "platform/app/save_file.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/error.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
@@ -46,6 +49,21 @@ class Backups : public testing::ProgramFolder {
   void HoldDataFile() {
     Shared().IntegrityBase.Close();
     Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+  }
+  // The files connected, a site added and the start-up's copy of them in
+  // DL/Reserv; the copy's path.
+  std::string WithAStartUpCopy() {
+    Connected();
+    AddSite("первый");
+    EXPECT_TRUE(SilentStartupBackup());
+    return Dl() + "/Reserv/Integrity.qdx";
+  }
+  // A start's copy step: the data file held as the start-up holds it, its
+  // copy begun and its bytes taken (placed, once checked, in the background).
+  bool StartUpCopy() {
+    HoldDataFile();
+    BeginSilentStartupBackup();
+    return FinishSilentStartupBackup();
   }
   const QString notMade = QString::fromUtf8(kBackupNotMadeText);
 };
@@ -125,10 +143,7 @@ TEST_F(Backups, TheStartUpCopyBegunBesideTheTreeKeepsTheHoldUntilItIsFinished) {
 // holds the data file as it is at the copy step. Dropped (a start that ends
 // before its copy step), it leaves DL/Reserv as it was.
 TEST_F(Backups, TheStartUpCopyTakenAheadIsTakenOnlyWhileTheDataFileIsAsItWas) {
-  Connected();
-  AddSite("первый");
-  ASSERT_TRUE(SilentStartupBackup());
-  const std::string copy = Dl() + "/Reserv/Integrity.qdx";
+  const std::string copy = WithAStartUpCopy();
   struct Case {
     const char* name;
     std::function<void()> write;
@@ -173,16 +188,11 @@ TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneSt
   AddSite("первый");
   ASSERT_TRUE(SilentStartupBackup());
   const std::string copy = Dl() + "/Reserv/Integrity.qdx";
-  const auto heldStart = [this] {
-    HoldDataFile();
-    BeginSilentStartupBackup();
-    return FinishSilentStartupBackup();
-  };
   for (const vx::app::WriteStep step : {vx::app::WriteStep::Sync, vx::app::WriteStep::Rename}) {
     SCOPED_TRACE(static_cast<int>(step));
     AddSite("второй");
     vx::app::SetWriteFault(vx::app::WriteFault{step, 1, EIO});
-    EXPECT_TRUE(heldStart());  // the bytes were taken
+    EXPECT_TRUE(StartUpCopy());  // the bytes were taken
     AddSite("после копии");
     EXPECT_FALSE(SettleStartupCopy());
     vx::app::SetWriteFault(std::nullopt);
@@ -194,7 +204,7 @@ TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneSt
   // written at once, the earlier copy still in place.
   const long atTheStart = Sites(Shared().IntegrityBase);
   vx::app::HoldFlushes(true);
-  ASSERT_TRUE(heldStart());
+  ASSERT_TRUE(StartUpCopy());
   std::thread letGo([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     vx::app::HoldFlushes(false);
@@ -211,6 +221,70 @@ TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneSt
   EXPECT_EQ(boxes.Texts().size(), 2u);  // the question and the report
   ReopenConnections(Shared());
   EXPECT_EQ(Sites(Shared().IntegrityBase), atTheStart);
+}
+
+// The check of the start-up's copy takes its time (seconds beside a large
+// file; held here until it is let go): the backup, the compaction and the
+// roll-back started meanwhile go on without waiting for it. DL/Reserv keeps
+// the copy before until the checked copy replaces it, and the roll-back
+// puts back the data file as this start found it, not the start before.
+TEST_F(Backups, NothingWaitsForTheCheckOfTheStartUpCopy) {
+  ui::MessageBoxScript boxes;
+  const std::string kept = WithAStartUpCopy();
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    long sitesAfter;  // in the data file, once the operation is done
+  };
+  const std::string chosen = folder_ + "/copies";
+  const std::vector<Case> cases = {
+      {"the backup",
+       [&] {
+         ui::FolderDialogScript folders;
+         folders.Choose(QString::fromStdString(chosen));
+         BackupCommand();
+       },
+       3},
+      {"the compaction", [] { CompressCommand(); }, 3},
+      {"the roll-back",
+       [&] {
+         boxes.Answer(ui::vbYes);
+         RollbackCommand(Shared(), [&] {
+           ReopenConnections(Shared());
+           StartUpCopy();
+         });
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettleStartupCopy();
+    const std::string before = Content(kept);
+    AddSite("до запуска");
+    vx::db::HoldFileChecks(true);  // the copy's check held
+    ASSERT_TRUE(StartUpCopy());
+    AddSite("после запуска");
+    // A wait for the check is let go after a while, so that it shows as a
+    // failure and not as a test that never ends.
+    std::atomic<bool> done = false, waited = false;
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!done) waited = true;
+      vx::db::HoldFileChecks(false);
+    });
+    c.run();
+    done = true;
+    const bool keptAsItWas = Content(kept) == before;
+    watchdog.join();
+    EXPECT_FALSE(waited) << c.what << " waited for the check of the start-up's copy";
+    EXPECT_TRUE(keptAsItWas) << "the copy before was replaced by one not yet checked";
+    EXPECT_FALSE(fs::exists(Database::PendingCopy::HandedOverPath(kept)));
+    EXPECT_TRUE(BothOpen());
+    SettleStartupCopy();
+    EXPECT_EQ(Sites(Shared().LocalBase), c.sitesAfter);
+    Shared().LocalBase.Execute("DELETE FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ <> 'первый'");
+  }
+  vx::db::HoldFileChecks(false);
 }
 
 TEST_F(Backups, TheMenuCopiesIntoTheChosenFolderAndPutsTheWindowsBack) {

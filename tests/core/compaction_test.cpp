@@ -16,7 +16,10 @@
 
 #include "backup_fixture.h"
 #include "core/compaction.h"
+#include "core/connect_failures.h"
+#include "damaged_pages.h"
 #include "platform/ui/message_box.h"
+#include "support/failing_vfs.h"
 
 namespace vx::core {
 namespace {
@@ -234,9 +237,101 @@ TEST_F(Compaction, APassingFileThatCannotBeRemovedPutsTheWindowsBack) {
   EXPECT_FALSE(fs::exists(Dl() + "/CopyLocal.qdx"));
 }
 
-TEST(CompactFailureText, HasTheMessagesOfItsTwoNumbers) {
+// Every failure is told by its cause: the two texts of the engine's
+// numbers, another program's lock as the file held, damage, and anything
+// else with its reason.
+TEST(CompactFailureText, NamesTheCauseOfEveryFailure) {
+  const std::string held =
+      "Не удается монопольно открыть базу данных '/x'!\r\nЗакройте все приложения, "
+      "используюшие базу, и повторите попытку.";
   EXPECT_EQ(CompactFailureText(3799, "/x"), "Недостаточно места на диске!");
-  EXPECT_EQ(CompactFailureText(3043, "/x"), "");
+  EXPECT_EQ(CompactFailureText(3356, "/x"), held);
+  EXPECT_EQ(CompactFailureText(3260, "/x", "заблокирован"), held);
+  EXPECT_EQ(CompactFailureText(3049, "/x"), "Файл базы данных '/x' поврежден! Сжатие невозможно.");
+  EXPECT_EQ(CompactFailureText(3043, "/x", "Ошибка диска или сети."),
+            "Не удалось сжать базу данных '/x'! Ошибка диска или сети.");
+}
+
+// A damaged file is not compacted (the copy would carry what the damage
+// left of it, or lose it, and replace the file): the user is told which file
+// is damaged, and for the data file whether the kept copy is there to go
+// back to. Both files stay as they were.
+TEST_F(Compaction, ADamagedFileIsNotCompactedAndTheUserIsToldWhy) {
+  struct Case {
+    const char* what;
+    bool dataFile;
+    const char* btree;
+  };
+  for (const Case& c : {Case{"the data file", true, "Journal"}, Case{"the front end", false, "Parametr"}}) {
+    SCOPED_TRACE(c.what);
+    Shared().IntegrityBase.Close();
+    Shared().LocalBase.Close();
+    ui::UnloadAllForms();
+    Connected();
+    Database& journal = Shared().LocalBase;
+    journal.BeginTrans();
+    for (int i = 1; i <= 2000; ++i)
+      journal.Execute("INSERT INTO Journal (D, C, F, G) VALUES (?, ?, ?, ?)",
+                      {i % 7, i % 11, "Событие " + std::to_string(i), "Текст " + std::to_string(i)});
+    journal.CommitTrans();
+    CloseConnections(Shared());
+    const std::string path = c.dataFile ? DataPath() : FrontPath();
+    testing::Damage(path, testing::LeafPage(path, c.btree));
+    const std::string data = Content(DataPath()), front = Content(FrontPath());
+    ReopenConnections(Shared());
+    ui::MessageBoxScript boxes;
+    CompressCommand();
+    const QString told = QStringLiteral("Файл базы данных '") + QString::fromStdString(path) +
+                         QStringLiteral("' поврежден! Сжатие невозможно.") +
+                         (c.dataFile ? QStringLiteral(" ") + QString::fromUtf8(kNoKeptCopyText) : QString());
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{told});
+    EXPECT_TRUE(BothOpen());
+    CloseConnections(Shared());
+    EXPECT_TRUE(Content(DataPath()) == data);
+    EXPECT_TRUE(Content(FrontPath()) == front);
+    EXPECT_FALSE(fs::exists(Dl() + "/CopyIntegrity.qdx"));
+    EXPECT_FALSE(fs::exists(Dl() + "/CopyLocal.qdx"));
+  }
+}
+
+// A disk that refuses the compaction's writes from each point on: a write
+// refused for want of room says so, a flush that fails names a failure of
+// the disk, not a disk without room.
+TEST_F(Compaction, AFailureOfTheDiskIsToldByItsCause) {
+  Connected();
+  vx::testing::StopFailingWrites();
+  ASSERT_TRUE(CompressDatabase(false));
+  const long writes = vx::testing::WritesCounted();
+  const QString full = QStringLiteral("Недостаточно места на диске!");
+  long fullTold = 0, diskTold = 0;
+  for (const long n : testing::FailurePoints(writes)) {
+    SCOPED_TRACE("failing from write " + std::to_string(n) + " of " + std::to_string(writes));
+    ui::MessageBoxScript boxes;
+    bool compacted = false, failed = false, raised = false;
+    {
+      vx::testing::FailingWrites disk(n);
+      try {
+        compacted = CompressDatabase(false);
+      } catch (const vx::db::DbError&) {
+        raised = true;  // the files replaced, the connections not opened again: the caller's to tell
+      }
+      failed = vx::testing::WriteFailed();
+    }
+    if (!BothOpen()) ReopenConnections(Shared());
+    if (!failed) break;
+    if (compacted || raised) continue;
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    const QString text = boxes.Texts()[0];
+    if (text == full) {
+      ++fullTold;
+    } else {
+      EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось сжать базу данных '"))) << text.toStdString();
+      EXPECT_TRUE(text.endsWith(QStringLiteral("'! Ошибка диска или сети."))) << text.toStdString();
+      ++diskTold;
+    }
+  }
+  EXPECT_GT(fullTold, 0);
+  EXPECT_GT(diskTold, 0);
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST(ConnectFailureTable, EachErrorHasItsMessageTitleAndEnd) {
       {err::InvalidPath, kBadFile, "Ошибка системы", FailureEnd::EndClearPath},
       {err::DiskOrNetwork, "Сеть недоступна! Проверьте подключение к сети и повторите попытку.", "Ошибка системы",
        FailureEnd::EndClearPath},
-      {err::UnrecognizedFormat, "Ошибка открытия базы данных! \nнечто", "Ошибка открытия", FailureEnd::Retry},
+      // The file itself: another try reads the same file.
+      {err::UnrecognizedFormat, "Ошибка открытия базы данных! \nнечто", "Ошибка открытия", FailureEnd::EndClearPath},
+      {err::InvalidPassword, "Ошибка открытия базы данных! \nнечто", "Ошибка открытия", FailureEnd::EndClearPath},
       {err::FieldExists, "Ошибка открытия базы данных! \nнечто", "Ошибка открытия", FailureEnd::Retry},
   };
   for (const auto& r : rows) {
@@ -129,6 +131,22 @@ TEST_F(FailureHandlerTest, AStepThatAlwaysFailsEndsAfterTheBound) {
   EXPECT_EQ(boxes_.Shown().size(), static_cast<size_t>(FailureHandler::kDefaultMaxTries));
   EXPECT_EQ(handler.End(), ConnectionEnd::ReturnFalse);
   EXPECT_TRUE(state_.IntegrityPath.empty()) << "ends as a file that cannot be opened";
+}
+
+// A damaged data file is told as damage, once, with whether the kept copy
+// is there; no step is tried again on it.
+TEST_F(FailureHandlerTest, ADamagedDataFileIsToldOnceAsDamage) {
+  FailureHandler handler(state_);
+  int runs = 0;
+  EXPECT_FALSE(handler.Run([&] {
+    ++runs;
+    vx::db::Raise(err::Damaged);
+  }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(handler.End(), ConnectionEnd::ReturnFalse);
+  EXPECT_FALSE(state_.IntegrityPath.empty());
+  EXPECT_EQ(boxes_.Texts(), std::vector<QString>{QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") +
+                                                 QString::fromUtf8(kNoKeptCopyText)});
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 // can go back to the copy, and the roll-back does. A damage the start-up
 // meets is named from the first box on; a file the start-up is about to
 // write (the reference schema) is not written when damaged; and another
-// program's SQLite file is refused as it is, nothing written to it or made
-// beside it.
+// program's SQLite file, or a file of this program's kind that is not this
+// data file, is refused as it is, nothing written to it or made beside it. A
+// backup into a chosen folder is checked as the start-up's copy is.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -21,11 +24,15 @@
 
 #include "backup_fixture.h"
 #include "core/backup.h"
+#include "core/compaction.h"
 #include "core/connect_failures.h"
 #include "core/legacy_import.h"
 #include "core/shared_state.h"
 #include "core/startup.h"
+#include "damaged_pages.h"
 #include "fixtures/data_files.h"
+#include "legacy_fixture.h"
+#include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "startup_fixture.h"
@@ -43,42 +50,10 @@ using testing::MakeMainWindow;
 using testing::MenuEnabled;
 using vx::db::Database;
 
-std::string Bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testing::Damage;
+using testing::LeafPage;
 
-std::size_t PageSize(const std::string& file) {
-  const auto u8 = [&](std::size_t at) { return static_cast<unsigned char>(file.at(at)); };
-  const std::size_t size = static_cast<std::size_t>(u8(16) << 8 | u8(17));
-  return size == 1 ? 65536 : size;
-}
-
-// The number of a leaf page of the b-tree of the table or index `name`: the
-// rightmost one, reached through each interior page's last child.
-long LeafPage(const std::string& path, const std::string& name) {
-  long page = 0;
-  {
-    testing::RawFile f(path);
-    page = std::stol(f.Lines("SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'"));
-  }
-  const std::string file = Bytes(path);
-  const auto u8 = [&](std::size_t at) { return static_cast<unsigned long>(static_cast<unsigned char>(file.at(at))); };
-  for (;;) {
-    const std::size_t start = static_cast<std::size_t>(page - 1) * PageSize(file) + (page == 1 ? 100 : 0);
-    if (u8(start) == 0x0D || u8(start) == 0x0A) return page;
-    page = static_cast<long>(u8(start + 8) << 24 | u8(start + 9) << 16 | u8(start + 10) << 8 | u8(start + 11));
-  }
-}
-
-// Overwrites the head of a page, as a disk that lost a sector leaves it.
-void Damage(const std::string& path, long page) {
-  const std::size_t size = PageSize(Bytes(path));
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(static_cast<std::size_t>(page - 1) * size));
-  const std::string junk(64, '\xA5');
-  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-}
+std::string Bytes(const std::string& path) { return testing::FileBytes(path); }
 
 constexpr int kSites = 400;
 
@@ -210,18 +185,142 @@ TEST_F(DamagedDataFile, NeverReplacesTheLastGoodCopyAndTheRollBackRestoresIt) {
   }
 }
 
-// Damage met by the version check itself: every box of it names the damage,
-// the first one too, and DL/Reserv keeps its copy.
-TEST_F(DamagedDataFile, DamageTheStartUpMeetsIsNamedFromTheFirstBox) {
+// Damage met by the version check itself (in the page of PCNDB): named
+// once as damage, before anything is written to the file, with Сервис
+// enabled so that the roll-back restores the copy of the last start.
+TEST_F(DamagedDataFile, DamageTheVersionCheckMeetsIsNamedOnceAndTheRollBackRestoresTheCopy) {
   Fill();
   ASSERT_TRUE(Start().empty());
   Closed();
   const std::string good = Bytes(CopyPath());
   Damage(DataPath(), LeafPage(DataPath(), "PCNDB"));
-  const std::vector<QString> shown = Start();
-  ASSERT_FALSE(shown.empty());
-  for (const QString& text : shown) EXPECT_EQ(text, kOpenFailed);
-  EXPECT_TRUE(Bytes(CopyPath()) == good);
+  const std::string damaged = Bytes(DataPath());
+  ASSERT_EQ(testing::SideFiles(DataPath()), std::vector<std::string>{});
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    EXPECT_EQ(Start(), std::vector<QString>{kDamagedKept});
+    EXPECT_TRUE(MenuEnabled("MService"));
+    EXPECT_FALSE(MenuEnabled("MFindComponent"));
+    EXPECT_TRUE(Bytes(DataPath()) == damaged) << "the start-up wrote into the damaged file";
+    EXPECT_TRUE(Bytes(CopyPath()) == good);
+    if (start == 2) break;
+    Closed();
+    EXPECT_EQ(testing::SideFiles(DataPath()), std::vector<std::string>{});
+  }
+  // The compaction from Сервис meanwhile: told as damage, nothing compacted,
+  // and the menus of the data stay as the start left them, though the
+  // progress window, as the program's does, unlocks every menu as it goes.
+  struct UnlockingSplash : QWidget, ui::FormEvents {
+    void FormUnload() override {
+      if (QWidget* main = ui::FindForm(QStringLiteral("FMain")))
+        for (QAction* menu : main->findChildren<QAction*>()) menu->setEnabled(true);
+    }
+  };
+  ui::RegisterForm("FSplash", [] { return new UnlockingSplash; });
+  {
+    ui::MessageBoxScript boxes;
+    CompressCommand();
+    EXPECT_EQ(
+        boxes.Texts(),
+        std::vector<QString>{QStringLiteral("Файл базы данных '") + QString::fromStdString(DataPath()) +
+                             QStringLiteral("' поврежден! Сжатие невозможно. ") + QString::fromUtf8(kKeptCopyText)});
+  }
+  EXPECT_TRUE(Bytes(DataPath()) == damaged);
+  EXPECT_TRUE(MenuEnabled("MService"));
+  EXPECT_FALSE(MenuEnabled("MFindComponent"));
+  EXPECT_FALSE(MenuEnabled("MJournalGroup"));
+
+  EXPECT_EQ(RollBack(), (std::vector<QString>{kRollbackWarning, QString::fromUtf8(kRollbackDoneText)}));
+  EXPECT_TRUE(MenuEnabled("MFindComponent")) << "the start after the roll-back got through";
+  Closed();
+  EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
+  EXPECT_EQ(SitesInDataFile(), kSites);
+}
+
+// A file of this program's own kind that is not this installation's data
+// file, found where the data file should be, without a log (as a copy is
+// made): refused for what it is, once, and byte for byte as it was, nothing
+// left beside it. The log mode is not written into its header before its
+// password, version and tables are known.
+TEST_F(DamagedDataFile, AFileOfOurKindThatIsNotThisDataFileIsRefusedUntouched) {
+  const QString openFailed = QStringLiteral("Ошибка открытия базы данных! \n");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    QString told;
+  };
+  const std::vector<Case> cases = {
+      {"another installation's copy (another password)",
+       [this] {
+         Fill();
+         testing::RawExec(DataPath(), "UPDATE vx_password SET hash = randomblob(32)");
+       },
+       openFailed + QStringLiteral("Недопустимый пароль.")},
+      {"a data file of a version this program does not take",
+       [this] {
+         Fill();
+         testing::RawExec(DataPath(), "UPDATE PCNDB SET dbver = 211");
+       },
+       QStringLiteral("Неправильная версия базы данных!")},
+      {"the front end",
+       [this] {
+         vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
+         vx::fixtures::CopyShipped("LocalBase.qdx", DataPath());
+       },
+       openFailed + QStringLiteral("Нераспознаваемый формат базы данных '") + QString::fromStdString(DataPath()) +
+           QStringLiteral("'.")},
+      {"a version-1.0.2 file",
+       [this] {
+         vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
+         fs::remove(DataPath());
+         testing::MakeLegacyFile(DataPath()).Close();
+       },
+       openFailed + QStringLiteral("Нераспознаваемый формат базы данных '") + QString::fromStdString(DataPath()) +
+           QStringLiteral("'.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    testing::RawExec(DataPath(), "PRAGMA journal_mode = DELETE");
+    const std::string before = Bytes(DataPath());
+    EXPECT_EQ(Start(), std::vector<QString>{c.told});
+    EXPECT_FALSE(MenuEnabled("MService"));
+    Closed();
+    EXPECT_TRUE(Bytes(DataPath()) == before) << "the file was changed";
+    EXPECT_EQ(testing::SideFiles(DataPath()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(CopyPath()));
+  }
+}
+
+// A backup into a folder the user chooses is checked as the start-up's
+// copy is: a damaged data file replaces no copy there, the user is told that
+// the file is damaged and where the way back is.
+TEST_F(DamagedDataFile, ABackupOfADamagedFileReplacesNoCopyAndSaysWhy) {
+  Fill();
+  ASSERT_TRUE(Start().empty());
+  const std::string chosen = folder_ + "/copies";
+  const auto backUp = [&] {
+    ui::MessageBoxScript boxes;
+    boxes.Answer(ui::vbOK);  // replace the copy that is there
+    ui::FolderDialogScript folders;
+    folders.Choose(QString::fromStdString(chosen));
+    BackupCommand();
+    return boxes.Texts();
+  };
+  ASSERT_TRUE(backUp().empty());
+  Closed();
+  const std::string good = Bytes(chosen + "/Integrity.qdx");
+  ASSERT_EQ(testing::IntegrityCheck(chosen + "/Integrity.qdx"), "ok|\n");
+  Damage(DataPath(), LeafPage(DataPath(), "Journal"));
+  ASSERT_EQ(Start(1), std::vector<QString>{kDamagedKept});
+
+  const QString question = QStringLiteral("Файл '") + QString::fromStdString(chosen + "/Integrity.qdx") +
+                           QStringLiteral("' уже существует! Заменить существующий файл?");
+  EXPECT_EQ(backUp(), (std::vector<QString>{
+                          question, QString::fromUtf8(kBackupNotMadeText) + QStringLiteral(" ") + kDamagedKept}));
+  EXPECT_TRUE(Bytes(chosen + "/Integrity.qdx") == good) << "the damaged file replaced the good copy";
+  EXPECT_FALSE(fs::exists(chosen + "/Integrity.qdx.part"));
+  EXPECT_TRUE(Shared().IntegrityBase.IsOpen() && Shared().LocalBase.IsOpen());
 }
 
 // A file whose reference schema the start-up would sync (written by an

@@ -2,8 +2,9 @@
 // start-up's offer, with the disk refusing its writes from each point on
 // (support/failing_vfs.h) and with the process killed before each of them:
 // the data file then holds the whole import with PCNDB.Convert set, or
-// nothing of it; a disk without room is told as such; and the import tried
-// again brings every site, panel, key and employee once.
+// nothing of it; a disk without room is told as such; the import tried
+// again brings every site, panel, key and employee once; and the old file
+// is never written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,7 +88,18 @@ class ImportFailures : public ProgramFolder {
       Put(old, "КЛЮЧ", "КОД_КЛЮЧА, КОД_РАЗДЕЛА, КОД_ПРИБОРА, КОД_ПЕРСОНАЛА, КОД_ТК, НОМЕР_КЛЮЧА",
           {600 + s, partition, panel, employee, 2, s});
     }
+    old.Close();
+    // Without a log, as the old release left it.
+    RawExec(OldPath(), "PRAGMA journal_mode = DELETE");
+    oldBytes_ = FileBytes(OldPath());
   }
+  // The old file is only read, whatever the disk refuses: its bytes as they
+  // were, nothing beside it.
+  void ExpectOldFileAsItWas() {
+    EXPECT_TRUE(FileBytes(OldPath()) == oldBytes_) << "the import changed its source";
+    EXPECT_EQ(SideFiles(OldPath()), std::vector<std::string>{});
+  }
+  std::string oldBytes_;
   // Both files open in Shared(), as after a start (no window loaded).
  public:
   void OpenForChild() { Open(); }
@@ -180,6 +192,7 @@ TEST_F(ImportFailures, AFailingDiskLeavesTheImportWithItsMarkOrNothingAndSaysSo)
       if (!failed) break;
       ++points;
       CloseAll();
+      ExpectOldFileAsItWas();
       EXPECT_EQ(IntegrityCheck(DataPath()), "ok|\n");
       const Held left = HeldNow();
       EXPECT_TRUE(left == none || left == whole) << "held " << left.counts << " converted " << left.converted;
@@ -196,6 +209,7 @@ TEST_F(ImportFailures, AFailingDiskLeavesTheImportWithItsMarkOrNothingAndSaysSo)
       Open();
       const std::vector<QString> again = RunImport(caller, OldPath());
       CloseAll();
+      ExpectOldFileAsItWas();
       EXPECT_EQ(HeldNow(), whole) << "after the import was tried again";
       if (caller == Caller::MenuCommand)
         EXPECT_EQ(again, left == whole ? std::vector<QString>{kAgain} : std::vector<QString>{});

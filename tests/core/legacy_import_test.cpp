@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/db/recordset.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "write_sweep.h"
 
 namespace vx::core {
 namespace {
@@ -483,6 +485,68 @@ TEST_F(LegacyFiles, AFailedImportAtStartUpIsReportedAndChangesNothing) {
             (std::vector<QString>{QString::fromUtf8(kLegacyFoundQuestion), QString::fromUtf8(kImportErrorText)}));
   EXPECT_EQ(Count("ОБЪЕКТ"), 0);
   EXPECT_FALSE(Converted());
+}
+
+// The old file is only read: not a byte of it changes, nothing is left
+// beside it (no log, no lock file), and nothing holds it once the offer or
+// the command is done, whether it imports, is declined or fails. An old
+// release left its file without a log (rollback-journal mode); a file that
+// a later program wrote may have one.
+TEST_F(LegacyFiles, TheOldFileIsReadAsItStandsAndLetGo) {
+  Put(legacy_, "ОБЪЕКТ", "КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ", {1, "Склад"});
+  legacy_.Close();
+  const std::string failing = OutOfRange();
+  const std::string other = WithVersion("v101.qdx", 101);
+  for (const bool logMode : {false, true}) {
+    SCOPED_TRACE(logMode ? "a file in log mode" : "a file as the old release left it");
+    for (const std::string& path : {legacyPath_, failing, other})
+      testing::RawExec(path, logMode ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+    struct Case {
+      const char* name;
+      std::function<void()> run;
+      std::string file;
+    };
+    const std::string offered = dl_ + "/Local.qdx";
+    const auto offer = [this](int answer) {
+      return [this, answer] {
+        ui::MessageBoxScript boxes;
+        boxes.Answer(answer);
+        OfferLegacyImport(Shared(), vx::fixtures::ShippedConnect());
+      };
+    };
+    const auto command = [this](const std::string& path, int answer) {
+      return [this, path, answer] {
+        ui::MessageBoxScript boxes;
+        boxes.Answer(answer);
+        int connects = 0;
+        Command(path, &connects);
+      };
+    };
+    const std::vector<Case> cases = {
+        {"the start-up's offer declined", offer(ui::vbNo), legacyPath_},
+        {"the start-up's offer taken", offer(ui::vbYes), legacyPath_},
+        {"the start-up's offer of a failing import", offer(ui::vbYes), failing},
+        {"the start-up's offer of another version", offer(ui::vbYes), other},
+        {"the menu command", command(legacyPath_, ui::vbYes), legacyPath_},
+        {"the menu command's failing import", command(failing, ui::vbYes), failing},
+        {"the menu command on another version", command(other, ui::vbYes), other},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      front_.Execute("UPDATE PCNDB SET Convert=False");
+      fs::remove(offered);
+      fs::copy_file(c.file, offered);
+      const std::string before = testing::FileBytes(c.file);
+      ASSERT_EQ(testing::SideFiles(c.file), std::vector<std::string>{});
+      c.run();
+      EXPECT_FALSE(LegacyBase().IsOpen()) << "the old file is still held";
+      for (const std::string& path : {c.file, offered}) {
+        EXPECT_TRUE(testing::FileBytes(path) == before) << path << " changed";
+        EXPECT_EQ(testing::SideFiles(path), std::vector<std::string>{});
+      }
+    }
+  }
+  EXPECT_GT(Count("ОБЪЕКТ"), 0);
 }
 
 // The whole start: the offer of the import, then the start-up copy of the

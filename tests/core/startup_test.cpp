@@ -149,9 +149,10 @@ TEST_F(StartupTest, EarlyEndsShowTheirMessageAndLeaveTheWindowWithoutTheDataMenu
        {"Ошибка открытия базы данных"},
        "Не найден файл базы данных 'Integrity.qdx'!",
        true},
+      // Told once: another try would read the same file.
       {"a file that is not a database",
        [](StartupTest& t) { std::ofstream(t.DataPath(), std::ios::binary) << std::string(4096, 'x'); },
-       {retry, retry, retry},
+       {retry},
        "",
        false},
       {"a version outside the chain",

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,35 @@ class RawFile {
 };
 
 inline std::string Dump(const std::string& path) { return fs::exists(path) ? RawFile(path).Dump() : "<missing>"; }
+
+// Runs SQL on a file past the layer (its functions registered), as another
+// program or an older release would.
+inline void RawExec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << path;
+  vx::db::RegisterJetFunctions(db);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << sql << ": " << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+// Every byte of a file.
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The side files that lie beside a database file: its log, the log's index,
+// its journal, its lock file.
+inline std::vector<std::string> SideFiles(const std::string& path) {
+  std::vector<std::string> found;
+  const std::string lock = path.size() >= 3 ? path.substr(0, path.size() - 3) + "ldb" : path + ".ldb";
+  for (const std::string& side : {path + "-wal", path + "-shm", path + "-journal", lock})
+    if (fs::exists(side)) found.push_back(side);
+  return found;
+}
 inline std::string IntegrityCheck(const std::string& path) { return RawFile(path).Lines("PRAGMA integrity_check"); }
 
 // One writing operation and what it touches.

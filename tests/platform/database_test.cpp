@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +173,67 @@ TEST(ConnectText, AValueIsReadWholeAndCanNeverAddAKey) {
   EXPECT_EQ(ConnectValue(" ; pwd =secret", "PWD"), "secret");
   // An unclosed brace takes the rest of the text: it adds no key either.
   EXPECT_EQ(ConnectValue(";pwd={a;DATABASE=/x", "database"), "");
+}
+
+// Nothing is written to a file, nor made beside it, before it is known to
+// be one the caller takes: a file with another password, and one the
+// caller's recogniser refuses (held alone or shared), stay byte for byte;
+// a file read alone and read-only is read as it stands. Each file is tried
+// without a log (as a copy is) and with one.
+TEST_F(DatabaseTest, AFileIsKnownToBeOursBeforeAnythingIsWrittenToIt) {
+  db_.Execute("CREATE TABLE Пароль (N Long)");
+  db_.Close();
+  const std::string locked = Path("locked.qdx");
+  Database::Create(locked, ";pwd=секрет").Close();
+  const auto bytes = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const auto sideFiles = [](const std::string& path) {
+    std::vector<std::string> found;
+    for (const std::string& side : {path + "-wal", path + "-shm", path + "-journal", LockFilePath(path)})
+      if (std::filesystem::exists(side)) found.push_back(side);
+    return found;
+  };
+  const auto refuse = [](Database&) { throw DbError(err::UnrecognizedFormat, "не тот файл"); };
+  struct Case {
+    const char* what;
+    std::string path;
+    std::function<void()> open;
+    int refused;  // 0: opened, and closed again
+  };
+  const std::vector<Case> cases = {
+      {"another password", locked, [&] { Database::Open(locked, true, false, ";pwd=другой"); }, err::InvalidPassword},
+      {"another password, shared", locked, [&] { Database::Open(locked, false, false, ";pwd=другой"); },
+       err::InvalidPassword},
+      {"refused by its recogniser", path_, [&] { Database::Open(path_, true, false, {}, refuse); },
+       err::UnrecognizedFormat},
+      {"refused by its recogniser, shared", path_, [&] { Database::Open(path_, false, false, {}, refuse); },
+       err::UnrecognizedFormat},
+      {"read alone and read-only", path_,
+       [&] {
+         Database read = Database::Open(path_, true, true);
+         EXPECT_EQ(read.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 2);
+       },
+       0},
+  };
+  for (const char* mode : {"DELETE", "WAL"}) {
+    for (const std::string& file : {path_, locked}) {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(raw, (std::string("PRAGMA journal_mode = ") + mode).c_str(), nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(raw);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", journal mode " + mode);
+      const std::string before = bytes(c.path);
+      ASSERT_EQ(sideFiles(c.path), std::vector<std::string>{});
+      EXPECT_EQ(ErrorOf(c.open), c.refused);
+      EXPECT_TRUE(bytes(c.path) == before) << "the file was written";
+      EXPECT_EQ(sideFiles(c.path), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(DatabaseTest, ReadOnlyConnectionRefusesWrites) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -312,6 +316,57 @@ TEST_F(JetFunctions, TextFunctionsCountCharactersNotBytes) {
       {"jet_asc('€')", "136"},
       {"jet_asc('')", "E5"},
   });
+}
+
+// String and Space refuse a result longer than the connection's length
+// limit (in bytes, whatever a character takes) as too big, and take one of
+// just that length, for characters of one to four bytes.
+TEST_F(JetFunctions, StringAndSpaceStopAtTheLengthLimit) {
+  constexpr int kLimit = 1200;  // a multiple of 1, 2, 3 and 4
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kLimit);
+  const std::string kTooBig = "error: string or blob too big";
+  for (const char* unit : {"h", "Ж", "€", "😀"}) {
+    const int size = static_cast<int>(std::string(unit).size());
+    const std::string at = std::to_string(kLimit / size), past = std::to_string(kLimit / size + 1);
+    SCOPED_TRACE(unit);
+    EXPECT_EQ(Eval("jet_len(jet_string(" + at + ", '" + unit + "'))"), at);
+    EXPECT_EQ(Eval("jet_len(jet_string(" + past + ", '" + unit + "'))"), kTooBig);
+  }
+  EXPECT_EQ(Eval("jet_len(jet_string(600, 200))"), "600") << "a code page character, two bytes in the text";
+  EXPECT_EQ(Eval("jet_len(jet_string(601, 200))"), kTooBig);
+  EXPECT_EQ(Eval("jet_len(jet_space(1200))"), "1200");
+  EXPECT_EQ(Eval("jet_len(jet_space(1201))"), kTooBig);
+  EXPECT_EQ(Eval("jet_string(0, '😀')"), "''");
+}
+
+// A count far past the limit is refused before the text is built: in a
+// process that cannot have more than a few hundred megabytes more, the
+// refusal is the length limit's, not a failed allocation of gigabytes.
+TEST_F(JetFunctions, StringAndSpaceBuildNothingPastTheLengthLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space of a sanitized process cannot be limited";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In the child: a few hundred megabytes more address space than it has.
+  const auto evalWithLittleRoom = [this](const std::string& expr) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    const rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    const std::string result = Eval(expr);
+    std::fprintf(stderr, "%s\n", result.c_str());
+    std::_Exit(result == "error: string or blob too big" ? 0 : 1);
+  };
+  for (const char* expr : {"jet_len(jet_string(2000000000, 'h'))", "jet_len(jet_string(2147483647, '😀'))",
+                           "jet_len(jet_string(2000000000, 200))", "jet_len(jet_space(2000000000))"}) {
+    SCOPED_TRACE(expr);
+    EXPECT_EXIT(evalWithLittleRoom(expr), ::testing::ExitedWithCode(0), "string or blob too big");
+  }
+#endif
 }
 
 TEST_F(JetFunctions, Conversions) {
