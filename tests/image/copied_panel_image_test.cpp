@@ -351,6 +351,19 @@ class CopiesOfEveryPanel : public ::testing::Test {
   }
 
   // Where a copy's image differs from its source's by design, the copy
+  // having no identifier: the identifier a type-11 panel is sent with its
+  // settings (bytes 18 to 21 of command 44), which the copy's image holds
+  // as 0. Set to the source's, for comparing the rest.
+  static void TakeIdentifier(std::int32_t command, std::vector<std::uint8_t>& copied,
+                             const std::vector<std::uint8_t>& source) {
+    if (command != 5044 || copied.size() < 22 || source.size() < 22) return;
+    for (std::size_t i = 18; i < 22; ++i) {
+      EXPECT_EQ(copied[i], 0) << "a copy has no identifier";
+      copied[i] = source[i];
+    }
+  }
+
+  // Where a copy's image differs from its source's by design, the copy
   // having no keys: the key table and the check byte over it (bytes 143 on
   // of the configuration images of types 8, 9 and 13 to 16, 527 on of the
   // fixed image of type 10).
@@ -409,9 +422,10 @@ TEST_F(CopiesOfEveryPanel, BuildEveryImageOfTheirSourceButTheKeys) {
     const bool hasKeys = Long("SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=?", {s.panel}) > 0;
     for (std::int32_t c : commands) {
       SCOPED_TRACE("command " + std::to_string(c));
-      const library::PanelImageResult copied = BuildImage(c, {copy, 0});
+      library::PanelImageResult copied = BuildImage(c, {copy, 0});
       ASSERT_TRUE(source[c].ok()) << source[c].error;
       ASSERT_TRUE(copied.ok()) << copied.error;
+      TakeIdentifier(c, copied.bytes, source[c].bytes);
       EXPECT_EQ(copied.bytes, keyless[c].bytes);
       ASSERT_EQ(copied.bytes.size(), source[c].bytes.size());
       std::vector<std::size_t> differ;
