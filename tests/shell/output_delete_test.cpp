@@ -7,11 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
 #include <set>
 #include <string>
 
+#include "editors/cfpcn.h"
+#include "forms/buttons.h"
 #include "image/panel_image.h"
 #include "library/output_slots.h"
+#include "model/commands.h"
 #include "model/node_key.h"
 #include "model/parameter_image.h"
 #include "platform/db/recordset.h"
@@ -132,6 +140,40 @@ TEST_F(OutputDelete, AnOutputTheImageTakesIsNotDeletedOnItsOwn) {
   EXPECT_TRUE(Has(OutputNode(1, 1, 102)));
   EXPECT_EQ(Count("Journal"), journal);
   EXPECT_EQ(Count("ПРИБОР WHERE ЗАПИСЬ<>0"), 0);
+}
+
+// As the user sees it, on the whole screen (run on a display of 1366×768 or
+// 800×600): the menu of an output the image cannot take (Редактировать,
+// Удалить, Журнал администратора), the output card it edits, and the menu
+// of a taken output (no Удалить). The pictures are saved with
+// VX_SCREENSHOT_DIR set; the menus are checked always.
+TEST_F(OutputDelete, TheMenusAndTheCardOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  main_->setGeometry(screen);
+  const QString at = QString("-%1x%2").arg(screen.width()).arg(screen.height());
+  const auto shoot = [&](const QString& name) {
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR"))
+      QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name + at + ".png");
+  };
+  for (const auto& [output, deletable] : {std::pair{105L, true}, std::pair{102L, false}}) {
+    Click(OutputNode(1, 1, output), Qt::RightButton);
+    QAction* del = main_->MenuItem("MContext", model::cmd::Delete);
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->isVisible(), deletable) << output;
+    QMenu* menu = main_->MenuItem(QString::fromUtf8(model::menu::Edit), -1)->menu();
+    ASSERT_NE(menu, nullptr);
+    const QRect node = view().NodeRect(view().Node(OutputNode(1, 1, output)));
+    menu->popup(view().viewport()->mapToGlobal(node.center()));
+    shoot(QString("output-menu-%1").arg(output));
+    menu->hide();
+  }
+  Run(OutputNode(1, 1, 105), model::cmd::Edit);
+  auto* card = ui::FindForm<editors::CFPCN>();
+  ASSERT_NE(card, nullptr);
+  shoot("output-card");
+  card->StandartButton(forms::ButtonClose)->click();
+  QApplication::processEvents();
 }
 
 }  // namespace
