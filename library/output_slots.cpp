@@ -3,7 +3,6 @@
 #include <optional>
 #include <set>
 #include <utility>
-#include <vector>
 
 #include "core/shared_state.h"
 #include "platform/db/recordset.h"
@@ -28,57 +27,60 @@ std::optional<double> Number(const Value& v) {
   }
 }
 
-struct Room {
-  double type, first, last;
-};
+// "«name»" of a reference row, or `otherwise` when there is none.
+std::string NameOf(const std::string& sql, const Value& code, const std::string& otherwise) {
+  db::Recordset r = core::Shared().LocalBase.OpenRecordset(sql, {code});
+  return r.Eof() || r[0].IsNull() ? otherwise : "«" + r[0].ToText() + "»";
+}
 
 // The refusal of each output of a panel in code order, until `until` (0:
-// the first refused output); empty when it is taken.
+// the first refused output); empty when it is taken. One statement reads
+// the outputs with the room their panel's type has for each; the names a
+// refusal gives are read only for it.
 std::string Refusal(std::int32_t panel, std::int32_t until) {
-  db::Database& db = core::Shared().LocalBase;
-  db::Recordset p = db.OpenRecordset(
-      "SELECT ПРИБОР.КОД_ТП, ТИП_ПРИБОРА.НАИМЕНОВАНИЕ FROM ПРИБОР LEFT JOIN ТИП_ПРИБОРА ON "
-      "ТИП_ПРИБОРА.КОД_ТП=ПРИБОР.КОД_ТП WHERE ПРИБОР.КОД_ПРИБОРА=?",
-      {Value(panel)});
-  if (p.Eof()) return {};
-  const std::string panelName = p[1].IsNull() ? "типа " + p[0].ToText() : "«" + p[1].ToText() + "»";
-  std::vector<Room> rooms;
-  for (db::Recordset s =
-           db.OpenRecordset("SELECT OutputType, FirstNumber, LastNumber FROM OutputSlots WHERE PanelType=?", {p[0]});
-       !s.Eof(); s.MoveNext())
-    rooms.push_back({s[0].ToDouble(), s[1].ToDouble(), s[2].ToDouble()});
-
   std::set<std::pair<double, double>> held;  // type and number of the outputs before
-  db::Recordset o = db.OpenRecordset(
-      "SELECT ВЫХОД.КОД_ВЫХОДА, ВЫХОД.НОМЕР_ВЫХОДА, ВЫХОД.КОД_ТИПА_ВЫХОДА, ТИП_ВЫХОДА.НАИМЕНОВАНИЕ FROM ВЫХОД "
-      "LEFT JOIN ТИП_ВЫХОДА ON ТИП_ВЫХОДА.КОД_ТИПА_ВЫХОДА=ВЫХОД.КОД_ТИПА_ВЫХОДА WHERE ВЫХОД.КОД_ПРИБОРА=? ORDER BY "
-      "ВЫХОД.КОД_ВЫХОДА",
+  db::Recordset o = core::Shared().LocalBase.OpenRecordset(
+      "SELECT ВЫХОД.КОД_ВЫХОДА, ВЫХОД.НОМЕР_ВЫХОДА, ВЫХОД.КОД_ТИПА_ВЫХОДА, OutputSlots.FirstNumber, "
+      "OutputSlots.LastNumber, ПРИБОР.КОД_ТП FROM (ВЫХОД INNER JOIN ПРИБОР ON ПРИБОР.КОД_ПРИБОРА=ВЫХОД.КОД_ПРИБОРА) "
+      "LEFT JOIN OutputSlots ON OutputSlots.PanelType=ПРИБОР.КОД_ТП AND "
+      "OutputSlots.OutputType=ВЫХОД.КОД_ТИПА_ВЫХОДА WHERE ВЫХОД.КОД_ПРИБОРА=? ORDER BY ВЫХОД.КОД_ВЫХОДА",
       {Value(panel)});
   for (; !o.Eof(); o.MoveNext()) {
     const std::int32_t code = o[0].ToLong();
     const std::optional<double> number = Number(o[1]), type = Number(o[2]);
-    std::string why;
-    const Room* room = nullptr;
-    for (const Room& s : rooms)
-      if (type && s.type == *type) room = &s;
-    if (!room)
-      why = "у прибора " + panelName + " нет выходов такого типа";
+    const std::optional<double> first = Number(o[3]), last = Number(o[4]);
+    enum class Why { None, NoRoom, NoNumber, OutOfRoom, Held } why = Why::None;
+    if (!type || !first || !last)
+      why = Why::NoRoom;
     else if (!number)
-      why = "номер выхода не задан";
-    else if (*number < room->first || *number > room->last)
-      why = "у прибора " + panelName + " выходы этого типа имеют номера от " + Whole(room->first) + " до " +
-            Whole(room->last);
+      why = Why::NoNumber;
+    else if (*number < *first || *number > *last)
+      why = Why::OutOfRoom;
     else if (held.count({*type, *number}))
-      why = "номер " + Whole(*number) + " этого типа уже занят другим выходом прибора";
+      why = Why::Held;
     if (type && number) held.insert({*type, *number});
     if (until != 0 && code != until) continue;
-    if (why.empty()) {
+    if (why == Why::None) {
       if (until != 0) return {};
       continue;
     }
-    const std::string typeText = !o[3].IsNull() ? "«" + o[3].ToText() + "»" : type ? Whole(*type) : "не задан";
+    const auto panelName = [&] {
+      return NameOf("SELECT НАИМЕНОВАНИЕ FROM ТИП_ПРИБОРА WHERE КОД_ТП=?", o[5], "типа " + o[5].ToText());
+    };
+    std::string reason;
+    switch (why) {
+      case Why::NoRoom: reason = "у прибора " + panelName() + " нет выходов такого типа"; break;
+      case Why::NoNumber: reason = "номер выхода не задан"; break;
+      case Why::OutOfRoom:
+        reason =
+            "у прибора " + panelName() + " выходы этого типа имеют номера от " + Whole(*first) + " до " + Whole(*last);
+        break;
+      default: reason = "номер " + Whole(*number) + " этого типа уже занят другим выходом прибора"; break;
+    }
+    const std::string typeText =
+        NameOf("SELECT НАИМЕНОВАНИЕ FROM ТИП_ВЫХОДА WHERE КОД_ТИПА_ВЫХОДА=?", o[2], type ? Whole(*type) : "не задан");
     return "Выход " + (number ? Whole(*number) : std::string("без номера")) + " (код " + std::to_string(code) +
-           ", тип " + typeText + "): " + why +
+           ", тип " + typeText + "): " + reason +
            ". Образ прибора такой выход не принимает: удалите его (команда «Удалить» в меню выхода).";
   }
   return {};
