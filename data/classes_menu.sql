@@ -54,9 +54,13 @@ INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], V
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 16, 'Журнал администратора', '1', '1');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 4, 2, 26, 'Копировать настройки зоны', '1', '1');
 
--- Outputs.
-INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 1, 1, 'Добавить выход', '1', '1');
+-- Outputs come with their block ("Добавить блок"), which brings every output
+-- of its kind with its number and parameters; the group offers no add. An
+-- output its panel's image cannot take (OutputSlots: a type the panel has
+-- no room for, a number outside its room, a number an earlier output of the
+-- type holds) can be deleted; the others go with their block.
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 2, 3, 'Редактировать', '1', '1');
+INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 2, 14, 'Удалить', '1', 'SELECT IIf((SELECT Count(*) FROM OutputSlots INNER JOIN ПРИБОР ON OutputSlots.PanelType=ПРИБОР.КОД_ТП WHERE ПРИБОР.КОД_ПРИБОРА=ВЫХОД.КОД_ПРИБОРА AND OutputSlots.OutputType=ВЫХОД.КОД_ТИПА_ВЫХОДА AND ВЫХОД.НОМЕР_ВЫХОДА BETWEEN OutputSlots.FirstNumber AND OutputSlots.LastNumber)=0 OR (SELECT Count(*) FROM ВЫХОД AS o WHERE o.КОД_ПРИБОРА=ВЫХОД.КОД_ПРИБОРА AND o.КОД_ТИПА_ВЫХОДА=ВЫХОД.КОД_ТИПА_ВЫХОДА AND o.НОМЕР_ВЫХОДА=ВЫХОД.НОМЕР_ВЫХОДА AND o.КОД_ВЫХОДА<ВЫХОД.КОД_ВЫХОДА)>0,1,0) FROM ВЫХОД WHERE КОД_ВЫХОДА=?0500');
 INSERT INTO ClassesMenu (TreeID, ClassID, NodeType, [Index], Caption, [Value], Visible) VALUES (1, 5, 2, 16, 'Журнал администратора', '1', '1');
 
 -- Keys (under a panel, a partition or an access point).

@@ -246,6 +246,32 @@ CREATE TABLE ExportBit (
   source Memo,
   Constraint BitID Primary key (BitID));
 
+-- The outputs a panel type's image has room for: outputs of type OutputType
+-- (ТИП_ВЫХОДА) numbered FirstNumber to LastNumber, each number once. An
+-- output of a panel that no row takes is refused by the image builder and
+-- may be deleted from its node (data/README.md, "Panel images").
+CREATE TABLE OutputSlots (
+  PanelType Long NOT NULL,
+  OutputType Long NOT NULL,
+  FirstNumber Long NOT NULL,
+  LastNumber Long NOT NULL,
+  Constraint OutputSlot Primary key (PanelType, OutputType));
+
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (8, 1, 1, 4);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (9, 1, 1, 4);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (10, 1, 1, 4);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (10, 7, 25, 250);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (10, 9, 25, 250);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (11, 9, 1, 2);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (13, 1, 1, 2);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (14, 1, 1, 2);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (15, 1, 1, 2);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (16, 1, 1, 2);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (17, 8, 1, 8);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (22, 1, 1, 4);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (22, 7, 25, 250);
+INSERT INTO OutputSlots (PanelType, OutputType, FirstNumber, LastNumber) VALUES (22, 9, 25, 250);
+
 -- ------------------------------------------------------------ scratch tables
 
 -- The events of the last event-log file read; the viewer drops and creates

@@ -58,6 +58,7 @@ struct PartRule {
 struct CommandRules {
   std::vector<PartRule> parts;
   std::map<std::int32_t, std::vector<ByteRule>> bytes;  // by PartID
+  bool readsOutputs = false;                            // a part, byte or bit of the command reads ВЫХОД
 };
 
 // What the builder reads of a source text (source_text.h): whether it can

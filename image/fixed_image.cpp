@@ -9,6 +9,7 @@
 #include "core/shared_state.h"
 #include "image/export_value.h"
 #include "image/panel_image.h"
+#include "library/output_slots.h"
 #include "platform/db/recordset.h"
 
 namespace vx::image {
@@ -40,6 +41,7 @@ class FixedBuilder {
     Recordset panel = Open("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {panelCode_});
     if (panel.Eof()) throw Refusal("прибора нет в базе данных");
     if (Number(panel["КОД_ТП"], "тип прибора") == 22) image_[2] = 'G';
+    if (const std::string refusal = library::PanelOutputsRefusal(panelCode_); !refusal.empty()) throw Refusal(refusal);
     // The packed parameters of the panel's zones and outputs, read at once.
     for (int cls : {4, 5}) {
       try {

@@ -11,6 +11,7 @@
 #include "core/shared_state.h"
 #include "image/export_value.h"
 #include "library/conversions.h"
+#include "library/output_slots.h"
 #include "library/selection_context.h"
 #include "model/codes.h"
 #include "model/panel_image_size.h"
@@ -114,6 +115,7 @@ class Builder {
   Image Run() {
     image_.assign(1, 0);
     const CommandRules& rules = Rules();
+    if (rules.readsOutputs) RefuseOutputsNotTaken();
     for (const PartRule& part : rules.parts) {
       if (part.id == 528 && panelVersion_ == 1) break;
       const auto bytes = rules.bytes.find(part.id);
@@ -132,6 +134,18 @@ class Builder {
     } catch (const std::exception& e) {
       throw Failure(what + ": " + e.what(), kCreate);
     }
+  }
+
+  // A command that reads the panel's outputs is not built while the panel
+  // has an output its image cannot take: the refusal names it.
+  void RefuseOutputsNotTaken() {
+    std::string refusal;
+    try {
+      refusal = library::PanelOutputsRefusal(panelCode_);
+    } catch (const std::exception& e) {
+      throw Failure(std::string("выходы прибора: ") + e.what(), kCreate);
+    }
+    if (!refusal.empty()) throw Failure(refusal, kCreate);
   }
 
   void BuildPart(const PartRule& part, const std::vector<ByteRule>& bytes) {
@@ -367,6 +381,15 @@ class Builder {
     for (; !parts.Eof(); parts.MoveNext())
       rules.parts.push_back({parts["PartID"].ToLong(), parts["BeginPoint"], parts["Size"], parts["Conversion"],
                              parts["source"], parts["Iteration"]});
+    const auto outputs = [](const std::string& text) { return text.find("ВЫХОД") != std::string::npos; };
+    for (const PartRule& part : rules.parts)
+      if (outputs(part.source.ToText()) || outputs(part.iteration.ToText())) rules.readsOutputs = true;
+    for (const auto& [part, rulesOfPart] : rules.bytes)
+      for (const ByteRule& b : rulesOfPart) {
+        if (outputs(b.source)) rules.readsOutputs = true;
+        for (const BitRule& bit : b.bits)
+          if (outputs(bit.source)) rules.readsOutputs = true;
+      }
     return metadata.commands.emplace(commandId_, std::move(rules)).first->second;
   }
 

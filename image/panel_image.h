@@ -30,7 +30,10 @@
 //   - a bit field's value must fit its width (True counts as 1);
 //   - a slot or key record that would lie beyond a fixed-size image, a key
 //     numbered below 1, and any failure end the build with an error naming
-//     the rule row (or the key); no image is given then.
+//     the rule row (or the key); no image is given then;
+//   - a command that reads the panel's outputs (and the fixed image) is
+//     refused while the panel has an output its image cannot take
+//     (library/output_slots.h), the error naming that output.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -48,9 +51,10 @@ library::PanelImageResult BuildImage(std::int32_t commandId, const library::Pane
 
 // The fixed image of a panel of type 10 or 22 (2529 bytes, "M" and "D" or
 // "G" at bytes 1 and 2, line table, output modes at 516, option bits at 517,
-// check byte at 527, key table from 528). A missing panel, a line numbered
-// outside 1..250, more than 250 keys, a missing output 1..4, a Null or a
-// byte sum past 255 give an error and no image.
+// check byte at 527, key table from 528). A missing panel, an output the
+// image cannot take, a line numbered outside 1..250, more than 250 keys, a
+// missing output 1..4, a Null or a byte sum past 255 give an error and no
+// image.
 library::PanelImageResult BuildFixedPanelImage(std::int32_t panelCode);
 
 // The seven identifier bytes of a key identifier: a numeric text shorter

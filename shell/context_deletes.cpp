@@ -1,7 +1,9 @@
 // Command 14 "Удалить": the question of the clicked class, then the delete
 // of the record with the rows that hang on it, in one transaction with its
 // journal row and, where the panel's configuration changes, the panel's
-// changed mark; the tree and the reminder follow once the rows are gone.
+// changed mark; the tree and the reminder follow once the rows are gone. An
+// output is deleted on its own only when its panel's image cannot take it
+// (library/output_slots.h); the others go with their block.
 #include <QString>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/shared_state.h"
 #include "library/executive_deletes.h"
 #include "library/journal.h"
+#include "library/output_slots.h"
 #include "library/panel_marks.h"
 #include "library/part_deletes.h"
 #include "library/selection_context.h"
@@ -87,6 +90,7 @@ Question AskFor(int classId) {
       return {"Удаление устройства", "Вы действительно хотите удалить устройство из базы данных?", yesNo};
     }
     case cls::OperatorCommand: return {"Удаление", "Вы действительно хотите удалить команду из базы данных?", yesNo};
+    case cls::Output: return {component, "Вы действительно хотите удалить выход из базы данных?", okCancel};
     default: return {};
   }
 }
@@ -223,6 +227,13 @@ void DeleteComponent() {
                ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Удаление компонента"));
     return;
   }
+  // An output goes with its block; only one its panel's image cannot take
+  // is deleted on its own.
+  if (classId == cls::Output && library::OutputRefusal(record).empty()) {
+    ui::MsgBox(QStringLiteral("Выход удаляется только вместе со своим блоком."), ui::vbOKOnly | ui::vbExclamation,
+               QStringLiteral("Удаление компонента"));
+    return;
+  }
   const Question q = AskFor(classId);
   if (q.text.isEmpty()) return;
   const int answer = ui::MsgBox(q.text, q.style, q.title);
@@ -279,6 +290,19 @@ void DeleteComponent() {
         ApplyTreeChanges(gone);
       }
       if (target != 0) Refresh(tree::RefreshKind::Refresh, cls::Site, Saved(cls::Site));
+      break;
+    }
+    case cls::Output: {
+      {
+        db::Transaction t(Db());
+        library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
+        // No row names an output: it goes alone.
+        Db().Execute("DELETE * FROM ВЫХОД WHERE КОД_ВЫХОДА=?", {record});
+        library::WritePanelChangedMark(panel);
+        t.Commit();
+      }
+      Refresh(tree::RefreshKind::Remove, cls::Output, record);
+      library::PanelChangedMarkCommitted(panel);
       break;
     }
     case cls::Block: DeleteBlock(record); break;

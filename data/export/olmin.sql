@@ -60,6 +60,9 @@ INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, sourc
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (504404, 5044, 14, 2, 3, 'GetParametr021002', NULL);
 -- bytes 16..17: задержка оповещения, с (48), 16 бит
 INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (504405, 5044, 16, 2, 3, 'GetParametr048002', NULL);
+-- bytes 18..21: идентификатор прибора (ПРИБОР.ИДЕНТИФИКАТОР), 32 бита; the panel keeps it and
+-- reports it in its identity answer (121, bytes 87-90 of the frame); none (Null) is 0
+INSERT INTO ExportPart (PartID, CommandID, BeginPoint, [Size], Conversion, source, Iteration) VALUES (504406, 5044, 18, 4, 10, 'SELECT ИДЕНТИФИКАТОР FROM ПРИБОР WHERE КОД_ПРИБОРА=?0200', NULL);
 
 -- ---- command 119: Запись параметров шлейфов
 INSERT INTO ExportCommand (CommandID, CommandNum, CommandType, ArrayID, Name) VALUES (5119, 119, 0, 5, 'Запись параметров шлейфов');

@@ -488,13 +488,27 @@ class CopiesOfEveryPanel : public ::testing::Test {
     return record.size() <= 300 ? record : record.substr(0, 300) + " …";
   }
 
+  // Where a copy's image differs from its source's by design, the copy
+  // having no identifier: the identifier a type-11 panel is sent with its
+  // settings (bytes 18 to 21 of command 44), which the copy's image holds
+  // as 0. Set to the source's, for comparing the rest.
+  static std::vector<std::uint8_t> TakeIdentifier(std::int32_t command, std::vector<std::uint8_t> copied,
+                                                  const std::vector<std::uint8_t>& source) {
+    if (command != 5044 || copied.size() < 22 || source.size() < 22) return copied;
+    for (std::size_t i = 18; i < 22; ++i) {
+      EXPECT_EQ(copied[i], 0) << "a copy has no identifier";
+      copied[i] = source[i];
+    }
+    return copied;
+  }
+
   // The copy gives what its source gives without its keys.
   static void ExpectAlike(const PanelOutput& copy, const PanelOutput& source) {
     for (const auto& [command, image] : source.images) {
       SCOPED_TRACE("command " + std::to_string(command));
       const library::PanelImageResult& copied = copy.images.at(command);
       EXPECT_EQ(copied.error, image.error);
-      EXPECT_EQ(Differences(copied.bytes, image.bytes), "");
+      EXPECT_EQ(Differences(TakeIdentifier(command, copied.bytes, image.bytes), image.bytes), "");
     }
     for (const auto& [version, shape] : source.settings) {
       SCOPED_TRACE("the settings file for a display unit of version " + std::to_string(version));
@@ -560,9 +574,10 @@ TEST_F(CopiesOfEveryPanel, BuildEveryImageAndSettingsFileOfTheirSourceButTheKeys
       ASSERT_TRUE(with.ok()) << with.error;
       ASSERT_TRUE(without.ok()) << without.error;
       ASSERT_EQ(without.bytes.size(), with.bytes.size());
+      const std::vector<std::uint8_t> bytes = TakeIdentifier(c, without.bytes, with.bytes);
       std::vector<std::size_t> differ;
       for (std::size_t i = 0; i < with.bytes.size(); ++i)
-        if (without.bytes[i] != with.bytes[i]) differ.push_back(i);
+        if (bytes[i] != with.bytes[i]) differ.push_back(i);
       EXPECT_TRUE(differ.empty() || differ.front() >= KeyBytesFrom(c)) << "byte " << differ.front();
       if (hasKeys && KeyBytesFrom(c) < with.bytes.size()) {
         EXPECT_FALSE(differ.empty()) << "the keys stay behind";

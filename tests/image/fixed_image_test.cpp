@@ -119,7 +119,7 @@ TEST_F(FixedImage, WhatCannotBeLaidOutIsRefusedWithNoImage) {
   const std::vector<Case> cases = {
       {"no such panel", [](FixedImage& t) { t.Exec("DELETE FROM ПРИБОР"); }, "прибора нет в базе данных"},
       {"a zone beyond line 250", [](FixedImage& t) { t.Zone(1, 10, 251, 1, 0, false); }, "линия 251"},
-      {"a relay on line 0", [](FixedImage& t) { t.Output(200, 10, 0, 9, 0); }, "линия 0"},
+      {"a relay on line 0", [](FixedImage& t) { t.Output(200, 10, 0, 9, 0); }, "Выход 0 (код 200, тип «Реле»)"},
       {"a missing output 3", [](FixedImage& t) { t.Exec("DELETE FROM ВЫХОД WHERE КОД_ВЫХОДА=103"); }, "нет выхода 3"},
       {"an output 1 mode beyond two bits",
        [](FixedImage& t) { t.Exec("UPDATE ВЫХОД SET КОД_РЕЖИМА=4 WHERE КОД_ВЫХОДА=101"); }, "выход 1: режим 4"},

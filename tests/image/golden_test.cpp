@@ -175,7 +175,8 @@ TEST_F(Golden, Type22FixedImage) {
 }
 
 TEST_F(Golden, Type11Bodies) {
-  ExpectLayout(Built(5044, 11), 18,
+  Exec("UPDATE ПРИБОР SET ИДЕНТИФИКАТОР=1234567 WHERE КОД_ПРИБОРА=11");
+  ExpectLayout(Built(5044, 11), 22,
                {{0, "command 44", 44},
                 {1, "mode 2", 2},
                 {2, "entry delay", 10},
@@ -184,7 +185,10 @@ TEST_F(Golden, Type11Bodies) {
                 {8, "siren sound 1", 1},
                 {9, "options: 9 (1), 12 (4)", 5},
                 {10, "alarm time 60 s", 60},
-                {16, "notification delay 30 s", 30}});
+                {16, "notification delay 30 s", 30},
+                {18, "identifier 1234567 = 0x0012D687, low byte", 0x87},
+                {19, "identifier", 0xD6},
+                {20, "identifier", 0x12}});
   ExpectLayout(Built(5119, 11), 17,
                {{0, "command 119", 119},
                 {1, "zone 1 A: 401=3 + 16*3 + 64*410=2", 179},

@@ -46,8 +46,8 @@ TEST_F(SettingsContentTest, VersionZeroPanelGetsHeaderImageNamesAndHighKeys) {
   FirstOutputs(10);
   Output(10129, 10, 29, 9, 0);
   Name("ВЫХОД", "КОД_ВЫХОДА", 10129, "Клапан");
-  Output(10130, 10, 30, 1, 0);
-  Name("ВЫХОД", "КОД_ВЫХОДА", 10130, "Не реле");  // not a relay: no name
+  Output(10130, 10, 30, 7, 0);
+  Name("ВЫХОД", "КОД_ВЫХОДА", 10130, "Не реле");  // a control line, not a relay: no name
   Employee(901, "иВАНОВ", "пётр", "сидорович");
   Employee(902, "Петров", "Иван", "Ильич");
   Key(10201, 10, 1, 2, "5E0000012345AB01", false, {1101});

@@ -99,8 +99,8 @@ TEST_F(BuilderBodies, AnOlminPanelStoresWhatTheBuilderMakesInEachMode) {
 }
 
 // A copy of a type-11 panel has never been programmed and holds no keys:
-// it goes to a new panel with the source's bodies and the empty schedule a
-// new panel gets.
+// it goes to a new panel with the source's bodies (but for the identifier,
+// which it has none of) and the empty schedule a new panel gets.
 TEST_F(BuilderBodies, ACopiedOlminPanelIsProgrammedWithItsSourcesBodiesAndTheEmptySchedule) {
   // Panel 3 in mode 2 as its card lays it out: zones 1 to 4 on its central
   // block, zone 4 a line zone in no partition, two access points.
@@ -123,8 +123,12 @@ TEST_F(BuilderBodies, ACopiedOlminPanelIsProgrammedWithItsSourcesBodiesAndTheEmp
   for (int command : {120, 44, 119, 54}) {
     SCOPED_TRACE(command);
     ASSERT_EQ(panel.Count(command), 1);
-    EXPECT_EQ(panel.Bodies(command)[0], Built(kOlminFamily, command, kOlminPanel));
+    Bytes expected = Built(kOlminFamily, command, kOlminPanel);
+    // The copy has no identifier of its own: its settings carry none.
+    if (command == 44) std::fill(expected.begin() + 18, expected.begin() + 22, 0);
+    EXPECT_EQ(panel.Bodies(command)[0], expected);
   }
+  EXPECT_EQ(panel.Identity(), 0u);
   EXPECT_EQ(panel.Count(46), 0);
   std::vector<Bytes> records;
   for (int n = 1; n <= 7; ++n) {

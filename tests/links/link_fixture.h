@@ -92,28 +92,13 @@ class ReadLogCommand {
   core::CommandRegistry commands_;
 };
 
-class LinkTest : public tree::testing::TreeDbTest {
+// A test's panel link: on timers of its own (the pump every 2 ms, a 1.5 s
+// time-out), with every pause at zero but the probe's, its progress shown to
+// a record, a fixed clock; the end of each exchange sets `ended` and
+// `result` and quits `loop`.
+class LinkRig {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    if (HasFatalFailure()) return;
-    tree::InstallContextServices();
-    // The command rows are the shipped ones; the bodies come from the
-    // stand-in unless a test installs the real builder.
-    library::SetPanelImageBuilder(StandInBuilder);
-
-    schedule.resize(1152);
-    for (std::size_t i = 0; i < schedule.size(); ++i) schedule[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-    db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=?, ВЕРСИЯ=3, ИДЕНТИФИКАТОР=? WHERE КОД_ПРИБОРА=3",
-                 {db::Value(schedule), db::Value(static_cast<long long>(kOlminIdentity))});
-    for (auto [code, number] : {std::pair{101, 5}, std::pair{102, 1}, std::pair{103, 2}})
-      db().Execute(
-          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
-          "(?, 2, 3, 1, ?)",
-          {db::Value(code), db::Value(number)});
-    db().Execute(
-        "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (10, 1, 17, 7, 1)");
-
+  void WireLink() {
     pump.setInterval(2);
     timeOut.setInterval(1500);
     timers = std::make_unique<QtExchangeTimers>(&pump, &timeOut);
@@ -133,13 +118,11 @@ class LinkTest : public tree::testing::TreeDbTest {
     };
     link.SetClock([] { return ClockReading{2026, 12, 13, 2, 30, 45}; });
   }
-  void TearDown() override {
+  void UnwireLink() {
     pump.stop();
     timeOut.stop();
-    library::SetPanelImageBuilder({});
     core::ComPorts().clear();
     core::Ports() = {};
-    TreeDbTest::TearDown();
   }
 
   // Puts the ports where the test wants them: COM n leads to paths[n-1]
@@ -171,6 +154,47 @@ class LinkTest : public tree::testing::TreeDbTest {
     }
     return ended;
   }
+
+  PanelLink link;
+  QTimer pump, timeOut;
+  std::unique_ptr<QtExchangeTimers> timers;
+  fixtures::ProgressRecord progress;
+  fixtures::RecordingProgress progressDisplay{progress};
+  QEventLoop loop;
+  bool ended = false;
+  std::optional<ExchangeResult> result;
+};
+
+class LinkTest : public tree::testing::TreeDbTest, protected LinkRig {
+ protected:
+  void SetUp() override {
+    TreeDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    tree::InstallContextServices();
+    // The command rows are the shipped ones; the bodies come from the
+    // stand-in unless a test installs the real builder.
+    library::SetPanelImageBuilder(StandInBuilder);
+
+    schedule.resize(1152);
+    for (std::size_t i = 0; i < schedule.size(); ++i) schedule[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    db().Execute("UPDATE ПРИБОР SET РАСПИСАНИЕ=?, ВЕРСИЯ=3, ИДЕНТИФИКАТОР=? WHERE КОД_ПРИБОРА=3",
+                 {db::Value(schedule), db::Value(static_cast<long long>(kOlminIdentity))});
+    for (auto [code, number] : {std::pair{101, 5}, std::pair{102, 1}, std::pair{103, 2}})
+      db().Execute(
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES "
+          "(?, 2, 3, 1, ?)",
+          {db::Value(code), db::Value(number)});
+    db().Execute(
+        "INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ЗАПИСЬ) VALUES (10, 1, 17, 7, 1)");
+
+    WireLink();
+  }
+  void TearDown() override {
+    UnwireLink();
+    library::SetPanelImageBuilder({});
+    TreeDbTest::TearDown();
+  }
+
   // Runs the event loop until `done` holds or `limit` has passed.
   void RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     QElapsedTimer waited;
@@ -186,14 +210,6 @@ class LinkTest : public tree::testing::TreeDbTest {
   // The body the sequence must send for a key, as the builder makes it.
   Bytes KeyBody(std::int32_t keyCode) { return StandInBody(46, {kOlminPanel, keyCode}); }
 
-  PanelLink link;
-  QTimer pump, timeOut;
-  std::unique_ptr<QtExchangeTimers> timers;
-  fixtures::ProgressRecord progress;
-  fixtures::RecordingProgress progressDisplay{progress};
-  QEventLoop loop;
-  bool ended = false;
-  std::optional<ExchangeResult> result;
   Bytes schedule;
 };
 

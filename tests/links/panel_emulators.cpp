@@ -178,7 +178,13 @@ std::optional<Bytes> OlminEmulator::Answer(const Bytes& received) {
       answer.assign(72, 0);
       answer[0] = 121;
       for (int i = 0; i < 4; ++i)
-        answer[static_cast<std::size_t>(87 - kHeader + i)] = static_cast<std::uint8_t>(identity_ >> (8 * i));
+        answer[static_cast<std::size_t>(87 - kHeader + i)] = static_cast<std::uint8_t>(identity_.load() >> (8 * i));
+      break;
+    case 44:
+      if (body.size() >= 22)
+        identity_ = static_cast<std::uint32_t>(body[18] | body[19] << 8 | body[20] << 16 |
+                                               static_cast<std::uint32_t>(body[21]) << 24);
+      answer = {184};
       break;
     case 129:
       if (body.size() >= 67 && body[2] == 1) pendingHalf_.assign(body.begin() + 3, body.begin() + 67);

@@ -91,12 +91,16 @@ class PanelEmulator {
 // A type-11 panel: a clear 38-byte answer to the probe (command 200, its
 // firmware version at byte 32), identity (121, the identifier at bytes
 // 87-90), acknowledgement (184) of every other command, scrambled answers,
-// a scramble table it takes from the two halves of command 129.
+// a scramble table it takes from the two halves of command 129, and the
+// identifier it reports from its settings record (command 44, bytes 18-21
+// of the body, 32 bits from the low byte; a shorter record leaves it).
 class OlminEmulator final : public PanelEmulator {
  public:
   OlminEmulator(int version, std::uint32_t identity);
   ~OlminEmulator() override { Stop(); }
   std::vector<std::uint8_t> Table() const;
+  // The identifier the panel holds now.
+  std::uint32_t Identity() const { return identity_; }
   // The event log: events by their number (1 to 9999) and the number of the
   // newest. A number with no event answers as an empty record (day 0).
   void SetLog(std::map<int, LogEvent> events, int newest);
@@ -112,7 +116,7 @@ class OlminEmulator final : public PanelEmulator {
  private:
   Bytes Frame(Bytes body, bool scramble, int status = 0) const;
   int version_;
-  std::uint32_t identity_;
+  std::atomic<std::uint32_t> identity_;
   std::vector<std::uint8_t> table_;
   std::vector<std::uint8_t> pendingHalf_;
   unsigned draws_ = 7;

@@ -73,9 +73,11 @@ class ScenarioEditsMarkThePanel : public testing::DispatchTest,
              "UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=Null",
          })
       Exec(sql);
-    // The relay block's outputs 1 to 4, a relay and a control line each,
-    // device 1 on 4: the panel's fixed image is built.
-    RelayBlockOfPanel2(4);
+    // The central block's outputs and the relay block's outputs 33 to 36, a
+    // relay and a control line each, device 1 on 36: the panel's fixed
+    // image is built.
+    CentralOutputsOfPanel2();
+    RelayBlockOfPanel2(4, 33);
   }
   void TearDown() override {
     library::SetPanelMarksListener({});

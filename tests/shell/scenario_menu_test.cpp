@@ -47,9 +47,11 @@ class ScenarioMenu : public shell::testing::MainWindowTest {
   void Prepare() override {
     scenarios::RegisterScenarioCards();
     shell::InstallChoiceDialogs();  // the type dialog and the library's CreateAppliance
-    // Panel 2: the display unit at version 3, the relay block's outputs 1 to
-    // 4 (relay and control line), device 1 on 4 with its functions.
-    RelayBlockOfPanel2(4);
+    // Panel 2: the display unit at version 3, the central block's outputs,
+    // the relay block's outputs 33 to 36 (relay and control line), device 1
+    // on 36 with its functions.
+    CentralOutputsOfPanel2();
+    RelayBlockOfPanel2(4, 33);
     Exec(
         "INSERT INTO ФУНКЦИЯ (КОД_УСТРОЙСТВА, КОД_ТИПА_ФУНКЦИИ, КОД_ТИПА_СОСТОЯНИЯ) SELECT 1, КОД_ТИПА_ФУНКЦИИ, "
         "НОРМАЛЬНОЕ_СОСТОЯНИЕ FROM ТИП_ФУНКЦИИ WHERE КОД_ТИПА_УСТРОЙСТВА=1");

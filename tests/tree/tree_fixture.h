@@ -229,10 +229,11 @@ class TreeDbTest : public ::testing::Test {
   }
 
   // Panel 2 made ready for its executive devices: its display unit (block
-  // 3) at version 3, its relay block 4 with output numbers 1 to 4 (a relay
-  // and a control-line row each), device 1 on the numbers from
-  // `deviceFrom` on.
-  void RelayBlockOfPanel2(int deviceFrom) {
+  // 3) at version 3, its relay block 4 with four output numbers from
+  // `firstNumber` on (a relay and a control-line row each; 33 is where the
+  // program puts the lines of relay block 3, which the panel's image takes),
+  // device 1 on the numbers from the `deviceFrom`th on.
+  void RelayBlockOfPanel2(int deviceFrom, int firstNumber = 1) {
     Exec("UPDATE БЛОК SET ВЕРСИЯ=3 WHERE КОД_БЛОКА=3");
     Exec("DELETE * FROM ВЫХОД WHERE КОД_БЛОКА=4");
     for (int n = 1; n <= 4; ++n)
@@ -240,7 +241,18 @@ class TreeDbTest : public ::testing::Test {
         Exec(
             "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_УСТРОЙСТВА) "
             "VALUES (1, 2, 4, " +
-            std::to_string(type) + ", " + std::to_string(n) + ", " + (n >= deviceFrom ? "1" : "0") + ")");
+            std::to_string(type) + ", " + std::to_string(firstNumber + n - 1) + ", " + (n >= deviceFrom ? "1" : "0") +
+            ")");
+  }
+
+  // Panel 2's central block (2) with the four outputs it brings (ПЦН 1 to
+  // 4, mode 0), which the panel's image reads.
+  void CentralOutputsOfPanel2() {
+    for (int n = 1; n <= 4; ++n)
+      Exec(
+          "INSERT INTO ВЫХОД (КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_БЛОКА, КОД_ТИПА_ВЫХОДА, НОМЕР_ВЫХОДА, КОД_РЕЖИМА) VALUES "
+          "(1, 2, 2, 1, " +
+          std::to_string(n) + ", 0)");
   }
 
   std::string dataPath_;
