@@ -61,7 +61,7 @@ bool CFDevice::ToApply() {
                  .save = [] { return forms::SaveClassForm(cls::Panel); },
                  .afterSave =
                      [&](std::int32_t code) {
-                       db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=?", {code});
+                       library::WritePanelChangedFlag(code);
                        if (type == 11) {
                          // The panel mode is the value shown for parameter 1, not its
                          // position in the list.

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "library/exchange_claim.h"
 #include "library/panel_marks.h"
 #include "library/panel_status.h"
 #include "model/codes.h"
@@ -98,6 +99,11 @@ bool WriteSettingsFile(const QString& path, const SettingsBytes& bytes, QString*
 }
 
 void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {
+  // Delivering the panel's settings marks it written, as a transfer to the
+  // panel does: none starts while an exchange with a device runs.
+  const library::ExchangeClaim claim =
+      library::ClaimExchange(QStringLiteral("экспорт конфигурационных данных прибора в файл"));
+  if (!claim) return;
   dialog.SetDialogTitle(QStringLiteral("Укажите файл для экспорта конфигурационных данных"));
   dialog.SetFilter(QStringLiteral("Файлы настроек приборов (*.qcf)|*.qcf"));
   QString path;
@@ -115,7 +121,9 @@ void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {
   }
 
   SettingsBytes content;
+  library::PanelChangeStamp built;
   try {
+    built = library::ReadPanelChangeStamp(panelCode);
     content = BuildSettingsContent(panelCode, Clock());
   } catch (const std::exception& e) {
     ShowFailure(BuildFailureText(e));
@@ -130,8 +138,9 @@ void ExportSettingsFile(ui::FileDialog& dialog, std::int32_t panelCode) {
   }
   QString text;
   try {
-    library::MarkPanelWritten(panelCode);
+    const bool marked = library::MarkPanelWritten(built);
     text = SuccessText(panelCode);
+    if (!marked) text += kCrLf + kCrLf + QString::fromUtf8(library::kChangedSinceBuiltText);
   } catch (const std::exception& e) {
     ShowFailure(QStringLiteral("Файл '") + path +
                 QStringLiteral("' записан, но отметить прибор как записанный не удалось.") + kCrLf +

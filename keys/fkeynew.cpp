@@ -490,7 +490,15 @@ KeyWriteView FKeyNew::WriteView(bool /*touchMemory*/) {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     core::Shared().EditState = model::EditStateKind::StateView;
   };
-  view.markWritten = [](std::int32_t panel) { return library::MarkPanelWritten(panel); };
+  // The key holds the image as it was built: the panel is marked written
+  // only when it has not changed since; otherwise the user is told that it
+  // must be programmed again (the key itself is written).
+  view.markWritten = [](std::int32_t panel) {
+    const library::PanelChangeStamp& built = library::ExportBufferStamp();
+    if (built.panel != panel || !library::MarkPanelWritten(built))
+      ui::MsgBox(QString::fromUtf8(library::kChangedSinceBuiltText), ui::vbExclamation);
+    return true;
+  };
   return view;
 }
 

@@ -6,6 +6,7 @@
 #include "keys/fkeynew.h"
 #include "keys/passwords.h"
 #include "keys/reader_frames.h"
+#include "library/exchange_claim.h"
 #include "library/key_input.h"
 #include "library/panel_export.h"
 #include "library/window_lock.h"
@@ -30,6 +31,12 @@ bool ShowKeyHolders(const std::string& identifier) {
 }
 
 void FindKey() {
+  // The key is read from a reader: while another exchange runs the search
+  // is refused before any window is closed for it.
+  if (library::ExchangeUnderWay()) {
+    library::RefuseExchange();
+    return;
+  }
   try {
     library::CloseChildForms();
     ui::UnloadForm(QStringLiteral("FFind"));

@@ -28,7 +28,9 @@ struct KeyWriteView {
   std::function<void(int value, int maximum)> progress;
   std::function<void()> failed;     // "Ошибка записи в ключ!", then the prompt
   std::function<void()> succeeded;  // "Запись параметров прошла успешно!"
-  // Marks the panel written (true on success); a failure counts as a failed write.
+  // Marks the panel written when it has not changed since its image was
+  // built, or tells that it must be programmed again; true when that is
+  // done. A failure (false or an error) counts as a failed write.
   std::function<bool(std::int32_t panelCode)> markWritten;
 };
 

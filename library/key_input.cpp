@@ -1,5 +1,9 @@
 #include "library/key_input.h"
 
+#include <QString>
+
+#include "library/exchange_claim.h"
+
 namespace vx::library {
 
 namespace {
@@ -27,6 +31,17 @@ void SetKeyInputOpener(KeyInputOpener opener) { Opener() = std::move(opener); }
 
 bool OpenKeyInput(int regime) {
   if (!Opener()) return false;
+  // The window talks to the readers (and may search the ports for the USB
+  // reader): an exchange of its own, but for the key written by the export
+  // driver, whose claim it runs under.
+  ExchangeClaim claim;
+  if (regime != 2) {
+    claim = ClaimExchange(QStringLiteral("чтение ключа"));
+    if (!claim) {
+      KeyIdentifier().clear();
+      return true;
+    }
+  }
   Opener()(regime);
   return true;
 }

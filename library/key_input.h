@@ -20,7 +20,10 @@ int& ExportSize();
 // Shows the key window modally in `regime`; returns when it has closed.
 using KeyInputOpener = std::function<void(int regime)>;
 void SetKeyInputOpener(KeyInputOpener opener);
-// False when no opener is installed (nothing is shown).
+// False when no opener is installed (nothing is shown). Regimes other than
+// 2 claim the devices while the window is open (ClaimExchange); while
+// another exchange runs the window is refused (true, KeyIdentifier() empty:
+// no key read). Regime 2 is opened by the export driver under its claim.
 bool OpenKeyInput(int regime);
 
 // The key search of the component tree: shows the sites, panels and keys

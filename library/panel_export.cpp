@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "library/exchange_claim.h"
 #include "library/panel_image.h"
 #include "model/codes.h"
 #include "platform/db/recordset.h"
@@ -75,6 +76,14 @@ void ExportPanelParameters(std::int32_t commandNum, int target) {
   core::SharedState& s = core::Shared();
   const std::int32_t panelType = s.CurrentSelection(model::sel::Type, model::cls::Panel);
   if (panelType == 11) target = ExportNowhere;
+  // A delivery is an exchange with a device: none starts while another runs,
+  // and the images are built only when they can be delivered.
+  ExchangeClaim claim;
+  if (target == ExportToKey || target == ExportToProgrammer) {
+    claim = ClaimExchange(target == ExportToKey ? QStringLiteral("запись параметров прибора в ключ")
+                                                : QStringLiteral("запись параметров прибора в программатор"));
+    if (!claim) return;
+  }
 
   std::vector<std::int32_t> commands;
   try {

@@ -45,7 +45,9 @@ int ExportCommandForPanelType(int panelType, int target);
 // to the target. A build that fails shows "Export command num. <id>
 // failure!" and ends the export; a panel type without a family, a failing
 // read of the rules and a family without rows for the number are told to
-// the user and nothing is built.
+// the user and nothing is built. A delivery to the key or the programmer
+// claims the devices for its whole run (ClaimExchange): while another
+// exchange runs it is refused, nothing built.
 void ExportPanelParameters(std::int32_t commandNum, int target);
 
 // The texts of the failures the driver reports in its own words.

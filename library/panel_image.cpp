@@ -41,6 +41,11 @@ ImageBytes& ExportBuffer() {
   return buffer;
 }
 
+PanelChangeStamp& ExportBufferStamp() {
+  static PanelChangeStamp stamp;
+  return stamp;
+}
+
 void SetPanelImageBuilder(PanelImageBuilder builder) { Builder() = std::move(builder); }
 
 PanelImageResult BuildPanelImageBytes(std::int32_t commandId, const PanelImageRequest& request) {
@@ -71,9 +76,16 @@ bool BuildPanelImage(std::int32_t commandId) {
   request.keyCode = s.CurrentSelection(model::sel::Code, model::cls::Key);
   for (int attempt = 1; attempt <= kImageBuildAttempts; ++attempt) {
     PanelImageResult r;
+    PanelChangeStamp stamp;
     {
       ui::HourglassCursor hourglass;
-      r = BuildPanelImageBytes(commandId, request);
+      // The panel as it is before anything of it is read for the image.
+      try {
+        stamp = ReadPanelChangeStamp(request.panelCode);
+        r = BuildPanelImageBytes(commandId, request);
+      } catch (const std::exception& e) {
+        r = Failure(std::string("Не удалось прочитать отметки прибора: ") + e.what());
+      }
       QString why;
       if (r.ok() && !WriteImageDump("arrProg.bin", r.bytes, &why)) {
         r.error = "Не удалось записать файл arrProg.bin в папку " + ImageDumpFolder() + ". " + why.toStdString();
@@ -82,9 +94,11 @@ bool BuildPanelImage(std::int32_t commandId) {
     }
     if (r.ok()) {
       ExportBuffer() = std::move(r.bytes);
+      ExportBufferStamp() = stamp;
       return true;
     }
     ExportBuffer().clear();
+    ExportBufferStamp() = {};
     ui::MsgBox(QString::fromStdString(r.error + "\n" + r.context), ui::vbOKOnly);
   }
   return false;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "library/panel_marks.h"
+
 namespace vx::library {
 
 using ImageBytes = std::vector<std::uint8_t>;
@@ -33,6 +35,11 @@ using ImageBytes = std::vector<std::uint8_t>;
 // USB programmer) left, which the transfer windows and the COM frame
 // builder read. Index 0 is the image's first byte.
 ImageBytes& ExportBuffer();
+// The stamp of the panel whose image BuildPanelImage left in ExportBuffer(),
+// read before the build (a transfer that delivered the image marks the
+// panel written with it, MarkPanelWritten); no panel when the buffer holds
+// no image built for one.
+PanelChangeStamp& ExportBufferStamp();
 
 // What to build the image for: the panel's record code (КОД_ПРИБОРА) and,
 // for the single-key record (command 46), the key's record code

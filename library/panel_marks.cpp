@@ -11,6 +11,7 @@
 #include "library/journal.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::library {
@@ -60,6 +61,21 @@ void ShowReminder() {
 
 void WritePanelChangedMark(std::int32_t panel) { core::WriteChangedMark(core::Shared().LocalBase, panel); }
 
+void WritePanelChangedFlag(std::int32_t panel) { core::WriteChangedFlag(core::Shared().LocalBase, panel); }
+
+PanelChangeStamp ReadPanelChangeStamp(std::int32_t panel) {
+  PanelChangeStamp stamp;
+  stamp.panel = panel;
+  stamp.marks = core::ChangedMarksWritten(panel);
+  vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
+      "SELECT ЗАПИСЬ, ВРЕМЯ_ИЗМЕНЕНИЯ FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {vx::db::Value(panel)});
+  if (rs.Eof()) return stamp;
+  stamp.exists = true;
+  if (!rs[0].IsNull()) stamp.flag = rs[0].ToInt64();
+  if (!rs[1].IsNull()) stamp.changedAt = rs[1].ToDouble();
+  return stamp;
+}
+
 bool WritePanelChangedMarkIfSet(std::int32_t panel) {
   if (!core::Shared().PanelChanged) return false;
   WritePanelChangedMark(panel);
@@ -99,10 +115,17 @@ void PanelChangedMarkCommitted(std::int32_t panel, bool marked) {
 
 void MarkPanelChanged(std::int32_t panel) { PanelChangedMarkCommitted(panel, WritePanelChangedMarkIfSet(panel)); }
 
-bool MarkPanelWritten(std::int32_t panel) {
-  core::Shared().LocalBase.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=?", {panel});
-  AddJournalRecord(JournalOperation::PanelWritten, panel, 2, std::string());
-  PanelMarksChanged(panel);
+bool MarkPanelWritten(const PanelChangeStamp& sent, bool journal) {
+  if (sent.panel == 0) return false;
+  vx::db::Database& db = core::Shared().LocalBase;
+  {
+    vx::db::Transaction transaction(db);
+    if (ReadPanelChangeStamp(sent.panel) != sent) return false;
+    db.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=Now WHERE КОД_ПРИБОРА=?", {vx::db::Value(sent.panel)});
+    if (journal) AddJournalRecord(JournalOperation::PanelWritten, sent.panel, 2, std::string());
+    transaction.Commit();
+  }
+  PanelMarksChanged(sent.panel);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // answers an identification request.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vx::library {
@@ -54,8 +55,44 @@ bool WritePanelChangedMarkOfSave(std::int32_t panel);
 // PanelChanged.
 void PanelChangedMarkCommitted(std::int32_t panel, bool marked = true);
 
-// Marks the panel written and journals operation 10 for it. Always true.
-bool MarkPanelWritten(std::int32_t panel);
+// The changed mark as the panel card's save writes it beside its parameters:
+// ЗАПИСЬ 1 alone, in the caller's transaction (no time, no flag read,
+// nobody told).
+void WritePanelChangedFlag(std::int32_t panel);
+
+// What a panel's configuration was when an image of it was built, to be
+// compared once the image has been delivered: the panel's changed mark as
+// stored (ЗАПИСЬ, ВРЕМЯ_ИЗМЕНЕНИЯ), and how many changed marks this program
+// has written for it since it started. Every change of what a panel
+// receives writes its changed mark, so a change made after the build moves
+// the stamp: the flag or the time when they move, the count when they do
+// not (a mark written again within the same second).
+struct PanelChangeStamp {
+  std::int32_t panel = 0;  // 0: no panel (nothing was built)
+  bool exists = false;     // the panel's row was there
+  std::optional<std::int64_t> flag;
+  std::optional<double> changedAt;
+  std::uint64_t marks = 0;
+  bool operator==(const PanelChangeStamp&) const = default;
+};
+// The panel's stamp now. Raises the database's error.
+PanelChangeStamp ReadPanelChangeStamp(std::int32_t panel);
+
+// Marks the panel written with what a transfer delivered: in one transaction
+// the stamp read when its image was built is compared with the panel's
+// stamp now and, when they are equal, ЗАПИСЬ 0 with ВРЕМЯ_ВЫГРУЗКИ now and,
+// unless `journal` is false, the journal row of operation 10 for the panel
+// are written; the listener is told once it is committed. False, with
+// nothing written, when the panel has changed since (it stays marked
+// changed: what it received is not what it has now) or the stamp names no
+// panel. A failing write raises the database's error and leaves nothing of
+// the mark.
+bool MarkPanelWritten(const PanelChangeStamp& sent, bool journal = true);
+
+// What a transfer tells when the panel changed while it was delivered: the
+// panel keeps its changed mark and must be programmed again.
+inline constexpr char kChangedSinceBuiltText[] =
+    "Конфигурация прибора изменена во время передачи данных: прибор необходимо запрограммировать повторно.";
 
 // Marks the panel changed after a transfer of its image that failed once it
 // had begun (a programming run over the COM port, a programmer file written

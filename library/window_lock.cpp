@@ -1,10 +1,14 @@
 #include "library/window_lock.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
+#include <vector>
 
+#include "core/shared_state.h"
 #include "model/commands.h"
 #include "platform/ui/window_registry.h"
 
@@ -12,15 +16,44 @@ namespace vx::library {
 
 namespace {
 
-void SwitchMainWindow(bool enabled) {
-  for (const char* name : {"FTree", "FSubstrate"})
-    if (QWidget* w = ui::FindForm(QString::fromUtf8(name))) ui::SetWindowEnabled(w, enabled);
+constexpr const char* kLockedWindows[] = {"FTree", "FSubstrate"};
+constexpr const char* kLockedMenus[] = {model::menu::File, model::menu::Service,   model::menu::FindComponent,
+                                        model::menu::Help, model::menu::Reference, model::menu::JournalGroup};
+
+// What a hold keeps: the windows it holds disabled (the window registry
+// keeps what is asked of them) and, for each menu, the state last asked.
+struct Hold {
+  int count = 0;
+  std::vector<QPointer<QWidget>> windows;
+  std::vector<std::pair<QPointer<QAction>, bool>> menus;
+};
+
+Hold& TheHold() {
+  static Hold hold;
+  return hold;
+}
+
+std::vector<QAction*> Menus() {
+  std::vector<QAction*> out;
   QWidget* main = ui::FindForm(QStringLiteral("FMain"));
-  if (!main) return;
-  namespace menu = model::menu;
-  for (const char* name :
-       {menu::File, menu::Service, menu::FindComponent, menu::Help, menu::Reference, menu::JournalGroup})
-    if (auto* item = ui::FindControl<QAction>(main, QString::fromUtf8(name))) item->setEnabled(enabled);
+  if (!main) return out;
+  for (const char* name : kLockedMenus)
+    if (auto* item = ui::FindControl<QAction>(main, QString::fromUtf8(name))) out.push_back(item);
+  return out;
+}
+
+void SwitchMainWindow(bool enabled) {
+  for (const char* name : kLockedWindows)
+    if (QWidget* w = ui::FindForm(QString::fromUtf8(name))) ui::SetWindowEnabled(w, enabled);
+  Hold& hold = TheHold();
+  for (QAction* item : Menus()) {
+    if (hold.count == 0) {
+      item->setEnabled(enabled);
+      continue;
+    }
+    for (auto& [held, wanted] : hold.menus)
+      if (held == item) wanted = enabled;
+  }
 }
 
 }  // namespace
@@ -28,6 +61,39 @@ void SwitchMainWindow(bool enabled) {
 void LockMainWindow() { SwitchMainWindow(false); }
 
 void UnlockMainWindow() { SwitchMainWindow(true); }
+
+void HoldMainWindowLocked() {
+  Hold& hold = TheHold();
+  if (hold.count++ > 0) return;
+  hold.windows.clear();
+  hold.menus.clear();
+  QStringList names;
+  for (const char* name : kLockedWindows) names << QString::fromUtf8(name);
+  const QString tree = core::Shared().TreeForm;
+  if (!tree.isEmpty() && !names.contains(tree)) names << tree;
+  for (const QString& name : names)
+    if (QWidget* w = ui::FindForm(name)) {
+      ui::HoldWindowDisabled(w);
+      hold.windows.emplace_back(w);
+    }
+  for (QAction* item : Menus()) {
+    hold.menus.emplace_back(item, item->isEnabled());
+    item->setEnabled(false);
+  }
+}
+
+void ReleaseMainWindowHold() {
+  Hold& hold = TheHold();
+  if (hold.count == 0 || --hold.count > 0) return;
+  for (const QPointer<QWidget>& w : hold.windows)
+    if (w) ui::ReleaseWindowHold(w);
+  for (const auto& [item, wanted] : hold.menus)
+    if (item) item->setEnabled(wanted);
+  hold.windows.clear();
+  hold.menus.clear();
+}
+
+bool MainWindowHeld() { return TheHold().count > 0; }
 
 void CloseChildForms() {
   for (QWidget* w : ui::LoadedForms()) {

@@ -8,13 +8,14 @@ namespace vx::links {
 
 void PanelLink::IdentifyPanel() {
   const Call call(*this);
+  if (!Claim(QStringLiteral("идентификация прибора"))) return;
   library::CloseChildForms();
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ReadBackOrIdentify;
   s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
   BeginExchange(Intent::Identify, kOlminFamily, SelectedPanel());
   if (!OpenPanelPort(11, false)) return;
-  if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndAfterFailedSend();
 }
 
 void PanelLink::ProgramSelectedPanel() {

@@ -59,13 +59,13 @@ void PanelLink::StartLogReading() {
     EndPanelExchange(ExchangeResult::SilentEnd);
     return;
   }
-  if (!sent) EndPanelExchange(ExchangeResult::NoAnswer);
+  if (!sent) EndAfterFailedSend();
 }
 
 void PanelLink::SendLogRequest() {
   const bool sent = LogState.panelType == 11 ? SendPanelCommand(olmin::kLogEvent, true, true, kOlminFamily)
                                              : SendPanelCommand(peltan::kLogEvent, true, false, kPeltanFamily);
-  if (!sent) EndPanelExchange(ExchangeResult::NoAnswer);
+  if (!sent) EndAfterFailedSend();
 }
 
 void PanelLink::HandleLogReply() {
@@ -77,7 +77,7 @@ void PanelLink::HandleLogReply() {
                          ? PendingCommand == olmin::kLogEvent || PendingCommand == olmin::kLogNewest
                          : type == 17 && (PendingCommand == peltan::kLogCounter || PendingCommand == peltan::kLogEvent);
   if (!asked || sequence_ != Sequence::None) {
-    EndPanelExchange(ExchangeResult::PanelError);
+    EndPanelExchange(ExchangeResult::PanelError, ReplyFaultText("Ответ прибора не соответствует команде"));
     return;
   }
   const double date = [&] {
@@ -105,7 +105,7 @@ void PanelLink::HandleLogReply() {
       }
     }
     LogState.wrapChecked = true;
-    if (!SendPanelCommand(olmin::kLogNewest, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    if (!SendPanelCommand(olmin::kLogNewest, true, true, kOlminFamily)) EndAfterFailedSend();
     return;
   }
 
@@ -286,6 +286,7 @@ void PanelLink::AbandonLogReading() {
     timers_->DisarmPump();
   }
   PendingCommand = 0;
+  claim_.Release();
   if (hooks_.ended) hooks_.ended(std::nullopt);
 }
 
@@ -308,6 +309,13 @@ bool PanelLink::ClosedLogWindowEnds() {
 }
 
 void PanelLink::ReadLogAgain(std::function<void()> read) {
+  // A reading or a clear of this link's log gives way to the read asked
+  // for; any other exchange refuses it.
+  const bool ownLogExchange = claim_ && (IsLogExchange() || exchange_.intent == Intent::ClearLog);
+  if (library::ExchangeUnderWay() && !ownLogExchange) {
+    library::RefuseExchange();
+    return;
+  }
   if (calls_ == 0 && !ExchangeUnderWay()) {
     readAgain_ = nullptr;  // one read for the presses before it too
     read();
@@ -380,13 +388,14 @@ void PanelLink::FinishLogReading() {
 
 void PanelLink::ReadPanelLog() {
   const Call call(*this);
+  if (!Claim(QStringLiteral("чтение журнала событий прибора"))) return;
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ReadLog;
   const int type = SelectedPanelType();
   BeginExchange(Intent::ReadLog, FamilyOf(type), SelectedPanel());
   if (!OpenPanelPort(type, false)) return;
   if (type == 11) {
-    if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndAfterFailedSend();
   } else if (type == 17) {
     StartLogReading();
   } else {
@@ -396,6 +405,7 @@ void PanelLink::ReadPanelLog() {
 
 void PanelLink::ClearPanelLog() {
   const Call call(*this);
+  if (!Claim(QStringLiteral("очистка журнала событий прибора"))) return;
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ClearLog;
   if (ui::MsgBox(QStringLiteral("Журнал в приборе будет полностью очищен. Продолжить выполнение?"),
@@ -408,7 +418,7 @@ void PanelLink::ClearPanelLog() {
   // The panel answers who it is first: the log of a panel registered as
   // another one is never cleared (the identity check refuses it).
   if (type == 11) {
-    if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+    if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndAfterFailedSend();
   } else {
     FinishQuietly();
   }
@@ -416,13 +426,14 @@ void PanelLink::ClearPanelLog() {
 
 void PanelLink::FindAndReadLog() {
   const Call call(*this);
+  if (!Claim(QStringLiteral("чтение журнала событий прибора"))) return;
   library::CloseChildForms();
   core::SharedState& s = core::Shared();
   s.CurrentCommand = model::cmd::ZoneCopyOrFindLog;
   s.CurrentSelection(model::sel::Type, model::cls::Panel) = 11;
   BeginExchange(Intent::FindAndReadLog, kOlminFamily, SelectedPanel());
   if (!OpenPanelPort(11, false)) return;
-  if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+  if (!SendPanelCommand(olmin::kIdentity, true, true, kOlminFamily)) EndAfterFailedSend();
 }
 
 }  // namespace vx::links

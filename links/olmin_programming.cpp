@@ -64,12 +64,13 @@ std::vector<std::int32_t> KeysLeftOut(std::int32_t panel, std::int32_t version) 
 
 bool PanelLink::SendOrFail(int command, bool rebuild, bool scramble) {
   if (SendStepCommand(command, rebuild, scramble, kOlminFamily)) return true;
-  EndPanelExchange(ExchangeResult::JumperError);
+  EndAfterFailedSend();
   return false;
 }
 
 void PanelLink::ProgramOlminPanel() {
   const Call call(*this);
+  if (!Claim(QStringLiteral("программирование прибора"))) return;
   core::SharedState& s = core::Shared();
   BeginExchange(Intent::Program, kOlminFamily, SelectedPanel());
   const std::int32_t panel = exchange_.panel;
@@ -77,6 +78,8 @@ void PanelLink::ProgramOlminPanel() {
   // programmed with a part of one.
   Bytes schedule;
   try {
+    // The panel as it is before anything of it is read for the run.
+    exchange_.stamp = library::ReadPanelChangeStamp(panel);
     db::Recordset rs = s.LocalBase.OpenRecordset("SELECT * FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
     if (rs.Eof()) return;
     if (!rs["РАСПИСАНИЕ"].IsNull() && rs["РАСПИСАНИЕ"].kind() == db::Value::Kind::Binary)
@@ -120,8 +123,9 @@ void PanelLink::ProgramOlminPanel() {
     ProgramRecordNumber = 0;
     const std::int32_t keys = One("SELECT Count(*) FROM КЛЮЧИ WHERE КОД_ПРИБОРА=?", {db::Value(panel)}).ToLong();
     bar_ = {50 + keys, 1, "Пожалуйста, подождите!", false};
-  } catch (const std::exception&) {
-    EndPanelExchange(ExchangeResult::PanelError);
+  } catch (const std::exception& e) {
+    EndPanelExchange(ExchangeResult::PanelError,
+                     QStringLiteral("Не удалось прочитать прибор: ") + QString::fromUtf8(e.what()));
     return;
   }
   sequence_ = Sequence::Olmin;
@@ -141,8 +145,9 @@ void PanelLink::OlminProgrammingStep(int) {
       }
       if (!OlminAction()) return;
     }
-  } catch (const std::exception&) {
-    EndPanelExchange(ExchangeResult::PanelError);
+  } catch (const std::exception& e) {
+    EndPanelExchange(ExchangeResult::PanelError,
+                     QStringLiteral("Программирование прервано: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -227,9 +232,7 @@ bool PanelLink::OlminAction() {
       ShowBar();
       PumpEvents();
       Sleep(waits_.beforeEnd);
-      library::MarkPanelWritten(panel);
-      if (hooks_.panelMarked) hooks_.panelMarked(panel);
-      EndPanelExchange(ExchangeResult::Programmed);
+      MarkProgrammed(true);
       return false;
     default: return false;
   }

@@ -127,7 +127,9 @@ bool IsConfigurationRequest(int family, int command) {
 
 void RefreshOpenPanelCard() {
   library::RefreshPanelStatus();
-  core::Shared().PanelChanged = false;
+  // A card being edited keeps its flag: its save still marks the panel,
+  // whose run did not carry that edit.
+  if (core::Shared().EditState == model::EditStateKind::StateView) core::Shared().PanelChanged = false;
 }
 
 }  // namespace
@@ -139,6 +141,10 @@ ResultMessage ExchangeResultMessage(ExchangeResult result) {
     case ExchangeResult::JumperError:
       return {QStringLiteral("Ошибка! Возможно, не снята перемычка программирования прибора."), ui::vbCritical};
     case ExchangeResult::PanelError: return {QStringLiteral("Ошибка! "), ui::vbCritical};
+    case ExchangeResult::ImageError:
+      return {QStringLiteral("Ошибка! Не удалось построить данные для прибора."), ui::vbCritical};
+    case ExchangeResult::PortError:
+      return {QStringLiteral("Ошибка! Не удалось передать команду прибору через СОМ-порт."), ui::vbCritical};
     case ExchangeResult::SilentEnd: break;
   }
   return {};
@@ -238,14 +244,26 @@ void PanelLink::BuildPanelFrame(int command, bool scramble, bool rebuild, int fa
   } else {
     body = ExportBuffer;
   }
-  WriteCommandFields(family, command, body, Log, clock_());
-  SendBuffer = family == kOlminFamily ? BuildCrcFrame(body, scramble, Table(), draw_) : BuildSumFrame(command, body);
+  try {
+    WriteCommandFields(family, command, body, Log, clock_());
+    SendBuffer = family == kOlminFamily ? BuildCrcFrame(body, scramble, Table(), draw_) : BuildSumFrame(command, body);
+  } catch (const FrameError&) {
+    throw FrameError("Данные команды (" + std::to_string(body.size()) + " байт) не укладываются в кадр прибора.");
+  }
 }
 
 bool PanelLink::SendPanelCommand(int command, bool rebuild, bool scramble, int family) {
   bool sent = false;
+  sendFailure_ = {};
   try {
     BuildPanelFrame(command, scramble, rebuild, family);
+  } catch (const std::exception& e) {
+    sendFailure_ = {ExchangeResult::ImageError, QStringLiteral("Команда ") + CommandTitle(command) +
+                                                    QStringLiteral(": ") + QString::fromUtf8(e.what())};
+    if (timers_) timers_->ArmTimeOut();
+    return false;
+  }
+  try {
     PumpEvents();
     if (WindowEndsReading()) return true;
     port_->Output(SendBuffer);
@@ -259,7 +277,10 @@ bool PanelLink::SendPanelCommand(int command, bool rebuild, bool scramble, int f
       timers_->ArmPump();
       timers_->ArmTimeOut();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (!sent)
+      sendFailure_ = {ExchangeResult::PortError, QStringLiteral("Команда ") + CommandTitle(command) +
+                                                     QStringLiteral(": ") + QString::fromUtf8(e.what())};
     if (timers_) timers_->ArmTimeOut();
   }
   return sent;
@@ -269,9 +290,15 @@ bool PanelLink::SendStepCommand(int command, bool rebuild, bool scramble, int fa
   try {
     db::Recordset rs =
         Query("SELECT * FROM ExportCommand WHERE ArrayID=? AND CommandNum=?", {db::Value(family), db::Value(command)});
-    if (rs.Eof()) return false;
+    if (rs.Eof()) {
+      sendFailure_ = {ExchangeResult::ImageError, QStringLiteral("Среди правил образов (ExportCommand) нет команды ") +
+                                                      QString::number(command) + QStringLiteral(".")};
+      return false;
+    }
     bar_.text = "Пожалуйста, подождите! " + rs["Name"].ToText() + "...";
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    sendFailure_ = {ExchangeResult::ImageError,
+                    QStringLiteral("Не удалось прочитать правила образов: ") + QString::fromUtf8(e.what())};
     return false;
   }
   ShowBar();
@@ -279,7 +306,32 @@ bool PanelLink::SendStepCommand(int command, bool rebuild, bool scramble, int fa
   return SendPanelCommand(command, rebuild, scramble, family);
 }
 
-void PanelLink::EndPanelExchange(ExchangeResult result) {
+void PanelLink::EndAfterFailedSend() { EndPanelExchange(sendFailure_.result, sendFailure_.detail); }
+
+QString PanelLink::CommandTitle(int command) const {
+  try {
+    db::Recordset rs = Query("SELECT Name FROM ExportCommand WHERE ArrayID=? AND CommandNum=?",
+                             {db::Value(exchange_.family), db::Value(command)});
+    if (!rs.Eof() && !rs[0].IsNull() && !rs[0].ToText().empty())
+      return QStringLiteral("«") + QString::fromStdString(rs[0].ToText()) + QStringLiteral("»");
+  } catch (const std::exception&) {
+    // named by its number below
+  }
+  return QStringLiteral("№") + QString::number(command);
+}
+
+QString PanelLink::ReplyFaultText(const char* what) const {
+  return QString::fromUtf8(what) + QStringLiteral(" ") + CommandTitle(PendingCommand) + QStringLiteral(".");
+}
+
+bool PanelLink::Claim(const QString& what) {
+  library::ExchangeClaim claim = library::ClaimExchange(what);
+  if (!claim) return false;
+  claim_ = std::move(claim);
+  return true;
+}
+
+void PanelLink::EndPanelExchange(ExchangeResult result, const QString& detail) {
   try {
     if (timers_) {
       timers_->DisarmTimeOut();
@@ -301,8 +353,17 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
     if (readingLog_ && result != ExchangeResult::SilentEnd) ShowLogWindow();
     readingLog_ = false;
     if (port_->IsOpen()) port_->Close();
-    if (result != ExchangeResult::Programmed) MarkPartlyProgrammed();
-    const ResultMessage message = ExchangeResultMessage(result);
+    const bool cutShort = result != ExchangeResult::Programmed && MarkPartlyProgrammed();
+    claim_.Release();
+    ResultMessage message = ExchangeResultMessage(result);
+    if (!detail.isEmpty()) {
+      message.text += (result == ExchangeResult::PanelError ? QString() : QStringLiteral("\n")) + detail;
+      if (result == ExchangeResult::Programmed) message.icon = ui::vbExclamation;
+    }
+    if (cutShort) {
+      if (message.text.isEmpty()) message = {QString::fromUtf8(kRunCutText), ui::vbExclamation};
+      message.text += QStringLiteral("\n") + QString::fromUtf8(kProgramAgainText);
+    }
     if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
     if (result == ExchangeResult::Programmed && hooks_.programmed) hooks_.programmed();
     if (result == ExchangeResult::SilentEnd && hooks_.closeChildForms) hooks_.closeChildForms();
@@ -312,10 +373,10 @@ void PanelLink::EndPanelExchange(ExchangeResult result) {
   if (hooks_.ended) hooks_.ended(result);
 }
 
-void PanelLink::MarkPartlyProgrammed() {
+bool PanelLink::MarkPartlyProgrammed() {
   const bool mayHoldPart = exchange_.intent == Intent::Program && exchange_.MayHoldPartOfConfiguration();
   exchange_.configurationTaken = exchange_.configurationPending = false;
-  if (!mayHoldPart || exchange_.panel == 0) return;
+  if (!mayHoldPart || exchange_.panel == 0) return false;
   try {
     library::MarkPanelPartlyWritten(exchange_.panel);
     if (hooks_.panelMarked) hooks_.panelMarked(exchange_.panel);
@@ -323,6 +384,25 @@ void PanelLink::MarkPartlyProgrammed() {
   } catch (const std::exception& e) {
     ui::ShowSystemError(e);
   }
+  return true;
+}
+
+void PanelLink::MarkProgrammed(bool journal) {
+  const std::int32_t panel = exchange_.panel;
+  bool marked = false;
+  try {
+    marked = library::MarkPanelWritten(exchange_.stamp, journal);
+  } catch (const std::exception& e) {
+    // The panel holds what was sent, but the mark was not stored: the marks
+    // stay as they were.
+    exchange_.configurationTaken = exchange_.configurationPending = false;
+    EndPanelExchange(ExchangeResult::PanelError,
+                     QStringLiteral("Прибор запрограммирован, но отметить это в базе данных не удалось: ") +
+                         QString::fromUtf8(e.what()));
+    return;
+  }
+  if (hooks_.panelMarked) hooks_.panelMarked(panel);
+  EndPanelExchange(ExchangeResult::Programmed, marked ? QString() : QString::fromUtf8(library::kChangedSinceBuiltText));
 }
 
 // The panel answered the configuration request under way: taken, or refused.
@@ -349,6 +429,7 @@ void PanelLink::FinishQuietly() {
   } catch (const std::exception&) {
     // best effort: the exchange ends silently; the next scan closes a port still open before it opens one
   }
+  claim_.Release();
   if (hooks_.ended) hooks_.ended(std::nullopt);
 }
 
@@ -437,7 +518,7 @@ void PanelLink::HandlePanelReply(int family) {
     else
       HandlePeltanReply();
   } catch (const std::exception&) {
-    EndPanelExchange(ExchangeResult::PanelError);
+    EndPanelExchange(ExchangeResult::PanelError, ReplyFaultText("Не удалось разобрать ответ прибора на команду"));
   }
 }
 
@@ -445,7 +526,9 @@ void PanelLink::HandleOlminReply() {
   OlminReply reply = DecodeOlminReply(ReceiveBuffer, Table());
   switch (reply.fault) {
     case ReplyFault::None: break;
-    case ReplyFault::Status: EndPanelExchange(ExchangeResult::PanelError); return;
+    case ReplyFault::Status:
+      EndPanelExchange(ExchangeResult::PanelError, ReplyFaultText("Прибор сообщил об ошибке в ответ на команду"));
+      return;
     default: EndPanelExchange(ExchangeResult::NoAnswer); return;
   }
   ReceiveBuffer = std::move(reply.frame);
@@ -481,7 +564,7 @@ void PanelLink::HandleOlminReply() {
     default: break;
   }
   // An answer that fits no request under way.
-  EndPanelExchange(ExchangeResult::PanelError);
+  EndPanelExchange(ExchangeResult::PanelError, ReplyFaultText("Ответ прибора не соответствует команде"));
 }
 
 void PanelLink::IdentityCheck(std::uint32_t id) {
@@ -562,7 +645,7 @@ void PanelLink::IdentityCheck(std::uint32_t id) {
   switch (exchange_.intent) {
     case Intent::Program: OlminProgrammingStep(1); return;
     case Intent::ClearLog:
-      if (!SendPanelCommand(olmin::kClearLog, true, true, kOlminFamily)) EndPanelExchange(ExchangeResult::NoAnswer);
+      if (!SendPanelCommand(olmin::kClearLog, true, true, kOlminFamily)) EndAfterFailedSend();
       return;
     case Intent::Identify:
       FinishQuietly();
@@ -595,7 +678,7 @@ void PanelLink::HandlePeltanReply() {
   const PeltanVerdict verdict = JudgePeltanReply(ReceiveBuffer, SendBuffer, pending);
   const bool logCommand = pending == peltan::kLogCounter || pending == peltan::kLogEvent;
   if (verdict == PeltanVerdict::Foreign || (!logCommand && sequence_ != Sequence::Peltan)) {
-    EndPanelExchange(ExchangeResult::PanelError);
+    EndPanelExchange(ExchangeResult::PanelError, ReplyFaultText("Ответ прибора не соответствует команде"));
     return;
   }
   if (verdict == PeltanVerdict::Acknowledged) {
@@ -615,12 +698,14 @@ void PanelLink::HandlePeltanReply() {
     if (verdict == PeltanVerdict::Refused) ConfigurationAnswered(false);
     ++RetryCount;
     if (RetryCount >= 5) {
-      EndPanelExchange(verdict == PeltanVerdict::Refused ? ExchangeResult::PanelError : ExchangeResult::JumperError);
+      if (verdict == PeltanVerdict::Refused)
+        EndPanelExchange(ExchangeResult::PanelError, ReplyFaultText("Прибор пять раз подряд отклонил команду"));
+      else
+        EndPanelExchange(ExchangeResult::JumperError);
       return;
     }
     ReopenPort();
-    // A re-send that fails has armed the time-out, which ends the exchange.
-    SendPanelCommand(pending, true, false, kPeltanFamily);
+    if (!SendPanelCommand(pending, true, false, kPeltanFamily)) EndAfterFailedSend();
     return;
   }
   // The retry path: the step goes out again.

@@ -3,7 +3,9 @@
 // panel, on the main window's serial port and its two timers (the reply
 // pump and the reply time-out).
 //
-// An exchange starts with the port found and opened (OpenPanelPort), goes
+// An exchange starts with the devices claimed (library::ClaimExchange: no
+// other exchange with any device runs meanwhile, and the main window stays
+// locked) and the port found and opened (OpenPanelPort), goes
 // on one request at a time (SendPanelCommand, SendStepCommand) and one
 // reply at a time (the pump hands each complete reply to HandlePanelReply,
 // which sends the next request, hands over to a programming sequence, or
@@ -29,6 +31,8 @@
 #include <optional>
 #include <string>
 
+#include "library/exchange_claim.h"
+#include "library/panel_marks.h"
 #include "links/log_events.h"
 #include "links/log_record.h"
 #include "links/panel_frames.h"
@@ -45,9 +49,18 @@ enum class ExchangeResult : std::uint8_t {
   NoAnswer = 0,    // "Прибор не отвечает!"
   Programmed = 1,  // "Прибор успешно запрограммирован!"
   JumperError = 2,  // "Ошибка! Возможно, не снята перемычка программирования прибора."
-  PanelError = 3,  // "Ошибка! "
+  PanelError = 3,  // "Ошибка! " and what the panel did wrong
   SilentEnd = 4,   // no message; the child windows close
+  ImageError = 5,  // "Ошибка! Не удалось построить данные для прибора." and why
+  PortError = 6,  // "Ошибка! Не удалось передать команду прибору через СОМ-порт." and why
 };
+
+// Said under a result's message when a programming run ended once the panel
+// may have taken part of its new configuration (it is marked changed); a
+// run cut short without a message of its own says kRunCutText first.
+inline constexpr char kProgramAgainText[] =
+    "Прибор получил новую конфигурацию не полностью: его необходимо запрограммировать повторно.";
+inline constexpr char kRunCutText[] = "Программирование прибора прервано.";
 
 // The message of a result and its icon (vbCritical, vbInformation); an
 // empty text for SilentEnd.
@@ -166,6 +179,10 @@ struct Exchange {
   // the panel changed.
   bool configurationTaken = false;
   bool configurationPending = false;
+  // A programming run: the panel as it was when the run began, before any
+  // body of it was built; the run marks the panel written only when it is
+  // still so (library::MarkPanelWritten).
+  library::PanelChangeStamp stamp;
   bool MayHoldPartOfConfiguration() const { return configurationTaken || configurationPending; }
   // The panel type of the family (11, 17), 0 for none.
   int PanelType() const { return family == kOlminFamily ? 11 : family == kPeltanFamily ? 17 : 0; }
@@ -222,21 +239,28 @@ class PanelLink {
 
   // ------------------------------------------------------------ exchange
   // Builds and sends one request and arms the pump and the time-out. False
-  // when the frame did not go out (only the time-out is armed then). A log
-  // reading whose window was closed or refreshed meanwhile ends instead,
+  // when the frame did not go out (only the time-out is armed then; what
+  // failed, its body's build or the port, is kept for EndAfterFailedSend). A
+  // log reading whose window was closed or refreshed meanwhile ends instead,
   // nothing sent; that is no failure (true).
   bool SendPanelCommand(int command, bool rebuild, bool scramble, int family);
   // The same with the step text "Пожалуйста, подождите! " + the command's
   // name + "..." shown first; false also when the command has no row.
   bool SendStepCommand(int command, bool rebuild, bool scramble, int family);
+  // Ends the exchange after a send that failed, with what failed: the
+  // request's body that could not be built (ImageError, with the builder's
+  // words), or the port that refused it (PortError).
+  void EndAfterFailedSend();
   // Acts on the complete reply in ReceiveBuffer.
   void HandlePanelReply(int family);
   // Ends the exchange: time-out stopped, progress closed, pending command
-  // and cancel cleared, port closed, the result shown. A programming run
-  // that ends otherwise than programmed once the panel may hold part of its
-  // configuration marks the panel changed first (its node and an open card
-  // show it).
-  void EndPanelExchange(ExchangeResult result);
+  // and cancel cleared, port closed, the devices given back (the claim),
+  // the result shown with `detail` (what failed; for Programmed, why the
+  // panel is still marked changed). A programming run that ends otherwise
+  // than programmed once the panel may hold part of its configuration marks
+  // the panel changed first (its node and an open card show it) and says
+  // that it must be programmed again.
+  void EndPanelExchange(ExchangeResult result, const QString& detail = {});
 
   // The ticks of the main window's two timers.
   void TimerInPocket_Timer();
@@ -284,15 +308,22 @@ class PanelLink {
   // A read asked by "Обновить" and not yet begun is dropped.
   void LogWindowClosed();
   // The log window's "Обновить": `read` (the read command) runs at once when
-  // no exchange runs. Otherwise it runs once the exchange under way is over,
-  // from the event loop, so that the panel sees one exchange at a time. A
-  // log reading under way is ended for it as its cancel ends it, but the log
-  // window stays: nothing more of it is asked of the panel (a request out is
-  // let be answered, or time out, and its answer is dropped) and nothing of
-  // it is added to the window. Any other exchange runs to its end first.
+  // no exchange runs. A reading or a clear of this link's log under way is
+  // given way to: `read` runs once it is over, from the event loop, so that
+  // the panel sees one exchange at a time. A log reading under way is ended
+  // for it as its cancel ends it, but the log window stays: nothing more of
+  // it is asked of the panel (a request out is let be answered, or time out,
+  // and its answer is dropped) and nothing of it is added to the window; a
+  // clear runs to its end first. While any other exchange holds the devices
+  // (a programming run, the programmer, the key window) the read is refused
+  // as every command is (library::RefuseExchange).
   void ReadLogAgain(std::function<void()> read);
 
   // ------------------------------------------------------------ commands
+  // Each command claims the devices first (library::ClaimExchange): while
+  // another exchange runs it is refused with a message naming it and
+  // nothing is done, sent or closed; the claim is given back when the
+  // exchange ends (or at once when none starts).
   // "Журнал событий" (context command 23): finds the selected panel and
   // reads its log (type 11 after its identity answer).
   void ReadPanelLog();
@@ -304,7 +335,10 @@ class PanelLink {
   // "Идентифицировать прибор": finds the connected type-11 panel and asks
   // its identity; its card opens when the database knows it.
   void IdentifyPanel();
-  // "через СОМ-порт": programs the selected panel by its type.
+  // "через СОМ-порт": programs the selected panel by its type. A run reads
+  // the panel's change stamp before anything of it is built and, once
+  // everything is sent, marks it written only when it has not changed since
+  // (a change saved meanwhile keeps it marked changed, and the end says so).
   void ProgramSelectedPanel();
 
  private:
@@ -327,7 +361,22 @@ class PanelLink {
   void PeltanRetryPath();
   void ReopenPort();
   void FinishQuietly();
-  void MarkPartlyProgrammed();
+  // Marks a programming run's panel changed when it may hold part of its
+  // configuration; true when it did.
+  bool MarkPartlyProgrammed();
+  // The end of a programming run that sent everything: the panel marked
+  // written (with the journal row when `journal`) unless it changed since
+  // the run began, its node told, the exchange ended as programmed.
+  void MarkProgrammed(bool journal);
+  // Claims the devices for a command of the link (library::ClaimExchange);
+  // false, after the refusal, while another exchange runs. A claim the link
+  // holds is kept until its exchange is over.
+  bool Claim(const QString& what);
+  // The request `command` of the exchange's family as a message names it:
+  // «its ExportCommand name», or its number.
+  QString CommandTitle(int command) const;
+  // What the panel did wrong with the request under way, for PanelError.
+  QString ReplyFaultText(const char* what) const;
   void ConfigurationAnswered(bool taken);
   bool SendOrFail(int command, bool rebuild, bool scramble);
   void FinishLogReading();
@@ -358,7 +407,11 @@ class PanelLink {
    public:
     explicit Call(PanelLink& link) : link_(link) { ++link_.calls_; }
     ~Call() {
-      if (--link_.calls_ == 0) link_.ReadAgainWhenIdle();
+      if (--link_.calls_ > 0) return;
+      // A command that started no exchange (refused, no panel found) gives
+      // the devices back.
+      if (!link_.ExchangeUnderWay()) link_.claim_.Release();
+      link_.ReadAgainWhenIdle();
     }
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
@@ -384,6 +437,11 @@ class PanelLink {
   LogKeyNames logKeys_;              // the key names of the reading's panel
   Bar bar_;
   Exchange exchange_;
+  library::ExchangeClaim claim_;  // the devices, while a command of the link runs
+  struct SendFailure {
+    ExchangeResult result = ExchangeResult::NoAnswer;
+    QString detail;
+  } sendFailure_;  // why the last send did not go out
 };
 
 // The program's one link (the main window's port).

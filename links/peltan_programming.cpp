@@ -3,6 +3,7 @@
 // stored) and the written mark. No journal row.
 #include "core/shared_state.h"
 #include "links/panel_link.h"
+#include "platform/ui/message_box.h"
 
 namespace vx::links {
 
@@ -12,7 +13,15 @@ constexpr int kPeltanCommands[] = {peltan::kPanelSettings, peltan::kClock, pelta
 
 void PanelLink::ProgramPeltanPanel() {
   const Call call(*this);
+  if (!Claim(QStringLiteral("программирование прибора"))) return;
   BeginExchange(Intent::Program, kPeltanFamily, SelectedPanel());
+  try {
+    // The panel as it is before any body of it is built.
+    exchange_.stamp = library::ReadPanelChangeStamp(exchange_.panel);
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);  // nothing is sent
+    return;
+  }
   if (!OpenPanelPort(17, false)) return;
   ProgramStep = 1;
   RetryCount = 0;
@@ -40,7 +49,7 @@ void PanelLink::PeltanProgrammingStep(int mode) {
     if (ProgramStep >= 1 && ProgramStep <= 3) {
       const int index = ProgramStep - 1;
       if (!SendStepCommand(kPeltanCommands[index], true, false, kPeltanFamily)) {
-        EndPanelExchange(ExchangeResult::JumperError);
+        EndAfterFailedSend();
         return;
       }
       ++ProgramStep;
@@ -52,19 +61,19 @@ void PanelLink::PeltanProgrammingStep(int mode) {
       ShowBar();
       PumpEvents();
       Sleep(waits_.beforeEnd);
-      db::Database& db = core::Shared().LocalBase;
-      db.Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=? AND IsNull(ДАТА_ВВОДА)=True",
-                 {db::Value(exchange_.panel)});
-      db.Execute("UPDATE ПРИБОР SET ВРЕМЯ_ВЫГРУЗКИ=Now, ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=?", {db::Value(exchange_.panel)});
-      if (hooks_.panelMarked) hooks_.panelMarked(exchange_.panel);
-      EndPanelExchange(ExchangeResult::Programmed);
+      core::Shared().LocalBase.Execute(
+          "UPDATE ПРИБОР SET ДАТА_ВВОДА=Now WHERE КОД_ПРИБОРА=? AND IsNull(ДАТА_ВВОДА)=True",
+          {db::Value(exchange_.panel)});
+      MarkProgrammed(false);
       return;
     }
-  } catch (const std::exception&) {
-    // Reported below as the panel's error.
+  } catch (const std::exception& e) {
+    // A step that cannot be carried out never leaves the exchange standing.
+    EndPanelExchange(ExchangeResult::PanelError,
+                     QStringLiteral("Программирование прервано: ") + QString::fromUtf8(e.what()));
+    return;
   }
-  // A step that cannot be carried out never leaves the exchange standing.
-  EndPanelExchange(ExchangeResult::PanelError);
+  EndPanelExchange(ExchangeResult::PanelError, QStringLiteral("Программирование прервано."));
 }
 
 }  // namespace vx::links

@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "core/shared_state.h"
+#include "library/exchange_claim.h"
 #include "library/panel_image.h"
 #include "library/panel_marks.h"
 #include "library/panel_status.h"
@@ -225,7 +226,10 @@ void FFlesh::Start() {
     verifying_ = false;
   } else {
     currentRequest_ = OpenForRead;
-    if (!verifying_) library::ExportBuffer().clear();
+    if (!verifying_) {
+      library::ExportBuffer().clear();
+      library::ExportBufferStamp() = {};  // what is read is no panel's build
+    }
     blockCount_ = verifying_ ? writtenBlocks_ : exportSize_ / kBlockSize;
     ProgressBar1->setValue(std::min(1, ProgressBar1->maximum()));
     if (!ExportingCommand()) verifying_ = false;
@@ -369,10 +373,26 @@ void FFlesh::ActOnReply() {
       else if (status != 0 || incomplete_)
         Say(kVerifyFailedText);
       else {
-        library::MarkPanelWritten(panel_);
+        // The panel is marked written only with what the file now holds:
+        // the panel as it was when the image was built.
+        const library::PanelChangeStamp& built = library::ExportBufferStamp();
+        bool marked = false;
+        try {
+          marked = built.panel == panel_ && library::MarkPanelWritten(built);
+        } catch (const std::exception& e) {
+          // The file is written; the panel stays marked changed (End).
+          ui::MsgBox(QString::fromUtf8(kWrittenText) + QLatin1Char('\n') + QString::fromUtf8(kMarkFailedText) +
+                         QLatin1Char('\n') + QString::fromUtf8(e.what()),
+                     ui::vbCritical);
+          return End();
+        }
         fileTouched_ = false;
         library::RefreshPanelStatus();
-        Say(kWrittenText);
+        if (marked)
+          Say(kWrittenText);
+        else
+          ui::MsgBox(QString::fromUtf8(kWrittenText) + QLatin1Char('\n') +
+                     QString::fromUtf8(library::kChangedSinceBuiltText));
       }
       return End();
     default: return;
@@ -507,6 +527,8 @@ void TransferToProgrammer() {
 }
 
 void ReadBackFromProgrammer() {
+  const library::ExchangeClaim claim = library::ClaimExchange(QStringLiteral("чтение параметров из программатора"));
+  if (!claim) return;
   core::Shared().CurrentCommand = model::cmd::ReadBackOrIdentify;
   ProgrammerWriteMode() = false;
   OpenProgrammerWindow();

@@ -3,7 +3,9 @@
 // file between the program and the USB programmer. Opened for writing
 // (ProgrammerWriteMode() true, by the export driver) it writes the image in
 // ExportBuffer() into file 1 to 4, reads the file back and compares it, and
-// only then marks the panel written. Opened for reading (context command
+// only then marks the panel written with the stamp of the image's build
+// (library::ExportBufferStamp()): a panel changed since keeps its changed
+// mark and the user is told. Opened for reading (context command
 // 25) it reads file 5 to 8 into ExportBuffer(), recognises the panel type
 // by the image's signature and hands the image to the importer.
 //
@@ -68,6 +70,8 @@ inline constexpr char kNoDataText[] = "Указанный файл не соде
 inline constexpr char kTypeClashText[] =
     "Тип прибора, записанного в файл не соответствует типу прибора, параметры которого Вы намерены обновить! ";
 inline constexpr char kWrittenText[] = "Запись параметров прибора завершена!";
+// Under kWrittenText when the written mark could not be stored.
+inline constexpr char kMarkFailedText[] = "Отметить прибор как запрограммированный не удалось:";
 inline constexpr char kShortImageText[] = "Образ параметров прибора неполон: запись в программатор невозможна!";
 inline constexpr char kNoImporterText[] = "Импорт прочитанных параметров недоступен.";
 // Shown under "SendPocket error!" when the write would go on past the end of
@@ -168,7 +172,8 @@ class FFlesh : public QDialog, public ui::FormEvents {
 // Writes the image in ExportBuffer() (the export driver's target 1).
 void TransferToProgrammer();
 // Reads a file back and imports it into the selected site (context
-// command 25).
+// command 25). Claims the devices first: refused while another exchange
+// runs.
 void ReadBackFromProgrammer();
 
 }  // namespace vx::programmer

@@ -243,12 +243,55 @@ QWidget* WindowFrame(QWidget* window) {
   return window;
 }
 
-void SetWindowEnabled(QWidget* window, bool enabled) {
-  if (!window) return;
+namespace {
+
+struct WindowHold {
+  int count = 0;
+  bool wanted = true;  // the state last asked of the window
+  QMetaObject::Connection gone;
+};
+
+QHash<const QWidget*, WindowHold>& Holds() {
+  static QHash<const QWidget*, WindowHold> holds;
+  return holds;
+}
+
+void SwitchWindow(QWidget* window, bool enabled) {
   QWidget* frame = WindowFrame(window);
   if (frame != window) frame->setEnabled(enabled);
   window->setEnabled(enabled);
 }
+
+}  // namespace
+
+void SetWindowEnabled(QWidget* window, bool enabled) {
+  if (!window) return;
+  if (auto held = Holds().find(window); held != Holds().end()) {
+    held->wanted = enabled;
+    return;
+  }
+  SwitchWindow(window, enabled);
+}
+
+void HoldWindowDisabled(QWidget* window) {
+  if (!window) return;
+  WindowHold& hold = Holds()[window];
+  if (hold.count++ > 0) return;
+  hold.wanted = !window->testAttribute(Qt::WA_Disabled);
+  hold.gone = QObject::connect(window, &QObject::destroyed, [window] { Holds().remove(window); });
+  SwitchWindow(window, false);
+}
+
+void ReleaseWindowHold(QWidget* window) {
+  auto held = Holds().find(window);
+  if (!window || held == Holds().end() || --held->count > 0) return;
+  const bool wanted = held->wanted;
+  QObject::disconnect(held->gone);
+  Holds().erase(held);
+  SwitchWindow(window, wanted);
+}
+
+bool WindowHeld(const QWidget* window) { return window && Holds().contains(window); }
 
 bool WindowEnabled(const QWidget* window) { return window && window->isEnabled(); }
 

@@ -119,6 +119,14 @@ QWidget* WindowFrame(QWidget* window);
 // Enabled switches the window with its frame.
 void SetWindowEnabled(QWidget* window, bool enabled);
 bool WindowEnabled(const QWidget* window);
+// Holds a window disabled: while a hold lasts, SetWindowEnabled leaves the
+// window and its frame disabled and only records what it was asked; when
+// the last hold ends the window takes the state last asked (the one it had
+// when first held, when nothing was asked meanwhile). Holds nest; a window
+// that is destroyed is forgotten with its holds.
+void HoldWindowDisabled(QWidget* window);
+void ReleaseWindowHold(QWidget* window);
+bool WindowHeld(const QWidget* window);
 // Moves and sizes a window's frame; for an MDI child in the MDI area's
 // coordinates, otherwise on the screen.
 void MoveWindow(QWidget* window, const QRect& frame);

@@ -23,6 +23,7 @@
 #include "library/key_input.h"
 #include "library/panel_export.h"
 #include "library/panel_image.h"
+#include "library/panel_marks.h"
 #include "library/panel_status.h"
 #include "model/commands.h"
 #include "model/panel_image_size.h"
@@ -68,6 +69,7 @@ class FKeyNewTest : public testing::KeysDbTest {
     Pauses() = {};
     Waits() = {};
     library::ExportBuffer().clear();
+    library::ExportBufferStamp() = {};
     library::SetPanelStatusRefresh({});
     KeysDbTest::TearDown();
   }
@@ -361,6 +363,12 @@ class KeyImageWriteTest : public FKeyNewTest {
     db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=2");
     library::ExportBuffer().resize(2528);
     for (std::size_t i = 0; i < 2528; ++i) library::ExportBuffer()[i] = static_cast<std::uint8_t>(i * 31);
+    Built();
+  }
+  // The image in the buffer as the program's build leaves it: with the
+  // stamp of the selected panel.
+  static void Built() {
+    library::ExportBufferStamp() = library::ReadPanelChangeStamp(core::Shared().CurrentSelection(0, 2));
   }
   int Journalled() {
     db::Recordset rs = db().OpenRecordset("SELECT Count(*) FROM Journal WHERE B=10 AND C=2");
@@ -399,10 +407,29 @@ TEST_F(KeyImageWriteTest, ATouchMemoryKeyTakesTheImageAndThePanelIsMarked) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// The key holds the panel as its image was built: a change saved since
+// keeps the panel marked changed (no journal row of a write) and the user is
+// told; the key itself is written and the window closes.
+TEST_F(KeyImageWriteTest, AChangeSavedSinceTheImageWasBuiltKeepsThePanelMarkedChanged) {
+  ui::MessageBoxScript boxes;
+  adapter_.Touch(1, kNewKey);
+  FKeyNew* w = Open(2);
+  library::WritePanelChangedMark(2);  // a card's save while the window waits for the key
+  w->PollTouchMemory();
+  EXPECT_EQ(ui::FindForm<FKeyNew>(), nullptr) << "the key is written";
+  EXPECT_EQ(PanelMark(2), 1);
+  EXPECT_EQ(Journalled(), 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, QString::fromUtf8(library::kChangedSinceBuiltText));
+  EXPECT_EQ(boxes.Shown()[0].icon, ui::vbExclamation);
+  EXPECT_FALSE(adapter_.KeyOn(1)->pages.empty());
+}
+
 TEST_F(KeyImageWriteTest, ASmallPanelsImageIsOnePacketOnPageZero) {
   Select(1, 3);
   library::ExportBuffer().assign(512, 0x5A);
   library::ExportBuffer()[8] = 1;  // 8 × 1 + 16 = 24 bytes
+  Built();
   adapter_.Touch(1, {0x06, 1, 2, 3, 4, 5, 6, 0x77});
   FKeyNew* w = Open(2);
   EXPECT_EQ(library::ExportSize(), 512);
@@ -459,6 +486,7 @@ TEST_F(KeyImageWriteTest, EveryImageLengthGoesThroughTheUsbReaderAsTheKeyLayoutS
     Bytes built(static_cast<std::size_t>(c.length) + 1);
     for (std::size_t i = 0; i < built.size(); ++i) built[i] = static_cast<std::uint8_t>(i * 13 + c.type);
     library::ExportBuffer() = built;
+    Built();
     FKeyNew* w = Open(2);
     ASSERT_EQ(library::ExportSize(), c.length);
     reader.PresentTouchMemory({0x0C, 1, 2, 3, 4, 5, 6, 0x3E});

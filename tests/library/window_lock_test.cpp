@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <functional>
 #include <stdexcept>
 
 #include "library/window_lock.h"
@@ -66,6 +67,57 @@ TEST_F(WindowLockTest, LockAndUnlockSwitchTheTreeTheBackgroundAndSixMenus) {
   EXPECT_TRUE(tree->isEnabled());
   EXPECT_TRUE(substrate->isEnabled());
   for (const char* name : kLocked) EXPECT_TRUE(Menu(name)->isEnabled()) << name;
+}
+
+// While the main window is held locked (an exchange with a device runs),
+// whatever gives the tree and the menus back (an unlock, a closing card or
+// log window that enables the tree) is only recorded; the end of the last
+// hold gives each the state last asked of it.
+TEST_F(WindowLockTest, AHeldMainWindowStaysLockedUntilTheLastHoldEnds) {
+  ui::LoadForm("FMain");
+  QWidget* tree = ui::LoadForm("FTree");
+  QWidget* substrate = ui::LoadForm("FSubstrate");
+  QWidget* card = ui::LoadForm("CFZone");
+  struct Case {
+    const char* name;
+    std::function<void()> during;
+    bool enabledAfter;
+  };
+  const Case cases[] = {
+      {"nothing asked: the state before the hold", [] {}, true},
+      {"a card closes: it enables the tree and unlocks",
+       [tree] {
+         ui::SetWindowEnabled(tree, true);
+         UnlockMainWindow();
+       },
+       true},
+      {"a lock after an unlock: locked",
+       [] {
+         UnlockMainWindow();
+         LockMainWindow();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnlockMainWindow();
+    HoldMainWindowLocked();
+    HoldMainWindowLocked();  // holds nest
+    EXPECT_TRUE(MainWindowHeld());
+    c.during();
+    ReleaseMainWindowHold();
+    for (int step = 0; step < 2; ++step) {
+      const bool held = step == 0;
+      EXPECT_EQ(tree->isEnabled(), !held && c.enabledAfter);
+      EXPECT_EQ(substrate->isEnabled(), !held && c.enabledAfter);
+      for (const char* name : kLocked) EXPECT_EQ(Menu(name)->isEnabled(), !held && c.enabledAfter) << name;
+      EXPECT_TRUE(card->isEnabled()) << "a card stays as it is";
+      if (held) ReleaseMainWindowHold();
+    }
+    EXPECT_FALSE(MainWindowHeld());
+    ReleaseMainWindowHold();  // one too many changes nothing
+    EXPECT_EQ(tree->isEnabled(), c.enabledAfter);
+  }
 }
 
 TEST_F(WindowLockTest, LockingWithoutTheWindowsLoadedLoadsNothing) {

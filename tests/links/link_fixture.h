@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "core/command_registry.h"
 #include "core/settings.h"
@@ -59,6 +60,18 @@ inline Bytes StandInBody(std::int32_t commandId, const library::PanelImageReques
   }
   b.resize(command == 200 ? 5 : 12, 0xC3);
   return b;
+}
+
+// The message of a run cut short once the panel may hold part of its new
+// configuration: the result's text, then that it must be programmed again.
+inline QString ProgramAgain(const QString& text) {
+  return text + QStringLiteral("\n") + QString::fromUtf8(kProgramAgainText);
+}
+// "Ошибка! " with what the panel did wrong with a request, named as the
+// command rows name it.
+inline QString PanelFault(const char* what, const char* command) {
+  return QStringLiteral("Ошибка! ") + QString::fromUtf8(what) + QStringLiteral(" «") + QString::fromUtf8(command) +
+         QStringLiteral("».");
 }
 
 inline library::PanelImageResult StandInBuilder(std::int32_t commandId, const library::PanelImageRequest& request) {
@@ -214,3 +227,6 @@ class LinkTest : public tree::testing::TreeDbTest, protected LinkRig {
 };
 
 }  // namespace vx::links::testing
+
+// Failures show the texts, not their UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -798,9 +798,11 @@ TEST_F(LogReadingTest, ABrokenReplyEndsTheReadingWithAMessage) {
     Fault fault;
     QString message;
   };
-  const Case cases[] = {{Fault::ShortRecord, QStringLiteral("Ошибка! ")},
+  const Case cases[] = {{Fault::ShortRecord, PanelFault("Не удалось разобрать ответ прибора на команду",
+                                                        "Чтение номера последнего события")},
                         {Fault::Silence, QStringLiteral("Прибор не отвечает!")},
-                        {Fault::BadStatus, QStringLiteral("Ошибка! ")}};
+                        {Fault::BadStatus, PanelFault("Прибор сообщил об ошибке в ответ на команду",
+                                                      "Чтение номера последнего события")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
     OlminEmulator panel(3, kOlminIdentity);
@@ -880,7 +882,8 @@ TEST_F(LogReadingTest, ALogAnswerNobodyAskedForDrivesNoReading) {
   core::Shared().CurrentCommand = model::cmd::Export;
   link.ProgramOlminPanel();
   ASSERT_TRUE(RunExchange());
-  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Ошибка! ")});
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{ProgramAgain(
+                               PanelFault("Ответ прибора не соответствует команде", "Запись параметров прибора"))});
   EXPECT_EQ(panel.Count(21), 0);
   EXPECT_EQ(panel.Count(119), 0);
 }

@@ -13,7 +13,7 @@ namespace {
 const QString kNoAnswer = QStringLiteral("Прибор не отвечает!");
 const QString kDone = QStringLiteral("Прибор успешно запрограммирован!");
 const QString kJumper = QStringLiteral("Ошибка! Возможно, не снята перемычка программирования прибора.");
-const QString kPanelError = QStringLiteral("Ошибка! ");
+const QString kImageError = QStringLiteral("Ошибка! Не удалось построить данные для прибора.");
 
 class Programming : public LinkTest {
  protected:
@@ -160,7 +160,11 @@ TEST_F(Programming, ThePanelsNodeLosesItsChangedColourWhenWritten) {
   }
 }
 
-TEST_F(Programming, AFailedResendAfterARefusalEndsByTheTimeOut) {
+// The re-send of a refused command whose body can no longer be built ends
+// the run at once with what failed (not by the time-out as if the panel
+// were silent); the panel, which took the first command, must be
+// programmed again.
+TEST_F(Programming, AFailedResendAfterARefusalSaysWhatFailed) {
   int builds = 0;
   library::SetPanelImageBuilder([&](std::int32_t id, const library::PanelImageRequest& request) {
     if (id == 7006 && ++builds > 1) {
@@ -176,8 +180,10 @@ TEST_F(Programming, AFailedResendAfterARefusalEndsByTheTimeOut) {
   ui::MessageBoxScript boxes;
   ProgramPeltan();
   ASSERT_TRUE(RunExchange());
-  EXPECT_EQ(result, ExchangeResult::NoAnswer);
-  EXPECT_EQ(boxes.Texts(), std::vector<QString>{kNoAnswer});
+  EXPECT_EQ(result, ExchangeResult::ImageError);
+  EXPECT_EQ(
+      boxes.Texts(),
+      std::vector<QString>{ProgramAgain(kImageError + QStringLiteral("\nКоманда «Установка часов прибора»: no rule"))});
   EXPECT_EQ(panel.Count(6), 1);
   ExpectEndedCleanly();
 }
@@ -255,11 +261,19 @@ TEST_F(Programming, EachOlminMisbehaviourEndsTheExchangeWithItsMessage) {
     int command;
     QString message;
   };
+  // Once a configuration request has gone out, the message says that the
+  // panel must be programmed again.
   const Case cases[] = {
-      {Fault::Silence, 44, kNoAnswer},        {Fault::BadCheck, 119, kNoAnswer},
-      {Fault::CutFrame, 54, kNoAnswer},       {Fault::Refusal, 46, kJumper},
-      {Fault::BadStatus, 49, kPanelError},    {Fault::UnknownCode, 67, kPanelError},
-      {Fault::ShortIdentity, 120, kNoAnswer}, {Fault::Refusal, 129, kJumper},
+      {Fault::Silence, 44, ProgramAgain(kNoAnswer)},
+      {Fault::BadCheck, 119, ProgramAgain(kNoAnswer)},
+      {Fault::CutFrame, 54, ProgramAgain(kNoAnswer)},
+      {Fault::Refusal, 46, ProgramAgain(kJumper)},
+      {Fault::BadStatus, 49,
+       ProgramAgain(PanelFault("Прибор сообщил об ошибке в ответ на команду", "Запись недельного расписания"))},
+      {Fault::UnknownCode, 67,
+       ProgramAgain(PanelFault("Ответ прибора не соответствует команде", "Запись расписания по датам"))},
+      {Fault::ShortIdentity, 120, kNoAnswer},
+      {Fault::Refusal, 129, kJumper},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
@@ -279,6 +293,82 @@ TEST_F(Programming, EachOlminMisbehaviourEndsTheExchangeWithItsMessage) {
     EXPECT_TRUE(One("SELECT ВРЕМЯ_ВЫГРУЗКИ FROM ПРИБОР WHERE КОД_ПРИБОРА=3").IsNull());
     EXPECT_EQ(panel.Count(70), 0);
   }
+}
+
+// A programming step that fails says what failed: the panel's silence, its
+// refusal (the jumper text where a type-11 panel refuses, and for a type-17
+// panel's fifth garbled answer), a request whose body cannot be built (with
+// the builder's own words) or that has no rule; and once the panel may hold
+// part of its new configuration, that it must be programmed again.
+TEST_F(Programming, AFailingStepSaysWhatFailed) {
+  const QString refused = QStringLiteral("Выход 3 блока 1: тип выхода 0 не может быть записан в прибор.");
+  const auto unbuilt = [&](const char* command) {
+    return kImageError + QStringLiteral("\nКоманда «") + QString::fromUtf8(command) + QStringLiteral("»: ") + refused;
+  };
+  struct Case {
+    const char* name;
+    int type;
+    std::optional<Misbehaviour> fault;
+    std::int32_t unbuiltRow;  // the command row whose body the builder refuses (0: none)
+    QString message;
+  };
+  const Case cases[] = {
+      {"type 11: silent at its settings", 11, Misbehaviour{Fault::Silence, 44}, 0, ProgramAgain(kNoAnswer)},
+      {"type 11: the table refused", 11, Misbehaviour{Fault::Refusal, 129}, 0, kJumper},
+      {"type 11: the outputs refused", 11, Misbehaviour{Fault::Refusal, 54}, 0, ProgramAgain(kJumper)},
+      {"type 11: the settings not built", 11, std::nullopt, 5044, unbuilt("Запись параметров прибора")},
+      {"type 11: the outputs not built", 11, std::nullopt, 5054, ProgramAgain(unbuilt("Запись параметров выходов"))},
+      {"type 11: a key not built", 11, std::nullopt, 46, ProgramAgain(unbuilt("Запись ключа"))},
+      {"type 17: silent at its settings", 17, Misbehaviour{Fault::Silence, 2}, 0, ProgramAgain(kNoAnswer)},
+      {"type 17: the settings refused five times", 17, Misbehaviour{Fault::Refusal, 2, 5}, 0,
+       PanelFault("Прибор пять раз подряд отклонил команду", "Запись параметров прибора")},
+      {"type 17: the clock refused five times", 17, Misbehaviour{Fault::Refusal, 6, 5}, 0,
+       ProgramAgain(PanelFault("Прибор пять раз подряд отклонил команду", "Установка часов прибора"))},
+      {"type 17: five garbled answers to the outputs", 17, Misbehaviour{Fault::BadCheck, 8, 5}, 0,
+       ProgramAgain(kJumper)},
+      {"type 17: the settings not built", 17, std::nullopt, 7002, unbuilt("Запись параметров прибора")},
+      {"type 17: the clock not built", 17, std::nullopt, 7006, ProgramAgain(unbuilt("Установка часов прибора"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t panel = c.type == 11 ? kOlminPanel : kPeltanPanel;
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ВЫГРУЗКИ=#1/2/2020# WHERE КОД_ПРИБОРА=" + std::to_string(panel));
+    library::SetPanelImageBuilder([&](std::int32_t id, const library::PanelImageRequest& request) {
+      if (id != c.unbuiltRow) return StandInBuilder(id, request);
+      library::PanelImageResult failed;
+      failed.error = refused.toStdString();
+      failed.context = "Error exportdata create!";
+      return failed;
+    });
+    OlminEmulator olmin(3, kOlminIdentity);
+    PeltanEmulator peltan;
+    PanelEmulator& device = c.type == 11 ? static_cast<PanelEmulator&>(olmin) : peltan;
+    if (c.fault) device.Misbehave(*c.fault);
+    MapPorts({device.DevicePath()});
+    ui::MessageBoxScript boxes;
+    ended = false;
+    progress = {};
+    c.type == 11 ? ProgramOlmin() : ProgramPeltan();
+    ASSERT_TRUE(RunExchange());
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.message});
+    ExpectEndedCleanly();
+    const bool again = c.message.endsWith(QString::fromUtf8(kProgramAgainText));
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=" + std::to_string(panel)).ToLong(), again ? 1 : 0);
+  }
+}
+
+// A command that has no rule among the image rules is named as such.
+TEST_F(Programming, ARequestWithoutItsRuleIsNamed) {
+  Exec("DELETE FROM ExportCommand WHERE CommandID=5054");
+  OlminEmulator panel(3, kOlminIdentity);
+  MapPorts({panel.DevicePath()});
+  ui::MessageBoxScript boxes;
+  ProgramOlmin();
+  ASSERT_TRUE(RunExchange());
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<QString>{
+                ProgramAgain(kImageError + QStringLiteral("\nСреди правил образов (ExportCommand) нет команды 54."))});
+  EXPECT_EQ(panel.Count(54), 0);
 }
 
 TEST_F(Programming, APanelRegisteredElsewhereIsProgrammedOnlyWhenTheUserSaysSo) {
@@ -358,7 +448,8 @@ TEST_F(Programming, AnAcknowledgementOutsideProgrammingDrivesNoStep) {
   link.ProgramStep = 4;  // left over from an earlier run
   link.IdentifyPanel();
   ASSERT_TRUE(RunExchange());
-  EXPECT_EQ(boxes.Texts(), std::vector<QString>{kPanelError});
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<QString>{PanelFault("Ответ прибора не соответствует команде", "Идентификация прибора")});
   EXPECT_EQ(panel.Count(119), 0);
   EXPECT_EQ(panel.Requests().size(), 2u);  // the probe and the identity request
 }
@@ -405,9 +496,13 @@ TEST_F(Programming, PeltanRejectionsRepeatUntilTheFifth) {
     int sent;                        // requests of that command
   };
   const Case cases[] = {
-      {Fault::Refusal, 6, 4, std::nullopt, 5}, {Fault::Refusal, 6, 5, kPanelError, 5},
-      {Fault::BadCheck, 2, 5, kJumper, 5},     {Fault::WrongEcho, 8, 2, std::nullopt, 3},
-      {Fault::CutFrame, 2, 1, kNoAnswer, 1},   {Fault::Silence, 8, 1, kNoAnswer, 1},
+      {Fault::Refusal, 6, 4, std::nullopt, 5},
+      {Fault::Refusal, 6, 5,
+       ProgramAgain(PanelFault("Прибор пять раз подряд отклонил команду", "Установка часов прибора")), 5},
+      {Fault::BadCheck, 2, 5, ProgramAgain(kJumper), 5},
+      {Fault::WrongEcho, 8, 2, std::nullopt, 3},
+      {Fault::CutFrame, 2, 1, ProgramAgain(kNoAnswer), 1},
+      {Fault::Silence, 8, 1, ProgramAgain(kNoAnswer), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
@@ -508,7 +603,9 @@ TEST_F(Programming, ARunThatFailsOnceItHasWrittenMarksThePanelChanged) {
   library::SetPanelStatusRefresh({});
 }
 
-TEST_F(Programming, ACancelEndsAWaitingExchangeSilently) {
+// A cancel ends the run with no message of its own, but a panel that may
+// hold part of its new configuration is said to need programming again.
+TEST_F(Programming, ACancelEndsAWaitingExchangeAndSaysThePanelMustBeProgrammedAgain) {
   PeltanEmulator panel;
   panel.Misbehave({Fault::Silence, 6});
   MapPorts({panel.DevicePath()});
@@ -530,7 +627,7 @@ TEST_F(Programming, ACancelEndsAWaitingExchangeSilently) {
   cancel.start(1);
   ASSERT_TRUE(RunExchange());
   EXPECT_EQ(result, ExchangeResult::SilentEnd);
-  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{ProgramAgain(QString::fromUtf8(kRunCutText))});
   EXPECT_TRUE(closed);
   EXPECT_EQ(core::Shared().UserAnswer, 0);
   EXPECT_EQ(panel.Count(8), 0);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/command_registry.h"
+#include "library/panel_marks.h"
 #include "model/commands.h"
+#include "platform/db/transaction.h"
 #include "platform/serial/pseudo_terminal.h"
 #include "programmer_fixture.h"
 
@@ -176,6 +178,44 @@ TEST_F(ProgrammerTest, AnIdentityTooShortToTestIsNotTheProgrammer) {
     FFlesh* w = ui::LoadForm<FFlesh>();
     EXPECT_EQ(w->FindPort(), c.found) << c.identity.size();
     ui::UnloadForm(w);
+  }
+}
+
+// The panel is marked written only with what the file holds: a change saved
+// while the image goes to the programmer (a card's save, the panel card's)
+// keeps the panel marked changed, with no journal row of a write, and the
+// user is told that it must be programmed again.
+TEST_F(ProgrammerTest, AChangeSavedDuringTheTransferKeepsThePanelMarkedChanged) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}},
+      {"a card's save",
+       [] {
+         db::Transaction t(core::Shared().LocalBase);
+         core::Shared().LocalBase.Execute("UPDATE ОБЪЕКТ SET НАИМЕНОВАНИЕ='Склад 2' WHERE КОД_ОБЪЕКТА=1");
+         library::WritePanelChangedMark(1);
+         t.Commit();
+       }},
+      {"the panel card's save", [] { library::WritePanelChangedFlag(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool changed = std::string(c.name) != "nothing changed";
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ВЫГРУЗКИ=NULL WHERE КОД_ПРИБОРА=1");
+    Exec("DELETE FROM Journal");
+    ui::MessageBoxScript boxes;
+    ui::ModalScript modal;
+    RunWhenShown(modal, 0, [&](FFlesh*) { c.change(); });
+    core::Shared().CurrentCommand = model::cmd::Export;
+    library::ExportPanelParameters(3, library::ExportToProgrammer);
+    EXPECT_EQ(boxes.Texts(), Texts{changed ? T(kWrittenText) + QStringLiteral("\n") + T(library::kChangedSinceBuiltText)
+                                           : T(kWrittenText)});
+    EXPECT_EQ(Written(1), !changed);
+    EXPECT_EQ(One("SELECT ЗАПИСЬ FROM ПРИБОР WHERE КОД_ПРИБОРА=1").ToLong(), changed ? 1 : 0);
+    EXPECT_EQ(One("SELECT Count(*) FROM Journal WHERE B=10").ToLong(), changed ? 0 : 1);
   }
 }
 

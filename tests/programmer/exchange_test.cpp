@@ -155,7 +155,7 @@ TEST_F(ProgrammerTest, AWriteIsMarkedOnlyWhenVerifiedAndEveryOtherEndSaysSo) {
 
 TEST_F(ProgrammerTest, AType22ImageIsComparedOnlyAsFarAsItGoes) {
   SelectPanel(2, 22);
-  library::ExportBuffer() = PatternImage(2529, 'M', 'G');
+  Built(PatternImage(2529, 'M', 'G'));
   ui::MessageBoxScript boxes;
   ui::ModalScript modal;
   RunWhenShown(modal, 0);
@@ -169,7 +169,7 @@ TEST_F(ProgrammerTest, AType22ImageIsComparedOnlyAsFarAsItGoes) {
 
 TEST_F(ProgrammerTest, AType17ImageOfTwoBlocksIsWrittenAndVerified) {
   SelectPanel(2, 17);
-  library::ExportBuffer() = PatternImage(33, 'P', 'x');
+  Built(PatternImage(33, 'P', 'x'));
   ui::MessageBoxScript boxes;
   ui::ModalScript modal;
   RunWhenShown(modal, 0);
@@ -181,7 +181,7 @@ TEST_F(ProgrammerTest, AType17ImageOfTwoBlocksIsWrittenAndVerified) {
 }
 
 TEST_F(ProgrammerTest, AnImageShorterThanItsFileIsNotWritten) {
-  library::ExportBuffer() = PatternImage(100, '1', '6');
+  Built(PatternImage(100, '1', '6'));
   ui::MessageBoxScript boxes;
   ui::ModalScript modal;
   RunWhenShown(modal, 0);

@@ -87,6 +87,7 @@ class ProgrammerTest : public tree::testing::TreeDbTest {
     library::SetKeyImageTransfer({});
     library::SetImageDumpFolder({});
     library::ExportBuffer().clear();
+    library::ExportBufferStamp() = {};
     SetImageImporter({});
     SetExchangeTiming({});
     ProgrammerWriteMode() = false;
@@ -130,6 +131,14 @@ class ProgrammerTest : public tree::testing::TreeDbTest {
       }
       EXPECT_EQ(ui::FindForm<FFlesh>(), nullptr) << "the exchange did not end";
     });
+  }
+
+  // An image as the program's build leaves it for the transfer: in the
+  // buffer, with the stamp of the selected panel.
+  static void Built(library::ImageBytes image) {
+    library::ExportBuffer() = std::move(image);
+    library::ExportBufferStamp() =
+        library::ReadPanelChangeStamp(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel));
   }
 
   bool Written(int panel) {

@@ -68,7 +68,7 @@ class WriteFixture : public ProgrammerTest {
     SelectPanel(1, type);
     const auto [a, b] = SignatureOf(type);
     const int size = *model::PanelImageSize(type, model::ImageUse::ProgrammerFile);
-    library::ExportBuffer() = PatternImage(static_cast<std::size_t>(size) + 1, a, b);
+    Built(PatternImage(static_cast<std::size_t>(size) + 1, a, b));
     told_.clear();
     cardRefreshes_ = 0;
     ui::MessageBoxScript boxes;
@@ -228,7 +228,7 @@ TEST_F(WriteMarks, AWriteRefusedBeforeItBeginsLeavesTheMarks) {
   // No programmer on any port.
   core::ComPorts()[3] = "/nonexistent/vx-programmer-com3";
   SelectPanel(1, 8);
-  library::ExportBuffer() = PatternImage(2193, '1', '6');
+  Built(PatternImage(2193, '1', '6'));
   {
     ui::MessageBoxScript boxes;
     core::Shared().CurrentCommand = model::cmd::Export;
@@ -239,7 +239,7 @@ TEST_F(WriteMarks, AWriteRefusedBeforeItBeginsLeavesTheMarks) {
   // An image shorter than its file.
   MarkWrittenLongAgo();
   core::ComPorts()[3] = emulator_->DevicePath();
-  library::ExportBuffer() = PatternImage(100, '1', '6');
+  Built(PatternImage(100, '1', '6'));
   {
     ui::MessageBoxScript boxes;
     ui::ModalScript modal;
