@@ -163,6 +163,7 @@ void ScheduleEditor::FormLoad() {
   ui::MakeFixedFrame(this);
   // Beside the tree window, at the top of the main window's client area.
   if (ui::MdiArea()) {
+    ui::ScrollMdiAreaHome();
     double treeWidth = 0;
     const QString tree = s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm;
     if (QWidget* ftree = ui::FindForm(tree)) treeWidth = ui::PixelsToTwips(ui::WindowGeometry(ftree).width());
