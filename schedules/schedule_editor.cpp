@@ -227,6 +227,33 @@ void ScheduleEditor::TB_Change(int index) {
     }
   }
   field->setCursorPosition(static_cast<int>(field->text().size()));
+  caretAfterTyping_ = true;
+}
+
+bool ScheduleEditor::TypeIntoTimeField(QLineEdit* field, const QKeyEvent& key) {
+  const QString text = field->text();
+  if (!IsWholeTime(text) || field->hasSelectedText()) return false;
+  const int caret = field->cursorPosition();
+  if ((key.key() == Qt::Key_Backspace && caret == 3) || (key.key() == Qt::Key_Delete && caret == 2)) {
+    field->setCursorPosition(key.key() == Qt::Key_Backspace ? 2 : 3);
+    return true;
+  }
+  const QString typed = key.text();
+  if (typed.size() != 1 || !typed[0].isPrint() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return false;
+  if (caret >= text.size()) {
+    if (caretAfterTyping_) return true;
+    field->selectAll();  // the key replaces the old time as the field's own typing
+    return false;
+  }
+  const TimeFieldEdit edit = TypeOverWholeTime({text, caret}, typed[0]);
+  if (edit.text != text) {
+    field->setText(edit.text);
+    TB_Change(field == TB1 ? 1 : 2);
+  }
+  field->setCursorPosition(edit.caret);
+  caretAfterTyping_ = edit.caret >= field->text().size();
+  return true;
 }
 
 void ScheduleEditor::ShowInterval(bool apply) {
@@ -286,12 +313,22 @@ bool ScheduleEditor::Form_KeyDown(int key) {
 
 bool ScheduleEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  if (event->type() == QEvent::KeyPress && (watched == TB1 || watched == TB2) &&
-      TypedOverColon(static_cast<QLineEdit*>(watched), *static_cast<QKeyEvent*>(event)))
-    return true;
-  if (event->type() == QEvent::FocusIn && (watched == TB1 || watched == TB2)) {
-    auto* field = static_cast<QLineEdit*>(watched);
-    QTimer::singleShot(0, field, [field] { field->selectAll(); });
+  if (watched != TB1 && watched != TB2) return QWidget::eventFilter(watched, event);
+  auto* field = static_cast<QLineEdit*>(watched);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto& key = *static_cast<QKeyEvent*>(event);
+      if (TypeIntoTimeField(field, key) || TypedOverColon(field, key)) return true;
+      // Any other key (an arrow, Home, End, a deletion) moves the caret itself.
+      caretAfterTyping_ = false;
+      break;
+    }
+    case QEvent::MouseButtonPress: caretAfterTyping_ = false; break;
+    case QEvent::FocusIn:
+      caretAfterTyping_ = false;
+      QTimer::singleShot(0, field, [field] { field->selectAll(); });
+      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }
