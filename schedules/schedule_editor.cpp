@@ -15,6 +15,7 @@
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
 #include "platform/ui/fixed_frame.h"
+#include "platform/ui/focus_return.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -281,9 +282,14 @@ void ScheduleEditor::ShowInterval(bool apply) {
 }
 
 void ScheduleEditor::Apply() {
+  // The window disabled for the save takes the keyboard from the control
+  // that had it (Применить, clicked or pressed with Space): it gets it back,
+  // and passes it on when it is disabled below.
+  ui::FocusReturn focus;
   ui::SetWindowEnabled(this, false);
   const bool saved = SaveScheduleSection(section_, panel_);
   ui::SetWindowEnabled(this, true);
+  focus.Restore();
   // A failed save has said so; the window goes on as after a save.
   buttons_[0]->setText(QStringLiteral("Закрыть"));
   buttons_[2]->setEnabled(false);

@@ -698,5 +698,61 @@ TEST_F(ScheduleEditors, TypingOverAWholeTimeReplacesTheDigitAtTheCaret) {
   }
 }
 
+// After Применить, clicked or pressed with Space, the keyboard stays in the
+// editor: the control that had it gets it back, or, as Apply itself is
+// disabled by the save, the control after it.
+TEST_F(ScheduleEditors, AfterApplyTheKeyboardStaysInTheEditor) {
+  core::Shared().ReminderSetting = true;  // "Не показывать больше": no reminder after the saves
+  Host();
+  host_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_.get()));
+  const std::vector<std::pair<const char*, std::function<ScheduleEditor*()>>> editors = {
+      {"weekly", [this] { return static_cast<ScheduleEditor*>(Open<FScheduleWeek>()); }},
+      {"dated", [this] { return static_cast<ScheduleEditor*>(Open<FScheduleDate>()); }},
+      {"holiday", [this] { return static_cast<ScheduleEditor*>(Open<FScheduleHolyday>()); }},
+  };
+  int saves = 0;
+  for (const auto& [name, open] : editors)
+    for (const bool space : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (space ? ", Space" : ", a click"));
+      ScheduleEditor* editor = open();
+      ASSERT_NE(editor, nullptr);
+      // A record with a date, so that its interval edit is offered for a save.
+      if (auto* dated = dynamic_cast<FScheduleDate*>(editor)) Choose(dated->CBD, 8);
+      ClickRow(editor->LV, 1);
+      QTest::mouseClick(editor->TB2, Qt::LeftButton);
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), editor->TB2);
+      QTest::keyClicks(editor->TB2, space ? "9:4" : "8:2");
+      QPushButton* apply = editor->StandartButton(2);
+      ASSERT_TRUE(apply->isEnabled());
+      if (space) {
+        QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);  // away from the field, then to Применить
+        apply->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), apply);
+        QTest::keyClick(host_->windowHandle(), Qt::Key_Space);
+      } else {
+        QTest::mouseClick(host_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          apply->mapTo(host_.get(), apply->rect().center()));
+      }
+      QApplication::processEvents();
+      ASSERT_FALSE(apply->isEnabled()) << "Применить was not pressed";
+      EXPECT_EQ(Written(3), 1);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
+      EXPECT_TRUE(editor->isAncestorOf(focus)) << focus->objectName().toStdString();
+      EXPECT_TRUE(focus->isEnabled());
+      // And it works there: Tab goes on through the editor's controls.
+      QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      EXPECT_TRUE(editor->isAncestorOf(QApplication::focusWidget()));
+      Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0");
+      ++saves;
+      editor->StandartButton(0)->click();
+      QApplication::processEvents();
+    }
+  EXPECT_EQ(saves, 6);
+}
+
 }  // namespace
 }  // namespace vx::schedules
