@@ -1,6 +1,5 @@
 #include "forms/buttons.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,6 +18,7 @@
 #include "forms/parameters.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/focus_return.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 
@@ -59,7 +59,7 @@ class MenuEnabledChangeFilter : public QObject {
 // there to take it and nothing else has taken it meanwhile.
 class SaveGuard {
  public:
-  SaveGuard() : main_(ui::FindForm(QStringLiteral("FMain"))), focus_(QApplication::focusWidget()) {
+  SaveGuard() : main_(ui::FindForm(QStringLiteral("FMain"))) {
     if (!main_) return;
     for (QMenu* menu : main_->findChildren<QMenu*>()) {
       menu->installEventFilter(&filter_);
@@ -74,15 +74,14 @@ class SaveGuard {
     ui::SetMousePointer(main_, ui::vbDefault);
     for (QMenu* menu : menus_)
       if (menu) menu->removeEventFilter(&filter_);
-    if (focus_ && !QApplication::focusWidget() && focus_->isEnabled() && focus_->isVisible())
-      focus_->setFocus(Qt::OtherFocusReason);
+    focus_.Restore();
   }
   SaveGuard(const SaveGuard&) = delete;
   SaveGuard& operator=(const SaveGuard&) = delete;
 
  private:
   QPointer<QWidget> main_;
-  QPointer<QWidget> focus_;
+  ui::FocusReturn focus_;
   MenuEnabledChangeFilter filter_;
   std::vector<QPointer<QMenu>> menus_;
 };

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -34,10 +36,13 @@ using vx::db::Value;
 // A Form column as a number; Null counts as -1 (the default).
 double Number(const Value& v) { return v.IsNull() ? -1.0 : v.ToDouble(); }
 
+// The designed size, or the room when it lies within 10 % of it; never
+// less than the designed size, so that the card is never cut off at the
+// area's edge (the area scrolls over it instead).
 double Fit(const Value& designed, double room) {
   const double d = Number(designed);
   if (d <= 0) return room;  // -1 (or empty) is the default; 0 would divide by zero
-  return std::abs(room - d) / d < 0.1 ? room : d;
+  return std::abs(room - d) / d < 0.1 ? std::max(room, d) : d;
 }
 
 std::string Text(const Recordset& rs, const char* name) {
@@ -160,10 +165,24 @@ bool LoadClassForm(std::int32_t classId) {
   }
   if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
     treeWidth = ui::PixelsToTwips(ui::WindowGeometry(tree).width());
-  if (ui::MdiArea()) {
-    const CardPlacement p =
+  if (QMdiArea* area = ui::MdiArea()) {
+    ui::ScrollMdiAreaHome();
+    CardPlacement p =
         PlaceCard(card["FLeft"], card["FTop"], card["FWidth"], card["FHeight"], clientWidth, clientHeight, treeWidth);
-    ui::MoveWindow(form, ui::TwipsToRect(p.left, p.top, p.width, p.height));
+    // A card taller than the area brings the area's vertical scroll bar,
+    // which narrows the area and the tree window's half of it: the card is
+    // widened only to the room left beside the tree then.
+    if (p.height > clientHeight && !area->verticalScrollBar()->isVisible()) {
+      const double bar = ui::PixelsToTwips(area->verticalScrollBar()->sizeHint().width());
+      p.width = PlaceCard(card["FLeft"], card["FTop"], card["FWidth"], card["FHeight"], clientWidth - bar, clientHeight,
+                          treeWidth - bar / 2)
+                    .width;
+    }
+    QRect at = ui::TwipsToRect(p.left, p.top, p.width, p.height);
+    // Never smaller than what the card's controls cover.
+    const QRect controls = form->childrenRect();
+    at.setSize(at.size().expandedTo(QSize(controls.right() + 1, controls.bottom() + 1)));
+    ui::MoveWindow(form, at);
   }
 
   LoadClassParametrs(s.CurrentClassId, 0);

@@ -15,6 +15,7 @@
 #include "core/shared_state.h"
 #include "library/panel_marks.h"
 #include "platform/ui/fixed_frame.h"
+#include "platform/ui/focus_return.h"
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -163,6 +164,7 @@ void ScheduleEditor::FormLoad() {
   ui::MakeFixedFrame(this);
   // Beside the tree window, at the top of the main window's client area.
   if (ui::MdiArea()) {
+    ui::ScrollMdiAreaHome();
     double treeWidth = 0;
     const QString tree = s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm;
     if (QWidget* ftree = ui::FindForm(tree)) treeWidth = ui::PixelsToTwips(ui::WindowGeometry(ftree).width());
@@ -226,6 +228,33 @@ void ScheduleEditor::TB_Change(int index) {
     }
   }
   field->setCursorPosition(static_cast<int>(field->text().size()));
+  caretAfterTyping_ = true;
+}
+
+bool ScheduleEditor::TypeIntoTimeField(QLineEdit* field, const QKeyEvent& key) {
+  const QString text = field->text();
+  if (!IsWholeTime(text) || field->hasSelectedText()) return false;
+  const int caret = field->cursorPosition();
+  if ((key.key() == Qt::Key_Backspace && caret == 3) || (key.key() == Qt::Key_Delete && caret == 2)) {
+    field->setCursorPosition(key.key() == Qt::Key_Backspace ? 2 : 3);
+    return true;
+  }
+  const QString typed = key.text();
+  if (typed.size() != 1 || !typed[0].isPrint() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return false;
+  if (caret >= text.size()) {
+    if (caretAfterTyping_) return true;
+    field->selectAll();  // the key replaces the old time as the field's own typing
+    return false;
+  }
+  const TimeFieldEdit edit = TypeOverWholeTime({text, caret}, typed[0]);
+  if (edit.text != text) {
+    field->setText(edit.text);
+    TB_Change(field == TB1 ? 1 : 2);
+  }
+  field->setCursorPosition(edit.caret);
+  caretAfterTyping_ = edit.caret >= field->text().size();
+  return true;
 }
 
 void ScheduleEditor::ShowInterval(bool apply) {
@@ -253,9 +282,14 @@ void ScheduleEditor::ShowInterval(bool apply) {
 }
 
 void ScheduleEditor::Apply() {
+  // The window disabled for the save takes the keyboard from the control
+  // that had it (Применить, clicked or pressed with Space): it gets it back,
+  // and passes it on when it is disabled below.
+  ui::FocusReturn focus;
   ui::SetWindowEnabled(this, false);
   const bool saved = SaveScheduleSection(section_, panel_);
   ui::SetWindowEnabled(this, true);
+  focus.Restore();
   // A failed save has said so; the window goes on as after a save.
   buttons_[0]->setText(QStringLiteral("Закрыть"));
   buttons_[2]->setEnabled(false);
@@ -285,12 +319,22 @@ bool ScheduleEditor::Form_KeyDown(int key) {
 
 bool ScheduleEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  if (event->type() == QEvent::KeyPress && (watched == TB1 || watched == TB2) &&
-      TypedOverColon(static_cast<QLineEdit*>(watched), *static_cast<QKeyEvent*>(event)))
-    return true;
-  if (event->type() == QEvent::FocusIn && (watched == TB1 || watched == TB2)) {
-    auto* field = static_cast<QLineEdit*>(watched);
-    QTimer::singleShot(0, field, [field] { field->selectAll(); });
+  if (watched != TB1 && watched != TB2) return QWidget::eventFilter(watched, event);
+  auto* field = static_cast<QLineEdit*>(watched);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto& key = *static_cast<QKeyEvent*>(event);
+      if (TypeIntoTimeField(field, key) || TypedOverColon(field, key)) return true;
+      // Any other key (an arrow, Home, End, a deletion) moves the caret itself.
+      caretAfterTyping_ = false;
+      break;
+    }
+    case QEvent::MouseButtonPress: caretAfterTyping_ = false; break;
+    case QEvent::FocusIn:
+      caretAfterTyping_ = false;
+      QTimer::singleShot(0, field, [field] { field->selectAll(); });
+      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -2,8 +2,9 @@
 // What the three schedule editors share: the window (an MDI child beside the
 // tree window, without a control box), the interval list LV, the interval
 // fields TB1/UD1 and TB2/UD2 with their typing mask and clamp (a colon
-// typed where the field has one already is taken as that colon),
-// ShowInterval, the buttons OK, Применить, Отменить/Закрыть and F1 help.
+// typed where the field has one already is taken as that colon; a field
+// that shows a whole time is typed over digit by digit), ShowInterval, the
+// buttons OK, Применить, Отменить/Закрыть and F1 help.
 //
 // An editor belongs to the panel that was current when it opened, and holds
 // a section of that panel's schedule image of its own: what it applies goes
@@ -18,6 +19,7 @@
 #include "schedules/schedule_text.h"
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -93,8 +95,19 @@ class ScheduleEditor : public QWidget, public ui::FormEvents {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void Apply();
+  // A key pressed in the time field `field` while it shows a whole time
+  // and nothing is selected: a digit or a colon typed over the time
+  // (TypeOverWholeTime) and applied as any edit; at the end of the text,
+  // past a time just typed whole, nothing more is taken, while a caret the
+  // user put there (a click, End) begins a new time in place of the old. A
+  // Backspace or Delete that would take the colon away takes the caret
+  // over it. True when the key is taken so.
+  bool TypeIntoTimeField(QLineEdit* field, const QKeyEvent& key);
 
   IntervalEditState interval_;
+  // The caret at the end of a time field was put there by the typing (its
+  // edit's handling), not by the user.
+  bool caretAfterTyping_ = false;
   std::int32_t panel_ = 0;
   double width_;  // of the frame, twips
   double height_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -155,9 +156,20 @@ void FMain::Form_Resize() {
   if (ui::PixelsToTwips(height()) <= 200 || ui::PixelsToTwips(width()) <= 200) return;
   QWidget* tree = ui::FindForm(core::Shared().TreeForm);
   QWidget* substrate = ui::FindForm(QString::fromUtf8(FSubstrate::kFormName));
+  // Everything in the area back where it was placed, so that the halves
+  // lie where the cards expect them and the scroll range is worked out
+  // afresh over the halves and the cards' whole sizes.
+  ui::ScrollMdiAreaHome();
   const double half = ScaleWidth() * 0.5;
+  const int edge = tree ? ui::WindowGeometry(tree).right() + 1 : 0;
   if (tree) ui::MoveWindow(tree, ui::TwipsToRect(0, 0, half, ScaleHeight()));
   const double left = tree ? ui::PixelsToTwips(ui::WindowGeometry(tree).width()) : half;
+  // The windows that stood at the tree window's edge (the cards, the
+  // editors beside it) go on standing there.
+  if (const int moved = tree ? ui::WindowGeometry(tree).right() + 1 - edge : 0; moved != 0)
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+      if (w != ui::WindowFrame(tree) && w != ui::WindowFrame(substrate) && w->x() == edge)
+        w->move(w->x() + moved, w->y());
   if (substrate)
     ui::MoveWindow(substrate, InsideClient(ui::TwipsToRect(left, 0, half, ScaleHeight()), mdi_->viewport()));
 }

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVariant>
 #include <algorithm>
 #include <stdexcept>
@@ -206,6 +207,13 @@ QList<QObject*> ControlArray(const QObject* window, const QString& name) {
 void SetMdiArea(QMdiArea* area) { R().mdiArea = area; }
 
 QMdiArea* MdiArea() { return R().mdiArea; }
+
+void ScrollMdiAreaHome() {
+  if (QMdiArea* area = MdiArea()) {
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+  }
+}
 
 namespace {
 

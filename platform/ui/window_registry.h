@@ -111,6 +111,11 @@ QList<QObject*> ControlArray(const QObject* window, const QString& name);
 // is made; child windows then stand alone.
 void SetMdiArea(QMdiArea* area);
 QMdiArea* MdiArea();
+// Scrolls the MDI area back to its origin, so that a child window placed
+// next stands where it is meant to beside the others (a card beside the
+// tree window) and shows from its upper left corner. Nothing without an
+// MDI area.
+void ScrollMdiAreaHome();
 // Puts a window into the MDI area as a child window with the given frame
 // flags; without an MDI area it stays a window of its own. Returns the frame.
 QWidget* MakeMdiChild(QWidget* window, Qt::WindowFlags flags = {});

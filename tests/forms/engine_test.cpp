@@ -209,7 +209,8 @@ TEST(CardPlacement, FollowsTheTenPerCentRuleAndNeverDividesByZero) {
   };
   const Case cases[] = {
       {-1, -1, -1, -1, {6000, 0, 9000, 9000}},        {Value(), Value(), Value(), Value(), {6000, 0, 9000, 9000}},
-      {100, 200, 9900, 9000, {100, 200, 9000, 9000}},  // 1.1 A: within 10 % of itself
+      {100, 200, 9900, 9000, {100, 200, 9900, 9000}},  // 1.1 A: never narrowed to the room
+      {-1, -1, 8500, 9500, {6000, 0, 9000, 9500}},     // within 10 % below the room: widened to it
       {-1, -1, 8100, 8100, {6000, 0, 8100, 8100}},     // 0.9 A: 11 % away, kept
       {-1, -1, 0, 0, {6000, 0, 9000, 9000}},           // 0: the default
   };

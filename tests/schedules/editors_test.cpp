@@ -247,7 +247,7 @@ TEST_F(ScheduleEditors, ATimeTypedWithItsColonIsTheTimeTyped) {
     QLineEdit* field = c.field == 1 ? week->TB1 : week->TB2;
     field->selectAll();
     QTest::keyClicks(field, QString::fromUtf8(c.typed));
-    EXPECT_EQ(field->text(), c.shown);
+    EXPECT_EQ(field->text().toStdString(), c.shown);
     EXPECT_EQ(week->Section().Byte(1, c.hourByte), c.hour);
     EXPECT_EQ(week->Section().Byte(1, c.hourByte + 1), c.minute);
   }
@@ -622,6 +622,136 @@ TEST_F(ScheduleEditors, F1OpensTheSchedulesHelpPage) {
   EXPECT_EQ(help.Shown()[0].file, "Help/Help.chm");
   EXPECT_EQ(help.Shown()[0].topic, "outline_57.htm");
   EXPECT_EQ(core::Shared().HelpTopic, "outline_57.htm");
+}
+
+// A field that shows a whole time takes what is typed over it as a time
+// typed: the digit at the caret is replaced (the caret goes over the
+// colon), a caret put at the end by the user starts a new time, and a
+// typed time never turns into a silent 00:00. Keys and clicks reach the
+// field as a user's do; row 1's interval is written as it is typed.
+TEST_F(ScheduleEditors, TypingOverAWholeTimeReplacesTheDigitAtTheCaret) {
+  enum Caret { ClickAtEnd, Keys, Selected };
+  struct Case {
+    int field;    // 1 start, 2 end
+    int before;   // the field's time, in minutes
+    Caret caret;  // how the caret is put: a second click at the end, the keys below, or the whole text selected
+    std::vector<Qt::Key> keys;
+    const char* typed;
+    const char* shown;  // the field afterwards
+    int stored;         // the row's start or end, in minutes
+  };
+  const Qt::Key home = Qt::Key_Home, end = Qt::Key_End, right = Qt::Key_Right;
+  const Case cases[] = {
+      {1, 480, ClickAtEnd, {}, "9:15", "09:10", 550},
+      {1, 480, ClickAtEnd, {}, "7", "7", 480},  // a new time begun: it waits for the rest
+      {1, 480, ClickAtEnd, {}, "0930", "09:30", 570},
+      {1, 480, Keys, {end}, "9:15", "09:10", 550},
+      {1, 480, Keys, {home}, "9", "09:00", 540},
+      {1, 480, Keys, {home}, "9:15", "09:10", 550},
+      {1, 480, Keys, {home}, "0930", "09:30", 570},
+      {1, 480, Keys, {home}, "1:20", "01:20", 80},
+      {1, 480, Keys, {home}, "15", "15:00", 900},
+      {1, 570, Keys, {home}, "2", "20:30", 1230},  // the hours stay below 24
+      {1, 570, Keys, {home}, "23", "23:30", 1410},
+      {1, 570, Keys, {home, right}, "7", "07:30", 450},
+      {1, 1200, Keys, {home, right}, "5", "20:00", 1200},       // no hour 25
+      {1, 570, Keys, {home, right, right}, "4", "09:40", 580},  // before the colon: the minutes
+      {1, 570, Keys, {home, right, right, right}, "45", "09:40", 580},
+      {1, 570, Keys, {home, right, right, right}, "7", "09:30", 570},                    // no minute 70
+      {1, 570, Keys, {home, right, right, right, Qt::Key_Backspace}, "", "09:30", 570},  // the colon stays
+      {1, 570, Keys, {home, right, right, Qt::Key_Delete}, "", "09:30", 570},
+      {1, 480, Selected, {}, "12:30:", "12:30", 750},  // past a whole time nothing more is taken
+      {2, 1020, Keys, {home}, "18", "18:00", 1080},
+      {2, 1020, ClickAtEnd, {}, "21:4", "21:40", 1300},
+  };
+  Host();
+  host_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_.get()));
+  auto* week = Open<FScheduleWeek>();
+  ASSERT_NE(week, nullptr);
+  ClickRow(week->LV, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " after " + std::to_string(c.before) + " minutes in field " +
+                 std::to_string(c.field));
+    // The interval 00:00 to 23:50 with the field's time in it.
+    week->UD2->setValue(1430);
+    week->UD1->setValue(0);
+    (c.field == 1 ? week->UD1 : week->UD2)->setValue(c.before);
+    QLineEdit* field = c.field == 1 ? week->TB1 : week->TB2;
+    ASSERT_EQ(field->text(), MinutesToTimeText(c.before));
+    // The first click puts the keyboard in the field and selects its text.
+    week->LV->setFocus();
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(4, field->height() / 2));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ASSERT_EQ(field->selectedText(), field->text());
+    if (c.caret == ClickAtEnd) {
+      QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() - 4, field->height() / 2));
+      ASSERT_EQ(field->cursorPosition(), 5);
+      ASSERT_FALSE(field->hasSelectedText());
+    }
+    for (Qt::Key k : c.keys) QTest::keyClick(field, k);
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    EXPECT_EQ(field->text().toStdString(), c.shown);
+    const int hourByte = c.field == 1 ? 1 : 3;
+    EXPECT_EQ(week->Section().Byte(1, hourByte) * 60 + week->Section().Byte(1, hourByte + 1), c.stored);
+  }
+}
+
+// After Применить, clicked or pressed with Space, the keyboard stays in the
+// editor: the control that had it gets it back, or, as Apply itself is
+// disabled by the save, the control after it.
+TEST_F(ScheduleEditors, AfterApplyTheKeyboardStaysInTheEditor) {
+  core::Shared().ReminderSetting = true;  // "Не показывать больше": no reminder after the saves
+  Host();
+  host_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_.get()));
+  const std::vector<std::pair<const char*, std::function<ScheduleEditor*()>>> editors = {
+      {"weekly", [this] { return static_cast<ScheduleEditor*>(Open<FScheduleWeek>()); }},
+      {"dated", [this] { return static_cast<ScheduleEditor*>(Open<FScheduleDate>()); }},
+      {"holiday", [this] { return static_cast<ScheduleEditor*>(Open<FScheduleHolyday>()); }},
+  };
+  int saves = 0;
+  for (const auto& [name, open] : editors)
+    for (const bool space : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (space ? ", Space" : ", a click"));
+      ScheduleEditor* editor = open();
+      ASSERT_NE(editor, nullptr);
+      // A record with a date, so that its interval edit is offered for a save.
+      if (auto* dated = dynamic_cast<FScheduleDate*>(editor)) Choose(dated->CBD, 8);
+      ClickRow(editor->LV, 1);
+      QTest::mouseClick(editor->TB2, Qt::LeftButton);
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), editor->TB2);
+      QTest::keyClicks(editor->TB2, space ? "9:4" : "8:2");
+      QPushButton* apply = editor->StandartButton(2);
+      ASSERT_TRUE(apply->isEnabled());
+      if (space) {
+        QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);  // away from the field, then to Применить
+        apply->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), apply);
+        QTest::keyClick(host_->windowHandle(), Qt::Key_Space);
+      } else {
+        QTest::mouseClick(host_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          apply->mapTo(host_.get(), apply->rect().center()));
+      }
+      QApplication::processEvents();
+      ASSERT_FALSE(apply->isEnabled()) << "Применить was not pressed";
+      EXPECT_EQ(Written(3), 1);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
+      EXPECT_TRUE(editor->isAncestorOf(focus)) << focus->objectName().toStdString();
+      EXPECT_TRUE(focus->isEnabled());
+      // And it works there: Tab goes on through the editor's controls.
+      QTest::keyClick(host_->windowHandle(), Qt::Key_Tab);
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      EXPECT_TRUE(editor->isAncestorOf(QApplication::focusWidget()));
+      Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0");
+      ++saves;
+      editor->StandartButton(0)->click();
+      QApplication::processEvents();
+    }
+  EXPECT_EQ(saves, 6);
 }
 
 }  // namespace
