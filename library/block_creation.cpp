@@ -74,6 +74,7 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
     const std::int32_t type = sets["КОД_ТИПА_ВЫХОДА"].ToLong();
     const int count = sets["КОЛИЧЕСТВО"].IsNull() ? 0 : sets["КОЛИЧЕСТВО"].ToLong();
     for (int i = 1; i <= count; ++i) {
+      if (kind == kRelayBlock && 20 + 4 * number + i > kLastLine) break;
       const std::int32_t n =
           kind == kRelayBlock
               ? 20 + 4 * number + i
@@ -113,6 +114,7 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
   // Zones.
   for (int i = 1; i <= zones; ++i) {
     const std::int32_t n = kind == kLoopBlock ? 20 + 4 * number + i : i;
+    if (n > kLastLine) break;
     const std::int32_t type = n < 3 ? 1 : 2;
     const std::int32_t partition = cur(sel::Code, cls::Partition);
     Describe(cls::Zone, 0, type, n);
@@ -124,7 +126,6 @@ void MakeBlock(int kind, std::int32_t number, std::int32_t version) {
          Value(vx::db::Bytes(image))});
     cur(sel::Code, cls::Zone) = MaxCode(db, "КОД_ЗОНЫ", "ЗОНА");
     AddJournalRecord(JournalOperation::Created, 0, cls::Zone, std::string());
-    if (number == kMaxBlockNumber && i == 2) break;
   }
 }
 

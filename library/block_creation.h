@@ -9,10 +9,12 @@
 // Block n of kinds 10 and 12 owns the positions 21 + 4n to 24 + 4n: the
 // zones of a loop block and the outputs of a relay block; zones of other
 // kinds are numbered 1, 2, … and outputs of other kinds continue the
-// panel's numbering of their output type. Block 57 of kind 10 gets two
-// zones (249 and 250). Partitions continue the panel's partition numbers
-// ("Раздел №" + number) and the zones go into the last partition created
-// (or, for a kind without partitions, the one the selection held).
+// panel's numbering of their output type. The panel's line table ends at
+// line 250, so block 57 gets only its positions 249 and 250: two zones of
+// kind 10, the outputs 249 and 250 (of each output type) of kind 12.
+// Partitions continue the panel's partition numbers ("Раздел №" + number)
+// and the zones go into the last partition created (or, for a kind without
+// partitions, the one the selection held).
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,6 +27,9 @@ inline constexpr int kDisplayUnit = 9;
 inline constexpr int kSecondModule = 21;
 // The highest number of a block of kinds 10 and 12 (and of any kind).
 inline constexpr int kMaxBlockNumber = 57;
+// The last line of a panel's line table (zones and outputs of kinds 10
+// and 12).
+inline constexpr int kLastLine = 250;
 
 // The parameter image of a new record of a class, for the type and number
 // that CurrentSelection holds for it (record code 0). The program installs

@@ -77,6 +77,8 @@ TEST_F(BlockCreation, NumbersLinesAndTypesFollowTheKindAndTheBlockNumber) {
       {"a loop block numbered on", 10, 10, 0, {1}, 2, {"29:2", "30:2", "31:2", "32:2"}, {}},
       {"a display unit among loop blocks", 10, 9, 0, {1, 2}, 1, {}, {}},
       {"loop block 57", 10, 10, 57, {}, 57, {"249:2", "250:2"}, {}},
+      // The line table ends at 250: relay block 57 gets outputs 249 and 250.
+      {"relay block 57", 10, 12, 57, {}, 57, {}, {"249:7", "249:9", "250:7", "250:9"}},
       {"the main block of a new Ольмин", 11, 11, 1, {}, 1, {"1:1", "2:1", "3:2", "4:2"}, {"1:9", "2:9"}},
       {"the main block of a new Велорит-C5", 14, 14, 1, {}, 1, {"1:1", "2:1", "3:2", "4:2", "5:2"}, {}},
       {"the second module of a Пельтан",
