@@ -27,8 +27,10 @@
 // (core/relay_starts.h); none when there is none.
 // Left out: the keys and their partition links, communicators, zone
 // thresholds, the source's schedule, the identifier, the change and write
-// times, an output's КОД_РАЗДЕЛА and a device's Ignor. A reaction without a
-// function (or whose function has no copy) is copied without one.
+// times and an output's КОД_РАЗДЕЛА. A device keeps its Ignor (its card's
+// "Не выводить сообщение…"), which the settings file carries. A reaction
+// without a function (or whose function has no copy) is copied without
+// one.
 //
 // Journal rows (operation 1, "Копирование прибора №<source number>"): the
 // panel, each block, output, partition and zone.
