@@ -23,6 +23,16 @@
 // takes 0..255, an i16 field -32768..32767, a device of a notification
 // zone numbers 1..18; a Null number is written as 0. The one exception is
 // the display unit's version in the header, a signed byte (-1 is 0xFF).
+//
+// Records that others name (sections 22 to 28: executive devices,
+// partitions, functions, scenarios, reactions) are named by an identifier,
+// the same in every section: the record's key while every key of its kind
+// that the file names lies in 1..255 for devices (a line names its device
+// in a byte) and 1..65535 for the others; once one lies past, the kind's
+// keys are numbered 1, 2, … in key order. So a file whose keys fit is what
+// it always was, and a data file whose counters have run past a byte or two
+// bytes still gets a file whose names neither clash nor are cut. Only a
+// panel naming more records of a kind than that (256 devices) is refused.
 #include <QString>
 #include <cstdint>
 #include <functional>

@@ -5,9 +5,17 @@
 // Every record starts zero-filled and is filled field by field through
 // Record, which refuses a value that does not fit its field instead of
 // cutting it: a wrong number in the display unit is worse than no file.
+//
+// The records that other records name (executive devices, partitions,
+// functions, situations, reactions) are named by an identifier of the
+// panel's file (Identifiers): the record's key while every key of its kind
+// fits the kind's field, else a number of the file's own, so that a data
+// file whose counters have run past a byte or two never gets a file with
+// cut or clashing names.
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +56,56 @@ std::string TrimSpaces(const std::string& s) {
 // The trimmed text of a value in CP1251 (one byte per character).
 std::string Cp1251Text(const Value& v) { return text::Utf8ToCp1251(TrimSpaces(v.ToText())); }
 
+// The kinds of record that other records name.
+enum class Named { Device, Partition, Function, Situation, Reaction };
+
+// The identifiers a file gives the records of each kind. While every key of
+// a kind named in the file lies in 1 .. the kind's limit, a record's
+// identifier is its key (a file of such a panel is what it always was).
+// Otherwise the keys named are numbered 1, 2, … in key order, the same
+// number wherever the key is named. Executive devices are limited to a byte,
+// the narrowest field that names one (a line's device); the others to the
+// 16 bits of their fields.
+class Identifiers {
+ public:
+  void Note(Named kind, std::int64_t key) { keys_[Index(kind)].emplace(key, 0); }
+
+  // Decides each kind's identifiers; refuses a panel that names more
+  // records of a kind than its fields can tell apart.
+  void Assign() {
+    for (Named kind : {Named::Device, Named::Partition, Named::Function, Named::Situation, Named::Reaction}) {
+      std::map<std::int64_t, std::int64_t>& keys = keys_[Index(kind)];
+      const std::int64_t limit = Limit(kind);
+      const bool fit =
+          std::all_of(keys.begin(), keys.end(), [&](const auto& k) { return k.first >= 1 && k.first <= limit; });
+      if (!fit && static_cast<std::int64_t>(keys.size()) > limit)
+        throw SettingsRefusal("Файл настроек: прибор называет " + std::to_string(keys.size()) + " " + Plural(kind) +
+                              ", а поле, которым файл их различает, вмещает не больше " + std::to_string(limit) + ".");
+      std::int64_t next = 0;
+      for (auto& [key, id] : keys) id = fit ? key : ++next;
+    }
+  }
+
+  std::int64_t Of(Named kind, std::int64_t key) const { return keys_[Index(kind)].at(key); }
+
+ private:
+  static std::size_t Index(Named kind) { return static_cast<std::size_t>(kind); }
+  static std::int64_t Limit(Named kind) { return kind == Named::Device ? 255 : 65535; }
+  static const char* Plural(Named kind) {
+    switch (kind) {
+      case Named::Device: return "исполнительных устройств";
+      case Named::Partition: return "разделов";
+      case Named::Function: return "функций устройств";
+      case Named::Situation: return "сценариев";
+      case Named::Reaction: return "реакций";
+    }
+    return "";
+  }
+
+  // Per kind: key → identifier.
+  std::map<std::int64_t, std::int64_t> keys_[5];
+};
+
 // One record of a section: its id and its data bytes.
 class Record {
  public:
@@ -67,9 +125,22 @@ class Record {
   void I32(std::size_t at, const Value& v, const char* field) {
     PutLe(at, static_cast<std::uint64_t>(Fit(Number(v, field), INT32_MIN, INT32_MAX, field, "четыре байта")), 4);
   }
-  // The low 16 bits of a record key.
-  void KeyLow16(std::size_t at, const Value& v, const char* field) {
-    PutLe(at, static_cast<std::uint64_t>(Number(v, field)) & 0xFFFF, 2);
+  void U16(std::size_t at, const Value& v, const char* field) {
+    PutLe(at, static_cast<std::uint64_t>(Fit(Number(v, field), 0, 65535, field, "два байта")), 2);
+  }
+  // The identifier of the record with key `v` of `kind`, written once the
+  // file's identifiers are assigned (Resolve). A Null or 0 key names none:
+  // 0.
+  void Ref(std::size_t at, std::size_t width, Named kind, const Value& v, Identifiers& ids) {
+    const std::int64_t key = Number(v, nullptr);
+    if (key == 0) return;
+    if (at + width > bytes_.size()) throw std::out_of_range("ссылка выходит за пределы записи файла настроек");
+    ids.Note(kind, key);
+    refs_.push_back({at, width, kind, key});
+  }
+  void Resolve(const Identifiers& ids) {
+    for (const Reference& r : refs_)
+      PutLe(r.at, static_cast<std::uint64_t>(ids.Of(r.kind, r.key)), static_cast<int>(r.width));
   }
   // An OLE Automation date: the double's 8 bytes, little-endian.
   void Date(std::size_t at, double ole) {
@@ -114,8 +185,15 @@ class Record {
       bytes_.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
   }
 
+  struct Reference {
+    std::size_t at, width;
+    Named kind;
+    std::int64_t key;
+  };
+
   std::uint16_t id_;
   SettingsBytes bytes_;
+  std::vector<Reference> refs_;
 };
 
 class ContentBuilder {
@@ -154,7 +232,15 @@ class ContentBuilder {
     }
     Record end(kEndSection, 1);
     Add(end);
-    return std::move(content_);
+    ids_.Assign();
+    SettingsBytes content;
+    for (Record& r : records_) {
+      r.Resolve(ids_);
+      SettingsBytes section;
+      FrameSettingsSection(section, r.bytes(), r.id());
+      content.insert(content.end(), section.begin(), section.end());
+    }
+    return content;
   }
 
  private:
@@ -162,11 +248,8 @@ class ContentBuilder {
     return core::Shared().LocalBase.OpenRecordset(sql, params);
   }
 
-  void Add(const Record& r) {
-    SettingsBytes section;
-    FrameSettingsSection(section, r.bytes(), r.id());
-    content_.insert(content_.end(), section.begin(), section.end());
-  }
+  // Records are framed once the file's identifiers are known (Run).
+  void Add(const Record& r) { records_.push_back(r); }
 
   // The module id of a block: 0 main block, 1 display unit, number + 5 for
   // the blocks above (the central block of panel type 22 included).
@@ -468,7 +551,7 @@ class ContentBuilder {
              Open("SELECT * FROM РАЗДЕЛ WHERE КОД_ПРИБОРА=? ORDER BY КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА", {panelCode_});
          !p.Eof(); p.MoveNext()) {
       Record r(26, 30);
-      r.KeyLow16(0, p["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
+      r.Ref(0, 2, Named::Partition, p["КОД_РАЗДЕЛА"], ids_);
       r.Byte(2, p["НОМЕР_РАЗДЕЛА"], "НОМЕР_РАЗДЕЛА");
       r.I16(3, p["КОД_ТИПА_РАЗДЕЛА"], "КОД_ТИПА_РАЗДЕЛА");
       r.FixedText(5, 25, p["НАИМЕНОВАНИЕ"]);
@@ -503,7 +586,7 @@ class ContentBuilder {
         r.Byte(3, l["LineNumber"], "LineNumber");
         r.FixedText(4, 25, l["Caption"]);
         r.Date(30, time);
-        r.Byte(38, l["IDDevice"], "IDDevice (КОД_УСТРОЙСТВА)");
+        r.Ref(38, 1, Named::Device, l["IDDevice"], ids_);
         r.Byte(39, l["LocalNumber"], "LocalNumber");
         r.Byte(40, l["LineType"], "LineType");
         Add(r);
@@ -531,14 +614,14 @@ class ContentBuilder {
                             {panelCode_});
          !d.Eof(); d.MoveNext()) {
       Record r(23, 43);
-      r.KeyLow16(0, d["КОД_УСТРОЙСТВА"], "КОД_УСТРОЙСТВА");
+      r.Ref(0, 2, Named::Device, d["КОД_УСТРОЙСТВА"], ids_);
       const Value& block = d["НОМЕР_БЛОКА"];
       r.Byte(2, block.IsNull() ? Value() : Value(static_cast<long long>(Long(block) + 5)), "НОМЕР_БЛОКА");
       r.Byte(3, d["НОМЕР_УСТРОЙСТВА"], "НОМЕР_УСТРОЙСТВА");
       r.I16(4, d["КОД_ТИПА_УСТРОЙСТВА"], "КОД_ТИПА_УСТРОЙСТВА");
       r.Date(7, now_());
       r.FixedText(15, 25, d["НАИМЕНОВАНИЕ"]);
-      r.KeyLow16(40, DevicePartitionType(d["КОД_УСТРОЙСТВА"], d["КОД_ТИПА_УСТРОЙСТВА"]), "КОД_ТИПА_РАЗДЕЛА");
+      r.U16(40, DevicePartitionType(d["КОД_УСТРОЙСТВА"], d["КОД_ТИПА_УСТРОЙСТВА"]), "КОД_ТИПА_РАЗДЕЛА");
       r.Byte(42, d["Ignor"], "Ignor");
       Add(r);
     }
@@ -556,7 +639,7 @@ class ContentBuilder {
       Recordset before =
           Open("SELECT Count(*) FROM ЗОНА WHERE НОМЕР_ЗОНЫ<? and КОД_ПРИБОРА=?", {Long(l["НОМЕР_ЗОНЫ"]), panelCode_});
       Record r(24, 4);
-      r.KeyLow16(0, l["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
+      r.Ref(0, 2, Named::Partition, l["КОД_РАЗДЕЛА"], ids_);
       r.I16(2, Value(static_cast<long long>(1 + Long(before[0]))), "номер линии");
       Add(r);
     }
@@ -570,8 +653,8 @@ class ContentBuilder {
                             {panelCode_});
          !f.Eof(); f.MoveNext()) {
       Record r(25, 16);
-      r.KeyLow16(0, f["КОД_ФУНКЦИИ"], "КОД_ФУНКЦИИ");
-      r.KeyLow16(2, f["КОД_УСТРОЙСТВА"], "КОД_УСТРОЙСТВА");
+      r.Ref(0, 2, Named::Function, f["КОД_ФУНКЦИИ"], ids_);
+      r.Ref(2, 2, Named::Device, f["КОД_УСТРОЙСТВА"], ids_);
       r.I16(4, f["КОД_ТИПА_ФУНКЦИИ"], "КОД_ТИПА_ФУНКЦИИ");
       r.I16(6, f["КОД_ТИПА_СОСТОЯНИЯ"], "КОД_ТИПА_СОСТОЯНИЯ");
       r.Date(8, f["ВРЕМЯ_СОСТОЯНИЯ"]);
@@ -597,9 +680,9 @@ class ContentBuilder {
                             {panelCode_});
          !s.Eof(); s.MoveNext()) {
       Record r(28, 35);
-      r.KeyLow16(0, s["КОД_РАЗДЕЛА"], "КОД_РАЗДЕЛА");
+      r.Ref(0, 2, Named::Partition, s["КОД_РАЗДЕЛА"], ids_);
       r.Byte(2, s["МЕРКАН"], "МЕРКАН");
-      r.KeyLow16(3, s["КОД_СИТУАЦИИ"], "КОД_СИТУАЦИИ");
+      r.Ref(3, 2, Named::Situation, s["КОД_СИТУАЦИИ"], ids_);
       r.FixedText(5, 25, s["НАИМЕНОВАНИЕ"]);
       r.I16(30, s["КОД_ТИПА_РАЗДЕЛА"], "КОД_ТИПА_РАЗДЕЛА");
       r.I16(32, s["НОМЕР_СИТУАЦИИ"], "НОМЕР_СИТУАЦИИ");
@@ -614,9 +697,9 @@ class ContentBuilder {
                              {panelCode_});
          !re.Eof(); re.MoveNext()) {
       Record r(27, 10);
-      r.KeyLow16(0, re["КОД_РЕАКЦИИ"], "КОД_РЕАКЦИИ");
-      r.KeyLow16(2, re["КОД_СИТУАЦИИ"], "КОД_СИТУАЦИИ");
-      r.KeyLow16(4, re["КОД_ФУНКЦИИ"], "КОД_ФУНКЦИИ");
+      r.Ref(0, 2, Named::Reaction, re["КОД_РЕАКЦИИ"], ids_);
+      r.Ref(2, 2, Named::Situation, re["КОД_СИТУАЦИИ"], ids_);
+      r.Ref(4, 2, Named::Function, re["КОД_ФУНКЦИИ"], ids_);
       r.I16(6, re["КОД_ТИПА_СОСТОЯНИЯ"], "КОД_ТИПА_СОСТОЯНИЯ");
       r.I16(8, re["ЗАДЕРЖКА"], "ЗАДЕРЖКА");
       Add(r);
@@ -627,7 +710,8 @@ class ContentBuilder {
 
   std::int32_t panelCode_;
   SettingsClock now_;
-  SettingsBytes content_;
+  std::vector<Record> records_;
+  Identifiers ids_;
 };
 
 }  // namespace

@@ -3,6 +3,12 @@
 // the file's fields cannot carry.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "image/settings_fixture.h"
 
 namespace vx::image::testing {
@@ -247,6 +253,16 @@ class SettingsVersionThreeTest : public SettingsDbTest {
     Device(39, 10, 99999, 1, 9, "Без блока");
     Device(49, 22, 99998, 1, 9, "Без блока");
   }
+  // `count` more devices on the relay block, with codes from 1000.
+  static std::vector<std::string> ManyDevices(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+      out.push_back(
+          "INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
+          "КОД_ПРИБОРА) VALUES (" +
+          std::to_string(1000 + i) + ", 1004, 'Ещё', " + std::to_string(3 + i % 250) + ", 1, 10)");
+    return out;
+  }
 };
 
 TEST_F(SettingsVersionThreeTest, VersionThreePanelGetsEveryListInTheUnitsOrder) {
@@ -283,9 +299,11 @@ TEST_F(SettingsVersionThreeTest, VersionThreePanelGetsEveryListInTheUnitsOrder) 
       {21, Rec().I16(1).U8(1).U8(0).Zeros(3).Text("БИУ", 22).b},
       {21, Rec().I16(6).U8(3).U8(1).Zeros(3).Text("Блок шлейфов на первом", 22).b},
       {21, Rec().I16(7).U8(4).U8(2).Zeros(3).Zeros(22).b},
-      // Partitions by type and number; keys by their low 16 bits.
-      {26, Rec().I16(1101).U8(1).I16(1).Text25("Склад").b},
-      {26, Rec().I16(70002 - 65536).U8(2).I16(3).Text25("Оповещение 1 этаж").b},
+      // Partitions by type and number. A partition key past 16 bits (70002):
+      // the partitions are named by their place in key order, 1101 by 1,
+      // 70002 by 2, in every section that names them.
+      {26, Rec().I16(1).U8(1).I16(1).Text25("Склад").b},
+      {26, Rec().I16(2).U8(2).I16(3).Text25("Оповещение 1 этаж").b},
       // Lines: the zones, then the device output twice (types 4 and 5).
       line(1, 0, 1, "Вход", 0, 0, 1),
       line(2, 0, 2, "Коридор", 0, 0, 2),
@@ -297,15 +315,15 @@ TEST_F(SettingsVersionThreeTest, VersionThreePanelGetsEveryListInTheUnitsOrder) 
       {23, Rec().I16(31).U8(7).U8(1).I16(1).U8(0).Date(kBuildTime).Text25("Табло ВЫХОД").I16(3).U8(0).b},
       {23, Rec().I16(32).U8(6).U8(2).I16(2).U8(0).Date(kBuildTime).Text25("Шкаф").I16(1).U8(1).b},
       // Partition-zone links: the zone's line index.
-      {24, Rec().I16(1101).I16(3).b},
-      {24, Rec().I16(70002 - 65536).I16(2).b},
+      {24, Rec().I16(1).I16(3).b},
+      {24, Rec().I16(2).I16(2).b},
       {25, Rec().I16(4001).I16(31).I16(1).I16(1).Date(45000.25).b},
       {25, Rec().I16(4002).I16(32).I16(2).I16(2).Zeros(8).b},
       {29, Rec().U8(12).Text25("Пожар").b},
       {29, Rec().U8(40).Text25("Неисправность").b},
-      {28, Rec().I16(70002 - 65536).U8(12).I16(5001).Text25("Пожар в зоне 1").I16(3).I16(1).U8(1).b},
-      {28, Rec().I16(1101).U8(0).I16(5002).Text25("Тревога").I16(1).I16(2).U8(0).b},
-      {28, Rec().I16(70002 - 65536).U8(0).I16(5003).Text25("Без реакций").I16(3).I16(3).U8(0).b},
+      {28, Rec().I16(2).U8(12).I16(5001).Text25("Пожар в зоне 1").I16(3).I16(1).U8(1).b},
+      {28, Rec().I16(1).U8(0).I16(5002).Text25("Тревога").I16(1).I16(2).U8(0).b},
+      {28, Rec().I16(2).U8(0).I16(5003).Text25("Без реакций").I16(3).I16(3).U8(0).b},
       {27, Rec().I16(6001).I16(5001).I16(4001).I16(3).I16(10).b},
       {27, Rec().I16(6002).I16(5002).I16(4002).I16(2).I16(0).b},
       {255, {0}},
@@ -333,6 +351,89 @@ TEST_F(SettingsVersionThreeTest, TheReferenceSectionsDoNotDependOnThePanel) {
 
 // Values the fields cannot carry are refused with a sentence that names
 // them; no section is cut or written past its record.
+// A key past what its kind's fields hold (a byte for a device, which a
+// line names so; two bytes for the others) gives every record of its kind
+// its place in key order, wherever the file names it; the other kinds keep
+// their keys, and the file names the same records as ever.
+TEST_F(SettingsVersionThreeTest, AKeyPastItsFieldsNumbersItsKindInKeyOrder) {
+  // The baseline: partition 70002 is past 16 bits.
+  const std::map<int, std::set<std::uint32_t>> keys = {
+      {23, {31, 32}}, {25, {4001, 4002}}, {26, {1, 2}}, {28, {5001, 5002, 5003}}, {27, {6001, 6002}}};
+  struct Case {
+    const char* what;
+    std::function<void()> change;                        // a record given another key
+    std::map<int, std::set<std::uint32_t>> identifiers;  // the sections that differ from the baseline
+  };
+  // The records that name `from` by `key` in `tables` name `to` instead,
+  // and `from` goes (`to` is made first).
+  const auto moved = [&](const char* table, const char* key, int from, int to, std::vector<const char*> tables) {
+    for (const char* t : tables)
+      Exec(std::string("UPDATE ") + t + " SET " + key + "=" + S(to) + " WHERE " + key + "=" + S(from));
+    Exec(std::string("DELETE FROM ") + table + " WHERE " + key + "=" + S(from));
+  };
+  const Case cases[] = {
+      {"a device past a byte, on a line",
+       [&] {
+         Device(300, 10, 1004, 1, 1, "Табло ВЫХОД");
+         moved("УСТРОЙСТВО", "КОД_УСТРОЙСТВА", 31, 300, {"ВЫХОД", "ФУНКЦИЯ"});
+       },
+       {{23, {1, 2}}}},
+      {"a device past 16 bits, on no line",
+       [&] {
+         Device(65537, 10, 1003, 2, 2, "Шкаф", 1);
+         moved("УСТРОЙСТВО", "КОД_УСТРОЙСТВА", 32, 65537, {"ФУНКЦИЯ"});
+       },
+       {{23, {1, 2}}}},
+      {"a function past 16 bits",
+       [&] {
+         Function(70001, 32, 2, 2);
+         moved("ФУНКЦИЯ", "КОД_ФУНКЦИИ", 4002, 70001, {"РЕАКЦИЯ"});
+       },
+       {{25, {1, 2}}}},
+      {"a scenario past 16 bits",
+       [&] {
+         Situation(70003, 10, 70002, db::Value(9001), 1, "Пожар в зоне 1", 3, 1);
+         moved("СИТУАЦИЯ", "КОД_СИТУАЦИИ", 5001, 70003, {"РЕАКЦИЯ"});
+       },
+       {{28, {1, 2, 3}}}},
+      {"a reaction past 16 bits",
+       [&] {
+         Reaction(70004, 5002, 4002, 2, 0);
+         moved("РЕАКЦИЯ", "КОД_РЕАКЦИИ", 6002, 70004, {});
+       },
+       {{27, {1, 2}}}},
+      {"partitions that all fit",
+       [&] {
+         NamedPartition(1102, 10, 3, 2, "Оповещение 1 этаж");
+         moved("РАЗДЕЛ", "КОД_РАЗДЕЛА", 70002, 1102, {"[Р-З]", "СИТУАЦИЯ"});
+       },
+       {{26, {1101, 1102}}}},
+  };
+  const FileReading baseline(Build(10));
+  const std::vector<std::string> shape = baseline.Shape();
+  for (const auto& [section, expected] : keys) EXPECT_EQ(baseline.Identifiers(section), expected) << section;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().BeginTrans();
+    c.change();
+    Bytes built;
+    try {
+      built = Build(10);
+    } catch (const SettingsRefusal& refusal) {
+      ADD_FAILURE() << "refused: " << refusal.what();
+    }
+    db().Rollback();
+    if (built.empty()) continue;
+    const FileReading file(built);
+    ExpectSameRecords(file.Shape(), shape);
+    for (const auto& [section, baselineIds] : keys) {
+      const auto changed = c.identifiers.find(section);
+      EXPECT_EQ(file.Identifiers(section), changed == c.identifiers.end() ? baselineIds : changed->second)
+          << "section " << section;
+    }
+  }
+}
+
 TEST_F(SettingsVersionThreeTest, ValuesThatDoNotFitTheirFieldsAreRefused) {
   struct Case {
     const char* what;
@@ -343,12 +444,9 @@ TEST_F(SettingsVersionThreeTest, ValuesThatDoNotFitTheirFieldsAreRefused) {
       {"a device number above a byte",
        {"UPDATE УСТРОЙСТВО SET НОМЕР_УСТРОЙСТВА=300 WHERE КОД_УСТРОЙСТВА=32"},
        "Раздел 23 файла настроек: значение 300 поля НОМЕР_УСТРОЙСТВА не помещается в байт (допустимо от 0 до 255)."},
-      {"a device key above 255 on an output line",
-       {"INSERT INTO УСТРОЙСТВО (КОД_УСТРОЙСТВА, КОД_БЛОКА, НАИМЕНОВАНИЕ, НОМЕР_УСТРОЙСТВА, КОД_ТИПА_УСТРОЙСТВА, "
-        "КОД_ПРИБОРА) VALUES (300, 1004, 'Большой код', 3, 1, 10)",
-        "UPDATE ВЫХОД SET КОД_УСТРОЙСТВА=300 WHERE КОД_ВЫХОДА=10129"},
-       "Раздел 22 файла настроек: значение 300 поля IDDevice (КОД_УСТРОЙСТВА) не помещается в байт (допустимо от 0 до "
-       "255)."},
+      {"more devices than a byte tells apart (a damaged file: a panel numbers its devices 1 to 255)", ManyDevices(254),
+       "Файл настроек: прибор называет 256 исполнительных устройств, а поле, которым файл их различает, вмещает не "
+       "больше 255."},
       {"a timeout above i16",
        {"UPDATE ТИП_УСТРОЙСТВА SET ТАЙМАУТ=40000 WHERE КОД_ТИПА_УСТРОЙСТВА=1"},
        "Раздел 11 файла настроек: значение 40000 поля ТАЙМАУТ не помещается в два байта (допустимо от -32768 до "

@@ -5,9 +5,14 @@
 // links, executive devices with their functions, situations and
 // reactions. And the expected file written record by record: Rec builds a
 // record field by field, Section frames it (written here from the layout,
-// not with the program's framing).
+// not with the program's framing). FileReading reads a file back by its
+// layout, each identifier replaced by the record it names.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +113,128 @@ inline Bytes FileOf(const std::vector<Section>& sections) {
     out.insert(out.end(), f.begin(), f.end());
   }
   return out;
+}
+
+// The bytes of a record from `from` up to (not including) `to`, in decimal.
+inline std::string BytesOf(const Bytes& data, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < std::min(to, data.size()); ++i)
+    out += (out.empty() ? "" : " ") + std::to_string(data[i]);
+  return out;
+}
+
+inline std::uint32_t U16At(const Bytes& data, std::size_t at) { return data.at(at) | (data.at(at + 1) << 8); }
+
+// A settings file read by its layout with every identifier replaced by what
+// the record it names holds: what the display unit learns from it, whatever
+// numbers tie the records together. Fails the test when an identifier names
+// no record of the file or two records of a kind share one. Left out: the
+// header's panel number and code, the fixed image (section 2, whose bytes
+// are compared where a test wants them) and a function's state time (a
+// copy's is the time of the copy). Sorted: a copy writes some lists in an
+// order of its own.
+class FileReading {
+ public:
+  FileReading(const FileReading&) = delete;
+  FileReading& operator=(const FileReading&) = delete;
+  explicit FileReading(const Bytes& file) : sections_(SplitSections(file)) {
+    for (const Section& s : sections_) {
+      const std::size_t at = s.id == 28 ? 3 : 0;
+      if (s.id == 23 || s.id == 25 || s.id == 26 || s.id == 27 || s.id == 28) {
+        const std::uint32_t id = U16At(s.data, at);
+        EXPECT_NE(id, 0u) << "a record of section " << s.id << " without an identifier";
+        EXPECT_TRUE(records_[s.id].emplace(id, &s.data).second)
+            << "two records of section " << s.id << " share identifier " << id;
+      }
+    }
+  }
+
+  std::vector<std::string> Shape() const {
+    std::vector<std::string> out;
+    for (const Section& s : sections_) out.push_back(Record(s));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (const Section& s : sections_) ids.push_back(s.id);
+    return ids;
+  }
+  const std::vector<Section>& sections() const { return sections_; }
+  // The identifiers of the records of section `id` (23, 25, 26, 27, 28).
+  std::set<std::uint32_t> Identifiers(int id) const {
+    std::set<std::uint32_t> out;
+    const auto kind = records_.find(id);
+    if (kind != records_.end())
+      for (const auto& r : kind->second) out.insert(r.first);
+    return out;
+  }
+  // The record of section `id` with identifier `key`; nullptr when none.
+  const Bytes* Find(int id, std::uint32_t key) const {
+    const auto kind = records_.find(id);
+    if (kind == records_.end()) return nullptr;
+    const auto r = kind->second.find(key);
+    return r == kind->second.end() ? nullptr : r->second;
+  }
+
+ private:
+  const Bytes* Named(int id, std::uint32_t key, const char* what) const {
+    const Bytes* r = Find(id, key);
+    if (!r) ADD_FAILURE() << what << " " << key << " names no record of section " << id;
+    return r;
+  }
+  // Module, number, type, name, partition type, Ignor (not the build time).
+  std::string Device(std::uint32_t key) const {
+    if (key == 0) return "[нет]";
+    const Bytes* d = Named(23, key, "device");
+    return d ? "[устройство " + BytesOf(*d, 2, 7) + " / " + BytesOf(*d, 15, 43) + "]" : "[?]";
+  }
+  std::string Partition(std::uint32_t key) const {
+    if (key == 0) return "[нет]";
+    const Bytes* p = Named(26, key, "partition");
+    return p ? "[раздел " + BytesOf(*p, 2, 30) + "]" : "[?]";
+  }
+  std::string Function(std::uint32_t key) const {
+    if (key == 0) return "[нет]";
+    const Bytes* f = Named(25, key, "function");
+    return f ? "[функция " + BytesOf(*f, 4, 8) + " " + Device(U16At(*f, 2)) + "]" : "[?]";
+  }
+  std::string Situation(std::uint32_t key) const {
+    if (key == 0) return "[нет]";
+    const Bytes* s = Named(28, key, "situation");
+    return s ? "[сценарий " + BytesOf(*s, 2, 3) + " / " + BytesOf(*s, 5, 35) + " " + Partition(U16At(*s, 0)) + "]"
+             : "[?]";
+  }
+
+  std::string Record(const Section& s) const {
+    const Bytes& d = s.data;
+    const std::string id = std::to_string(s.id) + ":";
+    switch (s.id) {
+      case 1: return id + " " + BytesOf(d, 0, 5) + " / " + BytesOf(d, 11, d.size());
+      case 2: return id + " " + std::to_string(d.size()) + " байт";
+      case 22: return id + " " + BytesOf(d, 0, 38) + " " + Device(d.at(38)) + " " + BytesOf(d, 39, 41);
+      case 23: return id + " " + Device(U16At(d, 0));
+      case 24: return id + " " + Partition(U16At(d, 0)) + " " + BytesOf(d, 2, 4);
+      case 25: return id + " " + Function(U16At(d, 0));
+      case 26: return id + " " + Partition(U16At(d, 0));
+      case 27: return id + " " + Situation(U16At(d, 2)) + " " + Function(U16At(d, 4)) + " " + BytesOf(d, 6, 10);
+      case 28: return id + " " + Situation(U16At(d, 3));
+      default: return id + " " + BytesOf(d, 0, d.size());
+    }
+  }
+
+  std::vector<Section> sections_;
+  std::map<int, std::map<std::uint32_t, const Bytes*>> records_;
+};
+
+// Two shapes (FileReading::Shape) hold the same records; each record one
+// holds and the other lacks fails the test.
+inline void ExpectSameRecords(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  for (const std::string& r : missing) ADD_FAILURE() << "a record is missing: " << r.substr(0, 400);
+  for (const std::string& r : extra) ADD_FAILURE() << "a record is not expected: " << r.substr(0, 400);
 }
 
 // The time the tests' builds write into lines and devices.
