@@ -63,6 +63,9 @@ void FScheduleHolyday::LVDate_Click() {
   if (core::Shared().FormLoading || !item) return;
   CurrentScheduleRecord = item->Index() + 1;
   FillDateLists();
+  // The intervals are the record's whatever the date: the selected one is
+  // shown again, anything half typed in its fields dropped.
+  LV_Click();
 }
 
 void FScheduleHolyday::FillDateLists() {

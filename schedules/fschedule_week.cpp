@@ -1,6 +1,7 @@
 #include "schedules/fschedule_week.h"
 
 #include <QGroupBox>
+#include <algorithm>
 
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
@@ -40,6 +41,12 @@ void FScheduleWeek::CBNumber_Click() {
   if (CBNumber->currentIndex() < 0) return;
   CurrentScheduleRecord = CBNumber->currentIndex() + 1;
   FillIntervalRows();
+  // The same row of the template now chosen is selected and shown: edits go
+  // into this template's row, with its own interval in the fields.
+  if (ui::ListItem* row = LV->Item(std::max(SelectedIntervalRow, 1) - 1)) {
+    LV->SetSelectedItem(row);
+    LV_Click();
+  }
 }
 
 void FScheduleWeek::FillIntervalRows() {

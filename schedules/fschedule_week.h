@@ -21,8 +21,8 @@ class FScheduleWeek : public ScheduleEditor {
   QLabel* Label2;
   QComboBox* CBNumber;
 
-  // A template chosen in CBNumber: its 21 rows are listed; the fields and
-  // SelectedIntervalRow stay.
+  // A template chosen in CBNumber: its 21 rows are listed, and the row of
+  // the same number is selected and shown in the fields.
   void CBNumber_Click();
 
  protected:

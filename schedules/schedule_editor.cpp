@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <exception>
 
 #include "core/shared_state.h"
@@ -44,27 +47,13 @@ constexpr double kButtonHeight = 375;
 constexpr double kBorder = 60;
 constexpr double kTitle = 390;
 
-QLineEdit* TimeField(QWidget* parent, const char* name) {
+QLineEdit* TimeEdit(QWidget* parent, const char* name) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(QString::fromUtf8(name));
   field->setAlignment(Qt::AlignCenter);
   field->setMaxLength(11);
   field->setFont(PlainFont(12));
   return field;
-}
-
-// A colon typed beside one already in the field (the mask puts it after
-// the hours): the typed one is that colon, and the cursor goes past it.
-// True when the key is taken so.
-bool TypedOverColon(QLineEdit* field, const QKeyEvent& key) {
-  if (key.text() != QLatin1String(":") || field->hasSelectedText()) return false;
-  const QString text = field->text();
-  const int at = field->cursorPosition();
-  if (at < text.size() && text[at] == QLatin1Char(':')) {
-    field->setCursorPosition(at + 1);
-    return true;
-  }
-  return at > 0 && text[at - 1] == QLatin1Char(':');
 }
 
 }  // namespace
@@ -98,8 +87,8 @@ ScheduleEditor::ScheduleEditor(ScheduleSectionKind kind, const QString& caption,
   LV->setFont(PlainFont());
   FrameExtention = nullptr;
   FrameType = nullptr;
-  TB1 = TimeField(this, "TB1");
-  TB2 = TimeField(this, "TB2");
+  TB1 = TimeEdit(this, "TB1");
+  TB2 = TimeEdit(this, "TB2");
   UD1 = new ui::UpDown(this, 0, kUpDownMaximum, 10);
   UD1->setObjectName(QStringLiteral("UD1"));
   UD2 = new ui::UpDown(this, 0, kUpDownMaximum, 10);
@@ -117,8 +106,8 @@ ScheduleEditor::ScheduleEditor(ScheduleSectionKind kind, const QString& caption,
   }
 
   connect(LV, &ui::ListView::ItemClick, this, [this](ui::ListItem*) { LV_Click(); });
-  connect(UD1, &QSpinBox::valueChanged, this, [this] { UD_Change(); });
-  connect(UD2, &QSpinBox::valueChanged, this, [this] { UD_Change(); });
+  connect(UD1, &QSpinBox::valueChanged, this, [this] { UD_Change(1); });
+  connect(UD2, &QSpinBox::valueChanged, this, [this] { UD_Change(2); });
   connect(TB1, &QLineEdit::textEdited, this, [this] { TB_Change(1); });
   connect(TB2, &QLineEdit::textEdited, this, [this] { TB_Change(2); });
   TB1->installEventFilter(this);
@@ -206,55 +195,87 @@ void ScheduleEditor::LV_Click() {
   SelectedIntervalRow = item->Index() + 1;
   const ScheduleInterval interval = section_.Interval(IntervalRecord(), RowFirstByte(SelectedIntervalRow));
   interval_ = ClampInterval(interval.StartMinutes(), interval.EndMinutes());
+  ownStart_ = interval_.startMinutes;
+  ownEnd_ = interval_.endMinutes;
+  ResetTyping();
   ShowInterval(false);
 }
 
-void ScheduleEditor::UD_Change() {
+void ScheduleEditor::UD_Change(int index) {
   if (core::Shared().FormLoading) return;
-  interval_ = ClampInterval(UD1->value(), UD2->value());
+  (index == 1 ? ownStart_ : ownEnd_) = (index == 1 ? UD1 : UD2)->value();
+  interval_ = ClampInterval(ownStart_, ownEnd_);
+  ownStart_ = interval_.startMinutes;
+  ResetTyping();  // the fields show the stepped interval, whatever was typed
   ShowInterval(true);
+}
+
+TimeRange ScheduleEditor::FieldRange(const QLineEdit* field) const {
+  if (field == TB1) return {0, kLatestStart};
+  return {interval_.startMinutes, kLatestEnd};
 }
 
 void ScheduleEditor::TB_Change(int index) {
   if (core::Shared().FormLoading) return;
   QLineEdit* field = index == 1 ? TB1 : TB2;
-  const QString masked = MaskTimeText(field->text());
-  field->setText(masked);
-  if (masked.size() == 5) {
-    // A half-typed time ("07:" and two blanks) waits for the rest.
-    if (const auto minutes = TimeTextToMinutes(masked)) {
-      interval_ = index == 1 ? ClampInterval(*minutes, UD2->value()) : ClampInterval(UD1->value(), *minutes);
-      ShowInterval(true);
-    }
+  // What the field showed before the text was put into it.
+  const QString before = index == 1 ? shownStart_ : shownEnd_;
+  const TimeFieldStep step = PutIntoTimeField({before, 0, 0, 0, false}, field->text(), FieldRange(field));
+  if (step.refused != TimeRefusal::None) {
+    const int caret = field->cursorPosition();
+    field->setText(before);
+    field->setCursorPosition(std::min(caret, static_cast<int>(before.size())));
   }
-  field->setCursorPosition(static_cast<int>(field->text().size()));
-  caretAfterTyping_ = true;
+  TakeTimeFieldStep(field, step);
 }
 
-bool ScheduleEditor::TypeIntoTimeField(QLineEdit* field, const QKeyEvent& key) {
-  const QString text = field->text();
-  if (!IsWholeTime(text) || field->hasSelectedText()) return false;
-  const int caret = field->cursorPosition();
-  if ((key.key() == Qt::Key_Backspace && caret == 3) || (key.key() == Qt::Key_Delete && caret == 2)) {
-    field->setCursorPosition(key.key() == Qt::Key_Backspace ? 2 : 3);
+bool ScheduleEditor::KeyIntoTimeField(QLineEdit* field, const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const TimeField now{field->text(),
+                      field->cursorPosition(),
+                      field->hasSelectedText() ? field->selectionStart() : 0,
+                      static_cast<int>(field->selectedText().size()),
+                      typedToEnd_,
+                      held_};
+  if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) {
+    TakeTimeFieldStep(field, EraseInTimeField(now, key.key() == Qt::Key_Backspace, FieldRange(field)));
     return true;
   }
   const QString typed = key.text();
-  if (typed.size() != 1 || !typed[0].isPrint() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-    return false;
-  if (caret >= text.size()) {
-    if (caretAfterTyping_) return true;
-    field->selectAll();  // the key replaces the old time as the field's own typing
-    return false;
-  }
-  const TimeFieldEdit edit = TypeOverWholeTime({text, caret}, typed[0]);
-  if (edit.text != text) {
-    field->setText(edit.text);
-    TB_Change(field == TB1 ? 1 : 2);
-  }
-  field->setCursorPosition(edit.caret);
-  caretAfterTyping_ = edit.caret >= field->text().size();
+  if (typed.size() != 1 || !typed[0].isPrint()) return false;
+  TakeTimeFieldStep(field, TypeIntoTimeField(now, typed[0], FieldRange(field)));
   return true;
+}
+
+void ScheduleEditor::TakeTimeFieldStep(QLineEdit* field, const TimeFieldStep& step) {
+  held_ = step.field.held;
+  if (step.refused != TimeRefusal::None) {
+    QApplication::beep();
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), TimeRefusalText(step.refused, FieldRange(field)),
+                       field);
+    return;
+  }
+  QToolTip::hideText();
+  typedToEnd_ = step.field.typedToEnd;
+  if (step.whole) {
+    (field == TB1 ? ownStart_ : ownEnd_) = *step.whole;
+    interval_ = ClampInterval(ownStart_, ownEnd_);
+    ShowInterval(true);
+  } else if (field->text() != step.field.text) {
+    field->setText(step.field.text);
+  }
+  (field == TB1 ? shownStart_ : shownEnd_) = step.field.text;
+  field->setCursorPosition(step.field.caret);
+}
+
+void ScheduleEditor::ResetTyping() {
+  typedToEnd_ = false;
+  held_ = TimeRefusal::None;
+}
+
+void ScheduleEditor::EndFieldTyping() {
+  ResetTyping();
+  if (TB1->text() != interval_.startText || TB2->text() != interval_.endText) ShowInterval(false);
 }
 
 void ScheduleEditor::ShowInterval(bool apply) {
@@ -267,6 +288,8 @@ void ScheduleEditor::ShowInterval(bool apply) {
   UD2->setValue(interval_.endMinutes);
   TB1->setText(interval_.startText);
   TB2->setText(interval_.endText);
+  shownStart_ = interval_.startText;
+  shownEnd_ = interval_.endText;
   if (!apply || SelectedIntervalRow < 1) return;
   // The whole first byte takes the hour: an edited interval's action is
   // "Любое".
@@ -299,6 +322,7 @@ void ScheduleEditor::Apply() {
 }
 
 void ScheduleEditor::StandartButton_Click(int index) {
+  EndFieldTyping();
   switch (index) {
     case 2: Apply(); break;
     case 1:
@@ -322,18 +346,23 @@ bool ScheduleEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched != TB1 && watched != TB2) return QWidget::eventFilter(watched, event);
   auto* field = static_cast<QLineEdit*>(watched);
   switch (event->type()) {
-    case QEvent::KeyPress: {
-      const auto& key = *static_cast<QKeyEvent*>(event);
-      if (TypeIntoTimeField(field, key) || TypedOverColon(field, key)) return true;
-      // Any other key (an arrow, Home, End, a deletion) moves the caret itself.
-      caretAfterTyping_ = false;
+    case QEvent::KeyPress:
+      if (KeyIntoTimeField(field, *static_cast<QKeyEvent*>(event))) return true;
+      // Any other key (an arrow, Home, End, a shortcut) moves the caret itself.
+      ResetTyping();
       break;
-    }
-    case QEvent::MouseButtonPress: caretAfterTyping_ = false; break;
+    case QEvent::MouseButtonPress: ResetTyping(); break;
     case QEvent::FocusIn:
-      caretAfterTyping_ = false;
+      ResetTyping();
       QTimer::singleShot(0, field, [field] { field->selectAll(); });
       break;
+    case QEvent::FocusOut: {
+      // Left for another control of the program: what is half typed goes.
+      // Another window in front, or a popup, leaves the typing as it is.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EndFieldTyping();
+      break;
+    }
     default: break;
   }
   return QWidget::eventFilter(watched, event);

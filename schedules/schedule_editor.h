@@ -1,10 +1,19 @@
 #pragma once
 // What the three schedule editors share: the window (an MDI child beside the
 // tree window, without a control box), the interval list LV, the interval
-// fields TB1/UD1 and TB2/UD2 with their typing mask and clamp (a colon
-// typed where the field has one already is taken as that colon; a field
-// that shows a whole time is typed over digit by digit), ShowInterval, the
-// buttons OK, Применить, Отменить/Закрыть and F1 help.
+// fields TB1/UD1 and TB2/UD2, ShowInterval, the buttons OK, Применить,
+// Отменить/Закрыть and F1 help.
+//
+// Every key, deletion and pasted text in a time field goes through the
+// field's keystroke model (time_field.h): a field shows a whole time or what
+// the user typed of one, and an impossible time is refused where it is
+// typed, with a beep and a tip that says why. A whole time is written into
+// the selected row at once; a half-typed or cleared field changes nothing,
+// and when the user leaves it (or chooses another row, template, record or
+// date, or a button) it shows its last whole time again. The end follows a
+// start typed past it and goes back as far as the end the user gave when
+// the start comes back, so a time the start passes through on its way
+// never moves the end for good; an end before the start is refused.
 //
 // An editor belongs to the panel that was current when it opened, and holds
 // a section of that panel's schedule image of its own: what it applies goes
@@ -17,6 +26,7 @@
 #include "platform/ui/window_registry.h"
 #include "schedules/schedule_blob.h"
 #include "schedules/schedule_text.h"
+#include "schedules/time_field.h"
 
 class QGroupBox;
 class QKeyEvent;
@@ -60,8 +70,10 @@ class ScheduleEditor : public QWidget, public ui::FormEvents {
   void FormLoad() override;
 
   void LV_Click();
-  void UD_Change();
-  // The user's edit of TB1 (index 1) or TB2 (index 2).
+  // A step of UD1 (index 1) or UD2 (index 2).
+  void UD_Change(int index);
+  // A text put into TB1 (index 1) or TB2 (index 2) as a whole (pasted,
+  // dropped, an undo): read as that text typed into the emptied field.
   void TB_Change(int index);
   void StandartButton_Click(int index);
   bool Form_KeyDown(int key);
@@ -95,19 +107,33 @@ class ScheduleEditor : public QWidget, public ui::FormEvents {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void Apply();
-  // A key pressed in the time field `field` while it shows a whole time
-  // and nothing is selected: a digit or a colon typed over the time
-  // (TypeOverWholeTime) and applied as any edit; at the end of the text,
-  // past a time just typed whole, nothing more is taken, while a caret the
-  // user put there (a click, End) begins a new time in place of the old. A
-  // Backspace or Delete that would take the colon away takes the caret
-  // over it. True when the key is taken so.
-  bool TypeIntoTimeField(QLineEdit* field, const QKeyEvent& key);
+  // A key pressed in a time field: a character or a deletion goes through
+  // the keystroke model; true when the key is taken so.
+  bool KeyIntoTimeField(QLineEdit* field, const QKeyEvent& key);
+  // Shows what the keystroke model made of the field: a refusal is told, a
+  // whole time is written into the interval.
+  void TakeTimeFieldStep(QLineEdit* field, const TimeFieldStep& step);
+  // Drops what is half typed in the fields: they show the interval again.
+  void EndFieldTyping();
+  // The caret moved by the user: the typing's own state is over.
+  void ResetTyping();
+  // The times the field takes: a start up to 23:40, an end from the start
+  // to 23:50.
+  TimeRange FieldRange(const QLineEdit* field) const;
 
   IntervalEditState interval_;
-  // The caret at the end of a time field was put there by the typing (its
-  // edit's handling), not by the user.
-  bool caretAfterTyping_ = false;
+  // The start and the end as the user last gave them (with the row, typed
+  // whole, or stepped); the interval shown is their clamp.
+  int ownStart_ = 0;
+  int ownEnd_ = 0;
+  // The caret at the end of a time field was put there by the typing, not
+  // by the user.
+  bool typedToEnd_ = false;
+  // A key typed forward was refused: the rest of that time is held with it.
+  TimeRefusal held_ = TimeRefusal::None;
+  // The texts the fields showed last, before a text put into one.
+  QString shownStart_;
+  QString shownEnd_;
   std::int32_t panel_ = 0;
   double width_;  // of the frame, twips
   double height_;

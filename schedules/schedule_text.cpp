@@ -102,58 +102,6 @@ QString MaskTimeText(const QString& typed) {
   return t;
 }
 
-bool IsWholeTime(const QString& text) {
-  return text.size() == 5 && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) && text[2] == QLatin1Char(':') &&
-         IsAsciiDigit(text[3]) && IsAsciiDigit(text[4]);
-}
-
-TimeFieldEdit TypeOverWholeTime(const TimeFieldEdit& field, QChar typed) {
-  TimeFieldEdit out = field;
-  QString& t = out.text;
-  const int tens = t[0].digitValue(), units = t[1].digitValue();
-  if (typed == QLatin1Char(':') || typed == QLatin1Char(' ') || typed == QLatin1Char('-')) {
-    if (field.caret == 1) {
-      t = QLatin1Char('0') + t.left(1) + t.mid(2);
-      out.caret = 3;
-    } else if (field.caret == 2) {
-      out.caret = 3;
-    }
-    return out;
-  }
-  if (!IsAsciiDigit(typed)) return out;
-  const int d = typed.digitValue();
-  switch (field.caret) {
-    case 0:
-      if (d > 2) {
-        t = QLatin1Char('0') + typed + t.mid(2);
-        out.caret = 3;
-      } else {
-        t = typed + (d * 10 + units > 23 ? QStringLiteral("0") : t.mid(1, 1)) + t.mid(2);
-        out.caret = 1;
-      }
-      break;
-    case 1:
-      if (tens * 10 + d <= 23) {
-        t[1] = typed;
-        out.caret = 3;
-      }
-      break;
-    case 2:
-    case 3:
-      if (d <= 5) {
-        t[3] = typed;
-        out.caret = 4;
-      }
-      break;
-    case 4:
-      t[4] = typed;
-      out.caret = 5;
-      break;
-    default: break;
-  }
-  return out;
-}
-
 std::optional<int> TimeTextToMinutes(const QString& text) {
   const qsizetype colon = text.indexOf(QLatin1Char(':'));
   if (colon < 0) return std::nullopt;

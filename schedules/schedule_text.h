@@ -20,30 +20,6 @@ namespace vx::schedules {
 // cannot be read gives "00:00". Hours typed with a colon are not limited.
 QString MaskTimeText(const QString& typed);
 
-// A time field's text and the place of its caret.
-struct TimeFieldEdit {
-  QString text;
-  int caret = 0;
-};
-
-// A whole time as the fields show one: two digits, a colon, two digits.
-bool IsWholeTime(const QString& text);
-
-// A character typed over a whole time (IsWholeTime) with the caret before
-// one of its digits (0 to 4) and nothing selected: the digit at the caret
-// is replaced and the caret goes past it, over the colon, so that a time
-// typed over another is the time typed. A first hour digit above 2 makes
-// the hours that digit alone ("9" gives "09", the caret goes to the
-// minutes); one that would make the hours pass 23 takes the second hour
-// digit to 0 ("2" over "09" gives "20"); a second hour digit that would
-// make them pass 23, and a tens digit of minutes above 5, are refused. A
-// colon (or a blank or "-", which the mask reads as one) after the first
-// hour digit makes the hours that digit alone; before the colon it takes
-// the caret over it; anywhere else it is refused, as is any other
-// character. A refused character leaves the text and the caret as they
-// were.
-TimeFieldEdit TypeOverWholeTime(const TimeFieldEdit& field, QChar typed);
-
 // The number before the first ':' times 60 plus the number of the (up to)
 // two characters after it; nothing when the text cannot be read so ("07:  ",
 // a text without a colon).

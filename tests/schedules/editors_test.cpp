@@ -194,19 +194,19 @@ TEST_F(ScheduleEditors, TheIntervalFieldsClampMaskAndWaitForAWholeTime) {
     EXPECT_EQ(week->Section().Flat(), copy);
   }
   EXPECT_EQ(week->TB2->text(), "1");
-  // An emptied field reads as 00:00: the end goes back to the start.
+  // An emptied field is empty and writes nothing either.
   Put(week, 2, "");
-  EXPECT_EQ(week->TB2->text(), "07:00");
-  EXPECT_EQ(week->Section().Byte(1, 7), 7);
-  EXPECT_EQ(week->Section().Byte(1, 8), 0);
-  // 12:70 reads as 790 minutes: 13:10.
+  EXPECT_EQ(week->TB2->text(), "");
+  EXPECT_EQ(week->Section().Flat(), copy);
+  // No time is 12:70 or 24:30: refused, the field as it was, nothing written.
   Put(week, 2, "12:7");
-  EXPECT_EQ(week->TB2->text(), "13:10");
-  EXPECT_EQ(week->Section().Byte(1, 7), 13);
-  EXPECT_EQ(week->Section().Byte(1, 8), 10);
-  // 24:3 as a start is clamped to 23:40.
+  EXPECT_EQ(week->TB2->text(), "");
   Put(week, 1, "24:3");
-  EXPECT_EQ(week->TB1->text(), "23:40");
+  EXPECT_EQ(week->TB1->text(), "07:00");
+  EXPECT_EQ(week->Section().Flat(), copy);
+  // The row chosen again, the emptied field shows its last whole time.
+  ClickRow(week->LV, 2);
+  EXPECT_EQ(week->TB2->text(), "17:30");
 }
 
 TEST_F(ScheduleEditors, TypingKeyByKeyIsMaskedAsItGoes) {
@@ -643,7 +643,7 @@ TEST_F(ScheduleEditors, TypingOverAWholeTimeReplacesTheDigitAtTheCaret) {
   const Qt::Key home = Qt::Key_Home, end = Qt::Key_End, right = Qt::Key_Right;
   const Case cases[] = {
       {1, 480, ClickAtEnd, {}, "9:15", "09:10", 550},
-      {1, 480, ClickAtEnd, {}, "7", "7", 480},  // a new time begun: it waits for the rest
+      {1, 480, ClickAtEnd, {}, "7", "07:", 480},  // a new time begun: it waits for the rest
       {1, 480, ClickAtEnd, {}, "0930", "09:30", 570},
       {1, 480, Keys, {end}, "9:15", "09:10", 550},
       {1, 480, Keys, {home}, "9", "09:00", 540},
@@ -651,7 +651,7 @@ TEST_F(ScheduleEditors, TypingOverAWholeTimeReplacesTheDigitAtTheCaret) {
       {1, 480, Keys, {home}, "0930", "09:30", 570},
       {1, 480, Keys, {home}, "1:20", "01:20", 80},
       {1, 480, Keys, {home}, "15", "15:00", 900},
-      {1, 570, Keys, {home}, "2", "20:30", 1230},  // the hours stay below 24
+      {1, 570, Keys, {home}, "2", "2:30", 570},  // the hours half typed: nothing written yet
       {1, 570, Keys, {home}, "23", "23:30", 1410},
       {1, 570, Keys, {home, right}, "7", "07:30", 450},
       {1, 1200, Keys, {home, right}, "5", "20:00", 1200},       // no hour 25
