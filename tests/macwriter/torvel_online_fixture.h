@@ -54,10 +54,11 @@ class TorvelOnline : public TorvelTest {
     // names in mixed case.
     pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
   }
-  std::unique_ptr<FrmConf> StartOnline(test::DeviceEmulator& device, test::EmulatedKind kind, int maxRewrites = 3) {
+  // `rewrite`: whether a write whose address is not marked is made once more.
+  std::unique_ptr<FrmConf> StartOnline(test::DeviceEmulator& device, test::EmulatedKind kind, bool rewrite = true) {
     MakeLocalMdb(connect.empty() ? pool->ConnectString() : connect, "", "", 1, kKindNames[static_cast<int>(kind)]);
     auto o = Options(Ports({{1, device.DevicePath()}}));
-    o.maxRewrites = maxRewrites;
+    o.rewriteUnmarked = rewrite;
     if (adjust) adjust(o);
     auto w = Start(o);
     if (kind == test::EmulatedKind::Limvar) {
