@@ -90,7 +90,8 @@ class TorvelOnline : public TorvelTest {
         EXPECT_TRUE(held.insert(id).second) << "two devices hold " << id;
       }
     }
-    pool->Exec("UPDATE TMAC SET DateTime = DateTime - interval '2 minutes'");
+    // A row held by a session that never ends fails the test, not hangs it.
+    pool->Exec("SET lock_timeout = '10s'; UPDATE TMAC SET DateTime = DateTime - interval '2 minutes'");
     CentralConnection other;
     std::string error;
     ASSERT_TRUE(other.Open(pool->ConnectString(), "", "", &error)) << error;
