@@ -183,6 +183,9 @@ void FrmConf::SendWrite() {
   // A press sends its first address and, in its rewrite, one more.
   if (!press_->MaySend()) return EndPress(Ending::Stopped, QStringLiteral("адреса этой записи исчерпаны"));
   const MacAddress mac = BoxAddress();
+  // No address leaves the pool for a request that has no time left.
+  if (press_->Grant(options_.replyTimeout) < options_.replyTimeout)
+    return EndPress(Ending::OutOfTime, QStringLiteral("время, отведённое на запись, истекло"));
   if (Online()) {
     std::string error;
     if (!Pool().MarkSent(press_->AllocatedId(), user_, computer_, &error))
@@ -214,13 +217,13 @@ void FrmConf::ReadBack() {
 bool FrmConf::Request(Bytes frame, int replyLength, Awaited what) {
   outFrame_ = std::move(frame);
   if (!OpenPort(replyLength, 9600)) return false;
-  const auto wait = press_->Grant(options_.replyTimeout);
-  if (wait.count() == 0) {
-    EndPress(Ending::NoAnswer, QStringLiteral("время, отведённое на запись, истекло"));
+  // A device is given its whole time to answer, or not asked.
+  if (press_->Grant(options_.replyTimeout) < options_.replyTimeout) {
+    EndPress(Ending::OutOfTime, QStringLiteral("время, отведённое на запись, истекло"));
     return false;
   }
   press_->Await(what);
-  StartExchangeView(wait);
+  StartExchangeView(options_.replyTimeout);
   return Send();
 }
 

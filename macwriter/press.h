@@ -4,9 +4,10 @@
 // gave it, the addresses it sent and what became of each, its time budget
 // and its one ending. The window carries the press out; the press holds the
 // bounds every press keeps:
-//  - time: every wait of the press (an answer of the server, a link opened
-//    anew, a reply of the device) is granted from its budget, so a press
-//    ends within its budget whatever stays silent;
+//  - time: every wait of the press is granted from its budget (an answer of
+//    the server and a link opened anew cut short by what is left; a request
+//    to the device sent only while its whole reply time-out fits), so a
+//    press ends within its budget whatever stays silent;
 //  - addresses: a press sends at most two addresses to the device, the
 //    first and, when the device was read back holding it and the server did
 //    not mark it, one more;

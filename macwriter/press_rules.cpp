@@ -180,6 +180,10 @@ std::optional<Message> EndingMessage(const EndingFacts& f) {
     case Ending::Refused:
       return Message{QStringLiteral("Запись параметров не выполнена !"), ui::vbCritical, kWriteTitle};
     case Ending::ServerFailed: return ServerMessage(f);
+    case Ending::OutOfTime:
+      return Message{QStringLiteral("Время, отведённое на запись, истекло: сервер адресов или устройство отвечали "
+                                    "слишком долго. Запись не выполнена: повторите запись."),
+                     ui::vbCritical, kLinkTitle};
     case Ending::PortFailed:
       if (f.portSaid) return std::nullopt;
       return Message{f.why, ui::vbCritical, kLinkTitle};

@@ -71,6 +71,7 @@ enum class Ending {
   Programmed,    // the device is programmed already: nothing written
   Refused,       // the device refused the address
   NoAnswer,      // the device did not answer in time
+  OutOfTime,     // the press's time ran out before its next request
   Stopped,       // another command began, or another device kind was chosen
   PortFailed,    // the port could not be opened or written to
   ServerFailed,  // the server refused or could not be reached

@@ -342,5 +342,27 @@ TEST_F(PressBounds, AMarkingWhoseAnswerWasLostIsLoggedAsMarkedOnceTheServerSaysS
   ExpectNothingMarkedThatNoDeviceHolds({&device});
 }
 
+// A server that answers, but so slowly that what is left of the press's time
+// is shorter than a device's time to answer: the device is not asked, and
+// the press ends with its own message, no address taken out of the pool.
+TEST_F(TorvelOnline, AServerTooSlowForThePressEndsItBeforeTheDeviceIsAsked) {
+  pool->Exec(R"(CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(0.5); RETURN NEW; END $$
+                LANGUAGE plpgsql;
+                CREATE TRIGGER slow BEFORE INSERT ON TMAC FOR EACH ROW EXECUTE FUNCTION slow())");
+  adjust = [](TorvelOptions& o) {
+    o.replyTimeout = std::chrono::milliseconds(1000);
+    o.pressBudget = std::chrono::milliseconds(1200);
+  };
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  const QString said = PressAndWaitForMessage(*w);
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Время, отведённое на запись, истекло"))) << said.toStdString();
+  EXPECT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(device.Requests().empty());
+  EXPECT_EQ(Rows(), "1:0");
+  EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
+}
+
 }  // namespace
 }  // namespace vx::macwriter
