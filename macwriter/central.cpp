@@ -91,6 +91,13 @@ std::string StateOf(const PGresult* r) {
   return state ? state : "";
 }
 
+// How much longer than the server's own limit the program waits for an
+// answer, so that a server merely slow ends the statement itself: a
+// quarter of the limit, a second at most.
+std::chrono::milliseconds Grace(std::chrono::milliseconds timeout) {
+  return std::min<std::chrono::milliseconds>(std::chrono::seconds(1), timeout / 4);
+}
+
 const char kNotHeld[] = "адрес больше не зарезервирован за этой рабочей станцией (его взяла другая)";
 const char kNotSent[] = "адрес не ожидает отметки: он не был отправлен в устройство или уже отмечен";
 const char kNoConnection[] = "соединение с сервером адресов не открыто";
@@ -108,8 +115,10 @@ bool CentralConnection::Open(const std::string& connect, const std::string& logi
   const long ms = static_cast<long>(timeout.count());
   const std::string seconds = std::to_string(std::max(2L, (ms + 999) / 1000));
   const std::string millis = std::to_string(ms);
-  // The server ends a statement that runs past the time-out itself.
-  const std::string options = "-c statement_timeout=" + millis;
+  // The server ends a statement that runs past the time-out itself, and a
+  // session left idle inside a transaction as long (a client whose COMMIT
+  // was lost on the way, or gone): its locks do not outlive it by hours.
+  const std::string options = "-c statement_timeout=" + millis + " -c idle_in_transaction_session_timeout=" + millis;
   // Earlier keywords give way to the connection string, later ones win.
   // Keepalives: a peer gone while nothing is asked is found within about
   // 11 s; data left unacknowledged ends the link after the time-out.
@@ -141,6 +150,17 @@ bool CentralConnection::Broken() {
   return PQstatus(conn_) != CONNECTION_OK;
 }
 
+bool CentralConnection::MayWait() {
+  if (!deadline_ || clock_->Now() < *deadline_) return true;
+  outOfTime_ = true;
+  // A transaction left open on the link would be committed by the next
+  // statement's COMMIT: the link is cut instead, and the server rolls it
+  // back; the next statement opens the link anew.
+  const auto state = conn_ ? PQtransactionStatus(conn_) : PQTRANS_UNKNOWN;
+  if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+  return false;
+}
+
 bool CentralConnection::Reconnect(std::string* error) {
   if (!conn_) {
     if (error) *error = kNoConnection;
@@ -149,8 +169,29 @@ bool CentralConnection::Reconnect(std::string* error) {
   if (!Broken()) return true;
   allocatePrepared_ = false;  // a new session holds no prepared statement
   timedOut_ = false;
-  // Bounded by the connection's connect_timeout.
-  PQreset(conn_);
+  if (!MayWait()) {
+    if (error) *error = ErrorOf(nullptr);
+    return false;
+  }
+  // Opened without blocking, so that the time-out and the deadline bound
+  // it (connect_timeout counts whole seconds, and only in a blocking open).
+  const auto allowed = Allowed(*clock_, deadline_ ? &*deadline_ : nullptr, timeout_);
+  const auto end = Clock::now() + allowed;
+  PostgresPollingStatusType state = PQresetStart(conn_) ? PGRES_POLLING_WRITING : PGRES_POLLING_FAILED;
+  while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) {
+      // Left half open: the next statement starts it again.
+      clock_->RanOut(allowed);
+      timedOut_ = true;
+      outOfTime_ = allowed < timeout_;
+      if (error) *error = ErrorOf(nullptr);
+      return false;
+    }
+    pollfd p{PQsocket(conn_), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    state = PQresetPoll(conn_);
+  }
   if (PQstatus(conn_) == CONNECTION_OK) return true;
   if (error) *error = Trimmed(PQerrorMessage(conn_));
   return false;
@@ -159,12 +200,18 @@ bool CentralConnection::Reconnect(std::string* error) {
 template <class Attempt>
 bool CentralConnection::RetriedIfLost(Attempt attempt) {
   lost_ = false;
+  outOfTime_ = false;
   for (int run = 0; run < 2; ++run) {
     if (!Reconnect()) {
       lost_ = true;
       return false;
     }
     if (attempt()) return true;
+    // No answer before the deadline: no time is left to run it again.
+    if (outOfTime_) {
+      lost_ = true;
+      return false;
+    }
     if (!Broken()) return false;  // the server refused it: running it again changes nothing
   }
   lost_ = true;
@@ -180,14 +227,18 @@ void CentralConnection::Close() {
 CentralConnection::Result CentralConnection::Await(bool sent) {
   Result last;
   if (!sent) return last;
-  const auto deadline = Clock::now() + timeout_ + std::chrono::seconds(1);
+  const auto wanted = timeout_ + Grace(timeout_);
+  const auto allowed = Allowed(*clock_, deadline_ ? &*deadline_ : nullptr, wanted);
+  const auto end = Clock::now() + allowed;
   for (;;) {
     while (PQisBusy(conn_)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0 && !timedOut_) {
         // The server is silent: the link is cut, so that libpq sees it
         // ended and the next statement opens it again.
+        clock_->RanOut(allowed);
         timedOut_ = true;
+        outOfTime_ = allowed < wanted;
         ::shutdown(PQsocket(conn_), SHUT_RDWR);
       }
       if (!timedOut_) {
@@ -203,9 +254,13 @@ CentralConnection::Result CentralConnection::Await(bool sent) {
   return last;
 }
 
-CentralConnection::Result CentralConnection::Exec(const char* sql) { return Await(PQsendQuery(conn_, sql) == 1); }
+CentralConnection::Result CentralConnection::Exec(const char* sql) {
+  if (!MayWait()) return {};
+  return Await(PQsendQuery(conn_, sql) == 1);
+}
 
 CentralConnection::Result CentralConnection::Run(const char* sql, const std::vector<std::string>& params) {
+  if (!MayWait()) return {};
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p.c_str());
   return Await(
@@ -217,7 +272,9 @@ std::string CentralConnection::Why(const std::string& why) const {
 }
 
 std::string CentralConnection::ErrorOf(const pg_result* r) const {
-  if (timedOut_) return "сервер адресов не ответил за " + std::to_string((timeout_.count() + 999) / 1000 + 1) + " с";
+  if (outOfTime_) return "сервер адресов не ответил за время, отведённое на запись";
+  if (timedOut_)
+    return "сервер адресов не ответил за " + std::to_string(((timeout_ + Grace(timeout_)).count() + 999) / 1000) + " с";
   const char* text = r ? PQresultErrorMessage(r) : nullptr;
   if (!text || !*text) text = conn_ ? PQerrorMessage(conn_) : kNoConnection;
   return Trimmed(text);
@@ -225,7 +282,7 @@ std::string CentralConnection::ErrorOf(const pg_result* r) const {
 
 bool CentralConnection::PrepareAllocation(std::string* error) {
   if (allocatePrepared_) return true;
-  Result r = Await(PQsendPrepare(conn_, kAllocateName, kAllocate, 3, nullptr) == 1);
+  Result r = MayWait() ? Await(PQsendPrepare(conn_, kAllocateName, kAllocate, 3, nullptr) == 1) : Result();
   if (!Ok(r.get())) {
     *error = ErrorOf(r.get());
     return false;
@@ -245,7 +302,10 @@ Allocation CentralConnection::Allocate(int typeDevice, const std::string& user, 
   Allocation a;
   const std::string kind = std::to_string(typeDevice);
   const char* const values[] = {kind.c_str(), user.c_str(), workstation.c_str()};
-  auto execute = [&] { return Await(PQsendQueryPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0) == 1); };
+  auto execute = [&] {
+    if (!MayWait()) return Result();
+    return Await(PQsendQueryPrepared(conn_, kAllocateName, 3, values, nullptr, nullptr, 0) == 1);
+  };
   RetriedIfLost([&] {
     a = {};
     if (!PrepareAllocation(&a.error)) return false;
@@ -351,26 +411,43 @@ bool CentralConnection::MarkSent(std::int64_t id, const std::string& user, const
   return taken;
 }
 
-bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
-                                    std::string* error, Holder holder) {
+std::string CentralConnection::OutcomeOnLink(const std::string& txid, std::string* error) {
+  // The session of a transaction in progress is ended by the server once it
+  // has idled that long inside it (idle_in_transaction_session_timeout), or
+  // its COMMIT comes after all.
+  const auto allowed = Allowed(*clock_, deadline_ ? &*deadline_ : nullptr, timeout_ + Grace(timeout_));
+  const auto step = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(10), timeout_ / 8);
+  std::chrono::milliseconds waited{0};
+  for (;;) {
+    Result r = Run("SELECT txid_status($1::bigint)", {txid});
+    if (!Ok(r.get()) || PQntuples(r.get()) != 1) {
+      *error = ErrorOf(r.get());
+      return {};
+    }
+    const std::string outcome = PQgetisnull(r.get(), 0, 0) ? "unknown" : PQgetvalue(r.get(), 0, 0);
+    if (outcome != "in progress" || waited + step > allowed) return outcome;
+    ::poll(nullptr, 0, static_cast<int>(step.count()));
+    clock_->RanOut(step);
+    waited += step;
+  }
+}
+
+Marking CentralConnection::Mark(std::int64_t id, const std::string& user, const std::string& workstation,
+                                Holder holder) {
+  Marking m;
   std::string why;
-  // The transaction of a marking whose commit went unanswered: the server
-  // alone knows whether it committed. A marking made is not run again: it
-  // would find the address marked and read as not marked.
+  // The transaction of a marking whose commit went out unanswered: the
+  // server alone knows whether it committed. A marking made is not run
+  // again: it would find the address marked and read as not marked.
   std::string unanswered;
-  const bool marked = RetriedIfLost([&] {
+  m.marked = RetriedIfLost([&] {
     if (!unanswered.empty()) {
-      Result r = Run("SELECT txid_status($1::bigint)", {unanswered});
-      if (!Ok(r.get()) || PQntuples(r.get()) != 1) {
-        why = ErrorOf(r.get());
-        return false;
-      }
-      const std::string outcome = PQgetisnull(r.get(), 0, 0) ? "unknown" : PQgetvalue(r.get(), 0, 0);
+      const std::string outcome = OutcomeOnLink(unanswered, &why);
       if (outcome == "committed") return true;
       if (outcome != "aborted") {
-        // Still running in the session that was cut off: not known to be
-        // marked, and not to be marked twice.
-        why = "исход отметки на сервере неизвестен (" + outcome + ")";
+        // Its session still open, or the server cannot say: not known to
+        // be marked, and not to be marked twice.
+        if (!outcome.empty()) why = "исход отметки на сервере неизвестен (" + outcome + ")";
         return false;
       }
       unanswered.clear();
@@ -393,16 +470,51 @@ bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, co
       Result rollback = Exec("ROLLBACK");
       return false;
     }
-    unanswered = PQgetvalue(r.get(), 0, 0);
+    const std::string txid = PQgetvalue(r.get(), 0, 0);
+    if (!MayWait()) {
+      // No time left to commit: the link is cut, and the marking ends with
+      // its session.
+      why = ErrorOf(nullptr);
+      return false;
+    }
+    unanswered = txid;
     Result commit = Exec("COMMIT");
     if (!Ok(commit.get())) {
       why = ErrorOf(commit.get());
+      // The server answered the commit with a refusal: nothing committed.
+      if (!timedOut_ && !Broken()) unanswered.clear();
       return false;
     }
     return true;
   });
-  if (!marked && error) *error = Why(why);
-  return marked;
+  if (!m.marked) {
+    m.lost = lost_;
+    m.error = Why(why);
+    if (!unanswered.empty()) {
+      m.unknown = true;
+      m.txid = unanswered;
+    }
+  }
+  return m;
+}
+
+bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
+                                    std::string* error, Holder holder) {
+  const Marking m = Mark(id, user, workstation, holder);
+  if (!m.marked && error) *error = m.error;
+  return m.marked;
+}
+
+std::optional<bool> CentralConnection::Committed(const std::string& txid, std::string* error) {
+  std::string why, outcome;
+  RetriedIfLost([&] {
+    outcome = OutcomeOnLink(txid, &why);
+    return !outcome.empty();
+  });
+  if (outcome == "committed") return true;
+  if (outcome == "aborted") return false;
+  if (error) *error = outcome.empty() ? Why(why) : "исход отметки на сервере неизвестен (" + outcome + ")";
+  return std::nullopt;
 }
 
 }  // namespace vx::macwriter

@@ -18,7 +18,11 @@
 // the answer time-out for its answer (the server ends a statement that runs
 // longer itself, and the link is cut when the answer does not come), and a
 // connection is opened within the same time or not at all; TCP keepalives
-// find a peer gone while nothing is asked.
+// find a peer gone while nothing is asked. A deadline, while one is set (a
+// press's budget), cuts every wait short and stops every statement past it.
+// A session the program left inside a transaction (its COMMIT lost on the
+// way, the client gone) is ended by the server once it has been idle for the
+// statement time-out, so that no row stays locked behind it.
 //
 // A connection the server ended (restarted, crashed, the session
 // terminated), the network broke or the time-out cut is opened again by the
@@ -30,8 +34,11 @@
 // was answered; taking a reservation out of the pool is the same whether it
 // ran once or twice; a marking whose commit went unanswered is looked up by
 // its transaction on the server (committed: it is marked; aborted: it runs
-// again), and it takes only an address taken out of the pool and not yet
-// marked, so no address is marked twice.
+// again; a session still open waits for the server to end it), and it
+// takes only an address taken out of the pool and not yet marked, so no
+// address is marked twice. A marking whose outcome stays unknown (the
+// server unreachable once the commit was sent) says so, with the
+// transaction to ask about later (Committed).
 //
 // Failures are told in Russian; the server's own text, when there is one,
 // follows on a line of its own.
@@ -41,6 +48,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "macwriter/wait_clock.h"
 
 struct pg_conn;
 struct pg_result;
@@ -78,6 +87,17 @@ struct Lookup {
 // anyone (an address a device was read back holding, whoever sent it).
 enum class Holder { Own, Any };
 
+// What became of a marking.
+struct Marking {
+  bool marked = false;
+  // The commit was sent and its answer never came: whether it committed is
+  // known only to the server, which `txid` lets one ask (Committed).
+  bool unknown = false;
+  std::string txid;
+  bool lost = false;  // the server could not be reached
+  std::string error;  // why it is not marked
+};
+
 class CentralConnection {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{8000};
@@ -90,20 +110,26 @@ class CentralConnection {
   // Opens the connection. `connect` is a PostgreSQL connection string
   // (key=value pairs or a postgresql:// URI); a non-empty `login` and
   // `password` go in as the user and password. `timeout` bounds the
-  // opening (in whole seconds, at least 2) and, on the server, each
-  // statement; the program waits a second more for each answer. The
-  // connection string may set its own connect_timeout, keepalives and
-  // options. False, with the reason in `error`, when it does not open.
-  // With the default, a silent server ends a press of "Записать" (a
-  // statement, the link opened anew, the statement run again or the next
-  // one) within about 30 seconds.
+  // opening (in whole seconds, at least 2; opened anew later, the time-out
+  // itself) and, on the server, each statement and each stretch a session
+  // stays idle inside a transaction; the program waits a quarter more for
+  // each answer, a second at most. The connection string may set its own
+  // connect_timeout, keepalives and options. False, with the reason in
+  // `error`, when it does not open.
   bool Open(const std::string& connect, const std::string& login, const std::string& password,
             std::string* error = nullptr, std::chrono::milliseconds timeout = kDefaultTimeout);
   bool IsOpen() const;
   void Close();
-  // Opens a lost connection again with the parameters of Open; true when it
-  // is open (also when it never was lost).
+  // Opens a lost connection again with the parameters of Open, within the
+  // time-out (and the deadline); true when it is open (also when it never
+  // was lost).
   bool Reconnect(std::string* error = nullptr);
+  // The clock the waits are counted by: the steady clock unless set.
+  void SetClock(WaitClock& clock) { clock_ = &clock; }
+  // While set, no wait lasts past `deadline`, and no statement is sent and
+  // no link opened once it has passed: the statement fails as a server that
+  // did not answer in time.
+  void SetDeadline(std::optional<WaitClock::TimePoint> deadline) { deadline_ = deadline; }
   // Whether the last statement failed because the server could not be
   // reached (not opened again, cut, or silent past the time-out).
   bool Lost() const { return lost_; }
@@ -129,10 +155,19 @@ class CentralConnection {
   // seconds).
   bool MarkSent(std::int64_t id, const std::string& user, const std::string& workstation, std::string* error = nullptr);
   // Marks the address `id`, taken out of the pool and held by `holder`, as
-  // written. False when the statement fails or the address is not in that
-  // state (not sent, written already, or sent by another workstation).
+  // written. Not marked when the statement fails or the address is not in
+  // that state (not sent, written already, or sent by another workstation);
+  // unknown when the commit went out and no answer told its outcome.
+  Marking Mark(std::int64_t id, const std::string& user, const std::string& workstation, Holder holder = Holder::Own);
+  // Mark, as true when marked.
   bool MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
                    std::string* error = nullptr, Holder holder = Holder::Own);
+  // Whether the marking of transaction `txid` committed: true, false (it was
+  // rolled back, or its session ended before its commit came), nullopt while
+  // that is not known (the server not reached, or the server cannot say).
+  // A session still inside that transaction is waited for, within the
+  // time-out, as the server ends it.
+  std::optional<bool> Committed(const std::string& txid, std::string* error = nullptr);
 
   pg_conn* Handle() const { return conn_; }
 
@@ -147,9 +182,17 @@ class CentralConnection {
   bool Broken();
   // Prepares the allocation on this session unless it is prepared already.
   bool PrepareAllocation(std::string* error);
+  // Whether a statement may still be sent: false, and the last statement
+  // marked as stopped by the deadline, once the deadline has passed.
+  bool MayWait();
+  // The outcome of transaction `txid` on the open link: "committed",
+  // "aborted", or another word (empty when the query failed, with `error`).
+  // A transaction in progress is asked about again until the server ends
+  // its session or the time-out runs out.
+  std::string OutcomeOnLink(const std::string& txid, std::string* error);
   // Waits for the whole answer to the statement just sent (`sent` false: it
-  // could not be sent), at most the answer time-out; past it the link is
-  // cut. The last result of the answer; null when none came.
+  // could not be sent), at most the answer time-out (and the deadline); past
+  // it the link is cut. The last result of the answer; null when none came.
   struct ResultDeleter {
     void operator()(::pg_result* r) const;
   };
@@ -177,6 +220,11 @@ class CentralConnection {
   bool lost_ = false;
   // The last wait for an answer ran out of time and cut the link.
   bool timedOut_ = false;
+  // The last statement was stopped by the deadline: not sent, or its wait
+  // cut short.
+  bool outOfTime_ = false;
+  WaitClock* clock_ = &SteadyClock();
+  std::optional<WaitClock::TimePoint> deadline_;
 };
 
 }  // namespace vx::macwriter

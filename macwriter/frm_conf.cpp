@@ -74,25 +74,19 @@ void SetFittedText(QLabel* l, const QString& text, double points) {
 
 std::string Lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
 
-// A reason as a sentence of its own: a capital first, a full stop last.
-QString Sentence(QString why) {
-  if (!why.isEmpty()) why[0] = why[0].toUpper();
-  if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
-  return why;
-}
-
 }  // namespace
 
-FrmConf::FrmConf(TorvelOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+FrmConf::FrmConf(TorvelOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), clock_(options_.clock ? options_.clock : &SteadyClock()) {
   ui::SetApplicationTitle(QString::fromUtf8(kApplicationTitle));
   setObjectName(QStringLiteral("frmConf"));
   BuildWindow();
-  MSComm1_.SetPortMap(options_.portMap);
-  MSComm1_.OnComm = [this](int event) { OnComm(event); };
+  port_.SetPortMap(options_.portMap);
+  port_.SetOnComm([this](int event) { OnComm(event); });
 }
 
 FrmConf::~FrmConf() {
-  MSComm1_.OnComm = nullptr;
+  port_.SetOnComm(nullptr);
   Unload();
 }
 
@@ -191,10 +185,7 @@ void FrmConf::BuildWindow() {
   Timer1_ = new QTimer(this);
   Timer1_->setObjectName(QStringLiteral("Timer1"));
   Timer1_->setInterval(options_.replyTimeout);
-  connect(Timer1_, &QTimer::timeout, this, [this] {
-    ResetExchangeView();
-    EndUnconfirmed(QStringLiteral("устройство не ответило"));
-  });
+  connect(Timer1_, &QTimer::timeout, this, [this] { ReplyTimedOut(); });
   Timer2_ = new QTimer(this);
   Timer2_->setObjectName(QStringLiteral("Timer2"));
   Timer2_->setInterval(options_.greyDelay);
@@ -244,6 +235,7 @@ bool FrmConf::Load() {
     const ComRow& row = *settings_->Row();
     if (!row.connectString.IsNull() && !row.login.IsNull() && !row.password.IsNull()) {
       central_ = std::make_unique<CentralConnection>();
+      central_->SetClock(*clock_);
       if (!central_->Open(row.connectString.ToText(), row.login.ToText(), row.password.ToText(), nullptr,
                           options_.serverTimeout))
         central_.reset();
@@ -286,7 +278,7 @@ void FrmConf::Unload() {
   unloaded_ = true;
   Timer1_->stop();
   Timer2_->stop();
-  MSComm1_.Close();
+  port_.Close();
   if (central_) {
     central_->Close();
     log_.Close();
@@ -301,18 +293,9 @@ void FrmConf::closeEvent(QCloseEvent* e) {
 }
 
 void FrmConf::ProbePorts() {
-  for (int n = 1; n <= kPortCount; ++n) {
-    bool present = false;
-    try {
-      MSComm1_.SetPortNumber(n);
-      MSComm1_.Open();
-      present = true;
-    } catch (const serial::SerialError&) {
-      // A port that does not open is one the computer lacks: its choice is hidden.
-    }
-    if (!present) Num_[n]->setVisible(false);
-    MSComm1_.Close();
-  }
+  // A port that does not open is one the computer lacks: its choice is hidden.
+  for (int n = 1; n <= kPortCount; ++n)
+    if (!port_.Probe(n)) Num_[n]->setVisible(false);
 }
 
 void FrmConf::ChoosePort(int wanted) {
@@ -354,8 +337,8 @@ MacAddress FrmConf::BoxAddress() const {
 void FrmConf::CmbTypeDevice_Click() {
   const int kind = Kind();
   if (kind < 0) return;
-  if (unmarked_ || (sent_ && !sent_->told)) EndUnconfirmed(QStringLiteral("выбран другой вид устройства"));
-  StartCommand();
+  StopPress(QStringLiteral("выбран другой вид устройства"));
+  port_.DiscardPending();
   ResetExchangeView();
   SetFittedText(Label1_, CmbTypeDevice_->currentText(), 18);
   if (!Online()) {
@@ -382,50 +365,14 @@ void FrmConf::Num_Click(int n) {
 
 void FrmConf::CmdNew_Click() {
   if (Online()) {
-    const Allocation a = Allocate();
-    if (!a.ok) TellAllocationFailure(a);
+    BeginPress(PressKind::New);
+    if (Allocate()) press_->End();
     return;
   }
-  StartCommand();
+  StopPress(QStringLiteral("начата другая команда"));
+  port_.DiscardPending();
   const auto suffix = OfflineRandomSuffix(OfficeMarker(), random_);
   for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
-}
-
-Allocation FrmConf::Allocate() {
-  const Allocation a = central_->Allocate(Kind() + 1, user_, computer_);
-  if (!a.ok) return a;
-  allocatedId_ = a.id;
-  if (auto warning = PoolWarning(a.id)) {
-    SetBackground(this, kRed);
-    SetBackground(Frame1_, kRed);
-    SetTextColour(LblWarning_, kRed);
-    LblWarning_->setText(*warning);
-  }
-  const auto suffix = SuffixTexts(a.id);
-  for (int i = 0; i < 3; ++i) TBMACwr_[3 + i]->setText(suffix[i]);
-  return a;
-}
-
-QString FrmConf::ServerWhy(const std::string& error) const {
-  const QString detail = QString::fromStdString(error);
-  if (!central_ || !central_->Lost()) return detail;
-  return QStringLiteral("Нет связи с сервером адресов.") + (detail.isEmpty() ? QString() : '\n' + detail);
-}
-
-// Nothing is written without an address of its own.
-void FrmConf::TellAllocationFailure(const Allocation& a) {
-  if (a.poolExhausted)
-    ui::MsgBox(QStringLiteral("Адреса выделенного диапазона закончились. Запись невозможна. Сообщите об этом в ОИТ."),
-               ui::vbCritical, QString::fromUtf8(kWriteTitle));
-  else if (a.lost)
-    ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена. Проверьте подключение к сети и "
-                              "повторите запись.\n") +
-                   QString::fromStdString(a.error),
-               ui::vbCritical, QStringLiteral("Ошибка связи"));
-  else
-    ui::MsgBox(QStringLiteral("Не удалось получить MAC-адрес с сервера. Запись не выполнена.\n") +
-                   QString::fromStdString(a.error),
-               ui::vbCritical, QStringLiteral("Ошибка связи"));
 }
 
 void FrmConf::SetShownAddress(const QString& caption) {
@@ -455,461 +402,57 @@ void FrmConf::ResetExchangeView() {
   CmdSet_->setEnabled(true);
 }
 
-void FrmConf::StartExchangeView() {
+void FrmConf::StartExchangeView(std::chrono::milliseconds wait) {
   SetBackground(Label17_, kBusy);
+  Timer1_->setInterval(wait);
   Timer1_->start();
 }
 
-void FrmConf::StartCommand() {
-  if (sent_ && !sent_->told) EndUnconfirmed(QStringLiteral("начата другая команда"));
-  awaited_ = Awaited::Nothing;
-  sent_.reset();
-  // What waits belongs to an earlier exchange (ReDat's reopening of the
-  // port drops it as well).
-  if (!MSComm1_.IsOpen()) return;
-  try {
-    MSComm1_.DiscardInput();
-  } catch (const serial::SerialError&) {
-    // The port is opened again for the request, which says what is wrong.
-  }
+void FrmConf::ClearShownAddress() {
+  SetShownAddress({});
+  SetTextColour(LblMAC_, Qt::black);
+}
+
+void FrmConf::ShowPoolWarning(const QString& warning) {
+  SetBackground(this, kRed);
+  SetBackground(Frame1_, kRed);
+  SetTextColour(LblWarning_, kRed);
+  LblWarning_->setText(warning);
 }
 
 // ---- Port ------------------------------------------------------------------
 
+QString FrmConf::PortNumberText() const {
+  // With no port chosen (none could be opened at the start), the port the
+  // user set up is the one that is missing.
+  const int port = portNumber_ != 0 ? portNumber_ : configuredPort_;
+  return port < 0 ? QString::number(port) : QLatin1Char(' ') + QString::number(port);
+}
+
 void FrmConf::ReDat(int receiveLength, int speed) {
-  portReady_ = true;
-  try {
-    MSComm1_.Close();
-    MSComm1_.SetInputLen(receiveLength);
-    MSComm1_.SetRThreshold(receiveLength);
-    receiveLength_ = receiveLength;
-    MSComm1_.SetSettings(std::to_string(speed) + ",n,8,1");
-    MSComm1_.SetPortNumber(portNumber_);
-    MSComm1_.Open();
-  } catch (const serial::SerialError&) {
-    // With no port chosen (none could be opened at the start), the port the
-    // user set up is the one that is missing.
-    const int port = portNumber_ != 0 ? portNumber_ : configuredPort_;
-    const QString number = port < 0 ? QString::number(port) : QLatin1Char(' ') + QString::number(port);
-    ui::MsgBox(QStringLiteral("Порт ") + number + QStringLiteral(" отсутствует! Измените настройки."), ui::vbCritical,
-               QStringLiteral("Torvel Инициализация"));
-    portReady_ = false;
-    awaited_ = Awaited::Nothing;
-    EndUnconfirmed(QStringLiteral("порт ") + number + QStringLiteral(" отсутствует"));
-  }
+  if (!port_.Open(portNumber_, receiveLength, speed))
+    Tell(QStringLiteral("Порт ") + PortNumberText() + QStringLiteral(" отсутствует! Измените настройки."),
+         ui::vbCritical, QStringLiteral("Torvel Инициализация"));
 }
 
-void FrmConf::Snd_Dat(const Bytes& frame) { MSComm1_.Output(frame); }
+void FrmConf::Snd_Dat(const Bytes& frame) { port_.Send(frame); }
 
-bool FrmConf::Send() {
-  if (!portReady_) return false;
-  try {
-    Snd_Dat(outFrame_);
-    return true;
-  } catch (const serial::SerialError& e) {
-    awaited_ = Awaited::Nothing;
-    ClosePortQuietly();
-    ResetExchangeView();
-    // A write request that may have left in part is a write sent.
-    if (unmarked_ || (Online() && sent_ && !sent_->told)) {
-      EndUnconfirmed(QString::fromUtf8(e.what()));
-    } else {
-      ui::MsgBox(QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Ошибка связи"));
-    }
-    return false;
-  }
-}
-
-bool FrmConf::Request(Bytes frame, int replyLength, Awaited what) {
-  outFrame_ = std::move(frame);
-  ReDat(replyLength, 9600);
-  if (!portReady_) return false;
-  awaited_ = what;
-  StartExchangeView();
-  return Send();
-}
-
-void FrmConf::ClosePortQuietly() {
-  MSComm1_.SetRThreshold(0);
-  MSComm1_.Close();
-}
-
-// ---- Commands --------------------------------------------------------------
-
-void FrmConf::CmdRead_Click() {
-  CmdRead_->setEnabled(false);
-  StartCommand();
-  SendRead();
-}
-
-void FrmConf::SendRead() {
-  switch (static_cast<DeviceKind>(Kind())) {
-    case DeviceKind::Olmin: Request(Kind0ReadRequest(), kKind0ReadReplyLength, Awaited::Read); return;
-    case DeviceKind::Limvar: Request(Kind1Command(kKind1Read), kKind1Length, Awaited::Read); return;
-    case DeviceKind::IpModem: Request(Kind2ReadRequest(), kKind2Length, Awaited::Read); return;
-  }
-}
-
-void FrmConf::CmdSet_Click() {
-  rewrites_ = 0;
-  unmarked_.reset();
-  Write();
-}
-
-void FrmConf::Write() {
-  CmdSet_->setEnabled(false);
-  StartCommand();
-  const int kind = Kind();
-  if (Online()) {
-    const Allocation a = Allocate();
-    if (!a.ok) {
-      if (unmarked_) return WarnUnmarked(ServerWhy(a.error));
-      ResetExchangeView();
-      TellAllocationFailure(a);
-      return;
-    }
-  }
-  SetShownAddress({});
-  SetTextColour(LblMAC_, Qt::black);
-  if (Online()) {
-    // The device is read and checked first.
-    if (kind == 1 || kind == 2) writePending_ = true;
-    CmdRead_->setEnabled(false);
-    SendRead();
-    return;
-  }
-  switch (static_cast<DeviceKind>(kind)) {
-    case DeviceKind::Olmin: SendWrite(); return;
-    case DeviceKind::Limvar:
-      CmdRead_->setEnabled(false);
-      writePending_ = true;
-      Request(Kind1CommandOn(outFrame_, kKind1Start), kKind1Length, Awaited::Start);
-      return;
-    case DeviceKind::IpModem:
-      CmdRead_->setEnabled(false);
-      writePending_ = true;
-      Request(Kind2ReadRequest(), kKind2Length, Awaited::Read);
-      return;
-  }
-}
-
-void FrmConf::SendWrite() {
-  const MacAddress mac = BoxAddress();
-  if (Online()) {
-    std::string error;
-    if (!central_->MarkSent(allocatedId_, user_, computer_, &error)) {
-      awaited_ = Awaited::Nothing;
-      ClosePortQuietly();
-      ResetExchangeView();
-      if (unmarked_) return WarnUnmarked(ServerWhy(error));
-      if (central_->Lost())
-        ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена. Проверьте подключение к сети и "
-                                  "повторите запись.\n") +
-                       QString::fromStdString(error),
-                   ui::vbCritical, QStringLiteral("Ошибка связи"));
-      else
-        ui::MsgBox(QStringLiteral("Адрес для записи не удалось закрепить на сервере. Запись не выполнена: повторите "
-                                  "запись.\n") +
-                       QString::fromStdString(error),
-                   ui::vbCritical, QString::fromUtf8(kWriteTitle));
-      return;
-    }
-  }
-  sent_ = SentAddress{Online() ? allocatedId_ : 0, mac, false};
-  switch (static_cast<DeviceKind>(Kind())) {
-    case DeviceKind::Olmin: Request(Kind0WriteRequest(mac), kKind0WriteReplyLength, Awaited::WriteAnswer); return;
-    case DeviceKind::Limvar: Request(Kind1WriteAddress(outFrame_, mac), kKind1Length, Awaited::WriteAnswer); return;
-    case DeviceKind::IpModem: Request(Kind2WriteRequest(outFrame_, mac), kKind2Length, Awaited::WriteAnswer); return;
-  }
-}
-
-void FrmConf::ReadBack() {
-  switch (static_cast<DeviceKind>(Kind())) {
-    case DeviceKind::Olmin: Request(Kind0ReadRequest(), kKind0ReadReplyLength, Awaited::ReadBack); return;
-    case DeviceKind::Limvar: Request(Kind1Command(kKind1Read), kKind1Length, Awaited::ReadBack); return;
-    case DeviceKind::IpModem: Request(Kind2ReadRequest(), kKind2Length, Awaited::ReadBack); return;
-  }
-}
-
-void FrmConf::ConfirmReadBack(const MacAddress& read) {
-  awaited_ = Awaited::Nothing;
-  if (!sent_) return;
-  if (read != sent_->mac) return Refuse(QStringLiteral("прочитан другой адрес"));
-  writePending_ = false;
-  const bool limvar = Kind() == static_cast<int>(DeviceKind::Limvar);
-  if (!limvar) ClosePortQuietly();
-  ShowAddress(read);
-  Finish(LogAddress(read), limvar);
-}
-
-// ---- Replies ---------------------------------------------------------------
-
-void FrmConf::OnComm(int event) {
-  if (event != serial::comEvReceive) return;
-  if (receiveLength_ == 0) return;
-  inFrame_ = MSComm1_.Input();
-  if (static_cast<int>(inFrame_.size()) < receiveLength_) return;
-  HandleReply(inFrame_);
-}
-
-void FrmConf::HandleReply(const Bytes& in) {
-  switch (static_cast<DeviceKind>(Kind())) {
-    case DeviceKind::Olmin: return HandleKind0(in);
-    case DeviceKind::Limvar: return HandleKind1(in);
-    case DeviceKind::IpModem: return HandleKind2(in);
-  }
-}
-
-void FrmConf::HandleKind0(const Bytes& in) {
-  const auto reply = DecodeReply(DeviceKind::Olmin, in);
-  if (!reply) return;
-  switch (reply->code) {
-    case kKind0ReadReply:
-      if (awaited_ == Awaited::ReadBack) return ConfirmReadBack(*reply->address);
-      if (awaited_ != Awaited::Read) return;
-      awaited_ = Awaited::Nothing;
-      outFrame_ = in;
-      if (!Online()) return ShowAddress(*reply->address);
-      SetShownAddress({});
-      return CheckAndWrite(*reply->address);
-    // The write's answers name no address: taken only while the write
-    // request of this exchange awaits its answer, and then only as far as
-    // the read-back confirms.
-    case kKind0Written:
-      if (awaited_ != Awaited::WriteAnswer) return;
-      return ReadBack();
-    case kKind0NotWritten:
-      if (awaited_ != Awaited::WriteAnswer) return;
-      writePending_ = false;
-      ClosePortQuietly();
-      return Refuse(QStringLiteral("устройство ответило «не записан»"));
-    default: return;
-  }
-}
-
-void FrmConf::HandleKind1(const Bytes& in) {
-  const auto reply = DecodeReply(DeviceKind::Limvar, in);
-  if (!reply) return;
-  switch (reply->code) {
-    case kKind1Read + 128:
-      if (awaited_ == Awaited::ReadBack) return ConfirmReadBack(*reply->address);
-      if (awaited_ != Awaited::Read) return;
-      awaited_ = Awaited::Nothing;
-      outFrame_ = in;
-      if (!Online()) {
-        ResetExchangeView();
-        return ShowAddress(*reply->address);
-      }
-      SetShownAddress({});
-      return CheckAndWrite(*reply->address);
-    case kKind1Start + 128:
-      if (awaited_ != Awaited::Start || !writePending_) return;
-      return SendWrite();
-    case kKind1WriteAddress + 128:
-      if (awaited_ != Awaited::WriteAnswer) return;
-      writePending_ = false;
-      if (!EchoMatches(DeviceKind::Limvar, in, outFrame_))
-        return Refuse(QStringLiteral("устройство вернуло другой адрес"));
-      return ReadBack();
-    case kKind1End + 128:
-      if (awaited_ != Awaited::End) return;
-      awaited_ = Awaited::Nothing;
-      ClosePortQuietly();
-      return;
-    default: return;
-  }
-}
-
-void FrmConf::HandleKind2(const Bytes& in) {
-  const auto reply = DecodeReply(DeviceKind::IpModem, in);
-  if (!reply) return;
-  if (reply->code == 1) {
-    if (awaited_ == Awaited::ReadBack) return ConfirmReadBack(*reply->address);
-    if (awaited_ != Awaited::Read) return;
-    awaited_ = Awaited::Nothing;
-    outFrame_ = in;
-    if (Online()) {
-      SetShownAddress({});
-      return CheckAndWrite(*reply->address);
-    }
-    ShowAddress(*reply->address);
-    if (writePending_) return SendWrite();
-    return ResetExchangeView();
-  }
-  // Any other code is the write reply, taken only while it is awaited.
-  if (awaited_ != Awaited::WriteAnswer) return;
-  ClosePortQuietly();
-  writePending_ = false;
-  if (!EchoMatches(DeviceKind::IpModem, in, outFrame_))
-    return Refuse(QStringLiteral("устройство вернуло другие данные"));
-  ReadBack();
-}
-
-// ---- The pool --------------------------------------------------------------
-
-void FrmConf::CheckAndWrite(const MacAddress& read) {
-  if (PrefixText(read) != QLatin1String(kMacPrefixText)) return SendWrite();
-  const std::int64_t id = SuffixNumber(read);
-  const Lookup l = central_->Look(id);
-  // The pool cannot be asked: no write without the check.
-  if (!l.ok) return CheckFailed(l.error);
-  const bool ownWrite = unmarked_ && unmarked_->mac == read;
-  switch (JudgeDevice(l.row, user_, computer_, ownWrite)) {
-    case DeviceVerdict::Write: return SendWrite();
-    case DeviceVerdict::AlreadyProgrammed:
-      unmarked_.reset();
-      ClosePortQuietly();
-      ResetExchangeView();
-      ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!"), ui::vbInformation,
-                 QString::fromUtf8(kWriteTitle));
-      return;
-    case DeviceVerdict::MarkHeld: {
-      std::string error;
-      if (central_->MarkWritten(id, user_, computer_, &error, Holder::Any)) return HeldAddressMarked(read, ownWrite);
-      // A rewrite goes on with a fresh address; the address the device
-      // holds stays out of the pool.
-      if (ownWrite) return SendWrite();
-      return CheckFailed(error);
-    }
-    case DeviceVerdict::MarkedAlready: return HeldAddressMarked(read, true);
-    case DeviceVerdict::Duplicate: NameDuplicate(read, *l.row); return SendWrite();
-  }
-}
-
-void FrmConf::CheckFailed(const std::string& error) {
-  awaited_ = Awaited::Nothing;
-  if (unmarked_) return WarnUnmarked(ServerWhy(error));
-  ClosePortQuietly();
-  ResetExchangeView();
-  if (central_->Lost())
-    ui::MsgBox(QStringLiteral("Нет связи с сервером адресов. Запись не выполнена.\n") + QString::fromStdString(error),
-               ui::vbCritical, QStringLiteral("Ошибка связи"));
-  else
-    ui::MsgBox(QStringLiteral("Адрес устройства не удалось проверить на сервере. Запись не выполнена.\n") +
-                   QString::fromStdString(error),
-               ui::vbCritical, QStringLiteral("Ошибка связи"));
-}
-
-void FrmConf::HeldAddressMarked(const MacAddress& read, bool ownWrite) {
-  if (ownWrite) {
-    // The write this press made again, marked after all.
-    const QString logAddress = unmarked_->logAddress;
-    ShowAddress(read);
-    return Succeed(logAddress, Kind() == static_cast<int>(DeviceKind::Limvar));
-  }
-  ClosePortQuietly();
-  ResetExchangeView();
-  ShowAddress(read);
-  AppendToLog(LogAddress(read), CmbTypeDevice_->currentText(), {});
-  ui::MsgBox(QStringLiteral("Данное устройство уже запрограммировано!\nЕго адрес ") + ShownAddress(read).trimmed() +
-                 QStringLiteral(" был записан без подтверждения; теперь он прочитан из устройства и отмечен на "
-                                "сервере как записанный."),
-             ui::vbInformation, QString::fromUtf8(kWriteTitle));
-}
-
-void FrmConf::NameDuplicate(const MacAddress& read, const PoolRow& row) {
-  unmarked_.reset();
-  const QString holder =
-      QString::fromStdString(row.user) + QStringLiteral(", ") + QString::fromStdString(row.workstation);
-  AppendToLog(LogAddress(read), CmbTypeDevice_->currentText(),
-              QStringLiteral("дубликат: адрес отмечен на сервере для другого устройства (") + holder +
-                  QStringLiteral("); устройству записывается новый адрес"));
-  // The device waits while the user reads it.
-  Timer1_->stop();
-  ui::MsgBox(QStringLiteral("Устройство с адресом ") + ShownAddress(read).trimmed() +
-                 QStringLiteral(" — дубликат: этот адрес отмечен на сервере для другого устройства (") + holder +
-                 QStringLiteral("). Устройству записывается новый адрес."),
-             ui::vbExclamation, QString::fromUtf8(kWriteTitle));
-}
-
-void FrmConf::Refuse(const QString& why) {
-  awaited_ = Awaited::Nothing;
-  ResetExchangeView();
-  LogSent(QStringLiteral("устройство не приняло адрес (") + why + QStringLiteral("): адрес не выдаётся повторно"));
-  sent_.reset();
-  if (unmarked_) return WarnUnmarked(QStringLiteral("Устройство не приняло новый адрес."));
-  ui::MsgBox(QStringLiteral("Запись параметров не выполнена !"), ui::vbCritical, QString::fromUtf8(kWriteTitle));
-}
-
-void FrmConf::Finish(const QString& logAddress, bool sendEnd) {
-  if (Online()) {
-    std::string error;
-    if (!central_->MarkWritten(sent_->id, user_, computer_, &error)) {
-      // The device holds an address out of the pool and not marked: it is
-      // written again with a fresh address, whose marking may work.
-      sent_->told = true;
-      AppendToLog(logAddress, CmbTypeDevice_->currentText(),
-                  QStringLiteral("записан в устройство, не отмечен на сервере: адрес не выдаётся повторно"));
-      unmarked_ = UnmarkedWrite{logAddress, CmbTypeDevice_->currentText(), sent_->mac};
-      sent_.reset();
-      ClosePortQuietly();
-      if (++rewrites_ <= options_.maxRewrites) return Write();
-      return WarnUnmarked(ServerWhy(error));
-    }
-  }
-  Succeed(logAddress, sendEnd);
-}
-
-void FrmConf::Succeed(const QString& logAddress, bool sendEnd) {
-  sent_.reset();
-  unmarked_.reset();
-  awaited_ = Awaited::Nothing;
-  if (Online()) {
-    Timer2_->start();
-    AppendToLog(logAddress, CmbTypeDevice_->currentText(), {});
-    if (sendEnd) {
-      outFrame_ = Kind1Command(kKind1End);
-      ReDat(kKind1Length, 9600);
-      awaited_ = Awaited::End;
-      Send();
-    }
-  }
-  ResetExchangeView();
-  ui::MsgBox(QStringLiteral("Запись параметров выполнена успешно !"), ui::vbInformation,
-             QString::fromUtf8(kWriteTitle));
-}
+// ---- The write log ---------------------------------------------------------
 
 void FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
   QString line = WriteLogLine(address, kind, QDateTime::currentDateTime(), QString::fromStdString(user_),
                               QString::fromStdString(computer_));
   if (!note.isEmpty()) line += QLatin1Char(';') + note;
   if (log_.IsOpen() && !log_.Append(line))
-    ui::MsgBox(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
-                   QStringLiteral("\n") + log_.FailureText(),
-               ui::vbExclamation);
+    Tell(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
+             QStringLiteral("\n") + log_.FailureText(),
+         ui::vbExclamation, {});
 }
 
-void FrmConf::LogSent(const QString& note) {
-  if (!Online() || !sent_ || sent_->told) return;
-  sent_->told = true;
-  AppendToLog(LogAddress(sent_->mac), CmbTypeDevice_->currentText(), note);
-}
-
-void FrmConf::EndUnconfirmed(const QString& why) {
-  if (unmarked_) return WarnUnmarked(Sentence(why));
-  if (!Online() || !sent_ || sent_->told) return;
-  LogSent(QStringLiteral("запись не подтверждена (") + why + QStringLiteral("): адрес не выдаётся повторно"));
-  ResetExchangeView();
-  ui::MsgBox(QStringLiteral("Запись адреса ") + ShownAddress(sent_->mac).trimmed() +
-                 QStringLiteral(" не подтверждена. ") + Sentence(why) +
-                 QStringLiteral("\nЭтот адрес не будет выдан другим устройствам. Повторите запись этого устройства: "
-                                "если адрес в нём, он будет отмечен на сервере."),
-             ui::vbExclamation, QString::fromUtf8(kWriteTitle));
-}
-
-void FrmConf::WarnUnmarked(const QString& why) {
-  const UnmarkedWrite u = *unmarked_;
-  unmarked_.reset();
-  LogSent(QStringLiteral("запись не подтверждена: адрес не выдаётся повторно"));
-  sent_.reset();
-  awaited_ = Awaited::Nothing;
-  ClosePortQuietly();
-  ResetExchangeView();
-  ui::MsgBox(QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере. Другим устройствам "
-                            "этот адрес (") +
-                 u.logAddress.trimmed() +
-                 QStringLiteral(") выдан не будет; чтобы отметить его, повторите запись этого устройства.\n") + why,
-             ui::vbCritical, QString::fromUtf8(kWriteTitle));
+void FrmConf::Tell(const QString& text, int style, const QString& title) {
+  const auto before = clock_->Now();
+  ui::MsgBox(text, style, title);
+  if (press_ && !press_->Ended()) press_->Extend(clock_->Now() - before);
 }
 
 }  // namespace vx::macwriter

@@ -8,12 +8,16 @@
 // (no address is written without a fresh reservation) and is opened again
 // by the next statement.
 //
-// A write is said to be done only once the device has been read back
-// holding the address sent, and online only then is the address marked as
-// written. Before its write request goes out, the address is taken out of
-// the pool, so that a write left unanswered, refused or cut off never
-// leaves one address in two devices; such an address is named in the write
-// log, and a later press that reads a device holding it marks it.
+// Each command is one press (press.h) that the window carries out: its
+// waits come out of its time budget, it sends at most two addresses, and it
+// ends once, with one message. A write is said to be done only once the
+// device has been read back holding the address sent, and online only then
+// is the address marked as written. Before its write request goes out, the
+// address is taken out of the pool, so that a write left unanswered,
+// refused or cut off never leaves one address in two devices; such an
+// address is named in the write log, and a later press that reads a device
+// holding it marks it. A marking whose answer was lost is looked up at the
+// next press, and logged and told once its outcome is known.
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -23,14 +27,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "macwriter/central.h"
 #include "macwriter/device_check.h"
+#include "macwriter/device_port.h"
 #include "macwriter/frames.h"
 #include "macwriter/local_settings.h"
 #include "macwriter/mac_address.h"
+#include "macwriter/press.h"
+#include "macwriter/wait_clock.h"
 #include "macwriter/write_log.h"
-#include "platform/serial/comm_port.h"
 
 class QAction;
 class QComboBox;
@@ -57,9 +64,14 @@ struct TorvelOptions {
   std::chrono::milliseconds serverTimeout{CentralConnection::kDefaultTimeout};
   std::optional<std::string> computerName, userName;  // else the system's
   std::optional<std::string> databasePassword;        // else torvel.ini's
-  // How often a write whose marking in TMAC failed is made again with a
-  // fresh address before the user is told.
-  int maxRewrites = 3;
+  // The time a press may take, whatever stays silent: every wait of it (a
+  // reply, an answer of the server, a link opened anew) comes out of it.
+  std::chrono::milliseconds pressBudget{30000};
+  // Whether a write whose address the server did not mark is made once more
+  // with a fresh address (its check marks the first one when it can).
+  bool rewriteUnmarked = true;
+  // The clock the presses spend their time by; the steady clock unless set.
+  WaitClock* clock = nullptr;
 };
 
 class FrmConf : public QMainWindow {
@@ -92,12 +104,15 @@ class FrmConf : public QMainWindow {
   void Snd_Dat(const Bytes& frame);
 
   // State, for the tests and the benchmark.
-  bool PortReady() const { return portReady_; }
+  bool PortReady() const { return port_.Ready(); }
   int PortNumber() const { return portNumber_; }
-  bool WritePending() const { return writePending_; }
+  bool WritePending() const { return press_ && press_->WritePending(); }
   const Bytes& OutFrame() const { return outFrame_; }
   const Bytes& InFrame() const { return inFrame_; }  // the last reply taken in
-  std::int64_t AllocatedId() const { return allocatedId_; }
+  // The identifier the last allocation produced.
+  std::int64_t AllocatedId() const { return press_ ? press_->AllocatedId() : 0; }
+  // The press under way, or the last one; null before the first.
+  const Press* LastPress() const { return press_.get(); }
   const std::string& ComputerNameRead() const { return computer_; }
   const std::string& UserNameRead() const { return user_; }
   const WriteLog& Log() const { return log_; }
@@ -109,20 +124,6 @@ class FrmConf : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  // What the exchange waits for from the device. A reply is taken only
-  // when it is the one awaited: a late answer to an earlier request, or a
-  // garbled reply that reads as another answer, causes nothing. A new
-  // command ends the wait; the reply time-out does not (a late answer to
-  // this exchange's own request is still taken).
-  enum class Awaited {
-    Nothing,
-    Read,         // the address, for "Прочитать" or the check before a write
-    Start,        // kind 1: the answer to command 1 of a write
-    WriteAnswer,  // the answer to the write request
-    ReadBack,     // the address, read back after the device took the write
-    End,          // kind 1: the answer to command 2
-  };
-
   void BuildWindow();
   void ProbePorts();
   void ChoosePort(int wanted);
@@ -130,9 +131,6 @@ class FrmConf : public QMainWindow {
   void UseOnlineLayout();
   void UseOfflineLayout();
   void OpenWriteLog();
-  // Online: reserves a fresh address into the octet boxes.
-  Allocation Allocate();
-  void TellAllocationFailure(const Allocation& a);
   bool OfficeMarker() const;
   int Kind() const;
   void SetShownAddress(const QString& caption);
@@ -140,14 +138,39 @@ class FrmConf : public QMainWindow {
   // The address as the write log carries it: kind 0 from its first octet,
   // the others with the shown address's leading blank.
   QString LogAddress(const MacAddress& mac) const;
-  void StartExchangeView();
-  // A command's first request is about to go out: what the device sent
-  // before belongs to an earlier exchange and is dropped, a reply awaited
-  // no more, and a write given up is told before it goes.
-  void StartCommand();
-  // Sends `frame` for a reply of `replyLength` bytes and awaits `what`,
-  // the exchange shown as under way and its time-out started; false when
-  // the port could not be opened or the frame sent (both said).
+  // One line of the write log: the address, the device kind, the date and
+  // time, the user and the computer, and `note` as a sixth field when given.
+  void AppendToLog(const QString& address, const QString& kind, const QString& note);
+  // A message box in the middle of a press: the time the user reads it is
+  // not the press's.
+  void Tell(const QString& text, int style, const QString& title);
+  // The number of the port the messages name ("Порт" + it + " отсутствует").
+  QString PortNumberText() const;
+
+  // ---- Presses (frm_conf_press.cpp)
+  // A new press of `kind`: the press under way ends first ("начата другая
+  // команда"), and what waits on the port is dropped.
+  void BeginPress(PressKind kind);
+  // The press under way, if any, ends because `why` (another command,
+  // another kind): a write sent is told as not confirmed.
+  void StopPress(const QString& why);
+  // The one ending of the press: the lines of the write log of every
+  // address it sent, the port and the view given back, the message.
+  void EndPress(EndingFacts f);
+  void EndPress(Ending ending, const QString& why = {});
+  void EndServer(ServerStep step, bool lost, const std::string& error, bool poolExhausted = false);
+  // The pool, bound by the press's deadline.
+  CentralConnection& Pool();
+  // Markings of earlier presses whose answer was lost: their outcome is
+  // asked for, logged and told.
+  void ResolvePendingMarks();
+  // Online: reserves a fresh address into the octet boxes; false when the
+  // press ended.
+  bool Allocate();
+  void Write();  // Записать, also the rewrite after a failed marking
+  // Sends `frame` for a reply of `replyLength` bytes and awaits `what`, the
+  // exchange shown as under way and its time-out started from the press's
+  // budget; false when the press ended (the port, the send, no time left).
   bool Request(Bytes frame, int replyLength, Awaited what);
   void SendRead();
   // Sends the write request of the octet boxes' address (kinds 1 and 2 on
@@ -155,88 +178,57 @@ class FrmConf : public QMainWindow {
   // once sent, its address is never handed out again unless a device is
   // read back holding it and it is marked.
   void SendWrite();
-  // The device answered the write as taken: it is read back.
   void ReadBack();
+  void StartExchangeView(std::chrono::milliseconds wait);
+  // The shown address cleared and its text black, as a write begins.
+  void ClearShownAddress();
+  // Near the pool's end: the window turns red and says how much is used.
+  void ShowPoolWarning(const QString& warning);
+  void ReplyTimedOut();
+  // Opens the port for a request; false (said, or left to the ending when
+  // something is at stake) when it does not open.
+  bool OpenPort(int receiveLength, int speed);
+  bool Send();  // sends OutFrame when the port is ready; false when it was not sent
+  void ClosePortQuietly() { port_.CloseQuietly(); }
+  void OnComm(int event);
+  void HandleReply(const Bytes& in);
+  // The device's address read: shown, or online checked before the write.
+  void AddressRead(const Bytes& in, const MacAddress& read);
+  // The write answered as taken: the echo compared (kinds 1 and 2), then
+  // the address read back.
+  void WriteTaken(const Bytes& in);
+  void WriteRefused(const QString& why);
   // The read-back's address: the one sent finishes the write, another
   // refuses it.
   void ConfirmReadBack(const MacAddress& read);
-  void OnComm(int event);
-  void HandleReply(const Bytes& in);
-  void HandleKind0(const Bytes& in);
-  void HandleKind1(const Bytes& in);
-  void HandleKind2(const Bytes& in);
   // Online, the device's address read before a write: by the pool's row of
   // it, the device is written, found programmed, has the address it holds
   // marked, or is named a duplicate and written.
   void CheckAndWrite(const MacAddress& read);
-  // The address the device was read holding is marked: this press's write
-  // (`ownWrite`) finishes, or the device is found programmed.
-  void HeldAddressMarked(const MacAddress& read, bool ownWrite);
+  // The address read back marked: the press is done, made again once with a
+  // fresh address, or ends with the address unmarked or its outcome unknown.
+  void MarkAndFinish(PressAddress& a);
   void NameDuplicate(const MacAddress& read, const PoolRow& row);
-  // The check of a device could not be made (the pool unreachable, a
-  // marking refused): nothing is written.
-  void CheckFailed(const std::string& error);
-  void Finish(const QString& logAddress, bool sendEnd);
-  // The end of a write marked in the pool (online) or read back (offline):
-  // the log line, command 2 for kind 1, the success message.
-  void Succeed(const QString& logAddress, bool sendEnd);
-  void Refuse(const QString& why);
-  // The write under way ends before the device confirmed its address: the
-  // address stays out of the pool, and the write log and the user are told
-  // (during a rewrite, WarnUnmarked). Offline, nothing is said.
-  void EndUnconfirmed(const QString& why);
-  // The write log's line of the address sent and not marked, once.
-  void LogSent(const QString& note);
-  // Ends a rewrite: the device holds an address taken out of the pool and
-  // not marked as written; the user is told to write the device again.
-  void WarnUnmarked(const QString& why);
-  // A statement's failure for the user: the lost-link text first when the
-  // server could not be reached, then the server's text on its own line.
-  QString ServerWhy(const std::string& error) const;
-  // One line of the write log: the address, the device kind, the date and
-  // time, the user and the computer, and `note` as a sixth field when given.
-  void AppendToLog(const QString& address, const QString& kind, const QString& note);
-  bool Send();  // sends OutFrame when the port is ready; false when it was not sent
-  void ClosePortQuietly();
-  void Write();  // Записать, also when a failed marking restarts it
 
   TorvelOptions options_;
+  WaitClock* clock_;
   std::string computer_, user_;
   std::optional<LocalSettings> settings_;
   std::unique_ptr<CentralConnection> central_;
   WriteLog log_;
-  serial::CommPort MSComm1_;
+  DevicePort port_;  // MSComm1
   UnseededRandom random_;
 
   int portNumber_ = 0;
   // The port the user set up: the settings file's, else the first the
   // installation names; the port messages name it while none is chosen.
   int configuredPort_ = 1;
-  bool portReady_ = false;
-  bool writePending_ = false;
-  Awaited awaited_ = Awaited::Nothing;
-  int receiveLength_ = 0;
   Bytes outFrame_, inFrame_;
-  std::int64_t allocatedId_ = 0;
-  int rewrites_ = 0;
   bool online_ = false;
-  // The address the write under way sent to the device (online its pool
-  // identifier, taken out of the pool first), until the device is read
-  // back holding it; `told` once the write log and the user were told it is
-  // not confirmed.
-  struct SentAddress {
-    std::int64_t id = 0;
-    MacAddress mac{};
-    bool told = false;
-  };
-  std::optional<SentAddress> sent_;
-  // The address the device was read back holding whose marking failed,
-  // while the write is made again with a fresh address.
-  struct UnmarkedWrite {
-    QString logAddress, kind;
-    MacAddress mac{};
-  };
-  std::optional<UnmarkedWrite> unmarked_;
+  std::unique_ptr<Press> press_;  // the press under way, or the last one
+  // Addresses read back whose marking's answer was lost, until the server
+  // says whether it committed.
+  std::vector<PressAddress> pending_;
   bool unloaded_ = false;
 
   QFrame* Frame1_ = nullptr;

@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "central_server.h"
+#include "counted_clock.h"
 #include "link_cutter.h"
 #include "macwriter/central.h"
+#include "support/pg_relay.h"
 
 namespace vx::macwriter {
 namespace {
@@ -254,6 +256,11 @@ TEST_F(CentralPool, TheConnectionCarriesKeepalivesAndAStatementTimeOut) {
   ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
   EXPECT_STREQ(PQgetvalue(r, 0, 0), "7s");
   PQclear(r);
+  // A session the program left inside a transaction is ended by the server.
+  r = PQexec(c.Handle(), "SHOW idle_in_transaction_session_timeout");
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+  EXPECT_STREQ(PQgetvalue(r, 0, 0), "7s");
+  PQclear(r);
   std::map<std::string, std::string> options;
   PQconninfoOption* info = PQconninfo(c.Handle());
   for (PQconninfoOption* o = info; o && o->keyword; ++o)
@@ -329,6 +336,59 @@ TEST_F(CentralPool, ASilentServerEndsEachStatementAsALostLink) {
     EXPECT_TRUE(c.Lost());
     relay.Speak();
     EXPECT_TRUE(k.run(c, id));
+  }
+}
+
+// With a deadline set, a silent server holds no statement past it: each
+// statement, its run again and the link opened anew share what is left, and
+// past the deadline nothing is sent at all. The clock counts the waits that
+// ran out.
+TEST_F(CentralPool, ADeadlineEndsEveryWaitOfAStatement) {
+  struct Case {
+    const char* what;
+    test::PgRelay::Withhold withhold;
+    const char* text;
+    std::function<bool(CentralConnection&, std::int64_t)> run;
+  };
+  using W = test::PgRelay::Withhold;
+  const Case cases[] = {
+      {"allocation", W::Answer, "torvel_allocate",
+       [](CentralConnection& c, std::int64_t) { return c.Allocate(1, "u", "w").ok; }},
+      {"look-up", W::Answer, "FROM TMAC WHERE", [](CentralConnection& c, std::int64_t id) { return c.Look(id).ok; }},
+      {"taking out of the pool", W::Answer, "Status=1",
+       [](CentralConnection& c, std::int64_t id) { return c.MarkSent(id, "u", "w"); }},
+      {"marking", W::Answer, "Status=2",
+       [](CentralConnection& c, std::int64_t id) { return c.MarkWritten(id, "u", "w"); }},
+      {"marking's commit", W::Commit, "Status=2",
+       [](CentralConnection& c, std::int64_t id) { return c.MarkWritten(id, "u", "w"); }},
+      {"a new link", W::Startup, "", [](CentralConnection& c, std::int64_t id) { return c.Look(id).ok; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::PgRelay relay(pool->ConnectString());
+    CountedClock clock;
+    CentralConnection c;
+    c.SetClock(clock);
+    ASSERT_TRUE(c.Open(relay.ConnectString(), "", "", &error, std::chrono::milliseconds(600))) << error;
+    const Allocation a = c.Allocate(1, "u", "w");
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_TRUE(c.MarkSent(a.id, "u", "w"));
+    relay.Add(k.withhold, k.text);
+    // A new link is needed: the open one ends.
+    if (k.withhold == W::Startup) pool->EndSessions();
+    c.SetDeadline(clock.Now() + std::chrono::milliseconds(1000));
+    EXPECT_FALSE(k.run(c, a.id));
+    EXPECT_TRUE(c.Lost());
+    EXPECT_LE(clock.Now() - WaitClock::TimePoint{}, std::chrono::milliseconds(1000));
+    const int withheld = relay.Withheld();
+    EXPECT_GE(withheld, 1);
+    // Past the deadline nothing goes out.
+    clock.RanOut(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(k.run(c, a.id));
+    EXPECT_EQ(relay.Withheld(), withheld);
+    relay.PassAll();
+    c.SetDeadline(std::nullopt);
+    EXPECT_TRUE(k.run(c, a.id));
   }
 }
 

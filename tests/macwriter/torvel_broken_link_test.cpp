@@ -37,7 +37,10 @@ class ServerCrash : public BrokenLink {
     pool = std::make_unique<test::PoolDatabase>(server->Admin());
     pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
     // The device waits for the server to come back before it answers.
-    adjust = [](TorvelOptions& o) { o.replyTimeout = std::chrono::milliseconds(30000); };
+    adjust = [](TorvelOptions& o) {
+      o.replyTimeout = std::chrono::milliseconds(30000);
+      o.pressBudget = std::chrono::milliseconds(120000);
+    };
   }
   // Runs on the device's thread: failures are kept for the test to see.
   void CrashAndRecover() {

@@ -276,7 +276,7 @@ TEST_F(HeldAddress, AFailedMarkingIsToldInRussian) {
       hookError = e.what();
     }
   });
-  auto w = StartOnline(device, EmulatedKind::Olmin, 0);
+  auto w = StartOnline(device, EmulatedKind::Olmin, false);
   w->CmdSet_Click();
   ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty() && Ended(*w); }));
   Settle();

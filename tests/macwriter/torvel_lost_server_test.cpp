@@ -209,7 +209,7 @@ TEST_P(SessionEnded, DuringAStatement) {
   const EndedSession c = GetParam();
   EndSessionDuring(c.during, c.times);
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
-  auto w = StartOnline(device, EmulatedKind::Olmin, 1);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
   PressAndWaitForMessage(*w);
   ASSERT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
   EXPECT_TRUE(Messages()[0].startsWith(QString::fromUtf8(c.said))) << Messages()[0].toStdString();

@@ -54,10 +54,11 @@ class TorvelOnline : public TorvelTest {
     // names in mixed case.
     pool->Exec("INSERT INTO Users VALUES ('ivanov', 'ws-07')");
   }
-  std::unique_ptr<FrmConf> StartOnline(test::DeviceEmulator& device, test::EmulatedKind kind, int maxRewrites = 3) {
+  // `rewrite`: whether a write whose address is not marked is made once more.
+  std::unique_ptr<FrmConf> StartOnline(test::DeviceEmulator& device, test::EmulatedKind kind, bool rewrite = true) {
     MakeLocalMdb(connect.empty() ? pool->ConnectString() : connect, "", "", 1, kKindNames[static_cast<int>(kind)]);
     auto o = Options(Ports({{1, device.DevicePath()}}));
-    o.maxRewrites = maxRewrites;
+    o.rewriteUnmarked = rewrite;
     if (adjust) adjust(o);
     auto w = Start(o);
     if (kind == test::EmulatedKind::Limvar) {
@@ -89,7 +90,8 @@ class TorvelOnline : public TorvelTest {
         EXPECT_TRUE(held.insert(id).second) << "two devices hold " << id;
       }
     }
-    pool->Exec("UPDATE TMAC SET DateTime = DateTime - interval '2 minutes'");
+    // A row held by a session that never ends fails the test, not hangs it.
+    pool->Exec("SET lock_timeout = '10s'; UPDATE TMAC SET DateTime = DateTime - interval '2 minutes'");
     CentralConnection other;
     std::string error;
     ASSERT_TRUE(other.Open(pool->ConnectString(), "", "", &error)) << error;

@@ -122,27 +122,30 @@ TEST_P(OnlineWrite, AnEchoThatDiffersKeepsTheAddressSentOutOfThePoolAndLogsIt) {
   EXPECT_TRUE(fields[5].startsWith(QStringLiteral("устройство не приняло адрес"))) << fields[5].toStdString();
 }
 
-TEST_P(OnlineWrite, AMarkingThatKeepsFailingEndsAfterABoundedNumberOfRewrites) {
+// A press writes at most one address more than its first: the write and one
+// rewrite, each with a fresh address.
+TEST_P(OnlineWrite, AMarkingThatKeepsFailingEndsAfterOneRewrite) {
   const EmulatedKind kind = GetParam();
   pool->Exec(R"(CREATE FUNCTION refuse_mark() RETURNS trigger AS $$
                 BEGIN IF NEW.Status = 2 THEN RAISE EXCEPTION 'marking refused'; END IF; RETURN NEW; END $$
                 LANGUAGE plpgsql;
                 CREATE TRIGGER refuse_mark BEFORE UPDATE ON TMAC FOR EACH ROW EXECUTE FUNCTION refuse_mark())");
   DeviceEmulator device(kind, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
-  auto w = StartOnline(device, kind, 2);
+  auto w = StartOnline(device, kind);
   w->CmdSet_Click();
   ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }));
   ASSERT_EQ(Messages().size(), 1);
   EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Адрес, записанный в устройство, не удалось отметить")));
-  EXPECT_EQ(device.Writes(), 3);  // the first write and two rewrites, each with a fresh address
+  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("(02 A7 C3 00 00 02)"))) << Messages()[0].toStdString();
+  EXPECT_EQ(device.Writes(), 2);  // the first write and one rewrite, each with a fresh address
   // Each address sent stays out of the pool.
-  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE Status=1"), 3);
-  EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x03}));
+  EXPECT_EQ(pool->Number("SELECT Count(*) FROM TMAC WHERE Status=1"), 2);
+  EXPECT_EQ(device.Address(), (test::DeviceAddress{0x02, 0xA7, 0xC3, 0x00, 0x00, 0x02}));
   // The log names each address written and not marked, the last the one
   // the device was left with.
   const QStringList lines = LogText().split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 3) << LogText().toStdString();
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(lines.size(), 2) << LogText().toStdString();
+  for (int i = 0; i < 2; ++i) {
     const QString octets = QStringLiteral("02 A7 C3 00 00 0") + QString::number(i + 1) + ';';
     EXPECT_TRUE(lines[i].startsWith(kind == EmulatedKind::Olmin ? octets : ' ' + octets)) << lines[i].toStdString();
     EXPECT_TRUE(

@@ -41,21 +41,39 @@ class StrayAnswer : public TorvelOnline {
   }
 };
 
-// Answered while the window waits, the late answer is the answer to the
-// write: the device is read back holding the address it took, which is
-// marked.
-TEST_F(StrayAnswer, ALateWriteAnswerWhileTheWindowWaitsMarksTheAddressTheDeviceTook) {
+// The press ended at its time-out, saying the address is not confirmed: an
+// answer that comes after that belongs to no press. Nothing more is said
+// (no success after "не подтверждена"), marked or logged; the device holds
+// the address, out of the pool, and the next press on it reads it, marks it
+// and says so.
+TEST_F(StrayAnswer, ALateWriteAnswerAfterThePressEndedChangesNothingAndTheNextPressMarksTheAddress) {
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   auto w = PressWithALateWriteAnswer(device);
-  ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
-  Settle();
-  EXPECT_EQ(Messages().back().toStdString(), kSuccess.toStdString());
-  EXPECT_EQ(Rows(), "1:2");
-  const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 2) << LogText().toStdString();
+  const int answers = device.Answers();
+  ASSERT_TRUE(WaitUntil([&] { return device.Answers() > answers; }));  // the late answer
+  Settle(2 * kTimeOut.count());
+  EXPECT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
+  EXPECT_EQ(Rows(), "1:1");
+  QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << LogText().toStdString();
   EXPECT_EQ(lines[0].section(';', 0, 0).toStdString(), "02 A7 C3 00 00 01");
   EXPECT_TRUE(lines[0].section(';', 5).startsWith(QStringLiteral("запись не подтверждена"))) << lines[0].toStdString();
+  ExpectNothingMarkedThatNoDeviceHolds({&device});
+
+  device.SetWriteReplyDelay(std::chrono::milliseconds(0));
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
+  Settle();
+  EXPECT_EQ(Messages().size(), 2);
+  EXPECT_TRUE(Messages().back().startsWith(QStringLiteral("Данное устройство уже запрограммировано!")))
+      << Messages().back().toStdString();
+  EXPECT_TRUE(Messages().back().contains(QStringLiteral("02 A7 C3 00 00 01"))) << Messages().back().toStdString();
+  EXPECT_EQ(device.Writes(), 1);
+  EXPECT_EQ(Rows(), "1:2,2:0");
+  lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << LogText().toStdString();
   EXPECT_EQ(lines[1].split(';').size(), 5) << lines[1].toStdString();
+  EXPECT_EQ(lines[1].section(';', 0, 0).toStdString(), "02 A7 C3 00 00 01");
   ExpectNothingMarkedThatNoDeviceHolds({&device});
   ExpectNoAddressInTwoDevices({&device});
 }
