@@ -33,6 +33,7 @@
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/up_down.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::devices {
 
@@ -183,6 +184,7 @@ FApplianceType::FApplianceType()
     connect(b, &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
     StandartButton[i] = b;
   }
+  ui::SetCancelButton(this, StandartButton[0]);
 
   MContext = Named(new QMenu(this), "MContext");
   MAdd = Named(MContext->addAction(QStringLiteral("Добавить")), "MAdd");
