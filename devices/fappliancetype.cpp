@@ -324,8 +324,8 @@ void FApplianceType::BuildStatePane() {
   FrCondition = Named(new QTabWidget(client_), "FrCondition");
   FrCondition->setGeometry(ui::TwipsToRect(7400, 0, 7395, 9165));
 
-  auto listWithButtons = [this](QGroupBox* g, ui::ListView*& list, const char* listName, QPushButton*& add,
-                                const char* addName, QPushButton*& del, const char* delName) {
+  auto listWithButtons = [](QGroupBox* g, ui::ListView*& list, const char* listName, QPushButton*& add,
+                            const char* addName, QPushButton*& del, const char* delName) {
     // The list with its two buttons beside it, so that the pane keeps its
     // height when the buttons show.
     list = Named(new ui::ListView(g), listName);

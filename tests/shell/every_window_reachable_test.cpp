@@ -188,9 +188,10 @@ class EveryWindow : public testing::DispatchTest {
     Shot(w, what);
     vx::testing::ExpectReachedOnScreen(w, main_->screen(), what);
     const QRect frame = w->frameGeometry(), over = main_->frameGeometry();
-    if (frame.width() <= over.width() && frame.height() <= over.height())
+    if (frame.width() <= over.width() && frame.height() <= over.height()) {
       EXPECT_TRUE(over.contains(frame)) << what << ": the frame " << RectText(frame) << " runs past the main window's "
                                         << RectText(over);
+    }
   }
 
   // Moves the area's scroll bars, as a user drags them, until `w` lies in
