@@ -20,6 +20,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/window_fit.h"
 #include "tree/tree_engine.h"
 
 namespace vx::editors {
@@ -165,6 +166,7 @@ FCopyKey::FCopyKey() {
   bApply = new QPushButton(QStringLiteral("Копировать"), FrameButtons);
   bApply->setObjectName(QStringLiteral("bApply"));
   bCancel = new QPushButton(QStringLiteral("Отменить"), FrameButtons);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });
   connect(bCancel, &QPushButton::clicked, this, [this] { bCancel_Click(); });

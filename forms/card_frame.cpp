@@ -22,6 +22,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::forms {
 
@@ -123,6 +124,7 @@ void CardFrame::AddStandartButtons(double top, double buttonWidth) {
     for (int i = 0; i < 5; ++i) buttons_[i]->setGeometry(ui::TwipsToRect(places[i], 90, buttonWidth, 375));
   }
   if (policy_.extraButton) buttons_[ButtonExtra]->setText(QString::fromUtf8(policy_.extraButton));
+  ui::SetCancelButton(this, buttons_[ButtonClose]);
 }
 
 void CardFrame::paintEvent(QPaintEvent* event) {

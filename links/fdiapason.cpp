@@ -16,6 +16,7 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::links {
 
@@ -67,6 +68,7 @@ FDiapason::FDiapason() {
   bApply->setObjectName(QStringLiteral("bApply"));
   bApply->setGeometry(ui::TwipsToRect(120, 1455, 1500, 420));
   bCancel = new QPushButton(QStringLiteral("Отменить"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(4080, 1455, 1500, 420));
   connect(bApply, &QPushButton::clicked, this, &FDiapason::bApply_Click);

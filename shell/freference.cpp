@@ -16,6 +16,7 @@
 #include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::shell {
 
@@ -71,6 +72,7 @@ FReference::FReference() {
   bCut = new QPushButton(QStringLiteral("Удалить"), FrameList);
   bCut->setObjectName(QStringLiteral("bCut"));
   bCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   for (QPushButton* b : {bAdd, bEdit, bCut, bCancel}) b->resize(ui::TwipsToSize(1500, 375));
   connect(LVItem, &ui::ListView::ItemClick, this, [this] { LVItem_Click(); });

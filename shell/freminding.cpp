@@ -15,6 +15,7 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "shell/key_preview.h"
 
 namespace vx::shell {
@@ -82,6 +83,7 @@ FReminding::FReminding()
   connect(bOK, &QPushButton::clicked, this, &FReminding::bOK_Click);
 
   bCancel = new QPushButton(QStringLiteral("НЕТ"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(3435, 1380, 1455, 390));
   connect(bCancel, &QPushButton::clicked, this, &FReminding::bCancel_Click);

@@ -21,6 +21,7 @@
 #include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::shell {
 
@@ -136,6 +137,7 @@ FSetting::FSetting() {
   bApply->setObjectName(QStringLiteral("bApply"));
   bApply->setGeometry(ui::TwipsToRect(3180, 5400, 1500, 375));
   bCancel = new QPushButton(QStringLiteral("Отменa"), this);  // the last letter is a Latin "a", as designed
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(4800, 5400, 1500, 375));
 

@@ -22,6 +22,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "tree/tree_engine.h"
 
 namespace vx::tree {
@@ -126,6 +127,7 @@ FSubTree::FSubTree() {
   bApply->resize(ui::TwipsToSize(1215, 375));
   bApply->hide();
   bCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->resize(ui::TwipsToSize(1215, 375));
   connect(TreeViewKey, &QTreeView::clicked, this, [this] { TreeViewKey_Click(); });
