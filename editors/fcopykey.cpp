@@ -204,7 +204,7 @@ void FCopyKey::Layout() {
 
 void FCopyKey::FormLoad() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   Layout();
   bApply->setEnabled(false);
   ChosenKeys.clear();
@@ -219,7 +219,7 @@ void FCopyKey::FormLoad() {
 }
 
 void FCopyKey::FormUnload() {
-  library::UnlockMainWindow();
+  lock_.Release();
   tree::State().TreeQueries[1] = tree::kTree1Name;
   tree::State().CurrentTreeQuery = tree::kTree1Name;
   if (ui::KeyedTreeView* main = tree::FindTreeControl(1)) tree::State().CurrentTree = main;

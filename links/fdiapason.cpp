@@ -84,7 +84,7 @@ double FDiapason::First() const { return ToOle(DTPFirst->dateTime()); }
 double FDiapason::Last() const { return ToOle(DTPLast->dateTime()); }
 
 void FDiapason::FormLoad() {
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetMousePointer(main, ui::vbDefault);
   ui::MakeMdiChild(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui::MakeFixedFrame(this);
@@ -110,8 +110,9 @@ void FDiapason::bApply_Click() {
   if (link_) link_->StartRangeSearch(first, last);
 }
 
+void FDiapason::FormUnload() { lock_.Release(); }
+
 void FDiapason::bCancel_Click() {
-  library::UnlockMainWindow();
   PanelLink* link = link_;
   ui::UnloadForm(this);
   // Nothing more is sent.

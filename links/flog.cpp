@@ -130,12 +130,15 @@ void FLog::AddRow(const LogRow& row) {
 }
 
 void FLog::bRefresh_Click() {
-  LV->ClearItems();
-  SetCommandButton();
   // The main window's read command, never on top of an exchange under way:
-  // a reading under way ends first, any other exchange is let finish.
+  // a reading under way ends first, any other exchange refuses the read and
+  // the rows shown stay. The list is emptied only for a read that is taken.
   PanelLink& link = link_ ? *link_ : Link();
-  link.ReadLogAgain([] { core::RunCommand(model::command::Context(model::cmd::ReadLog)); });
+  link.ReadLogAgain([] { core::RunCommand(model::command::Context(model::cmd::ReadLog)); },
+                    [this] {
+                      LV->ClearItems();
+                      SetCommandButton();
+                    });
 }
 
 void FLog::bPrint_Click() {

@@ -86,7 +86,7 @@ FReference::FReference() {
 }
 
 void FReference::FormLoad() {
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   // The area right of the tree, 6200 twips high.
   int left = 0, width = ui::TwipsToPixels(8000);
   const int height = ui::TwipsToPixels(6200);
@@ -221,7 +221,7 @@ void FReference::bCancel_Click() { ui::UnloadForm(this); }
 
 void FReference::FormUnload() {
   CurrentReference = 0;
-  library::UnlockMainWindow();
+  lock_.Release();
 }
 
 void FReference::keyPressEvent(QKeyEvent* event) {

@@ -175,7 +175,7 @@ void FSetting::Validate() {
 
 void FSetting::FormLoad() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   // At the top of the tree window and at its right edge, at its own size.
   if (ui::MdiArea()) {
     QRect tree(0, 0, 0, 0);
@@ -286,7 +286,7 @@ void FSetting::bOK_Click() {
 
 void FSetting::bCancel_Click() { ui::UnloadForm(this); }
 
-void FSetting::FormUnload() { library::UnlockMainWindow(); }
+void FSetting::FormUnload() { lock_.Release(); }
 
 void FSetting::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {

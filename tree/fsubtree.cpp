@@ -141,7 +141,7 @@ FSubTree::FSubTree() {
 
 void FSubTree::FormLoad() {
   setEnabled(false);
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   // Over the card area to the right of the tree.
   QSize inner(800, 600);
   if (QMdiArea* area = ui::MdiArea()) {
@@ -283,7 +283,7 @@ void FSubTree::FormUnload() {
   DropKeySearchQuery();
   State().TreeQueries[1] = kTree1Name;
   if (ui::KeyedTreeView* mainTree = FindTreeControl(1)) State().CurrentTree = mainTree;
-  library::UnlockMainWindow();
+  lock_.Release();
 }
 
 void FSubTree::keyPressEvent(QKeyEvent* event) {
