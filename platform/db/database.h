@@ -182,8 +182,9 @@ class Database {
 
   // Compacts a closed database into a new file with the same tables, rows,
   // relations, links, saved queries and password (the connect text's pwd
-  // becomes the copy's password). 3204 when the destination exists, 3356
-  // when the source is held open, 3049 when it fails SQLite's check
+  // becomes the copy's password), in rollback-journal mode. 3204 when the
+  // destination exists, 3356 when the source is held open (by a program of
+  // ours, or by any SQLite connection: HeldDatabaseFile), 3049 when it fails SQLite's check
   // (nothing is written), 3799 when the disk has no room for the copy; any
   // other failure keeps its number and cause (3043 a disk that fails, 3260
   // a lock). No copy is left after a failure.
