@@ -298,17 +298,6 @@ class Database::PendingCopy {
   // stays); a copy already checked is placed as Finish would place it. Waits
   // until the other thread is done with the file; raises nothing.
   void Abandon();
-  // Lets the copy go without waiting for its check, for a caller that needs
-  // the bytes it holds (the roll-back to the data file as it was): a check
-  // still running stops, and the bytes, unchecked, are kept under
-  // HandedOverPath(destination) for the caller (who removes them) instead of
-  // taking the copy's place (an earlier copy stays). Waits until the other
-  // thread is done with the file (so that nothing of the copy moves after
-  // this returns). True when the bytes were handed over; false when the copy
-  // is in place already, or did not come to be (nothing to hand over: an
-  // earlier copy stays); raises 3049 for a copy its check found damaged.
-  bool HandOver();
-  static std::string HandedOverPath(const std::string& destination);
 
  private:
   friend class Database;
