@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
@@ -19,11 +21,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/data_file_recognition.h"
 #include "core/data_file_schema.h"
 #include "core/reference_sync.h"
+#include "legacy_fixture.h"
 #include "platform/db/recordset.h"
 #include "program_start_fixture.h"
 
@@ -40,12 +44,16 @@ using vx::db::TableDef;
 constexpr int kVersions[] = {201, 202, 203, 204, 205, 206, 207, 208, 209, 210};
 
 // The data file and the files beside it (its log, the log's index, its
-// journal, its lock file), and their bytes.
+// journal, its lock file), each with the SHA-256 of its bytes.
 std::map<std::string, std::string> DataFiles(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.rfind("Integrity.", 0) == 0) files[name] = FileBytes(entry.path().string());
+    if (entry.is_regular_file() && name.rfind("Integrity.", 0) == 0)
+      files[name] = QCryptographicHash::hash(QByteArray::fromStdString(FileBytes(entry.path().string())),
+                                             QCryptographicHash::Sha256)
+                        .toHex()
+                        .toStdString();
   }
   return files;
 }
@@ -191,6 +199,64 @@ TEST_F(LookAlikeDataFile, AFileWithALogIsRecognisedWithItsLogAndLeftUnchanged) {
   EXPECT_EQ(Shared().IntegrityBase.FirstLong("SELECT Count(*) FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ = 'Из журнала'"), 1);
 }
 
+// Every kind of file that looks like a data file but is none (another
+// schema under our mark, our data file with a table dropped, a 1.0.2 file,
+// the front end, another program's database), alone and with a log of
+// committed changes beside it (with and without the log's index): one box
+// says what it is, and the file, its log and the log's index hash the same
+// after the start as before it.
+TEST_F(LookAlikeDataFile, EveryLookAlikeAndItsLogHashTheSameAfterTheRefusedStart) {
+  vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
+  struct Kind {
+    const char* what;
+    std::function<void()> make;
+    std::string cause;
+  };
+  const std::vector<Kind> kinds = {
+      {"another schema under our mark", [this] { MakeOtherSchema(210); }, "в нем нет таблицы 'ОБЪЕКТ'"},
+      {"our data file with a table dropped",
+       [this] {
+         vx::fixtures::MakeDataFile(DataPath(), 210);
+         testing::RawExec(DataPath(), "DROP TABLE ЗОНА");
+       },
+       "в нем нет таблицы 'ЗОНА'"},
+      {"a 1.0.2 file", [this] { testing::MakeLegacyFile(DataPath()).Close(); }, "в нем нет таблицы 'PCNDB'"},
+      {"the front end", [this] { vx::fixtures::CopyShipped("LocalBase.qdx", DataPath()); },
+       "в нем нет таблицы 'PCNDB'"},
+      {"another program's database",
+       [this] {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(DataPath().c_str(), &db), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db,
+                                "CREATE TABLE PCNDB (dbver INTEGER); INSERT INTO PCNDB VALUES (210); "
+                                "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('чужие данные')",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       },
+       "это база данных другой программы"},
+  };
+  enum class Log { None, WithIndex, WithoutIndex };
+  for (const Kind& k : kinds) {
+    for (const Log log : {Log::None, Log::WithIndex, Log::WithoutIndex}) {
+      SCOPED_TRACE(std::string(k.what) + (log == Log::None        ? ""
+                                          : log == Log::WithIndex ? ", a log beside it"
+                                                                  : ", a log without its index beside it"));
+      for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(DataPath() + side);
+      fs::remove(DataPath());
+      k.make();
+      if (log != Log::None)
+        LeaveInLog(DataPath(), "CREATE TABLE Запись (Текст TEXT); INSERT INTO Запись VALUES ('в журнале')",
+                   log == Log::WithIndex);
+      StartRefuses(NotADataFile(k.cause));
+      if (log != Log::None) {
+        std::error_code ec;
+        EXPECT_GT(fs::file_size(DataPath() + "-wal", ec), 0u) << "the log was emptied or removed";
+      }
+    }
+  }
+}
+
 // With the start-up's copy of the last start kept, a look-alike is refused
 // as well, the way back to the copy offered, and the roll-back takes it.
 TEST_F(LookAlikeDataFile, WithAKeptCopyTheRollBackIsOffered) {
@@ -261,7 +327,9 @@ TEST_F(DataFileSchemaTest, IsExactlyWhatTheFilesOfEachVersionHave) {
       std::set_difference(file.begin(), file.end(), whole.begin(), whole.end(), std::back_inserter(extra));
       EXPECT_TRUE(missing.empty()) << missing.front().first << "." << missing.front().second;
       EXPECT_TRUE(extra.empty()) << extra.front().first << "." << extra.front().second;
-      if (model) EXPECT_EQ(file, whole);
+      if (model) {
+        EXPECT_EQ(file, whole);
+      }
       EXPECT_EQ(DataFileSchemaMismatch(defs, version, false), "");
       Database db = Database::Open(Path(), true, true, vx::fixtures::ShippedConnect());
       EXPECT_NO_THROW(RecogniseDataFile(db));
