@@ -327,6 +327,15 @@ class Database::PendingCopy {
   std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then
 };
 
+// What the head of a file says it is, read beside the engine (nothing
+// changed, nothing made beside it): no database (not SQLite's header: a file
+// of another kind, or one whose first page is lost), another program's
+// database (SQLite's header without this layer's application id), or a
+// database of this layer's. Raises 70 when the file may not be read, 3043
+// when it cannot be.
+enum class FileHead { NoDatabase, OtherProgramsDatabase, LayersDatabase };
+FileHead DatabaseFileHead(const std::string& path);
+
 // Splits a connect text such as ";pwd=secret" or
 // "MS Access;PWD=x;DATABASE=/p/Integrity.qdx" into its value for `key`
 // (case-insensitive); "" when absent.
