@@ -235,7 +235,7 @@ BENCHMARK(BM_LogPeriodFromAFullRing)->Unit(benchmark::kMillisecond)->Iterations(
 // Counters: steps (SQLite's virtual-machine steps of the reading) and, in
 // BM_KeyEventLogFloor, the floor: the same events naming no key, plus the
 // journal's rows about panel 1's keys (their path begins with site 1's and
-// panel 1's pieces) read once by the index of the paths, bare (panel 1's
+// panel 1's pieces, then a key's) read once by the index of the paths, bare (panel 1's
 // rows grow with the journal here: 1 % of it). per_event_read_steps: one
 // event's key read as a
 // single statement of the same rule (TOP 1 … ORDER BY A DESC), the mean over
@@ -304,7 +304,7 @@ struct KeyJournal {
     benchmark::DoNotOptimize(Read(false));
     long long n = 0;
     db.ForEachRow("SELECT F, A, E, G FROM Journal WHERE D=7 AND F>=? AND F<?",
-                  {std::string("C011C021"), std::string("C011C021\xF4\x8F\xBF\xBF")}, [&n](const vx::db::RowReader& r) {
+                  {std::string("C011C021C"), std::string("C011C021D")}, [&n](const vx::db::RowReader& r) {
                     n += static_cast<long long>(r[3].ToText().size());
                     return true;
                   });
