@@ -228,11 +228,19 @@ void LogKeyNames::Read(std::int32_t panel) {
   };
   // The panel's piece is followed by the path's end or by a character
   // that is no digit: the paths of panels whose codes begin with this
-  // panel's (3: 30, 300…) lie between and are not read.
+  // panel's (3: 30, 300…) lie between and are not read. One statement
+  // reads every range.
+  std::string sql;
+  std::vector<db::Value> bounds;
   for (const std::string& beginning : beginnings)
-    for (const auto& [from, to] : {std::pair{beginning, beginning + "0"}, std::pair{beginning + ":", beginning + last}})
-      db.ForEachRow("SELECT F, A, E, G FROM Journal WHERE D=7 AND F>=? AND F<?", {db::Value(from), db::Value(to)},
-                    keep);
+    for (const auto& [from, to] :
+         {std::pair{beginning, beginning + "0"}, std::pair{beginning + ":", beginning + last}}) {
+      if (!sql.empty()) sql += " UNION ALL ";
+      sql += "SELECT F, A, E, G FROM Journal WHERE D=7 AND F>=? AND F<?";
+      bounds.emplace_back(from);
+      bounds.emplace_back(to);
+    }
+  db.ForEachRow(sql, bounds, keep);
   for (auto& [number, named] : byNumber) {
     std::stable_sort(named.rows.begin(), named.rows.end(),
                      [](const Named& a, const Named& b) { return a.date < b.date; });
