@@ -162,12 +162,18 @@ std::pair<std::int64_t, std::int64_t> Database::ChangeMark() const {
   Connection& c = Conn();
   // The pragma reads the version anew (outside a transaction it begins
   // one), where the pager's own value moves only when a read begins; the
-  // statement is reset at once, so no read is left open.
+  // statement is reset at once, so no read is left open. The linked files
+  // count too: their rows are read through this connection. Each version
+  // only grows, so their sum moves whenever one of them does.
   std::int64_t others = -1;
-  if (sqlite3_stmt* stmt = c.Prepare("PRAGMA main.data_version", true)) {
-    if (sqlite3_step(stmt) == SQLITE_ROW) others = sqlite3_column_int64(stmt, 0);
-    sqlite3_reset(stmt);
-  }
+  const auto version = [&c, &others](const std::string& schema) {
+    if (sqlite3_stmt* stmt = c.Prepare("PRAGMA " + schema + ".data_version", true)) {
+      if (sqlite3_step(stmt) == SQLITE_ROW) others += sqlite3_column_int64(stmt, 0);
+      sqlite3_reset(stmt);
+    }
+  };
+  version("main");
+  for (const Connection::Attached& a : c.attached) version(a.schema);
   return {sqlite3_total_changes64(c.db), others};
 }
 

@@ -238,9 +238,10 @@ class Database {
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
 
-  // A mark of the file's rows: it changes whenever a row changes, through
-  // this connection (an insert, update or delete, committed or not) or
-  // through another (a commit). Equal marks: nothing was written between.
+  // A mark of the rows of the file and of the files linked to it: it
+  // changes whenever a row changes, through this connection (an insert,
+  // update or delete, committed or not) or through another (a commit).
+  // Equal marks: nothing was written between.
   std::pair<std::int64_t, std::int64_t> ChangeMark() const;
 
   // The SQLite handle, for the layer's own parts.
