@@ -201,10 +201,16 @@ void CFKey::FillPartitionList(int keyType) {
   FramePartition->setEnabled(true);
   const std::vector<KeyPartitionRow> rows =
       KeyPartitionRows(Sel(model::sel::Code, cls::Panel), Sel(model::sel::Code, cls::Key), keyType);
-  if (rows.empty()) return;
   const bool view = s.EditState == model::EditStateKind::StateView;
   ++checking_;
+  // The rows of the type chosen before go whatever this type has: a tick
+  // left on a partition of the other kind would be saved and at once
+  // undone as the key's link to the other kind.
   LV->ClearItems();
+  if (rows.empty()) {
+    --checking_;
+    return;
+  }
   LV->ClearColumns();
   // One visible column without a header; the code, the link mark and an
   // empty column hidden.

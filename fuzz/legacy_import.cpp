@@ -257,6 +257,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::ScratchDatabase::NewInput();
   Input in(data, size);
   WriteOldRows(g_legacy.Handle(), in);
 
@@ -276,7 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception& e) {
     Fault(std::string("the import raised ") + e.what());
   }
-  if (g_legacy.InTransaction()) Fault("the old file's read transaction stayed open");
+  if (g_legacy.InTransaction() || !sqlite3_get_autocommit(g_legacy.Handle()))
+    Fault("the old file's read transaction stayed open");
   if (refused) {
     if (Pages(local.Handle()) != g_dataPages) Fault("a refused import changed the data file");
   } else {

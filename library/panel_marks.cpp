@@ -99,15 +99,28 @@ bool TakesSettingsFile(std::int32_t panel) {
              {vx::db::Value(panel)}) > 0;
 }
 
-std::vector<std::int32_t> PanelsNamingOwner(std::int32_t employee) {
+namespace {
+
+// The panels that take the settings file, hold a key whose owner is one of
+// `owners` (a query of employee codes) and are not of the site `notOfSite`.
+std::vector<std::int32_t> PanelsNamingOwners(const std::string& owners, std::int32_t value, std::int32_t notOfSite) {
   std::vector<std::int32_t> panels;
   for (vx::db::Recordset rs = core::Shared().LocalBase.OpenRecordset(
            std::string("SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE ") + kTakesSettingsFile +
-               " AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА=?) ORDER BY КОД_ПРИБОРА",
-           {vx::db::Value(employee)});
+               " AND Nz(КОД_ОБЪЕКТА,0)<>? AND КОД_ПРИБОРА IN (SELECT КОД_ПРИБОРА FROM КЛЮЧИ WHERE КОД_ПЕРСОНАЛА IN (" +
+               owners + ")) ORDER BY КОД_ПРИБОРА",
+           {vx::db::Value(notOfSite), vx::db::Value(value)});
        !rs.Eof(); rs.MoveNext())
     panels.push_back(rs[0].ToLong());
   return panels;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> PanelsNamingOwner(std::int32_t employee) { return PanelsNamingOwners("?", employee, 0); }
+
+std::vector<std::int32_t> PanelsNamingOwnersOfSite(std::int32_t site) {
+  return PanelsNamingOwners("SELECT КОД_ПЕРСОНАЛА FROM ПЕРСОНАЛ WHERE КОД_ОБЪЕКТА=?", site, site);
 }
 
 bool WritePanelChangedMarkOfSave(std::int32_t panel) {

@@ -43,6 +43,10 @@ inline constexpr char kTakesSettingsFile[] = "((КОД_ТП=10 AND ВЕРСИЯ>
 // the file names each key by its owner, so the employee's name and the
 // employee's delete change what they receive. In code order.
 std::vector<std::int32_t> PanelsNamingOwner(std::int32_t employee);
+// The same for the employees of a site, whose delete takes them with it:
+// the panels of other sites that take the settings file and hold keys of
+// the site's employees. In code order.
+std::vector<std::int32_t> PanelsNamingOwnersOfSite(std::int32_t site);
 // The changed mark of a card's save: written when PanelChanged is set (as
 // WritePanelChangedMarkIfSet) or when the panel takes the settings file.
 // True when written.

@@ -105,6 +105,11 @@ void FDiapason::bApply_Click() {
   const double first = First(), last = Last();
   if (first > last) {
     ui::MsgBox(QStringLiteral("Начальная дата не может быть больше конечной!"), ui::vbCritical);
+    // The keys typed next go to the start's day, not to the button the
+    // box was answered from.
+    ui::WindowFrame(this)->activateWindow();
+    DTPFirst->setFocus(Qt::OtherFocusReason);
+    DTPFirst->setSelectedSection(QDateTimeEdit::DaySection);
     return;
   }
   if (link_) link_->StartRangeSearch(first, last);

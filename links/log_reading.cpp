@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "core/shared_state.h"
@@ -144,7 +145,7 @@ void PanelLink::HandleLogReply() {
   if (LogState.selectingRange) {
     if (LogState.dateFrom == 0) {
       // The oldest event.
-      LogState.dateFrom = date;
+      LogState.dateFrom = LogState.oldestEvent = date;
       const std::int32_t panel = exchange_.panel;
       if (panel != 0) {
         db::Recordset rs = Query("SELECT ДАТА_ВВОДА FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
@@ -167,6 +168,15 @@ void PanelLink::HandleLogReply() {
       // The newest event: the user chooses the period now.
       LogState.dateTo = date;
       if (LogState.dateTo == 0) LogState.dateTo = db::OleNow();
+      // The period proposed is one the window accepts: where the panel was
+      // put into service after its newest event, or its clock went back so
+      // that the oldest event is dated after the newest, the whole log
+      // from the earlier of its two ends to the later.
+      if (LogState.dateFrom > LogState.dateTo) {
+        const double oldest = LogState.oldestEvent != 0 ? LogState.oldestEvent : LogState.dateTo;
+        LogState.dateFrom = std::min(oldest, LogState.dateTo);
+        LogState.dateTo = std::max(oldest, LogState.dateTo);
+      }
       if (timers_) timers_->DisarmTimeOut();
       FDiapason* range = ui::LoadForm<FDiapason>();
       if (range) {

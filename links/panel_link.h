@@ -143,6 +143,7 @@ struct LogReading {
   std::int32_t wrapped = 0;  // type 17: whole turns of the ring
   bool wrapChecked = false;
   double dateFrom = 0, dateTo = 0;
+  double oldestEvent = 0;  // the date of the oldest event, as the log gave it
   int searchLow = 1, searchHigh = 1;
   bool firstFound = false, lastFound = false;
   bool selectingRange = true;

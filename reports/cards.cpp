@@ -78,16 +78,23 @@ void TitleBlock(print::PrinterSurface& p, const QString& title) {
   p.SetFontSize(12);
 }
 
+// The weekly, holiday and dated schedules of a panel (parameters 29 to 31):
+// the card lists each as a row whose value is the caption of the button
+// that opens its editor, not a setting; the printout leaves it empty.
+bool IsScheduleRow(const forms::ParameterInfo& parameter) {
+  return parameter.ParametrID >= 29 && parameter.ParametrID <= 31;
+}
+
 // The panel's settings as a ruled two-column list.
 void SettingsRows(print::PrinterSurface& p) {
   const forms::ParameterSet& set = forms::LoadedParameters();
   const double left = p.ScaleLeft(), width = p.ScaleWidth();
   for (int i = 1; i <= set.ParameterCount; ++i) {
     const forms::ParameterInfo& parameter = set.Parameters[static_cast<std::size_t>(i)];
-    const std::string value =
-        parameter.CurrentIndex > 0 && parameter.CurrentIndex < static_cast<int>(parameter.Texts.size())
-            ? parameter.Texts[static_cast<std::size_t>(parameter.CurrentIndex)]
-            : std::string();
+    const std::string value = !IsScheduleRow(parameter) && parameter.CurrentIndex > 0 &&
+                                      parameter.CurrentIndex < static_cast<int>(parameter.Texts.size())
+                                  ? parameter.Texts[static_cast<std::size_t>(parameter.CurrentIndex)]
+                                  : std::string();
     // A row never splits over two pages: it goes to the next one whole.
     if (p.CurrentY + p.TextHeight() > p.ScaleTop() + p.ScaleHeight()) {
       p.NewPage();

@@ -5,6 +5,7 @@
 // output is deleted on its own only when its panel's image cannot take it
 // (library/output_slots.h); the others go with their block.
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -247,7 +248,15 @@ void DeleteComponent() {
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
         marked =
             DeletePanelParts(classId == cls::Site ? "SELECT КОД_ПРИБОРА FROM ПРИБОР WHERE КОД_ОБЪЕКТА=?" : "?", record);
+        // The site's employees go with it: another site's panel that names
+        // one of them as a key's owner in its settings file changes.
+        const std::vector<std::int32_t> naming =
+            classId == cls::Site ? library::PanelsNamingOwnersOfSite(record) : std::vector<std::int32_t>{};
         Cascade(classId, record);
+        for (std::int32_t panel : naming) {
+          library::WritePanelChangedMark(panel);
+          if (std::find(marked.begin(), marked.end(), panel) == marked.end()) marked.push_back(panel);
+        }
         t.Commit();
       }
       Refresh(tree::RefreshKind::Remove, classId, record);

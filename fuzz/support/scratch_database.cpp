@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxProgressCalls = 5000;  // × 1000 engine steps
+constexpr int kStepsPerCall = 1000;
+constexpr long kMaxProgressCalls = ScratchDatabase::kWorkSteps / kStepsPerCall;
 constexpr int kMaxLength = 1 << 22;
 
 std::string g_folder;
@@ -32,7 +33,7 @@ void RemoveFolder() {
 // (the fuzzer's timers interrupt system calls now and then).
 constexpr int kCopyAttempts = 100;
 
-int g_progress = 0;
+long g_progress = 0;
 int Progress(void*) { return ++g_progress > kMaxProgressCalls ? 1 : 0; }
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -94,14 +95,16 @@ void ScratchDatabase::OpenWork() {
 }
 
 void ScratchDatabase::LimitWork(const db::Database& database) {
-  sqlite3_progress_handler(database.Handle(), 1000, Progress, nullptr);
+  sqlite3_progress_handler(database.Handle(), kStepsPerCall, Progress, nullptr);
   sqlite3_limit(database.Handle(), SQLITE_LIMIT_LENGTH, kMaxLength);
   sqlite3_limit(database.Handle(), SQLITE_LIMIT_SQL_LENGTH, kMaxLength);
 }
 
+void ScratchDatabase::NewInput() { g_progress = 0; }
+
 db::Database& ScratchDatabase::Begin() {
   if (!db_.IsOpen()) OpenWork();
-  g_progress = 0;
+  NewInput();
   db_.BeginTrans();
   return db_;
 }
@@ -121,7 +124,7 @@ std::string ScratchDatabase::FreshCopy(const std::string& from) {
   for (const char* side : {"", "-wal", "-shm"}) fs::remove(copy_ + side, ec);
   CopyFile(from.empty() ? template_ : from, copy_, ec);
   if (ec) Fail("cannot copy the template: " + ec.message());
-  g_progress = 0;
+  NewInput();
   return copy_;
 }
 

@@ -40,11 +40,19 @@ class ScratchDatabase {
   // returns its path.
   std::string MakeTemplateFromScripts(const std::string& name, const std::vector<std::string>& scripts);
 
-  // Limits the work of each statement: SQL that runs longer than a few
-  // million engine steps is interrupted (the engine error ends it, as a
-  // long query would end on a busy machine); texts and blobs longer than
-  // `maxLength` bytes fail as too big.
+  // Limits the work of each input on the connection: SQL that runs longer
+  // than a few million engine steps in one input is interrupted (the engine
+  // error ends it, as a long query would end on a busy machine); texts and
+  // blobs longer than a few megabytes fail as too big.
   static void LimitWork(const db::Database& database);
+  // Gives the next input the whole budget of work again. Begin and
+  // FreshCopy do it; a target whose inputs run on connections of its own
+  // that it limits calls it at the start of each input, or its statements
+  // are interrupted for good once its inputs together have spent one
+  // budget.
+  static void NewInput();
+  // The budget of one input, in engine steps.
+  static constexpr long kWorkSteps = 5000L * 1000L;
 
  private:
   ScratchDatabase();

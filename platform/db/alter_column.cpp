@@ -407,7 +407,7 @@ void AlterColumnInPlace(Connection& c, const TranslatedSql::AlterColumn& change)
     sqlite3_finalize(q);
     return value;
   };
-  c.Exec("SAVEPOINT vx_alter");
+  c.BeginSavepoint("vx_alter", false);
   try {
     // What each row reads, written into it while the old declaration holds.
     WriteValuesIntoRows(c, table, column, newBit && !oldBit);

@@ -434,7 +434,7 @@ void Database::ReplaceLinks(const std::vector<TableDef>& links) {
   }
   // The catalogue in one savepoint, loaded once; a link that does not reach
   // its table undoes it all.
-  c.Exec("SAVEPOINT vx_links");
+  c.BeginSavepoint("vx_links", false);
   try {
     EnsureCatalog(c, kLinksDdl);
     c.Exec("DELETE FROM main.vx_links");
@@ -465,7 +465,7 @@ void Database::ReplaceLinks(const std::vector<TableDef>& links) {
         Raise(err::ObjectNotFound, source);
     }
   } catch (...) {
-    sqlite3_exec(c.db, "ROLLBACK TO vx_links; RELEASE vx_links", nullptr, nullptr, nullptr);
+    c.UndoSavepoint("vx_links");
     c.LoadLinks();
     throw;
   }
@@ -547,7 +547,7 @@ void Database::CreateRelation(const Relation& r) {
     if (orphan.Next()) Raise(err::RelatedRecordRequired, table);
   }
 
-  c.Exec("SAVEPOINT vx_relation");
+  c.BeginSavepoint("vx_relation", false);
   try {
     EnsureCatalog(c, kRelationsDdl);
     Query(c.db, "INSERT INTO main.vx_relations (name, tbl, ftbl, field, ffield, attributes) VALUES (?, ?, ?, ?, ?, ?)")
@@ -581,7 +581,7 @@ void Database::CreateRelation(const Relation& r) {
                ") BEGIN " + RaiseText(err::RelatedRecordsExist, foreign) + "; END");
     }
   } catch (...) {
-    sqlite3_exec(c.db, "ROLLBACK TO vx_relation; RELEASE vx_relation", nullptr, nullptr, nullptr);
+    c.UndoSavepoint("vx_relation");
     throw;
   }
   c.Release("vx_relation");
@@ -620,13 +620,13 @@ void Database::CreateQueryDef(const std::string& name, const std::string& sql) {
   if (TableExists(c.db, "main", name) || TableExists(c.db, "temp", name)) Raise(err::ObjectExists, name);
   auto tr = TranslateJetSql(sql);
   if (!tr.returnsRows || tr.statements.size() != 1) Raise(err::Unsupported, name);
-  c.Exec("SAVEPOINT vx_query");
+  c.BeginSavepoint("vx_query", false);
   try {
     c.Exec("CREATE TEMP VIEW " + QuoteName(name) + " AS " + tr.statements.front());
     EnsureCatalog(c, kQueriesDdl);
     Query(c.db, "INSERT INTO main.vx_queries (name, sql) VALUES (?, ?)").Bind(Value(name)).Bind(Value(sql)).Next();
   } catch (...) {
-    sqlite3_exec(c.db, "ROLLBACK TO vx_query; RELEASE vx_query", nullptr, nullptr, nullptr);
+    c.UndoSavepoint("vx_query");
     throw;
   }
   c.Release("vx_query");

@@ -317,13 +317,16 @@ void Connection::Close() {
 }
 
 void Connection::AbandonTransaction() noexcept {
-  if (db && !sqlite3_get_autocommit(db)) {
-    // The statements of the connection's cache would keep a read open.
-    for (auto& [sql, stmt] : statements_) sqlite3_reset(stmt);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
+  LoseTransaction();
   rolledBackLevels += transactionDepth;
   transactionDepth = 0;
+}
+
+void Connection::LoseTransaction() noexcept {
+  if (!db || sqlite3_get_autocommit(db)) return;
+  // The statements of the connection's cache would keep a read open.
+  for (auto& [sql, stmt] : statements_) sqlite3_reset(stmt);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Connection::RequireTransactionKept() const {
@@ -332,10 +335,39 @@ void Connection::RequireTransactionKept() const {
 
 void Connection::Savepoint(const std::string& sql) { Step(Prepare(sql)); }
 
+void Connection::BeginSavepoint(const std::string& savepoint, bool kept) {
+  const bool outside = sqlite3_get_autocommit(db) != 0;
+  try {
+    if (kept) {
+      Savepoint("SAVEPOINT " + savepoint);
+    } else {
+      Exec("SAVEPOINT " + savepoint);
+    }
+  } catch (const DbError&) {
+    if (outside) {
+      LoseTransaction();
+    } else {
+      // The name is one of its level alone: when no savepoint was made,
+      // the RELEASE finds none and changes nothing.
+      sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+    }
+    throw;
+  }
+}
+
+void Connection::UndoSavepoint(const std::string& savepoint) noexcept {
+  const std::string sql = "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) LoseTransaction();
+}
+
 void Connection::Release(const std::string& savepoint) {
   try {
     Savepoint("RELEASE " + savepoint);
   } catch (const DbError&) {
+    // The engine looks for an interrupt once the statement has run: a
+    // transaction that is over by then was committed (a commit that fails
+    // is a failure of the disk, and ends it rolled back).
+    if ((sqlite3_errcode(db) & 0xff) == SQLITE_INTERRUPT && sqlite3_get_autocommit(db)) return;
     AbandonTransaction();
     throw;
   }

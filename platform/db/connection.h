@@ -65,10 +65,27 @@ struct Connection {
   // after a commit or a statement failed: the connection can begin again
   // and the levels' Rollbacks still to come are taken as done.
   void AbandonTransaction() noexcept;
+  // Rolls back whatever transaction SQLite holds open, keeping the count of
+  // levels: the transaction is lost, and its later statements are refused
+  // (RequireTransactionKept) until the callers' Rollbacks end it.
+  void LoseTransaction() noexcept;
   // Runs a statement on a savepoint of the layer's own (SAVEPOINT, RELEASE,
   // ROLLBACK TO), prepared once and kept like any other statement: a
   // transaction of a few reads costs no parsing.
   void Savepoint(const std::string& sql);
+  // Begins a savepoint of the layer's own (`kept`: its statement prepared
+  // once, as Savepoint's). A SAVEPOINT that fails (interrupted, a busy
+  // file) may have been made all the same: the engine looks for an
+  // interrupt after the savepoint is open, and does not undo it. A failed
+  // begin leaves nothing open: the engine's transaction that the SAVEPOINT
+  // began is rolled back, a savepoint made inside one already open is
+  // released, before the error is raised.
+  void BeginSavepoint(const std::string& savepoint, bool kept);
+  // Undoes a savepoint begun by BeginSavepoint after a failure inside it
+  // (rolled back to and released); where the engine cannot do that, the
+  // transaction is lost (LoseTransaction), so that nothing of the savepoint
+  // is committed by what comes after it.
+  void UndoSavepoint(const std::string& savepoint) noexcept;
   // Releases a savepoint of the layer's own; where that commits and the
   // commit fails, the whole transaction is rolled back before the error is
   // raised.

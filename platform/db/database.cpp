@@ -208,11 +208,11 @@ void Database::Execute(std::string_view sql, const std::vector<Value>& params) {
   }
   // Several SQLite statements for one Jet statement: all or nothing.
   if (!params.empty()) Raise(err::Generic, "В эту инструкцию нельзя подставить значения.");
-  ExecRaw(c.db, "SAVEPOINT vx_statement");
+  c.BeginSavepoint("vx_statement", false);
   try {
     for (const std::string& s : tr->statements) c.Step(c.Prepare(s));
   } catch (...) {
-    sqlite3_exec(c.db, "ROLLBACK TO vx_statement; RELEASE vx_statement", nullptr, nullptr, nullptr);
+    c.UndoSavepoint("vx_statement");
     throw;
   }
   c.Release("vx_statement");
@@ -226,7 +226,7 @@ void Database::BeginTrans() {
   // that did not come yet are not owed any more, nor is its cause.
   c.rolledBackLevels = 0;
   if (c.transactionDepth == 0) c.lostTransactionCause = 0;
-  c.Savepoint("SAVEPOINT vx_trans" + std::to_string(c.transactionDepth));
+  c.BeginSavepoint("vx_trans" + std::to_string(c.transactionDepth), true);
   ++c.transactionDepth;
 }
 
@@ -264,8 +264,16 @@ void Database::Rollback() {
   }
   --c.transactionDepth;
   const std::string n = "vx_trans" + std::to_string(c.transactionDepth);
-  c.Savepoint("ROLLBACK TO " + n);
-  c.Savepoint("RELEASE " + n);
+  try {
+    c.Savepoint("ROLLBACK TO " + n);
+    c.Savepoint("RELEASE " + n);
+  } catch (const DbError&) {
+    // The level could not be undone on its own (interrupted, the disk):
+    // the whole transaction is lost, so that nothing of the level is
+    // committed by the levels around it, until their Rollbacks end it.
+    c.LoseTransaction();
+    throw;
+  }
 }
 
 }  // namespace vx::db

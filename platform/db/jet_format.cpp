@@ -62,14 +62,20 @@ bool ReadLiteral(std::string_view s, std::size_t& i, std::string& out) {
   return false;
 }
 
+// The sections of a format text: the first four, the only ones read.
 std::vector<std::string_view> SplitSections(std::string_view fmt) {
+  constexpr std::size_t kSections = 4;
   std::vector<std::string_view> out;
   std::size_t start = 0;
   std::string scratch;
   for (std::size_t i = 0; i < fmt.size();) {
-    if (ReadLiteral(fmt, i, scratch)) continue;
+    if (ReadLiteral(fmt, i, scratch)) {
+      scratch.clear();
+      continue;
+    }
     if (fmt[i] == ';') {
       out.push_back(fmt.substr(start, i - start));
+      if (out.size() == kSections) return out;
       start = i + 1;
     }
     ++i;
@@ -87,7 +93,10 @@ FormatKind Classify(std::string_view sec) {
   bool digits = false, date = false, text = false;
   std::string scratch;
   for (std::size_t i = 0; i < sec.size();) {
-    if (ReadLiteral(sec, i, scratch)) continue;
+    if (ReadLiteral(sec, i, scratch)) {
+      scratch.clear();
+      continue;
+    }
     const char c = AsciiLower(sec[i]);
     if (c == '0' || c == '#') {
       digits = true;
@@ -109,42 +118,42 @@ FormatKind Classify(std::string_view sec) {
   return FormatKind::Number;
 }
 
-// -- Numbers.
+// -- Numbers. A section is scanned twice: once for what places the digits
+// (how many placeholders, grouping, scale, percent), once to write its items
+// in order; nothing per item is kept, so a long format costs no more than
+// its text.
 struct NumberItem {
   enum class Kind { Digit, Point, Literal, Exponent } kind = Kind::Literal;
   char placeholder = '0';  // Digit: '0' or '#'; Exponent: 'E' or 'e'
   bool fraction = false;   // Digit: after the decimal point
-  bool expPlus = false;    // Exponent: sign shown also when positive
-  int expZeros = 0;        // Exponent: minimum digits
-  std::string text;        // Literal
+  std::string_view text;   // Literal
 };
 
 struct NumberFormat {
-  std::vector<NumberItem> items;
   std::string intPlaceholders, fracPlaceholders;
   bool grouping = false, hasPoint = false, hasExponent = false;
-  int scale = 0;    // thousands dividers
-  int percent = 0;  // '%' signs
+  bool expPlus = false;      // the exponent's sign shown also when positive
+  int expZeros = 0;          // the exponent's minimum digits
+  std::int64_t scale = 0;    // thousands dividers
+  std::int64_t percent = 0;  // '%' signs
 };
 
-void AddLiteral(NumberFormat& f, std::string_view text) {
-  if (!f.items.empty() && f.items.back().kind == NumberItem::Kind::Literal) {
-    f.items.back().text.append(text);
-    return;
-  }
-  NumberItem item;
-  item.text = std::string(text);
-  f.items.push_back(std::move(item));
-}
-
-NumberFormat CompileNumber(std::string_view sec) {
+// Scans a number section: each item is handed to `visit` in order, and
+// what places the digits is given back.
+template <class Visit>
+NumberFormat ScanNumber(std::string_view sec, Visit&& visit) {
   NumberFormat f;
   bool inFraction = false, afterExponent = false;
   int pendingCommas = 0;
+  const auto literal = [&](std::string_view text) {
+    NumberItem item;
+    item.text = text;
+    visit(item);
+  };
   for (std::size_t i = 0; i < sec.size();) {
-    std::string literal;
-    if (ReadLiteral(sec, i, literal)) {
-      AddLiteral(f, literal);
+    std::string text;
+    if (ReadLiteral(sec, i, text)) {
+      literal(text);
       continue;
     }
     const char c = sec[i];
@@ -160,7 +169,7 @@ NumberFormat CompileNumber(std::string_view sec) {
         pendingCommas = 0;
         f.intPlaceholders += c;
       }
-      f.items.push_back(item);
+      visit(item);
       ++i;
     } else if (c == '.' && !inFraction && !afterExponent) {
       f.scale += pendingCommas;
@@ -168,7 +177,7 @@ NumberFormat CompileNumber(std::string_view sec) {
       inFraction = f.hasPoint = true;
       NumberItem item;
       item.kind = NumberItem::Kind::Point;
-      f.items.push_back(item);
+      visit(item);
       ++i;
     } else if (c == ',' && !afterExponent) {
       if (!inFraction && !f.intPlaceholders.empty()) ++pendingCommas;
@@ -178,21 +187,21 @@ NumberFormat CompileNumber(std::string_view sec) {
       NumberItem item;
       item.kind = NumberItem::Kind::Exponent;
       item.placeholder = c;
-      item.expPlus = sec[i + 1] == '+';
+      f.expPlus = sec[i + 1] == '+';
       i += 2;
       while (i < sec.size() && (sec[i] == '0' || sec[i] == '#')) {
-        if (sec[i] == '0') ++item.expZeros;
+        if (sec[i] == '0') ++f.expZeros;
         ++i;
       }
-      f.items.push_back(item);
+      visit(item);
       f.hasExponent = afterExponent = true;
     } else if (c == '%') {
       ++f.percent;
-      AddLiteral(f, "%");
+      literal("%");
       ++i;
     } else {
       const std::size_t n = CharLength(sec, i);
-      AddLiteral(f, sec.substr(i, n));
+      literal(sec.substr(i, n));
       i += n;
     }
   }
@@ -201,17 +210,23 @@ NumberFormat CompileNumber(std::string_view sec) {
 }
 
 // Formats the magnitude of a number with one section; `allZero` tells
-// whether every digit shown is a zero (no minus sign is shown then).
-std::string RenderNumber(const NumberFormat& f, Decimal value, bool& allZero) {
+// whether every digit shown is a zero (no minus sign is shown then). The
+// digits a scale of percent signs asks for, past the length limit, are
+// refused before they are made.
+std::string RenderNumber(std::string_view sec, Decimal value, bool& allZero, std::size_t limit) {
+  const NumberFormat f = ScanNumber(sec, [](const NumberItem&) {});
   value.negative = false;
-  if (!value.digits.empty()) value.point += 2 * f.percent - 3 * f.scale;
+  // Where the point stands once the percent signs and thousands dividers
+  // have moved it (it may leave the range of the digits' positions).
+  std::int64_t point = value.point;
+  if (!value.digits.empty()) point += 2 * f.percent - 3 * f.scale;
   const int intCount = static_cast<int>(f.intPlaceholders.size());
   const int fracCount = static_cast<int>(f.fracPlaceholders.size());
   std::string intDigits, fracDigits, exponentText;
   if (f.hasExponent) {
-    int exponent = 0;
+    std::int64_t exponent = 0;
     if (!value.digits.empty()) {
-      exponent = value.point - intCount;
+      exponent = point - intCount;
       value.point = intCount;
       RoundDecimal(value, fracCount, false);
       if (value.point > intCount) {
@@ -221,15 +236,14 @@ std::string RenderNumber(const NumberFormat& f, Decimal value, bool& allZero) {
     }
     intDigits = IntegerDigits(value);
     fracDigits = FractionDigits(value, fracCount);
-    exponentText = std::to_string(std::abs(exponent));
-    for (const NumberItem& item : f.items) {
-      if (item.kind != NumberItem::Kind::Exponent) continue;
-      if (static_cast<int>(exponentText.size()) < item.expZeros) {
-        exponentText.insert(0, static_cast<std::size_t>(item.expZeros) - exponentText.size(), '0');
-      }
-      exponentText.insert(0, exponent < 0 ? "-" : (item.expPlus ? "+" : ""));
-    }
+    exponentText = std::to_string(exponent < 0 ? -exponent : exponent);
+    if (static_cast<int>(exponentText.size()) < f.expZeros)
+      exponentText.insert(0, static_cast<std::size_t>(f.expZeros) - exponentText.size(), '0');
+    exponentText.insert(0, exponent < 0 ? "-" : (f.expPlus ? "+" : ""));
   } else {
+    CheckLength(static_cast<std::uint64_t>(std::max<std::int64_t>(point, 0)), limit);
+    // A point further left than any place shown rounds to zero.
+    value.point = static_cast<int>(std::max<std::int64_t>(point, -static_cast<std::int64_t>(fracCount) - 1));
     RoundDecimal(value, fracCount, false);
     intDigits = IntegerDigits(value);
     fracDigits = FractionDigits(value, fracCount);
@@ -261,7 +275,7 @@ std::string RenderNumber(const NumberFormat& f, Decimal value, bool& allZero) {
   };
   if (intCount == 0 && !f.hasPoint) putDigits(0, length);
   int intSeen = 0, fracSeen = 0;
-  for (const NumberItem& item : f.items) {
+  ScanNumber(sec, [&](const NumberItem& item) {
     switch (item.kind) {
       case NumberItem::Kind::Digit:
         if (item.fraction) {
@@ -287,11 +301,12 @@ std::string RenderNumber(const NumberFormat& f, Decimal value, bool& allZero) {
         break;
       case NumberItem::Kind::Literal: out += item.text; break;
     }
-  }
+    CheckLength(out.size(), limit);
+  });
   return out;
 }
 
-std::string FormatNumber(const Num& n, const std::vector<std::string_view>& sections) {
+std::string FormatNumber(const Num& n, const std::vector<std::string_view>& sections, std::size_t limit) {
   std::string_view section = sections[0];
   bool minus = n.IsNegative();
   if (n.IsZero() && sections.size() >= 3 && !sections[2].empty()) {
@@ -301,12 +316,14 @@ std::string FormatNumber(const Num& n, const std::vector<std::string_view>& sect
     minus = false;
   }
   bool allZero = false;
-  std::string out = RenderNumber(CompileNumber(section), DecimalOf(n), allZero);
+  std::string out = RenderNumber(section, DecimalOf(n), allZero, limit);
   if (minus && !allZero) out.insert(0, "-");
   return out;
 }
 
-// -- Dates.
+// -- Dates. A section is read item by item as it is written, nothing per
+// item kept: 'm' stands for minutes right after an hour or right before
+// seconds, which the items around it tell.
 enum class DateToken {
   Literal,
   Day,
@@ -341,121 +358,111 @@ struct DateItem {
   std::string text;  // Literal: the text; AmPm: the marker as written
 };
 
+// How many times `lower` repeats from s[i], counted up to the longest run
+// a field reads (six): a longer run is read a field at a time, and counting
+// it whole for each would make a long format cost its length squared.
 std::size_t RunLength(std::string_view s, std::size_t i, char lower) {
+  constexpr std::size_t kLongestField = 6;
   std::size_t n = 0;
-  while (i + n < s.size() && AsciiLower(s[i + n]) == lower) ++n;
+  while (n < kLongestField && i + n < s.size() && AsciiLower(s[i + n]) == lower) ++n;
   return n;
 }
 
-std::vector<DateItem> CompileDate(std::string_view sec) {
-  std::vector<DateItem> items;
-  const auto literal = [&](std::string_view text) {
-    if (!items.empty() && items.back().token == DateToken::Literal) {
-      items.back().text.append(text);
-    } else {
-      items.push_back(DateItem{DateToken::Literal, std::string(text)});
-    }
+// The item of a date section at `i`, which is moved past it.
+DateItem NextDateItem(std::string_view sec, std::size_t& i) {
+  DateItem item;
+  if (ReadLiteral(sec, i, item.text)) return item;
+  const auto token = [&](DateToken t) {
+    item.token = t;
+    return item;
   };
-  const auto token = [&](DateToken t) { items.push_back(DateItem{t, {}}); };
-  for (std::size_t i = 0; i < sec.size();) {
-    std::string text;
-    if (ReadLiteral(sec, i, text)) {
-      literal(text);
-      continue;
+  const auto literal = [&](std::size_t length) {
+    item.text = std::string(sec.substr(i, length));
+    i += length;
+    return item;
+  };
+  const char c = AsciiLower(sec[i]);
+  const std::size_t run = RunLength(sec, i, c);
+  switch (c) {
+    case 'd': {
+      static constexpr DateToken kDays[] = {DateToken::Day,     DateToken::Day2,      DateToken::DayAbbrev,
+                                            DateToken::DayName, DateToken::ShortDate, DateToken::LongDate};
+      const std::size_t n = std::min<std::size_t>(run, 6);
+      i += n;
+      return token(kDays[n - 1]);
     }
-    const char c = AsciiLower(sec[i]);
-    std::size_t run = RunLength(sec, i, c);
-    switch (c) {
-      case 'd': {
-        static constexpr DateToken kDays[] = {DateToken::Day,     DateToken::Day2,      DateToken::DayAbbrev,
-                                              DateToken::DayName, DateToken::ShortDate, DateToken::LongDate};
-        run = std::min<std::size_t>(run, 6);
-        token(kDays[run - 1]);
-        break;
-      }
-      case 'm': {
-        static constexpr DateToken kMonths[] = {DateToken::Month, DateToken::Month2, DateToken::MonthAbbrev,
-                                                DateToken::MonthName};
-        run = std::min<std::size_t>(run, 4);
-        token(kMonths[run - 1]);
-        break;
-      }
-      case 'y':
-        run = run >= 4 ? 4 : (run >= 2 ? 2 : 1);
-        token(run == 4 ? DateToken::Year4 : (run == 2 ? DateToken::Year2 : DateToken::DayOfYear));
-        break;
-      case 'h':
-      case 'n':
-      case 's':
-      case 'w':
-        run = std::min<std::size_t>(run, 2);
-        if (c == 'h') token(run == 2 ? DateToken::Hour2 : DateToken::Hour);
-        if (c == 'n') token(run == 2 ? DateToken::Minute2 : DateToken::Minute);
-        if (c == 's') token(run == 2 ? DateToken::Second2 : DateToken::Second);
-        if (c == 'w') token(run == 2 ? DateToken::Week : DateToken::Weekday);
-        break;
-      case 'q': run = 1, token(DateToken::Quarter); break;
-      case 'c': run = 1, token(DateToken::GeneralDate); break;
-      case 't':
-        if (run >= 5) {
-          run = 5;
-          token(DateToken::LongTime);
-        } else {
-          run = 1;
-          literal(sec.substr(i, 1));
-        }
-        break;
-      case 'a':
-        run = StartsNoCase(sec, i, "am/pm")  ? 5
-              : StartsNoCase(sec, i, "ampm") ? 4
-              : StartsNoCase(sec, i, "a/p")  ? 3
-                                             : 0;
-        if (run == 0) {
-          run = 1;
-          literal(sec.substr(i, 1));
-        } else {
-          items.push_back(DateItem{DateToken::AmPm, std::string(sec.substr(i, run))});
-        }
-        break;
-      case '/': run = 1, literal("."); break;
-      default:
-        run = CharLength(sec, i);
-        literal(sec.substr(i, run));
-        break;
+    case 'm': {
+      static constexpr DateToken kMonths[] = {DateToken::Month, DateToken::Month2, DateToken::MonthAbbrev,
+                                              DateToken::MonthName};
+      const std::size_t n = std::min<std::size_t>(run, 4);
+      i += n;
+      return token(kMonths[n - 1]);
     }
-    i += run;
+    case 'y': {
+      const std::size_t n = run >= 4 ? 4 : (run >= 2 ? 2 : 1);
+      i += n;
+      return token(n == 4 ? DateToken::Year4 : (n == 2 ? DateToken::Year2 : DateToken::DayOfYear));
+    }
+    case 'h':
+    case 'n':
+    case 's':
+    case 'w': {
+      const bool two = run >= 2;
+      i += two ? 2 : 1;
+      if (c == 'h') return token(two ? DateToken::Hour2 : DateToken::Hour);
+      if (c == 'n') return token(two ? DateToken::Minute2 : DateToken::Minute);
+      if (c == 's') return token(two ? DateToken::Second2 : DateToken::Second);
+      return token(two ? DateToken::Week : DateToken::Weekday);
+    }
+    case 'q': ++i; return token(DateToken::Quarter);
+    case 'c': ++i; return token(DateToken::GeneralDate);
+    case 't':
+      if (run < 5) return literal(1);
+      i += 5;
+      return token(DateToken::LongTime);
+    case 'a': {
+      const std::size_t n = StartsNoCase(sec, i, "am/pm")  ? 5
+                            : StartsNoCase(sec, i, "ampm") ? 4
+                            : StartsNoCase(sec, i, "a/p")  ? 3
+                                                           : 0;
+      if (n == 0) return literal(1);
+      literal(n);
+      return token(DateToken::AmPm);
+    }
+    case '/':
+      ++i;
+      item.text = ".";
+      return item;
+    default: return literal(CharLength(sec, i));
   }
-  // 'm' right after an hour or right before seconds stands for minutes.
-  const auto isField = [](DateToken t) { return t != DateToken::Literal; };
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (items[k].token != DateToken::Month && items[k].token != DateToken::Month2) continue;
-    bool minute = false;
-    for (std::size_t b = k; b-- > 0;) {
-      if (!isField(items[b].token)) continue;
-      minute = items[b].token == DateToken::Hour || items[b].token == DateToken::Hour2;
-      break;
-    }
-    for (std::size_t a = k + 1; !minute && a < items.size(); ++a) {
-      if (!isField(items[a].token)) continue;
-      minute = items[a].token == DateToken::Second || items[a].token == DateToken::Second2;
-      break;
-    }
-    if (minute) items[k].token = items[k].token == DateToken::Month ? DateToken::Minute : DateToken::Minute2;
-  }
-  return items;
 }
 
-std::string FormatDate(std::string_view sec, double ole, int firstDay, int firstWeek) {
+bool IsHour(DateToken t) { return t == DateToken::Hour || t == DateToken::Hour2; }
+bool IsSecond(DateToken t) { return t == DateToken::Second || t == DateToken::Second2; }
+
+std::string FormatDate(std::string_view sec, double ole, int firstDay, int firstWeek, std::size_t limit) {
   if (!InDateRange(ole)) Throw(err::Overflow);
-  const std::vector<DateItem> items = CompileDate(sec);
   const DateParts p = FromOleDate(ole);
   const std::int64_t dn = DayNumber(ole);
   const int weekday = WeekdayFrom(dn, 1);
   bool twelveHour = false;
-  for (const DateItem& item : items) twelveHour = twelveHour || item.token == DateToken::AmPm;
+  for (std::size_t i = 0; i < sec.size() && !twelveHour;) twelveHour = NextDateItem(sec, i).token == DateToken::AmPm;
   const int hour = twelveHour ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
   std::string out;
-  for (const DateItem& item : items) {
+  DateToken lastField = DateToken::Literal;  // the item before, literals passed over
+  for (std::size_t i = 0; i < sec.size();) {
+    DateItem item = NextDateItem(sec, i);
+    if (item.token == DateToken::Month || item.token == DateToken::Month2) {
+      bool minute = IsHour(lastField);
+      for (std::size_t j = i; !minute && j < sec.size();) {
+        const DateToken next = NextDateItem(sec, j).token;
+        if (next == DateToken::Literal) continue;
+        minute = IsSecond(next);
+        break;
+      }
+      if (minute) item.token = item.token == DateToken::Month ? DateToken::Minute : DateToken::Minute2;
+    }
+    if (item.token != DateToken::Literal) lastField = item.token;
     switch (item.token) {
       case DateToken::Literal: out += item.text; break;
       case DateToken::Day: out += std::to_string(p.day); break;
@@ -494,79 +501,103 @@ std::string FormatDate(std::string_view sec, double ole, int firstDay, int first
         break;
       }
     }
+    CheckLength(out.size(), limit);
   }
   return out;
 }
 
 // -- Texts: '@' a character or a space, '&' a character or nothing, '<'
-// lower case, '>' upper case, '!' fill from the left.
-std::string FormatText(std::string_view sec, std::string_view value) {
-  struct Item {
-    bool placeholder;
-    char ph;
-    std::string text;
-  };
-  std::vector<Item> items;
+// lower case, '>' upper case, '!' fill from the left. A section is scanned
+// twice: once for its placeholders and case, once to write it.
+struct TextItem {
+  char placeholder = 0;  // '@' or '&'; 0: a literal
+  std::string_view text;
+};
+
+struct TextFormat {
   bool lower = false, upper = false, leftToRight = false;
   int placeholders = 0;
+};
+
+template <class Visit>
+TextFormat ScanText(std::string_view sec, Visit&& visit) {
+  TextFormat f;
   for (std::size_t i = 0; i < sec.size();) {
     std::string text;
     if (ReadLiteral(sec, i, text)) {
-      items.push_back(Item{false, 0, text});
+      visit(TextItem{0, text});
       continue;
     }
     const char c = sec[i];
     if (c == '@' || c == '&') {
-      items.push_back(Item{true, c, {}});
-      ++placeholders;
+      visit(TextItem{c, {}});
+      ++f.placeholders;
       ++i;
     } else if (c == '<' || c == '>' || c == '!') {
-      lower = lower || c == '<';
-      upper = upper || c == '>';
-      leftToRight = leftToRight || c == '!';
+      f.lower = f.lower || c == '<';
+      f.upper = f.upper || c == '>';
+      f.leftToRight = f.leftToRight || c == '!';
       ++i;
     } else {
       const std::size_t n = CharLength(sec, i);
-      items.push_back(Item{false, 0, std::string(sec.substr(i, n))});
+      visit(TextItem{0, sec.substr(i, n)});
       i += n;
     }
   }
+  return f;
+}
+
+std::string FormatText(std::string_view sec, std::string_view value, std::size_t limit) {
+  const TextFormat f = ScanText(sec, [](const TextItem&) {});
   const std::u32string chars = ToU32(value);
   const int length = static_cast<int>(chars.size());
-  std::u32string out;
-  if (placeholders == 0) {
-    out = chars;
-    for (const Item& item : items) out += ToU32(item.text);
-  } else {
-    int seen = 0;
-    for (const Item& item : items) {
-      if (!item.placeholder) {
-        out += ToU32(item.text);
-        continue;
-      }
+  std::string out;
+  const auto put = [&](char32_t c) {
+    if (f.lower) c = ToLower(c);
+    if (f.upper) c = ToUpper(c);
+    Append(out, c);
+  };
+  const auto putText = [&](std::string_view text) {
+    const unsigned char* p = Bytes(text);
+    const unsigned char* end = p + text.size();
+    while (p < end) put(Decode(p, end));
+  };
+  const auto putChars = [&](int from, int to) {
+    for (int k = from; k < to; ++k) put(chars[static_cast<std::size_t>(k)]);
+  };
+  if (f.placeholders == 0) {
+    putChars(0, length);
+    ScanText(sec, [&](const TextItem& item) {
+      putText(item.text);
+      CheckLength(out.size(), limit);
+    });
+    return out;
+  }
+  int seen = 0;
+  ScanText(sec, [&](const TextItem& item) {
+    if (item.placeholder == 0) {
+      putText(item.text);
+    } else {
       const int j = seen++;
       int from = 0, to = 0;  // the characters this placeholder shows
-      if (leftToRight) {
+      if (f.leftToRight) {
         from = j;
-        to = j == placeholders - 1 ? length : j + 1;
+        to = j == f.placeholders - 1 ? length : j + 1;
       } else {
-        to = length - (placeholders - 1 - j);
+        to = length - (f.placeholders - 1 - j);
         from = j == 0 ? 0 : to - 1;
       }
       from = std::max(from, 0);
       to = std::min(to, length);
       if (from < to) {
-        out.append(chars, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-      } else if (item.ph == '@') {
-        out += U' ';
+        putChars(from, to);
+      } else if (item.placeholder == '@') {
+        put(U' ');
       }
     }
-  }
-  for (char32_t& c : out) {
-    if (lower) c = ToLower(c);
-    if (upper) c = ToUpper(c);
-  }
-  return FromU32(out);
+    CheckLength(out.size(), limit);
+  });
+  return out;
 }
 
 // -- The entry point. Nothing returned stands for Null.
@@ -618,13 +649,14 @@ std::string PlainText(sqlite3_value* v) {
   return ValueText(v);
 }
 
-std::optional<std::string> FormatValue(sqlite3_value* v, std::string_view fmt, int firstDay, int firstWeek) {
+std::optional<std::string> FormatValue(sqlite3_value* v, std::string_view fmt, int firstDay, int firstWeek,
+                                       std::size_t limit) {
   const std::vector<std::string_view> sections = SplitSections(fmt);
   if (IsNull(v)) {
     if (sections.size() >= 4) {
       std::string literal;
       bool allZero = false;
-      literal = RenderNumber(CompileNumber(sections[3]), Decimal{}, allZero);
+      literal = RenderNumber(sections[3], Decimal{}, allZero, limit);
       return literal;
     }
     return std::nullopt;
@@ -638,13 +670,13 @@ std::optional<std::string> FormatValue(sqlite3_value* v, std::string_view fmt, i
       case FormatKind::Date: {
         const auto ole = FormatDateValue(v);
         if (!ole) return PlainText(v);
-        return FormatDate(named.format, *ole, firstDay, firstWeek);
+        return FormatDate(named.format, *ole, firstDay, firstWeek, limit);
       }
       case FormatKind::Number: {
         const auto n = FormatNum(v);
         if (!n) return PlainText(v);
         if (*named.format == '\0') return NumText(*n, kDecimalSeparator);
-        return FormatNumber(*n, SplitSections(named.format));
+        return FormatNumber(*n, SplitSections(named.format), limit);
       }
       case FormatKind::Text: {
         const auto n = FormatNum(v);
@@ -660,18 +692,18 @@ std::optional<std::string> FormatValue(sqlite3_value* v, std::string_view fmt, i
     case FormatKind::Date: {
       const auto ole = FormatDateValue(v);
       if (!ole) return PlainText(v);
-      return FormatDate(sections[0], *ole, firstDay, firstWeek);
+      return FormatDate(sections[0], *ole, firstDay, firstWeek, limit);
     }
     case FormatKind::Number: {
       const auto n = FormatNum(v);
       if (!n) return PlainText(v);
-      return FormatNumber(*n, sections);
+      return FormatNumber(*n, sections, limit);
     }
     case FormatKind::Text: {
       std::string_view section = sections[0];
       const std::string text = PlainText(v);
       if (text.empty() && sections.size() >= 2) section = sections[1];
-      return FormatText(section, text);
+      return FormatText(section, text, limit);
     }
   }
   return PlainText(v);
@@ -679,7 +711,7 @@ std::optional<std::string> FormatValue(sqlite3_value* v, std::string_view fmt, i
 
 void FnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const std::string fmt = argc > 1 ? ValueText(argv[1]) : std::string();
-  const auto out = FormatValue(argv[0], fmt, FirstDayArg(argc, argv, 2), FirstWeekArg(argc, argv, 3));
+  const auto out = FormatValue(argv[0], fmt, FirstDayArg(argc, argv, 2), FirstWeekArg(argc, argv, 3), LengthLimit(ctx));
   if (out) {
     ResultText(ctx, *out);
   } else {

@@ -12,19 +12,34 @@ namespace vx::db::jetfn {
 
 namespace {
 
+// The length of the text ValueText gives a value, without making it for a
+// text or a blob.
+std::uint64_t TextLength(sqlite3_value* v) {
+  switch (TypeOf(v)) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: return static_cast<std::uint64_t>(sqlite3_value_bytes(v));
+    default: return ValueText(v).size();
+  }
+}
+
+// '&': the texts of the operands that are not Null, one after the other
+// (Null when all are). Each operand is within the length limit, but not
+// their sum: it is refused before the text is built.
 void FnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  std::string out;
+  std::uint64_t length = 0;
   bool any = false;
   for (int k = 0; k < argc; ++k) {
     if (IsNull(argv[k])) continue;
     any = true;
-    out += ValueText(argv[k]);
+    length += TextLength(argv[k]);
   }
-  if (any) {
-    ResultText(ctx, out);
-  } else {
-    sqlite3_result_null(ctx);
-  }
+  if (!any) return sqlite3_result_null(ctx);
+  CheckLength(length, LengthLimit(ctx));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(length));
+  for (int k = 0; k < argc; ++k)
+    if (!IsNull(argv[k])) out += ValueText(argv[k]);
+  ResultText(ctx, out);
 }
 
 void FnIif(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -88,6 +103,10 @@ const char* ErrorMessage(int number) {
     case err::InvalidUseOfNull: return "vxerr:94:";
     default: return "vxerr:5:";
   }
+}
+
+std::size_t LengthLimit(sqlite3_context* ctx) {
+  return static_cast<std::size_t>(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1));
 }
 
 std::string_view RawText(sqlite3_value* v) {

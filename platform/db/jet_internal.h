@@ -45,6 +45,19 @@ struct VbError {
 
 [[noreturn]] inline void Throw(int number) { throw VbError{number}; }
 
+// A result longer than the connection's length limit (in bytes, as the
+// engine counts them): refused as too big (3163), as the engine refuses
+// any longer value. A function whose result can outgrow its arguments (a
+// count, a replacement, a format) knows or bounds the result's length and
+// refuses it before it is built, or stops building once it passes: the
+// arguments alone may ask for gigabytes.
+struct TooBig {};
+[[noreturn]] inline void ThrowTooBig() { throw TooBig{}; }
+std::size_t LengthLimit(sqlite3_context* ctx);
+inline void CheckLength(std::uint64_t bytes, std::size_t limit) {
+  if (bytes > limit) ThrowTooBig();
+}
+
 const char* ErrorMessage(int number);
 using SqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
@@ -55,6 +68,8 @@ void GuardedCall(sqlite3_context* ctx, Body&& body) {
     body();
   } catch (const VbError& e) {
     sqlite3_result_error(ctx, ErrorMessage(e.number), -1);
+  } catch (const TooBig&) {
+    sqlite3_result_error_toobig(ctx);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   } catch (const std::exception& e) {
@@ -119,6 +134,8 @@ inline const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<
 
 std::u32string ToU32(std::string_view s);
 std::string FromU32(std::u32string_view s);
+// The length in bytes of the text FromU32 makes of `s`.
+std::uint64_t Utf8Length(std::u32string_view s);
 std::int64_t CharCount(std::string_view s);
 
 // Byte offset of the character `n` characters after the start (or the end).

@@ -97,12 +97,11 @@ void FnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // `count` copies of `unit` as the result. A result longer than the
-// connection's length limit (in bytes, as the engine counts it) is refused
-// as too big before it is built: the count alone may ask for gigabytes.
+// connection's length limit is refused as too big before it is built: the
+// count alone may ask for gigabytes.
 void ResultRepeated(sqlite3_context* ctx, std::int64_t count, std::string_view unit) {
-  const int limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
-  if (count > 0 && unit.size() > static_cast<std::uint64_t>(limit) / static_cast<std::uint64_t>(count))
-    return sqlite3_result_error_toobig(ctx);
+  const std::size_t limit = LengthLimit(ctx);
+  if (count > 0 && unit.size() > limit / static_cast<std::uint64_t>(count)) ThrowTooBig();
   if (unit.size() == 1) return ResultText(ctx, std::string(static_cast<std::size_t>(count), unit.front()));
   std::string out;
   out.reserve(unit.size() * static_cast<std::size_t>(count));
@@ -132,7 +131,10 @@ void FnString(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // Replace(s, find, with[, start[, count[, compare]]]) as VB: the result
-// starts at `start`; count -1 replaces every occurrence.
+// starts at `start`; count -1 replaces every occurrence. The occurrences
+// are counted first: a result longer than the length limit is refused
+// before it is built (a short text replaced by a long one everywhere may
+// ask for gigabytes).
 void FnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
   if (IsNull(argv[1]) || IsNull(argv[2])) Throw(err::InvalidUseOfNull);
@@ -150,19 +152,31 @@ void FnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (text) {
     for (char32_t& c : hay) c = Fold(c);
   }
-  std::u32string out;
-  std::size_t pos = 0;
-  std::int64_t done = 0;
-  while (count < 0 || done < count) {
-    const std::size_t at = hay.find(find, pos);
-    if (at == std::u32string::npos) break;
-    out.append(source, pos, at - pos);
-    out += with;
-    pos = at + find.size();
-    ++done;
-  }
-  out.append(source, pos, std::u32string::npos);
-  ResultText(ctx, FromU32(out));
+  const std::string withText = FromU32(with);
+  // The occurrences, each one as the text it takes out of the source.
+  const auto occurrences = [&](auto&& each) {
+    std::size_t pos = 0;
+    for (std::int64_t done = 0; count < 0 || done < count; ++done) {
+      const std::size_t at = hay.find(find, pos);
+      if (at == std::u32string::npos) break;
+      each(pos, at);
+      pos = at + find.size();
+    }
+    return pos;
+  };
+  std::uint64_t length = Utf8Length(source);
+  occurrences([&](std::size_t, std::size_t at) {
+    length = length - Utf8Length(std::u32string_view(source).substr(at, find.size())) + withText.size();
+  });
+  CheckLength(length, LengthLimit(ctx));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(length));
+  const std::size_t rest = occurrences([&](std::size_t pos, std::size_t at) {
+    for (std::size_t k = pos; k < at; ++k) Append(out, source[k]);
+    out += withText;
+  });
+  for (std::size_t k = rest; k < source.size(); ++k) Append(out, source[k]);
+  ResultText(ctx, out);
 }
 
 void FnStrComp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

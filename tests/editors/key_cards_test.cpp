@@ -323,6 +323,30 @@ TEST_F(KeyCards, TheCopyWindowCopiesTheTickedKeysIntoThePickedPartition) {
   EXPECT_EQ(ui::FindForm<FCopyKey>(), nullptr);
 }
 
+// A partition ticked for one type and the type then changed to one the
+// panel has no partitions for: the list is empty and the card cannot be
+// saved, rather than saving the tick and undoing it as a link of the other
+// kind (a key without a partition, its panel marked).
+TEST_F(KeyCards, ATickOfTheTypeChosenBeforeIsNeverSavedForAnother) {
+  Exec("DELETE FROM [Р-К] WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=2)");
+  Exec("DELETE FROM РАЗДЕЛ WHERE КОД_ТИПА_РАЗДЕЛА=2");
+  CFKey* card = NewKey(2, "01000012AB34CD02");
+  ASSERT_NE(card, nullptr);
+  Choose(card->CBType, 2);
+  ASSERT_FALSE(card->LV->Items().empty());
+  UserTick(card->LV->Items()[0], true);
+  EXPECT_TRUE(card->StandartButton(forms::ButtonOK)->isEnabled());
+  ASSERT_GE(card->CBType->findData(3), 0);
+  Choose(card->CBType, 3);
+  EXPECT_TRUE(card->LV->Items().empty());
+  EXPECT_FALSE(card->StandartButton(forms::ButtonOK)->isEnabled()) << "an access key needs an access point";
+  const long keys = Long("SELECT Count(*) FROM КЛЮЧИ");
+  const long marked = Long("SELECT Count(*) FROM ПРИБОР WHERE ЗАПИСЬ=1");
+  card->StandartButton(forms::ButtonOK)->click();
+  EXPECT_EQ(Long("SELECT Count(*) FROM КЛЮЧИ"), keys) << "no key saved without its partition";
+  EXPECT_EQ(Long("SELECT Count(*) FROM ПРИБОР WHERE ЗАПИСЬ=1"), marked);
+}
+
 TEST_F(KeyCards, AnAccessKeyShowsItsAccessPointsAndEveryPropertyASecurityKeyOnlyItsRights) {
   CFKey* card = Open<CFKey>(cls::Key, 3, model::EditStateKind::StateView);
   ASSERT_NE(card, nullptr);

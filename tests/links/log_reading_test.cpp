@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -275,6 +276,49 @@ TEST_F(LogReadingTest, CountsGiveTheRingAndAnEmptyLogShowsAnEmptyWindow) {
   }
 }
 
+// The period the window proposes is one it accepts, whatever the log's
+// ends and the panel's service date: the whole log from the earlier end to
+// the later, or from the service date when it falls within the log.
+TEST_F(LogReadingTest, TheProposedPeriodIsAcceptedWhateverTheEndsAndTheServiceDate) {
+  struct Case {
+    const char* what;
+    QDateTime service;
+    int oldestDay, newestDay;  // the dates of slot 1 and of slot 10
+    QDateTime first, last;     // the proposal
+  };
+  const std::vector<Case> cases = {
+      {"put into service before the log", QDateTime(QDate(2025, 6, 1), QTime(0, 0)), 1, 10, kBase.addDays(1),
+       kBase.addDays(10)},
+      {"put into service within the log", kBase.addDays(4).addSecs(3600), 1, 10, kBase.addDays(4).addSecs(3600),
+       kBase.addDays(10)},
+      {"put into service after the newest event", kBase.addDays(20), 1, 10, kBase.addDays(1), kBase.addDays(10)},
+      {"the clock went back: the oldest slot dated after the newest", QDateTime(QDate(2025, 6, 1), QTime(0, 0)), 30, 10,
+       kBase.addDays(10), kBase.addDays(30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().Execute("UPDATE ПРИБОР SET ДАТА_ВВОДА=? WHERE КОД_ПРИБОРА=3", {db::Value::Date(Ole(c.service))});
+    OlminEmulator panel(3, kOlminIdentity);
+    std::map<int, LogEvent> events = Daily(10);
+    events[1] = At(kBase.addDays(c.oldestDay));
+    events[10] = At(kBase.addDays(c.newestDay));
+    panel.SetLog(events, 10);
+    MapPorts({panel.DevicePath()});
+    ui::MessageBoxScript boxes;
+    answer.reset();
+    Read(kOlminPanel, 11);
+    auto* range = dynamic_cast<FDiapason*>(ui::FindForm(QStringLiteral("FDiapason")));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->DTPFirst->dateTime(), c.first);
+    EXPECT_EQ(range->DTPLast->dateTime(), c.last);
+    range->bApply->click();
+    EXPECT_TRUE(boxes.Texts().empty()) << "the proposal is accepted";
+    ui::UnloadAllForms();
+    link.AbandonLogReading();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(LogReadingTest, AStartAfterTheEndIsRefusedAndSendsNothing) {
   OlminEmulator panel(3, kOlminIdentity);
   std::map<int, LogEvent> events;
@@ -292,13 +336,24 @@ TEST_F(LogReadingTest, AStartAfterTheEndIsRefusedAndSendsNothing) {
   range->bApply->click();
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Начальная дата не может быть больше конечной!")});
   EXPECT_EQ(panel.Requests().size(), sent);
+  // The box answered from the button by the mouse, the digits typed next
+  // go to the start's day.
+  ui::WindowFrame(range)->show();
+  ui::WindowFrame(range)->activateWindow();
+  QTest::mouseClick(range->bApply, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  QWidget* typedInto = QApplication::focusWidget();
+  ASSERT_NE(typedInto, nullptr);
+  QTest::keyClicks(typedInto, QStringLiteral("03"));
+  EXPECT_EQ(range->DTPFirst->date(), QDate(2026, 1, 3)) << "typed into " << typedInto->objectName().toStdString();
   // "Отменить" closes the dialog and nothing else: the port stays open, the
   // log window as it was, and nothing more is sent.
   range->bCancel->click();
   EXPECT_FALSE(ui::IsFormLoaded(QStringLiteral("FDiapason")));
   EXPECT_TRUE(link.Port().IsOpen());
   EXPECT_NE(Window(), nullptr);
-  EXPECT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts().size(), 2u);
   EXPECT_EQ(link.PendingCommand, 0);
   EXPECT_FALSE(timeOut.isActive());
   EXPECT_EQ(panel.Requests().size(), sent);

@@ -339,16 +339,76 @@ TEST_F(JetFunctions, StringAndSpaceStopAtTheLengthLimit) {
   EXPECT_EQ(Eval("jet_string(0, '😀')"), "''");
 }
 
+// Every function whose result can be longer than its arguments takes a
+// result of just the connection's length limit and refuses one a byte
+// longer as too big: a text repeated, replaced, joined, formatted (a date's
+// fields, the digits percent signs add, text placeholders), or mapped to
+// another case (some letters take more bytes in the other). Those that
+// never grow (Left, Right, Mid with any count) stay within their argument.
+TEST_F(JetFunctions, EveryGrowingResultStopsAtTheLengthLimit) {
+  constexpr int kLimit = 1200;
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kLimit);
+  const std::string kTooBig = "error: string or blob too big";
+  // The bytes of one general date, the field 'c' of a date format.
+  const int dateLength = static_cast<int>(Eval("jet_format(45000.5, 'c')").size()) - 2;
+  ASSERT_GT(dateLength, 10);
+  const auto n = [](long v) { return std::to_string(v); };
+  struct Case {
+    std::string at, past;  // a result of the limit's length, and one longer
+  };
+  const std::vector<Case> cases = {
+      {"jet_replace(jet_string(600, 'a'), 'a', 'bb')", "jet_replace(jet_string(601, 'a'), 'a', 'bb')"},
+      {"jet_replace(jet_string(400, 'a'), 'A', 'Жb')", "jet_replace(jet_string(401, 'a'), 'A', 'Жb')"},
+      {"jet_replace(jet_string(1000, 'a'), 'a', 'bb', 1, 200)",
+       "jet_replace(jet_string(1000, 'a'), 'a', 'bb', 1, 201)"},
+      {"jet_replace(jet_string(1200, 'a'), 'aa', 'bb', 1)",
+       "jet_replace('x' || jet_string(1200, 'a'), 'a', 'bb', 1101)"},
+      {"jet_concat(jet_string(600, 'a'), NULL, jet_string(600, 'b'))",
+       "jet_concat(jet_string(600, 'a'), jet_string(601, 'b'))"},
+      {"jet_concat(jet_string(1198, 'a'), 12)", "jet_concat(jet_string(1198, 'a'), 123)"},
+      {"jet_format(45000.5, jet_string(" + n(kLimit / dateLength) + ", 'c') || jet_string(" + n(kLimit % dateLength) +
+           ", '-'))",
+       "jet_format(45000.5, jet_string(" + n(kLimit / dateLength) + ", 'c') || jet_string(" +
+           n(kLimit % dateLength + 1) + ", '-'))"},
+      {"jet_format(1, '0' || jet_string(399, '%') || '--')", "jet_format(1, '0' || jet_string(400, '%'))"},
+      {"jet_format(0.5, jet_string(399, '%') || '---')", "jet_format(1, jet_string(700, '%'))"},
+      {"jet_format('x', jet_string(1200, '@'))", "jet_format('x', jet_string(1201, '@'))"},
+      {"jet_format(jet_string(400, 'ȿ'), '>')", "jet_format(jet_string(400, 'ȿ'), '>-')"},
+      {"jet_format(jet_string(398, 'ȿ'), '>@@@@' || jet_string(6, '-'))",
+       "jet_format(jet_string(398, 'ȿ'), '!>' || jet_string(405, '@'))"},
+      {"jet_ucase(jet_string(400, 'ȿ'))", "jet_ucase(jet_string(401, 'ȿ'))"},
+      {"jet_string(1200, 'h')", "jet_string(1201, 'h')"},
+      {"jet_space(1200)", "jet_space(1201)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const std::string at = Eval("length(CAST(" + c.at + " AS BLOB))");
+    EXPECT_EQ(at, n(kLimit)) << Eval(c.at).substr(0, 80);
+    EXPECT_EQ(Eval("length(CAST(" + c.past + " AS BLOB))"), kTooBig) << c.past;
+  }
+  for (const char* expr :
+       {"jet_left(jet_string(1200, 'a'), 2147483647)", "jet_right(jet_string(1200, 'a'), 2147483647)",
+        "jet_mid(jet_string(1200, 'a'), 1, 2147483647)"}) {
+    SCOPED_TRACE(expr);
+    EXPECT_EQ(Eval(std::string("jet_len(") + expr + ")"), "1200");
+  }
+}
+
 // A count far past the limit is refused before the text is built: in a
 // process that cannot have more than a few hundred megabytes more, the
 // refusal is the length limit's, not a failed allocation of gigabytes.
+// So are a replacement, a join and a format whose result would pass the
+// limit: their arguments are short beside what building it would take
+// (the format's fields and digits before the limit stops them, the join
+// before anything is built).
 TEST_F(JetFunctions, StringAndSpaceBuildNothingPastTheLengthLimit) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address space of a sanitized process cannot be limited";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // In the child: a few hundred megabytes more address space than it has.
-  const auto evalWithLittleRoom = [this](const std::string& expr) {
+  const auto evalWithLittleRoom = [this](const std::string& expr, int lengthLimit) {
+    if (lengthLimit > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthLimit);
     long pages = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
@@ -361,10 +421,23 @@ TEST_F(JetFunctions, StringAndSpaceBuildNothingPastTheLengthLimit) {
     std::fprintf(stderr, "%s\n", result.c_str());
     std::_Exit(result == "error: string or blob too big" ? 0 : 1);
   };
-  for (const char* expr : {"jet_len(jet_string(2000000000, 'h'))", "jet_len(jet_string(2147483647, '😀'))",
-                           "jet_len(jet_string(2000000000, 200))", "jet_len(jet_space(2000000000))"}) {
-    SCOPED_TRACE(expr);
-    EXPECT_EXIT(evalWithLittleRoom(expr), ::testing::ExitedWithCode(0), "string or blob too big");
+  struct Case {
+    const char* expr;
+    int lengthLimit;  // 0: the engine's own
+  };
+  constexpr int k64MB = 64 << 20;
+  for (const Case& c : {
+           Case{"jet_len(jet_string(2000000000, 'h'))", 0},
+           Case{"jet_len(jet_string(2147483647, '😀'))", 0},
+           Case{"jet_len(jet_string(2000000000, 200))", 0},
+           Case{"jet_len(jet_space(2000000000))", 0},
+           Case{"jet_len(jet_replace(jet_string(1000000, 'a'), 'a', jet_string(2000, 'b')))", 0},
+           Case{"jet_len(jet_concat(jet_string(60000000, 'a'), jet_string(60000000, 'b')))", k64MB},
+           Case{"jet_len(jet_format(45000.5, jet_string(8000000, 'c')))", k64MB},
+           Case{"jet_len(jet_format(1, jet_string(50000000, '%')))", k64MB},
+       }) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EXIT(evalWithLittleRoom(c.expr, c.lengthLimit), ::testing::ExitedWithCode(0), "string or blob too big");
   }
 #endif
 }

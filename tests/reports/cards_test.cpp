@@ -185,6 +185,28 @@ TEST_F(CardsTest, TheSettingsAreTheStoredOnesInARuledListAndAnOpenCardKeepsItsOw
   EXPECT_EQ(rule->x2 - rule->x, w);
 }
 
+// A panel of type 11 lists its schedules among its settings: their rows
+// print the schedule's name and no value, never the caption of the card's
+// button that opens the editor.
+TEST_F(CardsTest, TheSchedulesRowsPrintTheirNamesAndNoButtonCaption) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  Select(model::cls::Panel, 3, 11);
+  PrintPanelCard();
+  const std::vector<QString> texts = Texts();
+  for (const char* name : {"  Недельное расписание", "  Расписание по датам", "  Праздничные дни"}) {
+    const print::Operation* row = Find(QString::fromUtf8(name));
+    ASSERT_TRUE(row) << name;
+    int values = 0;
+    for (const print::Operation& op : print::Printer().Log())
+      if (op.kind == Kind::Text && op.y == row->y && op.page == row->page && op.x > row->x && op.text != "|") {
+        ++values;
+        EXPECT_EQ(op.text.trimmed(), QString()) << name;
+      }
+    EXPECT_EQ(values, 1) << name;
+  }
+  for (const QString& t : texts) EXPECT_FALSE(t.contains(QStringLiteral("Настроить"))) << t.toStdString();
+}
+
 TEST_F(CardsTest, APanelWithoutParametersPrintsTheHeadingAndItsRuleThenTheSections) {
   print::ScopedPrintTarget target(print::LogOnlyTarget());
   Exec("DELETE FROM Parametr WHERE ClassID=2");

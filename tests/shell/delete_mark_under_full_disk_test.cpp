@@ -24,7 +24,8 @@ struct MarkedDelete {
   int answer;          // the answer to the question; 0 when none is asked
   const char* record;  // counts the deleted record
   int classId;
-  int panel;  // the panel to be marked changed
+  int panel;                           // the panel to be marked changed
+  std::vector<const char*> rows = {};  // rows of the case's own
 };
 
 void PrintTo(const MarkedDelete& d, std::ostream* os) { *os << d.what; }
@@ -54,6 +55,7 @@ class DeleteUnderFullDisk : public testing::FullDiskTest, public ::testing::With
              "UPDATE ПРИБОР SET ЗАПИСЬ=0, ВРЕМЯ_ИЗМЕНЕНИЯ=Null WHERE КОД_ПРИБОРА IN (1, 2, 4)",
          })
       Exec(sql);
+    for (const char* sql : GetParam().rows) Exec(sql);
   }
   // The delete through the menu as a user runs it; true when it said no
   // error. Checks what the user and the file show either way.
@@ -118,7 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
         MarkedDelete{"loop block 7 with its zone, no executive device on it", "M2000000100000020000007", ui::vbOK,
                      "SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=7", model::cls::Block, 2},
         MarkedDelete{"the ППУ module 9 of a Пельтан", "M2000000200000040000009", ui::vbOK,
-                     "SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=9", model::cls::Block, 4}),
+                     "SELECT Count(*) FROM БЛОК WHERE КОД_БЛОКА=9", model::cls::Block, 4},
+        // The site's employee goes with it, and with him the owner's name in
+        // the settings file of another site's panel that holds his key.
+        MarkedDelete{
+            "site 2, whose employee owns a key on site 1's panel offered the settings file",
+            "A20000002",
+            ui::vbOK,
+            "SELECT Count(*) FROM ОБЪЕКТ WHERE КОД_ОБЪЕКТА=2",
+            model::cls::Site,
+            2,
+            {"INSERT INTO ПЕРСОНАЛ (КОД_ПЕРСОНАЛА, КОД_ОБЪЕКТА, КОД_ПОДРАЗДЕЛЕНИЯ, ФАМИЛИЯ, ИМЯ) VALUES (2, 2, 0, "
+             "'Петрова', 'Анна')",
+             "UPDATE КЛЮЧИ SET КОД_ПЕРСОНАЛА=2 WHERE КОД_КЛЮЧА=3", "UPDATE ПРИБОР SET ВЕРСИЯ=3 WHERE КОД_ПРИБОРА=2"}}),
     [](const ::testing::TestParamInfo<MarkedDelete>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
