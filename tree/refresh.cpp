@@ -348,7 +348,12 @@ struct DoneRefresh {
   static DoneRefresh Now(std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex, std::uint8_t maxLevel,
                          const std::string& nodeIds) {
     core::SharedState& s = core::Shared();
-    DoneRefresh r{classId, recordId, treeIndex, maxLevel, nodeIds};
+    DoneRefresh r;
+    r.classId = classId;
+    r.recordId = recordId;
+    r.treeIndex = treeIndex;
+    r.maxLevel = maxLevel;
+    r.nodeIds = nodeIds;
     if (treeIndex >= 0 && treeIndex <= 27) r.treeQuery = State().TreeQueries[static_cast<size_t>(treeIndex)];
     r.tree = FindTreeControl(treeIndex);
     if (r.tree) {

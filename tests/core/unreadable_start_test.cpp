@@ -191,7 +191,9 @@ TEST_F(UnreadableStart, WithoutAGoodKeptCopyTheDamageIsToldAndNoRollBackOffered)
       d.make(DataPath());
       const std::string damaged = FileBytes(DataPath());
       EXPECT_EQ(Start(1), std::vector<QString>{testing::DamagedText(k.told)});
-      if (d.endsTheStart) EXPECT_FALSE(testing::MenuEnabled("MService")) << "a roll-back offered to no good copy";
+      if (d.endsTheStart) {
+        EXPECT_FALSE(testing::MenuEnabled("MService")) << "a roll-back offered to no good copy";
+      }
       Closed();
       EXPECT_TRUE(FileBytes(DataPath()) == damaged) << "the start wrote into the damaged file";
       EXPECT_EQ(fs::exists(CopyPath()) ? FileBytes(CopyPath()) : "", kept);

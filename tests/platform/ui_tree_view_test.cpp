@@ -528,7 +528,7 @@ struct Told {
   QList<int> roles;
   bool operator==(const Told&) const = default;
 };
-void PrintTo(const Told& t, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const Told& t, std::ostream* os) {
   *os << t.parent.toStdString() << " " << t.first << "-" << t.last << " roles";
   for (int r : t.roles) *os << " " << r;
 }
@@ -641,7 +641,9 @@ TEST(ShownKeyedTree, ChangingManyNodesMeasuresTheColumnAsChangingFewDoes) {
       for (int i = 0; i < changed; ++i) tree.Node(QStringLiteral("K%1").arg(i))->SetForeColor(QColor(128, 128, 128));
     }
     QApplication::processEvents();
-    if (texts) EXPECT_GT(tree.columnWidth(0), width) << "the column follows the longer texts";
+    if (texts) {
+      EXPECT_GT(tree.columnWidth(0), width) << "the column follows the longer texts";
+    }
     return tree.measured;
   };
   for (const bool texts : {true, false}) {

@@ -132,7 +132,9 @@ TEST_F(MainWindowHolders, TheMainWindowComesBackExactlyWhenNoHolderIsLeft) {
       if (e < 3) {
         h.take();
         if (e == 0) edited = card;
-        if (e == 2) ASSERT_TRUE(ui::IsFormLoaded(dialog.name)) << dialog.name << " did not open";
+        if (e == 2) {
+          ASSERT_TRUE(ui::IsFormLoaded(dialog.name)) << dialog.name << " did not open";
+        }
       } else {
         h.give();
       }
