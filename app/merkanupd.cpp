@@ -5,12 +5,15 @@
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
+#include "platform/ui/window_fit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("MerkanUpd"));
   vx::app::QuitOnTerminationSignals();
   vx::app::InstallQtTranslation(app);
+  // Its windows fit the screen they open on.
+  vx::ui::InstallWindowFit();
   vx::fwupdate::MerkanUpd window(QString::fromStdString(vx::app::ProgramFolder()));
   window.show();
   return QApplication::exec();

@@ -8,12 +8,15 @@
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
+#include "platform/ui/window_fit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Torvel"));
   vx::app::QuitOnTerminationSignals();
   vx::app::InstallQtTranslation(app);
+  // Its windows fit the screen they open on.
+  vx::ui::InstallWindowFit();
   vx::macwriter::TorvelOptions options;
   options.programFolder = vx::app::ProgramFolder();
   options.portMap = vx::macwriter::InstalledPortMap(options.programFolder);

@@ -27,6 +27,7 @@
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_registry.h"
 #include "programmer/fflesh.h"
 #include "programmer/programmer_commands.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   vx::ui::SetApplicationTitle(QStringLiteral("АРМ Администратора"));
   vx::app::QuitOnTerminationSignals();
   vx::app::InstallQtTranslation(app);
+  // Every window fits the screen it opens on, opens in sight and leaves by
+  // Escape (platform/ui/window_fit.h).
+  vx::ui::InstallWindowFit();
 
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });

@@ -233,8 +233,11 @@ BENCHMARK(BM_LogPeriodFromAFullRing)->Unit(benchmark::kMillisecond)->Iterations(
 // 40 % about the keys of 5,000 other panels (panels 10 to 19 among them,
 // whose path pieces begin as panel 1's), the rest about other components.
 // Counters: steps (SQLite's virtual-machine steps of the reading) and, in
-// BM_KeyEventLogFloor, the floor: the same events naming no key, plus one
-// pass over the journal. per_event_read_steps: one event's key read as a
+// BM_KeyEventLogFloor, the floor: the same events naming no key, plus the
+// journal's rows about panel 1's keys (their path begins with site 1's and
+// panel 1's pieces, then a key's) read once by the index of the paths, bare (panel 1's
+// rows grow with the journal here: 1 % of it). per_event_read_steps: one
+// event's key read as a
 // single statement of the same rule (TOP 1 … ORDER BY A DESC), the mean over
 // 20 events, whose texts are checked against the reading's.
 struct KeyJournal {
@@ -294,12 +297,18 @@ struct KeyJournal {
       dates.push_back(start + (e + 0.5) * rows / kEvents / 1440.0);
     }
   }
-  // The reading, and its floor: the same events naming no key, and one pass
-  // over the journal.
+  // The reading, and its floor: the same events naming no key, and the
+  // rows about panel 1's keys read once.
   [[gnu::noinline]] std::vector<links::LogRow> Log() { return Read(true); }
   [[gnu::noinline]] long long Floor() {
     benchmark::DoNotOptimize(Read(false));
-    return db.OpenRecordset("SELECT Count(*) FROM Journal WHERE D=7")[0].ToLong();
+    long long n = 0;
+    db.ForEachRow("SELECT F, A, E, G FROM Journal WHERE D=7 AND F>=? AND F<?",
+                  {std::string("C011C021C"), std::string("C011C021D")}, [&n](const vx::db::RowReader& r) {
+                    n += static_cast<long long>(r[3].ToText().size());
+                    return true;
+                  });
+    return n;
   }
   // One reading's rows; with keys false the events name no key.
   std::vector<links::LogRow> Read(bool keys) {

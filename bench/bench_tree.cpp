@@ -4,21 +4,31 @@
 // bare SQL that the same nodes need. The process's peak memory after the
 // runs is reported as the counter "peak_rss_kb".
 //
+// The tree window is shown (on the offscreen platform), as the user has
+// it: a shown view lays its rows out and measures its column, which a
+// hidden one never does.
+//
 // Then the key commands of the context menu on that panel, its site open
-// and its 2,000 keys shown, with the panel-marks listener the program
-// installs (it refreshes the panel's node) and the reminder on:
+// and the key groups of its five panels open (2,000 keys of panel 1 shown),
+// with the panel-marks listener the program installs (it refreshes the
+// panel's node) and the reminder on; each run ends with the window's
+// pending events (its layout and repaint), as the user waits for them:
 //   - BM_KeyDelete/keys: a key of the panel deleted (put back between runs),
 //     keys:2000 on panel 1 and keys:40 on panel 2 (the small panel beside
 //     it); BM_KeyDeleteFloor: the delete's rows written bare, the node
 //     removed and the panel's keys read once with their texts and colours;
 //   - BM_KeyBlock: a key of panel 1 blocked and unblocked in turn;
-//     BM_KeyBlockFloor: its rows bare and the panel's keys read once;
+//     BM_KeyBlockFloor: its rows bare, the panel's keys read once and their
+//     nodes given their colours;
 //   - BM_EmployeeKeysBlock/keys: the keys of an employee blocked and
 //     unblocked in turn, keys-6 of them on panel 1 and six on panels 2 to 4
 //     (206 and 2,006 keys); BM_EmployeeKeysBlockFloor/keys: the same rows
-//     written by one statement each and the site's keys read once.
+//     written by one statement each, the site's keys read once and their
+//     nodes given their colours.
 // Each reports the statements of one run ("statements"), the panels the
-// listener was told of ("told") and the reminders shown ("reminders").
+// listener was told of ("told"), the reminders shown ("reminders") and the
+// rows the view measured for its layout and its column's width
+// ("measured").
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no
 // --collect-atstart=no), the timed part of each run alone is collected and
 // dumped as "<name> <iterations>" (bench/callgrind_loop.h).
@@ -29,6 +39,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +81,18 @@ const Files& TheFiles() {
   return files;
 }
 
+// Counts the rows the tree's view measures (for its column's width and
+// its rows' height): the view's own delegate, counting its size hints.
+class CountingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ++measured;
+    return QStyledItemDelegate::sizeHint(option, index);
+  }
+  static inline long measured = 0;
+};
+
 // The program's state: the front end open and the tree window loaded.
 vx::tree::FTree* TheWindow() {
   static vx::tree::FTree* window = [] {
@@ -79,7 +102,10 @@ vx::tree::FTree* TheWindow() {
     vx::tree::RegisterTreeForm();
     auto* w = vx::ui::LoadForm<vx::tree::FTree>();
     w->resize(500, 900);
+    w->MainTree(1)->setItemDelegate(new CountingDelegate(w));
+    w->show();
     w->LoadTreeArray();  // makes Tree1
+    QCoreApplication::processEvents();
     return w;
   }();
   return window;
@@ -204,6 +230,24 @@ void ReadPanelKeys(int panel) {
   benchmark::DoNotOptimize(n);
 }
 
+// The keys of a panel read once with their texts and colours, each key's
+// node given them (in one batch): what a refresh of the panel's shown keys
+// does at the least.
+void ShowPanelKeys(int panel) {
+  vx::ui::KeyedTreeView* tree = TheWindow()->MainTree(1);
+  const std::string group = "J2" + vx::tree::FormatNodeCode(1) + vx::tree::FormatNodeCode(panel);
+  vx::ui::KeyedTreeView::Batch batch(tree);
+  for (auto rs = vx::core::Shared().LocalBase.OpenRecordset(
+           "SELECT 0, КОД_КЛЮЧА,'Ключ ' & НОМЕР_КЛЮЧА & IIf(Nz(ХАРАКТЕРИСТИКА,'')='','',' ' & ХАРАКТЕРИСТИКА),"
+           "IIf(БЛОКИРОВКА,'128128128','000000000') FROM КЛЮЧИ WHERE КОД_ПРИБОРА=?",
+           {panel});
+       !rs.Eof(); rs.MoveNext())
+    if (vx::ui::TreeNode* node = tree->Find(QString::fromStdString(group + vx::tree::FormatNodeCode(rs[1])))) {
+      node->SetText(QString::fromStdString(rs[2].ToText()));
+      node->SetForeColor(vx::tree::ParseNodeColor(rs[3].ToText()));
+    }
+}
+
 void BM_TreeOpenPanelKeysBareSql(benchmark::State& state) {
   TheWindow();
   for (auto _ : state) ReadPanelKeys(kBigPanel);
@@ -216,9 +260,15 @@ namespace cls = vx::model::cls;
 
 Database& Db() { return vx::core::Shared().LocalBase; }
 
-// The tree as the user has it before a key command: site 1 open and panel
-// 1's 2,000 keys shown; the listener and the reminder as the program has
-// them. The reminder is a bare window, counted by the modal script.
+// The key group of a panel of site 1.
+QString KeyGroup(int panel) {
+  return QString::fromStdString("J1" + vx::tree::FormatNodeCode(1) + vx::tree::FormatNodeCode(panel));
+}
+
+// The tree as the user has it before a key command: site 1 open and its
+// panels' key groups open, panel 1's 2,000 keys shown; the listener and the
+// reminder as the program has them. The reminder is a bare window, counted
+// by the modal script.
 void PrepareKeyCommands() {
   static bool prepared = false;
   TheWindow();
@@ -234,8 +284,8 @@ void PrepareKeyCommands() {
     });
     Shell();
     OpenSite(1);
-    vx::ui::TreeNode* keys = TheWindow()->MainTree(1)->Node(QStringLiteral("J100000010000001"));
-    keys->SetExpanded(true);
+    for (int panel = 1; panel <= 5; ++panel) TheWindow()->MainTree(1)->Node(KeyGroup(panel))->SetExpanded(true);
+    QCoreApplication::processEvents();
   }
   vx::core::Shared().ReminderSetting = false;
 }
@@ -265,20 +315,24 @@ void RunCommand(int classId, std::int32_t record, int command) {
   vx::shell::RunContextAction(command);
 }
 
-// Runs `setup` untimed and `body` timed, once untimed for the counters and
-// then as often as the benchmark asks; under callgrind only `body` is
-// collected.
+// Runs `setup` untimed and `body` timed with the window's pending events
+// after it, once untimed for the counters and then as often as the
+// benchmark asks; under callgrind only `body` is collected.
 template <typename Setup, typename Body>
 void MeasureCommand(benchmark::State& state, const std::string& name, Setup setup, Body body) {
   {
     setup();
+    QCoreApplication::processEvents();
     Told told;
     vx::ui::ModalScript modal;
     vx::fixtures::StatementTrace trace(Db());
+    const long measuredBefore = CountingDelegate::measured;
     body();
+    QCoreApplication::processEvents();
     state.counters["statements"] = trace.statements;
     state.counters["told"] = told.panels;
     state.counters["reminders"] = static_cast<double>(modal.Shown().count(QStringLiteral("FReminding")));
+    state.counters["measured"] = static_cast<double>(CountingDelegate::measured - measuredBefore);
   }
   vx::ui::ModalScript modal;
   CALLGRIND_START_INSTRUMENTATION;
@@ -286,9 +340,11 @@ void MeasureCommand(benchmark::State& state, const std::string& name, Setup setu
   for (auto _ : state) {
     state.PauseTiming();
     setup();
+    QCoreApplication::processEvents();
     state.ResumeTiming();
     CALLGRIND_TOGGLE_COLLECT;
     body();
+    QCoreApplication::processEvents();
     CALLGRIND_TOGGLE_COLLECT;
   }
   const std::string label = name + " " + std::to_string(state.iterations());
@@ -312,9 +368,7 @@ void PutKeyBack(const DeletedKey& key) {
       "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
       "SELECT ?, 1, ?, 1, ?, ? FROM PCNdb WHERE NOT EXISTS (SELECT * FROM КЛЮЧИ WHERE КОД_КЛЮЧА=?)",
       {key.code, key.panel, key.code, std::to_string(1000000000 + key.code), key.code});
-  const QString group =
-      QString::fromStdString("J1" + vx::tree::FormatNodeCode(1) + vx::tree::FormatNodeCode(key.panel));
-  vx::ui::TreeNode* node = TheWindow()->MainTree(1)->Node(group);
+  vx::ui::TreeNode* node = TheWindow()->MainTree(1)->Node(KeyGroup(key.panel));
   if (!node->Expanded()) node->SetExpanded(true);
   vx::tree::SetCurrentContext(cls::Panel, key.panel);
   vx::tree::RefreshTree(vx::tree::RefreshKind::Refresh, cls::Panel, key.panel, 1, 0, false);
@@ -327,9 +381,7 @@ void BM_KeyDelete(benchmark::State& state) {
       state, "BM_KeyDelete/keys:" + std::to_string(state.range(0)), [&] { PutKeyBack(key); },
       [&] { RunCommand(cls::Key, key.code, vx::model::cmd::Delete); });
   PutKeyBack(key);
-  const QString group =
-      QString::fromStdString("J1" + vx::tree::FormatNodeCode(1) + vx::tree::FormatNodeCode(key.panel));
-  state.counters["shown"] = TheWindow()->MainTree(1)->Node(group)->Children();
+  state.counters["shown"] = TheWindow()->MainTree(1)->Node(KeyGroup(key.panel))->Children();
 }
 BENCHMARK(BM_KeyDelete)->ArgName("keys")->Arg(2000)->Arg(40)->Unit(benchmark::kMillisecond);
 
@@ -341,7 +393,7 @@ void JournalRowBare(int operation, std::int32_t record, int classId) {
 
 // What a key's delete must do at the least: its journal row, its links and
 // row, the panel's mark, in one transaction; its node removed; the panel's
-// keys read once with their texts and colours.
+// keys read once with their texts and colours and given to their nodes.
 void BM_KeyDeleteFloor(benchmark::State& state) {
   PrepareKeyCommands();
   const DeletedKey key = KeyToDelete(vx::bench::kBigPanelKeys);
@@ -357,7 +409,7 @@ void BM_KeyDeleteFloor(benchmark::State& state) {
         Db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now() WHERE КОД_ПРИБОРА=?", {key.panel});
         Db().CommitTrans();
         TheWindow()->MainTree(1)->Remove(TheWindow()->MainTree(1)->Node(node));
-        ReadPanelKeys(key.panel);
+        ShowPanelKeys(key.panel);
       });
   PutKeyBack(key);
 }
@@ -390,7 +442,7 @@ void BM_KeyBlockFloor(benchmark::State& state) {
         JournalRowBare(vx::model::cmd::Block, key, cls::Key);
         Db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=Now() WHERE КОД_ПРИБОРА=?", {kBigPanel});
         Db().CommitTrans();
-        ReadPanelKeys(kBigPanel);
+        ShowPanelKeys(kBigPanel);
       });
 }
 BENCHMARK(BM_KeyBlockFloor)->Unit(benchmark::kMillisecond);
@@ -438,7 +490,7 @@ BENCHMARK(BM_EmployeeKeysBlock)->ArgName("keys")->Arg(206)->Arg(2006)->Unit(benc
 
 // The same rows by one statement each (the keys, a journal row for each,
 // the panels' marks) and the site's keys read once with their texts and
-// colours.
+// colours and given to their nodes.
 void BM_EmployeeKeysBlockFloor(benchmark::State& state) {
   PrepareKeyCommands();
   GiveEmployeeKeys(static_cast<int>(state.range(0)));
@@ -456,7 +508,7 @@ void BM_EmployeeKeysBlockFloor(benchmark::State& state) {
             "WHERE КОД_ПЕРСОНАЛА=?)",
             {kEmployee});
         Db().CommitTrans();
-        for (int panel = 1; panel <= 5; ++panel) ReadPanelKeys(panel);
+        for (int panel = 1; panel <= 5; ++panel) ShowPanelKeys(panel);
       });
 }
 BENCHMARK(BM_EmployeeKeysBlockFloor)->ArgName("keys")->Arg(206)->Arg(2006)->Unit(benchmark::kMillisecond);

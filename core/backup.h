@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "model/progress.h"
-
 namespace vx::core {
 
 struct SharedState;
@@ -40,13 +38,19 @@ struct BackupResult {
 // asking. A folder that is the data folder (compared as canonical paths) is
 // refused before anything is closed. The copy is written beside the target,
 // passes SQLite's own check and is then renamed over it, so a failed copy,
-// or one of a damaged data file (Damaged), leaves an earlier one whole.
-// A failure to open the connections again is raised to the caller.
+// or one of a damaged data file (Damaged), leaves an earlier one whole; a
+// folder in the copy's place is named (CopyFailed, `reason`). Interactive,
+// the copy and its check run off the window's thread, the progress window
+// up and the event loop running. A failure to open the connections again is
+// raised to the caller.
 BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
 // True only when the copy was made.
 bool BackupDatabase(bool silent, const std::string& folder);
 
-// The start-up's silent copy into DataFolder/Reserv. Every way it is taken
+// The start-up's silent copy into DataFolder/Reserv. Its copy step (this
+// call, or BeginSilentStartupBackup) also clears what a compaction or an
+// import cut off left in DL (ClearInterruptedLeftovers), the data file
+// being held exclusively by this start. Every way it is taken
 // (below too) checks the copy with SQLite's own check (PRAGMA
 // integrity_check) before it takes the previous copy's place: a copy of a
 // damaged data file is dropped, the previous copy stays for the roll-back,
@@ -78,8 +82,8 @@ void DropStartupCopyAhead();
 // check is told as above, once). A new copy into DL/Reserv (the same
 // temporary file) waits for it first. Closing the connections (backup,
 // compaction) does not: the copy's thread has the copy's bytes in
-// DL/Reserv and needs nothing of the files; the roll-back takes the bytes
-// over without waiting for the check (RollbackCommand).
+// DL/Reserv and needs nothing of the files. The roll-back takes the copy
+// over and waits for its check (RollbackCommand).
 bool SettleStartupCopy();
 // At the program's end: the same, except that a copy whose check is still
 // running is let go (the check stops; DL/Reserv keeps the copy it had, and
@@ -101,14 +105,19 @@ int BackupPause();
 // The main window's command "Откат изменений": after a Yes to its warning,
 // closes the child windows and both connections, copies the start-up's copy
 // over the data file and runs `runMain`. The copy is the data file as this
-// start found it: DataFolder/Reserv/Integrity.qdx, or, while the check of
-// this start's copy still runs, that copy's bytes, which its thread hands
-// over (the check stops; DL/Reserv keeps the copy before until a checked
-// copy replaces it), so the roll-back never waits for the check. `runMain`
-// is the start-up, which opens the connections again. Without a copy it says
-// so and opens both connections again itself, so the program stays usable.
-// A copy that cannot be put in place (a full disk) leaves the data file as
-// it was and says that the roll-back was not made, and why
+// start found it, DataFolder/Reserv/Integrity.qdx, and only ever bytes that
+// passed SQLite's check: while the check of this start's copy still runs,
+// the roll-back waits for its verdict (the progress window up, the event
+// loop running). When this start's copy failed its check (or could not be
+// written), DL/Reserv holds the copy before, which is put back, and the
+// report says so, with that copy's date (kThisStartCopyDamagedText …),
+// unless the user was told so already (TellDamagedDataFile).
+// `runMain` is the start-up, which opens the connections again. Without a
+// copy it says so and opens both connections again itself, so the program
+// stays usable. A data file that another program has open (a program of
+// ours or any SQLite connection) is not replaced: the start-up's 3356
+// message. A copy that cannot be put in place (a full disk) leaves the data
+// file as it was and says that the roll-back was not made, and why
 // (kRollbackNotDoneText and the reason).
 enum class RollbackOutcome { Declined, Restored, NoCopy, Failed };
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain);
@@ -120,18 +129,15 @@ extern const char* const kBackupNotMadeText;
 extern const char* const kRollbackDoneText;
 extern const char* const kRollbackNoCopyText;
 extern const char* const kRollbackNotDoneText;
+extern const char* const kThisStartCopyDamagedText;
+extern const char* const kThisStartCopyNotKeptText;
+extern const char* const kCheckingKeptCopyText;
 
-// Window handling shared with the compaction: the main window disabled,
-// the tree and background hidden, child windows closed, `progress` started
-// with `info` and a bar of `maximum` steps; and back.
 // The child windows are closed by the closer the main window installs
-// (CloseChildForms of the library); none is installed by default.
+// (CloseChildForms of the library); none is installed by default. The
+// windows of a long operation: core/busy_windows.h.
 void SetChildFormsCloser(std::function<void()> closer);
 void CloseChildWindows();
-void ShowBusyWindows(model::Progress& progress, const char* info, int maximum);
-void StepBusyWindows(model::Progress& progress);
-void CloseSplash(model::Progress& progress);
-void RestoreBusyWindows(model::Progress& progress);
 // Opens LocalBase, then IntegrityBase, shared and read-write.
 void ReopenConnections(SharedState& state);
 void CloseConnections(SharedState& state);

@@ -2,14 +2,20 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/backup.h"
+#include "core/busy_windows.h"
 #include "core/connect_failures.h"
 #include "core/progress_window.h"
 #include "core/shared_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/held_file.h"
+#include "platform/db/lock_file.h"
 #include "platform/text/failure_text.h"
 #include "platform/ui/message_box.h"
 
@@ -31,7 +37,17 @@ std::string CompactFailureText(int number, const std::string& source, const std:
   }
 }
 
+std::string PassingFileIsAFolderText(const std::string& passing) {
+  return "На месте временного файла '" + passing + "' находится папка. Удалите или переименуйте ее и повторите сжатие.";
+}
+
 namespace {
+
+// A folder where a passing file is to be written: not ours to remove.
+class PassingFileIsAFolder : public std::runtime_error {
+ public:
+  explicit PassingFileIsAFolder(const std::string& passing) : std::runtime_error(PassingFileIsAFolderText(passing)) {}
+};
 
 // The cause of a failure in the user's words: a disk's by its system cause
 // ("Ошибка диска или сети." …), the engine's by its text.
@@ -41,78 +57,97 @@ std::string CauseOf(const std::exception& e) {
       return vx::text::ErrnoFailureText(db->SystemError()).toStdString();
     return db->Description();
   }
+  if (dynamic_cast<const PassingFileIsAFolder*>(&e)) return e.what();
   if (const auto* file = dynamic_cast<const fs::filesystem_error*>(&e))
     return vx::text::ErrnoFailureText(file->code().value()).toStdString();
   return vx::text::FailureText(vx::text::FailureCause::Other).toStdString();
 }
 
-// Compacts `source` into `copy`; a passing file already there is removed
-// and the compaction run again.
-void CompactInto(const std::string& source, const std::string& copy, const std::string& connect) {
-  try {
-    vx::db::Database::CompactDatabase(source, copy, connect);
-  } catch (const vx::db::DbError& e) {
-    if (e.Number() != vx::db::err::DatabaseExists) throw;
-    fs::remove(copy);
-    vx::db::Database::CompactDatabase(source, copy, connect);
-  }
+// A database file and its passing file.
+struct Compacted {
+  std::string file;
+  std::string passing;
+};
+
+// A passing file left by an earlier attempt goes, with the files SQLite
+// kept beside it (a journal left beside a new passing file would be rolled
+// back into it); a folder in its place is refused by name.
+void ClearPassingFile(const std::string& passing) {
+  std::error_code ec;
+  if (fs::is_directory(passing, ec)) throw PassingFileIsAFolder(passing);
+  vx::db::RemoveDatabaseFiles(passing);
+  if (fs::exists(fs::symlink_status(passing, ec))) fs::remove(passing);  // raises what stops it
 }
 
 }  // namespace
+
+void ClearInterruptedLeftovers(const SharedState& state) {
+  // Only while this program holds the data file exclusively: no compaction
+  // of another program of ours is under way then.
+  if (state.DataFolder.empty() || !state.IntegrityBase.IsOpen() || !state.IntegrityBase.Exclusive()) return;
+  const fs::path folder(state.DataFolder);
+  for (const char* passing : {"CopyIntegrity.qdx", "CopyLocal.qdx"})
+    vx::db::RemoveDatabaseFiles((folder / passing).string());
+  // The lock file of an older database whose import was cut off.
+  vx::db::RemoveStaleLockFile((folder / "Local.qdx").string());
+}
 
 bool Compress(SharedState& state, bool silent) {
   if (state.IntegrityPath.empty() || state.LocalBasePath.empty()) return false;
   CloseConnections(state);
   ProgressWindow progress;
-  if (!silent) ShowBusyWindows(progress, "Пожалуйста подождите. Cжатие базы...", 7);
-  const std::string integrityCopy = (fs::path(state.DataFolder) / "CopyIntegrity.qdx").string();
-  const std::string localCopy = (fs::path(state.DataFolder) / "CopyLocal.qdx").string();
+  std::optional<BusyWindows> busy;
+  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Cжатие базы...", 7);
+  const Compacted data{state.IntegrityPath, (fs::path(state.DataFolder) / "CopyIntegrity.qdx").string()};
+  const Compacted front{state.LocalBasePath, (fs::path(state.DataFolder) / "CopyLocal.qdx").string()};
   const std::string connect = ProgramConnect(state.DataFolder);
-  std::string source = state.IntegrityPath;
+  std::string source = data.file;  // the file whose step failed, for the message
+  // Both files are held alone (the lock file and SQLite's own lock) from the
+  // check before their copies until the compacted pages are in them; the
+  // front end first, which lets go of the data file its links attach.
+  const auto work = [&](const std::function<void()>& step) {
+    step();
+    ClearPassingFile(data.passing);
+    source = front.file;
+    ClearPassingFile(front.passing);
+    vx::db::HeldDatabaseFile heldFront = vx::db::HeldDatabaseFile::Hold(front.file, connect);
+    source = data.file;
+    vx::db::HeldDatabaseFile heldData = vx::db::HeldDatabaseFile::Hold(data.file, connect);
+    heldData.CompactInto(data.passing);
+    step();
+    source = front.file;
+    heldFront.CompactInto(front.passing);
+    // Each file takes its compacted pages only once both are compacted.
+    step();
+    source = data.file;
+    heldData.TakeContentsOf(data.passing);
+    step();
+    source = front.file;
+    heldFront.TakeContentsOf(front.passing);
+  };
   try {
-    if (!silent) StepBusyWindows(progress);
-    CompactInto(state.IntegrityPath, integrityCopy, connect);
-    if (!silent) StepBusyWindows(progress);
-    source = state.LocalBasePath;
-    CompactInto(state.LocalBasePath, localCopy, connect);
+    if (busy)
+      busy->Run(work);
+    else
+      work([] {});
   } catch (const std::exception& e) {
-    // Every failure of the two compactions is handled here, also one that
-    // is not the engine's (a passing file that cannot be removed), so that
-    // the windows always come back. Neither file is replaced, and no
-    // compacted copy stays behind either.
-    std::error_code ignored;
-    fs::remove(integrityCopy, ignored);
-    fs::remove(localCopy, ignored);
-    if (!silent) CloseSplash(progress);
+    // Every failure of the compaction is handled here, also one that is not
+    // the engine's, so that the windows always come back. A file that did
+    // not take its compacted pages is as it was, and no passing file, nor
+    // anything beside one, stays behind.
+    for (const Compacted* c : {&data, &front}) vx::db::RemoveDatabaseFiles(c->passing);
+    if (busy) busy->CloseSplash();
     const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
     QString text = QString::fromStdString(CompactFailureText(db ? db->Number() : 0, source, CauseOf(e)));
     // The data file's damage: the copy the roll-back goes back to.
     if (db && db->Number() == vx::db::err::Damaged && source == state.IntegrityPath)
       text += QStringLiteral(" ") + KeptCopyText(state);
     ui::MsgBox(text, ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
-    if (!silent) {
-      try {
-        ReopenConnections(state);
-      } catch (...) {
-        RestoreBusyWindows(progress);
-        throw;
-      }
-      RestoreBusyWindows(progress);
-    }
+    if (!silent) ReopenConnections(state);  // a failure reaches the caller, the windows back
     return false;
   }
-  // Each compacted copy replaces its file in one step.
-  try {
-    if (!silent) StepBusyWindows(progress);
-    fs::rename(integrityCopy, state.IntegrityPath);
-    if (!silent) StepBusyWindows(progress);
-    fs::rename(localCopy, state.LocalBasePath);
-    if (!silent) ReopenConnections(state);
-  } catch (...) {
-    if (!silent) RestoreBusyWindows(progress);
-    throw;
-  }
-  if (!silent) RestoreBusyWindows(progress);
+  for (const Compacted* c : {&data, &front}) vx::db::RemoveDatabaseFiles(c->passing);
+  if (!silent) ReopenConnections(state);
   return true;
 }
 
@@ -124,9 +159,7 @@ void CompressCommand() {
   try {
     Compress(state, false);
   } catch (const std::exception& e) {
-    // Whatever failed, the windows the compaction put aside come back.
-    ProgressWindow progress;
-    RestoreBusyWindows(progress);
+    // Whatever failed, the windows the compaction put aside are back.
     const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
     ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") +
                    QString::fromStdString(db ? db->Description() : std::string(e.what())),

@@ -1,9 +1,13 @@
 #pragma once
 // The compaction of both database files: each is compacted into a passing
 // file of the data folder (CopyIntegrity.qdx, CopyLocal.qdx), and only when
-// both compactions have succeeded does each passing file take the name of
-// the file it was made from, by a rename that replaces that file in one
-// step, so the file is never missing.
+// both compactions have succeeded does each file take the compacted pages
+// of its passing file, written into it as one transaction. Each file is
+// held alone (this program's lock file and SQLite's own lock,
+// vx::db::HeldDatabaseFile) from the check before its copy until its
+// compacted pages are in it: nothing replaces or renames a file another
+// connection has open, and a write of another program waits for the
+// compaction, or the compaction is refused while it has the file open.
 #include <string>
 
 namespace vx::core {
@@ -12,6 +16,9 @@ struct SharedState;
 
 extern const char* const kCompactTitle;
 
+// The cause told for a folder standing where a passing file goes.
+std::string PassingFileIsAFolderText(const std::string& passing);
+
 // The message of a compaction of `source` that failed with the error
 // `number`, naming its cause: the two messages of the engine's numbers
 // (3356 held, and a lock another program keeps, 3260; 3799 a disk without
@@ -19,16 +26,27 @@ extern const char* const kCompactTitle;
 // reason in the user's words.
 std::string CompactFailureText(int number, const std::string& source, const std::string& cause = {});
 
-// Compacts both files. `silent` touches no window and opens neither
-// connection again. A passing file left by an earlier attempt is removed.
-// A damaged file is not compacted. On a failure of either compaction its
-// message is shown (naming the cause), both database
-// files stay as they were, no compacted copy is left in the data folder,
-// and (interactive) both connections open again;
-// false. A failure of the replacing renames or of opening the connections
-// again is raised to the caller.
+// Compacts both files. `silent` touches no window, runs on the calling
+// thread and opens neither connection again; interactive, the work runs off
+// the window's thread while the progress window is up and the event loop
+// runs. A passing file left by an earlier attempt is removed with whatever
+// SQLite left beside it; a folder in its place refuses the compaction by
+// name. A damaged file is not compacted. A file that another program has
+// open (ours, or any SQLite connection) refuses it with the 3356 message.
+// On a failure its message is shown (naming the cause), a file that did not
+// take its compacted pages stays as it was, nothing is left of the passing
+// files, and (interactive) both connections open again; false. A failure
+// of opening the connections again is raised to the caller.
 bool Compress(SharedState& state, bool silent);
 bool CompressDatabase(bool silent);
+
+// Removes what a compaction or an import cut off (a kill, a full disk) left
+// in the data folder: the passing files with the files SQLite kept beside
+// them, and the lock file of DL/Local.qdx when nobody holds it. Only while
+// `state`'s data connection holds the data file exclusively (the start-up
+// before its copy), when no compaction of another program of ours can be
+// under way; a folder in a passing file's place stays.
+void ClearInterruptedLeftovers(const SharedState& state);
 
 // The main window's command "Сжать базу": closes the child windows,
 // compacts interactively, and reports a failure that the compaction raised.

@@ -6,9 +6,12 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/shared_state.h"
 #include "model/commands.h"
+#include "platform/db/database.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/error.h"
 #include "platform/text/failure_text.h"
 #include "platform/ui/message_box.h"
@@ -29,38 +32,96 @@ const char* const kKeptCopyText =
     "Сохраненная копия базы данных оставлена без изменений, вернуться к ней можно командой 'Откат изменений' меню "
     "'Сервис'.";
 const char* const kNoKeptCopyText = "Сохраненной копии базы данных нет.";
+const char* const kDamagedKeptCopyText = "Сохраненная копия базы данных тоже повреждена.";
+const char* const kNotADataFileText = "Файл '|' не является файлом базы данных АРМ Администратора:";
 
 namespace {
 
-bool CopyKept(const SharedState& state) {
+enum class KeptCopy { None, Intact, Damaged };
+
+// The start-up's copy in DataFolder/Reserv: intact when it is a database of
+// this program's that passes SQLite's quick check (read as it stands).
+KeptCopy KeptCopyState(const SharedState& state) {
+  const std::string copy = state.DataFolder + "/Reserv/Integrity.qdx";
   std::error_code ec;
-  return std::filesystem::is_regular_file(state.DataFolder + "/Reserv/Integrity.qdx", ec);
+  if (state.DataFolder.empty() || !std::filesystem::is_regular_file(copy, ec)) return KeptCopy::None;
+  try {
+    if (vx::db::DatabaseFileHead(copy) == vx::db::FileHead::LayersDatabase &&
+        vx::db::QuickCheckFileAsItStands(copy) == vx::db::CheckVerdict::Passes)
+      return KeptCopy::Intact;
+  } catch (const vx::db::DbError&) {  // it cannot be read: no copy to go back to
+  }
+  return KeptCopy::Damaged;
 }
 
-}  // namespace
-
-QString KeptCopyText(const SharedState& state) {
-  return QString::fromUtf8(CopyKept(state) ? kKeptCopyText : kNoKeptCopyText);
+QString KeptCopyText(KeptCopy kept) {
+  switch (kept) {
+    case KeptCopy::Intact: return QString::fromUtf8(kKeptCopyText);
+    case KeptCopy::Damaged: return QString::fromUtf8(kDamagedKeptCopyText);
+    case KeptCopy::None: break;
+  }
+  return QString::fromUtf8(kNoKeptCopyText);
 }
 
-void TellDamagedDataFile(const SharedState& state) {
-  ui::MsgBox(QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") + KeptCopyText(state),
-             ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия базы данных"));
-  if (!CopyKept(state)) return;
+// Сервис, where the roll-back is.
+void EnableRollBack() {
   if (QWidget* main = ui::FindForm(QStringLiteral("FMain")))
     if (auto* service = ui::FindControl<QAction>(main, QString::fromUtf8(model::menu::Service)))
       service->setEnabled(true);
 }
 
-bool FailureHandler::Damaged(const vx::db::DbError& e) const {
+bool g_damageTold = false;
+
+}  // namespace
+
+QString KeptCopyText(const SharedState& state) { return KeptCopyText(KeptCopyState(state)); }
+
+void ForgetToldDamage() { g_damageTold = false; }
+
+void TellDamagedDataFile(const SharedState& state) {
+  if (std::exchange(g_damageTold, true)) return;
+  const KeptCopy kept = KeptCopyState(state);
+  ui::MsgBox(QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") + KeptCopyText(kept),
+             ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия базы данных"));
+  if (kept == KeptCopy::Intact) EnableRollBack();
+}
+
+void TellNotADataFile(const SharedState& state, const std::string& cause) {
+  QString text =
+      QString::fromUtf8(kNotADataFileText).replace(QStringLiteral("|"), QString::fromStdString(state.IntegrityPath)) +
+      QStringLiteral(" ") + QString::fromStdString(cause) + QStringLiteral(".");
+  const KeptCopy kept = KeptCopyState(state);
+  if (kept == KeptCopy::Intact) text += QStringLiteral(" ") + KeptCopyText(kept);
+  ui::MsgBox(text, ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия базы данных"));
+  if (kept == KeptCopy::Intact) EnableRollBack();
+}
+
+bool DamagedDataFile(const SharedState& state, const vx::db::DbError& e) {
   if (e.Number() == err::Damaged) return true;
-  if (e.Number() != err::UnrecognizedFormat || !state_.IntegrityBase.IsOpen()) return false;
+  if (e.Number() != err::UnrecognizedFormat || !state.IntegrityBase.IsOpen()) return false;
   // A page that cannot be read: the open file's check tells damage from a
   // file that is no database of ours.
   try {
-    return !state_.IntegrityBase.PassesCheck(true);
+    return !state.IntegrityBase.PassesCheck(true);
   } catch (const vx::db::DbError&) {
     return false;  // the check could not run: the failure is told as it is
+  }
+}
+
+FailureHandler::FileVerdict FailureHandler::Verdict(const vx::db::DbError& e) const {
+  if (DamagedDataFile(state_, e)) return FileVerdict::Damaged;
+  if (e.Number() != err::UnrecognizedFormat || state_.IntegrityBase.IsOpen() || state_.IntegrityPath.empty())
+    return FileVerdict::None;
+  // The data file could not be opened as a database. A file of this
+  // layer's that SQLite cannot read (its schema's pages), or one whose head
+  // is no database's (its first page lost), is the data file damaged;
+  // SQLite's header without this program's mark is another program's file.
+  try {
+    return vx::db::DatabaseFileHead(state_.IntegrityPath) == vx::db::FileHead::OtherProgramsDatabase
+               ? FileVerdict::NotADataFile
+               : FileVerdict::Damaged;
+  } catch (const vx::db::DbError&) {
+    return FileVerdict::None;  // it cannot be read now: the failure is told as it is
   }
 }
 
@@ -124,13 +185,26 @@ bool FailureHandler::Run(const std::function<void()>& step) {
     try {
       step();
       return true;
+    } catch (const NotADataFile& e) {
+      TellNotADataFile(state_, e.Cause());
+      state_.IntegrityPath.clear();
+      end_ = ConnectionEnd::ReturnFalse;
+      return false;
     } catch (const vx::db::DbError& e) {
       // A damaged data file is named as such, once, with the way back to
-      // the kept copy; trying again would meet the same damage.
-      if (Damaged(e)) {
-        TellDamagedDataFile(state_);
-        end_ = ConnectionEnd::ReturnFalse;
-        return false;
+      // the kept copy; trying again would meet the same damage. So is a
+      // file that is no data file of this program.
+      switch (Verdict(e)) {
+        case FileVerdict::Damaged:
+          TellDamagedDataFile(state_);
+          end_ = ConnectionEnd::ReturnFalse;
+          return false;
+        case FileVerdict::NotADataFile:
+          TellNotADataFile(state_, "это база данных другой программы");
+          state_.IntegrityPath.clear();
+          end_ = ConnectionEnd::ReturnFalse;
+          return false;
+        case FileVerdict::None: break;
       }
       action = ConnectFailureAction(e.Number(), e.Description(), state_.IntegrityPath, e.SystemError());
     } catch (const std::exception& e) {

@@ -34,4 +34,6 @@ void LockMainWindow() { Need(Services().LockMainWindow)(); }
 
 void UnlockMainWindow() { Need(Services().UnlockMainWindow)(); }
 
+MainWindowHold HoldMainWindow() { return Need(Services().HoldMainWindow)(); }
+
 }  // namespace vx::core

@@ -7,10 +7,9 @@
 #include <exception>
 #include <filesystem>
 
-#include "core/fast_paths.h"
+#include "core/data_file_recognition.h"
 #include "core/loop_types.h"
 #include "core/progress_window.h"
-#include "core/reference_sync.h"
 #include "core/relay_starts.h"
 #include "core/relink.h"
 #include "core/settings.h"
@@ -18,7 +17,6 @@
 #include "core/upgrade.h"
 #include "model/commands.h"
 #include "platform/app/installation.h"
-#include "platform/db/engine_file.h"
 #include "platform/db/error.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -40,50 +38,6 @@ QString ErrorText(const std::exception& e) {
 }
 
 Startup* g_programStartup = nullptr;
-
-// A data file of a version this program does not take (nothing written).
-struct WrongVersionRefusal {};
-
-// Whether a file has no log mode in its header (a copy): the opening then
-// writes it.
-bool WithoutLogMode(const std::string& path) {
-  char mode[2] = {};
-  return vx::db::ReadDatabaseFileBytes(path, 18, mode, sizeof mode) == 2 && mode[0] != 2 && mode[1] != 2;
-}
-
-// The version the data file records (the check reads the first row of
-// PCNDB); a page of the table that cannot be read is damage when the file
-// fails SQLite's check.
-int RecordedVersion(vx::db::Database& db) {
-  try {
-    return ReadSchemaVersion(db);
-  } catch (const vx::db::DbError& e) {
-    if (e.Number() == vx::db::err::UnrecognizedFormat && !db.PassesCheck(true)) vx::db::Raise(vx::db::err::Damaged);
-    throw;
-  }
-}
-
-// Recognises the data file before anything is written to it, not even the
-// log mode of its header: a file with a version table (PCNDB, in whatever
-// case: SQLite finds names so; else 3343, some other file of this layer's
-// such as a front end or a 1.0.2 file), of a version this program takes
-// (else WrongVersionRefusal), and one the check or the opening is about to
-// write passes SQLite's check (else 3049).
-void RecogniseDataFile(vx::db::Database& db) {
-  const std::vector<std::string> tables = db.TableNames();
-  if (std::none_of(tables.begin(), tables.end(),
-                   [](const std::string& t) { return QString::fromStdString(t).toUpper() == QStringLiteral("PCNDB"); }))
-    vx::db::Raise(vx::db::err::UnrecognizedFormat, db.Name());
-  const bool versioned = HasVersionTable(db);
-  const int version = versioned ? RecordedVersion(db) : 0;
-  if (versioned && version != kCurrentSchemaVersion && UpgradeSequence(version).empty()) throw WrongVersionRefusal{};
-  // What the check writes: an upgrade, or a sync of a reference schema the
-  // file has not had.
-  const bool written = (versioned && (version != kCurrentSchemaVersion || !StartupFastPaths().skipCurrentSync ||
-                                      !ReferenceSchemaCurrent(db))) ||
-                       WithoutLogMode(db.Name());
-  if (written && !db.PassesCheck(true)) vx::db::Raise(vx::db::err::Damaged);
-}
 
 }  // namespace
 
@@ -148,13 +102,21 @@ bool Startup::Main() {
     ConnectDatabase();
   } catch (const std::exception& e) {
     SetDataMenusEnabled(false);
-    ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") + ErrorText(e), ui::vbCritical | ui::vbOKOnly,
-               QStringLiteral("Ошибка открытия"));
+    // A page the tree could not read is named as the damage it is, once,
+    // with the way back to the kept copy.
+    const auto* db = dynamic_cast<const vx::db::DbError*>(&e);
+    if (db && DamagedDataFile(state_, *db))
+      TellDamagedDataFile(state_);
+    else
+      ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") + ErrorText(e), ui::vbCritical | ui::vbOKOnly,
+                 QStringLiteral("Ошибка открытия"));
   }
   return !ended_;
 }
 
 bool Startup::ConnectDatabase() {
+  // The damage of the file this run opens is told once, whoever meets it.
+  ForgetToldDamage();
   // 1. Сервис and Поиск (Журналы stays as Main left it).
   if (QWidget* main = ui::FindForm(kMainForm)) {
     SetMenuEnabled(main, model::menu::Service, false);

@@ -351,3 +351,7 @@ CREATE INDEX IDZone ON ПОРОГ (IDZone);
 -- A component's rows of the journal (its class and code): the journal of a
 -- panel opened from the context menu reads them, however long the journal.
 CREATE INDEX C ON Journal (D, C);
+-- A component's rows of the journal by their path: a panel's log names its
+-- keys from the journal's rows about that panel's keys, read by the
+-- beginning of their path however long the journal.
+CREATE INDEX F ON Journal (D, F);

@@ -33,6 +33,7 @@
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/up_down.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::devices {
 
@@ -183,6 +184,7 @@ FApplianceType::FApplianceType()
     connect(b, &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
     StandartButton[i] = b;
   }
+  ui::SetCancelButton(this, StandartButton[0]);
 
   MContext = Named(new QMenu(this), "MContext");
   MAdd = Named(MContext->addAction(QStringLiteral("Добавить")), "MAdd");
@@ -322,8 +324,8 @@ void FApplianceType::BuildStatePane() {
   FrCondition = Named(new QTabWidget(client_), "FrCondition");
   FrCondition->setGeometry(ui::TwipsToRect(7400, 0, 7395, 9165));
 
-  auto listWithButtons = [this](QGroupBox* g, ui::ListView*& list, const char* listName, QPushButton*& add,
-                                const char* addName, QPushButton*& del, const char* delName) {
+  auto listWithButtons = [](QGroupBox* g, ui::ListView*& list, const char* listName, QPushButton*& add,
+                            const char* addName, QPushButton*& del, const char* delName) {
     // The list with its two buttons beside it, so that the pane keeps its
     // height when the buttons show.
     list = Named(new ui::ListView(g), listName);

@@ -22,6 +22,7 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::editors {
 
@@ -100,6 +101,7 @@ FChoiseType::FChoiseType()
   FrButton->show();
   BOk = Control(new QPushButton(QStringLiteral("Далее >>")), FrButton, "BOk", 0, 60, 1900, 375);
   BCancel = Control(new QPushButton(QStringLiteral("Отмена")), FrButton, "BCancel", 2055, 60, 1900, 375);
+  ui::SetCancelButton(this, BCancel);
   BOk->setEnabled(false);
 
   connect(BOk, &QPushButton::clicked, this, [this] { BOk_Click(); });

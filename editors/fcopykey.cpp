@@ -20,6 +20,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/window_fit.h"
 #include "tree/tree_engine.h"
 
 namespace vx::editors {
@@ -165,6 +166,7 @@ FCopyKey::FCopyKey() {
   bApply = new QPushButton(QStringLiteral("Копировать"), FrameButtons);
   bApply->setObjectName(QStringLiteral("bApply"));
   bCancel = new QPushButton(QStringLiteral("Отменить"), FrameButtons);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   connect(bApply, &QPushButton::clicked, this, [this] { bApply_Click(); });
   connect(bCancel, &QPushButton::clicked, this, [this] { bCancel_Click(); });
@@ -202,7 +204,7 @@ void FCopyKey::Layout() {
 
 void FCopyKey::FormLoad() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   Layout();
   bApply->setEnabled(false);
   ChosenKeys.clear();
@@ -217,7 +219,7 @@ void FCopyKey::FormLoad() {
 }
 
 void FCopyKey::FormUnload() {
-  library::UnlockMainWindow();
+  lock_.Release();
   tree::State().TreeQueries[1] = tree::kTree1Name;
   tree::State().CurrentTreeQuery = tree::kTree1Name;
   if (ui::KeyedTreeView* main = tree::FindTreeControl(1)) tree::State().CurrentTree = main;

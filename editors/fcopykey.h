@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "library/window_lock.h"
 #include "model/selection_array.h"
 #include "platform/ui/window_registry.h"
 
@@ -68,6 +69,7 @@ class FCopyKey : public QWidget, public ui::FormEvents {
   model::SelectionArray openSelection_;
   std::int32_t sourcePanel_ = 0;
   int sourceNumber_ = 0;
+  library::MainWindowHold lock_;  // while the window is loaded
 };
 
 // The copy command (5) of the context menu on a key: closes the other child

@@ -26,7 +26,11 @@ std::optional<ProgrammingStatus> PanelProgrammingStatus(std::int32_t panel) {
   const vx::db::Value written = rs["ВРЕМЯ_ВЫГРУЗКИ"];
   if (!changed.IsNull()) st.changedText = QString::fromStdString(changed.ToText());
   if (!written.IsNull()) st.writtenText = QString::fromStdString(written.ToText());
+  // A panel marked changed (ЗАПИСЬ, which a save during a run writes alone)
+  // needs programming whatever its times say.
+  const vx::db::Value mark = rs["ЗАПИСЬ"];
   st.needsProgramming =
+      (!mark.IsNull() && mark.ToInt64() != 0) ||
       Count("SELECT IIF((ВРЕМЯ_ВЫГРУЗКИ is NULL),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", panel) == 1 ||
       Count("SELECT IIF((ВРЕМЯ_ВЫГРУЗКИ < ВРЕМЯ_ИЗМЕНЕНИЯ),1,0) FROM ПРИБОР WHERE КОД_ПРИБОРА=?", panel) == 1;
   return st;

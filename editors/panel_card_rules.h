@@ -10,8 +10,9 @@
 namespace vx::editors {
 
 // What the card says about a panel's programming. A panel never written,
-// or changed after its last write, needs programming; a panel written and
-// never changed is programmed.
+// changed after its last write, or marked changed (ЗАПИСЬ not 0) needs
+// programming; only a panel written, unmarked and not changed since is
+// programmed.
 struct ProgrammingStatus {
   std::int32_t panelType = 0;
   QString changedText;  // ВРЕМЯ_ИЗМЕНЕНИЯ as text; "" when Null

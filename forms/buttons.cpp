@@ -13,6 +13,7 @@
 #include "core/context_services.h"
 #include "core/shared_state.h"
 #include "forms/card_form.h"
+#include "forms/card_frame.h"
 #include "forms/controls.h"
 #include "forms/current_form.h"
 #include "forms/parameters.h"
@@ -276,6 +277,8 @@ void ExecuteStandartButton(QWidget* card, int index) {
     }
     default: break;
   }
+  // A card still loaded keeps the main window locked as long as it edits.
+  if (auto* frame = dynamic_cast<CardFrame*>(form.data())) frame->FollowEditState();
   try {
     ui::UnloadForm(QStringLiteral("FInput"), ui::UnloadMode::FormCode);
   } catch (const std::exception&) {

@@ -22,6 +22,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::forms {
 
@@ -123,6 +124,7 @@ void CardFrame::AddStandartButtons(double top, double buttonWidth) {
     for (int i = 0; i < 5; ++i) buttons_[i]->setGeometry(ui::TwipsToRect(places[i], 90, buttonWidth, 375));
   }
   if (policy_.extraButton) buttons_[ButtonExtra]->setText(QString::fromUtf8(policy_.extraButton));
+  ui::SetCancelButton(this, buttons_[ButtonClose]);
 }
 
 void CardFrame::paintEvent(QPaintEvent* event) {
@@ -214,7 +216,10 @@ bool CardFrame::LoadRecord() {
   core::SharedState& s = core::Shared();
   const bool record =
       s.CurrentSelection(model::sel::Code, s.CurrentClassId) != 0 || s.EditState == model::EditStateKind::StateNew;
-  if (record && LoadClassForm(s.CurrentClassId)) return true;
+  if (record && LoadClassForm(s.CurrentClassId)) {
+    FollowEditState();
+    return true;
+  }
   Withdraw();
   return false;
 }
@@ -234,7 +239,22 @@ void CardFrame::FormUnload() {
   if (policy_.viewOnUnload) s.EditState = model::EditStateKind::StateView;
   if (QWidget* tree = ui::FindForm(s.TreeForm.isEmpty() ? QStringLiteral("FTree") : s.TreeForm))
     ui::SetWindowEnabled(tree, true);
+  unloaded_ = true;
+  editLock_.Release();
   CardUnload();
+}
+
+void CardFrame::FollowEditState() {
+  if (unloaded_ || core::Shared().EditState == model::EditStateKind::StateView) {
+    editLock_.Release();
+    return;
+  }
+  if (editLock_) return;
+  try {
+    editLock_ = core::HoldMainWindow();
+  } catch (const std::exception&) {
+    // no main window to hold
+  }
 }
 
 }  // namespace vx::forms

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/context_services.h"
 #include "forms/card_form.h"
 #include "platform/ui/window_registry.h"
 
@@ -93,9 +94,20 @@ class CardFrame : public QWidget, public ui::FormEvents, public CardForm {
   bool Form_KeyUp(int key);
 
   // Closes the parameter editor, re-enables the tree and, where the
-  // policy says so, leaves EditState in StateView; then the card's own
-  // unload steps (CardUnload).
+  // policy says so, leaves EditState in StateView; gives back the card's
+  // share of the main window's lock; then the card's own unload steps
+  // (CardUnload).
   void FormUnload() final;
+
+  // While the card is in edit mode (EditState StateNew or StateEdit) it
+  // keeps a share of the main window's lock, so that nothing else (the end
+  // of an exchange with a device, a dialog or a log window that closes)
+  // gives the tree and the menus back under a card that edits; the share
+  // goes when the card leaves edit mode or is unloaded (an unloaded card
+  // never takes it again). The card's load and every standard button
+  // follow EditState with this.
+  void FollowEditState();
+  bool HoldsMainWindow() const { return static_cast<bool>(editLock_); }
 
  protected:
   // The window `formName` of `width` by `height` twips.
@@ -145,6 +157,8 @@ class CardFrame : public QWidget, public ui::FormEvents, public CardForm {
   double width_;
   QObject* keyFilter_ = nullptr;
   bool singleBorder_ = false;
+  core::MainWindowHold editLock_;
+  bool unloaded_ = false;
   friend class CardKeyFilter;
 };
 

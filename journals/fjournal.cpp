@@ -32,6 +32,7 @@
 #include "platform/ui/redraw.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "tree/tree_engine.h"
 
 namespace vx::journals {
@@ -91,6 +92,13 @@ void BringToFront(QWidget* window) {
 // in the fonts of this platform.
 constexpr double kLeftWidth = 6900;
 constexpr double kConditionLeft = 180 + kLeftWidth + 165;
+// The least the window is made (its frames stretch with it): the criteria
+// column down to its "Дополнительно" frame, with the tab bar, the margins
+// and the buttons under the tabs (1740 twips); beside it the conditions
+// frame wide enough for its delete button.
+constexpr double kLeastFrameHeight = 4860 + 960 + 60;
+constexpr double kLeastWidth = kConditionLeft + 180 + 2940 + 180 + 400;
+constexpr double kLeastHeight = kLeastFrameHeight + 1740;
 
 }  // namespace
 
@@ -98,6 +106,9 @@ FJournal::FJournal() {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Журнал администратора"));
   resize(ui::TwipsToSize(kWidth, kHeight));
+  // Laid over the main window's area, never smaller than its controls need:
+  // the area scrolls over the rest.
+  setMinimumSize(ui::TwipsToSize(kLeastWidth, kLeastHeight));
 
   SSTab1 = Make<QTabWidget>(this, "SSTab1", 45, 45, 15045, 9375);
   auto* filterTab = new QWidget;
@@ -139,6 +150,8 @@ FJournal::FJournal() {
   TV = Make<ui::KeyedTreeView>(FrameTree, "TV", 225, 315, kLeftWidth - 450, 7575);
   bCancel = Button(FrameTree, "bCancel", "Закрыть", 225, 8010, 2535, 420);
   bApply = Button(FrameTree, "bApply", "Выбрать", kLeftWidth - 225 - 2535, 8010, 2535, 420);
+  // The tree of choices is left by its own close button.
+  ui::SetCancelButton(FrameTree, bCancel);
 
   FrameCondition = Frame(filterTab, "FrameCondition", "Условия отбора", kConditionLeft, 540 - 360, 8970, 8610);
   LVCondition = Make<ui::ListView>(FrameCondition, "LVCondition", 180, 315, 8595, 7590);
@@ -151,6 +164,7 @@ FJournal::FJournal() {
   bPrint = Button(this, "bPrint", "Печать", 11115, 9630, 1995, 375);
   bPrint->hide();
   bClose = Button(this, "bClose", "Закрыть", 13140, 9630, 1995, 375);
+  ui::SetCancelButton(this, bClose);
 
   connect(OptAll, &QRadioButton::clicked, this, [this] { OptAll_Click(); });
   connect(OptDate, &QRadioButton::clicked, this, [this] { OptDate_Click(); });

@@ -22,6 +22,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/rich_text_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::journals {
 
@@ -140,6 +141,7 @@ FMerkanLog::FMerkanLog() {
   RTB->setFont(Regular(font()));
   bPrint = Button(this, "bPrint", "Печать", 8160, 7800, 1995, 375);
   bClose = Button(this, "bClose", "Закрыть", 10150, 7800, 1875, 375);
+  ui::SetCancelButton(this, bClose);
   connect(LV, &ui::ListView::ItemClick, this, [this](ui::ListItem* item) { LV_ItemClick(item); });
   connect(bPrint, &QPushButton::clicked, this, [this] { bPrint_Click(); });
   connect(bClose, &QPushButton::clicked, this, [this] { bClose_Click(); });

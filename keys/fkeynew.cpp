@@ -30,6 +30,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::keys {
 
@@ -124,6 +125,7 @@ FKeyNew::FKeyNew() {
   connect(bPass, &QPushButton::clicked, this, [this] { bPass_Click(); });
 
   bCancel = new QPushButton(QStringLiteral("Отменить"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setToolTip(QStringLiteral("Отмена операции"));
   bCancel->setGeometry(ui::TwipsToRect(3840, 2200, 2355, 375));
@@ -615,7 +617,6 @@ void FKeyNew::keyPressEvent(QKeyEvent* event) {
     ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QString::fromStdString(topic));
     return;
   }
-  if (event->key() == Qt::Key_Escape) return bCancel_Click();
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && bPass->isVisibleTo(this))
     return bPass_Click();
   QWidget::keyPressEvent(event);

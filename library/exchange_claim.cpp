@@ -19,8 +19,8 @@ QString& Running() {
 ExchangeClaim& ExchangeClaim::operator=(ExchangeClaim&& other) noexcept {
   if (this != &other) {
     Release();
-    held_ = other.held_;
-    other.held_ = false;
+    held_ = std::exchange(other.held_, false);
+    lock_ = std::move(other.lock_);
   }
   return *this;
 }
@@ -29,7 +29,7 @@ void ExchangeClaim::Release() {
   if (!held_) return;
   held_ = false;
   Running().clear();
-  ReleaseMainWindowHold();
+  lock_.Release();
 }
 
 ExchangeClaim ClaimExchange(const QString& what) {
@@ -40,7 +40,7 @@ ExchangeClaim ClaimExchange(const QString& what) {
   }
   Running() = what.isEmpty() ? QStringLiteral("обмен данными с устройством") : what;
   claim.held_ = true;
-  HoldMainWindowLocked();
+  claim.lock_ = HoldMainWindow();
   return claim;
 }
 

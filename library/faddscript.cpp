@@ -15,6 +15,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::library {
 
@@ -148,6 +149,7 @@ FAddScript::FAddScript()
   bOK->setDefault(true);
   bOK->setEnabled(false);
   bCancel = Named(new QPushButton(QStringLiteral("Отмена"), this), "bCancel");
+  ui::SetCancelButton(this, bCancel);
   connect(bOK, &QPushButton::clicked, this, &FAddScript::bOK_Click);
   connect(bCancel, &QPushButton::clicked, this, &FAddScript::bCancel_Click);
 

@@ -84,6 +84,17 @@ void WriteJournalRecord(const PreparedJournalRecord& row) {
        vx::db::Value(row.parents), vx::db::Value(row.text)});
 }
 
+void WriteJournalRecords(const PreparedJournalRecord& row, const std::string& rows,
+                         const std::vector<vx::db::Value>& params) {
+  std::vector<vx::db::Value> values{vx::db::Value(row.operation), vx::db::Value(row.record),
+                                    vx::db::Value(row.classId),   vx::db::Value::Date(vx::db::OleNow()),
+                                    vx::db::Value(row.path),      vx::db::Value(row.name),
+                                    vx::db::Value(row.parents),   vx::db::Value(row.text)};
+  values.insert(values.end(), params.begin(), params.end());
+  core::Shared().LocalBase.Execute(
+      "INSERT INTO Journal (B, C, D, E, F, G, H, I, J) SELECT ?, ?, ?, ?, ?, ?, Null, ?, ? " + rows, values);
+}
+
 void AddJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId, const std::string& text) {
   WriteJournalRecord(PrepareJournalRecord(operation, record, classId, text));
 }

@@ -15,9 +15,11 @@
 // (JournalPathHasPiece).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "model/codes.h"
+#include "platform/db/value.h"
 
 namespace vx::library {
 
@@ -55,5 +57,11 @@ struct PreparedJournalRecord {
 PreparedJournalRecord PrepareJournalRecord(JournalOperation operation, std::int32_t record, std::int32_t classId,
                                            const std::string& text);
 void WriteJournalRecord(const PreparedJournalRecord& row);
+// The same row written once for every row of `rows` (a FROM clause with
+// its WHERE, whose placeholders `params` fill), by one statement, all
+// stamped with the time of writing: an operation on many records that
+// journals each of them under its own record (blocking an employee's keys).
+void WriteJournalRecords(const PreparedJournalRecord& row, const std::string& rows,
+                         const std::vector<vx::db::Value>& params);
 
 }  // namespace vx::library

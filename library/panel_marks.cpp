@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "core/changed_mark.h"
 #include "core/shared_state.h"
@@ -52,9 +53,19 @@ void SetIdentifierRandomSource(RandomSource source) { Random() = std::move(sourc
 
 namespace {
 
-void ShowReminder() {
-  if (!core::Shared().ReminderSetting)
-    if (QWidget* reminder = ui::LoadForm(QStringLiteral("FReminding"))) ui::ShowModal(reminder);
+std::int32_t& Reminded() {
+  static std::int32_t panel = 0;
+  return panel;
+}
+
+void ShowReminder(std::int32_t panel) {
+  if (core::Shared().ReminderSetting) return;
+  const std::int32_t outer = std::exchange(Reminded(), panel);
+  struct Done {
+    std::int32_t outer;
+    ~Done() { Reminded() = outer; }
+  } done{outer};
+  if (QWidget* reminder = ui::LoadForm(QStringLiteral("FReminding"))) ui::ShowModal(reminder);
 }
 
 }  // namespace
@@ -110,8 +121,10 @@ void PanelChangedMarkCommitted(std::int32_t panel, bool marked) {
     core::Shared().PanelChanged = false;
     PanelMarksChanged(panel);
   }
-  ShowReminder();
+  ShowReminder(panel);
 }
+
+std::int32_t RemindedPanel() { return Reminded(); }
 
 void MarkPanelChanged(std::int32_t panel) { PanelChangedMarkCommitted(panel, WritePanelChangedMarkIfSet(panel)); }
 

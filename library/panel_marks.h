@@ -54,6 +54,9 @@ bool WritePanelChangedMarkOfSave(std::int32_t panel);
 // operation wrote no mark) only the reminder, as MarkPanelChanged without
 // PanelChanged.
 void PanelChangedMarkCommitted(std::int32_t panel, bool marked = true);
+// The panel the reminder on screen tells of (the one whose mark it follows),
+// while it is shown; 0 otherwise.
+std::int32_t RemindedPanel();
 
 // The changed mark as the panel card's save writes it beside its parameters:
 // ЗАПИСЬ 1 alone, in the caller's transaction (no time, no flag read,

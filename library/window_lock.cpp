@@ -20,17 +20,18 @@ constexpr const char* kLockedWindows[] = {"FTree", "FSubstrate"};
 constexpr const char* kLockedMenus[] = {model::menu::File, model::menu::Service,   model::menu::FindComponent,
                                         model::menu::Help, model::menu::Reference, model::menu::JournalGroup};
 
-// What a hold keeps: the windows it holds disabled (the window registry
-// keeps what is asked of them) and, for each menu, the state last asked.
-struct Hold {
+// What the shares of the lock keep: how many are held, the windows they
+// hold disabled (the window registry keeps what is asked of them) and, for
+// each menu, the state last asked.
+struct Shares {
   int count = 0;
   std::vector<QPointer<QWidget>> windows;
   std::vector<std::pair<QPointer<QAction>, bool>> menus;
 };
 
-Hold& TheHold() {
-  static Hold hold;
-  return hold;
+Shares& TheShares() {
+  static Shares shares;
+  return shares;
 }
 
 std::vector<QAction*> Menus() {
@@ -45,15 +46,46 @@ std::vector<QAction*> Menus() {
 void SwitchMainWindow(bool enabled) {
   for (const char* name : kLockedWindows)
     if (QWidget* w = ui::FindForm(QString::fromUtf8(name))) ui::SetWindowEnabled(w, enabled);
-  Hold& hold = TheHold();
+  Shares& shares = TheShares();
   for (QAction* item : Menus()) {
-    if (hold.count == 0) {
+    if (shares.count == 0) {
       item->setEnabled(enabled);
       continue;
     }
-    for (auto& [held, wanted] : hold.menus)
+    for (auto& [held, wanted] : shares.menus)
       if (held == item) wanted = enabled;
   }
+}
+
+void TakeShare() {
+  Shares& shares = TheShares();
+  if (shares.count++ > 0) return;
+  shares.windows.clear();
+  shares.menus.clear();
+  QStringList names;
+  for (const char* name : kLockedWindows) names << QString::fromUtf8(name);
+  const QString tree = core::Shared().TreeForm;
+  if (!tree.isEmpty() && !names.contains(tree)) names << tree;
+  for (const QString& name : names)
+    if (QWidget* w = ui::FindForm(name)) {
+      ui::HoldWindowDisabled(w);
+      shares.windows.emplace_back(w);
+    }
+  for (QAction* item : Menus()) {
+    shares.menus.emplace_back(item, item->isEnabled());
+    item->setEnabled(false);
+  }
+}
+
+void GiveShareBack() {
+  Shares& shares = TheShares();
+  if (shares.count == 0 || --shares.count > 0) return;
+  for (const QPointer<QWidget>& w : shares.windows)
+    if (w) ui::ReleaseWindowHold(w);
+  for (const auto& [item, wanted] : shares.menus)
+    if (item) item->setEnabled(wanted);
+  shares.windows.clear();
+  shares.menus.clear();
 }
 
 }  // namespace
@@ -62,38 +94,12 @@ void LockMainWindow() { SwitchMainWindow(false); }
 
 void UnlockMainWindow() { SwitchMainWindow(true); }
 
-void HoldMainWindowLocked() {
-  Hold& hold = TheHold();
-  if (hold.count++ > 0) return;
-  hold.windows.clear();
-  hold.menus.clear();
-  QStringList names;
-  for (const char* name : kLockedWindows) names << QString::fromUtf8(name);
-  const QString tree = core::Shared().TreeForm;
-  if (!tree.isEmpty() && !names.contains(tree)) names << tree;
-  for (const QString& name : names)
-    if (QWidget* w = ui::FindForm(name)) {
-      ui::HoldWindowDisabled(w);
-      hold.windows.emplace_back(w);
-    }
-  for (QAction* item : Menus()) {
-    hold.menus.emplace_back(item, item->isEnabled());
-    item->setEnabled(false);
-  }
+MainWindowHold HoldMainWindow() {
+  TakeShare();
+  return MainWindowHold(&GiveShareBack);
 }
 
-void ReleaseMainWindowHold() {
-  Hold& hold = TheHold();
-  if (hold.count == 0 || --hold.count > 0) return;
-  for (const QPointer<QWidget>& w : hold.windows)
-    if (w) ui::ReleaseWindowHold(w);
-  for (const auto& [item, wanted] : hold.menus)
-    if (item) item->setEnabled(wanted);
-  hold.windows.clear();
-  hold.menus.clear();
-}
-
-bool MainWindowHeld() { return TheHold().count > 0; }
+bool MainWindowHeld() { return TheShares().count > 0; }
 
 void CloseChildForms() {
   for (QWidget* w : ui::LoadedForms()) {

@@ -16,6 +16,7 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::links {
 
@@ -67,6 +68,7 @@ FDiapason::FDiapason() {
   bApply->setObjectName(QStringLiteral("bApply"));
   bApply->setGeometry(ui::TwipsToRect(120, 1455, 1500, 420));
   bCancel = new QPushButton(QStringLiteral("Отменить"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(4080, 1455, 1500, 420));
   connect(bApply, &QPushButton::clicked, this, &FDiapason::bApply_Click);
@@ -82,7 +84,7 @@ double FDiapason::First() const { return ToOle(DTPFirst->dateTime()); }
 double FDiapason::Last() const { return ToOle(DTPLast->dateTime()); }
 
 void FDiapason::FormLoad() {
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetMousePointer(main, ui::vbDefault);
   ui::MakeMdiChild(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui::MakeFixedFrame(this);
@@ -108,8 +110,9 @@ void FDiapason::bApply_Click() {
   if (link_) link_->StartRangeSearch(first, last);
 }
 
+void FDiapason::FormUnload() { lock_.Release(); }
+
 void FDiapason::bCancel_Click() {
-  library::UnlockMainWindow();
   PanelLink* link = link_;
   ui::UnloadForm(this);
   // Nothing more is sent.

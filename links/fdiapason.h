@@ -2,9 +2,11 @@
 // FDiapason "Диапазон выборки": the period of a panel's log to read. The
 // reading presets the two pickers with the dates of the oldest and the
 // newest event; "Прочитать" starts the search for the chosen period (its
-// bar moves as the search goes), "Отменить" gives the main window back.
+// bar moves as the search goes), "Отменить" ends the reading. While loaded
+// it keeps a share of the main window's lock.
 #include <QWidget>
 
+#include "library/window_lock.h"
 #include "platform/ui/window_registry.h"
 
 class QDateTimeEdit;
@@ -40,11 +42,13 @@ class FDiapason : public QWidget, public ui::FormEvents {
   double Last() const;
 
   void FormLoad() override;
+  void FormUnload() override;
   void bApply_Click();
   void bCancel_Click();
 
  private:
   PanelLink* link_ = nullptr;
+  library::MainWindowHold lock_;
 };
 
 }  // namespace vx::links

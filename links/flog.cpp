@@ -10,11 +10,15 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::links {
 
 namespace {
 const QString kListTitle = QStringLiteral("ЖУРНАЛ СОБЫТИЙ ПРИБОРА");
+// The buttons under the list, in twips: their size and the left edges.
+constexpr double kButtonWidth = 1500, kButtonHeight = 420;
+constexpr double kRefreshLeft = 0, kPrintLeft = 1485, kExportLeft = 2970, kCloseLeft = 6000;
 }  // namespace
 
 FLog::FLog() {
@@ -30,13 +34,17 @@ FLog::FLog() {
   auto button = [this](const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromUtf8(caption), this);
     b->setObjectName(QString::fromUtf8(name));
-    b->resize(ui::TwipsToSize(1500, 420));
+    b->resize(ui::TwipsToSize(kButtonWidth, kButtonHeight));
     return b;
   };
   bRefresh = button("bRefresh", "Обновить");
   bPrint = button("bPrint", "Печать");
   bExport = button("bExport", "Сохранить");
   bClose = button("bClose", "Закрыть");
+  ui::SetCancelButton(this, bClose);
+  // Laid beside the tree window, never narrower than its buttons reach: the
+  // main window's area scrolls over the rest.
+  setMinimumWidth(ui::TwipsToPixels(kCloseLeft + kButtonWidth));
   connect(bRefresh, &QPushButton::clicked, this, &FLog::bRefresh_Click);
   connect(bPrint, &QPushButton::clicked, this, &FLog::bPrint_Click);
   connect(bExport, &QPushButton::clicked, this, &FLog::bExport_Click);
@@ -93,12 +101,12 @@ void FLog::SetColumns(int panelType) {
 
 void FLog::PlaceControls() {
   const double w = ui::PixelsToTwips(width()), h = ui::PixelsToTwips(height());
-  const double top = h - 420 - 100;
-  bRefresh->move(ui::TwipsToPoint(0, top));
-  bPrint->move(ui::TwipsToPoint(1485, top));
-  bExport->move(ui::TwipsToPoint(2970, top));
-  bClose->move(ui::TwipsToPoint(6000, top));
-  LV->setGeometry(ui::TwipsToRect(0, 0, w, h - 420 - 300));
+  const double top = h - kButtonHeight - 100;
+  bRefresh->move(ui::TwipsToPoint(kRefreshLeft, top));
+  bPrint->move(ui::TwipsToPoint(kPrintLeft, top));
+  bExport->move(ui::TwipsToPoint(kExportLeft, top));
+  bClose->move(ui::TwipsToPoint(kCloseLeft, top));
+  LV->setGeometry(ui::TwipsToRect(0, 0, w, h - kButtonHeight - 300));
 }
 
 void FLog::resizeEvent(QResizeEvent* event) {
@@ -122,12 +130,15 @@ void FLog::AddRow(const LogRow& row) {
 }
 
 void FLog::bRefresh_Click() {
-  LV->ClearItems();
-  SetCommandButton();
   // The main window's read command, never on top of an exchange under way:
-  // a reading under way ends first, any other exchange is let finish.
+  // a reading under way ends first, any other exchange refuses the read and
+  // the rows shown stay. The list is emptied only for a read that is taken.
   PanelLink& link = link_ ? *link_ : Link();
-  link.ReadLogAgain([] { core::RunCommand(model::command::Context(model::cmd::ReadLog)); });
+  link.ReadLogAgain([] { core::RunCommand(model::command::Context(model::cmd::ReadLog)); },
+                    [this] {
+                      LV->ClearItems();
+                      SetCommandButton();
+                    });
 }
 
 void FLog::bPrint_Click() {

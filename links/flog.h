@@ -3,7 +3,8 @@
 // oldest first. "Обновить" empties the list and reads the selected panel's
 // log again (the main window's command "Журнал событий"), once the exchange
 // under way, if any, is over: a reading under way is ended for it as its
-// cancel ends it, the window kept; "Печать" prints the list and
+// cancel ends it, the window kept; while another exchange runs it is
+// refused and the list stays as shown; "Печать" prints the list and
 // "Сохранить" saves it to a file (actions a test may replace; disabled while
 // the list is empty); "Закрыть" closes the window, and ends a reading under
 // way as its cancel does.

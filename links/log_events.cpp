@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 #include "library/journal.h"
@@ -194,14 +196,24 @@ std::optional<int> JournalKeyNumber(std::string_view text) {
 
 void LogKeyNames::Read(std::int32_t panel) {
   std::map<int, Rows> byNumber;
-  // One pass over the journal's rows about keys: those whose path holds
-  // exactly the panel's piece are kept by the number their text states.
+  // The journal's rows about keys whose path begins as a key of this panel
+  // is written: its site's piece then its panel's ("C015C0212C07…"), or
+  // the panel's piece alone where the site was not known. They are read
+  // through the index of the paths (D, F), as many as the panel has,
+  // however long the journal; those whose path holds exactly the panel's
+  // piece are kept by the number their text states.
+  db::Database& db = core::Shared().LocalBase;
   const std::string piece = library::JournalPathPiece(model::cls::Panel, panel);
-  core::Shared().LocalBase.ForEachRow("SELECT F, A, E, G FROM Journal WHERE D=7", {}, [&](const db::RowReader& r) {
+  std::vector<std::string> beginnings{piece};
+  if (db::Recordset site = db.OpenRecordset("SELECT КОД_ОБЪЕКТА FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
+      !site.Eof() && !site[0].IsNull() && site[0].ToLong() != 0)
+    beginnings.push_back(library::JournalPathPiece(model::cls::Site, site[0].ToLong()) + piece);
+  // Past every text that begins so: the last character there is.
+  const std::string last = "\xF4\x8F\xBF\xBF";
+  const auto keep = [&](const db::RowReader& r) {
     if (r.IsNull(0) || r.IsNull(3)) return true;
     const std::string path = r[0].ToText();
-    if (path.find(piece) == std::string::npos || !library::JournalPathHasPiece(path, model::cls::Panel, panel))
-      return true;
+    if (!library::JournalPathHasPiece(path, model::cls::Panel, panel)) return true;
     const std::optional<std::int64_t> order = r.Integer(1);
     const db::Value e = r[2];
     // A date compares as a number does; a Null or a text is never before
@@ -213,7 +225,22 @@ void LogKeyNames::Read(std::int32_t panel) {
     if (const std::optional<int> number = JournalKeyNumber(text))
       byNumber[*number].rows.push_back({e.ToDouble(), *order, std::move(text)});
     return true;
-  });
+  };
+  // The panel's piece is followed by the path's end or by a character
+  // that is no digit: the paths of panels whose codes begin with this
+  // panel's (3: 30, 300…) lie between and are not read. One statement
+  // reads every range.
+  std::string sql;
+  std::vector<db::Value> bounds;
+  for (const std::string& beginning : beginnings)
+    for (const auto& [from, to] :
+         {std::pair{beginning, beginning + "0"}, std::pair{beginning + ":", beginning + last}}) {
+      if (!sql.empty()) sql += " UNION ALL ";
+      sql += "SELECT F, A, E, G FROM Journal WHERE D=7 AND F>=? AND F<?";
+      bounds.emplace_back(from);
+      bounds.emplace_back(to);
+    }
+  db.ForEachRow(sql, bounds, keep);
   for (auto& [number, named] : byNumber) {
     std::stable_sort(named.rows.begin(), named.rows.end(),
                      [](const Named& a, const Named& b) { return a.date < b.date; });

@@ -308,27 +308,29 @@ bool PanelLink::ClosedLogWindowEnds() {
   return true;
 }
 
-void PanelLink::ReadLogAgain(std::function<void()> read) {
+bool PanelLink::ReadLogAgain(std::function<void()> read, const std::function<void()>& accepted) {
   // A reading or a clear of this link's log gives way to the read asked
   // for; any other exchange refuses it.
   const bool ownLogExchange = claim_ && (IsLogExchange() || exchange_.intent == Intent::ClearLog);
   if (library::ExchangeUnderWay() && !ownLogExchange) {
     library::RefuseExchange();
-    return;
+    return false;
   }
+  if (accepted) accepted();
   if (calls_ == 0 && !ExchangeUnderWay()) {
     readAgain_ = nullptr;  // one read for the presses before it too
     read();
-    return;
+    return true;
   }
   const Call call(*this);
   readAgain_ = std::move(read);
-  if (!IsLogExchange() || !ExchangeUnderWay()) return;
+  if (!IsLogExchange() || !ExchangeUnderWay()) return true;
   // The pump looks at once (while the period is asked nothing else would).
   if (timers_)
     timers_->ArmPump();
   else
     RefreshEndsReading();
+  return true;
 }
 
 bool PanelLink::RefreshEndsReading() {

@@ -316,8 +316,10 @@ class PanelLink {
   // and its answer is dropped) and nothing of it is added to the window; a
   // clear runs to its end first. While any other exchange holds the devices
   // (a programming run, the programmer, the key window) the read is refused
-  // as every command is (library::RefuseExchange).
-  void ReadLogAgain(std::function<void()> read);
+  // as every command is (library::RefuseExchange), before anything changes:
+  // false, and neither `accepted` nor `read` runs. Taken, `accepted` runs
+  // first, at once (the window empties its list), and the result is true.
+  bool ReadLogAgain(std::function<void()> read, const std::function<void()>& accepted = {});
 
   // ------------------------------------------------------------ commands
   // Each command claims the devices first (library::ClaimExchange): while

@@ -24,6 +24,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/title_room.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::programmer {
 
@@ -67,6 +68,7 @@ FFlesh::FFlesh() {
   bGo = new QPushButton(QStringLiteral("Запуск"), this);
   bGo->setObjectName("bGo");
   bStop = new QPushButton(QStringLiteral("Закрыть"), this);
+  ui::SetCancelButton(this, bStop);
   bStop->setObjectName("bStop");
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
@@ -128,7 +130,8 @@ void FFlesh::keyPressEvent(QKeyEvent* event) {
     ui::ShowHelp(this, QStringLiteral("Help/Help.chm"), QStringLiteral("outline_34.htm"));
     return;
   }
-  if (event->key() == Qt::Key_Escape) return;  // no close box: bStop or the end closes it
+  // Escape presses bStop, the window's cancel button (not Qt's reject): it
+  // does nothing while a run holds bStop disabled.
   QDialog::keyPressEvent(event);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/up_down.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::schedules {
 
@@ -104,6 +105,7 @@ ScheduleEditor::ScheduleEditor(ScheduleSectionKind kind, const QString& caption,
     ui::SetControlIndex(buttons_[i], i);
     connect(buttons_[i], &QPushButton::clicked, this, [this, i] { StandartButton_Click(i); });
   }
+  ui::SetCancelButton(this, buttons_[0]);
 
   connect(LV, &ui::ListView::ItemClick, this, [this](ui::ListItem*) { LV_Click(); });
   connect(UD1, &QSpinBox::valueChanged, this, [this] { UD_Change(1); });

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,23 +213,33 @@ constexpr BlockQuestion kBlockQuestions[] = {
      "Вы действительно хотите разблокировать все ключи сотрудника?"},
 };
 
-// The site and panel of a key the command blocks or unblocks.
-struct KeyPlace {
-  std::int32_t site, panel;
-};
-
 // Which keys the command changes: the key itself, or every key of the
 // employee (the record's code bound).
 std::string KeysWhere(int classId) { return classId == cls::Key ? " WHERE КОД_КЛЮЧА=?" : " WHERE КОД_ПЕРСОНАЛА=?"; }
 
-std::vector<KeyPlace> KeysOf(int classId) {
-  std::vector<KeyPlace> keys;
-  const auto code = [](const vx::db::Value& v) { return v.IsNull() ? 0 : v.ToLong(); };
-  for (vx::db::Recordset rs =
-           Db().OpenRecordset("SELECT КОД_ОБЪЕКТА, КОД_ПРИБОРА FROM КЛЮЧИ" + KeysWhere(classId), {Sel(classId)});
+// The panel of each key the command changes (0: none).
+std::vector<std::int32_t> KeyPanels(int classId) {
+  std::vector<std::int32_t> panels;
+  for (vx::db::Recordset rs = Db().OpenRecordset("SELECT КОД_ПРИБОРА FROM КЛЮЧИ" + KeysWhere(classId), {Sel(classId)});
        !rs.Eof(); rs.MoveNext())
-    keys.push_back({code(rs[0]), code(rs[1])});
-  return keys;
+    panels.push_back(rs[0].IsNull() ? 0 : rs[0].ToLong());
+  return panels;
+}
+
+// The panels under which the command's keys have nodes, in code order:
+// each key's own panel (its key group) and the panels of the partitions
+// and access points the key is linked to.
+std::vector<std::int32_t> PanelsShowingKeys(int classId, const std::vector<std::int32_t>& keyPanels) {
+  std::set<std::int32_t> panels(keyPanels.begin(), keyPanels.end());
+  for (vx::db::Recordset rs = Db().OpenRecordset(
+           "SELECT DISTINCT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+           "КОД_КЛЮЧА IN (SELECT КОД_КЛЮЧА FROM КЛЮЧИ" +
+               KeysWhere(classId) + "))",
+           {Sel(classId)});
+       !rs.Eof(); rs.MoveNext())
+    if (!rs[0].IsNull()) panels.insert(rs[0].ToLong());
+  panels.erase(0);
+  return {panels.begin(), panels.end()};
 }
 
 bool BlockKeys(int command) {
@@ -243,30 +254,34 @@ bool BlockKeys(int command) {
   const bool blocked = command == model::cmd::Block;
   ui::HourglassCursor hourglass;
   // The keys change by one statement; each has its journal row, which names
-  // the command's record (the same row for every key, read once). Every panel
+  // the command's record (the same row for every key, read once and written
+  // by one statement). Every panel
   // that holds one of the keys is marked once, in the keys' transaction;
-  // after the commit it is told of and reminded of once.
+  // after the commit the panels where the keys show are refreshed, and each
+  // marked one is told of and reminded of once, after its refresh (the
+  // listener's refresh of it then finds it in line).
   std::vector<std::int32_t> panels;
-  std::int32_t site = Sel(cls::Site);
+  std::vector<std::int32_t> shown;
   {
     db::Transaction t(Db());
-    const std::vector<KeyPlace> keys = KeysOf(classId);
-    if (classId == cls::Key) site = keys.empty() ? 0 : keys.front().site;
+    const std::vector<std::int32_t> keys = KeyPanels(classId);
     if (!keys.empty()) {
+      shown = PanelsShowingKeys(classId, keys);
       Db().Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=?" + KeysWhere(classId), {vx::db::Value(blocked), Sel(classId)});
-      const library::PreparedJournalRecord journal =
-          library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
-      for (const KeyPlace& k : keys) {
-        library::WriteJournalRecord(journal);
-        if (k.panel == 0 || std::find(panels.begin(), panels.end(), k.panel) != panels.end()) continue;
-        library::WritePanelChangedMark(k.panel);
-        panels.push_back(k.panel);
+      library::WriteJournalRecords(library::PrepareJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, ""),
+                                   "FROM КЛЮЧИ" + KeysWhere(classId), {Sel(classId)});
+      for (const std::int32_t panel : keys) {
+        if (panel == 0 || std::find(panels.begin(), panels.end(), panel) != panels.end()) continue;
+        library::WritePanelChangedMark(panel);
+        panels.push_back(panel);
       }
     }
     t.Commit();
   }
-  if (site != 0) Refresh(tree::RefreshKind::Refresh, cls::Site, site);
-  for (std::int32_t panel : panels) library::PanelChangedMarkCommitted(panel);
+  for (std::int32_t panel : shown) {
+    Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
+    if (std::find(panels.begin(), panels.end(), panel) != panels.end()) library::PanelChangedMarkCommitted(panel);
+  }
   return true;
 }
 

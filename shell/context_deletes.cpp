@@ -255,9 +255,18 @@ void DeleteComponent() {
       break;
     }
     case cls::Key: {
+      // The key also stands under the partitions it is linked to, of its
+      // panel or of others: those panels are refreshed too.
+      std::vector<std::int32_t> others;
       {
         db::Transaction t(Db());
         library::AddJournalRecord(library::JournalOperation::OfCurrentCommand, 0, 0, "");
+        for (db::Recordset rs = Db().OpenRecordset(
+                 "SELECT DISTINCT КОД_ПРИБОРА FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА IN (SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE "
+                 "КОД_КЛЮЧА=?)",
+                 {record});
+             !rs.Eof(); rs.MoveNext())
+          if (!rs[0].IsNull() && rs[0].ToLong() != 0 && rs[0].ToLong() != panel) others.push_back(rs[0].ToLong());
         Db().Execute("Delete * from [Р-К] where КОД_КЛЮЧА=?", {record});
         Cascade(cls::Key, record);
         library::WritePanelChangedMark(panel);
@@ -265,6 +274,7 @@ void DeleteComponent() {
       }
       Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
       library::PanelChangedMarkCommitted(panel);
+      for (std::int32_t other : others) Refresh(tree::RefreshKind::Refresh, cls::Panel, other);
       break;
     }
     case cls::Employee:

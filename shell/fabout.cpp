@@ -8,6 +8,7 @@
 
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "shell/program_picture.h"
 
 namespace vx::shell {
@@ -61,6 +62,7 @@ FAbout::FAbout()
   lblDisclaimer->setGeometry(ui::TwipsToRect(255, 1770, 3870, 1365));
 
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
+  ui::SetCancelButton(this, cmdOK);
   cmdOK->setObjectName(QStringLiteral("cmdOK"));
   cmdOK->setGeometry(ui::TwipsToRect(4245, 1770, 1260, 375));
   cmdOK->setDefault(true);
@@ -74,8 +76,9 @@ void FAbout::FormLoad() { ui::CenterInClientArea(this); }
 void FAbout::cmdOK_Click() { ui::UnloadForm(this); }
 
 void FAbout::keyPressEvent(QKeyEvent* event) {
-  // cmdOK is both the default and the cancel button.
-  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  // cmdOK is both the default and the cancel button (Escape reaches it as
+  // the cancel button of the window).
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     cmdOK->click();
     return;
   }

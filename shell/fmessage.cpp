@@ -8,6 +8,7 @@
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "shell/key_preview.h"
 
 namespace vx::shell {
@@ -29,6 +30,7 @@ FMessage::FMessage()
   connect(bOK, &QPushButton::clicked, this, &FMessage::bOK_Click);
 
   bCancel = new QPushButton(QStringLiteral("Нет"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(3045, 3045, 2865, 435));
   connect(bCancel, &QPushButton::clicked, this, &FMessage::bCancel_Click);

@@ -16,6 +16,7 @@
 #include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::shell {
 
@@ -71,6 +72,7 @@ FReference::FReference() {
   bCut = new QPushButton(QStringLiteral("Удалить"), FrameList);
   bCut->setObjectName(QStringLiteral("bCut"));
   bCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   for (QPushButton* b : {bAdd, bEdit, bCut, bCancel}) b->resize(ui::TwipsToSize(1500, 375));
   connect(LVItem, &ui::ListView::ItemClick, this, [this] { LVItem_Click(); });
@@ -84,7 +86,7 @@ FReference::FReference() {
 }
 
 void FReference::FormLoad() {
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   // The area right of the tree, 6200 twips high.
   int left = 0, width = ui::TwipsToPixels(8000);
   const int height = ui::TwipsToPixels(6200);
@@ -219,7 +221,7 @@ void FReference::bCancel_Click() { ui::UnloadForm(this); }
 
 void FReference::FormUnload() {
   CurrentReference = 0;
-  library::UnlockMainWindow();
+  lock_.Release();
 }
 
 void FReference::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/command_registry.h"
+#include "library/window_lock.h"
 #include "platform/ui/window_registry.h"
 
 class QGroupBox;
@@ -78,6 +79,7 @@ class FReference : public QWidget, public ui::FormEvents {
 
  private:
   bool listLoading_ = false;
+  library::MainWindowHold lock_;  // while the window is loaded
 };
 
 // Registers "Справочник должностей" (MPost) and "Справочник типов объектов"

@@ -1,5 +1,6 @@
 #include "shell/freminding.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QFontMetrics>
@@ -9,20 +10,49 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <exception>
+#include <functional>
 
+#include "core/command_registry.h"
+#include "core/context_services.h"
+#include "core/selection_state.h"
 #include "core/shared_state.h"
+#include "library/exchange_claim.h"
+#include "library/panel_marks.h"
+#include "platform/db/recordset.h"
 #include "platform/ui/fixed_frame.h"
 #include "platform/ui/help.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "shell/key_preview.h"
 
 namespace vx::shell {
 
 namespace {
-FReminding::TransferHandler& Handler() {
-  static FReminding::TransferHandler handler;
-  return handler;
+
+// Runs `act` from the event loop once the operation that showed the
+// reminder is over: no modal window or nested loop up, no card in the
+// middle of its button, the main window enabled (a card's save disables
+// it). Until then it looks again every 50 ms.
+void WhenOperationIsOver(std::function<void()> act) {
+  QTimer::singleShot(0, qApp, [act = std::move(act)]() mutable {
+    const QWidget* main = ui::FindForm(QStringLiteral("FMain"));
+    const bool busy = QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+                      core::Shared().FormLoading || (main && !main->isEnabled());
+    if (!busy) {
+      act();
+      return;
+    }
+    QTimer::singleShot(50, qApp, [act = std::move(act)]() mutable { WhenOperationIsOver(std::move(act)); });
+  });
+}
+
+std::int32_t PanelType(std::int32_t panel) {
+  return core::Shared().LocalBase.FirstLong("SELECT КОД_ТП FROM ПРИБОР WHERE КОД_ПРИБОРА=?", {db::Value(panel)});
 }
 
 // Each line of the text on one line of the box: the face gets smaller until
@@ -45,7 +75,43 @@ void FitLines(QPlainTextEdit* edit) {
 
 }  // namespace
 
-void FReminding::SetTransferHandler(TransferHandler handler) { Handler() = std::move(handler); }
+std::optional<model::CommandId> ReminderProgramming(bool programmer, const editors::ExportMenuState& menu) {
+  namespace command = model::command;
+  if (menu.menu == QLatin1String("MExportOlmin")) return command::ProgramOlminThroughPort;
+  if (menu.menu == QLatin1String("MExportPeltan"))
+    return programmer ? command::ProgramPeltanToProgrammer : command::ProgramPeltanThroughPort;
+  if (menu.menu != QLatin1String("MExportMerkan")) return std::nullopt;
+  if (menu.deliveryEnabled) return programmer ? command::ProgramMerkanToProgrammer : command::ProgramMerkanToKey;
+  if (menu.fileVisible) return command::ProgramMerkanToFile;
+  return std::nullopt;
+}
+
+void ProgramRemindedPanel(std::int32_t panel, bool programmer) {
+  if (panel == 0) return;
+  std::optional<model::CommandId> id;
+  try {
+    id = ReminderProgramming(programmer, editors::ExportMenuFor(panel, PanelType(panel)));
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);
+    return;
+  }
+  if (!id || !core::HasActiveCommand(*id)) return;
+  // Refused as from the menu while another exchange runs, before the
+  // selection moves.
+  if (library::ExchangeUnderWay()) {
+    library::RefuseExchange();
+    return;
+  }
+  try {
+    // The command programs the current panel: the reminded one for it, the
+    // user's selection back after (a run goes on with the panel it took).
+    core::SelectionSnapshot kept(core::SnapshotPlace::Own);
+    core::SetRecordContext(model::cls::Panel, panel);
+    core::RunCommand(*id);
+  } catch (const std::exception& e) {
+    ui::ShowSystemError(e);
+  }
+}
 
 FReminding::FReminding()
     : QWidget(ui::FindForm(QStringLiteral("FMain")), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -82,6 +148,7 @@ FReminding::FReminding()
   connect(bOK, &QPushButton::clicked, this, &FReminding::bOK_Click);
 
   bCancel = new QPushButton(QStringLiteral("НЕТ"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(3435, 1380, 1455, 390));
   connect(bCancel, &QPushButton::clicked, this, &FReminding::bCancel_Click);
@@ -111,23 +178,30 @@ FReminding::FReminding()
 
 void FReminding::FormLoad() {
   const core::SharedState& s = core::Shared();
-  const int panelType = s.CurrentSelection.Contains(model::sel::Type, model::cls::Panel)
-                            ? s.CurrentSelection(model::sel::Type, model::cls::Panel)
-                            : 0;
+  const bool selected = s.CurrentSelection.Contains(model::sel::Type, model::cls::Panel);
+  int panelType = selected ? s.CurrentSelection(model::sel::Type, model::cls::Panel) : 0;
+  panel_ = library::RemindedPanel();
+  if (panel_ != 0) {
+    try {
+      panelType = PanelType(panel_);
+    } catch (const std::exception&) {
+      // the current panel's type stands
+    }
+  } else if (selected) {
+    panel_ = s.CurrentSelection(model::sel::Code, model::cls::Panel);
+  }
   if (panelType < 8) Option2->setEnabled(false);
   Text1->setReadOnly(true);
-  bOK->setEnabled(static_cast<bool>(Handler()));
   ui::CenterOnScreen(this);
 }
 
 void FReminding::Check1_Click() { core::Shared().ReminderSetting = Check1->checkState() != Qt::Unchecked; }
 
 void FReminding::bOK_Click() {
-  TransferHandler handler = Handler();
-  if (!handler) return;
-  const int target = Option2->isChecked() ? 1 : 0;
+  const std::int32_t panel = panel_;
+  const bool programmer = Option2->isChecked();
   ui::UnloadForm(this);
-  handler(target);
+  WhenOperationIsOver([panel, programmer] { ProgramRemindedPanel(panel, programmer); });
 }
 
 void FReminding::bCancel_Click() { ui::UnloadForm(this); }

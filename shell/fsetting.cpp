@@ -21,6 +21,7 @@
 #include "platform/ui/mdi_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::shell {
 
@@ -136,6 +137,7 @@ FSetting::FSetting() {
   bApply->setObjectName(QStringLiteral("bApply"));
   bApply->setGeometry(ui::TwipsToRect(3180, 5400, 1500, 375));
   bCancel = new QPushButton(QStringLiteral("Отменa"), this);  // the last letter is a Latin "a", as designed
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(4800, 5400, 1500, 375));
 
@@ -173,7 +175,7 @@ void FSetting::Validate() {
 
 void FSetting::FormLoad() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   // At the top of the tree window and at its right edge, at its own size.
   if (ui::MdiArea()) {
     QRect tree(0, 0, 0, 0);
@@ -284,7 +286,7 @@ void FSetting::bOK_Click() {
 
 void FSetting::bCancel_Click() { ui::UnloadForm(this); }
 
-void FSetting::FormUnload() { library::UnlockMainWindow(); }
+void FSetting::FormUnload() { lock_.Release(); }
 
 void FSetting::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {

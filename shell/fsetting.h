@@ -11,6 +11,7 @@
 
 #include "core/command_registry.h"
 #include "core/settings.h"
+#include "library/window_lock.h"
 #include "platform/ui/window_registry.h"
 
 class QCheckBox;
@@ -86,6 +87,7 @@ class FSetting : public QWidget, public ui::FormEvents {
   void Validate();
   void FillMapList();
   core::ComPortMap map_;
+  library::MainWindowHold lock_;  // while the window is loaded
 };
 
 // Registers the Сервис command "Настройки" (MServiceSetting).

@@ -15,6 +15,7 @@
 #include "core/shared_state.h"
 #include "library/window_lock.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "shell/painting_bands.h"
 
 namespace vx::shell {
@@ -70,6 +71,7 @@ FSplash::FSplash() : clock_(SteadyMilliseconds) {
   ProgressBar1->setGeometry(ui::TwipsToRect(120, 630, 5175, 255));
 
   bCancel = new QPushButton(QStringLiteral("Отменить"), Picture1);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->setGeometry(ui::TwipsToRect(120, 1005, 1215, 345));
   bCancel->hide();

@@ -18,6 +18,7 @@ void InstallContextServices() {
   s.AddJournalRecord = &library::AddJournalRecord;
   s.LockMainWindow = &library::LockMainWindow;
   s.UnlockMainWindow = &library::UnlockMainWindow;
+  s.HoldMainWindow = &library::HoldMainWindow;
   // A new output's or zone's image comes from the parameter loader; the
   // parameter list of the card on screen is kept as it was.
   library::SetNewRecordImageSource([](int classId) {

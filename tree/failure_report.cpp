@@ -34,8 +34,15 @@ std::string LetterOf(int level) {
   }
 }
 
+namespace {
+long shown = 0;
+}  // namespace
+
+long FailureReport::Shown() { return shown; }
+
 void FailureReport::Report(const std::exception& e, const std::string& letter, const std::string& parentCode) {
   if (!reported_.insert(letter).second) return;
+  ++shown;
   ui::MsgBox(BuildFailureText(DescriptionOf(e), letter, parentCode), ui::vbOKOnly);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "tree/search_query.h"
 #include "tree/tree_engine.h"
 
@@ -56,6 +57,7 @@ FFind::FFind() {
   LV = new ui::ListView(this);
   LV->setObjectName(QStringLiteral("LV"));
   bClose = new QPushButton(QStringLiteral("Закрыть"), this);
+  ui::SetCancelButton(this, bClose);
   bClose->setObjectName(QStringLiteral("bClose"));
   bClose->resize(ui::TwipsToSize(1215, 375));
   auto* layout = new FindLayout(this);

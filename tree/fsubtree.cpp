@@ -22,6 +22,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/window_fit.h"
 #include "tree/tree_engine.h"
 
 namespace vx::tree {
@@ -126,6 +127,7 @@ FSubTree::FSubTree() {
   bApply->resize(ui::TwipsToSize(1215, 375));
   bApply->hide();
   bCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+  ui::SetCancelButton(this, bCancel);
   bCancel->setObjectName(QStringLiteral("bCancel"));
   bCancel->resize(ui::TwipsToSize(1215, 375));
   connect(TreeViewKey, &QTreeView::clicked, this, [this] { TreeViewKey_Click(); });
@@ -139,7 +141,7 @@ FSubTree::FSubTree() {
 
 void FSubTree::FormLoad() {
   setEnabled(false);
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   // Over the card area to the right of the tree.
   QSize inner(800, 600);
   if (QMdiArea* area = ui::MdiArea()) {
@@ -281,7 +283,7 @@ void FSubTree::FormUnload() {
   DropKeySearchQuery();
   State().TreeQueries[1] = kTree1Name;
   if (ui::KeyedTreeView* mainTree = FindTreeControl(1)) State().CurrentTree = mainTree;
-  library::UnlockMainWindow();
+  lock_.Release();
 }
 
 void FSubTree::keyPressEvent(QKeyEvent* event) {

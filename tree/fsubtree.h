@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "library/window_lock.h"
 #include "platform/ui/window_registry.h"
 
 class QLineEdit;
@@ -67,6 +68,7 @@ class FSubTree : public QWidget, public ui::FormEvents {
  private:
   void BuildChoiceTree();
   void FillZoneList();
+  library::MainWindowHold lock_;  // while the window is loaded
 };
 
 // The SQL of the key search's saved query for the identifier `romKey` (its

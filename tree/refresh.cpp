@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/ui/window_registry.h"
 #include "tree/level_walk.h"
 #include "tree/tree_engine.h"
+#include "tree/walk.h"
 
 namespace vx::tree {
 
@@ -93,7 +96,8 @@ class RefreshVisitor final : public LevelVisitor {
     t.KeyKind = kGroupNode;
     BuildNodeKey();
     ui::TreeNode* group = TakeNode(level, nullptr);
-    if (IsTrue(row["Suspended"]) && group->Children() <= 1) group->SetTag(kTagSuspended);
+    // An open group shows its records already: it is never read again.
+    if (IsTrue(row["Suspended"]) && group->Children() <= 1 && !group->Expanded()) group->SetTag(kTagSuspended);
     // The header (a count such as "Ключи (0)") is read again even for a
     // group that had no records: the refresh may be bringing its first.
     std::string header = Text(row, "ChoiseHeader");
@@ -296,6 +300,9 @@ void RefreshRecordPlaces(RefreshKind execute, std::int32_t classId, std::int32_t
   core::Shared().CurrentTreeIndex = treeIndex;
   t.CurrentTree = TreeControl(treeIndex);
   if (treeIndex < 0 || treeIndex > 27) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
+  // The nodes this refresh adds go in together, and a shown tree hears of
+  // the texts and colours it changes once, at the end.
+  ui::KeyedTreeView::Batch batch(t.CurrentTree);
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(treeIndex)];
   t.BuildMaxLevel = DepthOf(maxLevel);
   std::string sql = "SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter;
@@ -316,6 +323,57 @@ void RefreshRecordPlaces(RefreshKind execute, std::int32_t classId, std::int32_t
       RemoveTreeNode(BuildNodeKey());
     }
   }
+}
+
+// A refresh of a record's nodes that ended whole (no failure shown), with
+// what it read from: the tree with its nodes as the refresh left them, the
+// data file as it read it, and the selection and header state it began
+// with. The same refresh asked again before any of these changes would
+// change nothing, and is not made again: a command refreshes the panel it
+// changed and then tells of the panel's changed mark, whose listener asks
+// for the very same refresh.
+struct DoneRefresh {
+  std::int32_t classId = 0, recordId = 0, treeIndex = 0;
+  std::uint8_t maxLevel = 0;
+  std::string nodeIds, treeQuery;
+  ui::KeyedTreeView* tree = nullptr;
+  std::uint64_t revision = 0;  // the tree's when the refresh ended
+  const ui::TreeNode* selected = nullptr;
+  std::weak_ptr<vx::db::Connection> connection;
+  std::pair<std::int64_t, std::int64_t> data{-1, -1};
+  model::SelectionArray selection;
+  bool headerBold = false;
+
+  // The state a refresh would begin from now.
+  static DoneRefresh Now(std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex, std::uint8_t maxLevel,
+                         const std::string& nodeIds) {
+    core::SharedState& s = core::Shared();
+    DoneRefresh r{classId, recordId, treeIndex, maxLevel, nodeIds};
+    if (treeIndex >= 0 && treeIndex <= 27) r.treeQuery = State().TreeQueries[static_cast<size_t>(treeIndex)];
+    r.tree = FindTreeControl(treeIndex);
+    if (r.tree) {
+      r.revision = r.tree->Revision();
+      r.selected = r.tree->SelectedNode();
+    }
+    r.connection = s.LocalBase.Shared();
+    if (s.LocalBase.Shared()) r.data = s.LocalBase.ChangeMark();
+    r.selection = s.CurrentSelection;
+    r.headerBold = State().HeaderBold;
+    return r;
+  }
+
+  bool Same(const DoneRefresh& o) const {
+    const std::shared_ptr<vx::db::Connection> c = connection.lock();
+    return c && c == o.connection.lock() && tree && tree == o.tree && revision == o.revision &&
+           selected == o.selected && data == o.data && classId == o.classId && recordId == o.recordId &&
+           treeIndex == o.treeIndex && maxLevel == o.maxLevel && nodeIds == o.nodeIds && treeQuery == o.treeQuery &&
+           selection == o.selection && headerBold == o.headerBold;
+  }
+};
+
+std::optional<DoneRefresh>& LastRefresh() {
+  static std::optional<DoneRefresh> last;
+  return last;
 }
 
 }  // namespace
@@ -365,20 +423,49 @@ void SetTreeAppearance() {
 void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                  std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
   core::SharedState& s = core::Shared();
-  core::SelectionSnapshot selection(core::SnapshotPlace::Own);
   if (execute != RefreshKind::Insert && (classId == 0 || recordId == 0 || treeIndex == 0)) {
+    core::SelectionSnapshot selection(core::SnapshotPlace::Own);
     ui::MsgBox(BadArgumentsText(static_cast<std::int32_t>(execute), classId, recordId, treeIndex), ui::vbOKOnly);
     return;
   }
-  // The tree's own queries and those of its builds and refreshes all read
-  // under one snapshot.
-  db::ReadTransaction reading(s.LocalBase);
-  if (recordId == 0)
-    RebuildTree(classId, treeIndex, maxLevel, showProgress);
-  else
-    RefreshRecordPlaces(execute, classId, recordId, treeIndex, maxLevel, nodeIds);
+  const bool refresh = execute == RefreshKind::Refresh && recordId != 0;
+  std::optional<DoneRefresh> begun;
+  if (refresh) {
+    begun = DoneRefresh::Now(classId, recordId, treeIndex, maxLevel, nodeIds);
+    if (LastRefresh() && LastRefresh()->Same(*begun)) {
+      // As after the refresh: the selection as it was, the command's class
+      // saved, the tree the refresh would have made current current; nothing
+      // is read.
+      s.SavedClassId = s.CurrentClassId;
+      State().CurrentTree = begun->tree;
+      State().CurrentTreeQuery = begun->treeQuery;
+      SetTreeAppearance();
+      return;
+    }
+  }
+  LastRefresh().reset();
+  core::SelectionSnapshot selection(core::SnapshotPlace::Own);
+  const long failures = FailureReport::Shown();
+  {
+    // The tree's own queries and those of its builds and refreshes all read
+    // under one snapshot.
+    db::ReadTransaction reading(s.LocalBase);
+    if (recordId == 0)
+      RebuildTree(classId, treeIndex, maxLevel, showProgress);
+    else
+      RefreshRecordPlaces(execute, classId, recordId, treeIndex, maxLevel, nodeIds);
+  }
   SetTreeAppearance();
   selection.Restore();
+  if (begun && FailureReport::Shown() == failures) {
+    // What the refresh began from, with the tree and the data as it left them.
+    const DoneRefresh ended = DoneRefresh::Now(classId, recordId, treeIndex, maxLevel, nodeIds);
+    begun->tree = ended.tree;
+    begun->revision = ended.revision;
+    begun->selected = ended.selected;
+    begun->data = ended.data;
+    LastRefresh() = std::move(begun);
+  }
 }
 
 }  // namespace vx::tree

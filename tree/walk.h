@@ -93,6 +93,8 @@ std::string LetterOf(int level);
 class FailureReport {
  public:
   void Report(const std::exception& e, const std::string& letter, const std::string& parentCode);
+  // How many failures every report has shown so far.
+  static long Shown();
 
  private:
   std::set<std::string> reported_;

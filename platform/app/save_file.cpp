@@ -175,15 +175,6 @@ void SaveFile::Cancel() {
   open_ = false;
 }
 
-bool SaveFile::KeepAs(const std::string& path) {
-  if (!open_ || fd_ < 0) return Fail(error_ ? error_ : EBADF);
-  ::close(fd_);
-  fd_ = -1;
-  if (::rename(temp_.c_str(), path.c_str()) != 0) return Fail(errno);
-  open_ = false;
-  return true;
-}
-
 bool SaveFile::Open() {
   Cancel();
   error_ = 0;

@@ -43,11 +43,6 @@ class SaveFile {
   bool Commit();
   // Drops the temporary file; the target stays as it was.
   void Cancel();
-  // Closes the temporary file as it is (not flushed to the disk) and gives
-  // it the name `path` instead of the target's, for another part of the
-  // program to read; the target stays as it was. False (and the temporary
-  // file removed) when it could not be renamed.
-  bool KeepAs(const std::string& path);
 
   // The errno of the step that failed (0 while nothing failed).
   int Error() const { return error_; }

@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/engine_file.h"
+#include "platform/db/held_file.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/recordset.h"
 
@@ -650,34 +651,7 @@ void Database::CompactDatabase(const std::string& source, const std::string& des
   if (fs::exists(destination, ec)) Raise(err::DatabaseExists);
   fs::path parent = fs::path(destination).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec)) Raise(err::PathNotFound, destination);
-  Database src = Open(source, true, false, connect);
-  // A damaged file is not compacted: the copy would carry what the damage
-  // left of it as good rows, or lose them, and then replace the file.
-  if (!src.PassesCheck()) Raise(err::Damaged, source);
-  sqlite3* dst = nullptr;
-  try {
-    Query(src.Handle(), "VACUUM INTO ?").Bind(Value(destination)).Next();
-    src.Close();
-    // The copy takes the password the connect text names.
-    if (sqlite3_open_v2(destination.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-      RegisterJetFunctions(dst);
-      SetPassword(dst, ConnectValue(connect, "pwd"));
-      Query(dst, "PRAGMA journal_mode = WAL").Next();
-    }
-    sqlite3_close(dst);
-  } catch (const DbError& e) {
-    sqlite3_close(dst);
-    fs::remove(destination, ec);
-    // A disk without room for the copy is the compaction's own failure;
-    // every other keeps its number and cause.
-    if (e.DiskFull())
-      throw DbError(err::CompactFailed, ErrorText(err::CompactFailed, e.Description()), e.SystemError());
-    throw;
-  } catch (...) {
-    sqlite3_close(dst);
-    fs::remove(destination, ec);
-    throw;
-  }
+  HeldDatabaseFile::Hold(source, connect).CompactInto(destination);
 }
 
 }  // namespace vx::db

@@ -55,16 +55,19 @@ std::string CheckedColumn(const std::string& message) {
   return rest;
 }
 
-// Whether a log or a journal beside the file holds changes that only
-// SQLite can apply (a program that stopped writing mid-way, or one that
-// still writes).
-bool HoldsLoggedChanges(const std::string& path) {
+// Where changes that only SQLite can apply lie beside the file (a program
+// that stopped writing mid-way, or one that still writes): none, a log
+// (-wal), or a journal (-journal) that the engine rolls back as it reads.
+enum class LoggedChanges { None, InLog, InJournal };
+
+LoggedChanges ChangesBeside(const std::string& path) {
   std::error_code ec;
-  for (const char* side : {"-wal", "-journal"}) {
+  const auto holds = [&](const char* side) {
     const auto size = std::filesystem::file_size(path + side, ec);
-    if (!ec && size > 0) return true;
-  }
-  return false;
+    return !ec && size > 0;
+  };
+  if (holds("-journal")) return LoggedChanges::InJournal;
+  return holds("-wal") ? LoggedChanges::InLog : LoggedChanges::None;
 }
 
 // The URI that opens the file as one nothing changes while it is open (no
@@ -100,12 +103,26 @@ void ExecRaw(sqlite3* db, const char* sql) {
 
 namespace {
 
+// How a connection reads its file.
+enum class Reading {
+  Ordinary,
+  // Read only, no locks, nothing made beside the file (its owner keeps
+  // everyone of ours from writing to it meanwhile).
+  AsItStands,
+  // The file with the changes its log holds, the log read but never written
+  // into the file nor removed, and no index of the log made beside it: the
+  // index is kept in memory (SQLite does so for a connection that holds the
+  // file alone), nothing is checkpointed when the connection closes, and
+  // no statement may write.
+  LogUnapplied,
+};
+
 // Opens the SQLite handle of `c` on its path and proves the file a
-// database, with the layer's settings that write nothing. `asItStands`: read
-// only, no locks, nothing made beside the file (its owner keeps everyone of
-// ours from writing to it meanwhile).
-void OpenHandle(Connection& c, bool create, bool asItStands) {
-  int flags = (c.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+// database, with the layer's settings that write nothing.
+void OpenHandle(Connection& c, bool create, Reading reading = Reading::Ordinary) {
+  const bool asItStands = reading == Reading::AsItStands;
+  int flags = (c.readOnly && reading != Reading::LogUnapplied ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+              SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
   if (asItStands) flags |= SQLITE_OPEN_URI;
   int rc = sqlite3_open_v2(asItStands ? ImmutableUri(c.path).c_str() : c.path.c_str(), &c.db, flags, nullptr);
@@ -121,11 +138,18 @@ void OpenHandle(Connection& c, bool create, bool asItStands) {
   // A file we may not write is opened read-only by SQLite without a word;
   // asked for read-write, it is refused before anything reads it, so that
   // no side file (-wal, -shm) is made beside it.
-  if (!c.readOnly && sqlite3_db_readonly(c.db, "main") == 1) Raise(err::PermissionDenied, c.path);
+  if ((!c.readOnly || reading == Reading::LogUnapplied) && sqlite3_db_readonly(c.db, "main") == 1)
+    Raise(err::PermissionDenied, c.path);
   sqlite3_extended_result_codes(c.db, 1);
   sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
   RegisterJetFunctions(c.db);
   try {
+    if (reading == Reading::LogUnapplied) {
+      sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      // Before the first read: the log's index then lives in memory.
+      ExecRaw(c.db, "PRAGMA main.locking_mode = EXCLUSIVE");
+      ExecRaw(c.db, "PRAGMA query_only = 1");
+    }
     if (create) ExecRaw(c.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
     // Reading the schema proves the file is a database before anything writes.
     ExecRaw(c.db, "SELECT count(*) FROM sqlite_schema");
@@ -164,26 +188,30 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
   // stands: SQLite makes no log and no index of a log beside it (a file in
   // log mode would get both, and keep them). A log or journal that holds
   // changes is read the ordinary way, as only SQLite can apply it.
-  const bool asItStands = exclusive && held && !create && !HoldsLoggedChanges(path);
+  const LoggedChanges logged = create ? LoggedChanges::None : ChangesBeside(path);
+  const bool asItStands = exclusive && held && !create && logged == LoggedChanges::None;
   // The file is known to be ours (its password, and whatever the caller
   // recognises it by) before anything is written to it: the log mode is
-  // written into the header of a file that has none. A file held alone that
-  // the caller recognises is read for that on a connection of its own that
-  // makes nothing beside it either (a connection that read a damaged file
-  // in log mode would leave its log behind); otherwise this one reads it,
-  // before its log mode is set.
+  // written into the header of a file that has none, and the first
+  // connection that closes writes a log's changes into the file and removes
+  // the log. A file held alone that the caller recognises is read for that on
+  // a connection of its own that writes nothing and makes nothing beside it
+  // (a connection that read a damaged file in log mode would leave its log
+  // behind): as it stands, or with its log read as it lies. Only a journal
+  // to roll back is read by this connection, before its log mode is set
+  // (SQLite rolls it back as it reads).
   bool recognised = create;
-  if (beforeWrites && !create && asItStands && !readOnly) {
+  if (beforeWrites && !create && exclusive && held && !readOnly && logged != LoggedChanges::InJournal) {
     auto probe = std::make_shared<Connection>();
     probe->path = path;
     probe->connect = connect;
     probe->readOnly = probe->exclusive = true;
-    OpenHandle(*probe, false, true);
+    OpenHandle(*probe, false, asItStands ? Reading::AsItStands : Reading::LogUnapplied);
     CheckPassword(probe->db, "main", connect);
     beforeWrites(probe);
     recognised = true;
   }
-  OpenHandle(*c, create, asItStands && readOnly);
+  OpenHandle(*c, create, asItStands && readOnly ? Reading::AsItStands : Reading::Ordinary);
   if (create) {
     ExecRaw(c->db, "PRAGMA journal_mode = WAL");
     if (!ConnectValue(connect, "pwd").empty()) SetPassword(c->db, ConnectValue(connect, "pwd"));

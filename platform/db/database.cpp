@@ -45,21 +45,7 @@ void CheckPath(const std::string& path, bool mustExist) {
 // application id (every file the layer creates has it, and copies keep it):
 // a file that is no database, or another program's database, is only read
 // here, never opened by the engine, so never changed and given no side file.
-// Read through the engine's file layer: the file may be open in this
-// process already, and closing a descriptor of our own would drop the
-// engine's locks on it (engine_file.h).
-bool HasDatabaseHeader(const std::string& path) {
-  unsigned char head[72] = {};
-  const long read = ReadDatabaseFileBytes(path, 0, reinterpret_cast<char*>(head), sizeof head);
-  if (read < 0) {
-    if (errno == EACCES) Raise(err::PermissionDenied, path);
-    Raise(err::DiskOrNetwork, path);
-  }
-  if (read != sizeof head || std::memcmp(head, "SQLite format 3\0", 16) != 0) return false;
-  const std::uint32_t id = static_cast<std::uint32_t>(head[68]) << 24 | static_cast<std::uint32_t>(head[69]) << 16 |
-                           static_cast<std::uint32_t>(head[70]) << 8 | head[71];
-  return id == kApplicationId;
-}
+bool HasDatabaseHeader(const std::string& path) { return DatabaseFileHead(path) == FileHead::LayersDatabase; }
 
 // The first word of an SQLite statement, after blanks and comments.
 std::string_view FirstWord(std::string_view sql) {
@@ -94,6 +80,22 @@ void RefuseEngineStatement(std::string_view sql) {
 }
 
 }  // namespace
+
+// Read through the engine's file layer: the file may be open in this
+// process already, and closing a descriptor of our own would drop the
+// engine's locks on it (engine_file.h).
+FileHead DatabaseFileHead(const std::string& path) {
+  unsigned char head[72] = {};
+  const long read = ReadDatabaseFileBytes(path, 0, reinterpret_cast<char*>(head), sizeof head);
+  if (read < 0) {
+    if (errno == EACCES) Raise(err::PermissionDenied, path);
+    Raise(err::DiskOrNetwork, path);
+  }
+  if (read != sizeof head || std::memcmp(head, "SQLite format 3\0", 16) != 0) return FileHead::NoDatabase;
+  const std::uint32_t id = static_cast<std::uint32_t>(head[68]) << 24 | static_cast<std::uint32_t>(head[69]) << 16 |
+                           static_cast<std::uint32_t>(head[70]) << 8 | head[71];
+  return id == kApplicationId ? FileHead::LayersDatabase : FileHead::OtherProgramsDatabase;
+}
 
 // -------------------------------------------------------------- database
 
@@ -160,12 +162,18 @@ std::pair<std::int64_t, std::int64_t> Database::ChangeMark() const {
   Connection& c = Conn();
   // The pragma reads the version anew (outside a transaction it begins
   // one), where the pager's own value moves only when a read begins; the
-  // statement is reset at once, so no read is left open.
+  // statement is reset at once, so no read is left open. The linked files
+  // count too: their rows are read through this connection. Each version
+  // only grows, so their sum moves whenever one of them does.
   std::int64_t others = -1;
-  if (sqlite3_stmt* stmt = c.Prepare("PRAGMA main.data_version", true)) {
-    if (sqlite3_step(stmt) == SQLITE_ROW) others = sqlite3_column_int64(stmt, 0);
-    sqlite3_reset(stmt);
-  }
+  const auto version = [&c, &others](const std::string& schema) {
+    if (sqlite3_stmt* stmt = c.Prepare("PRAGMA " + schema + ".data_version", true)) {
+      if (sqlite3_step(stmt) == SQLITE_ROW) others += sqlite3_column_int64(stmt, 0);
+      sqlite3_reset(stmt);
+    }
+  };
+  version("main");
+  for (const Connection::Attached& a : c.attached) version(a.schema);
   return {sqlite3_total_changes64(c.db), others};
 }
 

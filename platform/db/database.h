@@ -182,8 +182,9 @@ class Database {
 
   // Compacts a closed database into a new file with the same tables, rows,
   // relations, links, saved queries and password (the connect text's pwd
-  // becomes the copy's password). 3204 when the destination exists, 3356
-  // when the source is held open, 3049 when it fails SQLite's check
+  // becomes the copy's password), in rollback-journal mode. 3204 when the
+  // destination exists, 3356 when the source is held open (by a program of
+  // ours, or by any SQLite connection: HeldDatabaseFile), 3049 when it fails SQLite's check
   // (nothing is written), 3799 when the disk has no room for the copy; any
   // other failure keeps its number and cause (3043 a disk that fails, 3260
   // a lock). No copy is left after a failure.
@@ -237,9 +238,10 @@ class Database {
   // The key given to the last row inserted through this connection.
   std::int64_t LastInsertId() const;
 
-  // A mark of the file's rows: it changes whenever a row changes, through
-  // this connection (an insert, update or delete, committed or not) or
-  // through another (a commit). Equal marks: nothing was written between.
+  // A mark of the rows of the file and of the files linked to it: it
+  // changes whenever a row changes, through this connection (an insert,
+  // update or delete, committed or not) or through another (a commit).
+  // Equal marks: nothing was written between.
   std::pair<std::int64_t, std::int64_t> ChangeMark() const;
 
   // The SQLite handle, for the layer's own parts.
@@ -297,17 +299,6 @@ class Database::PendingCopy {
   // stays); a copy already checked is placed as Finish would place it. Waits
   // until the other thread is done with the file; raises nothing.
   void Abandon();
-  // Lets the copy go without waiting for its check, for a caller that needs
-  // the bytes it holds (the roll-back to the data file as it was): a check
-  // still running stops, and the bytes, unchecked, are kept under
-  // HandedOverPath(destination) for the caller (who removes them) instead of
-  // taking the copy's place (an earlier copy stays). Waits until the other
-  // thread is done with the file (so that nothing of the copy moves after
-  // this returns). True when the bytes were handed over; false when the copy
-  // is in place already, or did not come to be (nothing to hand over: an
-  // earlier copy stays); raises 3049 for a copy its check found damaged.
-  bool HandOver();
-  static std::string HandedOverPath(const std::string& destination);
 
  private:
   friend class Database;
@@ -336,6 +327,15 @@ class Database::PendingCopy {
   std::pair<std::int64_t, std::int64_t> mark_;  // the file's ChangeMark when the copy began
   std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then
 };
+
+// What the head of a file says it is, read beside the engine (nothing
+// changed, nothing made beside it): no database (not SQLite's header: a file
+// of another kind, or one whose first page is lost), another program's
+// database (SQLite's header without this layer's application id), or a
+// database of this layer's. Raises 70 when the file may not be read, 3043
+// when it cannot be.
+enum class FileHead { NoDatabase, OtherProgramsDatabase, LayersDatabase };
+FileHead DatabaseFileHead(const std::string& path);
 
 // Splits a connect text such as ";pwd=secret" or
 // "MS Access;PWD=x;DATABASE=/p/Integrity.qdx" into its value for `key`

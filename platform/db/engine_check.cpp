@@ -109,4 +109,40 @@ CheckVerdict CheckDatabaseFile(const std::string& file, CheckStop* stop) {
   return verdict;
 }
 
+namespace {
+
+// "file:" and the path, its '%', '?' and '#' escaped, opened immutable.
+std::string ImmutableFileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char ch : path) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      const auto byte = static_cast<unsigned char>(ch);
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    } else {
+      uri += ch;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
+CheckVerdict QuickCheckFileAsItStands(const std::string& path) {
+  sqlite3* db = nullptr;
+  CheckVerdict verdict = CheckVerdict::Failed;
+  if (sqlite3_open_v2(ImmutableFileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                      nullptr) == SQLITE_OK) {
+    try {
+      RegisterJetFunctions(db);  // its indexes compare texts as the layer does
+      verdict = RunEngineCheck(db, true).verdict;
+    } catch (const std::exception&) {  // the functions could not be made: no verdict
+    }
+  }
+  sqlite3_close(db);
+  return verdict;
+}
+
 }  // namespace vx::db

@@ -48,6 +48,12 @@ class CheckStop {
 // could not be run.
 CheckVerdict CheckDatabaseFile(const std::string& file, CheckStop* stop = nullptr);
 
+// SQLite's quick check (every page and its structure) of a database file
+// that nothing holds open (a kept copy), opened immutable: no lock, no log
+// read, nothing made beside it. Damaged for a finding or a file the engine
+// cannot read as a database; Failed when it could not be opened or checked.
+CheckVerdict QuickCheckFileAsItStands(const std::string& path);
+
 // Test seam, for the whole process (every thread): holds every check of a
 // file made in the background (CheckDatabaseFile with a CheckStop) from now
 // until it is let go or the check is stopped, as the check of a large file

@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/db/engine_check.h"
 #include "platform/db/error.h"
+#include "platform/db/held_file.h"
 #include "platform/db/lock_file.h"
 #include "platform/text/failure_text.h"
 
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace vx::db {
 
 namespace {
+
+// As long as the layer waits for a busy file.
+constexpr int kBusyTimeoutMs = 2000;
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
@@ -99,14 +103,37 @@ void RestoreDatabaseFile(const std::string& copy, const std::string& target) {
   if (!fs::is_regular_file(copy, ec)) Raise(err::FileNotFound, copy);
   DatabaseLock hold;
   hold.Acquire(target, true);
-  // Changes committed to the target but still in its log are written into
-  // it and the log goes: a log left beside the copy would be read into it.
+  // SQLite's own lock too, until the copy is in place: a connection of any
+  // program that has the target open keeps it from being replaced (3356),
+  // and none reads or writes it meanwhile. Changes committed to the target
+  // but still in its log are written into it and the log goes first: a log
+  // left beside the copy would be read into it. A target too damaged for
+  // SQLite to read its header takes no lock and is replaced all the same.
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    int rc = sqlite3_exec(db, "PRAGMA main.locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA main.journal_mode = DELETE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+      sqlite3_close(db);
+      Raise(err::ExclusivelyLocked, target);
+    }
+    try {
+      if (rc == SQLITE_OK) TakeEngineLockAlone(db, target);
+    } catch (const DbError& e) {
+      if (e.Number() == err::ExclusivelyLocked) {
+        sqlite3_close(db);
+        throw;
+      }
+    }
+  }
   RemoveQuietly(app::SaveFile::TempPath(target));
-  if (!CopyWhole(copy, target)) RaiseWriteFailure(errno);
+  const bool copied = CopyWhole(copy, target);
+  const int error = errno;
+  // The lock goes with the file it was taken on, now replaced.
+  sqlite3_close(db);
+  if (!copied) RaiseWriteFailure(error);
   for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(target + suffix, ec);
 }
 

@@ -243,4 +243,22 @@ void DatabaseLock::Release() {
   token_ = 0;
 }
 
+bool RemoveStaleLockFile(const std::string& databasePath) {
+  const std::string path = LockFilePath(databasePath);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  {
+    // As a leaving holder removes it: openers wait for the record lock held
+    // here, and an exclusive flock is had only while nobody holds the file.
+    TextGuard guard(fd);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      removed = SameFile(fd, path) && unlink(path.c_str()) == 0;
+      flock(fd, LOCK_UN);
+    }
+  }
+  close(fd);
+  return removed;
+}
+
 }  // namespace vx::db

@@ -56,6 +56,11 @@ class DatabaseLock {
 // gives none). Used by tests and by the start-up message.
 std::vector<LockHolder> ReadLockFile(const std::string& lockPath);
 
+// Removes the lock file of a database that nobody holds (one left by a
+// program that was killed while it held the database); true when removed.
+// A lock file a holder still keeps stays.
+bool RemoveStaleLockFile(const std::string& databasePath);
+
 // This machine's and user's names as written into lock files.
 std::string MachineName();
 std::string UserName();

@@ -8,7 +8,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -60,15 +59,13 @@ bool Checkpointed(Connection& c) {
 constexpr int kNotRead = -1;
 constexpr int kDropped = -2;
 constexpr int kDamaged = -3;
-constexpr int kHandedOver = -4;
 
 }  // namespace
 
 // What another thread may ask of a copy while it is checked: stop the
-// check, and keep the copy's bytes for the asker instead of dropping them.
+// check (the copy then does not take its place).
 struct CopyControl {
   CheckStop stop;
-  std::atomic<bool> handOver{false};
 };
 
 namespace {
@@ -94,10 +91,9 @@ int CheckCopy(const std::string& file, CheckStop* stop = nullptr) {
 // place. 0 when the copy is in place; the errno of the flush, close or
 // rename that failed; kNotRead when the bytes could not be copied, kDropped
 // when it was not to take its place, kDamaged when it was to be `checked`
-// and failed the check (EIO when the check could not run), kHandedOver when
-// its check was stopped by `control` to have the bytes handed over
-// (Database::PendingCopy::HandOver). No temporary file is left when it is not
-// in place.
+// and failed the check (EIO when the check could not run), kDropped when
+// its check was stopped by `control`. No temporary file is left when it is
+// not in place.
 int CopyFileBytes(const std::string& source, const std::string& destination, const std::function<void(bool)>& read = {},
                   const std::function<bool()>& place = {}, bool checked = false, CopyControl* control = nullptr) {
   app::SaveFile out(destination);
@@ -124,8 +120,6 @@ int CopyFileBytes(const std::string& source, const std::string& destination, con
   }
   if (checked) {
     const int verdict = CheckCopy(app::SaveFile::TempPath(destination), control ? &control->stop : nullptr);
-    if (verdict == kDropped && control && control->handOver)
-      return out.KeepAs(Database::PendingCopy::HandedOverPath(destination)) ? kHandedOver : kDropped;
     if (verdict != 0) {
       out.Cancel();
       return verdict;
@@ -356,24 +350,6 @@ void Database::PendingCopy::Abandon() {
   if (control_) control_->stop.Stop();
   Drop();
 }
-
-bool Database::PendingCopy::HandOver() {
-  if (!placed_.valid()) return false;
-  if (control_) {
-    control_->handOver = true;
-    control_->stop.Stop();
-  }
-  Decide(false);
-  Wait();
-  const int placed = placed_.get();
-  read_ = {};
-  placed_ = {};
-  database_ = Database();
-  if (placed == kDamaged) Raise(err::Damaged);
-  return placed == kHandedOver;
-}
-
-std::string Database::PendingCopy::HandedOverPath(const std::string& destination) { return destination + ".unchecked"; }
 
 bool Database::PendingCopy::Settled() const {
   return !placed_.valid() || placed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

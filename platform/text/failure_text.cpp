@@ -27,6 +27,8 @@ FailureCause CauseOfErrno(int error) {
     case ESTALE: return FailureCause::DiskError;
     case ENOENT:
     case ENOTDIR: return FailureCause::NotFound;
+    case EISDIR:
+    case ENOTEMPTY: return FailureCause::FolderInPlace;
     case EBUSY:
     case ETXTBSY:
     case EWOULDBLOCK: return FailureCause::Busy;
@@ -46,6 +48,7 @@ QString FailureText(FailureCause cause) {
       return QStringLiteral("Связь с сервером потеряна. Проверьте сеть и работу сервера и повторите операцию.");
     case FailureCause::DiskError: return QStringLiteral("Ошибка диска или сети.");
     case FailureCause::NotFound: return QStringLiteral("Папка, файл или устройство не найдены.");
+    case FailureCause::FolderInPlace: return QStringLiteral("На месте файла находится папка с тем же именем.");
     case FailureCause::Busy: return QStringLiteral("Файл или устройство заняты другой программой.");
     case FailureCause::BusyOrNoAccess:
       return QStringLiteral("Устройство занято другой программой, или нет прав доступа к нему.");

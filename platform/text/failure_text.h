@@ -16,6 +16,7 @@ enum class FailureCause {
   ConnectionLost,  // the connection to the server broke off
   DiskError,       // an input/output error of the disk or the network share
   NotFound,        // no such folder, file or device
+  FolderInPlace,   // a folder where a file is to be written or replaced
   Busy,            // held by another program
   BusyOrNoAccess,  // either: a serial port another program holds looks like one without permission
   DeviceGone,      // the device went away while in use

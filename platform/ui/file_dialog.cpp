@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::ui {
 
@@ -82,9 +83,11 @@ QString FileDialog::FileTitle() const { return QFileInfo(fileName_).fileName(); 
 
 std::unique_ptr<QFileDialog> FileDialog::MakeDialog(Kind kind) const {
   QWidget* owner = qobject_cast<QWidget*>(parent());
-  auto dialog = std::make_unique<QFileDialog>(owner ? owner->window() : QApplication::activeWindow());
+  auto dialog = std::make_unique<QFileDialog>(owner ? owner->window() : OwnerWindow());
   dialog->setObjectName(QStringLiteral("FileDialog"));
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  // No size grip over the corner of its last button (the frame resizes it).
+  dialog->setSizeGripEnabled(false);
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt_);
   dialog->setProxyModel(new LocalizedFileColumns(dialog.get()));

@@ -33,7 +33,7 @@ class FileDialog : public QObject {
  public:
   enum class Kind { Open, Save };
 
-  // The dialogs show over `owner`'s window (the active window when the
+  // The dialogs show over `owner`'s window (ui::OwnerWindow() when the
   // owner is no widget).
   explicit FileDialog(QObject* owner = nullptr);
 

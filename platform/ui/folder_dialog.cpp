@@ -14,6 +14,7 @@
 
 #include "platform/ui/input_box.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::ui {
 
@@ -99,7 +100,7 @@ QString BrowseForFolder(const QString& prompt, const QString& startFolder, QWidg
   // Nobody could answer a dialog on the offscreen platform (the tests').
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     throw std::logic_error("folder dialog shown without a FolderDialogScript on the offscreen platform");
-  FolderDialog dialog(prompt, startFolder, owner ? owner : QApplication::activeWindow());
+  FolderDialog dialog(prompt, startFolder, owner ? owner : OwnerWindow());
   return dialog.exec() == QDialog::Accepted ? dialog.SelectedFolder() : QString();
 }
 

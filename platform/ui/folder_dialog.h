@@ -18,7 +18,7 @@ class QWidget;
 
 namespace vx::ui {
 
-// Shows the dialog modally over `owner` (the active window when nullptr),
+// Shows the dialog modally over `owner` (ui::OwnerWindow() when nullptr),
 // with `startFolder` (the home folder when "") selected.
 QString BrowseForFolder(const QString& prompt, const QString& startFolder = {}, QWidget* owner = nullptr);
 

@@ -15,6 +15,7 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/help_chm.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::ui {
 
@@ -182,6 +183,7 @@ HelpWindow::HelpWindow(std::unique_ptr<HelpArchive> archive, const QString& file
   layout->addLayout(bar);
   layout->addWidget(browser_, 1);
   resize(760, 560);
+  SetEscapeCloses(this);
 }
 
 HelpWindow::~HelpWindow() = default;

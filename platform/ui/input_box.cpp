@@ -7,6 +7,7 @@
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/title_room.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::ui {
 
@@ -40,7 +41,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
   // Nobody could answer a box on the offscreen platform (the tests').
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     throw std::logic_error("InputBox shown without an InputBoxScript on the offscreen platform");
-  auto dialog = MakeInputBoxDialog(prompt, title, defaultText, owner ? owner : QApplication::activeWindow());
+  auto dialog = MakeInputBoxDialog(prompt, title, defaultText, owner ? owner : OwnerWindow());
   return dialog->exec() == QDialog::Accepted ? dialog->textValue() : QString();
 }
 

@@ -17,7 +17,7 @@ class QWidget;
 
 namespace vx::ui {
 
-// Shows the box modally over `owner` (the active window when nullptr).
+// Shows the box modally over `owner` (ui::OwnerWindow() when nullptr).
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
                  QWidget* owner = nullptr);
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "platform/ui/title_room.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::ui {
 
@@ -213,7 +214,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     throw std::logic_error("MsgBox shown without a MessageBoxScript on the offscreen platform: " +
                            prompt.toStdString());
-  MessageDialog box(prompt, style, shownTitle, QApplication::activeWindow());
+  MessageDialog box(prompt, style, shownTitle, OwnerWindow());
   const int result = box.exec();
   return result > 0 ? result : (box.EscapeAnswer() ? box.EscapeAnswer() : MsgBoxDefault(style));
 }

@@ -57,11 +57,13 @@ void SetApplicationTitle(const QString& title);
 // (empty or blank). No box shows an empty title bar.
 QString BoxTitle(const QString& title);
 
-// Shows the box and returns the answer (vbOK ... vbNo). Closing the box
-// with Esc or its close button answers Cancel in a box that has a Cancel
-// button, OK in an OK-only box, and is not possible otherwise. Without a
-// MessageBoxScript on the offscreen platform, where nobody could answer,
-// it throws std::logic_error instead of waiting.
+// Shows the box over the window the user works in (ui::OwnerWindow(): the
+// main window when no window is active, as happens without a window
+// manager once the pointer leaves it) and returns the answer (vbOK ...
+// vbNo). Closing the box with Esc or its close button answers Cancel in a
+// box that has a Cancel button, OK in an OK-only box, and is not possible
+// otherwise. Without a MessageBoxScript on the offscreen platform, where
+// nobody could answer, it throws std::logic_error instead of waiting.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
 
 // A failure nothing else answers: its text in a critical box titled

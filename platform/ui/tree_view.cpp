@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace vx::ui {
 
@@ -146,9 +147,16 @@ class KeyedTreeModel final : public QAbstractItemModel {
     return f;
   }
 
-  void Changed(TreeNode* node) {
-    const QModelIndex i = IndexOf(node);
-    emit dataChanged(i, i);
+  // The rows first to last of a parent changed in the roles given.
+  void Changed(TreeNode* parent, int first, int last, unsigned roles) {
+    QList<int> changed;
+    if (roles & TreeNode::kTextRole) changed << Qt::DisplayRole << Qt::EditRole;
+    if (roles & TreeNode::kColorRole) changed << Qt::ForegroundRole;
+    if (roles & TreeNode::kFontRole) changed << Qt::FontRole;
+    if (roles & TreeNode::kCheckRole) changed << Qt::CheckStateRole;
+    const auto& children = parent->children_;
+    emit dataChanged(IndexOf(children[static_cast<size_t>(first)]), IndexOf(children[static_cast<size_t>(last)]),
+                     changed);
   }
 
   void Insert(TreeNode* parent, int at, const std::vector<TreeNode*>& nodes) {
@@ -194,7 +202,10 @@ class KeyedTreeModel final : public QAbstractItemModel {
 TreeNode::TreeNode(KeyedTreeView* tree, QString key, const QString& text)
     : tree_(tree), key_(std::move(key)), text_(text) {}
 
-TreeNode::~TreeNode() { DeleteChildren(); }
+TreeNode::~TreeNode() {
+  if (changedAt_ >= 0) tree_->DropChange(this);
+  DeleteChildren();
+}
 
 void TreeNode::DeleteChildren() {
   for (TreeNode* child : children_) delete child;
@@ -217,28 +228,41 @@ void TreeNode::Unlink() {
 void TreeNode::Reorder(std::vector<TreeNode*> ordered) {
   children_ = std::move(ordered);
   Renumber(0);
+  tree_->Touch();
 }
 
 void TreeNode::Renumber(size_t from) {
   for (size_t i = from; i < children_.size(); ++i) children_[i]->row_ = static_cast<int>(i);
 }
 
-void TreeNode::Changed() {
-  if (tree_->Shows(this)) tree_->model_->Changed(this);
+void TreeNode::Changed(unsigned roles) {
+  if (!tree_->Shows(this)) return;
+  if (tree_->batch_ > 0) {
+    tree_->HoldChange(this, roles);
+    return;
+  }
+  tree_->model_->Changed(parent_, row_, row_, roles);
 }
 
 template <typename T>
-void TreeNode::Assign(T& member, const T& value) {
+void TreeNode::Assign(T& member, const T& value, unsigned roles) {
   if (member == value) return;
   member = value;
-  Changed();
+  tree_->Touch();
+  Changed(roles);
 }
 
-void TreeNode::SetText(const QString& text) { Assign(text_, text); }
-void TreeNode::SetForeColor(const QColor& color) { Assign(color_, color); }
-void TreeNode::SetBold(bool bold) { Assign(bold_, bold); }
-void TreeNode::SetCheckable(bool on) { Assign(checkable_, on); }
-void TreeNode::SetChecked(bool on) { Assign(checked_, on); }
+void TreeNode::SetTag(const QString& tag) {
+  if (tag_ == tag) return;
+  tag_ = tag;
+  tree_->Touch();
+}
+
+void TreeNode::SetText(const QString& text) { Assign(text_, text, kTextRole); }
+void TreeNode::SetForeColor(const QColor& color) { Assign(color_, color, kColorRole); }
+void TreeNode::SetBold(bool bold) { Assign(bold_, bold, kFontRole); }
+void TreeNode::SetCheckable(bool on) { Assign(checkable_, on, kCheckRole); }
+void TreeNode::SetChecked(bool on) { Assign(checked_, on, kCheckRole); }
 
 bool TreeNode::Expanded() const { return tree_->Shows(this) && tree_->isExpanded(tree_->IndexOf(this)); }
 
@@ -248,6 +272,7 @@ void TreeNode::SetExpanded(bool expanded) {
 }
 
 void TreeNode::SetSorted(bool sorted) {
+  if (sorted_ != sorted) tree_->Touch();
   sorted_ = sorted;
   if (sorted) tree_->SortChildren(this);
 }
@@ -323,7 +348,17 @@ KeyedTreeView::KeyedTreeView(QWidget* parent)
 // The nodes go while the view can still be told.
 KeyedTreeView::~KeyedTreeView() { DeleteNodes(); }
 
+void KeyedTreeView::Touch() {
+  // One count for every tree: a number no tree has had before.
+  static std::uint64_t last = 0;
+  revision_ = ++last;
+}
+
 void KeyedTreeView::DeleteNodes() {
+  Touch();
+  // Every node goes: no held change is told.
+  for (TreeNode* node : changed_) node->changedAt_ = -1;
+  changed_.clear();
   for (auto& [parent, nodes] : pending_)
     for (TreeNode* node : nodes) delete node;
   pending_.clear();
@@ -402,7 +437,58 @@ void KeyedTreeView::Attach(TreeNode* node) {
 }
 
 void KeyedTreeView::EndBatch() {
-  if (batch_ > 0 && --batch_ == 0) FlushAll();
+  if (batch_ > 0 && --batch_ == 0) {
+    FlushAll();
+    TellChanges();
+  }
+}
+
+void KeyedTreeView::HoldChange(TreeNode* node, unsigned roles) {
+  if (node->changedAt_ < 0) {
+    node->changedAt_ = static_cast<int>(changed_.size());
+    changed_.push_back(node);
+  }
+  node->changedRoles_ |= roles;
+}
+
+void KeyedTreeView::DropChange(TreeNode* node) {
+  const auto at = static_cast<size_t>(node->changedAt_);
+  changed_[at] = changed_.back();
+  changed_[at]->changedAt_ = static_cast<int>(at);
+  changed_.pop_back();
+  node->changedAt_ = -1;
+  node->changedRoles_ = 0;
+}
+
+void KeyedTreeView::TellChanges() {
+  if (changed_.empty()) return;
+  // Per parent: the rows from the first changed to the last, and what
+  // changed in any of them. A held node still shows: one that goes is taken
+  // off, and a shown node never goes back to waiting.
+  struct Rows {
+    TreeNode* parent;
+    int first, last;
+    unsigned roles;
+  };
+  std::vector<Rows> rows;
+  std::unordered_map<const TreeNode*, size_t> ofParent;
+  const std::vector<TreeNode*> changed = std::move(changed_);
+  changed_.clear();
+  for (TreeNode* node : changed) {
+    const unsigned roles = node->changedRoles_;
+    node->changedAt_ = -1;
+    node->changedRoles_ = 0;
+    const auto [it, added] = ofParent.try_emplace(node->parent_, rows.size());
+    if (added) {
+      rows.push_back({node->parent_, node->row_, node->row_, roles});
+      continue;
+    }
+    Rows& r = rows[it->second];
+    r.first = std::min(r.first, node->row_);
+    r.last = std::max(r.last, node->row_);
+    r.roles |= roles;
+  }
+  for (const Rows& r : rows) model_->Changed(r.parent, r.first, r.last, r.roles);
 }
 
 int KeyedTreeView::CompareText(const QString& a, const QString& b) { return Collator().compare(a, b); }
@@ -459,6 +545,7 @@ TreeNode* KeyedTreeView::Add(const QString& relativeKey, Relation relation, cons
   }
   const bool sorted = parent->sorted_;
   auto* node = new TreeNode(this, key, text);
+  Touch();
   if (batch_ > 0 && Shows(parent) && (index < 0 || sorted)) {
     // At the end (or in a sorted parent's order): it waits with the others.
     auto it = PendingEntry(parent);
@@ -488,6 +575,7 @@ void KeyedTreeView::Remove(TreeNode* node) {
   if (!node || node->tree_ != this || node == &root_) return;
   FlushAll();
   const bool hadSelected = IsInSubtree(NodeAt(currentIndex()), node);
+  Touch();
   Unregister(node);
   if (Shows(node))
     model_->Take(node);

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 #include <QTreeView>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ class TreeNode {
   void SetText(const QString& text);  // does not move the node in a sorted parent
 
   const QString& Tag() const { return tag_; }
-  void SetTag(const QString& tag) { tag_ = tag; }
+  void SetTag(const QString& tag);
 
   // The text colour; an invalid colour is the tree's own text colour.
   QColor ForeColor() const { return color_; }
@@ -113,11 +114,15 @@ class TreeNode {
   void Reorder(std::vector<TreeNode*> ordered);
   void Renumber(size_t from);  // gives the children from `from` their places again
   void DeleteChildren();       // with their children
-  // Tells the view that the text, colour, weight or check box changed.
-  void Changed();
+  // What a change touched, as the view's roles: text, colour, weight, check
+  // box.
+  enum ChangedRole : unsigned { kTextRole = 1, kColorRole = 2, kFontRole = 4, kCheckRole = 8 };
+  // Tells the view that the text, colour, weight or check box changed (at
+  // once, or within a batch at its end).
+  void Changed(unsigned roles);
   // Sets a property the view shows, telling the view when it changes.
   template <typename T>
-  void Assign(T& member, const T& value);
+  void Assign(T& member, const T& value, unsigned roles);
 
   KeyedTreeView* tree_;
   // The node it is a child of (the tree's root node for a root node);
@@ -136,6 +141,10 @@ class TreeNode {
   // Within a batch: the parent (the tree's root node for a root node) that
   // the node waits to be put under.
   TreeNode* pendingParent_ = nullptr;
+  // Within a batch: the node's place among the changed nodes the view is
+  // told of at its end (-1: none), and what changed.
+  int changedAt_ = -1;
+  unsigned changedRoles_ = 0;
 };
 
 class KeyedTreeView : public QTreeView {
@@ -156,13 +165,17 @@ class KeyedTreeView : public QTreeView {
   // taken; the tree is then unchanged.
   TreeNode* Add(const QString& relativeKey, Relation relation, const QString& key, const QString& text);
 
-  // A batch of additions (they nest; the outermost EndBatch ends it). Nodes
-  // added at the end of a parent that shows in the tree wait aside and go in
-  // together, one insertion (and for a sorted parent one sort) per parent,
-  // when the batch ends or when anything asks about that parent's children
-  // or needs the node on screen; every question about the tree is answered
-  // as if each node had gone in when it was added. Nodes added under a node
-  // that waits go straight in: nothing shows them yet.
+  // A batch of additions and changes (they nest; the outermost EndBatch
+  // ends it). Nodes added at the end of a parent that shows in the tree wait
+  // aside and go in together, one insertion (and for a sorted parent one
+  // sort) per parent, when the batch ends or when anything asks about that
+  // parent's children or needs the node on screen; every question about the
+  // tree is answered as if each node had gone in when it was added. Nodes
+  // added under a node that waits go straight in: nothing shows them yet.
+  // The view hears of changed texts, colours, weights and check boxes at the
+  // batch's end, once for the changed children of each parent (the rows
+  // from the first changed to the last), so that a shown tree lays out and
+  // measures its column once per batch rather than once per node.
   void BeginBatch() { ++batch_; }
   void EndBatch();
   class Batch {
@@ -194,6 +207,13 @@ class KeyedTreeView : public QTreeView {
   void Clear();
 
   int Count() const;  // every node of the tree
+
+  // A number that changes with every change of the nodes: a node added or
+  // removed, its text, tag, colour, weight, check box, sorting or its
+  // children's order changed, the tree cleared. No two states of any trees
+  // of the program share a number: the same number, the same tree with its
+  // nodes as they were (expanding, collapsing and selecting change none).
+  std::uint64_t Revision() const { return revision_; }
   std::vector<TreeNode*> RootNodes() const;
 
   TreeNode* SelectedNode() const;
@@ -272,6 +292,7 @@ class KeyedTreeView : public QTreeView {
   void RestoreSelectionAfterRemoval(bool hadSelected);
   // Deletes every node, waiting ones too (the keys stay to the caller).
   void DeleteNodes();
+  void Touch();  // the nodes changed: a new Revision
   // The parent a node is (or waits to be) under; root_ for a root node.
   TreeNode* ParentItem(const TreeNode* node) const;
   // Puts the nodes waiting under a parent in (Flush) or all of them.
@@ -279,12 +300,19 @@ class KeyedTreeView : public QTreeView {
   void FlushAll();
   // Makes sure the node is in the tree (puts every waiting node in).
   void Attach(TreeNode* node);
+  // A shown node's change, held for the batch's end; a node that goes is
+  // taken off; the view told of every held change.
+  void HoldChange(TreeNode* node, unsigned roles);
+  void DropChange(TreeNode* node);
+  void TellChanges();
 
   TreeNode root_;  // the parent of the root nodes; never shown
   KeyedTreeModel* model_;
   QHash<QString, TreeNode*> byKey_;
   int batch_ = 0;
-  PendingList pending_;  // in order of first use
+  std::uint64_t revision_ = 0;
+  PendingList pending_;             // in order of first use
+  std::vector<TreeNode*> changed_;  // within a batch: the shown nodes changed
   bool rightClickSelects_ = false;
   bool lines_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/window_registry.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,6 +15,9 @@
 #include <QVariant>
 #include <algorithm>
 #include <stdexcept>
+
+#include "platform/ui/mdi_frame.h"
+#include "platform/ui/window_fit.h"
 
 namespace vx::ui {
 
@@ -306,10 +311,15 @@ bool WindowEnabled(const QWidget* window) { return window && window->isEnabled()
 void MoveWindow(QWidget* window, const QRect& frame) {
   if (!window) return;
   QWidget* f = WindowFrame(window);
-  if (f == window && window->isWindow())
+  if (f == window && window->isWindow()) {
     window->setGeometry(frame);  // a window of its own: its client rectangle
-  else
+  } else if (f != window) {
+    // Never smaller than the least size the window asks for: the area
+    // scrolls over what does not fit.
+    f->setGeometry(QRect(frame.topLeft(), frame.size().expandedTo(window->minimumSize() + MdiFrameExtra(window))));
+  } else {
     f->setGeometry(frame);
+  }
 }
 
 QRect WindowGeometry(QWidget* window) {
@@ -328,6 +338,23 @@ void SetTopmost(QWidget* window) {
   f->raise();
 }
 
+namespace {
+
+// Room kept between a window and the button it was moved clear of.
+constexpr int kClearance = 8;
+
+// The top of a window `height` high placed at `top` in an area `room` high,
+// moved below or above `keep` (a control's rows) when it would cover it and
+// the area has room for both; `top` otherwise.
+int ClearOf(const QRect& keep, int top, int height, int room) {
+  if (top > keep.bottom() || top + height <= keep.top()) return top;
+  if (keep.bottom() + 1 + kClearance + height <= room) return keep.bottom() + 1 + kClearance;
+  if (keep.top() - kClearance - height >= 0) return keep.top() - kClearance - height;
+  return top;
+}
+
+}  // namespace
+
 void CenterInClientArea(QWidget* window) {
   if (!window) return;
   QWidget* f = WindowFrame(window);
@@ -340,14 +367,30 @@ void CenterInClientArea(QWidget* window) {
   QSize size = f->size();
   if (f != window && !f->isVisible()) size = f->sizeHint().expandedTo(size);
   QPoint topLeft((client.width() - size.width()) / 2, (client.height() - size.height()) / 2);
-  if (f == window && window->isWindow()) topLeft = area->viewport()->mapToGlobal(topLeft);
-  f->move(topLeft);
+  if (f == window && window->isWindow()) {
+    f->move(area->viewport()->mapToGlobal(topLeft));
+    return;
+  }
+  // A child window of the area starts in view from its upper left corner
+  // (the area scrolls over the rest), and leaves the button that was just
+  // pressed in sight when the area has room for both.
+  QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<QAbstractButton*>(focus) && focus->isVisible() && area->viewport()->isAncestorOf(focus) &&
+      !f->isAncestorOf(focus)) {
+    const QRect pressed(focus->mapTo(area->viewport(), QPoint(0, 0)), focus->size());
+    if (topLeft.x() <= pressed.right() && topLeft.x() + size.width() > pressed.left())
+      topLeft.setY(ClearOf(pressed, topLeft.y(), size.height(), client.height()));
+  }
+  f->move(std::max(0, topLeft.x()), std::max(0, topLeft.y()));
 }
 
 void CenterOnScreen(QWidget* window) {
   if (!window) return;
   QWidget* f = WindowFrame(window);
-  QScreen* screen = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  // The screen of the window it belongs to, where the user is looking.
+  QWidget* owner = f->parentWidget() ? f->parentWidget()->window() : OwnerWindow(f);
+  QScreen* screen = owner && owner != f ? owner->screen() : f->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect avail = screen->availableGeometry();
   f->move(avail.center() - QPoint(f->width() / 2, f->height() / 2));

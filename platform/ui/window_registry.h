@@ -133,15 +133,21 @@ void HoldWindowDisabled(QWidget* window);
 void ReleaseWindowHold(QWidget* window);
 bool WindowHeld(const QWidget* window);
 // Moves and sizes a window's frame; for an MDI child in the MDI area's
-// coordinates, otherwise on the screen.
+// coordinates (never smaller than the window's minimum size with its frame:
+// the area scrolls over the rest), otherwise on the screen.
 void MoveWindow(QWidget* window, const QRect& frame);
 QRect WindowGeometry(QWidget* window);
 // Keeps a window above the others (above the other MDI children for a child
 // window) and brings it to the front.
 void SetTopmost(QWidget* window);
 // Puts a window in the middle of the main window's client area (the MDI
-// area), or of the screen when there is none.
+// area), or of the screen when there is none. A child window of the area
+// larger than it starts at its upper left corner, and one that would cover
+// the button that has the focus (the one just pressed) is moved above or
+// below it when the area has room for both.
 void CenterInClientArea(QWidget* window);
+// Puts a window in the middle of the screen of the window it belongs to
+// (platform/ui/window_fit.h keeps it inside that screen when it is shown).
 void CenterOnScreen(QWidget* window);
 
 // Shows a window modally: returns when it is hidden or unloaded. While a

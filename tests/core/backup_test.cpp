@@ -224,10 +224,10 @@ TEST_F(Backups, TheStartUpCopyIsInPlaceBeforeAnythingElseUsesItOrTheEarlierOneSt
 }
 
 // The check of the start-up's copy takes its time (seconds beside a large
-// file; held here until it is let go): the backup, the compaction and the
-// roll-back started meanwhile go on without waiting for it. DL/Reserv keeps
-// the copy before until the checked copy replaces it, and the roll-back
-// puts back the data file as this start found it, not the start before.
+// file; held here until it is let go): the backup and the compaction
+// started meanwhile go on without waiting for it, and DL/Reserv keeps the
+// copy before until the checked copy replaces it. (The roll-back waits for
+// the verdict: rollback_during_check_test.cpp.)
 TEST_F(Backups, NothingWaitsForTheCheckOfTheStartUpCopy) {
   ui::MessageBoxScript boxes;
   const std::string kept = WithAStartUpCopy();
@@ -246,15 +246,6 @@ TEST_F(Backups, NothingWaitsForTheCheckOfTheStartUpCopy) {
        },
        3},
       {"the compaction", [] { CompressCommand(); }, 3},
-      {"the roll-back",
-       [&] {
-         boxes.Answer(ui::vbYes);
-         RollbackCommand(Shared(), [&] {
-           ReopenConnections(Shared());
-           StartUpCopy();
-         });
-       },
-       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,7 +269,6 @@ TEST_F(Backups, NothingWaitsForTheCheckOfTheStartUpCopy) {
     watchdog.join();
     EXPECT_FALSE(waited) << c.what << " waited for the check of the start-up's copy";
     EXPECT_TRUE(keptAsItWas) << "the copy before was replaced by one not yet checked";
-    EXPECT_FALSE(fs::exists(Database::PendingCopy::HandedOverPath(kept)));
     EXPECT_TRUE(BothOpen());
     SettleStartupCopy();
     EXPECT_EQ(Sites(Shared().LocalBase), c.sitesAfter);

@@ -135,11 +135,16 @@ class DamagedDataFile : public testing::ProgramFolder {
   }
   long SitesInDataFile() { return std::stol(testing::RawFile(DataPath()).Lines("SELECT Count(*) FROM ОБЪЕКТ")); }
 
+  // The box of a file that is no data file of this program, for `cause`.
+  QString NotADataFile(const char* cause) const {
+    return QStringLiteral("Файл '") + QString::fromStdString(DataPath()) +
+           QStringLiteral("' не является файлом базы данных АРМ Администратора: ") + QString::fromUtf8(cause) +
+           QStringLiteral(".");
+  }
+
   std::unique_ptr<Startup> startup_;
 };
 
-const QString kOpenFailed =
-    QStringLiteral("Ошибка открытия базы данных! \n") + QStringLiteral("Нераспознаваемый формат базы данных.");
 const QString kDamagedKept =
     QString::fromUtf8(kDamagedDataFileText) + QStringLiteral(" ") + QString::fromUtf8(kKeptCopyText);
 const QString kRollbackWarning = QStringLiteral(
@@ -167,10 +172,8 @@ TEST_F(DamagedDataFile, NeverReplacesTheLastGoodCopyAndTheRollBackRestoresIt) {
     Damage(DataPath(), LeafPage(DataPath(), c.btree));
     ASSERT_NE(testing::IntegrityCheck(DataPath()), "ok|\n");
 
-    const std::vector<QString> shown = Start(c.readAtStart ? 2 : 1);
-    const std::vector<QString> told =
-        c.readAtStart ? std::vector<QString>{kOpenFailed, kDamagedKept} : std::vector<QString>{kDamagedKept};
-    EXPECT_EQ(shown, told);
+    // One box, whoever meets the damage first (the tree, the copy's check).
+    EXPECT_EQ(Start(1), std::vector<QString>{kDamagedKept});
     EXPECT_TRUE(Bytes(CopyPath()) == good) << "the damaged file replaced the last good copy";
     EXPECT_FALSE(fs::exists(CopyPath() + ".part"));
     // The roll-back is at hand however the start ended.
@@ -267,16 +270,14 @@ TEST_F(DamagedDataFile, AFileOfOurKindThatIsNotThisDataFileIsRefusedUntouched) {
          vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
          vx::fixtures::CopyShipped("LocalBase.qdx", DataPath());
        },
-       openFailed + QStringLiteral("Нераспознаваемый формат базы данных '") + QString::fromStdString(DataPath()) +
-           QStringLiteral("'.")},
+       NotADataFile("в нем нет таблицы 'PCNDB'")},
       {"a version-1.0.2 file",
        [this] {
          vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
          fs::remove(DataPath());
          testing::MakeLegacyFile(DataPath()).Close();
        },
-       openFailed + QStringLiteral("Нераспознаваемый формат базы данных '") + QString::fromStdString(DataPath()) +
-           QStringLiteral("'.")},
+       NotADataFile("в нем нет таблицы 'PCNDB'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -350,9 +351,9 @@ TEST_F(DamagedDataFile, GetsNothingWrittenIntoItBeforeItsDamageIsMet) {
   }
 }
 
-// Another program's SQLite file where the data file should be: refused with
-// the message for a file of an unknown format, byte for byte as it was, and
-// nothing made beside it.
+// Another program's SQLite file where the data file should be: refused once,
+// as no data file of this program, byte for byte as it was, and nothing made
+// beside it.
 TEST_F(DamagedDataFile, AnotherProgramsDatabaseIsRefusedUntouched) {
   vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
   {
@@ -366,11 +367,7 @@ TEST_F(DamagedDataFile, AnotherProgramsDatabaseIsRefusedUntouched) {
     sqlite3_close(db);
   }
   const std::string before = Bytes(DataPath());
-  const std::vector<QString> shown = Start();
-  ASSERT_FALSE(shown.empty());
-  for (const QString& text : shown)
-    EXPECT_EQ(text, QStringLiteral("Ошибка открытия базы данных! \nНераспознаваемый формат базы данных '") +
-                        QString::fromStdString(DataPath()) + QStringLiteral("'."));
+  EXPECT_EQ(Start(), std::vector<QString>{NotADataFile("это база данных другой программы")});
   Closed();
   EXPECT_TRUE(Bytes(DataPath()) == before) << "the other program's file was changed";
   for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(DataPath() + side)) << side;

@@ -149,12 +149,13 @@ TEST_F(StartupTest, EarlyEndsShowTheirMessageAndLeaveTheWindowWithoutTheDataMenu
        {"Ошибка открытия базы данных"},
        "Не найден файл базы данных 'Integrity.qdx'!",
        true},
-      // Told once: another try would read the same file.
+      // Told once, as the damage it is: another try would read the same
+      // file, and the roll-back goes back to the kept copy.
       {"a file that is not a database",
        [](StartupTest& t) { std::ofstream(t.DataPath(), std::ios::binary) << std::string(4096, 'x'); },
-       {retry},
-       "",
-       false},
+       {"Ошибка открытия базы данных"},
+       QString::fromUtf8(kDamagedDataFileText) + " " + QString::fromUtf8(kNoKeptCopyText),
+       true},
       {"a version outside the chain",
        [](StartupTest& t) {
          vx::fixtures::MakeDataFile(t.DataPath(), 210);
@@ -168,7 +169,7 @@ TEST_F(StartupTest, EarlyEndsShowTheirMessageAndLeaveTheWindowWithoutTheDataMenu
        [](StartupTest& t) {
          vx::fixtures::MakeDataFile(t.DataPath(), 204);
          Database db = Database::Open(t.DataPath(), true, false, vx::fixtures::ShippedConnect());
-         db.Execute(std::string(UpgradeStatement("U18")));
+         db.Execute(std::string(UpgradeStatement("U36")));
        },
        {retry, retry, retry},
        "",

@@ -96,13 +96,15 @@ std::set<std::string> IndexLeads(sqlite3* h, const std::string& table, int colum
 }
 
 // A sensor's thresholds are found by its zone, and a component's journal
-// rows by its class and code: in the shipped file, in a file of every older
+// rows by its class and code and by its class and path (a panel's log
+// names its keys from them): in the shipped file, in a file of every older
 // version after the start-up, and in a current file whose last sync was a
 // program's that did not make these indexes.
 TEST(CodeIndexes, ThresholdsByTheirZoneAndJournalRowsByTheirComponent) {
   const auto indexed = [](const Database& db) {
     return IndexLeads(db.Handle(), "ПОРОГ", 1).count("IDZone") == 1 &&
-           IndexLeads(db.Handle(), "Journal", 2).count("D,C") == 1;
+           IndexLeads(db.Handle(), "Journal", 2).count("D,C") == 1 &&
+           IndexLeads(db.Handle(), "Journal", 2).count("D,F") == 1;
   };
   {
     Database shipped =
@@ -122,6 +124,7 @@ TEST(CodeIndexes, ThresholdsByTheirZoneAndJournalRowsByTheirComponent) {
       vx::core::CheckSchemaVersion(file);  // its first start
       db.Execute("DROP INDEX IDZone ON ПОРОГ");
       db.Execute("DROP INDEX C ON Journal");
+      db.Execute("DROP INDEX F ON Journal");
       db.Execute("UPDATE vx_reference_sync SET fingerprint='an earlier sync'");
     }
     if (version != 210) {

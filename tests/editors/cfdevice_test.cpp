@@ -79,19 +79,25 @@ TEST_F(PanelCard, TheStatusSaysWhetherThePanelMustBeProgrammed) {
     const char* what;
     const char* changed;  // SQL values
     const char* written;
+    int mark;  // ЗАПИСЬ
     bool needs;
     bool exportInView, exportInEdit;
   };
   const Case cases[] = {
-      {"never written", "NULL", "NULL", true, true, true},
-      {"changed after its write", "#12/2/2026 10:00:00#", "#12/1/2026 10:00:00#", true, true, true},
-      {"written after its change", "#12/1/2026 10:00:00#", "#12/2/2026 10:00:00#", false, true, false},
-      {"written, never changed", "NULL", "#12/2/2026 10:00:00#", false, true, false},
+      {"never written", "NULL", "NULL", 0, true, true, true},
+      {"changed after its write", "#12/2/2026 10:00:00#", "#12/1/2026 10:00:00#", 1, true, true, true},
+      {"written after its change", "#12/1/2026 10:00:00#", "#12/2/2026 10:00:00#", 0, false, true, false},
+      {"written, never changed", "NULL", "#12/2/2026 10:00:00#", 0, false, true, false},
+      // The panel card's save writes the mark alone (a save while a run
+      // programs the panel leaves it so): marked is never programmed.
+      {"written after its change, marked changed since", "#12/1/2026 10:00:00#", "#12/2/2026 10:00:00#", 1, true, true,
+       true},
+      {"written, never changed, marked changed since", "NULL", "#12/2/2026 10:00:00#", 1, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Exec(std::string("UPDATE ПРИБОР SET ВРЕМЯ_ИЗМЕНЕНИЯ=") + c.changed + ", ВРЕМЯ_ВЫГРУЗКИ=" + c.written +
-         " WHERE КОД_ПРИБОРА=1");
+         ", ЗАПИСЬ=" + std::to_string(c.mark) + " WHERE КОД_ПРИБОРА=1");
     CFDevice* card = Open(1);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->LMessage->text(), c.needs ? kNotWrittenText : kProgrammedText);

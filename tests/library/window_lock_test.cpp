@@ -101,21 +101,22 @@ TEST_F(WindowLockTest, AHeldMainWindowStaysLockedUntilTheLastHoldEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UnlockMainWindow();
-    HoldMainWindowLocked();
-    HoldMainWindowLocked();  // holds nest
+    MainWindowHold first = HoldMainWindow();
+    MainWindowHold second = HoldMainWindow();  // holds nest
     EXPECT_TRUE(MainWindowHeld());
     c.during();
-    ReleaseMainWindowHold();
+    second.Release();
     for (int step = 0; step < 2; ++step) {
       const bool held = step == 0;
       EXPECT_EQ(tree->isEnabled(), !held && c.enabledAfter);
       EXPECT_EQ(substrate->isEnabled(), !held && c.enabledAfter);
       for (const char* name : kLocked) EXPECT_EQ(Menu(name)->isEnabled(), !held && c.enabledAfter) << name;
       EXPECT_TRUE(card->isEnabled()) << "a card stays as it is";
-      if (held) ReleaseMainWindowHold();
+      if (held) first.Release();
     }
     EXPECT_FALSE(MainWindowHeld());
-    ReleaseMainWindowHold();  // one too many changes nothing
+    first.Release();  // a hold given back twice changes nothing
+    second = MainWindowHold();
     EXPECT_EQ(tree->isEnabled(), c.enabledAfter);
   }
 }

@@ -14,8 +14,10 @@
 #include "editors/cfkey.h"
 #include "editors/cfobject.h"
 #include "editors/key_commands.h"
+#include "fixtures/statement_trace.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
+#include "library/journal.h"
 #include "links/link_fixture.h"
 #include "links/log_events.h"
 #include "platform/db/ole_date.h"
@@ -168,6 +170,40 @@ TEST_F(KeyNamesInTheLog, AnEventNamesTheKeyOfItsNumberAsTheJournalLastNamedItBef
     LogKeyNames alone;
     EXPECT_EQ(KeyText(alone, c.key, c.date).toStdString(), c.text.toStdString());
   }
+}
+
+// A reading reads the journal's rows about its panel's keys, not the
+// journal: beside 6,000 more rows about other panels' keys (panels 30 to
+// 39 and 300 to 309 among them, whose pieces begin as panel 3's) and about
+// other components, it runs the same steps and names the keys alike.
+TEST_F(KeyNamesInTheLog, AReadingCostsTheSameHoweverLongTheJournal) {
+  for (auto [key, description] : {std::pair{101, "Охрана"}, std::pair{103, "Касса"}}) {
+    SaveOnItsCard(key, description);
+    if (HasFatalFailure()) return;
+  }
+  const double later = db::OleNow() + 1;
+  const auto read = [&] {
+    fixtures::StatementTrace trace(db());
+    LogKeyNames names;
+    const std::vector<QString> texts{KeyText(names, 5, later), KeyText(names, 2, later), KeyText(names, 7, later)};
+    return std::make_pair(trace.steps, texts);
+  };
+  const auto few = read();
+  EXPECT_EQ(few.second, (std::vector<QString>{"5, 0000001200A3B4C5", "2, 0000000019F0AA02", "0007"}));
+  db().BeginTrans();
+  for (int i = 0; i < 6000; ++i) {
+    library::PreparedJournalRecord row;
+    const int panel = i % 3 == 0 ? 30 + i % 10 : i % 3 == 1 ? 300 + i % 10 : 4 + i % 50;
+    row.operation = 3;
+    row.classId = i % 3 == 2 ? cls::Zone : cls::Key;
+    row.record = 5000 + i;
+    row.path = library::JournalPathPiece(cls::Site, 1 + i % 2) + library::JournalPathPiece(cls::Panel, panel) +
+               library::JournalPathPiece(row.classId, row.record);
+    row.name = std::to_string(1 + i % 7) + ", 00000000000000" + std::to_string(10 + i % 90);
+    library::WriteJournalRecord(row);
+  }
+  db().CommitTrans();
+  EXPECT_EQ(read(), few);
 }
 
 }  // namespace

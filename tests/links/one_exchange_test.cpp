@@ -6,18 +6,24 @@
 // refused with a message naming what runs, and nothing of it reaches any
 // device (the emulated panels and programmer, and a device on a port of its
 // own that keeps whatever reaches it). Closing a card or the log window
-// during a run leaves the main window locked until the run ends. A change
-// saved while a panel is being programmed leaves it marked changed.
+// during a run leaves the main window locked until the run ends; a card
+// put into edit mode during a run keeps it locked past the run's end, until
+// the card leaves edit mode. A change saved while a panel is being
+// programmed leaves it marked changed, and its card says so. The log
+// window's "Обновить", refused, keeps the rows it shows. The reprogramming
+// reminder's "ДА" programs the changed panel into its device.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -25,6 +31,7 @@
 #include "core/progress_window.h"
 #include "editors/cfdevice.h"
 #include "editors/cfobject.h"
+#include "editors/panel_card_rules.h"
 #include "forms/buttons.h"
 #include "forms/card_registry.h"
 #include "image/settings_file.h"
@@ -47,6 +54,7 @@
 #include "programmer/programmer_commands.h"
 #include "programmer/programmer_emulator.h"
 #include "shell/fmain.h"
+#include "shell/freminding.h"
 #include "shell/fsplash.h"
 #include "tree/ftree.h"
 #include "tree/tree_engine.h"
@@ -223,7 +231,14 @@ class OneExchange : public LinkTest {
     };
     if (withRefresh)
       offered.push_back({"Обновить", [] {
-                           if (auto* log = ui::FindForm<FLog>()) log->bRefresh->click();
+                           auto* log = ui::FindForm<FLog>();
+                           ASSERT_NE(log, nullptr);
+                           const QStringList shown = Rows(*log);
+                           ASSERT_FALSE(shown.isEmpty());
+                           log->bRefresh->click();
+                           EXPECT_EQ(Rows(*log), shown) << "the refused read emptied the list";
+                           EXPECT_TRUE(log->bPrint->isEnabled());
+                           EXPECT_TRUE(log->bExport->isEnabled());
                          }});
     return offered;
   }
@@ -253,6 +268,25 @@ class OneExchange : public LinkTest {
     ++offers;
   }
 
+  // A log window left open from an earlier reading, with its rows: it
+  // offers "Обновить".
+  static void OpenLogWindowWithRows() {
+    FLog* log = LogWindow();
+    log->LV->ClearItems();
+    for (int i = 1; i <= 3; ++i)
+      log->AddRow({QString::number(i), QStringLiteral("01.12.2026 10:0%1:00").arg(i), QStringLiteral("Взятие"),
+                   QStringLiteral("1"), QString(), QStringLiteral("5")});
+    log->SetCommandButton();
+  }
+  static QStringList Rows(FLog& log) {
+    QStringList rows;
+    for (ui::ListItem* item : log.LV->Items()) {
+      QStringList cells;
+      for (int c = 0; c < 6; ++c) cells << item->SubItem(c);
+      rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+  }
   // What every device but the one the run talks to has heard.
   std::size_t Heard() const {
     std::size_t n = 0;
@@ -265,6 +299,13 @@ class OneExchange : public LinkTest {
     MapPorts({olmin.DevicePath(), peltan.DevicePath(), programmerDevice.DevicePath(), silent.DevicePath()});
   }
   bool TreeEnabled() { return ui::FindForm(QStringLiteral("FTree"))->isEnabled(); }
+  // The six menus the lock switches: how many are enabled.
+  int MenusOn() {
+    int on = 0;
+    for (const char* name : {"MFile", "MService", "MFindComponent", "MHelp", "MReference", "MJournalGroup"})
+      on += main->MenuItem(QString::fromUtf8(name), -1)->isEnabled() ? 1 : 0;
+    return on;
+  }
   bool MenusEnabled() {
     for (const char* name : {"MFile", "MService", "MFindComponent", "MHelp", "MJournalGroup"})
       if (main->MenuItem(QString::fromUtf8(name), -1)->isEnabled()) return true;
@@ -284,7 +325,7 @@ class OneExchange : public LinkTest {
     bystanders = {&olmin, &peltan, &silent};
     Exec("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE КОД_ПРИБОРА=" + std::to_string(panel));
     Exec("DELETE FROM Journal");
-    LogWindow();
+    OpenLogWindowWithRows();
     offers = 0;
   }
   // Lets window events run until the window `name` has gone, `tick` after
@@ -340,7 +381,7 @@ TEST_F(OneExchange, EveryCommandIsRefusedWhileAPanelIsProgrammedOverItsPort) {
     PanelEmulator& panel = c.type == 11 ? static_cast<PanelEmulator&>(olmin) : peltan;
     bystanders = {c.type == 11 ? static_cast<PanelEmulator*>(&peltan) : &olmin, &silent};
     const std::size_t already = panel.Requests().size();
-    LogWindow();  // a log window left open offers "Обновить"
+    OpenLogWindowWithRows();
     ui::MessageBoxScript boxes;
     offers = 0;
     watch.At(c.step, [&] { OfferEverything(QStringLiteral("программирование прибора"), boxes); });
@@ -603,6 +644,234 @@ TEST_F(OneExchange, AChangeSavedDuringARunLeavesThePanelMarkedChanged) {
   }
 }
 
+// A card put into edit mode while a run goes on ("Редактировать", or
+// "Редактировать" and "Применить") keeps the main window locked past the
+// run's end, whatever the run (programming or a log read, of either panel
+// type): the tree and the six menus come back only when the card leaves
+// edit mode. After a save during a programming run the card says the panel
+// must be programmed again, though it had been programmed before.
+TEST_F(OneExchange, ACardInEditModeKeepsTheMainWindowLockedPastTheRunsEnd) {
+  struct Run {
+    const char* name;
+    std::int32_t panel;
+    int type;
+    model::CommandId start;
+    const char* step;
+    bool programs;
+  };
+  const Run runs[] = {
+      {"programming (11)", kOlminPanel, 11, command::ProgramOlminThroughPort, "Запись ключа", true},
+      {"programming (17)", kPeltanPanel, 17, command::ProgramPeltanThroughPort, "Установка часов", true},
+      {"log read (11)", kOlminPanel, 11, command::Context(model::cmd::ReadLog), "Чтение события №3", false},
+      {"log read (17)", kPeltanPanel, 17, command::Context(model::cmd::ReadLog), "Чтение события №3", false},
+  };
+  struct Edit {
+    const char* name;
+    bool apply;  // "Применить" after "Редактировать", during the run
+    int leave;   // the button the card leaves edit mode with, after the run
+  };
+  const Edit edits[] = {
+      {"Редактировать, then Отменить", false, forms::ButtonClose},
+      {"Редактировать and Применить, then OK", true, forms::ButtonOK},
+      {"Редактировать and Применить, then Закрыть", true, forms::ButtonClose},
+  };
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= 12; ++i) events[i] = LogEvent{1, 1, 0, 26, 1, i, 8, 0, 0};
+  olmin.SetLog(events, 12);
+  peltan.SetLog(events, 12);
+  for (const Run& run : runs) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(run.name);
+      SCOPED_TRACE(edit.name);
+      // Programmed before, then changed: to be programmed again.
+      Exec(
+          "UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=#6/1/2025#, ВРЕМЯ_ВЫГРУЗКИ=#6/2/2025#, ДАТА_ВВОДА=#6/1/2025# "
+          "WHERE КОД_ПРИБОРА=" +
+          std::to_string(run.panel));
+      PlugEverything();
+      ui::MessageBoxScript boxes;
+      QPointer<editors::CFDevice> card;
+      watch.At(run.step, [&] {
+        EXPECT_FALSE(TreeEnabled());
+        tree::SetCurrentContext(model::cls::Panel, run.panel);
+        core::Shared().EditState = model::EditStateKind::StateView;
+        forms::SelectCardForm();
+        card = dynamic_cast<editors::CFDevice*>(forms::LoadSelectedCard());
+        ASSERT_NE(card, nullptr);
+        ui::WindowFrame(card)->show();
+        card->StandartButton(forms::ButtonEdit)->click();
+        if (edit.apply) {
+          card->TBDescript->setPlainText(QStringLiteral("Сохранено во время обмена"));
+          forms::ExecuteStandartButton(card, forms::ButtonApply);
+        }
+        EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+      });
+      SelectPanel(run.panel, run.type);
+      ended = false;
+      core::RunCommand(run.start);
+      ASSERT_TRUE(RunExchange());
+      QApplication::processEvents();
+      ASSERT_FALSE(card.isNull()) << "the card was not opened during the run";
+      EXPECT_FALSE(library::ExchangeUnderWay());
+      EXPECT_EQ(core::Shared().EditState, model::EditStateKind::StateEdit);
+      EXPECT_FALSE(TreeEnabled()) << "the run's end gave the tree back under a card in edit mode";
+      EXPECT_EQ(MenusOn(), 0) << "the run's end gave the menus back under a card in edit mode";
+      if (run.programs) {
+        // Saved during the run: marked changed, and the card says so.
+        EXPECT_EQ(Mark(run.panel), edit.apply ? 1 : 0);
+        EXPECT_EQ(card->LMessage->text(), edit.apply ? editors::kNotWrittenText : editors::kProgrammedText);
+      }
+      card->StandartButton(edit.leave)->click();
+      QApplication::processEvents();
+      EXPECT_EQ(ui::FindForm(QStringLiteral("CFDevice")), nullptr);
+      EXPECT_TRUE(TreeEnabled());
+      EXPECT_EQ(MenusOn(), 6);
+      if (run.programs && edit.apply) {
+        // Opened again, the card says the same.
+        core::Shared().EditState = model::EditStateKind::StateView;
+        tree::SetCurrentContext(model::cls::Panel, run.panel);
+        forms::SelectCardForm();
+        auto* again = dynamic_cast<editors::CFDevice*>(forms::LoadSelectedCard());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->LMessage->text(), editors::kNotWrittenText);
+        ui::UnloadForm(again);
+      }
+      core::Shared().EditState = model::EditStateKind::StateView;
+      ui::UnloadForm(QStringLiteral("FLog"));
+    }
+  }
+}
+
+// The reprogramming reminder's "ДА" programs the panel it tells of the way
+// its programming menu offers, once the save that showed it is over: a
+// type-11 and a type-17 panel over their COM ports, a type-8 panel onto a
+// key or (its hidden choice) into the USB programmer; each device receives
+// the panel and the panel is marked written. The selection is the user's
+// again afterwards. While another exchange runs, "ДА" is refused as the
+// menu's command is, and nothing reaches a device.
+TEST_F(OneExchange, TheRemindersYesProgramsTheChangedPanel) {
+  ui::RegisterForm(QStringLiteral("FReminding"), [] { return new shell::FReminding; });
+  core::Shared().ReminderSetting = false;
+  struct Case {
+    const char* name;
+    std::int32_t panel;
+    int type;
+    bool programmer;  // the reminder's hidden choice of the USB programmer
+    bool fromCard;    // the reminder comes from the panel card's OK, else from a mark written elsewhere
+  };
+  const Case cases[] = {
+      {"type 11 over its port, from the card", kOlminPanel, 11, false, true},
+      {"type 11 over its port", kOlminPanel, 11, false, false},
+      {"type 17 over its port, from the card", kPeltanPanel, 17, false, true},
+      {"type 8 onto a key", 1, 8, false, false},
+      {"type 8 into the programmer, from the card", 1, 8, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string row = " WHERE КОД_ПРИБОРА=" + std::to_string(c.panel);
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0, ДАТА_ВВОДА=Now" + row);
+    Exec("DELETE FROM Journal");
+    PlugEverything();
+    const std::size_t olminHeard = olmin.Requests().size(), peltanHeard = peltan.Requests().size(),
+                      programmerHeard = programmerDevice.Requests().size();
+    ui::MessageBoxScript boxes;
+    ui::ModalScript windows;
+    windows.Then([&](QWidget* w) {
+      auto* reminder = dynamic_cast<shell::FReminding*>(w);
+      ASSERT_NE(reminder, nullptr);
+      EXPECT_EQ(reminder->Panel(), c.panel);
+      EXPECT_TRUE(reminder->bOK->isEnabled());
+      if (c.programmer) reminder->Option2_Click();
+      reminder->bOK->click();
+    });
+    windows.Then([&](QWidget* w) {  // the key window or the programmer's
+      if (auto* keyWindow = dynamic_cast<keys::FKeyNew*>(w)) {
+        adapter.Touch(1, kKey);
+        keyWindow->PollTouchMemory();
+        adapter.Remove(1);
+        if (ui::FindForm<keys::FKeyNew>()) keyWindow->bCancel_Click();
+      } else if (auto* flesh = dynamic_cast<programmer::FFlesh*>(w)) {
+        flesh->bGo->click();
+        UntilGone(programmer::FFlesh::kFormName, [] {});
+      } else {
+        ADD_FAILURE() << w->objectName().toStdString();
+      }
+    });
+    // Another panel is what the user has selected.
+    SelectPanel(2, 10);
+    core::Shared().CurrentSelection(model::sel::Code, model::cls::Site) = 1;
+    const model::SelectionArray selection = core::Shared().CurrentSelection;
+    ended = false;
+    if (c.fromCard) {
+      tree::SetCurrentContext(model::cls::Panel, c.panel);
+      core::Shared().EditState = model::EditStateKind::StateEdit;
+      forms::SelectCardForm();
+      auto* card = dynamic_cast<editors::CFDevice*>(forms::LoadSelectedCard());
+      ASSERT_NE(card, nullptr);
+      card->TBDescript->setPlainText(QStringLiteral("Изменено"));
+      core::Shared().PanelChanged = true;  // a parameter changed on the card
+      forms::ExecuteStandartButton(card, forms::ButtonApply);
+      forms::ExecuteStandartButton(card, forms::ButtonOK);
+      core::Shared().CurrentSelection = selection;
+    } else {
+      core::Shared().PanelChanged = true;
+      library::MarkPanelChanged(c.panel);
+    }
+    ASSERT_EQ(windows.Shown().value(0), QStringLiteral("FReminding"));
+    EXPECT_EQ(Mark(c.panel), 1);
+    if (c.type == 11 || c.type == 17) {
+      ASSERT_TRUE(RunExchange());
+      EXPECT_EQ(result, ExchangeResult::Programmed);
+      ASSERT_FALSE(boxes.Texts().empty());
+      EXPECT_EQ(boxes.Texts().back(), kDone);
+    } else {
+      RunUntil([&] { return windows.Shown().size() == 2 && !ui::FindForm(QStringLiteral("FFlesh")); });
+      EXPECT_EQ(windows.Shown().value(1), c.programmer ? QStringLiteral("FFlesh") : QStringLiteral("FKeyNew"));
+    }
+    EXPECT_EQ(Mark(c.panel), 0) << "the panel was not programmed";
+    EXPECT_EQ(programmerDevice.Requests().size() > programmerHeard, c.programmer);
+    if (!c.programmer) {  // (the programmer's search for its port asks every port)
+      EXPECT_EQ(olmin.Requests().size() > olminHeard, c.type == 11);
+      EXPECT_EQ(peltan.Requests().size() > peltanHeard, c.type == 17);
+    }
+    EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel), 2);
+    EXPECT_EQ(core::Shared().CurrentSelection(model::sel::Type, model::cls::Panel), 10);
+    EXPECT_FALSE(library::ExchangeUnderWay());
+    core::Shared().EditState = model::EditStateKind::StateView;
+  }
+
+  // While the type-17 panel is programmed, the type-11 panel's reminder:
+  // "ДА" is refused with the usual message, nothing reaches the panel.
+  Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0 WHERE КОД_ПРИБОРА=3");
+  PlugEverything();
+  const std::size_t olminHeard = olmin.Requests().size();
+  ui::MessageBoxScript boxes;
+  ui::ModalScript windows;
+  windows.Then([](QWidget* w) {
+    if (auto* reminder = dynamic_cast<shell::FReminding*>(w)) reminder->bOK->click();
+  });
+  watch.At("Установка часов", [&] {
+    core::Shared().PanelChanged = true;
+    library::MarkPanelChanged(kOlminPanel);
+  });
+  SelectPanel(kPeltanPanel, 17);
+  ended = false;
+  core::RunCommand(command::ProgramPeltanThroughPort);
+  ASSERT_TRUE(RunExchange());
+  const QString refusal = library::ExchangeRefusalText(QStringLiteral("программирование прибора"));
+  RunUntil(
+      [&] {
+        const std::vector<QString> texts = boxes.Texts();
+        return std::ranges::find(texts, refusal) != texts.end();
+      },
+      2s);
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.Texts().front(), refusal);
+  EXPECT_EQ(windows.Shown(), QStringList{QStringLiteral("FReminding")});
+  EXPECT_EQ(olmin.Requests().size(), olminHeard);
+  EXPECT_EQ(Mark(kOlminPanel), 1);
+}
+
 // With VX_SCREENSHOT_DIR set (a run on a real display), pictures of the
 // main window while a panel is programmed, at 1366×768 and 800×600: the
 // panel's card left open over the locked tree with the refusal of a second
@@ -655,6 +924,49 @@ TEST_F(OneExchange, Screenshot) {
     ASSERT_TRUE(RunExchange());
     shoot(QStringLiteral("exchange-cut-short") + at, boxes.Shown().back().text, boxes.Shown().back().icon);
     ui::UnloadForm(QStringLiteral("CFDevice"));
+    // The panel's card put into edit mode and saved during a run: past the
+    // run's end the tree and the menus stay locked, and the card says the
+    // panel is to be programmed again.
+    Exec("UPDATE ПРИБОР SET ЗАПИСЬ=1, ВРЕМЯ_ИЗМЕНЕНИЯ=#6/1/2025#, ВРЕМЯ_ВЫГРУЗКИ=#6/2/2025# WHERE КОД_ПРИБОРА=3");
+    watch.At("Запись ключа", [&] {
+      tree::SetCurrentContext(model::cls::Panel, kOlminPanel);
+      core::Shared().EditState = model::EditStateKind::StateView;
+      forms::SelectCardForm();
+      auto* card = dynamic_cast<editors::CFDevice*>(forms::LoadSelectedCard());
+      if (!card) return;
+      ui::WindowFrame(card)->show();
+      card->StandartButton(forms::ButtonEdit)->click();
+      card->TBDescript->setPlainText(QStringLiteral("Сохранено во время обмена"));
+      forms::ExecuteStandartButton(card, forms::ButtonApply);
+    });
+    ended = false;
+    core::RunCommand(command::ProgramOlminThroughPort);
+    ASSERT_TRUE(RunExchange());
+    QApplication::processEvents();
+    shoot(QStringLiteral("run-end-card-editing") + at, QString(), 0);
+    if (auto* card = ui::FindForm<editors::CFDevice>()) card->StandartButton(forms::ButtonClose)->click();
+    core::Shared().EditState = model::EditStateKind::StateView;
+    // "Обновить" of a log window with rows, refused while the type-17
+    // panel is programmed: the rows stay.
+    OpenLogWindowWithRows();
+    ui::WindowFrame(LogWindow())->show();
+    watch.At("Установка часов", [&] {
+      if (auto* log = ui::FindForm<FLog>()) log->bRefresh->click();
+      QApplication::processEvents();
+      shoot(QStringLiteral("log-refresh-refused") + at, boxes.Shown().back().text, boxes.Shown().back().icon);
+    });
+    SelectPanel(kPeltanPanel, 17);
+    ended = false;
+    core::RunCommand(command::ProgramPeltanThroughPort);
+    ASSERT_TRUE(RunExchange());
+    ui::UnloadForm(QStringLiteral("FLog"));
+    // The reminder, its "ДА" offered.
+    auto* reminder = ui::LoadForm<shell::FReminding>();
+    ASSERT_NE(reminder, nullptr);
+    reminder->show();
+    QApplication::processEvents();
+    reminder->grab().save(folder + QStringLiteral("/reminder") + at + QStringLiteral(".png"));
+    ui::UnloadForm(reminder);
   }
 }
 

@@ -194,6 +194,35 @@ TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {
   EXPECT_EQ(Rows(path_), 2);
 }
 
+// A plain SQLite program (no lock file of ours) that has the file open
+// keeps the copy from being put back: SQLite's own lock is taken too, and
+// its commit is in the file afterwards.
+TEST_F(FileCopy, AFileAPlainSQLiteProgramHasOpenIsNotReplaced) {
+  const std::string copy = Path("copy.qdx");
+  CopyDatabaseFile(path_, copy, {});
+  struct Case {
+    const char* what;
+    const char* begin;
+    long rowsAfter;
+  };
+  long rows = 1;
+  for (const Case& c : {Case{"a connection that read and stays", "SELECT Count(*) FROM ОБЪЕКТ", 0},
+                        Case{"a read transaction", "BEGIN; SELECT Count(*) FROM ОБЪЕКТ", 0},
+                        Case{"a write transaction", "BEGIN IMMEDIATE; INSERT INTO ОБЪЕКТ VALUES ('чужой')", 1}}) {
+    SCOPED_TRACE(c.what);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.begin, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(ErrorOf([&] { RestoreDatabaseFile(copy, path_); }), err::ExclusivelyLocked);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    rows += c.rowsAfter;
+    EXPECT_EQ(Rows(path_), rows);
+  }
+  RestoreDatabaseFile(copy, path_);
+  EXPECT_EQ(Rows(path_), 1);
+}
+
 TEST_F(FileCopy, ACopyPutBackTakesNothingFromTheOldFilesLog) {
   const std::string copy = Path("copy.qdx");
   CopyDatabaseFile(path_, copy, {});

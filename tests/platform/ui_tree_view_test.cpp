@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -472,6 +473,14 @@ TEST(KeyedTreeModelTest, TheModelStaysSoundThroughEveryChange) {
     tree.Remove("SБанкG");  // holds the selected node
     tree.SetSorted(true);
     tree.Node("SАптекаG")->SetText("Приборы (1)");
+    {
+      KeyedTreeView::Batch batch(&tree);
+      tree.Node("SАптека")->SetForeColor(QColor(128, 128, 128));
+      tree.Node("SАптекаG")->SetBold(true);
+      tree.Node("Z1")->SetText("Под другим (1)");
+      tree.Node("R")->SetSorted(false);
+      tree.Add("R", Relation::Child, "SЯ", "Ясли")->SetText("Ясли 1");
+    }
     tree.Clear();
     tree.Add({}, Relation::Last, "R", "Объекты");
     tree.Add("R", Relation::Child, "S1", "Объект 1");
@@ -509,6 +518,137 @@ TEST(KeyedTreeBatchTest, WaitingNodesAreFoundByKeyAndGoInTogetherAtTheEnd) {
   tree.EndBatch();
   EXPECT_EQ(tree.Count(), 0);
   EXPECT_FALSE(tree.Contains("X"));
+}
+
+// What the view is told of a change: the parent's key, the rows and the
+// roles.
+struct Told {
+  QString parent;
+  int first, last;
+  QList<int> roles;
+  bool operator==(const Told&) const = default;
+};
+void PrintTo(const Told& t, std::ostream* os) {
+  *os << t.parent.toStdString() << " " << t.first << "-" << t.last << " roles";
+  for (int r : t.roles) *os << " " << r;
+}
+
+std::vector<Told>* Listen(KeyedTreeView& tree, std::vector<Told>& told) {
+  QObject::connect(tree.model(), &QAbstractItemModel::dataChanged,
+                   [&tree, &told](const QModelIndex& a, const QModelIndex& b, const QList<int>& roles) {
+                     EXPECT_EQ(a.parent(), b.parent());
+                     const TreeNode* parent = tree.NodeAt(a.parent());
+                     told.push_back({parent ? parent->Key() : QString(), a.row(), b.row(), roles});
+                   });
+  return &told;
+}
+
+// Within a batch the view hears of no change; at its end, once for the
+// changed children of each parent: the rows from the first changed to the
+// last as they are then (a node removed meanwhile moved the later ones
+// up), with every role that changed in any of them. A node that went, and
+// one added in the batch, are not told of; the model answers what each
+// node holds.
+TEST(KeyedTreeBatchTest, ChangesInABatchAreToldAtItsEndOncePerParent) {
+  KeyedTreeView tree;
+  tree.Add({}, Relation::Last, "R", "Ключи");
+  for (int i = 0; i < 10; ++i)
+    tree.Add("R", Relation::Child, QStringLiteral("K%1").arg(i), QStringLiteral("Ключ %1").arg(i));
+  tree.Add({}, Relation::Last, "Z", "Другое");
+  for (int i = 0; i < 3; ++i)
+    tree.Add("Z", Relation::Child, QStringLiteral("Z%1").arg(i), QStringLiteral("Z %1").arg(i));
+  std::vector<Told> told;
+  Listen(tree, told);
+  {
+    KeyedTreeView::Batch batch(&tree);
+    tree.Node("K2")->SetForeColor(QColor(128, 128, 128));
+    tree.Node("K4")->SetForeColor(QColor(128, 128, 128));
+    tree.Node("K7")->SetText("Ключ 7 Иванов");
+    tree.Node("Z1")->SetBold(true);
+    tree.Node("K9")->SetChecked(false);  // no change: nothing to tell
+    tree.Remove("K4");
+    tree.Add("R", Relation::Child, "K10", "Ключ 10")->SetForeColor(QColor(128, 128, 128));
+    tree.Node("K8")->SetCheckable(true);
+    tree.Remove("K8");
+    EXPECT_TRUE(told.empty());
+  }
+  const std::vector<Told> expected{
+      {"R", 2, 6, {Qt::ForegroundRole, Qt::DisplayRole, Qt::EditRole}},
+      {"Z", 1, 1, {Qt::FontRole}},
+  };
+  ASSERT_EQ(told.size(), expected.size());
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].parent, expected[i].parent);
+    EXPECT_EQ(told[i].first, expected[i].first);
+    EXPECT_EQ(told[i].last, expected[i].last);
+    std::vector<int> a(told[i].roles.begin(), told[i].roles.end()),
+        e(expected[i].roles.begin(), expected[i].roles.end());
+    std::sort(a.begin(), a.end());
+    std::sort(e.begin(), e.end());
+    EXPECT_EQ(a, e) << told[i].parent.toStdString();
+  }
+  EXPECT_EQ(tree.IndexOf(tree.Node("K7")).row(), 6);
+  EXPECT_EQ(tree.IndexOf(tree.Node("K7")).data().toString(), "Ключ 7 Иванов");
+  EXPECT_EQ(tree.IndexOf(tree.Node("K10")).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+  // Outside a batch each change is told at once, with its role.
+  told.clear();
+  tree.Node("K0")->SetForeColor(QColor(192, 0, 0));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, 0);
+  EXPECT_EQ(told[0].roles, QList<int>{Qt::ForegroundRole});
+  // Clearing in a batch drops the held changes with the nodes.
+  told.clear();
+  tree.BeginBatch();
+  tree.Node("K1")->SetText("x");
+  tree.Clear();
+  tree.EndBatch();
+  EXPECT_TRUE(told.empty());
+}
+
+// A shown view whose column follows its contents measures the column over
+// its shown rows when a change may have changed its width. What a change
+// of many nodes costs in measurements is what a change of a few costs:
+// texts changed in a batch, and colours changed one by one (a colour
+// changes no width), each until the window's events have run.
+struct MeasuringTree : KeyedTreeView {
+  int sizeHintForColumn(int column) const override {
+    ++measured;
+    return KeyedTreeView::sizeHintForColumn(column);
+  }
+  mutable int measured = 0;
+};
+
+TEST(ShownKeyedTree, ChangingManyNodesMeasuresTheColumnAsChangingFewDoes) {
+  const auto measure = [](int changed, bool texts) {
+    MeasuringTree tree;
+    tree.resize(300, 400);
+    tree.show();
+    tree.Add({}, Relation::Last, "G", "Ключи");
+    {
+      KeyedTreeView::Batch batch(&tree);
+      for (int i = 0; i < 300; ++i)
+        tree.Add("G", Relation::Child, QStringLiteral("K%1").arg(i), QStringLiteral("Ключ %1").arg(i));
+    }
+    tree.Node("G")->SetExpanded(true);
+    QApplication::processEvents();
+    const int width = tree.columnWidth(0);
+    tree.measured = 0;
+    if (texts) {
+      KeyedTreeView::Batch batch(&tree);
+      for (int i = 0; i < changed; ++i)
+        tree.Node(QStringLiteral("K%1").arg(i))->SetText(QStringLiteral("Ключ %1 с длинным наименованием").arg(i));
+    } else {
+      for (int i = 0; i < changed; ++i) tree.Node(QStringLiteral("K%1").arg(i))->SetForeColor(QColor(128, 128, 128));
+    }
+    QApplication::processEvents();
+    if (texts) EXPECT_GT(tree.columnWidth(0), width) << "the column follows the longer texts";
+    return tree.measured;
+  };
+  for (const bool texts : {true, false}) {
+    const int few = measure(3, texts);
+    EXPECT_LE(few, 3) << texts;
+    EXPECT_EQ(measure(300, texts), few) << texts;
+  }
 }
 
 void Mouse(KeyedTreeView& tree, QEvent::Type type, Qt::MouseButton button, QPoint at) {

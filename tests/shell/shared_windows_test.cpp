@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/progress_window.h"
@@ -291,13 +293,7 @@ TEST_F(MessageTest, F1OpensItsPageOfTheSecondHelpFile) {
   EXPECT_EQ(core::Shared().HelpTopic, "outline_32.htm");
 }
 
-class RemindingTest : public ShellTest {
- protected:
-  void TearDown() override {
-    FReminding::SetTransferHandler(nullptr);
-    ShellTest::TearDown();
-  }
-};
+class RemindingTest : public ShellTest {};
 
 TEST_F(RemindingTest, TheBoxStopsTheReminderOnlyWhileTicked) {
   FReminding* r = ui::LoadForm<FReminding>();
@@ -348,23 +344,47 @@ TEST_F(RemindingTest, TheProgrammerIsOfferedFromPanelType8) {
   }
 }
 
-TEST_F(RemindingTest, YesRunsTheChosenTransferWhenOneIsAvailable) {
-  FReminding* r = ui::LoadForm<FReminding>();
-  EXPECT_FALSE(r->bOK->isEnabled()) << "no transfer to start yet";
-  ui::UnloadForm(r);
+// "ДА" is never greyed, whatever the panel; it closes the window.
+TEST_F(RemindingTest, YesIsAlwaysOfferedAndClosesTheWindow) {
+  for (int type : {0, 7, 8, 11, 17}) {
+    SCOPED_TRACE(type);
+    core::Shared().CurrentSelection(1, 2) = type;
+    FReminding* r = ui::LoadForm<FReminding>();
+    EXPECT_TRUE(r->bOK->isEnabled());
+    r->bOK->click();
+    EXPECT_FALSE(ui::IsFormLoaded("FReminding"));
+  }
+}
 
-  std::vector<int> targets;
-  FReminding::SetTransferHandler([&](int target) { targets.push_back(target); });
-  core::Shared().CurrentSelection(1, 2) = 10;
-  r = ui::LoadForm<FReminding>();
-  ASSERT_TRUE(r->bOK->isEnabled());
-  r->bOK->click();
-  EXPECT_FALSE(ui::IsFormLoaded("FReminding"));
-  r = ui::LoadForm<FReminding>();
-  r->Option2_Click();
-  EXPECT_FALSE(r->Option1->isChecked());
-  r->bOK->click();
-  EXPECT_EQ(targets, (std::vector<int>{0, 1}));
+// What "ДА" runs: the item of the panel's programming menu, by the menu
+// and the reminder's hidden choice of the programmer.
+TEST_F(RemindingTest, YesRunsTheItemOfThePanelsProgrammingMenu) {
+  namespace command = model::command;
+  struct Case {
+    const char* menu;
+    bool delivery, file;  // the Merkan menu's key and programmer items enabled; its "в файл" shown
+    bool programmer;
+    std::optional<model::CommandId> runs;
+  };
+  const Case cases[] = {
+      {"MExportOlmin", true, false, false, command::ProgramOlminThroughPort},
+      {"MExportOlmin", true, false, true, command::ProgramOlminThroughPort},
+      {"MExportPeltan", true, false, false, command::ProgramPeltanThroughPort},
+      {"MExportPeltan", true, false, true, command::ProgramPeltanToProgrammer},
+      {"MExportMerkan", true, false, false, command::ProgramMerkanToKey},
+      {"MExportMerkan", true, true, false, command::ProgramMerkanToKey},
+      {"MExportMerkan", true, false, true, command::ProgramMerkanToProgrammer},
+      {"MExportMerkan", false, true, false, command::ProgramMerkanToFile},
+      {"MExportMerkan", false, true, true, command::ProgramMerkanToFile},
+      {"MExportMerkan", false, false, false, std::nullopt},
+      {"", true, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + (c.delivery ? " delivery" : "") + (c.file ? " file" : "") +
+                 (c.programmer ? " programmer" : ""));
+    const editors::ExportMenuState menu{QString::fromUtf8(c.menu), c.delivery, c.file};
+    EXPECT_EQ(ReminderProgramming(c.programmer, menu), c.runs);
+  }
 }
 
 TEST_F(RemindingTest, F1OpensItsPageOfTheSecondHelpFile) {

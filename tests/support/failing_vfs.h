@@ -9,6 +9,8 @@
 // (a disk that is full stays full) until the test disarms it. A test that
 // runs an operation once per N, until the operation no longer meets a
 // failure, reaches every point at which the disk can refuse it.
+#include <functional>
+
 namespace vx::testing {
 
 // Arms: call number `n` (1-based) from now, and every one after it, fails.
@@ -24,6 +26,13 @@ bool WriteFailed();
 // moment leaves on the disk. For a child process that a test forks.
 inline constexpr int kKilledAtWrite = 86;
 void EndProcessAtWrite(long n);
+
+// Runs `visit` with the call's number (1-based, counted from now) at every
+// call from now, on the thread that makes it, before that write or flush
+// reaches the file: another program's moment at each point of an
+// operation. The calls the visit makes itself (on that thread) are neither
+// counted nor failed. An empty `visit` disarms.
+void VisitWrites(std::function<void(long n)> visit);
 
 // The layer's question for each write, truncation and flush.
 bool NextWriteFails();

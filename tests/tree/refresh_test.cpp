@@ -36,8 +36,10 @@ class RefreshTest : public TreeDbTest {
     db().CommitTrans();
   }
 
-  // The statements a refresh of panel 1 runs.
+  // The statements a refresh of panel 1 runs, made after a write (a refresh
+  // asked again with nothing changed is not made).
   int StatementsOfRefresh() {
+    db().Execute("UPDATE ПРИБОР SET ЗАПИСЬ=ЗАПИСЬ WHERE КОД_ПРИБОРА=1");
     fixtures::StatementTrace trace(db());
     RefreshPanel(1);
     return trace.statements;
@@ -114,6 +116,54 @@ TEST_F(RefreshTest, APanelsRefreshRunsAsManyStatementsForFortyKeysAsForFour) {
   ASSERT_EQ(Under("J100000010000001").size(), 43u);
   ASSERT_EQ(Under("E1000000100000010000001").size(), 42u);
   EXPECT_EQ(StatementsOfRefresh(), few);
+}
+
+// A refresh asked again with nothing changed is not made; whatever could
+// change its result has it made again: a row written through the
+// program's connection or committed by another connection to the data
+// file, a node changed, another selection, a different depth.
+TEST_F(RefreshTest, ARefreshAskedAgainIsMadeOnlyWhenSomethingItReadsChanged) {
+  AddKeys(10, 4);
+  FullBuild();
+  const auto reads = [this] {
+    fixtures::StatementTrace trace(db());
+    RefreshPanel(1);
+    int statements = 0;
+    for (const std::string& text : trace.texts)
+      if (text.rfind("PRAGMA", 0) != 0) ++statements;
+    return statements;
+  };
+  const QString key12 = "J2000000100000010000012";
+  const auto colour = [&] { return tree().Node(key12)->ForeColor(); };
+  RefreshPanel(1);
+  EXPECT_EQ(reads(), 0);
+
+  Exec("UPDATE КЛЮЧИ SET БЛОКИРОВКА=True WHERE КОД_КЛЮЧА=12");
+  EXPECT_GT(reads(), 0);
+  EXPECT_EQ(colour(), QColor(128, 128, 128));
+  EXPECT_EQ(reads(), 0);
+
+  {
+    db::Database other = db::Database::Open(dataPath_, false, false, fixtures::ShippedConnect());
+    other.Execute("UPDATE КЛЮЧИ SET БЛОКИРОВКА=False WHERE КОД_КЛЮЧА=12");
+    other.Close();
+  }
+  EXPECT_GT(reads(), 0);
+  EXPECT_EQ(colour(), QColor(0, 0, 0));
+
+  tree().Node(key12)->SetForeColor(QColor(1, 2, 3));
+  EXPECT_GT(reads(), 0);
+  EXPECT_EQ(colour(), QColor(0, 0, 0));
+
+  tree().Node("J100000010000001")->SetTag("x");
+  EXPECT_GT(reads(), 0);
+
+  core::Shared().CurrentSelection(model::sel::Code, model::cls::Zone) += 1;
+  EXPECT_GT(reads(), 0);
+  EXPECT_EQ(reads(), 0);
+
+  RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 3, false);
+  EXPECT_GT(reads(), 0) << "another depth came between";
 }
 
 // Among ten thousand nodes of a level, read at once, the stale ones go,

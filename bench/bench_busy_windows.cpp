@@ -1,0 +1,165 @@
+// The backup and the compaction from the menu, on the large data file
+// (scale:1) and on one ten times as large (scale:10), with a 5 ms heartbeat
+// on the window's thread: "longest_gap_ms" is the longest time the window's
+// event loop went without running (the freeze a user sees), against the
+// whole run's time. The floors: a plain copy of the file (the backup writes
+// a copy and checks it) and the engine's compaction of the file into a new
+// one with nothing else (the compaction checks the file, compacts it and
+// writes the compacted pages back into it).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/large_data_file.h"
+#include "core/backup.h"
+#include "core/compaction.h"
+#include "core/shared_state.h"
+#include "fixtures/data_files.h"
+#include "platform/db/jet_functions.h"
+#include "platform/ui/folder_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx::db::Database;
+
+struct Files : vx::bench::LargeFiles {
+  explicit Files(int scale) : LargeFiles("vx_bench_busy_x" + std::to_string(scale), VX_DATA_DIR, scale) {
+    Database db = Database::Open(front, false, false, connect);
+    vx::fixtures::LinkDataTables(db, data);
+  }
+};
+
+Files& TheFiles(const benchmark::State& state) {
+  static std::map<int, std::unique_ptr<Files>> files;
+  const int scale = static_cast<int>(state.range(0));
+  auto& f = files[scale];
+  if (!f) f = std::make_unique<Files>(scale);
+  return *f;
+}
+
+// The program's state on the files: both connections open, the windows the
+// operations put aside loaded.
+void Connect(const Files& f) {
+  vx::core::SharedState& s = vx::core::Shared();
+  s.IntegrityBase.Close();
+  s.LocalBase.Close();
+  s.DataFolder = f.dir.string();
+  s.LocalBasePath = f.front;
+  s.IntegrityPath = f.data;
+  vx::core::ReopenConnections(s);
+  for (const char* name : {"FMain", "FTree", "FSubstrate"}) vx::ui::LoadForm(QString::fromUtf8(name))->show();
+}
+
+// The longest time between two beats of a 5 ms timer while `run` runs.
+double LongestGapMs(const std::function<void()>& run) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, longest = 0;
+  QTimer beat;
+  beat.setInterval(5);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  beat.start();
+  run();
+  beat.stop();
+  longest = std::max(longest, clock.elapsed() - last);
+  return static_cast<double>(longest);
+}
+
+void Report(benchmark::State& state, double longest, double runs) {
+  state.counters["longest_gap_ms"] = benchmark::Counter(longest / std::max(1.0, runs));
+}
+
+void BM_BackupFromTheMenu(benchmark::State& state) {
+  Files& f = TheFiles(state);
+  Connect(f);
+  const std::string folder = (f.dir / "copies").string();
+  double longest = 0, runs = 0;
+  for (auto _ : state) {
+    longest += LongestGapMs([&] {
+      vx::ui::FolderDialogScript folders;
+      folders.Choose(QString::fromStdString(folder));
+      vx::ui::MessageBoxScript boxes;
+      if (fs::exists(folder + "/Integrity.qdx")) boxes.Answer(vx::ui::vbOK);
+      vx::core::BackupCommand();
+    });
+    ++runs;
+  }
+  Report(state, longest, runs);
+}
+BENCHMARK(BM_BackupFromTheMenu)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BackupFloor(benchmark::State& state) {
+  Files& f = TheFiles(state);
+  const fs::path copy = f.dir / "floor.qdx";
+  for (auto _ : state) fs::copy_file(f.data, copy, fs::copy_options::overwrite_existing);
+}
+BENCHMARK(BM_BackupFloor)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CompactionFromTheMenu(benchmark::State& state) {
+  Files& f = TheFiles(state);
+  Connect(f);
+  double longest = 0, runs = 0;
+  for (auto _ : state) {
+    longest += LongestGapMs([] {
+      vx::ui::MessageBoxScript boxes;
+      vx::core::CompressCommand();
+    });
+    ++runs;
+  }
+  Report(state, longest, runs);
+}
+BENCHMARK(BM_CompactionFromTheMenu)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CompactionFloor(benchmark::State& state) {
+  Files& f = TheFiles(state);
+  vx::core::Shared().IntegrityBase.Close();
+  vx::core::Shared().LocalBase.Close();
+  const std::string copy = (f.dir / "floor.qdx").string();
+  for (auto _ : state) {
+    fs::remove(copy);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.data.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    vx::db::RegisterJetFunctions(db);
+    sqlite3_exec(db, ("VACUUM INTO '" + copy + "'").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+}
+BENCHMARK(BM_CompactionFloor)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  vx::core::SetBackupPause(0);
+  vx::ui::RegisterForm("FMain", [] { return new QMainWindow; });
+  vx::ui::RegisterForm("FSplash", [] { return new QWidget; });
+  vx::ui::RegisterForm("FTree", [] { return new QWidget; });
+  vx::ui::RegisterForm("FSubstrate", [] { return new QWidget; });
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  vx::ui::UnloadAllForms();
+  vx::core::Shared().IntegrityBase.Close();
+  vx::core::Shared().LocalBase.Close();
+  return 0;
+}
