@@ -507,8 +507,8 @@ TEST_F(LegacyFiles, TheOldFileIsReadAsItStandsAndLetGo) {
       std::string file;
     };
     const std::string offered = dl_ + "/Local.qdx";
-    const auto offer = [this](int answer) {
-      return [this, answer] {
+    const auto offer = [](int answer) {
+      return [answer] {
         ui::MessageBoxScript boxes;
         boxes.Answer(answer);
         OfferLegacyImport(Shared(), vx::fixtures::ShippedConnect());

@@ -95,7 +95,8 @@ class UnansweredWrite : public HeldAddress,
                         public ::testing::WithParamInterface<std::tuple<EmulatedKind, Unanswered>> {};
 
 TEST_P(UnansweredWrite, KeepsTheAddressSentOutOfThePool) {
-  const auto [kind, how] = GetParam();
+  const EmulatedKind kind = std::get<0>(GetParam());
+  const Unanswered how = std::get<1>(GetParam());
   DeviceEmulator device(kind, kFresh);
   if (how == Unanswered::LateAnswerThenAPress) {
     device.SetWriteReplyDelay(kLate);

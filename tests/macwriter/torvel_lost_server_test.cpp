@@ -238,7 +238,8 @@ class RewriteCannotFinish : public LostServer,
                             public ::testing::WithParamInterface<std::tuple<EmulatedKind, RewriteEnd>> {};
 
 TEST_P(RewriteCannotFinish, TheDeviceAndItsAddressAreNamed) {
-  const auto [kind, end] = GetParam();
+  const EmulatedKind kind = std::get<0>(GetParam());
+  const RewriteEnd end = std::get<1>(GetParam());
   RefuseMarking();
   DeviceEmulator device(kind, kFresh);
   // The rewrite's request: the second write, or the third read (the

@@ -130,7 +130,7 @@ TEST_F(CommandCard, AReactionAddedEditedCopiedAndDeletedThroughTheDialog) {
   ASSERT_TRUE(card->bAdd->isVisible() && card->bAdd->isEnabled());
   {
     ui::ModalScript modal;
-    modal.Then([this](QWidget* w) {
+    modal.Then([](QWidget* w) {
       auto* d = static_cast<FAddScript*>(w);
       // Only the automatic function is offered; its commands by status.
       EXPECT_EQ(d->CBF->count(), 1);
