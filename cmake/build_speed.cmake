@@ -13,7 +13,14 @@
 # each file still includes what it uses, and a build with -DVX_PCH=OFF
 # compiles it as written.
 
-option(VX_PCH "Precompile the Qt, standard-library and test-framework headers" ON)
+# With g++ a precompiled header of these is some 200 MB that every compile
+# reads back, which costs about what it saves: the default is on for clang.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(vx_pch_default ON)
+else()
+  set(vx_pch_default OFF)
+endif()
+option(VX_PCH "Precompile the Qt, standard-library and test-framework headers" ${vx_pch_default})
 
 # Optimisation flags the tests' own code is compiled with in place of the
 # build type's (the libraries under test keep theirs): the tests' code is
