@@ -302,10 +302,12 @@ TEST_F(LinkTicks, ThePartitionCardSavesExactlyTheTicksItsKeyListShows) {
           for (int t = 0; t < ticks; ++t) Toggle(card->lvItemKey, row);
           if (beside == Beside::Name) card->TBName->setText(card->TBName->text() + QStringLiteral("Z"));
           if (beside == Beside::PageSwitch) {
+            const Codes ticked = Ticked(card->lvItemKey, kKeyCode);
             card->SSTab1->setCurrentIndex(0);
             QApplication::processEvents();
             card->SSTab1->setCurrentIndex(1);
             QApplication::processEvents();
+            if (Ticked(card->lvItemKey, kKeyCode) != ticked) faults.push_back(what + ": the page switch dropped ticks");
           }
           const Codes shown = Ticked(card->lvItemKey, kKeyCode);
           const Codes before = r.partition ? KeysOfPartition(r.partition) : Codes{};
