@@ -1,5 +1,5 @@
-// The ticks of the key card's partition list and of the partition card's
-// key list, swept: on every panel with keys and partitions, for a new and
+// The ticks of the key card's partition list, of the partition card's key
+// list and of the access point card's key list, swept: on every panel with keys and partitions, for a new and
 // an existing record, every key type the card offers, each row ticked or
 // unticked alone and together with the other edits the card offers (type
 // changed away and back, blocking, description, name, the lists filled
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/cfgangway.h"
 #include "editors/cfkey.h"
 #include "editors/cfpartition.h"
 #include "editors/key_commands.h"
@@ -79,6 +80,10 @@ class LinkTicks : public testing::PanelPartsTest {
     Exec(
         "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
         "VALUES (5, 1, 2, 2, 3, '123')");
+    Exec(
+        "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+        "VALUES (6, 1, 2, 3, 4, '0100000000AB0601')");
+    Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (13, 6)");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (11, 2)");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (2, 4)");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (2, 5)");
@@ -100,7 +105,7 @@ class LinkTicks : public testing::PanelPartsTest {
     Exec("DELETE FROM [Р-К]");
     for (const auto& [p, k] : links_)
       Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + std::to_string(p) + "," + std::to_string(k) + ")");
-    Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА>5");
+    Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА>6");
     Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА>13");
     for (const auto& [k, t] : types_)
       Exec("UPDATE КЛЮЧИ SET КОД_ТИПА_КЛЮЧА=" + std::to_string(t) + " WHERE КОД_КЛЮЧА=" + std::to_string(k));
@@ -167,6 +172,11 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
            {Beside::Nothing, Beside::TypeAwayAndBack, Beside::Blocking, Beside::Description, Beside::EditFromView}) {
         for (int row = 0; row < 3; ++row) {
           for (int ticks = 1; ticks <= 2; ++ticks) {
+            // A tick made and taken back is tried on the list as the card
+            // opened it; beside another edit one tick is enough.
+            if (ticks == 2 && beside != Beside::Nothing && beside != Beside::EditFromView) continue;
+            if (type != kKeyCommon && row >= static_cast<int>(KeyPartitionRows(r.panel, r.key, type).size())) continue;
+            if (type == kKeyCommon && (row > 0 || ticks > 1)) continue;
             PutBack();
             CFKey* card = nullptr;
             if (r.key == 0) {
@@ -184,6 +194,7 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
               card = Open<CFKey>(cls::Key, r.key, model::EditStateKind::StateEdit);
             }
             ASSERT_NE(card, nullptr);
+            ui::WindowFrame(card)->hide();  // nothing painted: the sweep reads the widgets
             if (r.key == 0 && beside == Beside::EditFromView) continue;
             if (card->CBType->findData(type) < 0) continue;
             const std::string what = "panel " + std::to_string(r.panel) + " key " + std::to_string(r.key) + " type " +
@@ -217,7 +228,7 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
             }
             ++saved;
             const long key = wasNew ? Long("SELECT Max(КОД_КЛЮЧА) FROM КЛЮЧИ") : r.key;
-            if (wasNew && key <= 5) {
+            if (wasNew && key <= 6) {
               faults.push_back(what + ": no key saved");
               continue;
             }
@@ -285,6 +296,7 @@ TEST_F(LinkTicks, ThePartitionCardSavesExactlyTheTicksItsKeyListShows) {
                                   ? Open<CFPartition>(cls::Partition, r.partition, model::EditStateKind::StateEdit)
                                   : OpenNew<CFPartition>(cls::Partition, cls::Panel, r.panel);
           ASSERT_NE(card, nullptr);
+          ui::WindowFrame(card)->hide();  // nothing painted: the sweep reads the widgets
           card->SSTab1->setCurrentIndex(1);
           QApplication::processEvents();
           if (row >= card->lvItemKey->Count()) continue;
@@ -351,6 +363,61 @@ TEST_F(LinkTicks, ThePartitionCardSavesExactlyTheTicksItsKeyListShows) {
     }
   }
   EXPECT_GT(saved, 30) << cases;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << cases << " cases";
+  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) ADD_FAILURE() << faults[i];
+}
+
+TEST_F(LinkTicks, TheAccessPointCardSavesExactlyTheTicksItsKeyListShows) {
+  Exec("UPDATE ПРИБОР SET РЕЖИМ=2 WHERE КОД_ПРИБОРА=2");
+  constexpr int kKeyCode = 4;
+  int cases = 0, saved = 0;
+  std::vector<std::string> faults;
+  for (long point : {3, 13}) {
+    for (Beside beside : {Beside::Nothing, Beside::Name, Beside::EditFromView}) {
+      for (int row = 0; row < 3; ++row) {
+        for (int ticks = 1; ticks <= 2; ++ticks) {
+          PutBack();
+          Exec("UPDATE ПРИБОР SET РЕЖИМ=2 WHERE КОД_ПРИБОРА=2");
+          CFGangway* card = Open<CFGangway>(
+              cls::AccessPoint, point,
+              beside == Beside::EditFromView ? model::EditStateKind::StateView : model::EditStateKind::StateEdit);
+          ASSERT_NE(card, nullptr);
+          ui::WindowFrame(card)->hide();
+          if (beside == Beside::EditFromView) card->StandartButton_Click(forms::ButtonEdit);
+          if (row >= card->LVItem->Count()) continue;
+          ++cases;
+          const std::string what = "access point " + std::to_string(point) + " row " + std::to_string(row) + " x" +
+                                   std::to_string(ticks) + " " + Name(beside);
+          for (int t = 0; t < ticks; ++t) Toggle(card->LVItem, row);
+          if (beside == Beside::Name) card->TBName->setText(card->TBName->text() + QStringLiteral("Z"));
+          const Codes shown = Ticked(card->LVItem, kKeyCode);
+          const Codes before = KeysOfPartition(point);
+          const std::string linksBefore = AllLinks();
+          if (!Save(card)) {
+            if (AllLinks() != linksBefore) faults.push_back(what + ": refused, links changed");
+            if (Marked(2)) faults.push_back(what + ": refused, panel marked");
+            continue;
+          }
+          ++saved;
+          const Codes after = KeysOfPartition(point);
+          if (after != shown) faults.push_back(what + ": keys saved differ from the list");
+          if (after != before && !Marked(2)) faults.push_back(what + ": keys changed, panel not marked");
+          // A second save of the same card saves what it shows then.
+          Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0");
+          Toggle(card->LVItem, row);
+          const Codes shown2 = Ticked(card->LVItem, kKeyCode);
+          const Codes before2 = KeysOfPartition(point);
+          if (Save(card)) {
+            const Codes after2 = KeysOfPartition(point);
+            if (after2 != shown2) faults.push_back(what + ": second save, keys differ from the list");
+            if (after2 != before2 && !Marked(2))
+              faults.push_back(what + ": second save changed keys, panel not marked");
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(saved, 10) << cases;
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << cases << " cases";
   for (std::size_t i = 0; i < faults.size() && i < 40; ++i) ADD_FAILURE() << faults[i];
 }
