@@ -1,12 +1,13 @@
 // The ticks of the key card's partition list, of the partition card's key
-// list and of the access point card's key list, swept: on every panel with keys and partitions, for a new and
-// an existing record, every key type the card offers, each row ticked or
-// unticked alone and together with the other edits the card offers (type
-// changed away and back, blocking, description, name, the lists filled
-// again by a page switch). After each save the key's links in [Р-К] are
-// exactly the ticks the list showed when it was saved; a refused save
-// writes nothing; the panel is marked when its links changed, and a save
-// that changed nothing the panel receives does not mark it.
+// list and of the access point card's key list, swept: on a panel of every
+// type that takes keys, for a new and an existing record, every key type
+// the card offers, each row ticked or unticked alone and (on types 8 and
+// 10) together with the other edits the card offers (type changed away and
+// back, blocking, description, name, the list filled again by a page
+// switch or by Edit). After each save the links in [Р-К] are exactly the
+// ticks the list showed when it was saved; a refused save writes nothing;
+// the panel is marked when its links changed, and a save of ticks that end
+// where they began does not mark it.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +52,11 @@ const char* Name(Beside b) {
   }
   return "";
 }
+
+// The panel types that take keys beside the configuration's 8 and 10, as
+// panels (and their keys) coded from kOtherPanels.
+constexpr int kOtherTypes[] = {9, 11, 13, 14, 15, 16, 22};
+constexpr int kOtherPanels = 20;
 
 class LinkTicks : public testing::PanelPartsTest {
  protected:
@@ -88,8 +95,27 @@ class LinkTicks : public testing::PanelPartsTest {
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (2, 4)");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (2, 5)");
     Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (12, 5)");
+    // A panel of each other type that takes keys: two security partitions,
+    // an access point and a key linked to the first partition.
+    for (int i = 0; i < static_cast<int>(std::size(kOtherTypes)); ++i) {
+      const std::string n = std::to_string(kOtherTypes[i]), panel = std::to_string(kOtherPanels + i);
+      Exec("INSERT INTO ПРИБОР (КОД_ПРИБОРА, КОД_ОБЪЕКТА, КОД_ТП, НОМЕР_ПРИБОРА, ВЕРСИЯ) VALUES (" + panel + ", 1, " +
+           n + ", " + panel + ", " + (kOtherTypes[i] == 11 ? "4" : "3") + ")");
+      for (int j = 0; j < 3; ++j)
+        Exec("INSERT INTO РАЗДЕЛ (КОД_РАЗДЕЛА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_РАЗДЕЛА, НОМЕР_РАЗДЕЛА) VALUES (" +
+             std::to_string(kOtherPanels + 3 * i + j) + ", 1, " + panel + ", " + (j == 2 ? "2" : "1") + ", " +
+             (j == 1 ? "2" : "1") + ")");
+      Exec(
+          "INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) "
+          "VALUES (" +
+          std::to_string(kOtherPanels + i) + ", 1, " + panel + ", 2, 1, '0100000000AC" + std::to_string(10 + i) + "')");
+      Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + std::to_string(kOtherPanels + 3 * i) + ", " +
+           std::to_string(kOtherPanels + i) + ")");
+    }
     for (db::Recordset rs = db().OpenRecordset("SELECT КОД_РАЗДЕЛА, КОД_КЛЮЧА FROM [Р-К]"); !rs.Eof(); rs.MoveNext())
       links_.push_back({rs[0].ToLong(), rs[1].ToLong()});
+    maxKey_ = Long("SELECT Max(КОД_КЛЮЧА) FROM КЛЮЧИ");
+    maxPartition_ = Long("SELECT Max(КОД_РАЗДЕЛА) FROM РАЗДЕЛ");
     for (db::Recordset rs = db().OpenRecordset("SELECT КОД_КЛЮЧА, КОД_ТИПА_КЛЮЧА FROM КЛЮЧИ"); !rs.Eof(); rs.MoveNext())
       types_.push_back({rs[0].ToLong(), rs[1].ToLong()});
   }
@@ -105,8 +131,8 @@ class LinkTicks : public testing::PanelPartsTest {
     Exec("DELETE FROM [Р-К]");
     for (const auto& [p, k] : links_)
       Exec("INSERT INTO [Р-К] (КОД_РАЗДЕЛА, КОД_КЛЮЧА) VALUES (" + std::to_string(p) + "," + std::to_string(k) + ")");
-    Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА>6");
-    Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА>13");
+    Exec("DELETE FROM КЛЮЧИ WHERE КОД_КЛЮЧА>" + std::to_string(maxKey_));
+    Exec("DELETE FROM РАЗДЕЛ WHERE КОД_РАЗДЕЛА>" + std::to_string(maxPartition_));
     for (const auto& [k, t] : types_)
       Exec("UPDATE КЛЮЧИ SET КОД_ТИПА_КЛЮЧА=" + std::to_string(t) + " WHERE КОД_КЛЮЧА=" + std::to_string(k));
     Exec("UPDATE ПРИБОР SET ЗАПИСЬ=0");
@@ -149,6 +175,7 @@ class LinkTicks : public testing::PanelPartsTest {
   }
   QTemporaryDir dumps_;
   std::vector<std::pair<long, long>> links_, types_;
+  long maxKey_ = 0, maxPartition_ = 0;  // the codes the sweep began with
 };
 
 // The partition codes a key card's list shows ticked.
@@ -163,8 +190,14 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
   struct KeyOf {
     long panel, key;  // key 0: a new key of the panel
   };
-  const KeyOf records[] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 3}, {2, 4}, {2, 5}};
+  std::vector<KeyOf> records = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 3}, {2, 4}, {2, 5}};
+  // The other types' keys with the ticks alone.
+  for (int i = 0; i < static_cast<int>(std::size(kOtherTypes)); ++i) {
+    records.push_back({kOtherPanels + i, 0});
+    records.push_back({kOtherPanels + i, kOtherPanels + i});
+  }
   int cases = 0, saved = 0;
+  std::map<long, int> savedOn;  // saves by panel
   std::vector<std::string> faults;
   for (const KeyOf& r : records) {
     for (int type : {2, 3, 1}) {
@@ -175,6 +208,7 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
             // A tick made and taken back is tried on the list as the card
             // opened it; beside another edit one tick is enough.
             if (ticks == 2 && beside != Beside::Nothing && beside != Beside::EditFromView) continue;
+            if (r.panel >= kOtherPanels && beside != Beside::Nothing) continue;
             if (type != kKeyCommon && row >= static_cast<int>(KeyPartitionRows(r.panel, r.key, type).size())) continue;
             if (type == kKeyCommon && (row > 0 || ticks > 1)) continue;
             PutBack();
@@ -227,8 +261,9 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
               continue;
             }
             ++saved;
+            ++savedOn[r.panel];
             const long key = wasNew ? Long("SELECT Max(КОД_КЛЮЧА) FROM КЛЮЧИ") : r.key;
-            if (wasNew && key <= 6) {
+            if (wasNew && key <= maxKey_) {
               faults.push_back(what + ": no key saved");
               continue;
             }
@@ -275,6 +310,7 @@ TEST_F(LinkTicks, TheKeyCardSavesExactlyTheTicksItsListShows) {
     }
   }
   EXPECT_GT(saved, 100) << cases;
+  for (const KeyOf& r : records) EXPECT_GT(savedOn[r.panel], 0) << "panel " << r.panel;
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << cases << " cases";
   for (std::size_t i = 0; i < faults.size() && i < 40; ++i) ADD_FAILURE() << faults[i];
 }
@@ -283,7 +319,9 @@ TEST_F(LinkTicks, ThePartitionCardSavesExactlyTheTicksItsKeyListShows) {
   struct PartitionOf {
     long panel, partition;  // 0: a new partition of the panel
   };
-  const PartitionOf records[] = {{1, 0}, {1, 1}, {1, 11}, {2, 0}, {2, 2}, {2, 12}};
+  std::vector<PartitionOf> records = {{1, 0}, {1, 1}, {1, 11}, {2, 0}, {2, 2}, {2, 12}};
+  for (int i = 0; i < static_cast<int>(std::size(kOtherTypes)); ++i)
+    records.push_back({kOtherPanels + i, kOtherPanels + 3 * i});
   constexpr int kKeyCode = 5;
   int cases = 0, saved = 0;
   std::vector<std::string> faults;
