@@ -301,9 +301,10 @@ void CFKey::LV_ItemCheck(ui::ListItem* item) {
     if (items[i]->Checked() != after[i]) items[i]->SetChecked(after[i]);
   --checking_;
   CheckKeyFields();
-  // The partitions a key opens are in its record of the image.
+  // The partitions a key opens are in its record of the image: the save
+  // marks the panel when the key's links it writes differ from those it
+  // had, not for ticks that end where they began.
   core::Shared().PanelChanged = true;
-  KeyChanged = true;
 }
 
 void CFKey::lvProperty_Click() {
@@ -328,13 +329,14 @@ bool CFKey::ToApply() {
     rows.push_back({item->SubItem(kPartitionCode).toInt(), item->Checked(), item->SubItem(kLinkMark) == "1"});
   const int blocking = ChBBlok->isChecked() ? 1 : 0;
   // A key's description and owner are in the settings file as well.
-  const bool marks = KeyChanged || isNew || library::TakesSettingsFile(panel);
+  const bool changed = KeyChanged || isNew || library::TakesSettingsFile(panel);
+  bool marks = changed;
   const std::int32_t key = forms::ApplyCard(
       *this, {
                  .save = [] { return forms::SaveClassForm(cls::Key); },
                  .afterSave =
                      [&](std::int32_t code) {
-                       SaveKeyLinks(code, panel, type, rows);
+                       marks = SaveKeyLinks(code, panel, type, rows) || changed;
                        if (isNew)
                          s.LocalBase.Execute(
                              "UPDATE КЛЮЧИ SET ИДЕНТИФИКАТОР=?,НОМЕР_КЛЮЧА=?,КОД_ОБЪЕКТА=? WHERE КОД_КЛЮЧА=?",
@@ -361,6 +363,9 @@ bool CFKey::ToApply() {
   for (std::size_t i = 0; i < items.size() && i < rows.size(); ++i)
     items[i]->SetSubItem(kLinkMark, rows[i].linked ? QStringLiteral("1") : QStringLiteral("0"));
   savedBlocking_ = blocking;
+  // What is saved is no longer a change: a later save marks the panel for
+  // its own changes only.
+  KeyChanged = false;
   try {
     tree::RefreshTree(tree::RefreshKind::Refresh, cls::Panel, panel, 1, 0, false, "'A','B','C','F','J','E','G'");
   } catch (const std::exception&) {

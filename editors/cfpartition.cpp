@@ -146,6 +146,10 @@ void CFPartition::FillTabList(int index) {
 }
 
 void CFPartition::SSTab1_Click() {
+  // While the card edits, each page keeps the ticks the user made on it:
+  // both lists were filled when the card took its state, and a list read
+  // again would drop them unsaved.
+  if (core::Shared().EditState != model::EditStateKind::StateView) return;
   try {
     FillTabList(SSTab1->currentIndex());
   } catch (const std::exception&) {

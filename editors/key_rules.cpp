@@ -69,7 +69,19 @@ std::vector<bool> AfterKeyTick(std::vector<bool> ticks, std::size_t row, int key
   return ticks;
 }
 
-void SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector<KeyLinkRow>& rows) {
+namespace {
+
+// The partitions the key opens, by code.
+std::vector<std::int32_t> LinksOfKey(std::int32_t key) {
+  std::vector<std::int32_t> out;
+  for (Recordset rs = core::Shared().LocalBase.OpenRecordset(
+           "SELECT КОД_РАЗДЕЛА FROM [Р-К] WHERE КОД_КЛЮЧА=? ORDER BY КОД_РАЗДЕЛА", {key});
+       !rs.Eof(); rs.MoveNext())
+    out.push_back(rs[0].ToLong());
+  return out;
+}
+
+void WriteKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector<KeyLinkRow>& rows) {
   vx::db::Database& db = core::Shared().LocalBase;
   if (keyType == kKeyCommon) {
     db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=?", {key});
@@ -94,6 +106,14 @@ void SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector
        !rs.Eof(); rs.MoveNext())
     other.push_back(rs[0].ToLong());
   for (std::int32_t p : other) db.Execute("DELETE * FROM [Р-К] WHERE КОД_КЛЮЧА=? AND КОД_РАЗДЕЛА=?", {key, p});
+}
+
+}  // namespace
+
+bool SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector<KeyLinkRow>& rows) {
+  const std::vector<std::int32_t> before = LinksOfKey(key);
+  WriteKeyLinks(key, panel, keyType, rows);
+  return LinksOfKey(key) != before;
 }
 
 std::vector<KeyPartitionRow> KeyPartitionRows(std::int32_t panel, std::int32_t key, int keyType) {

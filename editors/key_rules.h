@@ -56,8 +56,9 @@ struct KeyLinkRow {
 // otherwise the newly ticked rows are linked, the unticked ones unlinked
 // (each row's `linked` then follows its tick), and the key's links to the
 // partitions of the other kind on its panel are dropped. Links to other
-// panels and to other partition types stay.
-void SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector<KeyLinkRow>& rows);
+// panels and to other partition types stay. True when the key's rows of
+// [Р-К] are not those it had before.
+bool SaveKeyLinks(std::int32_t key, std::int32_t panel, int keyType, std::vector<KeyLinkRow>& rows);
 
 // The list of partitions a key of `keyType` is offered on its panel: type 2
 // the security partitions, type 3 the access points, by number. `linked`

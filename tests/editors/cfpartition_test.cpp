@@ -354,13 +354,16 @@ TEST_F(PartitionCard, RenamingAloneLeavesThePanelsMarkAndAQuoteIsData) {
   EXPECT_EQ(Long("SELECT Count(*) FROM Journal"), 1);
 }
 
-TEST_F(PartitionCard, SwitchingTabsRefillsTheListShown) {
+TEST_F(PartitionCard, SwitchingTabsKeepsTheTicksOfTheCardBeingEdited) {
   CFPartition* card = Open<CFPartition>(model::cls::Partition, 1, model::EditStateKind::StateEdit);
   ASSERT_NE(card, nullptr);
   UserTick(Row(card->lvItemZone, 0, "4"), true);
   card->SSTab1->setCurrentIndex(1);
   card->SSTab1->setCurrentIndex(0);
-  EXPECT_FALSE(Row(card->lvItemZone, 0, "4")->Checked());
+  EXPECT_TRUE(Row(card->lvItemZone, 0, "4")->Checked());
+  ui::ModalScript reminder;
+  card->StandartButton_Click(forms::ButtonApply);
+  EXPECT_EQ(Long("SELECT КОД_РАЗДЕЛА FROM ЗОНА WHERE НОМЕР_ЗОНЫ=4 AND КОД_БЛОКА=1"), 1);
 }
 
 TEST_F(PartitionCard, F1OpensBothHelpFilesAtTheTreesPage) {
