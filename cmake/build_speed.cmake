@@ -24,7 +24,8 @@ option(VX_PCH "Precompile the Qt, standard-library and test-framework headers" $
 
 # Optimisation flags the tests' own code is compiled with in place of the
 # build type's (the libraries under test keep theirs): the tests' code is
-# assertions and fixtures, and -O2 costs it twice the compile time.
+# assertions and fixtures, and -O2 costs it twice the compile time. The
+# sanitizers' tree compiles the libraries with -O1 and the tests with this.
 set(VX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation of the tests' own code in optimised builds")
 
 set(vx_pch_common
@@ -64,11 +65,11 @@ function(vx_is_test_target target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# Compiles the tests' own code with VX_TEST_OPTIMIZE in optimised builds.
+# Compiles the tests' own code with VX_TEST_OPTIMIZE, whatever the build type.
 function(vx_test_optimisation target)
   if(VX_TEST_OPTIMIZE)
     separate_arguments(flags UNIX_COMMAND "${VX_TEST_OPTIMIZE}")
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${flags}>)
+    target_compile_options(${target} PRIVATE ${flags})
   endif()
 endfunction()
 

@@ -267,6 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RewriteFindsADuplicate, kAllKinds,
 // A marking refused because the reservation was taken over meanwhile, with
 // no rewrite allowed: the user reads why in Russian.
 TEST_F(HeldAddress, AFailedMarkingIsToldInRussian) {
+  // The device answers only after the server took the reservation over: a
+  // statement's round trip must not pass for a silent device.
+  adjust = [](TorvelOptions& o) { o.replyTimeout = std::chrono::milliseconds(4000); };
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   std::string hookError;
   device.SetBeforeAnswer([&](const DeviceBytes& r) {
