@@ -120,9 +120,11 @@ function(vx_use_precompiled_headers)
 endfunction()
 
 # lld links the many test executables, each with its debug information, in
-# a fraction of the time the default linker takes.
+# a fraction of the time the default linker takes. Only clang's objects: an
+# exception thrown through g++ 12's objects linked by lld 14 aborts the
+# unwinder.
 option(VX_LLD "Link with lld where the compiler can use it" ON)
-if(VX_LLD)
+if(VX_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   include(CheckLinkerFlag)
   check_linker_flag(CXX "-fuse-ld=lld" VX_HAVE_LLD)
   if(VX_HAVE_LLD)
