@@ -1,4 +1,5 @@
 #include "platform/db/jet_functions.h"
+#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -402,7 +403,7 @@ TEST_F(JetFunctions, EveryGrowingResultStopsAtTheLengthLimit) {
 // (the format's fields and digits before the limit stops them, the join
 // before anything is built).
 TEST_F(JetFunctions, StringAndSpaceBuildNothingPastTheLengthLimit) {
-#if defined(__SANITIZE_ADDRESS__)
+#if VX_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address space of a sanitized process cannot be limited";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -43,6 +43,7 @@
 #include "schedules/fschedule_date.h"
 #include "schedules/fschedule_holyday.h"
 #include "schedules/fschedule_week.h"
+#include "support/sanitizers.h"
 
 namespace vx::schedules {
 namespace {
@@ -489,7 +490,7 @@ std::vector<std::vector<Step>> Generate(unsigned seed, int count) {
 // sanitizers, which run each step some ten times slower, fewer by default.
 int SequencesPerEditor() {
   if (const char* n = std::getenv("VX_KEYSTROKE_SEQUENCES")) return std::max(1, std::atoi(n));
-#if defined(__SANITIZE_ADDRESS__)
+#if VX_ADDRESS_SANITIZER
   return 60;
 #else
   return 300;
