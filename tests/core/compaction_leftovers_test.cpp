@@ -5,6 +5,8 @@
 // the next start clears at its copy step. A folder standing where a copy
 // goes is named in the message, not reported by its error number.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,15 +158,29 @@ TEST_F(Leftovers, TheLockFileOfAKilledImportGoesAtTheNextStart) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(ready[0]);
+      close(release[1]);
       // As the import opens it: read-only and exclusively.
-      Database db = Database::Open(old, true, true, vx::fixtures::ShippedConnect());
-      char c = 1;
-      (void)!write(ready[1], &c, 1);
-      (void)!read(release[0], &c, 1);
-      _exit(0);  // killed: nothing let go
+      try {
+        Database db = Database::Open(old, true, true, vx::fixtures::ShippedConnect());
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);  // killed: nothing let go
+      } catch (...) {
+      }
+      _exit(1);
     }
+    close(ready[1]);
+    close(release[0]);
+    ready[1] = release[0] = -1;
+    // A holder that dies or hangs before it holds fails the test, not the run.
+    pollfd wait{ready[0], POLLIN, 0};
+    if (poll(&wait, 1, 60000) != 1) kill(child, SIGKILL);
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const bool holds = read(ready[0], &c, 1) == 1;
+    if (!holds) waitpid(child, nullptr, 0);
+    ASSERT_TRUE(holds) << "the holder did not open the file";
     if (!holderAlive) {
       (void)!write(release[1], &c, 1);
       waitpid(child, nullptr, 0);
@@ -176,7 +192,7 @@ TEST_F(Leftovers, TheLockFileOfAKilledImportGoesAtTheNextStart) {
       (void)!write(release[1], &c, 1);
       waitpid(child, nullptr, 0);
     }
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    for (int fd : {ready[0], release[1]}) close(fd);
   }
   fs::remove(lock);
 }
