@@ -21,6 +21,7 @@
 
 #include "core/shared_state.h"
 #include "editors/cfobject.h"
+#include "fixtures/window_reach.h"
 #include "forms/buttons.h"
 #include "forms/card_frame.h"
 #include "forms/card_registry.h"
@@ -85,23 +86,7 @@ class CardsFitTheWindow : public testing::DispatchTest {
     return nodes;
   }
 
-  // Moves the area's scroll bars, as a user drags them, until `w` lies in
-  // the area's visible part where it can.
-  void ScrollIntoView(QWidget* w) {
-    QWidget* viewport = Area()->viewport();
-    for (int pass = 0; pass < 3; ++pass) {
-      const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
-      auto fit = [](QScrollBar* bar, int from, int to, int room) {
-        int delta = 0;
-        if (to > room) delta = to - room;
-        if (from - delta < 0) delta = from;
-        if (delta != 0) bar->setValue(bar->value() + delta);
-      };
-      fit(Area()->verticalScrollBar(), r.top(), r.bottom() + 1, viewport->height());
-      fit(Area()->horizontalScrollBar(), r.left(), r.right() + 1, viewport->width());
-      QApplication::processEvents();
-    }
-  }
+  void ScrollIntoView(QWidget* w) { vx::testing::ScrollIntoView(Area(), w); }
 
   // `button` scrolled into view lies whole in the area's visible part and
   // nothing covers or clips it: the main window finds it under each of its

@@ -194,23 +194,7 @@ class EveryWindow : public testing::DispatchTest {
     }
   }
 
-  // Moves the area's scroll bars, as a user drags them, until `w` lies in
-  // the area's visible part where it can.
-  void ScrollIntoView(QWidget* w) {
-    QWidget* viewport = Area()->viewport();
-    for (int pass = 0; pass < 3; ++pass) {
-      const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
-      auto fit = [](QScrollBar* bar, int from, int to, int room) {
-        int delta = 0;
-        if (to > room) delta = to - room;
-        if (from - delta < 0) delta = from;
-        if (delta != 0) bar->setValue(bar->value() + delta);
-      };
-      fit(Area()->verticalScrollBar(), r.top(), r.bottom() + 1, viewport->height());
-      fit(Area()->horizontalScrollBar(), r.left(), r.right() + 1, viewport->width());
-      QApplication::processEvents();
-    }
-  }
+  void ScrollIntoView(QWidget* w) { vx::testing::ScrollIntoView(Area(), w); }
 
   // A window of the main window's area: its upper left corner in sight as
   // it opens, each button in the area's visible part once scrolled there,
