@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -308,7 +309,8 @@ class Database::PendingCopy {
         read_(std::move(read)),
         placed_(std::move(placed)),
         checked_(checked) {}
-  // Until the copy is written (it reads through the connection's file).
+  // Until the copy is written (it reads through the connection's file) and
+  // its thread has ended.
   void Wait() const noexcept;
   // The copy made again through the connection, after a failure.
   void CopyAgain();
@@ -326,6 +328,9 @@ class Database::PendingCopy {
   bool undecided_ = false;
   std::pair<std::int64_t, std::int64_t> mark_;  // the file's ChangeMark when the copy began
   std::uint64_t logsEmptied_ = 0;               // how often its log had been emptied then
+  // The copy's thread, joined once the copy is written: no thread of a
+  // copy outlives the wait for it.
+  mutable std::thread worker_;
 };
 
 // What the head of a file says it is, read beside the engine (nothing

@@ -218,7 +218,7 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
     std::future<int> inPlace = placed.get_future();
     std::shared_future<bool> decided = held ? decision.get_future().share() : std::shared_future<bool>();
     auto control = std::make_shared<CopyControl>();
-    std::thread([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination, checked,
+    std::thread worker([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination, checked,
                  settled = options.settled, control]() mutable {
       // The copy is reported whole before the copy it replaced is freed.
       const ReplacedFile replaced(destination);
@@ -238,8 +238,9 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
       if (!told) read.set_value(false);
       placed.set_value(result);
       if (settled) settled();
-    }).detach();
+    });
     PendingCopy copy(*this, destination, std::move(bytesRead), std::move(inPlace), checked);
+    copy.worker_ = std::move(worker);
     copy.control_ = std::move(control);
     if (held) {
       copy.decision_ = std::move(decision);
@@ -265,7 +266,8 @@ Database::PendingCopy::PendingCopy(PendingCopy&& other) noexcept
       decision_(std::move(other.decision_)),
       undecided_(std::exchange(other.undecided_, false)),
       mark_(other.mark_),
-      logsEmptied_(other.logsEmptied_) {}
+      logsEmptied_(other.logsEmptied_),
+      worker_(std::move(other.worker_)) {}
 
 Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noexcept {
   if (this != &other) {
@@ -281,6 +283,7 @@ Database::PendingCopy& Database::PendingCopy::operator=(PendingCopy&& other) noe
     undecided_ = std::exchange(other.undecided_, false);
     mark_ = other.mark_;
     logsEmptied_ = other.logsEmptied_;
+    worker_ = std::move(other.worker_);
   }
   return *this;
 }
@@ -298,6 +301,7 @@ void Database::PendingCopy::Decide(bool place) noexcept {
 
 void Database::PendingCopy::Wait() const noexcept {
   if (placed_.valid()) placed_.wait();
+  if (worker_.joinable()) worker_.join();
 }
 
 void Database::PendingCopy::CopyAgain() {
@@ -310,6 +314,7 @@ void Database::PendingCopy::CopyAgain() {
 void Database::PendingCopy::Finish() {
   Decide(true);
   if (!placed_.valid()) return;
+  Wait();
   if (read_.valid()) {
     // The file is still held as it was when the copy began: a copy that
     // failed at any step is made again; a copy of a damaged file would be

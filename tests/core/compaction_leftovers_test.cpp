@@ -22,6 +22,7 @@
 #include "platform/db/lock_file.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
+#include "support/child_process.h"
 #include "support/failing_vfs.h"
 #include "write_sweep.h"
 
@@ -155,7 +156,7 @@ TEST_F(Leftovers, TheLockFileOfAKilledImportGoesAtTheNextStart) {
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
+    const pid_t child = vx::testing::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(ready[0]);

@@ -19,6 +19,7 @@
 #include "core/connect_failures.h"
 #include "damaged_pages.h"
 #include "platform/ui/message_box.h"
+#include "support/child_process.h"
 #include "support/failing_vfs.h"
 
 namespace vx::core {
@@ -127,7 +128,7 @@ TEST_F(Compaction, AFileHeldByAnotherProgramStaysAsItWas) {
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
+    const pid_t child = vx::testing::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
       Database db = Database::Open(held, false, true, vx::fixtures::ShippedConnect());

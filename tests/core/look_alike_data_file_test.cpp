@@ -30,6 +30,7 @@
 #include "legacy_fixture.h"
 #include "platform/db/recordset.h"
 #include "program_start_fixture.h"
+#include "support/child_process.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -63,7 +64,7 @@ std::map<std::string, std::string> DataFiles(const std::string& folder) {
 // the log beside the file, with the log's index (removed when `index` is
 // false, as a copy of the two files alone leaves them).
 void LeaveInLog(const std::string& path, const std::string& sql, bool index) {
-  const pid_t child = fork();
+  const pid_t child = vx::testing::ForkAlone();
   if (child == 0) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -73,8 +74,7 @@ void LeaveInLog(const std::string& path, const std::string& sql, bool index) {
                       sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     _exit(done ? 0 : 1);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = vx::testing::WaitForChild(child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sql;
   ASSERT_GT(fs::file_size(path + "-wal"), 0u);
   if (!index) fs::remove(path + "-shm");

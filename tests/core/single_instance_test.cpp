@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/single_instance.h"
+#include "support/child_process.h"
 
 namespace vx::core {
 namespace {
@@ -29,7 +30,7 @@ TEST(InstanceLock, AHolderThatIsKilledReleasesIt) {
   const std::string path = dir.filePath("ventrix.lock").toStdString();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
+  const pid_t child = vx::testing::ForkAlone();
   ASSERT_GE(child, 0);
   if (child == 0) {
     InstanceLock held;

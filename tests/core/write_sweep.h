@@ -24,6 +24,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/jet_functions.h"
+#include "support/child_process.h"
 #include "support/failing_vfs.h"
 
 namespace vx::core::testing {
@@ -220,7 +221,7 @@ inline Sweep RunSweep(const Operation& op) {
 // (support/failing_vfs.h); true when the child was ended there, false when
 // it finished first. A child that raises fails the test.
 inline bool KilledAtWrite(long at, const std::function<void()>& run) {
-  const pid_t child = fork();
+  const pid_t child = vx::testing::ForkAlone();
   if (child == 0) {
     vx::testing::EndProcessAtWrite(at);
     try {
@@ -230,8 +231,7 @@ inline bool KilledAtWrite(long at, const std::function<void()>& run) {
     }
     _exit(0);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = vx::testing::WaitForChild(child);
   EXPECT_TRUE(WIFEXITED(status)) << "write " << at;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << "write " << at << ": exit " << code;

@@ -12,6 +12,7 @@
 
 #include "db_fixture.h"
 #include "platform/db/lock_file.h"
+#include "support/child_process.h"
 
 namespace vx::db {
 namespace {
@@ -321,7 +322,7 @@ TEST_F(Locking, AnotherProcessHoldsTheFileUntilItEnds) {
   int toChild[2], toParent[2];
   ASSERT_EQ(pipe(toChild), 0);
   ASSERT_EQ(pipe(toParent), 0);
-  pid_t pid = fork();
+  pid_t pid = vx::testing::ForkAlone();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // The other program: open the file shared, report, wait, then die
@@ -358,7 +359,7 @@ TEST_F(Locking, ASharedHoldNeverFailsBecauseAnotherSharedHolderIsLeaving) {
   constexpr int kRounds = 1500;
   pid_t children[2];
   for (pid_t& child : children) {
-    child = fork();
+    child = vx::testing::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
       int refused = 0;
@@ -374,8 +375,7 @@ TEST_F(Locking, ASharedHoldNeverFailsBecauseAnotherSharedHolderIsLeaving) {
     }
   }
   for (pid_t child : children) {
-    int status = -1;
-    waitpid(child, &status, 0);
+    const int status = vx::testing::WaitForChild(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a shared hold was refused";
   }
   EXPECT_FALSE(std::filesystem::exists(LockFilePath(path)));
@@ -386,7 +386,7 @@ TEST_F(Locking, AnExclusiveHoldBecomesSharedWithoutLettingGo) {
   Database data = Database::Open(path_, true);
   int started[2];
   ASSERT_EQ(pipe(started), 0);
-  pid_t pid = fork();
+  pid_t pid = vx::testing::ForkAlone();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // Another program tries to take the file exclusively over and over,
@@ -409,8 +409,7 @@ TEST_F(Locking, AnExclusiveHoldBecomesSharedWithoutLettingGo) {
   ASSERT_EQ(read(started[0], &c, 1), 1);
   data.Share();
   EXPECT_FALSE(data.Exclusive());
-  int status = -1;
-  waitpid(pid, &status, 0);
+  const int status = vx::testing::WaitForChild(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file was free for a moment";
   auto holders = ReadLockFile(LockFilePath(path_));
   ASSERT_EQ(holders.size(), 1u);

@@ -19,6 +19,7 @@
 #include "platform/db/connect_text.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/lock_file.h"
+#include "support/child_process.h"
 
 namespace vx::db {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(DatabaseTest, AWriteProtectedFileIsRefusedAtOpeningAndLeavesNoSideFiles) 
   std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                           std::filesystem::perms::others_read);
   // Run as a user whom the permission binds (root is not bound by it).
-  const pid_t child = fork();
+  const pid_t child = vx::testing::ForkAlone();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
@@ -92,8 +93,7 @@ TEST_F(DatabaseTest, AWriteProtectedFileIsRefusedAtOpeningAndLeavesNoSideFiles) 
     }
     _exit(number == err::PermissionDenied ? 0 : 1);
   }
-  int status = -1;
-  waitpid(child, &status, 0);
+  const int status = vx::testing::WaitForChild(child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_NE(WEXITSTATUS(status), 2) << "cannot change to another user";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the opening was not refused with 70";

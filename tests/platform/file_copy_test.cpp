@@ -8,9 +8,11 @@
 
 #include <sqlite3.h>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "db_fixture.h"
 #include "platform/app/save_file.h"
 #include "platform/db/file_copy.h"
+#include "support/child_process.h"
 #include "support/small_disk.h"
 
 namespace vx::db {
@@ -36,15 +39,14 @@ class FileCopy : public testing::TempDatabase {
   // A program that commits `rows` rows to `path` and dies without closing:
   // its changes stay in the file's write-ahead log.
   static void CommitAndDie(const std::string& path, int rows) {
-    const pid_t child = fork();
+    const pid_t child = vx::testing::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
       Database db = Database::Open(path);
       for (int i = 0; i < rows; ++i) db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
       _exit(0);
     }
-    int status = -1;
-    waitpid(child, &status, 0);
+    const int status = vx::testing::WaitForChild(child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(fs::exists(path + "-wal"));
   }
@@ -107,7 +109,7 @@ TEST_F(FileCopy, AnOpenConnectionsCopyHoldsEveryCommittedRowHeldOrShared) {
 // not drop the hold.
 TEST_F(FileCopy, OpeningOrCopyingTheFileAgainKeepsTheEnginesHold) {
   auto anotherProgramCouldTakeIt = [](const std::string& file) {
-    const pid_t child = fork();
+    const pid_t child = vx::testing::ForkAlone();
     if (child == 0) {  // record locks are not inherited: the child is another holder
       const int fd = ::open(file.c_str(), O_RDWR);
       struct flock probe {};
@@ -118,8 +120,7 @@ TEST_F(FileCopy, OpeningOrCopyingTheFileAgainKeepsTheEnginesHold) {
       const bool free = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
       _exit(free ? 1 : 0);
     }
-    int status = -1;
-    waitpid(child, &status, 0);
+    const int status = vx::testing::WaitForChild(child);
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
   };
   Database db = Database::Open(path_);
@@ -532,6 +533,42 @@ TEST_F(FileCopy, ACheckedCopyOfADamagedFileNeverReplacesTheEarlierCopy) {
   // Unchecked, the same copy is made: the check is what keeps the earlier one.
   Database::Open(path_, true).CopyTo(copy);
   EXPECT_FALSE(content(copy) == earlier);
+}
+
+// No thread of a copy outlives the wait for it, however the copy ends: a
+// process forked after the wait (a test's killed run) or ended after it
+// finds no thread of the copy still freeing what it held.
+TEST_F(FileCopy, NoThreadOfACopyOutlivesTheWaitForIt) {
+  const auto threads = [] {
+    return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+  };
+  const std::string copy = Path("copy.qdx");
+  // The copy's thread lingers after it has said the copy is settled.
+  const auto lingering = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  struct Way {
+    const char* name;
+    std::function<void(Database::PendingCopy&)> end;
+  };
+  const Way ways[] = {
+      {"finished", [](Database::PendingCopy& c) { c.Finish(); }},
+      {"placed", [](Database::PendingCopy& c) {
+         c.Place();
+         c.FinishReading();
+         c.Finish();
+       }},
+      {"dropped", [](Database::PendingCopy& c) { c.Drop(); }},
+      {"abandoned", [](Database::PendingCopy& c) { c.Abandon(); }},
+      {"let go", [](Database::PendingCopy& c) { c = Database::PendingCopy(); }},
+  };
+  const long before = threads();
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    Database held = Database::Open(path_, true);
+    Database::PendingCopy pending = held.BeginCopyTo(copy, {.held = true, .checked = true, .settled = lingering});
+    ASSERT_TRUE(pending.Pending());
+    w.end(pending);
+    EXPECT_EQ(threads(), before);
+  }
 }
 
 // A checked copy let go while its check runs (a program that ends right

@@ -16,6 +16,7 @@
 
 #include "platform/app/save_file.h"
 #include "platform/text/failure_text.h"
+#include "support/child_process.h"
 #include "support/small_disk.h"
 
 namespace vx::app {
@@ -159,7 +160,7 @@ TEST_F(SaveFileTest, ARealFullDiskIsAFailure) {
 // the same target removes it.
 TEST_F(SaveFileTest, ATemporaryFileOfAKilledWriterGoesWithTheNextWrite) {
   Put(Target(), "old");
-  const pid_t child = fork();
+  const pid_t child = vx::testing::ForkAlone();
   ASSERT_GE(child, 0);
   if (child == 0) {
     SaveFile file(Target());

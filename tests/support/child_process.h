@@ -1,0 +1,75 @@
+#pragma once
+// Child processes of a test: another program holding a file, or a run
+// killed at a chosen moment.
+//
+// A child forked while another thread of the test runs may find a lock that
+// thread held (the allocator's, SQLite's, the sanitizers') held for ever, as
+// the thread is not copied into it: ForkAlone waits for this process to run
+// alone first. A child that hangs all the same is killed after a while, and
+// the test fails saying so, instead of holding the whole run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace vx::testing {
+
+// The names of this process's threads other than the calling one.
+inline std::string OtherThreads() {
+  namespace fs = std::filesystem;
+  const std::string self = std::to_string(gettid());
+  std::string names;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+    if (task.path().filename() == self) continue;
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names += (names.empty() ? "" : ", ") + name + " (" + task.path().filename().string() + ")";
+  }
+  return names;
+}
+
+// fork(), once no other thread of this process runs (waiting up to ten
+// seconds for those that are ending); a thread that stays fails the test,
+// named, and the fork goes ahead.
+inline pid_t ForkAlone() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string others = OtherThreads();
+  while (!others.empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    others = OtherThreads();
+  }
+  EXPECT_EQ(others, "") << "threads still running when the test forks";
+  return fork();
+}
+
+// Waits for `child` to end, at most `seconds`; one still running then is
+// killed, the test fails, and -1 is returned. Else its waitpid status.
+inline int WaitForChild(pid_t child, int seconds = 120) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0) {
+      ADD_FAILURE() << "child " << child << " cannot be waited for";
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ADD_FAILURE() << "child " << child << " still running after " << seconds << " s: killed";
+  return -1;
+}
+
+}  // namespace vx::testing
