@@ -218,8 +218,8 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, cons
     std::future<int> inPlace = placed.get_future();
     std::shared_future<bool> decided = held ? decision.get_future().share() : std::shared_future<bool>();
     auto control = std::make_shared<CopyControl>();
-    std::thread worker([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination, checked,
-                 settled = options.settled, control]() mutable {
+    std::thread worker([read = std::move(read), placed = std::move(placed), decided, source = Name(), destination,
+                        checked, settled = options.settled, control]() mutable {
       // The copy is reported whole before the copy it replaced is freed.
       const ReplacedFile replaced(destination);
       bool told = false;

@@ -551,7 +551,8 @@ TEST_F(FileCopy, NoThreadOfACopyOutlivesTheWaitForIt) {
   };
   const Way ways[] = {
       {"finished", [](Database::PendingCopy& c) { c.Finish(); }},
-      {"placed", [](Database::PendingCopy& c) {
+      {"placed",
+       [](Database::PendingCopy& c) {
          c.Place();
          c.FinishReading();
          c.Finish();
