@@ -5,8 +5,6 @@
 // the next start clears at its copy step. A folder standing where a copy
 // goes is named in the message, not reported by its error number.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,12 +174,10 @@ TEST_F(Leftovers, TheLockFileOfAKilledImportGoesAtTheNextStart) {
     close(release[0]);
     ready[1] = release[0] = -1;
     // A holder that dies or hangs before it holds fails the test, not the run.
-    pollfd wait{ready[0], POLLIN, 0};
-    if (poll(&wait, 1, 60000) != 1) kill(child, SIGKILL);
-    char c = 0;
-    const bool holds = read(ready[0], &c, 1) == 1;
+    const bool holds = vx::testing::ReadFromChild(ready[0], child) == 1;
     if (!holds) waitpid(child, nullptr, 0);
     ASSERT_TRUE(holds) << "the holder did not open the file";
+    char c = 0;
     if (!holderAlive) {
       (void)!write(release[1], &c, 1);
       waitpid(child, nullptr, 0);

@@ -138,8 +138,8 @@ TEST_F(Compaction, AFileHeldByAnotherProgramStaysAsItWas) {
       db.Close();
       _exit(0);
     }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(vx::testing::ReadFromChild(ready[0], child), 1);
+    char c = 1;
     ui::MessageBoxScript boxes;
     EXPECT_FALSE(CompressDatabase(false)) << held;
     (void)!write(release[1], &c, 1);

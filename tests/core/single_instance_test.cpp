@@ -38,9 +38,7 @@ TEST(InstanceLock, AHolderThatIsKilledReleasesIt) {
     (void)!write(ready[1], &ok, 1);
     for (;;) pause();
   }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  ASSERT_EQ(vx::testing::ReadFromChild(ready[0], child), 'y');
   InstanceLock mine;
   EXPECT_FALSE(mine.Acquire(path));
   kill(child, SIGKILL);

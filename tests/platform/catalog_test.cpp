@@ -338,9 +338,7 @@ TEST_F(Locking, AnotherProcessHoldsTheFileUntilItEnds) {
     [[maybe_unused]] auto r = read(toChild[0], &c, 1);
     _exit(0);
   }
-  char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
-  ASSERT_EQ(c, 'o');
+  ASSERT_EQ(vx::testing::ReadFromChild(toParent[0], pid), 'o');
   db_.Close();
   EXPECT_EQ(ErrorOf([&] { Database::Open(path_, true); }), err::ExclusivelyLocked);
   EXPECT_EQ(ReadLockFile(LockFilePath(path_)).size(), 1u);
@@ -405,8 +403,7 @@ TEST_F(Locking, AnExclusiveHoldBecomesSharedWithoutLettingGo) {
     }
     _exit(taken > 0 ? 1 : 0);
   }
-  char c = 0;
-  ASSERT_EQ(read(started[0], &c, 1), 1);
+  ASSERT_EQ(vx::testing::ReadFromChild(started[0], pid), 's');
   data.Share();
   EXPECT_FALSE(data.Exclusive());
   const int status = vx::testing::WaitForChild(pid);

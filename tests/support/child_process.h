@@ -8,6 +8,7 @@
 // alone first. A child that hangs all the same is killed after a while, and
 // the test fails saying so, instead of holding the whole run.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,20 @@ inline pid_t ForkAlone() {
   }
   EXPECT_EQ(others, "") << "threads still running when the test forks";
   return fork();
+}
+
+// Reads the byte `child` writes to `fd` once it is ready, waiting at most
+// `seconds`: a child that has not written by then is killed, and -1 is
+// returned (as for a child that ended without writing). Else the byte.
+inline int ReadFromChild(int fd, pid_t child, int seconds = 60) {
+  pollfd ready{fd, POLLIN, 0};
+  if (poll(&ready, 1, seconds * 1000) != 1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  unsigned char c = 0;
+  return read(fd, &c, 1) == 1 ? c : -1;
 }
 
 // Waits for `child` to end, at most `seconds`; one still running then is
