@@ -4,9 +4,11 @@
 #include "platform/app/save_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -59,12 +61,13 @@ void UseRoom(std::size_t size) {
 
 // ---- The system calls --------------------------------------------------------
 
-int OpenFile(const std::string& path, mode_t mode) {
+// Creates `path`, which must not exist yet.
+int CreateFile(const std::string& path, mode_t mode) {
   if (const int e = InjectedError(WriteStep::Open)) {
     errno = e;
     return -1;
   }
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
 // Writes all of `bytes` at the file's offset; false with errno when any of
@@ -139,6 +142,38 @@ void SyncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
+// Whether the open file `fd` is the one named `path` now.
+bool IsNamed(int fd, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Creates `path` and holds it; -1 with errno when it exists (EEXIST), cannot
+// be created, or another writer opened and held it first (EAGAIN).
+int CreateHeld(const std::string& path, mode_t mode) {
+  const int fd = CreateFile(path, mode);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamed(fd, path)) return fd;
+  ::close(fd);
+  errno = EAGAIN;
+  return -1;
+}
+
+// Removes a file at `path` that no writer holds (one a killed writer left).
+// False when a writer holds it or it cannot be removed; true when it is gone.
+bool RemoveUnheld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // A link is no writer's temporary file: it goes itself.
+  if (fd < 0 && errno == ELOOP) return ::unlink(path.c_str()) == 0;
+  if (fd < 0) return errno == ENOENT;
+  bool gone = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) gone = !IsNamed(fd, path) || ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return gone;
+}
+
 // Where a target that is a symbolic link points; the target itself otherwise.
 std::string Resolved(const std::string& target) {
   struct stat st {};
@@ -151,6 +186,52 @@ std::string Resolved(const std::string& target) {
 }
 
 }  // namespace
+
+// ---- TempFile --------------------------------------------------------------
+
+TempFile::~TempFile() { Remove(); }
+
+bool TempFile::Create(const std::string& target, mode_t mode) {
+  Remove();
+  const std::string fixed = SaveFile::TempPath(target);
+  // The target's own temporary name, unless another write holds it.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!RemoveUnheld(fixed)) break;  // another write's, or not to be removed
+    const int fd = CreateHeld(fixed, mode);
+    if (fd >= 0) {
+      path_ = fixed;
+      fd_ = fd;
+      return true;
+    }
+    if (errno == EAGAIN) break;         // another write took it first
+    if (errno != EEXIST) return false;  // the folder takes no file
+  }
+  static std::atomic<unsigned> next{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string own = fixed + "." + std::to_string(::getpid()) + "." + std::to_string(next++);
+    const int fd = CreateHeld(own, mode);
+    if (fd >= 0) {
+      path_ = std::move(own);
+      fd_ = fd;
+      return true;
+    }
+    if (errno != EEXIST && errno != EAGAIN) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+void TempFile::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TempFile::Remove() {
+  // Only while it is held: no other write can take the name before the
+  // unlink, nor this one remove a file another write made after a rename.
+  if (fd_ >= 0 && IsNamed(fd_, path_)) ::unlink(path_.c_str());
+  Release();
+}
 
 // ---- SaveFile --------------------------------------------------------------
 
@@ -171,8 +252,7 @@ bool SaveFile::Fail(int error) {
 void SaveFile::Cancel() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (open_) ::unlink(temp_.c_str());
-  open_ = false;
+  temp_.Remove();
 }
 
 bool SaveFile::Open() {
@@ -180,16 +260,13 @@ bool SaveFile::Open() {
   error_ = 0;
   written_ = 0;
   target_ = Resolved(target_);
-  temp_ = TempPath(target_);
-  // A file left by a write that was cut off.
-  ::unlink(temp_.c_str());
   // The new file keeps the permissions of the one it replaces.
   struct stat st {};
   const bool replaces = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const mode_t mode = replaces ? (st.st_mode & 07777) : 0666;
-  fd_ = OpenFile(temp_, mode);
+  if (!temp_.Create(target_, mode)) return Fail(errno);
+  fd_ = ::fcntl(temp_.Descriptor(), F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) return Fail(errno);
-  open_ = true;
   if (replaces) ::fchmod(fd_, mode);
   return true;
 }
@@ -210,8 +287,8 @@ bool SaveFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (!CloseFile(fd)) return Fail(errno);
-  if (!RenameFile(temp_, target_)) return Fail(errno);
-  open_ = false;
+  if (!RenameFile(temp_.Path(), target_)) return Fail(errno);
+  temp_.Release();
   SyncFolderOf(target_);
   return true;
 }

@@ -5,13 +5,18 @@
 // the disk and its size checked, and only then renamed over the target, so
 // that the target is either the new content whole or stays as it was. A
 // failure removes the temporary file and says why (errno, and the Russian
-// sentence of platform/text/failure_text). The temporary name is fixed (the
-// target's name + ".part"), so a file left by a program killed in the middle
-// of a write is removed by the next write of the same target.
+// sentence of platform/text/failure_text). The temporary name is the
+// target's name + ".part", so a file left by a program killed in the middle
+// of a write is removed by the next write of the same target; a write held
+// by another writer of the same target at that moment (a second program
+// window, another thread) is left alone, and this write takes a name of its
+// own (TempFile).
 //
 // Qt's QSaveFile is not used: it can report a commit as done although its
 // last flush failed (a file cut short on a full disk).
+#include <sys/types.h>
 #include <QString>
+
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -19,6 +24,38 @@
 #include <string_view>
 
 namespace vx::app {
+
+// The temporary file of one write of `target`, held (an exclusive flock on
+// it) from its creation until it is renamed over the target or removed. It
+// is `target` + ".part" when no other write holds that name; such a file
+// nobody holds was left by a killed writer and is replaced. While another
+// write holds it, this one is `target` + ".part.<pid>.<n>", so two writes
+// of one target never write into, rename or remove each other's file, and
+// the target is always one of them whole.
+class TempFile {
+ public:
+  TempFile() = default;
+  // A file still held is removed.
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // Creates the file anew with `mode` (less the umask) and holds it; false
+  // with errno when it could not be created.
+  bool Create(const std::string& target, mode_t mode = 0666);
+  const std::string& Path() const { return path_; }
+  // A descriptor of the file, open for writing; -1 when none is held.
+  int Descriptor() const { return fd_; }
+  bool Held() const { return fd_ >= 0; }
+  // The file is no longer this write's (renamed over its target): lets it go.
+  void Release();
+  // Removes the file if it is still this write's, then lets it go.
+  void Remove();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 class SaveFile {
  public:
@@ -30,10 +67,14 @@ class SaveFile {
 
   // The temporary file of a target: its name + ".part", in its folder.
   static std::string TempPath(const std::string& target);
+  // The temporary file of this write (TempPath, or a name of its own while
+  // another write holds that one); empty before Open.
+  const std::string& TempName() const { return temp_.Path(); }
 
-  // Removes a temporary file left by an earlier write and creates it anew
-  // (with the permissions of the target when there is one). A target that is
-  // a symbolic link is written where the link points.
+  // Creates the temporary file (TempFile: one a killed write left is
+  // replaced, one another write holds is left alone) with the permissions of
+  // the target when there is one. A target that is a symbolic link is
+  // written where the link points.
   bool Open();
   // Appends `bytes`; false when not all of them reached the file.
   bool Write(std::string_view bytes);
@@ -53,11 +94,12 @@ class SaveFile {
   bool Fail(int error);
 
   std::string target_;
-  std::string temp_;
+  TempFile temp_;
+  // The descriptor written through, closed before the rename; the TempFile
+  // keeps holding the file until the rename is done.
   int fd_ = -1;
   std::uint64_t written_ = 0;
   int error_ = 0;
-  bool open_ = false;
 };
 
 // Writes `bytes` as the whole file `target` through a SaveFile. False with

@@ -193,8 +193,9 @@ class Database {
                               const std::string& connect = {});
 
   // Writes a copy of this open database to `destination` through SQLite's
-  // backup interface, without closing the connection: written as
-  // `destination` + ".part" and renamed over it when whole, so a failed copy
+  // backup interface, without closing the connection: written into a
+  // temporary file beside it (app::TempFile, `destination` + ".part" unless
+  // another copy holds that) and renamed over it when whole, so a failed copy
   // leaves an earlier one as it was. Raises the engine's error (3043 when the
   // copy cannot be written). A copy made `checked` passes SQLite's own check
   // (PRAGMA integrity_check, on the copy) before it takes its place: one that

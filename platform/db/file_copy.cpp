@@ -27,11 +27,6 @@ namespace {
 // As long as the layer waits for a busy file.
 constexpr int kBusyTimeoutMs = 2000;
 
-void RemoveQuietly(const std::string& path) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
-}
-
 // Copies the file `from` over `to` whole (app::SaveFile): checked on the
 // disk before it replaces `to`, which otherwise stays as it was. False with
 // errno set when it could not.
@@ -66,10 +61,17 @@ void RaiseDiskFailure(int rc, int systemError) {
   RaiseWriteFailure(primary == SQLITE_FULL ? ENOSPC : systemError);
 }
 
+void RemoveEngineSideFiles(const std::string& path) {
+  std::error_code ignored;
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
+}
+
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect) {
   Database src = Database::Open(source, true, false, connect);
-  const std::string part = destination + ".part";
-  RemoveQuietly(part);
+  app::TempFile held;
+  if (!held.Create(destination)) RaiseWriteFailure(errno);
+  const std::string& part = held.Path();
+  RemoveEngineSideFiles(part);
   sqlite3* dst = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
@@ -87,13 +89,18 @@ void CopyDatabaseFile(const std::string& source, const std::string& destination,
   // first, as every copy the program keeps does.
   const CheckVerdict verdict = rc == SQLITE_OK ? CheckDatabaseFile(part) : CheckVerdict::Failed;
   if (verdict == CheckVerdict::Damaged) {
-    RemoveQuietly(part);
+    RemoveEngineSideFiles(part);
+    held.Remove();
     Raise(err::Damaged, source);
   }
   // Flushed to the disk before it takes the copy's name.
   int error = rc == SQLITE_OK && verdict != CheckVerdict::Passes ? EIO : 0;  // a copy that cannot be read back
-  if (verdict == CheckVerdict::Passes && app::ReplaceWithWrittenFile(part, destination, &error)) return;
-  RemoveQuietly(part);
+  if (verdict == CheckVerdict::Passes && app::ReplaceWithWrittenFile(part, destination, &error)) {
+    held.Release();
+    return;
+  }
+  RemoveEngineSideFiles(part);
+  held.Remove();
   if (rc != SQLITE_OK) RaiseDiskFailure(rc, cause);
   RaiseWriteFailure(error);
 }
@@ -128,7 +135,6 @@ void RestoreDatabaseFile(const std::string& copy, const std::string& target) {
       }
     }
   }
-  RemoveQuietly(app::SaveFile::TempPath(target));
   const bool copied = CopyWhole(copy, target);
   const int error = errno;
   // The lock goes with the file it was taken on, now replaced.

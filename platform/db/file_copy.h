@@ -7,7 +7,8 @@
 namespace vx::db {
 
 // Writes a copy of the database `source` to `destination`, replacing it only
-// when the whole copy is written (through `destination` + ".part"). The
+// when the whole copy is written (through a temporary file beside it,
+// app::TempFile, so two copies to one destination never meet). The
 // source is opened exclusively with `connect`; the copy comes from SQLite's
 // backup interface, so it holds every committed change, those still in the
 // write-ahead log included, and it is one file with no side files. The copy
@@ -32,5 +33,10 @@ void RestoreDatabaseFile(const std::string& copy, const std::string& target);
 // with the system's cause the engine saw (sqlite3_system_errno); returns for
 // any other result.
 void RaiseDiskFailure(int rc, int systemError);
+
+// Removes the engine's side files of `path` (its journal, log and index): a
+// journal left there by a copy that was killed would otherwise be rolled
+// back into a new file made under the same name.
+void RemoveEngineSideFiles(const std::string& path);
 
 }  // namespace vx::db

@@ -119,7 +119,7 @@ int CopyFileBytes(const std::string& source, const std::string& destination, con
     return kDropped;
   }
   if (checked) {
-    const int verdict = CheckCopy(app::SaveFile::TempPath(destination), control ? &control->stop : nullptr);
+    const int verdict = CheckCopy(out.TempName(), control ? &control->stop : nullptr);
     if (verdict != 0) {
       out.Cancel();
       return verdict;
@@ -152,21 +152,21 @@ bool CanCopyFileBytes(const Database& db) { return db.Exclusive() && !db.ReadOnl
 void Database::CopyTo(const std::string& destination, bool checked) const {
   Connection& c = Conn();
   namespace fs = std::filesystem;
-  const std::string part = destination + ".part";
-  std::error_code ec;
-  fs::remove(part, ec);
   if (CanCopyFileBytes(*this) && Checkpointed(c)) {
     const int copied = CopyFileBytes(Name(), destination, {}, {}, checked);
     if (copied == 0) return;
     if (copied == kDamaged) Raise(err::Damaged, Name());
   }
-  fs::remove(part, ec);
+  app::TempFile held;
+  if (!held.Create(destination)) RaiseWriteFailure(errno);
+  const std::string& part = held.Path();
+  RemoveEngineSideFiles(part);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, const std::string& message) {
     const int cause = out ? sqlite3_system_errno(out) : 0;
     if (out) sqlite3_close(out);
-    fs::remove(part, ec);
+    held.Remove();
     RaiseDiskFailure(code, cause);
     RaiseSqlite(code, message, destination);
   };
@@ -185,7 +185,7 @@ void Database::CopyTo(const std::string& destination, bool checked) const {
   if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
   if (checked) {
     if (const int verdict = CheckCopy(part); verdict != 0) {
-      fs::remove(part, ec);
+      held.Remove();
       if (verdict == kDamaged) Raise(err::Damaged, Name());
       RaiseWriteFailure(verdict);
     }
@@ -193,6 +193,7 @@ void Database::CopyTo(const std::string& destination, bool checked) const {
   // Flushed to the disk before it takes the copy's name.
   int error = 0;
   if (!app::ReplaceWithWrittenFile(part, destination, &error)) RaiseWriteFailure(error);
+  held.Release();
 }
 
 Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool held) const {
@@ -202,9 +203,6 @@ Database::PendingCopy Database::BeginCopyTo(const std::string& destination, bool
 Database::PendingCopy Database::BeginCopyTo(const std::string& destination, const CopyOptions& options) const {
   Connection& c = Conn();
   const bool held = options.held, checked = options.checked;
-  const std::string part = destination + ".part";
-  std::error_code ec;
-  std::filesystem::remove(part, ec);
   if (!CanCopyFileBytes(*this) || !Checkpointed(c)) {
     if (held) return PendingCopy();
     CopyTo(destination, checked);

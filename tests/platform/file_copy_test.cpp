@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db_fixture.h"
 #include "platform/app/save_file.h"
@@ -181,6 +182,50 @@ TEST_F(FileCopy, ABegunCopyIsWholeOnceFinishedAndBringsItsFailureThen) {
   Database::PendingCopy atOnce = shared.BeginCopyTo(Path("shared-copy.qdx"));
   EXPECT_FALSE(atOnce.Pending());
   EXPECT_EQ(Rows(Path("shared-copy.qdx")), 52);
+}
+
+// Every way of copying the data file, while another copy to the same
+// place is being written (its temporary file held): the copy is made whole
+// beside it, and the other copy's file is left as it is.
+TEST_F(FileCopy, ACopyWrittenBesideAnotherCopyToThePlaceLeavesItsFileAlone) {
+  {
+    Database db = Database::Open(path_, true);
+    for (int i = 0; i < 40; ++i) db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES (?)", {Value(i)});
+  }
+  const std::string copy = Path("copy.qdx");
+  const std::string others = "another copy's pages, half written";
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"a copy of a closed file", [&] { CopyDatabaseFile(path_, copy, {}); }},
+      {"a copy of a held file", [&] { Database::Open(path_, true).CopyTo(copy); }},
+      {"a checked copy of a held file", [&] { Database::Open(path_, true).CopyTo(copy, true); }},
+      {"a copy of a shared file", [&] { Database::Open(path_).CopyTo(copy); }},
+      {"a copy begun in the background",
+       [&] {
+         Database db = Database::Open(path_, true);
+         db.BeginCopyTo(copy).Finish();
+       }},
+  };
+  for (const auto& [what, make] : ways) {
+    SCOPED_TRACE(what);
+    fs::remove(copy);
+    app::TempFile other;
+    ASSERT_TRUE(other.Create(copy));
+    ASSERT_EQ(other.Path(), app::SaveFile::TempPath(copy));
+    ASSERT_EQ(::write(other.Descriptor(), others.data(), others.size()), static_cast<ssize_t>(others.size()));
+    // A journal the other copy's engine keeps beside its file stays too.
+    std::ofstream(other.Path() + "-journal") << "its journal";
+    make();
+    EXPECT_EQ(Rows(copy), 41);
+    std::ifstream in(other.Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), others);
+    EXPECT_TRUE(fs::exists(other.Path() + "-journal"));
+    other.Remove();
+    fs::remove(other.Path() + "-journal");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fs::path(copy).parent_path()))
+      if (entry.path().filename().string().starts_with("copy.qdx.")) left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 TEST_F(FileCopy, AHeldFileIsNeitherCopiedNorReplaced) {

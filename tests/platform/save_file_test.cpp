@@ -182,6 +182,48 @@ TEST_F(SaveFileTest, ATemporaryFileOfAKilledWriterGoesWithTheNextWrite) {
   EXPECT_EQ(Read(Target()), "new");
 }
 
+// Two writes of one target at once (two program windows writing the same
+// image dump or export, two threads): at every order of their steps each
+// write that is committed is reported so and lies whole in the target, the
+// last one committed is what the target holds, and neither leaves a file.
+TEST_F(SaveFileTest, TwoWritesOfOneTargetAtOnceNeverMeet) {
+  enum Step { kOpen, kWrite, kEnd };
+  const std::string content[2] = {std::string(7000, 'a'), std::string(5000, 'b')};
+  int orders = 0;
+  // Every interleaving of the two writes' three steps (which write takes
+  // each of the six turns), each write ending by a commit or a cancel.
+  for (unsigned turns = 0; turns < 64; ++turns) {
+    if (__builtin_popcount(turns) != 3) continue;
+    for (int ends = 0; ends < 4; ++ends) {
+      ++orders;
+      SCOPED_TRACE("turns " + std::to_string(turns) + ", ends " + std::to_string(ends));
+      Put(Target(), "old");
+      SaveFile files[2] = {SaveFile(Target()), SaveFile(Target())};
+      int next[2] = {kOpen, kOpen};
+      std::string expected = "old";
+      for (int turn = 0; turn < 6; ++turn) {
+        const int w = (turns >> turn) & 1;
+        const bool commits = (ends >> w) & 1;
+        switch (next[w]++) {
+          case kOpen: ASSERT_TRUE(files[w].Open()) << w << ": " << files[w].ErrorText().toStdString(); break;
+          case kWrite: ASSERT_TRUE(WriteInPieces(files[w], content[w])) << w; break;
+          case kEnd:
+            if (!commits) {
+              files[w].Cancel();
+              break;
+            }
+            ASSERT_TRUE(files[w].Commit()) << w << ": " << files[w].ErrorText().toStdString();
+            expected = content[w];
+            break;
+        }
+      }
+      EXPECT_EQ(Read(Target()), expected);
+      EXPECT_EQ(Names(folder_), std::vector<std::string>{"out.csv"});
+    }
+  }
+  EXPECT_EQ(orders, 80);
+}
+
 TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough) {
   Put(Target(), "old");
   fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
