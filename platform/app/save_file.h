@@ -46,7 +46,6 @@ class TempFile {
   const std::string& Path() const { return path_; }
   // A descriptor of the file, open for writing; -1 when none is held.
   int Descriptor() const { return fd_; }
-  bool Held() const { return fd_ >= 0; }
   // The file is no longer this write's (renamed over its target): lets it go.
   void Release();
   // Removes the file if it is still this write's, then lets it go.

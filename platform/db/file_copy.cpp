@@ -46,6 +46,11 @@ bool CopyWhole(const std::string& from, const std::string& to) {
   return true;
 }
 
+void RemoveEngineSideFiles(const std::string& path) {
+  std::error_code ignored;
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
+}
+
 }  // namespace
 
 void RaiseWriteFailure(int error) {
@@ -61,17 +66,21 @@ void RaiseDiskFailure(int rc, int systemError) {
   RaiseWriteFailure(primary == SQLITE_FULL ? ENOSPC : systemError);
 }
 
-void RemoveEngineSideFiles(const std::string& path) {
-  std::error_code ignored;
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
+void CreateEngineCopyFile(app::TempFile& held, const std::string& destination) {
+  if (!held.Create(destination)) RaiseWriteFailure(errno);
+  RemoveEngineSideFiles(held.Path());
+}
+
+void RemoveEngineCopyFile(app::TempFile& held) {
+  if (held.Descriptor() >= 0) RemoveEngineSideFiles(held.Path());
+  held.Remove();
 }
 
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect) {
   Database src = Database::Open(source, true, false, connect);
   app::TempFile held;
-  if (!held.Create(destination)) RaiseWriteFailure(errno);
+  CreateEngineCopyFile(held, destination);
   const std::string& part = held.Path();
-  RemoveEngineSideFiles(part);
   sqlite3* dst = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
@@ -89,8 +98,7 @@ void CopyDatabaseFile(const std::string& source, const std::string& destination,
   // first, as every copy the program keeps does.
   const CheckVerdict verdict = rc == SQLITE_OK ? CheckDatabaseFile(part) : CheckVerdict::Failed;
   if (verdict == CheckVerdict::Damaged) {
-    RemoveEngineSideFiles(part);
-    held.Remove();
+    RemoveEngineCopyFile(held);
     Raise(err::Damaged, source);
   }
   // Flushed to the disk before it takes the copy's name.
@@ -99,8 +107,7 @@ void CopyDatabaseFile(const std::string& source, const std::string& destination,
     held.Release();
     return;
   }
-  RemoveEngineSideFiles(part);
-  held.Remove();
+  RemoveEngineCopyFile(held);
   if (rc != SQLITE_OK) RaiseDiskFailure(rc, cause);
   RaiseWriteFailure(error);
 }

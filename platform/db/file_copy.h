@@ -4,6 +4,8 @@
 // it committed is missed or outlives the copy put back.
 #include <string>
 
+#include "platform/app/save_file.h"
+
 namespace vx::db {
 
 // Writes a copy of the database `source` to `destination`, replacing it only
@@ -34,9 +36,12 @@ void RestoreDatabaseFile(const std::string& copy, const std::string& target);
 // any other result.
 void RaiseDiskFailure(int rc, int systemError);
 
-// Removes the engine's side files of `path` (its journal, log and index): a
-// journal left there by a copy that was killed would otherwise be rolled
-// back into a new file made under the same name.
-void RemoveEngineSideFiles(const std::string& path);
+// The temporary file an engine's copy to `destination` is written into:
+// created and held (app::TempFile), with any side files a killed copy left
+// under its name removed, as its journal would otherwise be rolled back into
+// the new file. 3043 when it cannot be created.
+void CreateEngineCopyFile(app::TempFile& held, const std::string& destination);
+// Removes that file and any side files the engine left beside it.
+void RemoveEngineCopyFile(app::TempFile& held);
 
 }  // namespace vx::db

@@ -158,15 +158,14 @@ void Database::CopyTo(const std::string& destination, bool checked) const {
     if (copied == kDamaged) Raise(err::Damaged, Name());
   }
   app::TempFile held;
-  if (!held.Create(destination)) RaiseWriteFailure(errno);
+  CreateEngineCopyFile(held, destination);
   const std::string& part = held.Path();
-  RemoveEngineSideFiles(part);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, const std::string& message) {
     const int cause = out ? sqlite3_system_errno(out) : 0;
     if (out) sqlite3_close(out);
-    held.Remove();
+    RemoveEngineCopyFile(held);
     RaiseDiskFailure(code, cause);
     RaiseSqlite(code, message, destination);
   };
@@ -185,7 +184,7 @@ void Database::CopyTo(const std::string& destination, bool checked) const {
   if (!MarkRollbackJournal(part)) fail(SQLITE_IOERR, "header");
   if (checked) {
     if (const int verdict = CheckCopy(part); verdict != 0) {
-      held.Remove();
+      RemoveEngineCopyFile(held);
       if (verdict == kDamaged) Raise(err::Damaged, Name());
       RaiseWriteFailure(verdict);
     }
