@@ -84,7 +84,8 @@ double DeviceLogEventTime(const DeviceLogRecord& record) {
 
 std::optional<DeviceLogName> ParseDeviceLogName(const QString& path) {
   DeviceLogName name;
-  const qsizetype id = path.indexOf(QStringLiteral("ID"));
+  const qsizetype from = path.lastIndexOf(QLatin1Char('/')) + 1;
+  const qsizetype id = path.indexOf(QStringLiteral("ID"), from);
   const qsizetype underscore = id < 0 ? -1 : path.indexOf(QLatin1Char('_'), id);
   if (underscore < 0) return name;  // no panel named, and no date to read either
   bool ok = false;

@@ -57,9 +57,11 @@ DeviceLogText ParseDeviceLog(const QByteArray& bytes);
 double DeviceLogEventTime(const DeviceLogRecord& record);
 
 // What the file's name says: the panel code between the first "ID" of the
-// path and the first "_" after it (none without them), and the date in the
+// name and the first "_" after it (none without them), and the date in the
 // 11 characters from that "_" ("_DD.MM.YYYY" before ".txt"). Nothing when
-// the path names a panel code that is no whole number, or no date.
+// the name carries a panel code that is no whole number, or no date. Only
+// the name after the last "/" counts: the folders a user keeps the file in
+// ("/home/DAVID_K/") say nothing about the panel.
 struct DeviceLogName {
   std::optional<std::int32_t> panelId;
   QDate date;

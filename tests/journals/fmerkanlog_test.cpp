@@ -264,6 +264,37 @@ TEST_F(EventLogTest, AnUnidentifiedPanelShowsNumberTextsCentred) {
   EXPECT_EQ(log->LV->Item(0)->textAlignment(4) & Qt::AlignHCenter, Qt::AlignHCenter);
 }
 
+// The file's own name says which panel and day the log is of; the folders a
+// user keeps it in, whatever "ID" and "_" their names hold, say nothing.
+TEST_F(EventLogTest, FoldersNamedWithIdAndUnderscoresLeaveThePanelToTheFileName) {
+  struct Case {
+    const char* folder;
+    const char* file;
+    QString title;
+  } cases[] = {
+      {"DAVID_K", "ID2_15.03.2015.txt", QStringLiteral("Журнал событий прибора Меркан №2 'Главный' от15.03.2015")},
+      {"IDEAS_2020/ID9_01.01.2020", "ID2_15.03.2015.txt",
+       QStringLiteral("Журнал событий прибора Меркан №2 'Главный' от15.03.2015")},
+      {"DAVID_K", "log_15.03.2015.txt", QStringLiteral("Журнал событий прибора Меркан (не идентифицирован)")},
+      {"ID_x", "log.txt", QStringLiteral("Журнал событий прибора Меркан (не идентифицирован)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.file);
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QString::fromUtf8(c.folder)));
+    const QString path = Write(QString::fromUtf8(c.folder) + "/" + QString::fromUtf8(c.file), EveryGroup());
+    ui::FileDialogScript files;
+    files.Choose(path);
+    ui::MessageBoxScript boxes;
+    OpenDeviceLogFile();
+    EXPECT_TRUE(boxes.Shown().empty());
+    FMerkanLog* log = ui::FindForm<FMerkanLog>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->windowTitle(), c.title);
+    EXPECT_EQ(log->LV->Count(), 5);
+    ui::UnloadAllForms();
+  }
+}
+
 TEST_F(EventLogTest, FilesThatAreNoEventLogEndInTheirMessagesAndUnloadTheWindow) {
   QByteArray big(10 * 1024 * 1024, '1');
   struct Case {
