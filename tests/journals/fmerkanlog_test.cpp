@@ -75,6 +75,16 @@ class EventLogTest : public tree::testing::TreeDbTest {
     return path;
   }
 
+  // Opens the log file through the main window's command with `path`
+  // chosen in the file dialog; the boxes it showed.
+  std::vector<ui::ShownMessage> Open(const QString& path) {
+    ui::FileDialogScript files;
+    files.Choose(path);
+    ui::MessageBoxScript boxes;
+    OpenDeviceLogFile();
+    return boxes.Shown();
+  }
+
   // A file with every event group, a bad time, a blank line and events
   // without a row.
   QByteArray EveryGroup() {
@@ -250,11 +260,7 @@ TEST_F(EventLogTest, AFileWithEveryGroupIsListedFilteredDescribedAndPrinted) {
 }
 
 TEST_F(EventLogTest, AnUnidentifiedPanelShowsNumberTextsCentred) {
-  const QString path = Write(QStringLiteral("log_15.03.2015.txt"), "7 3 0 6 0 0 21 3 21 9 0 0 \n");
-  ui::FileDialogScript files;
-  files.Choose(path);
-  ui::MessageBoxScript boxes;
-  OpenDeviceLogFile();
+  Open(Write(QStringLiteral("log_15.03.2015.txt"), "7 3 0 6 0 0 21 3 21 9 0 0 \n"));
   FMerkanLog* log = ui::FindForm<FMerkanLog>();
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->windowTitle(), QStringLiteral("Журнал событий прибора Меркан (не идентифицирован)"));
@@ -281,12 +287,7 @@ TEST_F(EventLogTest, FoldersNamedWithIdAndUnderscoresLeaveThePanelToTheFileName)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + "/" + c.file);
     ASSERT_TRUE(QDir(dir_.path()).mkpath(QString::fromUtf8(c.folder)));
-    const QString path = Write(QString::fromUtf8(c.folder) + "/" + QString::fromUtf8(c.file), EveryGroup());
-    ui::FileDialogScript files;
-    files.Choose(path);
-    ui::MessageBoxScript boxes;
-    OpenDeviceLogFile();
-    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_TRUE(Open(Write(QString::fromUtf8(c.folder) + "/" + QString::fromUtf8(c.file), EveryGroup())).empty());
     FMerkanLog* log = ui::FindForm<FMerkanLog>();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->windowTitle(), c.title);
@@ -316,14 +317,11 @@ TEST_F(EventLogTest, FilesThatAreNoEventLogEndInTheirMessagesAndUnloadTheWindow)
   };
   for (const Case& c : cases) {
     const QString path = Write(c.file, c.bytes);
-    ui::FileDialogScript files;
-    files.Choose(path);
-    ui::MessageBoxScript boxes;
-    OpenDeviceLogFile();
-    ASSERT_EQ(boxes.Shown().size(), 1u) << c.name;
-    EXPECT_EQ(boxes.Shown()[0].text, c.message) << c.name;
-    EXPECT_EQ(boxes.Shown()[0].icon, ui::vbCritical) << c.name;
-    EXPECT_EQ(boxes.Shown()[0].title, ui::ApplicationTitle()) << c.name;  // never an empty title bar
+    const std::vector<ui::ShownMessage> shown = Open(path);
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_EQ(shown[0].text, c.message) << c.name;
+    EXPECT_EQ(shown[0].icon, ui::vbCritical) << c.name;
+    EXPECT_EQ(shown[0].title, ui::ApplicationTitle()) << c.name;  // never an empty title bar
     EXPECT_EQ(ui::FindForm<FMerkanLog>(), nullptr) << c.name;
     QFile::remove(path);
   }
@@ -348,11 +346,7 @@ TEST_F(EventLogTest, AFullDiskAtAnyWriteOfTheReadingIsReportedAndShowsNoLog) {
   {
     // The first reading finds no scratch table to drop: nothing to tell.
     Exec("DROP TABLE TMPJK");
-    ui::FileDialogScript files;
-    files.Choose(path);
-    ui::MessageBoxScript boxes;
-    OpenDeviceLogFile();
-    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_TRUE(Open(path).empty());
     ASSERT_NE(ui::FindForm<FMerkanLog>(), nullptr);
   }
   long points = 0, diskFull = 0;
