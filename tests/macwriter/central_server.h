@@ -4,11 +4,21 @@
 // stops itself when it runs on its own. Each PoolDatabase is a fresh
 // database on it with the central schema of data/torvel/central.sql, so
 // tests running side by side never share rows.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace vx::test {
+
+// The shortest server time-out a test gives the program in place of its own
+// 8 s. A test waits out every silence it makes, so it scales the program's
+// time-outs down; but a server that does answer (a new session, a
+// statement's answer, a statement ended by the server's own time-out) must
+// still be heard within them while the machine runs other tests beside: on
+// two cores running four test processes, such an answer has taken more than
+// the 750 ms a time-out of 600 ms waits.
+inline constexpr std::chrono::milliseconds kLeastServerTimeOut{2000};
 
 // The connection string of the server's administrator; nullopt when the
 // server programs are not installed (then `why` says so).

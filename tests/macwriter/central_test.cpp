@@ -282,10 +282,12 @@ TEST_F(CentralPool, TheConnectionCarriesKeepalivesAndAStatementTimeOut) {
   EXPECT_EQ(options["connect_timeout"], "30");
 }
 
-// A statement that runs past the time-out is ended by the server.
+// A statement that runs past the time-out is ended by the server. Its
+// refusal is heard within the program's second of grace, as with the
+// program's own 8 s.
 TEST_F(CentralPool, AStatementStuckOnALockEndsAtTheTimeOut) {
   CentralConnection c;
-  ASSERT_TRUE(c.Open(pool->ConnectString(), "", "", &error, std::chrono::milliseconds(1000))) << error;
+  ASSERT_TRUE(c.Open(pool->ConnectString(), "", "", &error, std::chrono::milliseconds(4000))) << error;
   const Allocation a = c.Allocate(1, "u", "w");
   ASSERT_TRUE(a.ok);
   PGconn* holder = conn.Handle();
@@ -319,7 +321,7 @@ TEST_F(CentralPool, ASilentServerEndsEachStatementAsALostLink) {
     SCOPED_TRACE(k.what);
     test::LinkCutter relay(pool->ConnectString());
     CentralConnection c;
-    ASSERT_TRUE(c.Open(relay.ConnectString(), "", "", &error, std::chrono::milliseconds(1000))) << error;
+    ASSERT_TRUE(c.Open(relay.ConnectString(), "", "", &error, test::kLeastServerTimeOut)) << error;
     std::int64_t id = 0;
     if (std::string(k.what) != "allocation") {
       const Allocation a = c.Allocate(1, "u", "w");
@@ -363,27 +365,30 @@ TEST_F(CentralPool, ADeadlineEndsEveryWaitOfAStatement) {
        [](CentralConnection& c, std::int64_t id) { return c.MarkWritten(id, "u", "w"); }},
       {"a new link", W::Startup, "", [](CentralConnection& c, std::int64_t id) { return c.Look(id).ok; }},
   };
+  // Longer than one wait for an answer (the time-out and its grace), shorter
+  // than two.
+  const auto kDeadline = test::kLeastServerTimeOut * 5 / 3;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     test::PgRelay relay(pool->ConnectString());
     CountedClock clock;
     CentralConnection c;
     c.SetClock(clock);
-    ASSERT_TRUE(c.Open(relay.ConnectString(), "", "", &error, std::chrono::milliseconds(600))) << error;
+    ASSERT_TRUE(c.Open(relay.ConnectString(), "", "", &error, test::kLeastServerTimeOut)) << error;
     const Allocation a = c.Allocate(1, "u", "w");
     ASSERT_TRUE(a.ok) << a.error;
     ASSERT_TRUE(c.MarkSent(a.id, "u", "w"));
     relay.Add(k.withhold, k.text);
     // A new link is needed: the open one ends.
     if (k.withhold == W::Startup) pool->EndSessions();
-    c.SetDeadline(clock.Now() + std::chrono::milliseconds(1000));
+    c.SetDeadline(clock.Now() + kDeadline);
     EXPECT_FALSE(k.run(c, a.id));
     EXPECT_TRUE(c.Lost());
-    EXPECT_LE(clock.Now() - WaitClock::TimePoint{}, std::chrono::milliseconds(1000));
+    EXPECT_LE(clock.Now() - WaitClock::TimePoint{}, kDeadline);
     const int withheld = relay.Withheld();
     EXPECT_GE(withheld, 1);
     // Past the deadline nothing goes out.
-    clock.RanOut(std::chrono::milliseconds(1000));
+    clock.RanOut(kDeadline);
     EXPECT_FALSE(k.run(c, a.id));
     EXPECT_EQ(relay.Withheld(), withheld);
     relay.PassAll();

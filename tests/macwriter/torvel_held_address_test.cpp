@@ -316,7 +316,7 @@ class SilentServer : public HeldAddress, public ::testing::WithParamInterface<Si
     connect = relay->ConnectString();
     adjust = [](TorvelOptions& o) {
       o.replyTimeout = kTimeOut;
-      o.serverTimeout = std::chrono::milliseconds(1000);
+      o.serverTimeout = test::kLeastServerTimeOut;
     };
   }
   std::unique_ptr<test::LinkCutter> relay;

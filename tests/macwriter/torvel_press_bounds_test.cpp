@@ -30,10 +30,10 @@ using test::Misbehaviour;
 using Withhold = test::PgRelay::Withhold;
 
 // The program's 8 s statements (waited 9 s), 4 s replies and 30 s presses,
-// scaled down alike.
-constexpr auto kServerTimeOut = std::chrono::milliseconds(600);  // each answer waited 750 ms
-constexpr auto kReplyTimeOut = std::chrono::milliseconds(330);
-constexpr auto kBudget = std::chrono::milliseconds(2500);
+// scaled down alike, no further than a server that answers is still heard.
+constexpr auto kServerTimeOut = test::kLeastServerTimeOut;  // each answer waited 2.5 s
+constexpr auto kReplyTimeOut = kServerTimeOut / 2;
+constexpr auto kBudget = kServerTimeOut * 30 / 8;
 
 const QString kUnknown = QStringLiteral(
     "Адрес 02 A7 C3 00 00 01 записан в устройство, но ответ сервера на его отметку "
@@ -345,13 +345,16 @@ TEST_F(PressBounds, AMarkingWhoseAnswerWasLostIsLoggedAsMarkedOnceTheServerSaysS
 // A server that answers, but so slowly that what is left of the press's time
 // is shorter than a device's time to answer: the device is not asked, and
 // the press ends with its own message, no address taken out of the pool.
+// Without the 2 s of the trigger the budget would leave the device its
+// 4 s; with it, anything up to 3 s more that a loaded machine adds still
+// ends the same way.
 TEST_F(TorvelOnline, AServerTooSlowForThePressEndsItBeforeTheDeviceIsAsked) {
-  pool->Exec(R"(CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(0.5); RETURN NEW; END $$
+  pool->Exec(R"(CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(2); RETURN NEW; END $$
                 LANGUAGE plpgsql;
                 CREATE TRIGGER slow BEFORE INSERT ON TMAC FOR EACH ROW EXECUTE FUNCTION slow())");
   adjust = [](TorvelOptions& o) {
-    o.replyTimeout = std::chrono::milliseconds(1000);
-    o.pressBudget = std::chrono::milliseconds(1200);
+    o.replyTimeout = std::chrono::milliseconds(4000);
+    o.pressBudget = std::chrono::milliseconds(5000);
   };
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   auto w = StartOnline(device, EmulatedKind::Olmin);
