@@ -367,7 +367,7 @@ TEST_F(CentralPool, ADeadlineEndsEveryWaitOfAStatement) {
   };
   // Longer than one wait for an answer (the time-out and its grace), shorter
   // than two.
-  const auto kDeadline = test::kLeastServerTimeOut * 5 / 3;
+  constexpr auto kDeadline = test::kLeastServerTimeOut * 5 / 3;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     test::PgRelay relay(pool->ConnectString());
