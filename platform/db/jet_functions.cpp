@@ -147,7 +147,9 @@ ArgText::ArgText(sqlite3_value* v) {
   }
 }
 
-OutText::~OutText() { sqlite3_free(data_); }
+OutText::~OutText() {
+  if (data_ != short_) sqlite3_free(data_);
+}
 
 void OutText::Grow(std::size_t bytes) {
   // By half at least, so that a text grown piece by piece is moved a few
@@ -155,21 +157,26 @@ void OutText::Grow(std::size_t bytes) {
   // itself is less.
   constexpr std::uint64_t kMostAtOnce = 0x7FFF0000;
   const std::uint64_t needed = static_cast<std::uint64_t>(size_) + bytes;
-  std::uint64_t grown = std::max<std::uint64_t>(static_cast<std::uint64_t>(capacity_) + capacity_ / 2, 64);
+  std::uint64_t grown = static_cast<std::uint64_t>(capacity_) + capacity_ / 2;
   if (grown > kMostAtOnce) grown = kMostAtOnce;
   Resize(std::max(needed, grown));
 }
 
 void OutText::Resize(std::uint64_t capacity) {
   // A byte past the capacity for the zero that ends the text.
-  void* data = sqlite3_realloc64(data_, capacity + 1);
+  const bool inPlace = data_ == short_;
+  void* data = sqlite3_realloc64(inPlace ? nullptr : data_, capacity + 1);
   if (data == nullptr) throw std::bad_alloc();
+  if (inPlace) std::memcpy(data, short_, size_);
   data_ = static_cast<char*>(data);
   capacity_ = static_cast<std::size_t>(capacity);
 }
 
 void OutText::SetResult(sqlite3_context* ctx) {
-  if (size_ == 0) return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+  if (data_ == short_) {
+    sqlite3_result_text(ctx, short_, static_cast<int>(size_), SQLITE_TRANSIENT);
+    return;
+  }
   // A text grown past its length gives the rest back (in place).
   if (capacity_ - size_ > 4096) {
     if (void* data = sqlite3_realloc64(data_, size_ + 1)) {
@@ -179,8 +186,9 @@ void OutText::SetResult(sqlite3_context* ctx) {
   }
   char* data = data_;
   const std::size_t size = size_;
-  data_ = nullptr;
-  size_ = capacity_ = 0;
+  data_ = short_;
+  size_ = 0;
+  capacity_ = kShort - 1;
   data[size] = '\0';
   // A text ended by its zero byte is taken as it is wherever it is read
   // next; given by its length, the engine copies it to end it there. A text

@@ -303,11 +303,13 @@ class ArgText {
 // OutText builds the text, TextLength counts its bytes only.
 //   Put(text)  Put(char)  PutChar(character, as Append writes it)  PutFill(count, char)
 
-// A result's text built in the engine's own memory and handed to it whole,
-// ended by a zero byte, so that neither the engine nor the next function
-// that reads it makes a copy: reserved once where its length is known,
-// grown by half (in place, or remapped for a large text) where it is only
-// bounded.
+// A result's text, built where it is handed over from. A short one is
+// built in place and copied by the engine into the row's own memory (which
+// a row before may already hold). A longer one is built in the engine's
+// memory and handed to it whole, ended by a zero byte, so that neither the
+// engine nor the next function that reads it makes a copy: reserved once
+// where its length is known, grown by half (in place, or remapped for a
+// large text) where it is only bounded.
 class OutText {
  public:
   OutText() = default;
@@ -322,10 +324,7 @@ class OutText {
     if (!s.empty()) std::memcpy(Room(s.size()), s.data(), s.size());
   }
   void Put(char c) { *Room(1) = c; }
-  void PutChar(char32_t c) {
-    char bytes[4];
-    Put(std::string_view(bytes, Encode(c, bytes)));
-  }
+  void PutChar(char32_t c) { Encode(c, Room(AppendedLength(c))); }
   void PutFill(std::size_t count, char c) {
     if (count > 0) std::memset(Room(count), c, count);
   }
@@ -335,6 +334,8 @@ class OutText {
   void SetResult(sqlite3_context* ctx);
 
  private:
+  static constexpr std::size_t kShort = 256;
+
   char* Room(std::size_t bytes) {
     if (capacity_ - size_ < bytes) Grow(bytes);
     char* at = data_ + size_;
@@ -344,8 +345,9 @@ class OutText {
   void Grow(std::size_t bytes);
   void Resize(std::uint64_t capacity);
 
-  char* data_ = nullptr;
-  std::size_t size_ = 0, capacity_ = 0;
+  char short_[kShort];
+  char* data_ = short_;
+  std::size_t size_ = 0, capacity_ = kShort - 1;  // a byte kept for the zero that ends the text
 };
 
 // The bytes of a result's text, counted as it would be written; refused as

@@ -91,7 +91,11 @@ class Needle {
     // An ASCII byte stands only for itself (or its other case in a text
     // comparison); any other byte may begin a character that folds to
     // anything.
-    for (unsigned b = 0; b < 0x80; ++b) begins_[b] = !chars_.empty() && (text ? FoldAscii(b) : b) == chars_.front();
+    if (!chars_.empty() && chars_.front() < 0x80) {
+      firstAscii_ = true;
+      begins_[0] = begins_[1] = static_cast<unsigned char>(chars_.front());
+      if (text && begins_[0] - 'a' < 26u) begins_[1] = static_cast<unsigned char>(begins_[0] - 32);
+    }
   }
 
   std::size_t size() const { return chars_.size(); }
@@ -116,7 +120,11 @@ class Needle {
 
   // Passes over the ASCII bytes that cannot begin an occurrence.
   const unsigned char* Skip(const unsigned char* p, const unsigned char* end) const {
-    while (p < end && *p < 0x80 && !begins_[*p]) ++p;
+    if (!firstAscii_) {
+      while (p < end && *p < 0x80) ++p;
+    } else {
+      while (p < end && *p < 0x80 && *p != begins_[0] && *p != begins_[1]) ++p;
+    }
     return p;
   }
 
@@ -131,7 +139,8 @@ class Needle {
   bool text_;
   std::u32string chars_;
   std::vector<std::uint32_t> back_;  // the longest proper border of each prefix
-  bool begins_[0x80] = {};
+  bool firstAscii_ = false;
+  unsigned char begins_[2] = {};  // the ASCII bytes that may begin an occurrence
 };
 
 // Writes source bytes as Append writes their characters: the bytes of
