@@ -171,9 +171,6 @@ inline std::size_t Encode(char32_t c, char* out) {
 inline const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 std::u32string ToU32(std::string_view s);
-std::string FromU32(std::u32string_view s);
-// The length in bytes of the text FromU32 makes of `s`.
-std::uint64_t Utf8Length(std::u32string_view s);
 std::int64_t CharCount(std::string_view s);
 
 // Byte offset of the character `n` characters after the start (or the end).

@@ -3,7 +3,8 @@
 // when the meter started: bytes from operator new (counted by this test
 // executable's own operator new and delete, see allocation_meter.cpp) and
 // from the engine's allocator (SQLite's own count of its memory), each at
-// its peak. A check that a function built nothing large needs no limit on
+// its peak; under AddressSanitizer, every block of the heap at the peak of
+// their sum. A check that a function built nothing large needs no limit on
 // the address space, so it runs under the sanitizers too.
 #include <cstdint>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "allocation_meter.h"
+#include "support/sanitizers.h"
 
 namespace vx::db {
 namespace {
@@ -494,6 +495,9 @@ TEST_F(JetFunctions, GrowingResultsBuildNothingPastTheLengthLimit) {
 // most half as much again (a result grown piece by piece); a function that
 // cuts a text holds its piece, one that counts or searches nothing of size.
 TEST_F(JetFunctions, ResultsCostAboutTheirSize) {
+  if (VX_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer's realloc always moves a block, holding the old and the new at once: its peak "
+                    "is not the program's (the refusals above are checked under it too)";
   constexpr std::size_t kSize = 1 << 20;
   const auto repeated = [](std::string_view piece, std::size_t bytes) {
     std::string s;
