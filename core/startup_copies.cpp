@@ -309,6 +309,7 @@ void KeptCopy::Settle() {
   try {
     checking_.Finish();
     origin_ = Origin::ThisStart;
+    checkedJustNow_ = true;
   } catch (const vx::db::DbError& e) {
     // Not in place: DL/Reserv keeps the copy before.
     origin_ = Origin::Earlier;

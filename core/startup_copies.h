@@ -41,6 +41,9 @@ class KeptCopy {
   // renamed): Settle waits for it.
   bool Checking() const { return checking_.Pending(); }
   void Settle();
+  // Whether Settle has just seen this start's copy pass its check and take
+  // its place: the bytes at Path() are those checked.
+  bool CheckedJustNow() const { return checkedJustNow_; }
 
   const std::string& Path() const { return path_; }
   Origin From() const { return origin_; }
@@ -52,6 +55,7 @@ class KeptCopy {
   Origin origin_;
   bool damaged_ = false;
   bool told_ = false;
+  bool checkedJustNow_ = false;
   vx::db::Database::PendingCopy checking_;
 };
 
