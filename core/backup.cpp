@@ -257,10 +257,11 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
   const QString warning = QStringLiteral(
       "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента "
       "последнего запуска программы), будут утеряны!\nПродолжить выполнение?");
-  if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
   // The roll-back, the start it runs again and its report hold the main
-  // window: a close asked meanwhile is carried out once they are over.
+  // window: a close asked meanwhile is carried out once they are over. From
+  // the question on: what the user did right after the Yes is read with it.
   const BusyHold hold(kRollbackWork);
+  if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
   CloseChildWindows();
   const fs::path data = fs::path(state.DataFolder) / "Integrity.qdx";
   try {

@@ -209,9 +209,14 @@ BusyHold::BusyHold(const char* work) {
 BusyHold::~BusyHold() {
   Holds& h = TheHolds();
   if (--h.depth > 0) return;
-  // The work is over: what the notice said is done now.
-  if (h.notice) h.notice->close();
+  CloseNotice();
   if (h.closeAsked) PostCloseCarriedOut(0);
+}
+
+void BusyHold::CloseNotice() {
+  // The work is over (its report comes next, which the notice must not
+  // cover): what the notice said is coming now.
+  if (QDialog* notice = TheHolds().notice) notice->close();
 }
 
 BusyWindows::BusyWindows(model::Progress& progress, const char* info, int maximum, const char* work)
@@ -243,6 +248,7 @@ void BusyWindows::KeepMenusAsTheyAre() { ReadMenus(); }
 void BusyWindows::Restore() {
   if (restored_) return;
   restored_ = true;
+  BusyHold::CloseNotice();
   CloseSplash();
   EnableMain(true);
   ShowWindow("FTree", true);

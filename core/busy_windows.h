@@ -36,8 +36,9 @@ namespace vx::core {
 // enables the window on the way (the start-up run again). A request of the
 // window manager to close the main window is held: the user is told once,
 // in a box that waits for nobody, that the program closes when the work
-// ends (ClosesWhenDoneText), and the request is carried out, as the window
-// manager's, once the outermost hold has ended and no modal window is up.
+// ends (ClosesWhenDoneText; the box goes when the work's windows do), and
+// the request is carried out, as the window manager's, once the outermost
+// hold has ended and no modal window is up.
 // Other windows (message boxes, dialogs) take input and close as ever.
 class BusyHold {
  public:
@@ -46,6 +47,10 @@ class BusyHold {
   ~BusyHold();
   BusyHold(const BusyHold&) = delete;
   BusyHold& operator=(const BusyHold&) = delete;
+
+  // The notice goes (the work is done, its report comes next); a close
+  // asked stays held until the outermost hold ends.
+  static void CloseNotice();
 
   static constexpr const char* kCurrentWork = "текущей операции";
 };

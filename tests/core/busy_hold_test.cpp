@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include "core/backup.h"
 #include "core/busy_windows.h"
 #include "core/compaction.h"
+#include "core/progress_window.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -218,6 +221,34 @@ TEST_F(HeldMainWindow, AHeldCloseWaitsForTheModalWindowUpAtTheEndOfTheWork) {
   EXPECT_TRUE(RunUntil([] { return MainStandIn::unloads > 0; })) << "the close asked was never carried out";
   EXPECT_FALSE(ui::IsFormLoaded("FMain"));
   EXPECT_FALSE(BothOpen());
+}
+
+// The notice shown (no test script): there while the work runs, gone with
+// the work's windows, before its report; the close still waits for the
+// command's end.
+TEST_F(HeldMainWindow, TheNoticeShowsWhileTheWorkRunsAndGoesBeforeItsReport) {
+  Connected();
+  const QString told = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
+  const auto notice = [&]() -> QDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible() && box->objectName() == "MsgBox")
+        if (auto* text = box->findChild<QLabel*>("Text"); text && text->text() == told) return box;
+    return nullptr;
+  };
+  {
+    const BusyHold command("отката изменений");
+    {
+      ProgressWindow progress;
+      BusyWindows busy(progress, "Пожалуйста подождите. Откат изменений...", 1, "копирования базы данных");
+      testing::AskToClose(Main());
+      EXPECT_NE(notice(), nullptr) << "the user was not told";
+      busy.Restore();
+      EXPECT_EQ(notice(), nullptr) << "the notice stays over the report";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainStandIn::unloads, 0);
+  }
+  EXPECT_TRUE(RunUntil([] { return MainStandIn::unloads > 0; })) << "the close asked was never carried out";
 }
 
 }  // namespace
