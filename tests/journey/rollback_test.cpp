@@ -4,8 +4,9 @@
 // then closes; it never crashes), a kept copy that fails the check (refused,
 // the data file as it was), and a kill in the middle of it (the next start
 // opens with no box, every row there, nothing left beside the files). The
-// data file holds a large journal, so that the roll-back's work takes a
-// while.
+// close button during the compaction and during the program's start: the
+// work goes on to its end, then the program closes. The data file holds a
+// large journal, so that the work takes a while.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -192,6 +193,38 @@ TEST(RollbackJourney, AKillDuringTheRollBackLeavesAFileTheNextStartOpens) {
   EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
   EXPECT_EQ(Count(Data(ventrix), "ОБЪЕКТ"), sites);
   EXPECT_EQ(vx::core::testing::IntegrityCheck(Kept(ventrix)), "ok|\n");
+}
+
+TEST(RollbackJourney, ACloseDuringTheCompactionWaitsForItsEnd) {
+  Display display;
+  Program ventrix(display);
+  WithALargeJournal(ventrix);
+  const long journal = Count(Data(ventrix), "Journal");
+  const Screen s = ventrix.StartToMainWindow();
+  const std::optional<Seen> main = s.Window("FMain");
+  ASSERT_TRUE(main);
+  ventrix.ChooseMenu({"Сервис", "База  данных", "Сжать базу"});
+  display.RequestClose(main->XWindow());
+  for (int i = 0; i < 1200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close during the compaction");
+  EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
+  EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+}
+
+TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {
+  Display display;
+  Program ventrix(display);
+  WithALargeJournal(ventrix);
+  ventrix.Start();
+  if (std::optional<Screen> s = ventrix.Look(); s && s->Window("FMain"))
+    display.RequestClose(s->Window("FMain")->XWindow());
+  for (int i = 0; i < 1200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close during the start");
+  EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
 }
 
 }  // namespace
