@@ -234,7 +234,11 @@ BusyWindows::~BusyWindows() { Restore(); }
 
 void BusyWindows::Step() { progress_.Step(); }
 
-void BusyWindows::CloseSplash() { progress_.Finish(); }
+void BusyWindows::CloseSplash() {
+  // A message comes next: the notice of a held close does not cover it.
+  BusyHold::CloseNotice();
+  progress_.Finish();
+}
 
 void BusyWindows::ReadMenus() {
   for (std::size_t i = 0; i < kDataMenus; ++i) {
@@ -248,7 +252,6 @@ void BusyWindows::KeepMenusAsTheyAre() { ReadMenus(); }
 void BusyWindows::Restore() {
   if (restored_) return;
   restored_ = true;
-  BusyHold::CloseNotice();
   CloseSplash();
   EnableMain(true);
   ShowWindow("FTree", true);

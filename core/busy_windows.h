@@ -18,11 +18,10 @@
 // connections, while the window's thread keeps its event loop running: the
 // progress window repaints and moves on, timers fire, and a window the
 // window manager asks to close stays until the work is done.
+#include <QString>
 #include <array>
 #include <functional>
 #include <optional>
-
-#include <QString>
 
 #include "model/progress.h"
 
@@ -38,8 +37,8 @@ namespace vx::core {
 // in a box that waits for nobody, that the program closes when the work
 // ends (ClosesWhenDoneText; the box goes when the work's windows do), and
 // the request is carried out, as the window manager's, once the outermost
-// hold has ended and no modal window is up.
-// Other windows (message boxes, dialogs) take input and close as ever.
+// hold has ended and no modal window is up. Other windows (message boxes,
+// dialogs) take input and close as ever. Held on the window's thread.
 class BusyHold {
  public:
   // `work` in the genitive, as the notice names it ("копирования базы данных").
@@ -69,7 +68,8 @@ class BusyWindows {
 
   // One step of the bar.
   void Step();
-  // The progress window goes (a message is shown next); the rest stays.
+  // The progress window goes (a message is shown next), and the notice of a
+  // held close with it; the rest stays.
   void CloseSplash();
   // Everything back as it was (once; the destructor does it otherwise).
   void Restore();
@@ -94,8 +94,8 @@ class BusyWindows {
 // Runs `work` on a thread of its own and returns once it is done, raising
 // what it raised. Meanwhile the calling thread, when it is the window's,
 // runs its event loop, calling `woken` each time the loop wakes (a wake of
-// the work's: WakeWindowThread), under a BusyHold. Without an application, off the window's
-// thread, or without a thread to be had, `work` runs here.
+// the work's: WakeWindowThread), under a BusyHold. Without an application,
+// off the window's thread, or without a thread to be had, `work` runs here.
 void RunBesideEventLoop(const std::function<void()>& work, const std::function<void()>& woken = {});
 // Wakes the window's thread from the work's (RunBesideEventLoop's `woken`).
 void WakeWindowThread();

@@ -223,11 +223,10 @@ TEST_F(HeldMainWindow, AHeldCloseWaitsForTheModalWindowUpAtTheEndOfTheWork) {
   EXPECT_FALSE(BothOpen());
 }
 
-// The notice shown (no test script): there while the work runs, gone with
-// the work's windows, before its report; the close still waits for the
-// command's end.
+// The notice shown (no test script): there while the work runs, gone when
+// the progress window goes for the work's message or the windows come back,
+// before the report; the close still waits for the command's end.
 TEST_F(HeldMainWindow, TheNoticeShowsWhileTheWorkRunsAndGoesBeforeItsReport) {
-  Connected();
   const QString told = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
   const auto notice = [&]() -> QDialog* {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -235,20 +234,34 @@ TEST_F(HeldMainWindow, TheNoticeShowsWhileTheWorkRunsAndGoesBeforeItsReport) {
         if (auto* text = box->findChild<QLabel*>("Text"); text && text->text() == told) return box;
     return nullptr;
   };
-  {
-    const BusyHold command("отката изменений");
+  struct Case {
+    const char* what;
+    std::function<void(BusyWindows&)> end;
+  };
+  const Case cases[] = {
+      {"the progress window closed for a message", [](BusyWindows& busy) { busy.CloseSplash(); }},
+      {"the windows back", [](BusyWindows& busy) { busy.Restore(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connected();
+    MainStandIn::unloads = 0;
     {
-      ProgressWindow progress;
-      BusyWindows busy(progress, "Пожалуйста подождите. Откат изменений...", 1, "копирования базы данных");
-      testing::AskToClose(Main());
-      EXPECT_NE(notice(), nullptr) << "the user was not told";
-      busy.Restore();
-      EXPECT_EQ(notice(), nullptr) << "the notice stays over the report";
+      const BusyHold command("отката изменений");
+      {
+        ProgressWindow progress;
+        BusyWindows busy(progress, "Пожалуйста подождите. Откат изменений...", 1, "копирования базы данных");
+        testing::AskToClose(Main());
+        EXPECT_NE(notice(), nullptr) << "the user was not told";
+        c.end(busy);
+        EXPECT_EQ(notice(), nullptr) << "the notice stays over the report";
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(MainStandIn::unloads, 0);
     }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(MainStandIn::unloads, 0);
+    EXPECT_TRUE(RunUntil([] { return MainStandIn::unloads > 0; })) << "the close asked was never carried out";
+    ui::UnloadAllForms();
   }
-  EXPECT_TRUE(RunUntil([] { return MainStandIn::unloads > 0; })) << "the close asked was never carried out";
 }
 
 }  // namespace
