@@ -63,6 +63,9 @@ std::string CauseOf(const std::exception& e) {
   return vx::text::FailureText(vx::text::FailureCause::Other).toStdString();
 }
 
+// The work, as the notice of a held close names it.
+constexpr const char* kCompactWork = "сжатия базы данных";
+
 // A database file and its passing file.
 struct Compacted {
   std::string file;
@@ -97,7 +100,7 @@ bool Compress(SharedState& state, bool silent) {
   CloseConnections(state);
   ProgressWindow progress;
   std::optional<BusyWindows> busy;
-  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Cжатие базы...", 7);
+  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Cжатие базы...", 7, kCompactWork);
   const Compacted data{state.IntegrityPath, (fs::path(state.DataFolder) / "CopyIntegrity.qdx").string()};
   const Compacted front{state.LocalBasePath, (fs::path(state.DataFolder) / "CopyLocal.qdx").string()};
   const std::string connect = ProgramConnect(state.DataFolder);
@@ -154,6 +157,8 @@ bool Compress(SharedState& state, bool silent) {
 bool CompressDatabase(bool silent) { return Compress(Shared(), silent); }
 
 void CompressCommand() {
+  // A close asked meanwhile waits for the compaction and its report.
+  const BusyHold hold(kCompactWork);
   CloseChildWindows();
   SharedState& state = Shared();
   try {
