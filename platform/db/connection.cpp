@@ -170,7 +170,8 @@ void OpenHandle(Connection& c, bool create, Reading reading = Reading::Ordinary)
 // Opens the SQLite connection on a checked path, after this connection has
 // become a holder of the database.
 std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusive, bool readOnly, bool create,
-                                           const std::string& connect, const BeforeWrites& beforeWrites) {
+                                           const std::string& connect, const BeforeWrites& beforeWrites,
+                                           bool attachLinks) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->exclusive = exclusive;
@@ -223,7 +224,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     if (!readOnly) ExecRaw(c->db, "PRAGMA journal_mode = WAL");
   }
   InstallAuthorizer(*c);
-  c->LoadLinks();
+  if (attachLinks) c->LoadLinks();
   c->LoadQueries();
   return c;
 }

@@ -100,10 +100,7 @@ HeldDatabaseFile HeldDatabaseFile::Hold(const std::string& path, const std::stri
   // The files its links name are let go (a front end attaches the data
   // file), so that the hold of each is this file's alone.
   Connection& c = *impl->db.Shared();
-  for (const Connection::Attached& a : c.attached)
-    sqlite3_exec(c.db, ("DETACH DATABASE " + a.schema).c_str(), nullptr, nullptr, nullptr);
-  c.attached.clear();
-  c.ForgetStatements();
+  c.DetachLinks();
   try {
     TakeEngineLockAlone(c.db, path);
   } catch (...) {
