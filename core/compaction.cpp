@@ -37,6 +37,12 @@ std::string CompactFailureText(int number, const std::string& source, const std:
   }
 }
 
+std::string CompactedButDiskFailedText(const std::string& source, const std::string& cause) {
+  return "База данных '" + source + "' сжата, но при ее записи на диск произошла ошибка: " + cause;
+}
+
+std::string CompactedAlsoText(const std::string& source) { return "База данных '" + source + "' сжата."; }
+
 std::string PassingFileIsAFolderText(const std::string& passing) {
   return "На месте временного файла '" + passing + "' находится папка. Удалите или переименуйте ее и повторите сжатие.";
 }
@@ -102,6 +108,17 @@ bool Compress(SharedState& state, bool silent) {
   const Compacted front{state.LocalBasePath, (fs::path(state.DataFolder) / "CopyLocal.qdx").string()};
   const std::string connect = ProgramConnect(state.DataFolder);
   std::string source = data.file;  // the file whose step failed, for the message
+  bool dataTook = false;           // the data file holds its compacted pages
+  // The first failure of the disk met after a file took its pages, and that
+  // file.
+  std::optional<vx::db::DbError> logKept;
+  std::string logKeptSource;
+  const auto took = [&](std::optional<vx::db::DbError> kept, const std::string& file) {
+    if (kept && !logKept) {
+      logKept = std::move(kept);
+      logKeptSource = file;
+    }
+  };
   // Both files are held alone (the lock file and SQLite's own lock) from the
   // check before their copies until the compacted pages are in them; the
   // front end first, which lets go of the data file its links attach.
@@ -120,10 +137,11 @@ bool Compress(SharedState& state, bool silent) {
     // Each file takes its compacted pages only once both are compacted.
     step();
     source = data.file;
-    heldData.TakeContentsOf(data.passing);
+    took(heldData.TakeContentsOf(data.passing), data.file);
+    dataTook = true;
     step();
     source = front.file;
-    heldFront.TakeContentsOf(front.passing);
+    took(heldFront.TakeContentsOf(front.passing), front.file);
   };
   try {
     if (busy)
@@ -142,11 +160,20 @@ bool Compress(SharedState& state, bool silent) {
     // The data file's damage: the copy the roll-back goes back to.
     if (db && db->Number() == vx::db::err::Damaged && source == state.IntegrityPath)
       text += QStringLiteral(" ") + KeptCopyText(state);
+    // The front end failed after the data file took its compacted pages.
+    if (dataTook) text += QStringLiteral(" ") + QString::fromStdString(CompactedAlsoText(data.file));
     ui::MsgBox(text, ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
     if (!silent) ReopenConnections(state);  // a failure reaches the caller, the windows back
     return false;
   }
   for (const Compacted* c : {&data, &front}) vx::db::RemoveDatabaseFiles(c->passing);
+  // Both files are compacted; the disk that failed while one of them moved
+  // its log into it is told.
+  if (logKept) {
+    if (busy) busy->CloseSplash();
+    ui::MsgBox(QString::fromStdString(CompactedButDiskFailedText(logKeptSource, CauseOf(*logKept))),
+               ui::vbExclamation | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
+  }
   if (!silent) ReopenConnections(state);
   return true;
 }

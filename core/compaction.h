@@ -16,6 +16,15 @@ struct SharedState;
 
 extern const char* const kCompactTitle;
 
+// The message of a compaction whose file `source` took its compacted pages,
+// after which the disk failed (`cause`, in the user's words) while they were
+// moved from the file's log into the file: the file is compacted all the
+// same, and SQLite moves the log into it later.
+std::string CompactedButDiskFailedText(const std::string& source, const std::string& cause);
+// What a failure's message adds when the data file `source` took its
+// compacted pages before the front end failed to take its own.
+std::string CompactedAlsoText(const std::string& source);
+
 // The cause told for a folder standing where a passing file goes.
 std::string PassingFileIsAFolderText(const std::string& passing);
 
@@ -35,8 +44,13 @@ std::string CompactFailureText(int number, const std::string& source, const std:
 // open (ours, or any SQLite connection) refuses it with the 3356 message.
 // On a failure its message is shown (naming the cause), a file that did not
 // take its compacted pages stays as it was, nothing is left of the passing
-// files, and (interactive) both connections open again; false. A failure
-// of opening the connections again is raised to the caller.
+// files, and (interactive) both connections open again; false. The message
+// says what happened to each file: the data file that took its pages before
+// the front end failed is said to be compacted (CompactedAlsoText), and a
+// failure of the disk after a file took its pages (while its log is moved
+// into it) is told as such (CompactedButDiskFailedText) by a compaction
+// that is done (true). A failure of opening the connections again is raised
+// to the caller.
 bool Compress(SharedState& state, bool silent);
 bool CompressDatabase(bool silent);
 
