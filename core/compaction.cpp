@@ -14,6 +14,7 @@
 #include "core/shared_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/file_copy.h"
 #include "platform/db/held_file.h"
 #include "platform/db/lock_file.h"
 #include "platform/text/failure_text.h"
@@ -94,6 +95,13 @@ void ClearInterruptedLeftovers(const SharedState& state) {
   const fs::path folder(state.DataFolder);
   for (const char* passing : {"CopyIntegrity.qdx", "CopyLocal.qdx"})
     vx::db::RemoveDatabaseFiles((folder / passing).string());
+  // The temporary files of the copies of the data file: its own while a
+  // roll-back puts a copy in its place, the start-up's copy, and those the
+  // list of its backups names.
+  const std::string data = (folder / "Integrity.qdx").string();
+  for (const std::string& copy : {data, (folder / "Reserv" / "Integrity.qdx").string()})
+    vx::db::RemoveKilledEngineCopy(vx::app::SaveFile::TempPath(copy));
+  vx::db::RemoveKilledCopies(data);
   // The lock file of an older database whose import was cut off.
   vx::db::RemoveStaleLockFile((folder / "Local.qdx").string());
 }

@@ -54,12 +54,16 @@ std::string CompactFailureText(int number, const std::string& source, const std:
 bool Compress(SharedState& state, bool silent);
 bool CompressDatabase(bool silent);
 
-// Removes what a compaction or an import cut off (a kill, a full disk) left
-// in the data folder: the passing files with the files SQLite kept beside
-// them, and the lock file of DL/Local.qdx when nobody holds it. Only while
-// `state`'s data connection holds the data file exclusively (the start-up
-// before its copy), when no compaction of another program of ours can be
-// under way; a folder in a passing file's place stays.
+// Removes what a write of the data file cut off (a kill, a full disk) left
+// behind: the compaction's passing files with the files SQLite kept beside
+// them, the temporary files of a roll-back (DL), of the start-up's copy
+// (DL/Reserv) and of the backups into any folder (those the data file's
+// list of copies names, vx::db::RemoveKilledCopies), and the lock file of
+// DL/Local.qdx that an import left when nobody holds it. Only while
+// `state`'s data connection holds the data file exclusively (the start-up,
+// from the moment the file is taken), when no compaction, backup or
+// roll-back of another program of ours can be under way; a temporary file a
+// write still holds, and a folder in a passing file's place, stay.
 void ClearInterruptedLeftovers(const SharedState& state);
 
 // The main window's command "Сжать базу": closes the child windows,

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/compaction.h"
 #include "core/data_file_recognition.h"
 #include "core/loop_types.h"
 #include "core/progress_window.h"
@@ -210,6 +211,9 @@ bool Startup::ConnectSteps() {
     ui::MsgBox(QStringLiteral("Неправильная версия базы данных!"), ui::vbCritical | ui::vbOKOnly, kOpenTitle);
     return false;
   }
+  // What a write of the data file that was killed left behind goes, now that
+  // this start holds the file alone.
+  ClearInterruptedLeftovers(state_);
   // The copy of step 10, taken while the links are made.
   if (hooks_.copyAhead) hooks_.copyAhead();
   // The file is taken: the front end's links reach it again.
