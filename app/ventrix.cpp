@@ -27,6 +27,7 @@
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/probe.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_registry.h"
 #include "programmer/fflesh.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   // Every window fits the screen it opens on, opens in sight and leaves by
   // Escape (platform/ui/window_fit.h).
   vx::ui::InstallWindowFit();
+  // The tests that drive the built program read its windows here.
+  vx::ui::InstallProbe();
 
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });
