@@ -111,7 +111,8 @@ class Database {
   // while the data file its links name is still to be recognised: that
   // reading needs the file held by no connection but its own (a log of
   // committed changes beside it is read on a connection that asks the
-  // engine for the file alone), and reads nothing of a file it refuses.
+  // engine for the file alone), and a file it refuses is then never read
+  // through the links.
   static Database OpenUnlinked(const std::string& path, bool exclusive, bool readOnly, const std::string& connect);
   // Creates a new, empty database file, with the connect text's pwd as its
   // password when there is one; 3204 when the file exists already.
