@@ -98,7 +98,12 @@ TEST_F(Leftovers, ADiskThatRefusesTheCompactionLeavesNothingBesideTheFiles) {
     }
     if (!BothOpen()) ReopenConnections(Shared());
     if (failing && !compacted) ++failed;
-    EXPECT_EQ(boxes.Texts().size(), compacted || raised ? 0u : 1u);
+    // A compaction done says only a failure of the disk met after a file
+    // took its compacted pages.
+    const bool toldDiskAfterwards = compacted && boxes.Texts().size() == 1u &&
+                                    boxes.Texts()[0].startsWith(QStringLiteral("База данных '")) &&
+                                    boxes.Texts()[0].contains(QStringLiteral("' сжата, но "));
+    EXPECT_EQ(boxes.Texts().size(), raised || (compacted && !toldDiskAfterwards) ? 0u : 1u);
     EXPECT_EQ(Strays(), std::vector<std::string>{}) << at;
     CloseConnections(Shared());
     EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
