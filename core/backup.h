@@ -47,10 +47,10 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
 // True only when the copy was made.
 bool BackupDatabase(bool silent, const std::string& folder);
 
-// The start-up's silent copy into DataFolder/Reserv. Its copy step (this
-// call, or BeginSilentStartupBackup) also clears what a compaction or an
-// import cut off left in DL (ClearInterruptedLeftovers), the data file
-// being held exclusively by this start. Every way it is taken
+// The start-up's silent copy into DataFolder/Reserv (what a compaction, an
+// import or a copy cut off left in DL is cleared before it, as soon as the
+// start holds the data file alone: ClearInterruptedLeftovers). Every way it
+// is taken
 // (below too) checks the copy with SQLite's own check (PRAGMA
 // integrity_check) before it takes the previous copy's place: a copy of a
 // damaged data file is dropped, the previous copy stays for the roll-back,

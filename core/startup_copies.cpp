@@ -8,7 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/compaction.h"
 #include "core/connect_failures.h"
 #include "core/shared_state.h"
 #include "platform/db/error.h"
@@ -277,7 +276,6 @@ void CollectSettledStartupCopy() {
 }
 
 bool SilentStartupBackup() {
-  ClearInterruptedLeftovers(Shared());
   return g_copies.CopyNow(Shared());
 }
 
@@ -286,7 +284,6 @@ void BeginStartupCopyAhead() { g_copies.TakeAhead(Shared()); }
 void DropStartupCopyAhead() { g_copies.DropAhead(); }
 
 void BeginSilentStartupBackup() {
-  ClearInterruptedLeftovers(Shared());
   g_copies.Begin(Shared());
 }
 

@@ -61,13 +61,14 @@ class Leftovers : public testing::ProgramFolder {
   }
   // Both files as the program reads them.
   std::string Contents() const { return testing::Dump(DataPath()) + testing::Dump(FrontPath()); }
-  // The next start's copy step: the data file held exclusively, its copy
-  // begun and taken.
+  // The next start up to its copy: the data file held exclusively, what a
+  // killed write left cleared, the copy begun and taken.
   void NextStartsCopyStep() {
     CloseConnections(Shared());
     ReopenConnections(Shared());
     Shared().IntegrityBase.Close();
     Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+    ClearInterruptedLeftovers(Shared());
     BeginSilentStartupBackup();
     EXPECT_TRUE(FinishSilentStartupBackup());
     EXPECT_TRUE(SettleStartupCopy());
