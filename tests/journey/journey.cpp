@@ -570,12 +570,6 @@ std::optional<Seen> MenuBarOf(const Seen& window) {
   return std::nullopt;
 }
 
-std::optional<Seen> MenuBarOf(const Screen& s) {
-  for (const Seen& w : s.Windows())
-    if (auto bar = MenuBarOf(w)) return bar;
-  return std::nullopt;
-}
-
 // The popup whose items hold `text` (the newest first: a submenu over its
 // parent).
 std::optional<Seen> PopupWith(const Screen& s, const QString& text) {
@@ -585,12 +579,25 @@ std::optional<Seen> PopupWith(const Screen& s, const QString& text) {
   return std::nullopt;
 }
 
+// Whether a window takes the pointer and the keys: shown by the program and,
+// under a window manager, mapped and given the focus by it (a window the
+// program has shown may not stand where it says yet).
+bool TakesInput(const Seen& window, const Display& display) {
+  return window.Enabled() && (!display.Size().windowManager || window.Active());
+}
+
 }  // namespace
 
 void Program::ChooseMenu(const std::vector<QString>& path) {
   if (path.empty()) return;
-  const Screen s = WaitFor("the menu bar", [](const Screen& s) { return MenuBarOf(s).has_value(); });
-  const Seen bar = *MenuBarOf(s);
+  auto barWindow = [&](const Screen& s) -> std::optional<Seen> {
+    for (const Seen& w : s.Windows())
+      if (MenuBarOf(w) && TakesInput(w, display_)) return w;
+    return std::nullopt;
+  };
+  const Screen s =
+      WaitFor("the menu bar of a window that takes input", [&](const Screen& s) { return barWindow(s).has_value(); });
+  const Seen bar = *MenuBarOf(*barWindow(s));
   const std::optional<Seen> top = bar.Action(path[0]);
   if (!top) Fail("no menu \"" + path[0].toStdString() + "\" in the menu bar");
   if (!top->Enabled()) Fail("the menu \"" + path[0].toStdString() + "\" is disabled");
@@ -625,20 +632,18 @@ std::vector<Seen> Program::MenuItems(const QString& title) {
 void Program::ContextMenu(const QString& windowName, const QString& viewName, const QString& rowText,
                           const std::vector<QString>& path) {
   const std::string what = "the row \"" + rowText.toStdString() + "\"";
+  // The window is a top-level one or one of the main window's area (a
+  // control of the top-level window).
+  auto holds = [&](const Seen& w) { return w.Name() == windowName || w.Control(windowName).has_value(); };
   const Screen s = WaitFor(what, [&](const Screen& s) {
-    for (const Seen& w : s.Windows()) {
-      std::optional<Seen> window = w.Name() == windowName ? w : std::optional<Seen>{};
-      if (!window) continue;
-      if (auto view = window->Control(viewName); view && view->Row(rowText)) return true;
-    }
-    // A window of the main window's area is one of its controls.
     for (const Seen& w : s.Windows())
-      if (auto view = w.Control(viewName); view && view->Row(rowText)) return true;
+      if (auto view = w.Control(viewName); holds(w) && view && view->Row(rowText) && TakesInput(w, display_))
+        return true;
     return false;
   });
   std::optional<Seen> row;
   for (const Seen& w : s.Windows())
-    if (auto view = w.Control(viewName); view && (row = view->Row(rowText))) break;
+    if (auto view = w.Control(viewName); holds(w) && view && (row = view->Row(rowText))) break;
   display_.Click(*row, 3);
   for (const QString& text : path) {
     const Screen open = WaitFor(
@@ -656,7 +661,7 @@ void Program::ContextMenu(const QString& windowName, const QString& viewName, co
 void Program::ClickControl(const QString& windowName, const QString& control) {
   const Screen s = WaitFor("\"" + control.toStdString() + "\" in " + windowName.toStdString(), [&](const Screen& s) {
     const std::optional<Seen> w = s.Window(windowName);
-    return w && w->Control(control);
+    return w && TakesInput(*w, display_) && w->Control(control);
   });
   const Seen c = *s.Window(windowName)->Control(control);
   if (!c.Enabled()) Fail("\"" + control.toStdString() + "\" is disabled in " + windowName.toStdString());
