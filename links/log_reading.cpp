@@ -47,7 +47,6 @@ void PanelLink::StartLogReading() {
   logKeys_ = {};  // the journal as it stands when the reading starts
   Log = {1, 0, 1, 1};
   readingLog_ = true;
-  library::LockMainWindow();
   SetMainPointer(ui::vbHourglass);
   PumpEvents();
   bool sent = false;
@@ -152,7 +151,6 @@ void PanelLink::HandleLogReply() {
         if (!rs.Eof()) {
           if (rs[0].IsNull()) {
             ui::MsgBox(QStringLiteral("Контекстное чтение журнала невозможно!"), ui::vbExclamation);
-            library::UnlockMainWindow();
             core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = 0;
             exchange_.panel = 0;
           } else if (rs[0].ToDouble() > date) {
@@ -389,7 +387,6 @@ void PanelLink::SetMainPointer(int pointer) {
 
 void PanelLink::FinishLogReading() {
   CloseBar();
-  library::UnlockMainWindow();
   readingLog_ = false;
   // The window that was loaded for the reading (never a new, empty one).
   ShowLogWindow();

@@ -339,9 +339,6 @@ void PanelLink::EndPanelExchange(ExchangeResult result, const QString& detail) {
       timers_->DisarmPump();
     }
     CloseBar();
-    // Whatever locked the main window for the exchange (a log reading locks
-    // it before any progress is shown) gives it back.
-    library::UnlockMainWindow();
     PumpEvents();
     PendingCommand = 0;
     awaitingReply_ = false;
@@ -418,7 +415,6 @@ void PanelLink::FinishQuietly() {
     timers_->DisarmPump();
   }
   CloseBar();
-  library::UnlockMainWindow();
   PendingCommand = 0;
   awaitingReply_ = false;
   sequence_ = Sequence::None;
