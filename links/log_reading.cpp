@@ -200,10 +200,8 @@ void PanelLink::HandleLogReply() {
       if (!SearchLogStep(date, false)) return;
       Log.current = Log.first;
       LogState.searchProgress = 40;
-      if (FDiapason* range = RangeWindow()) {
-        range->PB->setValue(40);
-        ui::UnloadForm(range);
-      }
+      if (FDiapason* range = RangeWindow()) range->PB->setValue(40);
+      CloseRangeWindow();
       LogState.selectingRange = false;
       PumpEvents();
       if (WindowEndsReading()) return;
@@ -287,6 +285,7 @@ void PanelLink::AbandonLogReading() {
   // the port stays open (the next command opens it anew) and the log
   // window stays as it is.
   const Call call(*this);
+  CloseRangeWindow();
   if (!readingLog_) return;
   readingLog_ = false;
   if (timers_) {
@@ -347,7 +346,7 @@ bool PanelLink::RefreshEndsReading() {
   if (ExchangeUnderWay() || port_->IsOpen()) {
     // As its cancel ends it, but the log window stays (its list emptied)
     // for the reading that follows.
-    if (FDiapason* range = RangeWindow()) ui::UnloadForm(range);
+    CloseRangeWindow();
     core::Shared().UserAnswer = 0;
     FinishQuietly();
   }
@@ -383,6 +382,13 @@ void PanelLink::ShowLogWindow() {
 
 void PanelLink::SetMainPointer(int pointer) {
   if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetMousePointer(main, pointer);
+}
+
+void PanelLink::CloseRangeWindow() {
+  FDiapason* range = RangeWindow();
+  if (!range) return;
+  range->SetLink(nullptr);  // its unload ends nothing more
+  ui::UnloadForm(range);
 }
 
 void PanelLink::FinishLogReading() {

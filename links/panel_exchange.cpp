@@ -339,6 +339,9 @@ void PanelLink::EndPanelExchange(ExchangeResult result, const QString& detail) {
       timers_->DisarmPump();
     }
     CloseBar();
+    // The period window of a reading goes with it, whatever ended it (a
+    // port gone, a panel silent, a reply that cannot be read).
+    CloseRangeWindow();
     PumpEvents();
     PendingCommand = 0;
     awaitingReply_ = false;
@@ -415,6 +418,7 @@ void PanelLink::FinishQuietly() {
     timers_->DisarmPump();
   }
   CloseBar();
+  CloseRangeWindow();
   PendingCommand = 0;
   awaitingReply_ = false;
   sequence_ = Sequence::None;
