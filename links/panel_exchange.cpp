@@ -364,8 +364,10 @@ void PanelLink::EndPanelExchange(ExchangeResult result, const QString& detail) {
       if (message.text.isEmpty()) message = {QString::fromUtf8(kRunCutText), ui::vbExclamation};
       message.text += QStringLiteral("\n") + QString::fromUtf8(kProgramAgainText);
     }
-    if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
+    // An open panel card shows the panel's status as the run left it while
+    // the box tells of the run.
     if (result == ExchangeResult::Programmed && hooks_.programmed) hooks_.programmed();
+    if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
     if (result == ExchangeResult::SilentEnd && hooks_.closeChildForms) hooks_.closeChildForms();
   } catch (const std::exception&) {
     // The exchange is over whatever its tidying meets; the end is still announced below.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "links/panel_emulators.h"
 #include "links/panel_link.h"
 #include "model/commands.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 #include "shell/fsplash.h"
 #include "shell/main_window_fixture.h"
@@ -93,6 +95,12 @@ class MainWindowLinkTest : public shell::testing::MainWindowTest {
     ASSERT_EQ(LockState(), "enabled");
   }
   void TearDown() override {
+    // An exchange a failed case left running ends here, so that the next
+    // test finds the devices free.
+    if (library::ExchangeUnderWay()) {
+      ui::MessageBoxScript quiet;
+      Link().EndPanelExchange(ExchangeResult::SilentEnd);
+    }
     ui::UnloadAllForms();
     Link().SetTimers(nullptr);
     Link().Waits() = {};
@@ -113,13 +121,18 @@ class MainWindowLinkTest : public shell::testing::MainWindowTest {
     core::ComPorts() = map;
   }
 
-  // Runs the event loop until `done` holds; false when the guard gave up.
-  static bool RunUntil(const std::function<bool()>& done) {
+  // Runs the event loop (for up to `slice` ms at a time, or one pass with
+  // 0) until `done` holds; false when the guard gave up.
+  static bool RunUntil(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents,
+                       int slice = 20) {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
       if (waited.elapsed() > 30000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (slice > 0)
+        QCoreApplication::processEvents(flags, slice);
+      else
+        QCoreApplication::processEvents(flags);
       std::this_thread::sleep_for(1ms);
     }
     return true;
