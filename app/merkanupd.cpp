@@ -5,6 +5,7 @@
 #include "platform/app/installation.h"
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
+#include "platform/ui/probe.h"
 #include "platform/ui/window_fit.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   vx::app::InstallQtTranslation(app);
   // Its windows fit the screen they open on.
   vx::ui::InstallWindowFit();
+  // The tests that drive the built program read its windows here.
+  vx::ui::InstallProbe();
   vx::fwupdate::MerkanUpd window(QString::fromStdString(vx::app::ProgramFolder()));
   window.show();
   return QApplication::exec();

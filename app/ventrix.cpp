@@ -26,7 +26,9 @@
 #include "platform/app/ready_moment.h"
 #include "platform/app/signals.h"
 #include "platform/app/translation.h"
+#include "platform/print/printer_surface.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/probe.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_registry.h"
 #include "programmer/fflesh.h"
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
   // Every window fits the screen it opens on, opens in sight and leaves by
   // Escape (platform/ui/window_fit.h).
   vx::ui::InstallWindowFit();
+  // The tests that drive the built program read its windows here.
+  vx::ui::InstallProbe();
+  // What a printout drew is kept for the tests only: a long journal's would
+  // hold kilobytes a line until the next printout.
+  vx::print::Printer().KeepLog(false);
 
   // The start-up loads the main window and the progress window by name.
   vx::ui::RegisterForm(QStringLiteral("FMain"), [] { return new vx::shell::FMain; });

@@ -3,7 +3,8 @@
 // texts written into a PDF file line by line without any layout (no
 // measuring, no wrapping, no rules): what the layout costs beside the
 // drawing itself. Then the journal printer on journals of 50,000 and
-// 200,000 rows, against the rows that reach its 2,000 lines alone.
+// 200,000 rows, every row printed, against their texts written plain: the
+// printout grows with the rows as its floor does.
 //
 // The card table's long cells: a key's list of 256 and 512 partitions cut
 // into the lines of the keys section's column (BM_CardCellWrap/numbers),
@@ -14,6 +15,7 @@
 // measurements they took ("measured") and the lines they gave ("lines").
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -110,9 +112,64 @@ void BM_PlainLinesToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLinesToPdf)->Unit(benchmark::kMillisecond);
 
+// A long table: the keys section of a full panel (2,000 keys of a type-11
+// panel of version 4) and a table of 50,000 records (the keys of a site of
+// many panels), every record printed, against the same records written
+// plain: the table grows with its records as its floor does.
+constexpr int kLongRows = 50000;
+struct LongTable {
+  QTemporaryDir dir;
+  vx::db::Database db;
+  LongTable() {
+    db = vx::db::Database::Create(dir.filePath("k.qdx").toStdString());
+    db.Execute("CREATE TABLE TmpR (ID Counter, Ключ Text(255), Раздел Memo, Владелец Text(255))");
+    db.BeginTrans();
+    for (int i = 1; i <= kLongRows; ++i)
+      db.Execute("INSERT INTO TmpR (Ключ, Раздел, Владелец) VALUES (?, ?, ?)",
+                 {QStringLiteral("%1 Доступа").arg(i % 2000 + 1, 4, 10, QLatin1Char('0')).toStdString(),
+                  std::to_string(i % 64 + 1), std::string("Иванов И. И.")});
+    db.CommitTrans();
+  }
+  vx::db::Recordset Records(int count) {
+    return db.OpenRecordset("SELECT Ключ, Раздел, Владелец FROM TmpR WHERE ID<=? ORDER BY ID", {count});
+  }
+};
+
+LongTable& LongRows() {
+  static LongTable table;
+  return table;
+}
+
+void BM_LongTableToPdf(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TableToPdf(state, LongRows().dir.filePath("long.pdf"), [count] { return LongRows().Records(count); },
+             QStringLiteral("Ключи прибора"), {33, 33, 33});
+  state.counters["rows_per_second"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LongTableToPdf)->Arg(2000)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
+
+void BM_LongTablePlainLinesToPdf(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const QString path = LongRows().dir.filePath("long-lines.pdf");
+  for (auto _ : state) {
+    vx::db::Recordset rs = LongRows().Records(count);
+    std::vector<QString> lines;
+    for (; !rs.Eof(); rs.MoveNext())
+      lines.push_back(QString::fromStdString(rs[0].ToText() + " " + rs[1].ToText() + " " + rs[2].ToText()));
+    WritePlainLines(path, 9, 210, 16000, lines);
+  }
+  state.counters["rows_per_second"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LongTablePlainLinesToPdf)->Arg(2000)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
+
 // The administrator journal's columns as the journal window shows them (the
 // description and comment columns hidden), over `count` rows whose
-// descriptions wrap and whose hidden memo is long.
+// descriptions wrap and whose hidden memo is long. The numbers in the texts
+// are the row's number modulo 10,000 written with four digits, so that
+// every row of every journal is as long and a longer journal costs more by
+// its rows alone.
 const vx::library::ListTable& JournalRows(int count) {
   static std::map<int, vx::library::ListTable> lists;
   auto [it, made] = lists.try_emplace(count);
@@ -123,11 +180,12 @@ const vx::library::ListTable& JournalRows(int count) {
     t.columns.push_back({QString::fromUtf8(caption), width});
   t.rows.reserve(static_cast<std::size_t>(count));
   for (int i = 1; i <= count; ++i)
-    t.rows.push_back({QStringLiteral("13.12.2026 23:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
-                      QStringLiteral("Изменение параметров"), QStringLiteral("Зона"),
-                      QStringLiteral("Склад %1, прибор 0001").arg(i),
-                      QStringLiteral("Зона %1 раздела 2: тип, задержка и тактика изменены").arg(i),
-                      QStringLiteral("C02%1 C04%2 ").arg(i).arg(i).repeated(12), QString()});
+    t.rows.push_back(
+        {QStringLiteral("13.12.2026 23:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+         QStringLiteral("Изменение параметров"), QStringLiteral("Зона"),
+         QStringLiteral("Склад %1, прибор 0001").arg(i % 10000, 4, 10, QLatin1Char('0')),
+         QStringLiteral("Зона %1 раздела 2: тип, задержка и тактика изменены").arg(i % 10000, 4, 10, QLatin1Char('0')),
+         QStringLiteral("C02%1 C04%1 ").arg(i % 10000, 4, 10, QLatin1Char('0')).repeated(12), QString()});
   return t;
 }
 
@@ -142,46 +200,33 @@ void BM_JournalToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalToPdf)->Unit(benchmark::kMillisecond);
 
-// The journal's printout keeps the grid's 2,000 lines. Its floor is the
-// printout of the rows that reach those lines alone (found by wrapping the
-// rows as the printer does, in its 8-point bold font on landscape A4): a
-// journal of 50,000 or 200,000 rows should cost what its first rows cost.
-const vx::library::ListTable& KeptJournalRows(int count) {
-  static std::map<int, vx::library::ListTable> lists;
-  auto [it, made] = lists.try_emplace(count);
-  if (!made) return it->second;
-  const vx::library::ListTable& all = JournalRows(count);
-  vx::print::PrinterSurface& p = vx::print::Printer();
-  p.SetOrientation(vx::print::kLandscape);
-  p.SetFontSize(8);
-  p.SetFontBold(true);
-  const double width = p.ScaleWidth();
-  const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
-  vx::library::ListTable& kept = it->second;
-  kept.columns = all.columns;
-  int lines = 0;
-  for (const std::vector<QString>& row : all.rows) {
-    if (lines >= vx::reports::kMaxTableLines) break;
-    std::size_t tallest = 1;
-    for (std::size_t j = 0; j < all.columns.size(); ++j)
-      tallest = std::max(tallest, vx::reports::WrapJournalCell(row[j], all.columns[j].width / all.width * width,
-                                                               measure, vx::reports::kMaxTableLines)
-                                      .size());
-    lines += static_cast<int>(tallest);
-    kept.rows.push_back(row);
-  }
-  return kept;
+// The journal's printout of a long journal: every row is printed, so the
+// printout should cost what the same rows cost at 2,000, row for row, and
+// its floor is its texts written plain (BM_LargeJournalPlainLinesToPdf).
+// "kept_MB" is the heap the printout leaves held once its document has
+// ended (the surface's log of what it drew), "ops" that log's length.
+double HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 void PrintJournalToPdf(benchmark::State& state, const vx::library::ListTable& list) {
   const QString path = Rows().dir.filePath("journal-large.pdf");
   vx::print::ScopedPrintTarget target(vx::print::PdfTarget(path));
+  double kept = 0;
   for (auto _ : state) {
+    vx::print::Printer().ClearLog();
+    const double before = HeapBytes();
     vx::reports::PrintJournal(list, {});
     vx::print::Printer().EndDoc();
+    kept = HeapBytes() - before;
   }
   state.counters["rows"] = static_cast<double>(list.rows.size());
   state.counters["pages"] = vx::print::Printer().Log().back().page;
+  state.counters["ops"] = static_cast<double>(vx::print::Printer().Log().size());
+  state.counters["kept_MB"] = kept / 1e6;
+  state.counters["rows_per_second"] =
+      benchmark::Counter(static_cast<double>(list.rows.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LargeJournalToPdf(benchmark::State& state) {
@@ -189,20 +234,26 @@ void BM_LargeJournalToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeJournalToPdf)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-void BM_LargeJournalKeptRowsToPdf(benchmark::State& state) {
-  PrintJournalToPdf(state, KeptJournalRows(static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_LargeJournalKeptRowsToPdf)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-void BM_JournalPlainLinesToPdf(benchmark::State& state) {
+// Each row's texts joined into one line, written plain.
+void JournalPlainLines(benchmark::State& state, int rows) {
   const QString path = Rows().dir.filePath("journal-lines.pdf");
   for (auto _ : state) {
     std::vector<QString> lines;
-    for (const std::vector<QString>& row : JournalRows(kRows).rows)
+    lines.reserve(static_cast<std::size_t>(rows));
+    for (const std::vector<QString>& row : JournalRows(rows).rows)
       lines.push_back(row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4]);
     WritePlainLines(path, 8, 190, 11000, lines);
   }
+  state.counters["rows_per_second"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_LargeJournalPlainLinesToPdf(benchmark::State& state) {
+  JournalPlainLines(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_LargeJournalPlainLinesToPdf)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_JournalPlainLinesToPdf(benchmark::State& state) { JournalPlainLines(state, kRows); }
 BENCHMARK(BM_JournalPlainLinesToPdf)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------ card table cells
@@ -238,8 +289,7 @@ void BM_CardCellWrap(benchmark::State& state) {
   const QString text = PartitionList(static_cast<int>(state.range(0)));
   KeysColumn column;
   std::size_t lines = 0;
-  for (auto _ : state)
-    lines = vx::reports::SplitCellText(text, column.width, column.measure, vx::reports::kMaxTableLines).size();
+  for (auto _ : state) lines = vx::reports::SplitCellText(text, column.width, column.measure).size();
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["measured"] = static_cast<double>(column.measured) / static_cast<double>(state.iterations());
 }
@@ -249,8 +299,7 @@ BENCHMARK(BM_CardCellWrap)->ArgName("numbers")->Arg(256)->Arg(512)->Unit(benchma
 void BM_CardCellWrapFloor(benchmark::State& state) {
   const QString text = PartitionList(static_cast<int>(state.range(0)));
   KeysColumn column;
-  const std::vector<QString> lines =
-      vx::reports::SplitCellText(text, column.width, column.measure, vx::reports::kMaxTableLines);
+  const std::vector<QString> lines = vx::reports::SplitCellText(text, column.width, column.measure);
   column.measured = 0;
   for (auto _ : state) {
     double widest = 0;
@@ -299,8 +348,8 @@ void BM_PanelKeysPlainLinesToPdf(benchmark::State& state) {
   KeysColumn column;
   std::vector<QString> lines;
   for (vx::db::Recordset rs = CardKeys().Rows(); !rs.Eof(); rs.MoveNext()) {
-    const std::vector<QString> pieces = vx::reports::SplitCellText(QString::fromStdString(rs[1].ToText()), column.width,
-                                                                   column.measure, vx::reports::kMaxTableLines);
+    const std::vector<QString> pieces =
+        vx::reports::SplitCellText(QString::fromStdString(rs[1].ToText()), column.width, column.measure);
     for (std::size_t k = 0; k < pieces.size(); ++k)
       lines.push_back((k == 0 ? QString::fromStdString(rs[0].ToText() + " ") : QString()) + pieces[k] +
                       (k == 0 ? QString::fromStdString(" " + rs[2].ToText()) : QString()));

@@ -221,6 +221,14 @@ void FFlesh::Start() {
       End();
       return;
     }
+    // Nor is an image whose signature its verification could only refuse
+    // (a 0 where its type carries one, or another type's): the programmer
+    // is not touched for a write that cannot succeed.
+    if (SignatureRefused(library::ExportBuffer(), SelectionCell(model::sel::Type, model::cls::Panel))) {
+      Say(kUnsignedImageText, ui::vbCritical);
+      End();
+      return;
+    }
     writtenBlocks_ = blockCount_;
     ProgressBar1->setMaximum(blockCount_);
     ProgressBar1->setValue(1);
@@ -429,7 +437,13 @@ void FFlesh::TakeBlock() {
 }
 
 bool FFlesh::CheckImageSignature() {
-  const ReadReply reply = ParseReadReply(receiveBuffer_, ExportingCommand() ? 3 : 2);
+  // A written image is looked at where its type carries its signature; one
+  // that carries none (type 17) is judged by the comparison alone: a 0 at
+  // its bytes 1 and 2 is the panel's mode or entry delay, not a lack of data.
+  const std::optional<std::size_t> at =
+      SignatureOffset(ExportingCommand(), SelectionCell(model::sel::Type, model::cls::Panel));
+  if (!at) return true;
+  const ReadReply reply = ParseReadReply(receiveBuffer_, at);
   if (reply.emptySignature) {
     Say(kNoDataText);
     return false;

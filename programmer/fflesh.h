@@ -73,6 +73,9 @@ inline constexpr char kWrittenText[] = "Запись параметров при
 // Under kWrittenText when the written mark could not be stored.
 inline constexpr char kMarkFailedText[] = "Отметить прибор как запрограммированный не удалось:";
 inline constexpr char kShortImageText[] = "Образ параметров прибора неполон: запись в программатор невозможна!";
+// An image whose signature its verification would refuse (SignatureRefused).
+inline constexpr char kUnsignedImageText[] =
+    "В образе параметров прибора нет признака его типа: запись в программатор невозможна!";
 inline constexpr char kNoImporterText[] = "Импорт прочитанных параметров недоступен.";
 // Shown under "SendPocket error!" when the write would go on past the end of
 // the image: the answer to the last block never came.

@@ -66,15 +66,31 @@ const ImageSignature* FindSignature(std::uint8_t first, std::uint8_t second) {
   return nullptr;
 }
 
-ReadReply ParseReadReply(std::span<const std::uint8_t> reply, std::size_t signatureAt) {
+std::optional<std::size_t> SignatureOffset(bool writtenImage, int panelType) {
+  if (!writtenImage) return 0;
+  for (const ImageSignature& s : kSignatures)
+    if (s.panelType == panelType) return 1;
+  return std::nullopt;
+}
+
+bool SignatureRefused(std::span<const std::uint8_t> image, int panelType) {
+  const std::optional<std::size_t> at = SignatureOffset(true, panelType);
+  if (!at) return false;
+  if (*at + 1 >= image.size() || image[*at] == 0 || image[*at + 1] == 0) return true;
+  const ImageSignature* s = FindSignature(image[*at], image[*at + 1]);
+  return s && s->panelType != panelType;
+}
+
+ReadReply ParseReadReply(std::span<const std::uint8_t> reply, std::optional<std::size_t> signatureAt) {
   ReadReply r;
   if (reply.size() != kReadReplyLength || !ReplyCheckPasses(reply)) return r;
   r.checked = true;
   r.endOfFile = IsEndOfFile(reply);
   if (r.endOfFile) return r;
   r.block = reply.subspan(2, kBlockSize);
-  if (signatureAt + 1 < reply.size() - 1) {
-    const std::uint8_t a = reply[signatureAt], b = reply[signatureAt + 1];
+  if (!signatureAt) return r;
+  if (*signatureAt + 1 < r.block.size()) {
+    const std::uint8_t a = r.block[*signatureAt], b = r.block[*signatureAt + 1];
     r.emptySignature = a == 0 || b == 0;
     if (!r.emptySignature) r.signature = FindSignature(a, b);
   } else {

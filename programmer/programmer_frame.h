@@ -12,6 +12,7 @@
 // for what is read from it is refused, never read past.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,16 +70,34 @@ struct ImageSignature {
 // The row of the two characters; nullptr for characters outside the table.
 const ImageSignature* FindSignature(std::uint8_t first, std::uint8_t second);
 
+// Where the two signature characters stand in the first block of a file,
+// as an index into the block. A file a panel left (files 5 to 8, read for
+// import) carries them at bytes 0 and 1, whatever its type. An image the
+// program wrote carries them at bytes 1 and 2 (byte 0 is 0) when its panel
+// type is one of the table's. A type-17 image carries none: its bytes 1 and
+// 2 are the panel's mode and entry delay, 0 being a value of each, so for a
+// written type-17 image (and one of a type outside the table) there is
+// nothing, and the verification judges it by its every byte alone.
+std::optional<std::size_t> SignatureOffset(bool writtenImage, int panelType);
+
+// Whether the verification would refuse an image of the panel type by its
+// signature alone, once written: the type's image carries one, and its
+// place holds a 0 (or lies beyond the image) or another type's signature.
+// Characters outside the table are left to the byte-by-byte comparison, as
+// the verification leaves them; a type-17 image is never refused so.
+bool SignatureRefused(std::span<const std::uint8_t> image, int panelType);
+
 // What a reply to ReadBlock gives, judged as the exchange judges it: the
-// check byte, the end of the file, the signature of a first block (at
-// `signatureAt`, 2 when a file is read, 3 when a written file is verified).
+// check byte, the end of the file, the signature of a first block at
+// `signatureAt` (an index into the block, SignatureOffset; none: no
+// signature is looked for).
 struct ReadReply {
   bool checked = false;         // length 19 and the check byte passes
   bool endOfFile = false;       // byte 0 is 3
-  bool emptySignature = false;  // a signature character is 0
+  bool emptySignature = false;  // a signature character looked for is 0
   const ImageSignature* signature = nullptr;
   std::span<const std::uint8_t> block;  // the 16 data bytes (empty unless checked and not the end)
 };
-ReadReply ParseReadReply(std::span<const std::uint8_t> reply, std::size_t signatureAt);
+ReadReply ParseReadReply(std::span<const std::uint8_t> reply, std::optional<std::size_t> signatureAt);
 
 }  // namespace vx::programmer

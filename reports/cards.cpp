@@ -58,7 +58,7 @@ void LabelledLine(print::PrinterSurface& p, const QString& label, const QString&
   p.CurrentY = y;
   p.SetFontBold(false);
   const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
-  for (const QString& line : SplitCellText(value, p.ScaleWidth() - kValueAt, measure, kMaxTableLines)) {
+  for (const QString& line : SplitCellText(value, p.ScaleWidth() - kValueAt, measure)) {
     p.CurrentX = p.ScaleLeft() + kValueAt;
     p.Print(line);
   }

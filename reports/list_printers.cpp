@@ -3,15 +3,14 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/print/printer_surface.h"
 #include "platform/ui/cursor.h"
 #include "reports/cell_lines.h"
+#include "reports/line_grid.h"
 #include "reports/print_failures.h"
-#include "reports/recordset_table.h"
 #include "reports/table_pages.h"
 
 namespace vx::reports {
@@ -93,9 +92,8 @@ ListRowLines ListRow(print::PrinterSurface& p, const std::vector<QString>& row, 
       lines.columns.emplace_back();
       continue;
     }
-    lines.columns.push_back(c < columns
-                                ? WrapJournalCell(cell(c), layout.rooms[c], measure, std::numeric_limits<int>::max())
-                                : print::TextLines(cell(c)));
+    lines.columns.push_back(c < columns ? WrapJournalCell(cell(c), layout.rooms[c], measure)
+                                        : print::TextLines(cell(c)));
     lines.height = std::max(lines.height, static_cast<int>(lines.columns.back().size()));
   }
   return lines;
@@ -247,14 +245,14 @@ void PrintListDocument(const library::ListTable& list, const QString& title) {
 }
 
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,
-                                     const std::function<double(const QString&)>& width, int maxLines) {
+                                     const std::function<double(const QString&)>& width) {
   std::vector<QString> lines;
   CellLines cut(columnWidth, width);
   // Each line of the text begins a line of the column; a line too wide for
   // the column goes on in the lines after it.
   for (QString rest : print::TextLines(text)) {
     bool clipped = false;
-    while (static_cast<int>(lines.size()) < maxLines) {
+    for (;;) {
       const CellLine line = cut.Next(rest);
       if (line.whole) {
         lines.push_back(rest);
@@ -267,7 +265,7 @@ std::vector<QString> WrapJournalCell(QString text, double columnWidth,
       lines.push_back(rest.left(line.length));
       rest = rest.mid(line.length);
     }
-    if (clipped || static_cast<int>(lines.size()) >= maxLines) break;
+    if (clipped) break;
   }
   if (lines.empty()) lines.emplace_back();
   return lines;
@@ -334,16 +332,11 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   Quietly([&] { Rule(p, p.CurrentY); });
   LetEventsRun();
 
-  // The rows into lines 1 to 2000 of the grid; nothing is drawn yet.
+  // The rows into the lines of the grid, every row of the list; nothing is
+  // drawn yet.
   std::vector<double> columnWidth(n);
   for (std::size_t j = 0; j < n; ++j) columnWidth[j] = list.width > 0 ? list.columns[j].width / list.width * width : 0;
-  const auto line = [n](std::vector<std::vector<QString>>& grid, int i) -> std::vector<QString>& {
-    if (grid.size() <= static_cast<std::size_t>(i))
-      grid.resize(static_cast<std::size_t>(i) + 1, std::vector<QString>(n));
-    return grid[static_cast<std::size_t>(i)];
-  };
-  std::vector<std::vector<QString>> grid;
-  std::vector<char> marks(kMaxTableLines + 1, '\0');
+  LineGrid grid(n);
   const auto measure = [&p](const QString& s) {
     double w = 0;
     Quietly([&] { w = p.TextWidth(s); });
@@ -353,33 +346,22 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   for (const std::vector<QString>& row : list.rows) {
     const int first = last + 1;
     last = first;
-    // Once the grid's lines are all taken, no later row prints a thing:
-    // they are neither measured nor wrapped.
-    if (first > kMaxTableLines) break;
     for (std::size_t j = 0; j < n; ++j) {
       const QString text = j < row.size() ? row[j] : QString();
-      const int room = std::max(0, kMaxTableLines - first + 1);
-      const std::vector<QString> pieces = WrapJournalCell(text, columnWidth[j], measure, std::max(room, 1));
-      for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const int i = first + static_cast<int>(k);
-        if (i <= kMaxTableLines) line(grid, i)[j] = pieces[k];
-      }
+      const std::vector<QString> pieces = WrapJournalCell(text, columnWidth[j], measure);
+      for (std::size_t k = 0; k < pieces.size(); ++k) grid.Put(j, first + static_cast<int>(k), pieces[k]);
       last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
     }
-    if (last <= kMaxTableLines) marks[static_cast<std::size_t>(last)] = '1';
+    grid.Mark(last, '1');
   }
-  if (last <= kMaxTableLines) marks[static_cast<std::size_t>(last)] = '2';
+  grid.Mark(last, '2');
 
   // The header row; it goes to a new page with its first row when that row
   // would not fit under it (table_pages.h).
   const double lastTop = top + height - 250;
   const double lineHeight = RegularLineHeight(p);
-  const auto rowEnd = [&marks](int first) {
-    int end = first;
-    while (end < kMaxTableLines && marks[static_cast<std::size_t>(end)] == '\0') ++end;
-    return end;
-  };
-  const bool anyRow = marks[0] == '\0';
+  const auto rowEnd = [&grid](int first) { return grid.RowEnd(first); };
+  const bool anyRow = grid.MarkOf(0) == '\0';
   double x = 0;
   if (rowTop > top + height - 750 ||
       (anyRow && rowTop > 250 && !RowFits(rowTop + lineHeight, rowEnd(1), lineHeight, lastTop))) {
@@ -399,10 +381,11 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   LetEventsRun();
 
   // The lines. Line 0 shares the header's row and closes it. A row that
-  // would not fit in the room left begins a new page (table_pages.h).
+  // would not fit in the room left begins a new page (table_pages.h). The
+  // last line carries the table's end mark.
   bool pageHoldsRow = false;
-  for (int i = 0; i <= kMaxTableLines; ++i) {
-    const bool rowStarts = i == 1 || (i > 1 && marks[static_cast<std::size_t>(i - 1)] == '1');
+  for (int i = 0; i < grid.Lines(); ++i) {
+    const bool rowStarts = i == 1 || (i > 1 && grid.MarkOf(i - 1) == '1');
     if (rowTop > lastTop ||
         (rowStarts && RowBeginsNewPage(rowTop, rowEnd(i) - i + 1, lineHeight, lastTop, pageHoldsRow))) {
       Quietly([&] { Rule(p, p.CurrentY); });
@@ -412,19 +395,17 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
       Quietly([&] { Rule(p, 250); });
       pageHoldsRow = false;
     }
-    const std::vector<QString>* cells =
-        static_cast<std::size_t>(i) < grid.size() ? &grid[static_cast<std::size_t>(i)] : nullptr;
     for (std::size_t j = 0; j < n; ++j) {
       p.CurrentX = x;
       p.CurrentY = rowTop;
-      const QString piece = cells ? (*cells)[j] : QString();
+      const QString piece = grid.Cell(j, i);
       Quietly([&] { p.Print(piece + QStringLiteral("|")); });
       x = Whole(x + columnWidth[j]);
     }
     p.CurrentY = rowTop;
     p.CurrentX = width - 100;
     Quietly([&] { p.Print(QStringLiteral("|")); });
-    const char mark = marks[static_cast<std::size_t>(i)];
+    const char mark = grid.MarkOf(i);
     if (mark == '1' || mark == '2') Quietly([&] { Rule(p, p.CurrentY); });
     if (mark == '2') break;
     if (i > 0) pageHoldsRow = true;

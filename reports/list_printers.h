@@ -18,8 +18,8 @@
 //
 // PrintJournal: the landscape document "Журнал администратора": the title,
 // the condition rows of the journal window, then the list's rows in 8-point
-// cells that wrap at blanks and line breaks inside their columns (at most
-// 2000 lines: the rows after the last of them are not looked at). A row
+// cells that wrap at blanks and line breaks inside their columns, every row
+// of the list however many lines they take. A row
 // that would not fit in the room left on its page goes whole to the next
 // page, the header with the first row (table_pages.h); a later page
 // repeats no header. The hourglass shows while it prints. It ends the
@@ -51,9 +51,9 @@ void PrintJournal(const library::ListTable& list);
 // column, cut back after its last blank, until the rest is no wider than
 // the column. A rest whose first character is already wider than the
 // column (a column dragged to zero width) is clipped: it is dropped, and
-// the pieces before it stay. At most `maxLines` pieces.
+// the pieces before it stay.
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,
-                                     const std::function<double(const QString&)>& width, int maxLines);
+                                     const std::function<double(const QString&)>& width);
 
 // Offers both printers to the windows (library::SetListPrinting).
 void RegisterListPrinters();

@@ -7,6 +7,7 @@
 
 #include "platform/print/printer_surface.h"
 #include "reports/cell_lines.h"
+#include "reports/line_grid.h"
 #include "reports/print_failures.h"
 #include "reports/table_pages.h"
 
@@ -22,62 +23,21 @@ double Whole(double x) { return std::nearbyint(x); }
 
 QString CellText(const db::Value& v) { return v.IsNull() ? QString() : QString::fromStdString(v.ToText()); }
 
-// The lines of the table: cell texts by line and column, and the mark of
-// each line ('1' a record ends there, '2' the table ends there).
-class LineGrid {
- public:
-  explicit LineGrid(int columns) : columns_(columns) {}
-  void Put(int column, int line, QString text) {
-    Reach(line);
-    cells_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)] = std::move(text);
-  }
-  void Mark(int line, char mark) {
-    Reach(line);
-    marks_[static_cast<std::size_t>(line)] = mark;
-  }
-  QString Cell(int column, int line) const {
-    return static_cast<std::size_t>(line) < cells_.size()
-               ? cells_[static_cast<std::size_t>(line)][static_cast<std::size_t>(column)]
-               : QString();
-  }
-  char MarkOf(int line) const {
-    return static_cast<std::size_t>(line) < marks_.size() ? marks_[static_cast<std::size_t>(line)] : '\0';
-  }
-  // The last line of the record whose first line is `first`.
-  int RecordEnd(int first) const {
-    int end = first;
-    while (end < kMaxTableLines && MarkOf(end) == '\0') ++end;
-    return end;
-  }
-
- private:
-  void Reach(int line) {
-    if (line < 0 || line > kMaxTableLines) OutOfRange();
-    while (cells_.size() <= static_cast<std::size_t>(line)) {
-      cells_.emplace_back(static_cast<std::size_t>(columns_));
-      marks_.push_back('\0');
-    }
-  }
-  int columns_;
-  std::vector<std::vector<QString>> cells_;
-  std::vector<char> marks_;
-};
-
 }  // namespace
 
-std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
-                                   int maxLines) {
+std::vector<QString> SplitCellText(QString text, double columnWidth,
+                                   const std::function<double(const QString&)>& width) {
   std::vector<QString> lines;
   CellLines cut(columnWidth, width);
   // Each line of the text begins a line of the column.
   for (QString rest : print::TextLines(text)) {
     for (;;) {
-      if (static_cast<int>(lines.size()) >= maxLines) OutOfRange();
       const CellLine line = cut.Next(rest);
       if (line.whole) {
         lines.push_back(rest);
         break;
       }
+      if (line.length == 0) OutOfRange();  // not one character fits: no cut ever ends
       lines.push_back(rest.left(line.length));
       rest = rest.mid(line.length);
     }
@@ -102,7 +62,7 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     // once the title and the top rule stand.
     p.SetFontSize(9);
     p.SetFontBold(true);
-    LineGrid grid(fields);
+    LineGrid grid(static_cast<std::size_t>(fields));
     int last = 0;
     bool anyRecord = false;
     std::exception_ptr failed;
@@ -112,9 +72,9 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
         last = first;
         for (int i = 0; i < fields; ++i) {
           const double c = column(i);
-          const std::vector<QString> pieces =
-              SplitCellText(CellText(records[i]), c, measure, kMaxTableLines - first + 1);
-          for (std::size_t k = 0; k < pieces.size(); ++k) grid.Put(i, first + static_cast<int>(k), pieces[k]);
+          const std::vector<QString> pieces = SplitCellText(CellText(records[i]), c, measure);
+          for (std::size_t k = 0; k < pieces.size(); ++k)
+            grid.Put(static_cast<std::size_t>(i), first + static_cast<int>(k), pieces[k]);
           last = std::max(last, first + static_cast<int>(pieces.size()) - 1);
         }
         grid.Mark(last, '1');
@@ -137,7 +97,7 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     const double titleTop = p.CurrentY, titleHeight = p.TextHeight() * (title.isEmpty() ? 1 : 3);
     const auto headerGoesOver = [&](double headerTop) {
       return headerTop > top + height - 750 ||
-             (anyRecord && !RowFits(headerTop + lineHeight, grid.RecordEnd(1), lineHeight, lastTop));
+             (anyRecord && !RowFits(headerTop + lineHeight, grid.RowEnd(1), lineHeight, lastTop));
     };
     if (!failed && titleTop > 250 && headerGoesOver(titleTop + titleHeight)) {
       p.NewPage();
@@ -173,13 +133,13 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
     // The body. Line 0 is the header's own line: its empty cells go on
     // from where the header ended, and its closing bar closes the header. A
     // record that would not fit in the room left begins a new page
-    // (table_pages.h).
+    // (table_pages.h). The last line carries the table's end mark.
     double rowTop = tableTop;
     bool pageHoldsRecord = false;
-    for (int n = 0; n <= kMaxTableLines; ++n) {
+    for (int n = 0; n < grid.Lines(); ++n) {
       const bool recordStarts = n == 1 || (n > 1 && grid.MarkOf(n - 1) == '1');
       if (rowTop > lastTop ||
-          (recordStarts && RowBeginsNewPage(rowTop, grid.RecordEnd(n) - n + 1, lineHeight, lastTop, pageHoldsRecord))) {
+          (recordStarts && RowBeginsNewPage(rowTop, grid.RowEnd(n) - n + 1, lineHeight, lastTop, pageHoldsRecord))) {
         rule(p.CurrentY);
         p.NewPage();
         rowTop = 250;
@@ -190,7 +150,7 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
       for (int i = 0; i < fields; ++i) {
         p.CurrentX = x;
         p.CurrentY = rowTop;
-        p.Print(QStringLiteral("|") + grid.Cell(i, n));
+        p.Print(QStringLiteral("|") + grid.Cell(static_cast<std::size_t>(i), n));
         x = Whole(x + column(i));
       }
       p.CurrentY = rowTop;

@@ -23,15 +23,13 @@
 
 namespace vx::reports {
 
-// A table holds at most this many printed lines (lines 1 to 2000).
-inline constexpr int kMaxTableLines = 2000;
-
 // Prints `records` from their current record to their end (left at the
 // end, not closed) under `title` (empty: no title line). `widths` gives
-// each field's column in per cent of the printable width. A failure (the
-// printer's, a table of more than 2000 lines, fewer widths than fields, a
-// column too narrow for a single character) is shown (ShowPrintFailure)
-// and ends the table where it stands; nothing is passed on.
+// each field's column in per cent of the printable width. Every record is
+// printed, however many lines the table takes. A failure (the printer's,
+// fewer widths than fields, a column too narrow for a single character) is
+// shown (ShowPrintFailure) and ends the table where it stands; nothing is
+// passed on.
 void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span<const std::uint8_t> widths);
 
 // How a cell text is cut into the lines of its column: each line of the
@@ -39,9 +37,10 @@ void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span
 // column; a line (or rest) no wider than the column stays whole; otherwise
 // the piece is the longest start strictly narrower than the column, cut
 // back after its last blank when it holds one (the blank stays at the end
-// of the piece; the rest is not trimmed). A column too narrow for the first character gives empty
-// pieces: the cut stops with an error once `maxLines` lines are taken.
-std::vector<QString> SplitCellText(QString text, double columnWidth, const std::function<double(const QString&)>& width,
-                                   int maxLines);
+// of the piece; the rest is not trimmed). A rest whose first character is
+// already wider than the column (a column of no width) cannot be cut:
+// std::out_of_range, "Индекс выходит за пределы допустимого диапазона".
+std::vector<QString> SplitCellText(QString text, double columnWidth,
+                                   const std::function<double(const QString&)>& width);
 
 }  // namespace vx::reports

@@ -79,6 +79,10 @@ void PrinterSurface::Begin() {
   sink_ = target.open({paper_, orientation_});
 }
 
+void PrinterSurface::Record(Operation operation) {
+  if (keepsLog_) log_.push_back(std::move(operation));
+}
+
 void PrinterSurface::EnsurePageFits(double height) {
   const double bottom = ScaleTop() + ScaleHeight();
   if (CurrentY > ScaleTop() && CurrentY + height > bottom) {
@@ -96,14 +100,14 @@ void PrinterSurface::Print(const QString& text) {
     const double height = TextHeight();
     EnsurePageFits(height);
     sink_->Text(CurrentX, CurrentY, line, fontSize_, bold_, face_);
-    log_.push_back({.kind = Operation::Kind::Text,
-                    .page = page_,
-                    .x = CurrentX,
-                    .y = CurrentY,
-                    .text = line,
-                    .size = fontSize_,
-                    .bold = bold_,
-                    .face = DrawnFace()});
+    Record({.kind = Operation::Kind::Text,
+            .page = page_,
+            .x = CurrentX,
+            .y = CurrentY,
+            .text = line,
+            .size = fontSize_,
+            .bold = bold_,
+            .face = DrawnFace()});
     CurrentY += height;
   }
   CurrentX = ScaleLeft();
@@ -119,7 +123,7 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2) {
   line.x2 = x2;
   line.y2 = y2;
   sink_->Line(x1, y1, x2, y2, drawWidth_);
-  log_.push_back(line);
+  Record(std::move(line));
   CurrentX = x2;
   CurrentY = y2;
 }
@@ -131,7 +135,7 @@ void PrinterSurface::NewPage() {
   Operation page;
   page.kind = Operation::Kind::NewPage;
   page.page = page_;
-  log_.push_back(page);
+  Record(std::move(page));
   CurrentX = ScaleLeft();
   CurrentY = ScaleTop();
 }
@@ -151,7 +155,7 @@ void PrinterSurface::EndDoc() {
     Operation end;
     end.kind = Operation::Kind::EndDoc;
     end.page = page_;
-    log_.push_back(end);
+    Record(std::move(end));
     ++ended_;
   }
   CurrentX = CurrentY = 0;

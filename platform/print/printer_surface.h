@@ -11,7 +11,7 @@
 // its target and never carries into the next printout.
 //
 // Every output is written to the operation log, so that what was drawn
-// where can be checked without looking at pixels.
+// where can be checked without looking at pixels (unless KeepLog(false)).
 //
 // A failure of the printer itself (it cannot be opened, a page cannot be
 // begun) raises PrintError with number 482; a page set-up value the surface
@@ -143,6 +143,13 @@ class PrinterSurface {
   // output the target failed to draw is not in it.
   const std::vector<Operation>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
+  // Whether outputs are written to the log (from the next output on). The
+  // program turns it off: a log of a long printout holds kilobytes a line
+  // until the next printout, and only its tests read it.
+  void KeepLog(bool keep) {
+    keepsLog_ = keep;
+    if (!keep) std::vector<Operation>().swap(log_);
+  }
   // How many documents were ended and discarded since the surface was made.
   int EndedDocuments() const { return ended_; }
   int DiscardedDocuments() const { return discarded_; }
@@ -152,6 +159,7 @@ class PrinterSurface {
 
  private:
   void Begin();
+  void Record(Operation operation);
   void EnsurePageFits(double height);
   const QFontMetricsF& Metrics() const;
 
@@ -165,6 +173,7 @@ class PrinterSurface {
   int page_ = 1;
   std::unique_ptr<DocumentSink> sink_;
   std::vector<Operation> log_;
+  bool keepsLog_ = true;
   int ended_ = 0;
   int discarded_ = 0;
   TextMetrics metrics_;

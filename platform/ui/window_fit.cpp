@@ -235,8 +235,6 @@ void InstallWindowFit() {
   QCoreApplication::instance()->installEventFilter(Fitter());
 }
 
-bool WindowFitInstalled() { return !Fitter().isNull(); }
-
 void SetCancelButton(QWidget* window, QAbstractButton* button) {
   if (!window) return;
   window->setProperty(kCancelProperty, button ? QVariant::fromValue(static_cast<QObject*>(button)) : QVariant());

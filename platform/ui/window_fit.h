@@ -31,7 +31,6 @@ namespace vx::ui {
 // Watches every window of the program from now on. Each program calls it
 // once, before it shows its first window; later calls do nothing.
 void InstallWindowFit();
-bool WindowFitInstalled();
 
 // The button that Escape presses in `window` (its close or cancel button,
 // the Cancel property of a designed button); nullptr takes it back.

@@ -179,6 +179,28 @@ TEST(PrinterSurface, APdfDocumentIsWrittenWholeWhenItEnds) {
   EXPECT_FALSE(QFile::exists(path + ".part"));
 }
 
+// The program keeps no log of what it drew: a long printout reaches its
+// printer whole, and nothing of it stays in memory after it.
+TEST(PrinterSurface, WithoutItsLogADocumentStillReachesItsTargetWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("journal.pdf");
+  ScopedPrintTarget target(PdfTarget(path));
+  PrinterSurface p;
+  p.Print("before");
+  p.Discard();
+  p.KeepLog(false);
+  EXPECT_TRUE(p.Log().empty());
+  p.SetMetrics(FixedPitchMetrics(100, 200));
+  const int lines = static_cast<int>(p.ScaleHeight() / 200) * 3;  // three pages
+  for (int i = 0; i < lines; ++i) p.Print(QString::number(i));
+  p.Line(0, 100, p.ScaleWidth(), 100);
+  EXPECT_EQ(p.Page(), 3);
+  p.EndDoc();
+  EXPECT_EQ(PdfPages(path), 3);
+  EXPECT_TRUE(p.Log().empty());
+  EXPECT_EQ(p.Log().capacity(), 0u);
+}
+
 TEST(PrinterSurface, ADiscardedDocumentNeverReachesItsTargetNorTheNextOne) {
   QTemporaryDir dir;
   const QString first = dir.filePath("first.pdf");

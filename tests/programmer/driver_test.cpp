@@ -68,7 +68,7 @@ TEST_F(ProgrammerTest, WhatCannotBeExportedIsToldAndNothingIsBuilt) {
 TEST_F(ProgrammerTest, TheTypeSeventeenItemWritesCommandNine) {
   SelectPanel(2, 17);
   imageLength_ = 33;
-  signature_[0] = 'P', signature_[1] = 'x';
+  signature_[0] = 0, signature_[1] = 30;  // no signature: mode 0 and entry delay 30, as the card makes the panel
   {
     ui::MessageBoxScript boxes;
     ui::ModalScript modal;

@@ -169,7 +169,7 @@ TEST_F(ProgrammerTest, AType22ImageIsComparedOnlyAsFarAsItGoes) {
 
 TEST_F(ProgrammerTest, AType17ImageOfTwoBlocksIsWrittenAndVerified) {
   SelectPanel(2, 17);
-  Built(PatternImage(33, 'P', 'x'));
+  Built(PatternImage(33, 0, 30));  // no signature: mode 0 and entry delay 30, as the card makes the panel
   ui::MessageBoxScript boxes;
   ui::ModalScript modal;
   RunWhenShown(modal, 0);

@@ -2,6 +2,9 @@
 // replies: check byte, identity, end of file and image signatures.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include "programmer/programmer_frame.h"
 
 namespace vx::programmer {
@@ -89,6 +92,61 @@ TEST(ProgrammerFrame, SignaturesNameTypeAndSize) {
   EXPECT_EQ(FindSignature('Z', 'Z'), nullptr);
 }
 
+// A file a panel left is signed at its bytes 0 and 1 whatever its type; an
+// image the program wrote at bytes 1 and 2 when its type is one of the
+// table's, and a type-17 image nowhere.
+TEST(ProgrammerFrame, TheSignatureStandsWhereTheFileKindAndThePanelTypePutIt) {
+  const std::set<int> signed_ = {8, 9, 10, 13, 14, 15, 16, 22};
+  for (int type = 0; type <= 64; ++type) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(SignatureOffset(false, type), std::optional<std::size_t>(0));
+    EXPECT_EQ(SignatureOffset(true, type),
+              signed_.count(type) ? std::optional<std::size_t>(1) : std::optional<std::size_t>());
+  }
+  EXPECT_EQ(SignatureOffset(true, 17), std::nullopt);
+}
+
+// An image goes to the programmer only when its verification could take
+// its signature: a 0 where its type carries one, or another type's
+// signature, is refused; characters outside the table are left to the
+// comparison; a type-17 image carries none, and the zeros of its mode and
+// entry delay are values.
+TEST(ProgrammerFrame, AnImageIsRefusedBeforeItIsWrittenOnlyForASignatureItsVerificationRefuses) {
+  struct Case {
+    int type;
+    Bytes start;
+    bool refused;
+  };
+  for (const Case& c : {
+           Case{8, {0, '1', '6', 5}, false},
+           Case{9, {0, '2', '4', 5}, false},
+           Case{10, {0, 'M', 'D', 5}, false},
+           Case{22, {0, 'M', 'G', 5}, false},
+           Case{13, {0, 'C', '3', 5}, false},
+           Case{14, {0, 'C', '5', 5}, false},
+           Case{15, {0, 'C', '6', 5}, false},
+           Case{16, {0, 'C', '8', 5}, false},
+           Case{8, {0, 0, 0, 5}, true},
+           Case{8, {0, '1', 0, 5}, true},
+           Case{13, {0, 0, '3', 5}, true},
+           Case{8, {0, '2', '4', 5}, true},   // another type's
+           Case{10, {0, 'M', 'G', 5}, true},  // another type's
+           Case{22, {0, 'M', '3', 5}, true},  // a type-10 panel's file signature
+           Case{16, {'C', '8', 0, 5}, true},  // a panel's file, one byte early
+           Case{8, {0, 'Z', 'Z', 5}, false},  // outside the table: the comparison judges
+           Case{8, {0, 10, 17, 5}, false},
+           Case{8, {0, '1'}, true},  // too short to hold it
+           Case{8, {}, true},
+           Case{17, {9, 0, 30, 30}, false},
+           Case{17, {9, 0, 0, 0}, false},
+           Case{17, {0, 0, 0, 0}, false},
+           Case{17, {0, '1', '6', 0}, false},
+           Case{17, {}, false},
+       }) {
+    EXPECT_EQ(SignatureRefused(c.start, c.type), c.refused) << c.type << " " << c.start.size();
+  }
+}
+
 Bytes ReadReplyOf(std::uint8_t first, std::initializer_list<std::uint8_t> data) {
   Bytes r(19, 0);
   r[0] = first;
@@ -100,7 +158,7 @@ Bytes ReadReplyOf(std::uint8_t first, std::initializer_list<std::uint8_t> data) 
 
 TEST(ProgrammerFrame, AReadReplyIsJudgedWithoutReadingPastIt) {
   {
-    const ReadReply r = ParseReadReply(ReadReplyOf(19, {'C', '5', 1}), 2);
+    const ReadReply r = ParseReadReply(ReadReplyOf(19, {'C', '5', 1}), 0);
     EXPECT_TRUE(r.checked);
     EXPECT_FALSE(r.endOfFile);
     ASSERT_NE(r.signature, nullptr);
@@ -109,19 +167,29 @@ TEST(ProgrammerFrame, AReadReplyIsJudgedWithoutReadingPastIt) {
   }
   {
     // While a written file is verified the signature stands one byte later.
-    const ReadReply r = ParseReadReply(ReadReplyOf(19, {0, '1', '6'}), 3);
+    const ReadReply r = ParseReadReply(ReadReplyOf(19, {0, '1', '6'}), 1);
     ASSERT_NE(r.signature, nullptr);
     EXPECT_EQ(r.signature->panelType, 8);
   }
-  EXPECT_TRUE(ParseReadReply(ReadReplyOf(19, {0, '6'}), 2).emptySignature);
-  EXPECT_EQ(ParseReadReply(ReadReplyOf(19, {'Z', 'Z'}), 2).signature, nullptr);
-  EXPECT_TRUE(ParseReadReply(ReadReplyOf(3, {'C', '5'}), 2).endOfFile);
-  EXPECT_TRUE(ParseReadReply(ReadReplyOf(3, {}), 2).block.empty());
+  EXPECT_TRUE(ParseReadReply(ReadReplyOf(19, {0, '6'}), 0).emptySignature);
+  EXPECT_EQ(ParseReadReply(ReadReplyOf(19, {'Z', 'Z'}), 0).signature, nullptr);
+  EXPECT_TRUE(ParseReadReply(ReadReplyOf(3, {'C', '5'}), 0).endOfFile);
+  EXPECT_TRUE(ParseReadReply(ReadReplyOf(3, {}), 0).block.empty());
   Bytes broken = ReadReplyOf(19, {'C', '5'});
   broken[18] ^= 1;
-  EXPECT_FALSE(ParseReadReply(broken, 2).checked);
-  EXPECT_FALSE(ParseReadReply(Bytes{3, 0, 0xFC}, 2).checked);
-  EXPECT_TRUE(ParseReadReply(ReadReplyOf(19, {'C', '5'}), 17).emptySignature);  // past the data: none
+  EXPECT_FALSE(ParseReadReply(broken, 0).checked);
+  EXPECT_FALSE(ParseReadReply(Bytes{3, 0, 0xFC}, 0).checked);
+  EXPECT_TRUE(ParseReadReply(ReadReplyOf(19, {'C', '5'}), 15).emptySignature);  // past the data: none
+  {
+    // A written type-17 image: no signature is looked for, its zeros are data.
+    const Bytes reply = ReadReplyOf(19, {9, 0, 30, 30});
+    const ReadReply r = ParseReadReply(reply, std::nullopt);
+    EXPECT_TRUE(r.checked);
+    EXPECT_FALSE(r.emptySignature);
+    EXPECT_EQ(r.signature, nullptr);
+    ASSERT_EQ(r.block.size(), 16u);
+    EXPECT_EQ(r.block[0], 9);
+  }
 }
 
 }  // namespace

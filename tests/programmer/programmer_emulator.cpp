@@ -176,7 +176,8 @@ void ProgrammerEmulator::Serve(const ProgBytes& request) {
       const ProgBytes& file = files_[static_cast<std::size_t>(openFile_)];
       if (openFile_ != 0 && !openForWrite_ && readPos_ < file.size()) {
         r[0] = 19;
-        for (std::size_t i = 0; i < 16; ++i) r[2 + i] = readPos_ + i < file.size() ? file[readPos_ + i] : 0;
+        if (fault != Fault::ZeroData)
+          for (std::size_t i = 0; i < 16; ++i) r[2 + i] = readPos_ + i < file.size() ? file[readPos_ + i] : 0;
         readPos_ += 16;
       } else {
         r[0] = 3;

@@ -34,6 +34,7 @@ enum class Fault {
   ShortReply,  // carried out, only the first two bytes of the reply sent
   Refuse,      // not carried out, answered with status 1
   NoIdentity,  // the identify request is answered with bytes that are not the identity
+  ZeroData,    // a block read is answered with 16 zero bytes (a file the programmer lost)
 };
 
 class ProgrammerEmulator {

@@ -33,11 +33,12 @@ std::vector<int> ProgrammerTypes() {
 }
 
 // The two signature characters an image of the type carries at bytes 1 and
-// 2 (type 17 has none of the table's).
+// 2 (type 17 carries none: its bytes 1 and 2 are the panel's mode and entry
+// delay, here as the card makes the panel).
 std::pair<char, char> SignatureOf(int type) {
   static const std::map<int, std::pair<char, char>> kSignatures = {
       {8, {'1', '6'}},  {9, {'2', '4'}},  {10, {'M', 'D'}}, {13, {'C', '3'}}, {14, {'C', '5'}},
-      {15, {'C', '6'}}, {16, {'C', '8'}}, {17, {'P', 'x'}}, {22, {'M', 'G'}},
+      {15, {'C', '6'}}, {16, {'C', '8'}}, {17, {0, 30}},    {22, {'M', 'G'}},
   };
   const auto it = kSignatures.find(type);
   return it == kSignatures.end() ? std::pair{'Z', 'Z'} : it->second;

@@ -463,8 +463,10 @@ TEST(WrapJournalCell, CutsAtBlanksAndClipsWhatCannotFit) {
       {"a column narrower than one character clips the whole text", "abc", 100, {""}},
       {"an empty text in a zero-width column", "", 0, {""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch, 2000), c.lines) << c.name;
-  EXPECT_EQ(WrapJournalCell("abcdefgh", 250, pitch, 3).size(), 3u) << "no more lines than the grid has";
+  for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch), c.lines) << c.name;
+  const std::vector<QString> many = WrapJournalCell(QStringLiteral("abcdefgh").repeated(600), 250, pitch);
+  ASSERT_EQ(many.size(), 2400u) << "a cell keeps every line, however many";
+  EXPECT_EQ(many.back(), "gh");
 }
 
 // A line break in a journal cell prints as one: each line of the text
@@ -476,19 +478,17 @@ TEST(WrapJournalCell, ALineBreakBeginsALineOfTheColumn) {
     const char* name;
     QString text;
     double column;
-    int maxLines;
     std::vector<QString> lines;
   } cases[] = {
-      {"CR LF", "06й-ЖЁЮЯ\r\n07й-ЖЁЮЯ", 5000, 2000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
-      {"LF", "06й-ЖЁЮЯ\n07й-ЖЁЮЯ", 5000, 2000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
-      {"CR alone", "06й-ЖЁЮЯ\r07й-ЖЁЮЯ", 5000, 2000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
-      {"an empty line between", "a\r\n\r\nb", 5000, 2000, {"a", "", "b"}},
-      {"a break at the end gives an empty line", "abc\n", 5000, 2000, {"abc", ""}},
-      {"each line wraps on its own", "ab cd ef\nxy", 550, 2000, {"ab ", "cd ef", "xy"}},
-      {"no more lines than the grid has", "ab\ncd\nef", 5000, 2, {"ab", "cd"}},
-      {"a zero-width column clips every line", "abc\r\ndef", 0, 2000, {""}},
+      {"CR LF", "06й-ЖЁЮЯ\r\n07й-ЖЁЮЯ", 5000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"LF", "06й-ЖЁЮЯ\n07й-ЖЁЮЯ", 5000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"CR alone", "06й-ЖЁЮЯ\r07й-ЖЁЮЯ", 5000, {"06й-ЖЁЮЯ", "07й-ЖЁЮЯ"}},
+      {"an empty line between", "a\r\n\r\nb", 5000, {"a", "", "b"}},
+      {"a break at the end gives an empty line", "abc\n", 5000, {"abc", ""}},
+      {"each line wraps on its own", "ab cd ef\nxy", 550, {"ab ", "cd ef", "xy"}},
+      {"a zero-width column clips every line", "abc\r\ndef", 0, {""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch, c.maxLines), c.lines) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(WrapJournalCell(c.text, c.column, pitch), c.lines) << c.name;
 }
 
 // The pieces found by halving are those of trying every length from the
@@ -525,7 +525,7 @@ TEST(WrapJournalCell, CutsWhereTryingEveryLengthCuts) {
   };
   for (const QString& text : texts)
     for (double column : {-5.0, 0.0, 30.0, 59.0, 61.0, 100.0, 250.0, 777.0, 5000.0})
-      EXPECT_EQ(WrapJournalCell(text, column, width, 2000), everyLength(text, column))
+      EXPECT_EQ(WrapJournalCell(text, column, width), everyLength(text, column))
           << text.toStdString() << " in " << column;
 }
 
@@ -709,46 +709,6 @@ TEST_F(JournalPrinterTest, ATallRowNearTheBottomPrintsWholeOnOnePage) {
     EXPECT_EQ(header->page, line1.page);
     EXPECT_EQ(header->y + 200, line1.y);
     for (const Operation& op : texts) EXPECT_LE(op.y + 200, p().ScaleHeight()) << op.text.toStdString();
-  }
-}
-
-// The printout keeps the grid's 2,000 lines and no more: the rows after the
-// last line are not measured or wrapped, and the pages are those of the
-// rows that reach those lines alone. Every measure the printout takes is
-// counted (characters 100 twips wide, lines 200 high).
-TEST_F(JournalPrinterTest, RowsPastTheLastLineAreNotMeasured) {
-  auto measures = std::make_shared<long>(0);
-  print::TextMetrics counting = print::FixedPitchMetrics(100, 200);
-  counting.width = [measures](const QString& text, double, bool) {
-    ++*measures;
-    return 100.0 * text.size();
-  };
-  struct Case {
-    const char* name;
-    QString description;  // in a column 20 characters wide
-    int kept;             // the rows that reach line 2000
-  } cases[] = {
-      {"one line a row", QStringLiteral("короткое"), 2000},
-      {"two lines a row", QStringLiteral("aaaaaaaaaa bbbbbbbbbb"), 1000},
-      {"three lines a row, the last kept one cut at line 2000", QStringLiteral("aaaaaaaaaa bbbbbbbbbb cc\ndd"), 667},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::vector<QString>> rows;
-    for (int r = 1; r <= 5000; ++r) rows.push_back({QString::number(r), c.description});
-    const auto print = [&](std::size_t count) {
-      SetUp();
-      p().SetMetrics(counting);
-      *measures = 0;
-      const double W = print::PrintableArea({print::kPaperA4, print::kLandscape}).width;
-      PrintJournal(Table({{"N", 10}, {"Описание", 2000.0 / W * 100}}, {rows.begin(), rows.begin() + count}), {});
-      return std::make_pair(*measures, p().Log());
-    };
-    const auto [keptMeasures, keptLog] = print(static_cast<std::size_t>(c.kept));
-    const auto [allMeasures, allLog] = print(rows.size());
-    EXPECT_EQ(allMeasures, keptMeasures);
-    EXPECT_TRUE(allLog == keptLog) << allLog.size() << " operations against " << keptLog.size();
-    EXPECT_GT(allLog.back().page, 30);
   }
 }
 

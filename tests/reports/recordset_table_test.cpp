@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "every_length.h"
@@ -47,7 +48,7 @@ TEST(SplitCellText, CutsAtTheLastBlankOfTheLongestNarrowerStart) {
       {"several words", "aaaa bbbb cccc dddd eeee", 1118.55f, {"aaaa bbbb ", "cccc dddd ", "eeee"}},
       {"Cyrillic counts in characters", "Склад ГСМ", 650, {"Склад ", "ГСМ"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100(), 2000), c.lines) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100()), c.lines) << c.name;
 }
 
 // A line break in a cell text prints as one: each line of the text begins a
@@ -66,29 +67,37 @@ TEST(SplitCellText, ALineBreakBeginsALineOfTheColumn) {
       {"a break at the end gives an empty line", "abc\r\n", 2000, {"abc", ""}},
       {"each line wraps on its own", "ab cd ef\r\naaaa bbbb", 550, {"ab ", "cd ef", "aaaa ", "bbbb"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100(), 2000), c.lines) << c.name;
-  EXPECT_THROW(SplitCellText("a\nb\nc", 2000, Pitch100(), 2), std::out_of_range) << "the lines count to the limit";
+  for (const Case& c : cases) EXPECT_EQ(SplitCellText(c.text, c.column, Pitch100()), c.lines) << c.name;
+  const std::vector<QString> many = SplitCellText(QStringLiteral("ab\n").repeated(2500), 2000, Pitch100());
+  ASSERT_EQ(many.size(), 2501u) << "a cell keeps every line, however many";
+  EXPECT_EQ(many[2499], "ab");
 }
 
-TEST(SplitCellText, AColumnTooNarrowForOneCharacterStopsAtTheLimit) {
-  EXPECT_THROW(SplitCellText("x", 0, Pitch100(), 2000), std::out_of_range);
-  EXPECT_THROW(SplitCellText("abc", 100, Pitch100(), 2000), std::out_of_range);  // 100 is not < 100
-  EXPECT_EQ(SplitCellText("abcdef", 150, Pitch100(), 6).size(), 6u);
-  EXPECT_THROW(SplitCellText("abcdef", 150, Pitch100(), 5), std::out_of_range);
+// A column that holds not even one character cannot be cut into lines:
+// the cut fails at once, where a column one character wide takes a line a
+// character.
+TEST(SplitCellText, AColumnTooNarrowForOneCharacterFails) {
+  EXPECT_THROW(SplitCellText("x", 0, Pitch100()), std::out_of_range);
+  EXPECT_THROW(SplitCellText("abc", 100, Pitch100()), std::out_of_range);  // 100 is not < 100
+  EXPECT_THROW(SplitCellText("ab\ncd", 100, Pitch100()), std::out_of_range);
+  EXPECT_EQ(SplitCellText("", 0, Pitch100()), std::vector<QString>{""});
+  EXPECT_EQ(SplitCellText("abcdef", 150, Pitch100()).size(), 6u);
 }
 
 // The table's cut of a cell by trying every length from the whole text
-// down, as the table printer made it before.
-std::vector<QString> CutByEveryLength(const QString& text, double column,
-                                      const std::function<double(const QString&)>& width, int maxLines) {
+// down, as the table printer made it before; nothing when a rest has not
+// one character narrower than the column (the cut would never end).
+std::optional<std::vector<QString>> CutByEveryLength(const QString& text, double column,
+                                                     const std::function<double(const QString&)>& width) {
   std::vector<QString> lines;
   for (QString rest : print::TextLines(text)) {
-    while (static_cast<int>(lines.size()) < maxLines) {
+    for (;;) {
       if (width(rest) <= column) {
         lines.push_back(rest);
         break;
       }
       const qsizetype piece = testing::EveryLengthPiece(rest, column, width);
+      if (piece == 0) return std::nullopt;
       lines.push_back(rest.left(piece));
       rest = rest.mid(piece);
     }
@@ -109,8 +118,7 @@ QString PartitionList(int n) {
 // characters of two UTF-16 units, a word longer than the column, line
 // breaks, a key's list of 81 partitions and nothing at all, in columns
 // from none to wider than any text (the list in columns a few numbers
-// wide and wider; forty lines at most: a column too narrow for one
-// character ends there).
+// wide and wider); a column too narrow for one character fails.
 TEST(SplitCellText, CutsWhereTryingEveryLengthCuts) {
   const QString texts[] = {
       QString(),
@@ -144,16 +152,15 @@ TEST(SplitCellText, CutsWhereTryingEveryLengthCuts) {
     p.SetFontBold(bold);
     for (const auto& [text, columns] : cases)
       for (double column : *columns) {
-        const int room = 40;
         for (const auto& [name, width] :
              {std::pair<const char*, std::function<double(const QString&)>>{"many widths", manyWidths},
               {"the printer's font", printer}}) {
-          const std::vector<QString> before = CutByEveryLength(text, column, width, room + 1);
-          if (static_cast<int>(before.size()) > room) {  // a column too narrow for one character
-            EXPECT_THROW(SplitCellText(text, column, width, room), std::out_of_range);
+          const std::optional<std::vector<QString>> before = CutByEveryLength(text, column, width);
+          if (!before) {  // a column too narrow for one character
+            EXPECT_THROW(SplitCellText(text, column, width), std::out_of_range);
             continue;
           }
-          EXPECT_EQ(SplitCellText(text, column, width, room), before)
+          EXPECT_EQ(SplitCellText(text, column, width), *before)
               << name << (bold ? ", bold: " : ": ") << text.left(40).toStdString() << " in " << column;
         }
       }
@@ -177,7 +184,7 @@ TEST(SplitCellText, ALongPartitionListTakesAFewMeasurementsALine) {
     ++measured;
     return p.TextWidth(s);
   };
-  const std::vector<QString> lines = SplitCellText(PartitionList(512), column, width, 2000);
+  const std::vector<QString> lines = SplitCellText(PartitionList(512), column, width);
   ASSERT_GT(lines.size(), 40u);
   QString joined;
   for (const QString& line : lines) {
@@ -526,16 +533,6 @@ TEST_F(RecordsetTableTest, FailuresAreShownAndEndTheTableWhereItStands) {
       {"a column too narrow for one character",
        [&] { Add("x", "y"); },
        {0, 100},
-       "Индекс выходит за пределы допустимого диапазона",
-       ui::ApplicationTitle(),
-       false},
-      {"more than 2000 lines",
-       [&] {
-         db_.BeginTrans();
-         for (int i = 0; i < 2001; ++i) Add("x", "y");
-         db_.CommitTrans();
-       },
-       {50, 50},
        "Индекс выходит за пределы допустимого диапазона",
        ui::ApplicationTitle(),
        false},

@@ -1,0 +1,244 @@
+#pragma once
+// Journeys through the built programs as a user takes them: a program is
+// copied into a program folder of its own (Ventrix with the shipped
+// databases in DL/), started on a display server of its own (Xvfb, with a
+// window manager unless asked otherwise), looked at through its probe
+// (platform/ui/probe.h: read-only, what is on the screen) and driven by real
+// input: pointer and key events through XTest, and the window manager's
+// close request. It can be killed and started again in the same folder.
+//
+//   Display display;                       // 1366x768, openbox
+//   Program ventrix(display);              // fresh DL/ from the build
+//   ventrix.Start();                       // until its main window is up
+//   ventrix.ChooseMenu({"Сервис", "Настройки"});
+//   Screen s = ventrix.WaitFor("the settings", [](const Screen& s) { return s.Window("FSetup"); });
+//   display.Key("Escape");
+//
+// Every wait has a deadline; one that passes fails the test with what was
+// on the screen (a picture and the probe's answer are kept beside the
+// test's output, named in the message).
+#include <sys/types.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx::journey {
+
+using namespace std::chrono_literals;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int CenterX() const { return x + width / 2; }
+  int CenterY() const { return y + height / 2; }
+  bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+// One thing the probe showed: a window, a control, a menu item or a row of
+// an item view. Reads what it holds; an absent field reads empty.
+class Seen {
+ public:
+  Seen() = default;
+  explicit Seen(QJsonObject json) : json_(std::move(json)) {}
+  QString Class() const { return json_.value("class").toString(); }
+  QString Name() const { return json_.value("name").toString(); }
+  QString Text() const { return json_.value("text").toString(); }
+  QString Title() const { return json_.value("title").toString(); }
+  bool Enabled() const { return json_.value("enabled").toBool(); }
+  bool Checked() const { return json_.value("checked").toBool(); }
+  bool Modal() const { return json_.value("modal").toBool(); }
+  bool Active() const { return json_.value("active").toBool(); }
+  bool Focus() const { return json_.value("focus").toBool(); }
+  Rect Place() const;
+  // The X window of a top-level window.
+  unsigned long XWindow() const { return json_.value("window").toString().toULong(); }
+  // The controls of a window (in the order of the widget tree).
+  std::vector<Seen> Controls() const { return List("controls"); }
+  // The items of a menu bar or a menu.
+  std::vector<Seen> Actions() const { return List("actions"); }
+  // The rows of an item view in sight: Text() is the first column.
+  std::vector<Seen> Rows() const;
+  QStringList Texts() const;
+  // A control of this window by object name (or, failing that, by text),
+  // optionally of a class; the first one in the widget tree.
+  std::optional<Seen> Control(const QString& nameOrText, const char* className = nullptr) const;
+  // A menu item by its text, the accelerator's '&' left out.
+  std::optional<Seen> Action(const QString& text) const;
+  // A row of an item view whose first column reads `text`.
+  std::optional<Seen> Row(const QString& text) const;
+  const QJsonObject& Json() const { return json_; }
+
+ private:
+  std::vector<Seen> List(const char* key) const;
+  QJsonObject json_;
+};
+
+// One answer of the probe: the program's windows at that moment.
+class Screen {
+ public:
+  explicit Screen(QJsonObject json);
+  std::vector<Seen> Windows() const;
+  // A visible top-level window by object name, or by title.
+  std::optional<Seen> Window(const QString& nameOrTitle) const;
+  // The open message boxes (QMessageBox), in the order they opened.
+  std::vector<Seen> Boxes() const;
+  // The popup menu on the screen, if any.
+  std::optional<Seen> Popup() const;
+  // Names of the modal and active windows and of the focused control.
+  QString ModalName() const { return json_.value("modal").toString(); }
+  QString ActiveName() const { return json_.value("active").toString(); }
+  QString FocusName() const { return json_.value("focus").toString(); }
+  const QJsonObject& Json() const { return json_; }
+
+ private:
+  QJsonObject json_;
+};
+
+// A display server of the test's own: Xvfb on a free display number, with
+// openbox as its window manager unless `windowManager` is false. Input goes
+// through XTest as a keyboard and a mouse would give it.
+class Display {
+ public:
+  struct Options {
+    int width = 1366;
+    int height = 768;
+    bool windowManager = true;
+  };
+  Display();
+  explicit Display(Options options);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // ":93", for DISPLAY.
+  const std::string& Name() const { return name_; }
+  const Options& Size() const { return options_; }
+
+  void MoveTo(int x, int y);
+  void Click(int x, int y, int button = 1);
+  void Click(const Seen& seen, int button = 1) { Click(seen.Place().CenterX(), seen.Place().CenterY(), button); }
+  void DoubleClick(const Seen& seen);
+  // A key by its X name ("Escape", "Return", "Tab", "F4", "a", "Down"),
+  // with modifiers before it joined by '+' ("ctrl+s", "alt+F4", "shift+Tab").
+  void Key(const std::string& keys);
+  // Types text as key presses (any character, Cyrillic included).
+  void Type(const QString& text);
+  // The close request of a window's title bar button (WM_DELETE_WINDOW).
+  void RequestClose(unsigned long xWindow);
+  // What the screen shows.
+  QImage Shot() const;
+
+ private:
+  void Flush() const;
+  void PressKeysym(unsigned long keysym, bool press);
+
+  Options options_;
+  std::string name_;
+  pid_t server_ = -1;
+  pid_t windowManager_ = -1;
+  struct XState;
+  std::unique_ptr<XState> x_;
+};
+
+// A built program in a program folder of its own, on a display.
+class Program {
+ public:
+  struct Options {
+    // build/bin/<name>: ventrix, torvel or merkanupd.
+    std::string name = "ventrix";
+    // Ventrix: DL/ gets the shipped LocalBase.qdx and Integrity.qdx (a
+    // test may replace them before Start()).
+    bool shippedDatabases = true;
+    // More environment of the program ("NAME=value").
+    std::vector<std::string> environment;
+  };
+  explicit Program(Display& display);
+  Program(Display& display, Options options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The program folder (the executable, DL/, DL/Reserv/).
+  const std::string& Folder() const { return folder_; }
+  std::string Dl() const { return folder_ + "/DL"; }
+  Display& OnDisplay() { return display_; }
+
+  // Starts the program and waits until it shows a window and answers
+  // (a box of its start counts; WaitForMainWindow waits past those).
+  void Start();
+  // Starts it and waits until its main window is up and enabled with no
+  // box open: the start as a user expects it.
+  Screen StartToMainWindow();
+  // Ends the process at once (SIGKILL), as a power cut would, and waits.
+  void Kill();
+  // Asks it to stop (SIGTERM) and waits for its end; its exit code.
+  int Stop(std::chrono::milliseconds within = 30s);
+  bool Running() const;
+  // How it ended: an exit code, or -signal for a signal (a crash).
+  std::optional<int> Ended() const;
+  // What it wrote on its standard error.
+  std::string Errors() const;
+  pid_t Pid() const { return pid_; }
+
+  // One look at its windows; nullopt while it does not answer (busy on its
+  // window's thread, or not running).
+  std::optional<Screen> Look(std::chrono::milliseconds within = 3s) const;
+  // Looks until `ready` holds (or the deadline passes: the test fails with
+  // `what`, a picture of the screen and the last answer). A program that
+  // ends meanwhile fails it at once.
+  Screen WaitFor(const std::string& what, const std::function<bool(const Screen&)>& ready,
+                 std::chrono::milliseconds within = 60s) const;
+  // Whether `holds` stays true at every look for `during`.
+  bool Stays(const std::function<bool(const Screen&)>& holds, std::chrono::milliseconds during) const;
+
+  // The main window's menu: the menu bar's item, then the items of the
+  // menus it opens, clicked as a user clicks them. Fails the test if an
+  // item is missing or disabled.
+  void ChooseMenu(const std::vector<QString>& path);
+  // The items of a menu of the main window's bar as they stand (opened and
+  // closed again with Escape).
+  std::vector<Seen> MenuItems(const QString& title);
+  // Right-clicks the row reading `rowText` in the item view `viewName` of
+  // window `windowName`, then clicks the items of `path` in the context menu.
+  void ContextMenu(const QString& windowName, const QString& viewName, const QString& rowText,
+                   const std::vector<QString>& path);
+  // Clicks a control of a window (by name or text); fails the test when it
+  // is not there or is disabled.
+  void ClickControl(const QString& windowName, const QString& control);
+  // Answers the message box on the screen (waiting for it) by its button's
+  // text; gives back the box's text.
+  QString AnswerBox(const QString& button, std::chrono::milliseconds within = 60s);
+
+  // Whether the main window takes the user's commands: no other window of
+  // the program open, its menu items and its tree enabled.
+  static bool MainWindowUsable(const Screen& screen, QString* why = nullptr);
+  // Saves a picture and the last answer for a failure message.
+  std::string KeepEvidence(const std::string& what) const;
+
+ private:
+  void Launch();
+  void Reap() const;
+
+  Display& display_;
+  Options options_;
+  std::string folder_;
+  std::string probe_;
+  pid_t pid_ = -1;
+  int errors_ = -1;
+  mutable std::string errorText_;
+  mutable std::optional<int> ended_;
+  mutable std::optional<QJsonObject> last_;
+};
+
+// The build's programs and shipped databases.
+std::string BinDir();
+std::string DataDir();
+
+}  // namespace vx::journey
