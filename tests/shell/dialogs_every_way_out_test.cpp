@@ -47,15 +47,13 @@ class DialogsEveryWayOut : public testing::DispatchTest {
   using DispatchTest::ClickOn;
   using DispatchTest::main_;
 
-  // Escape pressed in a control of `w` that takes the keyboard.
-  static void PressEscape(QWidget* w) {
-    QWidget* target = w;
-    for (QWidget* c : w->findChildren<QWidget*>())
-      if (c->isVisibleTo(w) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
-          !qobject_cast<QAbstractButton*>(c)) {
-        target = c;
-        break;
-      }
+  // Escape pressed where the keyboard is, as the user presses it: to the
+  // control that has the focus, or to the active window when none has it.
+  static void PressEscape(QWidget*) {
+    QApplication::processEvents();
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    ASSERT_NE(target, nullptr) << "no window takes the keyboard";
     QTest::keyClick(target, Qt::Key_Escape);
   }
   void Menu(model::CommandId id) {
@@ -177,8 +175,9 @@ TEST_F(DialogsEveryWayOut, EveryWindowHoldingTheMainWindowGivesItBackHoweverItEn
        {}},
   };
   ui::MessageBoxScript boxes;
-  // The main window as the start-up's progress window leaves it.
+  // The main window as the start-up's progress window leaves it, active.
   library::HoldMainWindow().Release();
+  main_->activateWindow();
   for (const Dialog& dialog : dialogs) {
     std::vector<Way> ways = {
         {"its cancel button", [](QWidget* w) { QTest::mouseClick(Cancel(w), Qt::LeftButton); }},
@@ -224,6 +223,7 @@ TEST_F(DialogsEveryWayOut, EveryModalQuestionOfACommandGivesTheMainWindowBack) {
   };
   ui::MessageBoxScript boxes;
   library::HoldMainWindow().Release();  // as the start-up's progress window leaves it
+  main_->activateWindow();
   for (const auto& [name, run] : commands)
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(name) + ", ended by " + way.name);
