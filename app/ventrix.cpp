@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/backup.h"
+#include "core/busy_windows.h"
 #include "core/command_registry.h"
 #include "core/database_menu.h"
 #include "core/legacy_import.h"
@@ -128,7 +129,13 @@ int main(int argc, char** argv) {
                                                 }});
 
   int code = 0;
-  if (startup.Main() && !vx::app::TerminationRequested()) {
+  bool started = false;
+  {
+    // A close asked while the start runs is carried out once it is through.
+    const vx::core::BusyHold hold("загрузки базы данных");
+    started = startup.Main();
+  }
+  if (started && !vx::app::TerminationRequested()) {
     // The menu items run their commands once the start-up is through.
     if (vx::shell::FMain* main = mainWindow()) {
       main->ResolveCommands(commands);

@@ -1,11 +1,14 @@
-// The backup and the compaction from the menu, on the large data file
-// (scale:1) and on one ten times as large (scale:10), with a 5 ms heartbeat
-// on the window's thread: "longest_gap_ms" is the longest time the window's
-// event loop went without running (the freeze a user sees), against the
-// whole run's time. The floors: a plain copy of the file (the backup writes
-// a copy and checks it) and the engine's compaction of the file into a new
-// one with nothing else (the compaction checks the file, compacts it and
-// writes the compacted pages back into it).
+// The backup, the compaction and the roll-back from the menu, on the large
+// data file (scale:1) and on one ten times as large (scale:10), with a 5 ms
+// heartbeat on the window's thread: "longest_gap_ms" is the longest time the
+// window's event loop went without running (the freeze a user sees),
+// against the whole run's time. The floors: a plain copy of the file (the
+// backup writes a copy and checks it), the engine's compaction of the file
+// into a new one with nothing else (the compaction checks the file,
+// compacts it and writes the compacted pages back into it), and the kept
+// copy put over the data file with nothing else (the roll-back checks the
+// copy, then puts it back; a roll-back that put it back on the window's
+// thread held the loop for this long).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -26,6 +29,7 @@
 #include "core/compaction.h"
 #include "core/shared_state.h"
 #include "fixtures/data_files.h"
+#include "platform/db/file_copy.h"
 #include "platform/db/jet_functions.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
@@ -143,6 +147,42 @@ void BM_CompactionFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompactionFloor)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The kept copy of the start-up in DL/Reserv (the data file as it is).
+std::string KeptCopy(const Files& f) {
+  const fs::path reserv = f.dir / "Reserv";
+  fs::create_directories(reserv);
+  const std::string kept = (reserv / "Integrity.qdx").string();
+  if (!fs::exists(kept)) fs::copy_file(f.data, kept);
+  return kept;
+}
+
+void BM_RollbackFromTheMenu(benchmark::State& state) {
+  Files& f = TheFiles(state);
+  Connect(f);
+  KeptCopy(f);
+  double longest = 0, runs = 0;
+  for (auto _ : state) {
+    longest += LongestGapMs([] {
+      vx::ui::MessageBoxScript boxes;
+      boxes.Answer(vx::ui::vbYes);
+      // The start run again is the bench's reopening of the files.
+      vx::core::RollbackCommand(vx::core::Shared(), [] { vx::core::ReopenConnections(vx::core::Shared()); });
+    });
+    ++runs;
+  }
+  Report(state, longest, runs);
+}
+BENCHMARK(BM_RollbackFromTheMenu)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RollbackFloor(benchmark::State& state) {
+  Files& f = TheFiles(state);
+  vx::core::Shared().IntegrityBase.Close();
+  vx::core::Shared().LocalBase.Close();
+  const std::string kept = KeptCopy(f);
+  for (auto _ : state) vx::db::RestoreDatabaseFile(kept, f.data);
+}
+BENCHMARK(BM_RollbackFloor)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "core/shared_state.h"
 #include "core/startup_copies.h"
 #include "platform/app/installation.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/error.h"
 #include "platform/db/file_copy.h"
 #include "platform/ui/folder_dialog.h"
@@ -36,9 +37,16 @@ const char* const kRollbackNotDoneText = "Откат изменений не в�
 const char* const kThisStartCopyDamagedText = "Копия базы данных, сделанная при этом запуске программы, повреждена";
 const char* const kThisStartCopyNotKeptText =
     "Копию базы данных, сделанную при этом запуске программы, сохранить не удалось";
-const char* const kCheckingKeptCopyText = "Пожалуйста подождите. Проверка сохраненной копии базы...";
+const char* const kRollingBackText = "Пожалуйста подождите. Откат изменений...";
+const char* const kKeptCopyDamagedText = "Сохраненная копия базы данных от | повреждена.";
+const char* const kKeptCopyUnreadableText = "Сохраненную копию базы данных от | прочитать не удалось.";
+const char* const kDataFileKeptText = "Файл базы данных оставлен без изменений.";
 
 namespace {
+
+// The works, as the notice of a held close names them.
+constexpr const char* kBackupWork = "копирования базы данных";
+constexpr const char* kRollbackWork = "отката изменений";
 
 int g_pause = 500;
 std::function<void()> g_closer;
@@ -110,7 +118,7 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
   CloseConnections(state);
   ProgressWindow progress;
   std::optional<BusyWindows> busy;
-  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Копирование базы...", 4);
+  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Копирование базы...", 4, kBackupWork);
   // 6. The target.
   const fs::path target = fs::path(folder) / "Integrity.qdx";
   result.target = target.string();
@@ -186,6 +194,8 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
 bool BackupDatabase(bool silent, const std::string& folder) { return Backup(Shared(), silent, folder).Copied(); }
 
 void BackupCommand() {
+  // A close asked meanwhile waits for the copy and its report.
+  const BusyHold hold(kBackupWork);
   CloseChildWindows();
   BackupResult r;
   try {
@@ -224,6 +234,22 @@ QString EarlierCopyText(const KeptCopy& copy) {
   return text;
 }
 
+// A kept copy that failed the check (or could not be read for it): the
+// roll-back was not made, why, and that the data file stays as it was.
+QString KeptCopyRefusedText(const KeptCopy& copy, vx::db::CheckVerdict verdict) {
+  const QFileInfo kept(QString::fromStdString(copy.Path()));
+  const QString when = kept.lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+  QString text = Text(kRollbackNotDoneText) + QStringLiteral(" ") +
+                 Text(verdict == vx::db::CheckVerdict::Damaged ? kKeptCopyDamagedText : kKeptCopyUnreadableText)
+                     .replace(QStringLiteral("|"), when) +
+                 QStringLiteral(" ") + Text(kDataFileKeptText);
+  // This start's copy failed before, and the user does not know yet.
+  if (copy.From() == KeptCopy::Origin::Earlier && !copy.Told())
+    text += QStringLiteral("\n") + Text(copy.Damaged() ? kThisStartCopyDamagedText : kThisStartCopyNotKeptText) +
+            QStringLiteral(".");
+  return text;
+}
+
 }  // namespace
 
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain) {
@@ -231,6 +257,10 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
   const QString warning = QStringLiteral(
       "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента "
       "последнего запуска программы), будут утеряны!\nПродолжить выполнение?");
+  // The roll-back, the start it runs again and its report hold the main
+  // window: a close asked meanwhile is carried out once they are over. From
+  // the question on: what the user did right after the Yes is read with it.
+  const BusyHold hold(kRollbackWork);
   if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
   CloseChildWindows();
   const fs::path data = fs::path(state.DataFolder) / "Integrity.qdx";
@@ -239,41 +269,68 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
     // file's hold.
     KeptCopy copy = HandOverStartupCopy(state);
     CloseConnections(state);
-    // Bytes that have not passed the check are never put back: this start's
-    // copy still being checked is waited for, the window's event loop
-    // running; the kept copy is then this start's or, when it failed, the
-    // one before.
-    if (copy.Checking()) {
+    QString earlier;
+    {
+      // The windows put aside, as for a backup, until the start run again
+      // is through: the tree is built anew, and nothing of the user's
+      // reaches it meanwhile.
       ProgressWindow progress;
-      BusyWindows busy(progress, kCheckingKeptCopyText, 1);
-      busy.Run([&copy](const std::function<void()>& step) {
+      BusyWindows busy(progress, kRollingBackText, 3, kRollbackWork);
+      // Off the window's thread: the wait for the check of this start's copy
+      // (the copy is then this start's or, when it failed, the one before),
+      // the check of the copy that is to go back (bytes that do not pass
+      // SQLite's check are never put back) and the copy put back.
+      bool present = false;
+      vx::db::CheckVerdict verdict = vx::db::CheckVerdict::Passes;
+      std::optional<vx::db::DbError> notRestored;
+      busy.Run([&](const std::function<void()>& step) {
         copy.Settle();
         step();
+        std::error_code ec;
+        present = fs::is_regular_file(copy.Path(), ec);
+        if (!present) return;
+        if (!copy.CheckedJustNow()) verdict = vx::db::CheckDatabaseFile(copy.Path());
+        step();
+        if (verdict != vx::db::CheckVerdict::Passes) return;
+        try {
+          vx::db::RestoreDatabaseFile(copy.Path(), data.string());
+        } catch (const vx::db::DbError& e) {
+          notRestored = e;
+        }
+        step();
       });
+      // Which copy, when it is not this start's and the user does not know yet.
+      earlier = copy.From() == KeptCopy::Origin::Earlier && !copy.Told() ? EarlierCopyText(copy) : QString();
+      if (!present) {
+        busy.CloseSplash();
+        ui::MsgBox(Text(kRollbackNoCopyText) + (earlier.isEmpty() ? QString() : QStringLiteral("\n") + earlier),
+                   ui::vbInformation | ui::vbOKOnly, title);
+        ReopenConnections(state);
+        return RollbackOutcome::NoCopy;
+      }
+      if (verdict != vx::db::CheckVerdict::Passes) {
+        // The data file is as it was: the user learns that, and why.
+        busy.CloseSplash();
+        ui::MsgBox(KeptCopyRefusedText(copy, verdict), ui::vbCritical | ui::vbOKOnly, title);
+        ReopenConnections(state);
+        return RollbackOutcome::CopyDamaged;
+      }
+      if (notRestored) {
+        // The data file is as it was: the user learns that, and why.
+        busy.CloseSplash();
+        if (notRestored->Number() == vx::db::err::ExclusivelyLocked)
+          ShowHeldMessage(state);
+        else
+          ui::MsgBox(
+              Text(kRollbackNotDoneText) + QStringLiteral(" ") + QString::fromStdString(notRestored->Description()),
+              ui::vbCritical | ui::vbOKOnly, title);
+        ReopenConnections(state);
+        return RollbackOutcome::Failed;
+      }
+      if (runMain) runMain();
+      // The menus as the start run again left them.
+      busy.KeepMenusAsTheyAre();
     }
-    // Which copy, when it is not this start's and the user does not know yet.
-    const QString earlier =
-        copy.From() == KeptCopy::Origin::Earlier && !copy.Told() ? EarlierCopyText(copy) : QString();
-    std::error_code ec;
-    if (!fs::is_regular_file(copy.Path(), ec)) {
-      ui::MsgBox(Text(kRollbackNoCopyText) + (earlier.isEmpty() ? QString() : QStringLiteral("\n") + earlier),
-                 ui::vbInformation | ui::vbOKOnly, title);
-      ReopenConnections(state);
-      return RollbackOutcome::NoCopy;
-    }
-    try {
-      vx::db::RestoreDatabaseFile(copy.Path(), data.string());
-    } catch (const vx::db::DbError& e) {
-      // The data file is as it was: the user learns that, and why.
-      if (e.Number() == vx::db::err::ExclusivelyLocked)
-        ShowHeldMessage(state);
-      else
-        ui::MsgBox(Text(kRollbackNotDoneText) + QStringLiteral(" ") + QString::fromStdString(e.Description()),
-                   ui::vbCritical | ui::vbOKOnly, title);
-      ReopenConnections(state);
-      return RollbackOutcome::Failed;
-    }
-    if (runMain) runMain();
     ui::MsgBox(Text(kRollbackDoneText) + (earlier.isEmpty() ? QString() : QStringLiteral("\n") + earlier),
                ui::vbInformation | ui::vbOKOnly, title);
     return RollbackOutcome::Restored;

@@ -47,10 +47,10 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& folder);
 // True only when the copy was made.
 bool BackupDatabase(bool silent, const std::string& folder);
 
-// The start-up's silent copy into DataFolder/Reserv. Its copy step (this
-// call, or BeginSilentStartupBackup) also clears what a compaction or an
-// import cut off left in DL (ClearInterruptedLeftovers), the data file
-// being held exclusively by this start. Every way it is taken
+// The start-up's silent copy into DataFolder/Reserv (what a compaction, an
+// import or a copy cut off left in DL is cleared before it, as soon as the
+// start holds the data file alone: ClearInterruptedLeftovers). Every way it
+// is taken
 // (below too) checks the copy with SQLite's own check (PRAGMA
 // integrity_check) before it takes the previous copy's place: a copy of a
 // damaged data file is dropped, the previous copy stays for the roll-back,
@@ -91,8 +91,9 @@ bool SettleStartupCopy();
 // it.
 void EndStartupCopy();
 
-// The main window's command "Резервное копирование": closes the child
-// windows and backs up interactively; when the copy failed it says so
+// The main window's command "Резервное копирование" (under a BusyHold,
+// its report included): closes the child windows and backs up
+// interactively; when the copy failed it says so
 // (kBackupNotMadeText), with the disk's reason when there is one, or that
 // the data file is damaged (the copy failed SQLite's check and replaced
 // nothing) and whether the kept copy is there to roll back to.
@@ -106,20 +107,30 @@ int BackupPause();
 // closes the child windows and both connections, copies the start-up's copy
 // over the data file and runs `runMain`. The copy is the data file as this
 // start found it, DataFolder/Reserv/Integrity.qdx, and only ever bytes that
-// passed SQLite's check: while the check of this start's copy still runs,
-// the roll-back waits for its verdict (the progress window up, the event
-// loop running). When this start's copy failed its check (or could not be
-// written), DL/Reserv holds the copy before, which is put back, and the
-// report says so, with that copy's date (kThisStartCopyDamagedText …),
-// unless the user was told so already (TellDamagedDataFile).
-// `runMain` is the start-up, which opens the connections again. Without a
-// copy it says so and opens both connections again itself, so the program
-// stays usable. A data file that another program has open (a program of
-// ours or any SQLite connection) is not replaced: the start-up's 3356
-// message. A copy that cannot be put in place (a full disk) leaves the data
-// file as it was and says that the roll-back was not made, and why
-// (kRollbackNotDoneText and the reason).
-enum class RollbackOutcome { Declined, Restored, NoCopy, Failed };
+// pass SQLite's check (PRAGMA integrity_check, as the start-up checks its
+// copy): while the check of this start's copy still runs, the roll-back
+// waits for its verdict, and a copy that was not just checked is checked
+// now. When this start's copy failed its check (or could not be written),
+// DL/Reserv holds the copy before, which is put back, and the report says
+// so, with that copy's date (kThisStartCopyDamagedText …), unless the user
+// was told so already (TellDamagedDataFile). A kept copy that fails the
+// check (or cannot be read for it) is not put back: the data file stays as
+// it was, and the user is told why (kRollbackNotDoneText,
+// kKeptCopyDamagedText with the copy's date, kDataFileKeptText);
+// CopyDamaged. `runMain` is the start-up, which opens the connections
+// again. Without a copy it says so and opens both connections again itself,
+// so the program stays usable. A data file that another program has open
+// (a program of ours or any SQLite connection) is not replaced: the
+// start-up's 3356 message. A copy that cannot be put in place (a full disk)
+// leaves the data file as it was and says that the roll-back was not made,
+// and why (kRollbackNotDoneText and the reason).
+//
+// It runs as the backup runs: the wait, the check and the copy put back off
+// the window's thread, its event loop running, and until the start run
+// again is through, the windows are put aside (BusyWindows); the whole
+// command, its report included, holds the main window (BusyHold: a close
+// asked meanwhile is carried out once it is over).
+enum class RollbackOutcome { Declined, Restored, NoCopy, CopyDamaged, Failed };
 RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>& runMain);
 
 // The user-visible texts.
@@ -131,7 +142,11 @@ extern const char* const kRollbackNoCopyText;
 extern const char* const kRollbackNotDoneText;
 extern const char* const kThisStartCopyDamagedText;
 extern const char* const kThisStartCopyNotKeptText;
-extern const char* const kCheckingKeptCopyText;
+extern const char* const kRollingBackText;
+// "|" stands for the kept copy's date.
+extern const char* const kKeptCopyDamagedText;
+extern const char* const kKeptCopyUnreadableText;
+extern const char* const kDataFileKeptText;
 
 // The child windows are closed by the closer the main window installs
 // (CloseChildForms of the library); none is installed by default. The

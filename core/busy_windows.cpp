@@ -1,23 +1,31 @@
 #include "core/busy_windows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/backup.h"
 #include "model/commands.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::core {
@@ -44,37 +52,176 @@ QAction* DataMenu(const char* name) {
   return main ? ui::FindControl<QAction>(main, QString::fromUtf8(name)) : nullptr;
 }
 
-// Holds back the window manager's requests to close a window while the
-// work runs: the main window's end would close the connections the work
-// has closed or holds.
-class ClosesHeldBack final : public QObject {
+// The state of the holds, one for the program.
+struct Holds {
+  int depth = 0;
+  std::string work;              // the outermost hold's
+  QPointer<QWidget> closeAsked;  // the main window, once its close was asked
+  bool told = false;             // the user was told, in this outermost hold
+  QPointer<QDialog> notice;      // the box that told
+  bool carryOutPosted = false;
+};
+
+Holds& TheHolds() {
+  static Holds holds;
+  return holds;
+}
+
+QWidget* MainWindow() {
+  QWidget* main = ui::FindForm(QStringLiteral("FMain"));
+  return main ? main->window() : nullptr;
+}
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+  }
+}
+
+// The widget an event goes to, or that the action or shortcut it goes to
+// belongs to.
+QWidget* WidgetOf(QObject* target) {
+  for (QObject* o = target; o; o = o->parent())
+    if (o->isWidgetType()) return static_cast<QWidget*>(o);
+  return nullptr;
+}
+
+// Tells the user, once per outermost hold, that the program closes when
+// the work ends: a box that waits for nobody (recorded, not shown, while a
+// test scripts the boxes).
+void TellCloseWaits(QWidget* main) {
+  Holds& h = TheHolds();
+  if (std::exchange(h.told, true)) return;
+  const QString text = ClosesWhenDoneText(h.work.c_str());
+  const int style = ui::vbInformation | ui::vbOKOnly;
+  if (ui::MessageBoxScript* script = ui::MessageBoxScript::Current()) {
+    script->Record({text, ui::BoxTitle(QString()), ui::vbOKOnly, ui::vbInformation, ui::vbOK, false});
+    return;
+  }
+  std::unique_ptr<QDialog> box = ui::MakeMsgBoxDialog(text, style, QString(), main);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+  h.notice = box.release();
+}
+
+void CarryOutClose();
+
+void PostCloseCarriedOut(int afterMs) {
+  Holds& h = TheHolds();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || std::exchange(h.carryOutPosted, true)) return;
+  QTimer::singleShot(afterMs, app, CarryOutClose);
+}
+
+// The held request, carried out as the window manager's: not while a hold
+// lives again (its end carries it out), nor under a modal window (the
+// report of the work, a question): once that has gone.
+void CarryOutClose() {
+  Holds& h = TheHolds();
+  h.carryOutPosted = false;
+  if (h.depth > 0 || !h.closeAsked) return;
+  if (QApplication::activeModalWidget()) {
+    PostCloseCarriedOut(50);
+    return;
+  }
+  QWidget* main = std::exchange(h.closeAsked, nullptr);
+  if (!main->isVisible() || !main->windowHandle()) return;
+  QCloseEvent request;
+  QCoreApplication::sendEvent(main->windowHandle(), &request);
+}
+
+// The hold's filter of the application's events. Application filters come
+// before the windows' own (the window registry's unload on a close).
+class HeldMainWindow final : public QObject {
  public:
-  ClosesHeldBack() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-  }
-  ~ClosesHeldBack() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-  }
-  ClosesHeldBack(const ClosesHeldBack&) = delete;
-  ClosesHeldBack& operator=(const ClosesHeldBack&) = delete;
+  using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && event->spontaneous()) {
+    Holds& h = TheHolds();
+    if (h.depth == 0) return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close) {
+      // The window manager's request reaches the window itself as a
+      // spontaneous close (the program's own close() does not).
+      if (!event->spontaneous() || !watched->isWidgetType()) return false;
+      QWidget* main = MainWindow();
+      if (watched != main) return false;
       event->ignore();
+      h.closeAsked = main;
+      TellCloseWaits(main);
       return true;
     }
-    return QObject::eventFilter(watched, event);
+    if (!IsUserInput(type)) return false;
+    QWidget* target = WidgetOf(watched);
+    QWidget* main = MainWindow();
+    if (!target || !main || target->window() != main) return false;
+    if (QWidget* splash = ui::FindForm(QStringLiteral("FSplash"));
+        splash && (splash == target || splash->isAncestorOf(target)))
+      return false;
+    return true;
   }
 };
+
+void InstallHoldFilter() {
+  static QPointer<HeldMainWindow> filter;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || (filter && filter->parent() == app)) return;
+  filter = new HeldMainWindow(app);  // goes with the application
+  app->installEventFilter(filter);
+}
 
 }  // namespace
 
 static_assert(std::size(kDataMenuNames) == 3);
 
-BusyWindows::BusyWindows(model::Progress& progress, const char* info, int maximum) : progress_(progress) {
-  for (std::size_t i = 0; i < kDataMenus; ++i)
-    if (QAction* menu = DataMenu(kDataMenuNames[i])) menusBefore_[i] = menu->isEnabled();
+QString ClosesWhenDoneText(const char* work) {
+  return QStringLiteral("Программа будет закрыта по окончании ") + QString::fromUtf8(work) + QStringLiteral(".");
+}
+
+BusyHold::BusyHold(const char* work) {
+  Holds& h = TheHolds();
+  if (h.depth++ == 0) {
+    h.work = work ? work : kCurrentWork;
+    h.told = false;
+  }
+  InstallHoldFilter();
+}
+
+BusyHold::~BusyHold() {
+  Holds& h = TheHolds();
+  if (--h.depth > 0) return;
+  CloseNotice();
+  if (h.closeAsked) PostCloseCarriedOut(0);
+}
+
+void BusyHold::CloseNotice() {
+  // The work is over (its report comes next, which the notice must not
+  // cover): what the notice said is coming now.
+  if (QDialog* notice = TheHolds().notice) notice->close();
+}
+
+BusyWindows::BusyWindows(model::Progress& progress, const char* info, int maximum, const char* work)
+    : hold_(work), progress_(progress) {
+  ReadMenus();
   EnableMain(false);
   ShowWindow("FTree", false);
   ShowWindow("FSubstrate", false);
@@ -87,7 +234,20 @@ BusyWindows::~BusyWindows() { Restore(); }
 
 void BusyWindows::Step() { progress_.Step(); }
 
-void BusyWindows::CloseSplash() { progress_.Finish(); }
+void BusyWindows::CloseSplash() {
+  // A message comes next: the notice of a held close does not cover it.
+  BusyHold::CloseNotice();
+  progress_.Finish();
+}
+
+void BusyWindows::ReadMenus() {
+  for (std::size_t i = 0; i < kDataMenus; ++i) {
+    QAction* menu = DataMenu(kDataMenuNames[i]);
+    menusBefore_[i] = menu ? std::optional<bool>(menu->isEnabled()) : std::nullopt;
+  }
+}
+
+void BusyWindows::KeepMenusAsTheyAre() { ReadMenus(); }
 
 void BusyWindows::Restore() {
   if (restored_) return;
@@ -149,7 +309,7 @@ void RunBesideEventLoop(const std::function<void()>& work, const std::function<v
     return;
   }
   {
-    const ClosesHeldBack closes;
+    const BusyHold hold;
     // The work's end posts an event, so the wait cannot miss it.
     while (!outcome->done) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -168,7 +328,7 @@ void PauseBesideEventLoop(int milliseconds) {
   }
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  const ClosesHeldBack closes;
+  const BusyHold hold;
   loop.exec();
 }
 

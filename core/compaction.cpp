@@ -14,6 +14,7 @@
 #include "core/shared_state.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/file_copy.h"
 #include "platform/db/held_file.h"
 #include "platform/db/lock_file.h"
 #include "platform/text/failure_text.h"
@@ -36,6 +37,12 @@ std::string CompactFailureText(int number, const std::string& source, const std:
     default: return "Не удалось сжать базу данных '" + source + "'! " + cause;
   }
 }
+
+std::string CompactedButDiskFailedText(const std::string& source, const std::string& cause) {
+  return "База данных '" + source + "' сжата, но при ее записи на диск произошла ошибка: " + cause;
+}
+
+std::string CompactedAlsoText(const std::string& source) { return "База данных '" + source + "' сжата."; }
 
 std::string PassingFileIsAFolderText(const std::string& passing) {
   return "На месте временного файла '" + passing + "' находится папка. Удалите или переименуйте ее и повторите сжатие.";
@@ -63,6 +70,9 @@ std::string CauseOf(const std::exception& e) {
   return vx::text::FailureText(vx::text::FailureCause::Other).toStdString();
 }
 
+// The work, as the notice of a held close names it.
+constexpr const char* kCompactWork = "сжатия базы данных";
+
 // A database file and its passing file.
 struct Compacted {
   std::string file;
@@ -88,6 +98,13 @@ void ClearInterruptedLeftovers(const SharedState& state) {
   const fs::path folder(state.DataFolder);
   for (const char* passing : {"CopyIntegrity.qdx", "CopyLocal.qdx"})
     vx::db::RemoveDatabaseFiles((folder / passing).string());
+  // The temporary files of the copies of the data file: its own while a
+  // roll-back puts a copy in its place, the start-up's copy, and those the
+  // list of its backups names.
+  const std::string data = (folder / "Integrity.qdx").string();
+  for (const std::string& copy : {data, (folder / "Reserv" / "Integrity.qdx").string()})
+    vx::db::RemoveKilledEngineCopy(vx::app::SaveFile::TempPath(copy));
+  vx::db::RemoveKilledCopies(data);
   // The lock file of an older database whose import was cut off.
   vx::db::RemoveStaleLockFile((folder / "Local.qdx").string());
 }
@@ -97,11 +114,22 @@ bool Compress(SharedState& state, bool silent) {
   CloseConnections(state);
   ProgressWindow progress;
   std::optional<BusyWindows> busy;
-  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Cжатие базы...", 7);
+  if (!silent) busy.emplace(progress, "Пожалуйста подождите. Cжатие базы...", 7, kCompactWork);
   const Compacted data{state.IntegrityPath, (fs::path(state.DataFolder) / "CopyIntegrity.qdx").string()};
   const Compacted front{state.LocalBasePath, (fs::path(state.DataFolder) / "CopyLocal.qdx").string()};
   const std::string connect = ProgramConnect(state.DataFolder);
   std::string source = data.file;  // the file whose step failed, for the message
+  bool dataTook = false;           // the data file holds its compacted pages
+  // The first failure of the disk met after a file took its pages, and that
+  // file.
+  std::optional<vx::db::DbError> logKept;
+  std::string logKeptSource;
+  const auto took = [&](std::optional<vx::db::DbError> kept, const std::string& file) {
+    if (kept && !logKept) {
+      logKept = std::move(kept);
+      logKeptSource = file;
+    }
+  };
   // Both files are held alone (the lock file and SQLite's own lock) from the
   // check before their copies until the compacted pages are in them; the
   // front end first, which lets go of the data file its links attach.
@@ -120,10 +148,11 @@ bool Compress(SharedState& state, bool silent) {
     // Each file takes its compacted pages only once both are compacted.
     step();
     source = data.file;
-    heldData.TakeContentsOf(data.passing);
+    took(heldData.TakeContentsOf(data.passing), data.file);
+    dataTook = true;
     step();
     source = front.file;
-    heldFront.TakeContentsOf(front.passing);
+    took(heldFront.TakeContentsOf(front.passing), front.file);
   };
   try {
     if (busy)
@@ -142,11 +171,20 @@ bool Compress(SharedState& state, bool silent) {
     // The data file's damage: the copy the roll-back goes back to.
     if (db && db->Number() == vx::db::err::Damaged && source == state.IntegrityPath)
       text += QStringLiteral(" ") + KeptCopyText(state);
+    // The front end failed after the data file took its compacted pages.
+    if (dataTook) text += QStringLiteral(" ") + QString::fromStdString(CompactedAlsoText(data.file));
     ui::MsgBox(text, ui::vbCritical | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
     if (!silent) ReopenConnections(state);  // a failure reaches the caller, the windows back
     return false;
   }
   for (const Compacted* c : {&data, &front}) vx::db::RemoveDatabaseFiles(c->passing);
+  // Both files are compacted; the disk that failed while one of them moved
+  // its log into it is told.
+  if (logKept) {
+    if (busy) busy->CloseSplash();
+    ui::MsgBox(QString::fromStdString(CompactedButDiskFailedText(logKeptSource, CauseOf(*logKept))),
+               ui::vbExclamation | ui::vbOKOnly, QString::fromUtf8(kCompactTitle));
+  }
   if (!silent) ReopenConnections(state);
   return true;
 }
@@ -154,6 +192,8 @@ bool Compress(SharedState& state, bool silent) {
 bool CompressDatabase(bool silent) { return Compress(Shared(), silent); }
 
 void CompressCommand() {
+  // A close asked meanwhile waits for the compaction and its report.
+  const BusyHold hold(kCompactWork);
   CloseChildWindows();
   SharedState& state = Shared();
   try {

@@ -78,6 +78,8 @@ QString KeptCopyText(const SharedState& state) { return KeptCopyText(KeptCopySta
 
 void ForgetToldDamage() { g_damageTold = false; }
 
+bool DamageTold() { return g_damageTold; }
+
 void TellDamagedDataFile(const SharedState& state) {
   if (std::exchange(g_damageTold, true)) return;
   const KeptCopy kept = KeptCopyState(state);

@@ -56,6 +56,8 @@ extern const char* const kNoKeptCopyText;
 extern const char* const kDamagedKeptCopyText;
 void TellDamagedDataFile(const SharedState& state);
 void ForgetToldDamage();
+// Whether the damage was told since (the one flag of it, whoever told it).
+bool DamageTold();
 // kKeptCopyText when the start-up's copy is there to go back to (a file of
 // this program's that passes SQLite's quick check), kDamagedKeptCopyText
 // when it is there but damaged too, kNoKeptCopyText when there is none.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/compaction.h"
 #include "core/data_file_recognition.h"
 #include "core/loop_types.h"
 #include "core/progress_window.h"
@@ -78,10 +79,13 @@ bool Startup::Main() {
   state_.LocalBasePath = state_.DataFolder + "/LocalBase.qdx";
   state_.IntegrityPath = state_.DataFolder + "/Integrity.qdx";
   // 3. The front end, shared. Without it nothing can work: say why and end.
+  // Its links attach the data file only once the data file is recognised
+  // and connected (ConnectSteps): until then nothing of ours reads or holds
+  // that file.
   try {
     if (state_.LocalBase.IsOpen()) state_.LocalBase.Close();
     state_.LocalBase =
-        vx::db::Database::Open(state_.LocalBasePath, false, false, vx::app::PasswordConnect(programFolder_));
+        vx::db::Database::OpenUnlinked(state_.LocalBasePath, false, false, vx::app::PasswordConnect(programFolder_));
   } catch (const std::exception& e) {
     const QString text = std::filesystem::exists(state_.LocalBasePath)
                              ? QStringLiteral("Ошибка открытия базы данных! \n") + ErrorText(e)
@@ -180,10 +184,16 @@ bool Startup::ConnectSteps() {
   // recognised as a data file this program takes: nothing is written into
   // another file, nor into a damaged one (the handler names the damage). A
   // current file gets nothing written before its copy, whose check finds
-  // damage (core/backup).
+  // damage (core/backup). The file is recognised while no other connection
+  // of ours has it open: the front end's links let go of it first (they
+  // attach it again below, once it is taken), as a file that comes with a
+  // log of committed changes (a program killed after a commit) is read on a
+  // connection that the engine must grant the file alone, and a file that is
+  // refused is never read, let alone written, through the links.
   const std::string connect = vx::app::PasswordConnect(programFolder_);
   bool wrongVersion = false;
   const bool opened = guard([&] {
+    if (state_.LocalBase.IsOpen()) state_.LocalBase.DetachLinks();
     if (state_.IntegrityBase.IsOpen()) state_.IntegrityBase.Close();
     try {
       state_.IntegrityBase = vx::db::Database::Open(state_.IntegrityPath, true, false, connect, RecogniseDataFile);
@@ -201,8 +211,13 @@ bool Startup::ConnectSteps() {
     ui::MsgBox(QStringLiteral("Неправильная версия базы данных!"), ui::vbCritical | ui::vbOKOnly, kOpenTitle);
     return false;
   }
+  // What a write of the data file that was killed left behind goes, now that
+  // this start holds the file alone.
+  ClearInterruptedLeftovers(state_);
   // The copy of step 10, taken while the links are made.
   if (hooks_.copyAhead) hooks_.copyAhead();
+  // The file is taken: the front end's links reach it again.
+  if (!guard([&] { state_.LocalBase.AttachLinks(); })) return ended();
   // 7. The links of the front end, with the progress window.
   ProgressWindow progress;
   const bool linked = RelinkTables(state_.LocalBase, vx::app::DatabasePassword(programFolder_),

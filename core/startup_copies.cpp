@@ -8,7 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/compaction.h"
 #include "core/connect_failures.h"
 #include "core/shared_state.h"
 #include "platform/db/error.h"
@@ -34,12 +33,20 @@ std::string StartupCopyPath(const SharedState& state) {
   return (fs::path(StartupCopyFolder(state)) / "Integrity.qdx").string();
 }
 
+// Where this start's copy stands.
+enum class StartupCopyState {
+  None,        // no copy of this start: DL/Reserv keeps the copy it had
+  TakenAhead,  // its bytes copied ahead, while the links are made; the copy step takes or drops it
+  Reading,     // the copy step began: its bytes are read while the data file is held exclusively
+  Checking,    // its bytes taken: checked, flushed and renamed over the kept copy in its thread
+  Placed,      // this start's copy is the kept copy
+  Failed,      // it did not take the kept copy's place (damaged, not written): the copy before stays
+};
+
 // The owner of this start's copy: one copy at a time (the copy ahead
 // becomes the copy step's), and its state.
 class StartupCopies {
  public:
-  StartupCopyState State() const { return state_; }
-
   void TakeAhead(SharedState& state) {
     Settle();
     const std::string folder = StartupCopyFolder(state);
@@ -62,7 +69,7 @@ class StartupCopies {
 
   // The copy step's first half.
   void Begin(SharedState& state) {
-    damageTold_ = damaged_ = false;
+    damaged_ = false;
     step_ = {};
     const std::string folder = StartupCopyFolder(state);
     if (!CopiesFromOpenConnection(state, folder)) {
@@ -129,7 +136,7 @@ class StartupCopies {
     const std::string folder = StartupCopyFolder(state);
     DropAhead();
     Settle();
-    damageTold_ = damaged_ = false;
+    damaged_ = false;
     const bool open = CopiesFromOpenConnection(state, folder);
     const BackupResult result = open ? CopyOpenDataFile(state, folder, {.held = false, .checked = true, .settled = {}})
                                      : Backup(state, true, folder);
@@ -186,7 +193,7 @@ class StartupCopies {
     switch (was) {
       case StartupCopyState::Checking: return KeptCopy(kept, std::move(copy_));
       case StartupCopyState::Placed: return KeptCopy(kept, KeptCopy::Origin::ThisStart);
-      case StartupCopyState::Failed: return KeptCopy(kept, KeptCopy::Origin::Earlier, damaged_, damageTold_);
+      case StartupCopyState::Failed: return KeptCopy(kept, KeptCopy::Origin::Earlier, damaged_, DamageTold());
       default: return KeptCopy(kept, KeptCopy::Origin::Kept);
     }
   }
@@ -204,11 +211,11 @@ class StartupCopies {
           app, [this] { Collect(false); }, Qt::QueuedConnection);
   }
 
-  // Tells a damaged data file once per start-up copy: the wait for the
-  // copy, the event loop and the copy step may each find the damage.
-  void TellDamageOnce() {
-    if (!std::exchange(damageTold_, true)) TellDamagedDataFile(Shared());
-  }
+  // Tells a damaged data file: the wait for the copy, the event loop and
+  // the copy step may each find the damage, and the connection or the tree
+  // may have found it before; the box comes once (connect_failures owns
+  // whether it came).
+  void TellDamageOnce() { TellDamagedDataFile(Shared()); }
 
   // The copy step between its two halves.
   struct CopyStep {
@@ -219,8 +226,7 @@ class StartupCopies {
   StartupCopyState state_ = StartupCopyState::None;
   vx::db::Database::PendingCopy copy_;
   CopyStep step_;
-  bool damaged_ = false;     // this start's copy failed its check
-  bool damageTold_ = false;  // and the user was told
+  bool damaged_ = false;  // this start's copy failed its check
 };
 
 // The one owner; it lives as long as the program.
@@ -262,8 +268,6 @@ BackupResult CopyOpenDataFile(SharedState& state, const std::string& folder,
   return result;
 }
 
-StartupCopyState CurrentStartupCopyState() { return g_copies.State(); }
-
 KeptCopy HandOverStartupCopy(SharedState& state) { return g_copies.HandOver(state); }
 
 void CollectSettledStartupCopy() {
@@ -272,7 +276,6 @@ void CollectSettledStartupCopy() {
 }
 
 bool SilentStartupBackup() {
-  ClearInterruptedLeftovers(Shared());
   return g_copies.CopyNow(Shared());
 }
 
@@ -281,7 +284,6 @@ void BeginStartupCopyAhead() { g_copies.TakeAhead(Shared()); }
 void DropStartupCopyAhead() { g_copies.DropAhead(); }
 
 void BeginSilentStartupBackup() {
-  ClearInterruptedLeftovers(Shared());
   g_copies.Begin(Shared());
 }
 
@@ -304,6 +306,7 @@ void KeptCopy::Settle() {
   try {
     checking_.Finish();
     origin_ = Origin::ThisStart;
+    checkedJustNow_ = true;
   } catch (const vx::db::DbError& e) {
     // Not in place: DL/Reserv keeps the copy before.
     origin_ = Origin::Earlier;

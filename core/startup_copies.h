@@ -13,18 +13,6 @@ namespace vx::core {
 
 struct SharedState;
 
-// Where this start's copy stands.
-enum class StartupCopyState {
-  None,        // no copy of this start: DL/Reserv keeps the copy it had
-  TakenAhead,  // its bytes copied ahead, while the links are made; the copy step takes or drops it
-  Reading,     // the copy step began: its bytes are read while the data file is held exclusively
-  Checking,    // its bytes taken: checked, flushed and renamed over the kept copy in its thread
-  Placed,      // this start's copy is the kept copy
-  Failed,      // it did not take the kept copy's place (damaged, not written): the copy before stays
-};
-
-StartupCopyState CurrentStartupCopyState();
-
 // The copy the roll-back puts back, handed over by the owner of the
 // start-up's copies: the bytes of DL/Reserv/Integrity.qdx, each time only
 // once they have passed SQLite's check. While this start's copy is still
@@ -40,7 +28,7 @@ class KeptCopy {
     Kept,       // no copy was taken at this start: the copy of the last start that got to it
   };
 
-  // `told`: the user was told this start's copy was damaged and the copy
+  // `told`: the user was told the data file was damaged and the copy
   // before kept (TellDamagedDataFile).
   KeptCopy(std::string path, Origin origin, bool damaged = false, bool told = false);
   explicit KeptCopy(std::string path, vx::db::Database::PendingCopy checking);
@@ -53,6 +41,9 @@ class KeptCopy {
   // renamed): Settle waits for it.
   bool Checking() const { return checking_.Pending(); }
   void Settle();
+  // Whether Settle has just seen this start's copy pass its check and take
+  // its place: the bytes at Path() are those checked.
+  bool CheckedJustNow() const { return checkedJustNow_; }
 
   const std::string& Path() const { return path_; }
   Origin From() const { return origin_; }
@@ -64,6 +55,7 @@ class KeptCopy {
   Origin origin_;
   bool damaged_ = false;
   bool told_ = false;
+  bool checkedJustNow_ = false;
   vx::db::Database::PendingCopy checking_;
 };
 

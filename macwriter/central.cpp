@@ -150,8 +150,15 @@ bool CentralConnection::Broken() {
   return PQstatus(conn_) != CONNECTION_OK;
 }
 
+bool CentralConnection::GoOn(bool waited) {
+  if (!serve_ || serve_(waited)) return true;
+  stopped_ = true;
+  outOfTime_ = true;
+  return false;
+}
+
 bool CentralConnection::MayWait() {
-  if (!deadline_ || clock_->Now() < *deadline_) return true;
+  if (GoOn(false) && (!deadline_ || clock_->Now() < *deadline_)) return true;
   outOfTime_ = true;
   // A transaction left open on the link would be committed by the next
   // statement's COMMIT: the link is cut instead, and the server rolls it
@@ -189,7 +196,16 @@ bool CentralConnection::Reconnect(std::string* error) {
       return false;
     }
     pollfd p{PQsocket(conn_), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kServeEvery.count())));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      // Left half open, as at the time-out.
+      if (!GoOn(true)) {
+        if (error) *error = ErrorOf(nullptr);
+        return false;
+      }
+      continue;
+    }
     state = PQresetPoll(conn_);
   }
   if (PQstatus(conn_) == CONNECTION_OK) return true;
@@ -201,6 +217,7 @@ template <class Attempt>
 bool CentralConnection::RetriedIfLost(Attempt attempt) {
   lost_ = false;
   outOfTime_ = false;
+  stopped_ = false;
   for (int run = 0; run < 2; ++run) {
     if (!Reconnect()) {
       lost_ = true;
@@ -243,7 +260,14 @@ CentralConnection::Result CentralConnection::Await(bool sent) {
       }
       if (!timedOut_) {
         pollfd p{PQsocket(conn_), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) timedOut_ = true;
+        const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, kServeEvery.count())));
+        if (ready < 0 && errno != EINTR) {
+          timedOut_ = true;
+        } else if (ready == 0 && !GoOn(true)) {
+          // The program is closing: the link is cut as at the time-out.
+          timedOut_ = true;
+          ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        }
       }
       if (!PQconsumeInput(conn_)) break;  // the link ended: the result says so
     }
@@ -272,6 +296,7 @@ std::string CentralConnection::Why(const std::string& why) const {
 }
 
 std::string CentralConnection::ErrorOf(const pg_result* r) const {
+  if (stopped_) return "ожидание ответа сервера адресов прервано: программа закрывается";
   if (outOfTime_) return "сервер адресов не ответил за время, отведённое на запись";
   if (timedOut_)
     return "сервер адресов не ответил за " + std::to_string(((timeout_ + Grace(timeout_)).count() + 999) / 1000) + " с";
@@ -426,14 +451,20 @@ std::string CentralConnection::OutcomeOnLink(const std::string& txid, std::strin
     }
     const std::string outcome = PQgetisnull(r.get(), 0, 0) ? "unknown" : PQgetvalue(r.get(), 0, 0);
     if (outcome != "in progress" || waited + step > allowed) return outcome;
-    ::poll(nullptr, 0, static_cast<int>(step.count()));
+    for (auto slept = std::chrono::milliseconds(0); slept < step; slept += kServeEvery) {
+      ::poll(nullptr, 0, static_cast<int>(std::min(kServeEvery, step - slept).count()));
+      if (!GoOn(true)) {
+        *error = ErrorOf(nullptr);
+        return {};
+      }
+    }
     clock_->RanOut(step);
     waited += step;
   }
 }
 
-Marking CentralConnection::Mark(std::int64_t id, const std::string& user, const std::string& workstation,
-                                Holder holder) {
+Marking CentralConnection::Mark(std::int64_t id, const std::string& user, const std::string& workstation, Holder holder,
+                                const std::function<void(const std::string& txid)>& beforeCommit) {
   Marking m;
   std::string why;
   // The transaction of a marking whose commit went out unanswered: the
@@ -478,6 +509,7 @@ Marking CentralConnection::Mark(std::int64_t id, const std::string& user, const 
       return false;
     }
     unanswered = txid;
+    if (beforeCommit) beforeCommit(txid);
     Result commit = Exec("COMMIT");
     if (!Ok(commit.get())) {
       why = ErrorOf(commit.get());

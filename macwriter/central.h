@@ -44,6 +44,7 @@
 // follows on a line of its own.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,9 +131,20 @@ class CentralConnection {
   // no link opened once it has passed: the statement fails as a server that
   // did not answer in time.
   void SetDeadline(std::optional<WaitClock::TimePoint> deadline) { deadline_ = deadline; }
+  // While a wait for the server lasts, `serve` runs after every stretch of
+  // at most kServeEvery that brought no answer (`waited` true), so that the
+  // program serves its window meanwhile; before each statement it runs with
+  // `waited` false and serves nothing. Once it returns false (the program is
+  // closing) no statement is sent and no wait goes on: the statement fails
+  // as stopped, its link cut (the server rolls back what it had not
+  // committed), and the next statement opens the link anew.
+  static constexpr std::chrono::milliseconds kServeEvery{50};
+  void SetServe(std::function<bool(bool waited)> serve) { serve_ = std::move(serve); }
   // Whether the last statement failed because the server could not be
   // reached (not opened again, cut, or silent past the time-out).
   bool Lost() const { return lost_; }
+  // Whether the last statement was stopped by `serve`.
+  bool Stopped() const { return stopped_; }
 
   // The rows of `Users` for this user and computer (both compared as
   // given: the caller passes them in lower case); nullopt when the query
@@ -158,7 +170,11 @@ class CentralConnection {
   // written. Not marked when the statement fails or the address is not in
   // that state (not sent, written already, or sent by another workstation);
   // unknown when the commit went out and no answer told its outcome.
-  Marking Mark(std::int64_t id, const std::string& user, const std::string& workstation, Holder holder = Holder::Own);
+  // `beforeCommit`, when given, is told the marking's transaction before its
+  // COMMIT is sent (each time one is), so that it can be asked about later
+  // whatever becomes of the program meanwhile.
+  Marking Mark(std::int64_t id, const std::string& user, const std::string& workstation, Holder holder = Holder::Own,
+               const std::function<void(const std::string& txid)>& beforeCommit = {});
   // Mark, as true when marked.
   bool MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
                    std::string* error = nullptr, Holder holder = Holder::Own);
@@ -183,8 +199,12 @@ class CentralConnection {
   // Prepares the allocation on this session unless it is prepared already.
   bool PrepareAllocation(std::string* error);
   // Whether a statement may still be sent: false, and the last statement
-  // marked as stopped by the deadline, once the deadline has passed.
+  // marked as stopped by the deadline, once the deadline has passed or
+  // `serve` says to stop.
   bool MayWait();
+  // Runs `serve`; false, and the last statement marked as stopped, when it
+  // says to stop.
+  bool GoOn(bool waited);
   // The outcome of transaction `txid` on the open link: "committed",
   // "aborted", or another word (empty when the query failed, with `error`).
   // A transaction in progress is asked about again until the server ends
@@ -223,6 +243,9 @@ class CentralConnection {
   // The last statement was stopped by the deadline: not sent, or its wait
   // cut short.
   bool outOfTime_ = false;
+  // The last statement was stopped by `serve`.
+  bool stopped_ = false;
+  std::function<bool(bool waited)> serve_;
   WaitClock* clock_ = &SteadyClock();
   std::optional<WaitClock::TimePoint> deadline_;
 };

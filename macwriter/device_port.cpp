@@ -21,8 +21,11 @@ bool DevicePort::Open(int number, int receiveLength, int speed) {
   ready_ = true;
   try {
     comm_.Close();
-    comm_.SetInputLen(receiveLength);
-    comm_.SetRThreshold(receiveLength);
+    received_.clear();
+    // Every byte is taken in as it comes: a reply is found in what came,
+    // wherever it begins.
+    comm_.SetInputLen(0);
+    comm_.SetRThreshold(1);
     receiveLength_ = receiveLength;
     comm_.SetSettings(std::to_string(speed) + ",n,8,1");
     comm_.SetPortNumber(number);
@@ -33,7 +36,20 @@ bool DevicePort::Open(int number, int receiveLength, int speed) {
   return ready_;
 }
 
+Bytes& DevicePort::Received() {
+  if (comm_.IsOpen()) {
+    try {
+      const Bytes in = comm_.Input();
+      received_.insert(received_.end(), in.begin(), in.end());
+    } catch (const serial::SerialError&) {
+      // The device went: nothing more comes, and the reply's time-out says so.
+    }
+  }
+  return received_;
+}
+
 void DevicePort::DiscardPending() {
+  received_.clear();
   if (!comm_.IsOpen()) return;
   try {
     comm_.DiscardInput();
@@ -44,7 +60,13 @@ void DevicePort::DiscardPending() {
 
 void DevicePort::CloseQuietly() {
   comm_.SetRThreshold(0);
+  receiveLength_ = 0;
+  Close();
+}
+
+void DevicePort::Close() {
   comm_.Close();
+  received_.clear();
 }
 
 }  // namespace vx::macwriter

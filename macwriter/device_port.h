@@ -1,9 +1,11 @@
 #pragma once
 // The serial port of the device exchange (the window's MSComm1): opened
 // anew for each request at the reply's length and speed (ReDat), a frame
-// sent whole (Snd_Dat), the reply taken in once as many bytes as awaited
-// have come, and closed quietly when an exchange ends. Whether the last
-// opening succeeded is the port's readiness (PortReady).
+// sent whole (Snd_Dat), the bytes that come kept until a reply is found in
+// them (frames.h: TakeReply), and closed quietly when an exchange ends.
+// Whether the last opening succeeded is the port's readiness (PortReady).
+// What came before the port was opened again, or before what waits was
+// dropped, belongs to an earlier exchange and is gone.
 #include <functional>
 
 #include "macwriter/frames.h"
@@ -23,23 +25,28 @@ class DevicePort {
   // Whether port `n` opens (it is closed again): the start's probe.
   bool Probe(int n);
   // Opens port `number` anew at `speed` for replies of `receiveLength`
-  // bytes; false, and not ready, when it does not open.
+  // bytes; false, and not ready, when it does not open. Every byte that
+  // comes raises the receive event.
   bool Open(int number, int receiveLength, int speed);
   bool Ready() const { return ready_; }
+  // The length of the reply awaited; 0 once the port was closed quietly
+  // (nothing is awaited).
   int ReceiveLength() const { return receiveLength_; }
   // Sends `frame` whole; throws serial::SerialError when it cannot.
   void Send(const Bytes& frame) { comm_.Output(frame); }
-  Bytes Input() { return comm_.Input(); }
+  // Takes in what came; the bytes taken in and not yet taken out as a reply.
+  Bytes& Received();
   // Drops what waits on the open port: it belongs to an earlier exchange.
   void DiscardPending();
   // No receive events, and closed.
   void CloseQuietly();
-  void Close() { comm_.Close(); }
+  void Close();
 
  private:
   serial::CommPort comm_;
   bool ready_ = false;
   int receiveLength_ = 0;
+  Bytes received_;
 };
 
 }  // namespace vx::macwriter

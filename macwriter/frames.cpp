@@ -151,6 +151,81 @@ std::optional<Reply> DecodeReply(DeviceKind kind, const Bytes& reply) {
   return std::nullopt;
 }
 
+bool ReplyCheckFits(DeviceKind kind, const std::uint8_t* reply, std::size_t length) {
+  if (length < 2) return false;
+  const std::uint8_t last = reply[length - 1];
+  switch (kind) {
+    case DeviceKind::Olmin: return Crc8(reply, length - 1) == last;
+    case DeviceKind::Limvar: {
+      unsigned sum = 2;
+      for (std::size_t i = 8; i + 1 < length; ++i) sum += reply[i];
+      return static_cast<std::uint8_t>(sum & 0xFF) == last;
+    }
+    case DeviceKind::IpModem: {
+      unsigned sum = 0;
+      for (std::size_t i = 0; i + 1 < length; ++i) sum += reply[i];
+      return static_cast<std::uint8_t>(~sum & 0xFF) == last;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+constexpr std::uint8_t kKind1Preamble[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+// What may begin at `at` of `b`: the length of the reply that would start
+// there, 0 when none can, nullopt when the bytes there do not tell yet.
+std::optional<std::size_t> ReplyLengthAt(DeviceKind kind, const Bytes& b, std::size_t at) {
+  const std::size_t have = b.size() - at;
+  switch (kind) {
+    case DeviceKind::Olmin:
+      if (have <= 22) return std::nullopt;
+      switch (b[at + 22]) {
+        case kKind0ReadReply: return kKind0ReadReplyLength;
+        case kKind0Written:
+        case kKind0NotWritten: return kKind0WriteReplyLength;
+        default: return 0;
+      }
+    case DeviceKind::Limvar: {
+      const std::size_t n = std::min<std::size_t>(have, 8);
+      if (!std::equal(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n),
+                      kKind1Preamble))
+        return 0;
+      if (n < 8) return std::nullopt;
+      return kKind1Length;
+    }
+    case DeviceKind::IpModem: return kKind2Length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ReplyAt FindReply(DeviceKind kind, const Bytes& received, bool quiet) {
+  std::optional<ReplyAt> firstWhole;
+  for (std::size_t at = 0; at < received.size(); ++at) {
+    const auto length = ReplyLengthAt(kind, received, at);
+    if (!length) break;  // the bytes to come tell
+    if (*length == 0) continue;
+    if (received.size() - at < *length) break;  // not whole yet
+    if (ReplyCheckFits(kind, received.data() + at, *length)) return {at, *length};
+    if (!firstWhole) firstWhole = ReplyAt{at, *length};
+  }
+  if (quiet && firstWhole) return *firstWhole;
+  return {};
+}
+
+std::optional<Bytes> TakeReply(DeviceKind kind, Bytes& received, bool quiet) {
+  const ReplyAt r = FindReply(kind, received, quiet);
+  if (r.length == 0) return std::nullopt;
+  const auto begin = received.begin() + static_cast<std::ptrdiff_t>(r.start);
+  const auto end = begin + static_cast<std::ptrdiff_t>(r.length);
+  Bytes reply(begin, end);
+  received.erase(received.begin(), end);
+  return reply;
+}
+
 bool EchoMatches(DeviceKind kind, const Bytes& reply, const Bytes& sent) {
   std::size_t first = 9, last = 14;
   if (kind == DeviceKind::IpModem)

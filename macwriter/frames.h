@@ -84,6 +84,32 @@ struct Reply {
 std::optional<Reply> DecodeReply(DeviceKind kind, const Bytes& reply);
 // The address bytes at `offset` of a frame; nullopt when it is too short.
 std::optional<MacAddress> AddressAt(const Bytes& frame, std::size_t offset);
+// ---- Replies as the port delivers them
+//
+// The port delivers bytes, not frames: an answer that came after its press
+// had ended (a device slow to answer) may stand, whole or in part, before
+// the reply a press awaits. A reply is found by what begins it:
+//   kind 0: its answer code at offset 22, which also gives its length (125
+//     a 30-byte read reply, 184 and 56 a 24-byte write answer);
+//   kind 1: its preamble, 32 bytes;
+//   kind 2: any offset, 74 bytes (its replies carry no mark of their start).
+// Of the offsets where a reply may begin, the first whose reply is whole and
+// whose check byte fits is taken, and the bytes before it are dropped as
+// stale; an offset whose reply is not whole yet is waited for. A reply whose
+// check byte is wrong is taken only once the line has gone quiet (nothing
+// more came): then the first whole reply, whatever its check byte.
+struct ReplyAt {
+  std::size_t start = 0;   // the bytes before it are stale
+  std::size_t length = 0;  // 0: no reply to take yet
+};
+ReplyAt FindReply(DeviceKind kind, const Bytes& received, bool quiet);
+// Takes the reply FindReply finds out of `received`, dropping the stale
+// bytes before it; nullopt (and `received` as it was) when there is none.
+std::optional<Bytes> TakeReply(DeviceKind kind, Bytes& received, bool quiet);
+// Whether the check byte of a whole reply of `kind` fits its other bytes
+// (kind 0 the 1-Wire CRC-8, kind 1 Kind1Checksum, kind 2 Kind2Check).
+bool ReplyCheckFits(DeviceKind kind, const std::uint8_t* reply, std::size_t length);
+
 // Kind 1 reply 136 and kind-2 write reply: the compared bytes (9-14, or
 // 3-72) are equal in the reply and in the frame sent. A reply or frame too
 // short for them does not match.

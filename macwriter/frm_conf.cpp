@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include "macwriter/installation.h"
+#include "platform/app/signals.h"
 #include "platform/db/error.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
@@ -74,6 +76,13 @@ void SetFittedText(QLabel* l, const QString& text, double points) {
 
 std::string Lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
 
+// How long the line stays quiet before a reply garbled in its check byte is
+// taken: many times the time of a byte at 9600 baud, within the reply's
+// time-out.
+std::chrono::milliseconds QuietGap(std::chrono::milliseconds replyTimeout) {
+  return std::clamp(replyTimeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(100));
+}
+
 }  // namespace
 
 FrmConf::FrmConf(TorvelOptions options, QWidget* parent)
@@ -102,6 +111,7 @@ void FrmConf::BuildWindow() {
   connect(ext, &QAction::triggered, this, [this] { close(); });
   QMenu* comNum = menuBar()->addMenu(QStringLiteral("Номер Сом порта"));
   comNum->setObjectName(QStringLiteral("comNum"));
+  comNum_ = comNum;
   for (int n = 1; n <= kPortCount; ++n) {
     QAction* a = comNum->addAction(QStringLiteral("COM %1").arg(n));
     a->setObjectName(QStringLiteral("Num"));
@@ -190,6 +200,11 @@ void FrmConf::BuildWindow() {
   Timer2_->setObjectName(QStringLiteral("Timer2"));
   Timer2_->setInterval(options_.greyDelay);
   connect(Timer2_, &QTimer::timeout, this, [this] { GreyShownAddress(); });
+  Quiet_ = new QTimer(this);
+  Quiet_->setObjectName(QStringLiteral("Quiet"));
+  Quiet_->setSingleShot(true);
+  Quiet_->setInterval(QuietGap(options_.replyTimeout));
+  connect(Quiet_, &QTimer::timeout, this, [this] { TakeReplies(true); });
 
   SetBackground(Label17_, palette().color(QPalette::Button));
   // Opaque: keeps its own background when the window turns red.
@@ -236,6 +251,7 @@ bool FrmConf::Load() {
     if (!row.connectString.IsNull() && !row.login.IsNull() && !row.password.IsNull()) {
       central_ = std::make_unique<CentralConnection>();
       central_->SetClock(*clock_);
+      central_->SetServe([this](bool waited) { return ServeWhileWaiting(waited); });
       if (!central_->Open(row.connectString.ToText(), row.login.ToText(), row.password.ToText(), nullptr,
                           options_.serverTimeout))
         central_.reset();
@@ -244,7 +260,7 @@ bool FrmConf::Load() {
       UseOfflineLayout();
     } else {
       UseOnlineLayout();
-      const auto count = central_->CountUsers(Lower(user_), Lower(computer_));
+      const auto count = Server()->CountUsers(Lower(user_), Lower(computer_));
       if (!count || *count == 0) {
         ui::MsgBox(QStringLiteral("Вам не разрешено программирование"), ui::vbCritical + ui::vbOKOnly,
                    QString::fromUtf8(kApplicationTitle));
@@ -269,12 +285,25 @@ bool FrmConf::Load() {
     ChoosePort(0);
     SelectKind({});
   }
-  if (Online()) OpenWriteLog();
+  if (Online()) {
+    OpenWriteLog();
+    // What an earlier run left owed to the write log is settled once the
+    // window is shown.
+    owed_ = OwedLines(folder);
+    if (!owed_.Load(&owedUnread_) || !owed_.Lines().empty()) QTimer::singleShot(0, this, [this] { SettleAtStart(); });
+  }
   return true;
 }
 
 void FrmConf::Unload() {
   if (unloaded_) return;
+  // A press under way ends with the program: what it owes the write log is
+  // logged (a close said its result before it came here).
+  if (press_ && !press_->Ended()) {
+    closing_ = true;
+    silentEnding_ = true;
+    EndPress(Ending::Closed, QStringLiteral("окно программы закрыто"));
+  }
   unloaded_ = true;
   Timer1_->stop();
   Timer2_->stop();
@@ -288,8 +317,25 @@ void FrmConf::Unload() {
 }
 
 void FrmConf::closeEvent(QCloseEvent* e) {
-  Unload();
+  if (!unloaded_) {
+    closing_ = true;
+    // In the middle of a handler (a wait for the server, a message): the
+    // press ends there, cut short, and the window closes once it is done.
+    if (steps_ > 0) return e->ignore();
+    if (press_ && !press_->Ended()) {
+      ++steps_;
+      EndPress(Ending::Closed, QStringLiteral("окно программы закрыто"));
+      --steps_;
+    }
+    Unload();
+  }
   e->accept();
+}
+
+FrmConf::Step::~Step() {
+  if (--w_.steps_ > 0 || !w_.closing_ || w_.unloaded_) return;
+  FrmConf* w = &w_;
+  QTimer::singleShot(0, w, [w] { w->close(); });
 }
 
 void FrmConf::ProbePorts() {
@@ -337,6 +383,7 @@ MacAddress FrmConf::BoxAddress() const {
 void FrmConf::CmbTypeDevice_Click() {
   const int kind = Kind();
   if (kind < 0) return;
+  Step step(*this);
   StopPress(QStringLiteral("выбран другой вид устройства"));
   port_.DiscardPending();
   ResetExchangeView();
@@ -364,6 +411,8 @@ void FrmConf::Num_Click(int n) {
 }
 
 void FrmConf::CmdNew_Click() {
+  Step step(*this);
+  if (closing_) return;
   if (Online()) {
     BeginPress(PressKind::New);
     if (Allocate()) press_->End();
@@ -385,9 +434,25 @@ void FrmConf::SetShownAddress(const QString& caption) {
 
 void FrmConf::ShowAddress(const MacAddress& mac) { SetShownAddress(ShownAddress(mac)); }
 
-QString FrmConf::LogAddress(const MacAddress& mac) const {
+namespace {
+
+QString LogAddressOf(const MacAddress& mac, int kind) {
   const QString shown = ShownAddress(mac);
-  return Kind() == static_cast<int>(DeviceKind::Olmin) ? shown.trimmed() : shown;
+  return kind == static_cast<int>(DeviceKind::Olmin) ? shown.trimmed() : shown;
+}
+
+}  // namespace
+
+QString FrmConf::LogAddress(const MacAddress& mac) const { return LogAddressOf(mac, Kind()); }
+
+PressAddress FrmConf::AddressOf(const OwedLine& line) const {
+  PressAddress a;
+  a.id = line.id;
+  a.mac = line.mac;
+  a.logAddress = LogAddressOf(line.mac, line.kind);
+  a.kindText = kKinds.value(line.kind);
+  a.txid = line.txid;
+  return a;
 }
 
 void FrmConf::GreyShownAddress() {
@@ -439,14 +504,16 @@ void FrmConf::Snd_Dat(const Bytes& frame) { port_.Send(frame); }
 
 // ---- The write log ---------------------------------------------------------
 
-void FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
+bool FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
   QString line = WriteLogLine(address, kind, QDateTime::currentDateTime(), QString::fromStdString(user_),
                               QString::fromStdString(computer_));
   if (!note.isEmpty()) line += QLatin1Char(';') + note;
-  if (log_.IsOpen() && !log_.Append(line))
+  if (!log_.IsOpen() || log_.Append(line)) return true;
+  if (!silentEnding_)
     Tell(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
              QStringLiteral("\n") + log_.FailureText(),
          ui::vbExclamation, {});
+  return false;
 }
 
 void FrmConf::Tell(const QString& text, int style, const QString& title) {

@@ -16,9 +16,20 @@
 // address is taken out of the pool, so that a write left unanswered,
 // refused or cut off never leaves one address in two devices; such an
 // address is named in the write log, and a later press that reads a device
-// holding it marks it. A marking whose answer was lost is looked up at the
-// next press, and logged and told once its outcome is known.
+// holding it marks it. What the write log is owed for an address sent is
+// kept beside it (owed_lines.h) until the press has logged it, so that it
+// outlives the program; a marking whose answer was lost stays owed until the
+// server says whether it committed, which the next start or press asks.
+//
+// The device's replies are taken from the bytes that come by their own
+// frames (frames.h: TakeReply): bytes of an answer that came too late for
+// its press are dropped. While a statement of the server is awaited, the
+// window keeps being served: it repaints, says that it waits, and keeps the
+// press's commands disabled. Closing the window ends the press under way,
+// which logs what it owes and says its one result; a close asked for while
+// the server is awaited cuts that wait short.
 #include <QMainWindow>
+#include <QPalette>
 #include <QPointer>
 #include <array>
 #include <chrono>
@@ -35,6 +46,7 @@
 #include "macwriter/frames.h"
 #include "macwriter/local_settings.h"
 #include "macwriter/mac_address.h"
+#include "macwriter/owed_lines.h"
 #include "macwriter/press.h"
 #include "macwriter/wait_clock.h"
 #include "macwriter/write_log.h"
@@ -116,6 +128,10 @@ class FrmConf : public QMainWindow {
   const std::string& ComputerNameRead() const { return computer_; }
   const std::string& UserNameRead() const { return user_; }
   const WriteLog& Log() const { return log_; }
+  // What the write log is still owed.
+  const OwedLines& Owed() const { return owed_; }
+  // Whether a statement of the server is being awaited now.
+  bool WaitingForServer() const { return waiting_; }
   const LocalSettings* Settings() const { return settings_ ? &*settings_ : nullptr; }
   // The address the octet boxes hold.
   MacAddress BoxAddress() const;
@@ -140,7 +156,8 @@ class FrmConf : public QMainWindow {
   QString LogAddress(const MacAddress& mac) const;
   // One line of the write log: the address, the device kind, the date and
   // time, the user and the computer, and `note` as a sixth field when given.
-  void AppendToLog(const QString& address, const QString& kind, const QString& note);
+  // False when the log is open and the line could not be written (said).
+  bool AppendToLog(const QString& address, const QString& kind, const QString& note);
   // A message box in the middle of a press: the time the user reads it is
   // not the press's.
   void Tell(const QString& text, int style, const QString& title);
@@ -159,11 +176,54 @@ class FrmConf : public QMainWindow {
   void EndPress(EndingFacts f);
   void EndPress(Ending ending, const QString& why = {});
   void EndServer(ServerStep step, bool lost, const std::string& error, bool poolExhausted = false);
-  // The pool, bound by the press's deadline.
-  CentralConnection& Pool();
-  // Markings of earlier presses whose answer was lost: their outcome is
-  // asked for, logged and told.
-  void ResolvePendingMarks();
+  // A statement of the pool, bound by the press's deadline (Server()->…).
+  // While the server is awaited the window is served (ServeWhileWaiting);
+  // the view says so until the statement is done.
+  class ServerCall {
+   public:
+    explicit ServerCall(FrmConf& w) : w_(w) {}
+    ~ServerCall() { w_.EndServerWait(); }
+    ServerCall(const ServerCall&) = delete;
+    ServerCall& operator=(const ServerCall&) = delete;
+    CentralConnection* operator->() const { return w_.central_.get(); }
+
+   private:
+    FrmConf& w_;
+  };
+  ServerCall Server();
+  // Runs while a statement waits for the server: the window's events are
+  // served (`waited`), the press's commands disabled and the wait shown.
+  // False once the window is to close: the wait is cut short.
+  bool ServeWhileWaiting(bool waited);
+  void BeginServerWait();
+  void EndServerWait();
+  // A handler of the window under way (a command, a reply, a time-out): a
+  // close asked for meanwhile is carried out once the last one is done.
+  class Step {
+   public:
+    explicit Step(FrmConf& w) : w_(w) { ++w_.steps_; }
+    ~Step();
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    FrmConf& w_;
+  };
+
+  // ---- What the write log is owed
+  // `line` is owed from now on (kept beside the log at once); a press
+  // under way logs it as it ends.
+  void Owe(const OwedLine& line);
+  // Writes the owed lines down; a failure is told with the press's result.
+  void KeepOwed();
+  // Settles what earlier presses or runs left owed: the outcome of each
+  // marking asked of the server, each line logged. `atStart`: told at once,
+  // else with the result of the press under way.
+  void SettleOwed(bool atStart);
+  // The start's settling, once the window is shown.
+  void SettleAtStart();
+  // The pieces of an address as a line of the write log names them.
+  PressAddress AddressOf(const OwedLine& line) const;
   // Online: reserves a fresh address into the octet boxes; false when the
   // press ended.
   bool Allocate();
@@ -191,6 +251,9 @@ class FrmConf : public QMainWindow {
   bool Send();  // sends OutFrame when the port is ready; false when it was not sent
   void ClosePortQuietly() { port_.CloseQuietly(); }
   void OnComm(int event);
+  // Takes the replies found in what came (`quiet`: the line has gone quiet,
+  // a reply with a wrong check byte is taken too) and acts on each.
+  void TakeReplies(bool quiet);
   void HandleReply(const Bytes& in);
   // The device's address read: shown, or online checked before the write.
   void AddressRead(const Bytes& in, const MacAddress& read);
@@ -226,10 +289,26 @@ class FrmConf : public QMainWindow {
   Bytes outFrame_, inFrame_;
   bool online_ = false;
   std::unique_ptr<Press> press_;  // the press under way, or the last one
-  // Addresses read back whose marking's answer was lost, until the server
-  // says whether it committed.
-  std::vector<PressAddress> pending_;
+  // What the write log is owed, kept beside it; the identifiers the press
+  // under way made owed.
+  OwedLines owed_;
+  std::vector<std::int64_t> pressOwed_;
+  QString owedUnsaved_;     // why the owed lines could not be written down
+  std::string owedUnread_;  // why the start could not read them
   bool unloaded_ = false;
+  bool closing_ = false;        // the window was asked to close
+  bool silentEnding_ = false;   // the program ends without a word (Unload)
+  int steps_ = 0;               // handlers under way (Step)
+  bool waiting_ = false;        // a statement of the server is awaited
+  bool portDeferred_ = false;   // a reply came while it could not be taken
+  bool takingReplies_ = false;  // TakeReplies under way
+  // The controls as they were before the server was awaited.
+  struct WaitView {
+    std::vector<std::pair<QWidget*, bool>> enabled;
+    bool portMenu = true;
+    QString warning;
+    QPalette warningPalette;
+  } waitView_;
 
   QFrame* Frame1_ = nullptr;
   QComboBox* CmbTypeDevice_ = nullptr;
@@ -237,7 +316,11 @@ class FrmConf : public QMainWindow {
   QPushButton *CmdRead_ = nullptr, *CmdSet_ = nullptr, *CmdNew_ = nullptr;
   std::array<QLineEdit*, 6> TBMACwr_{};
   std::array<QAction*, kPortCount + 1> Num_{};
+  QMenu* comNum_ = nullptr;
   QTimer *Timer1_ = nullptr, *Timer2_ = nullptr;
+  // The line has gone quiet: what came is looked at once more, a reply
+  // garbled in its check byte taken.
+  QTimer* Quiet_ = nullptr;
 };
 
 }  // namespace vx::macwriter

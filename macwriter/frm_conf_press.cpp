@@ -1,22 +1,34 @@
 // The presses of frmConf: the commands, the requests and replies of the
 // exchange, the pool's check and marking, and the one ending of each press.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
 
 #include "macwriter/frm_conf.h"
+#include "platform/app/signals.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::macwriter {
+
+namespace {
+
+const QString kClosed = QStringLiteral("окно программы закрыто");
+
+}  // namespace
 
 // ---- Presses ---------------------------------------------------------------
 
 void FrmConf::BeginPress(PressKind kind) {
   StopPress(QStringLiteral("начата другая команда"));
   press_ = std::make_unique<Press>(kind, *clock_, options_.pressBudget);
+  pressOwed_.clear();
   // What waits belongs to an earlier exchange (the port's reopening for the
   // request drops it as well).
   port_.DiscardPending();
@@ -48,17 +60,39 @@ void FrmConf::EndServer(ServerStep step, bool lost, const std::string& error, bo
 void FrmConf::EndPress(EndingFacts f) {
   if (!press_ || press_->Ended()) return;
   press_->End();
+  // Asked to close, the press ends because of it, whatever cut it short.
+  if (closing_ && f.ending != Ending::Done && f.ending != Ending::Programmed) {
+    f.ending = Ending::Closed;
+    f.why = kClosed;
+    f.lost = false;
+    f.portSaid = false;
+  }
   f.online = Online();
+  f.writing = press_->Kind() == PressKind::Write;
   f.addresses = press_->Addresses();
+  f.settled = press_->SettledEarlier();
   // Every address the press sent, or found in the device and marked, has
   // its line: marked with five fields, any other fate with a sixth saying
-  // what became of it. A duplicate was logged when it was named.
+  // what became of it. A duplicate was logged when it was named. Logged,
+  // an address is owed nothing more, but one whose marking's outcome is
+  // unknown: it stays owed until the server tells it.
   if (Online()) {
-    for (const PressAddress& a : f.addresses) {
+    std::vector<std::int64_t> unknown;
+    for (PressAddress& a : f.addresses) {
       if (a.fate == Fate::Duplicate) continue;
-      if (a.fate == Fate::Unknown) pending_.push_back(a);
+      if (a.fate == Fate::Sent && a.why.isEmpty() && f.ending == Ending::Closed) a.why = f.why;
       AppendToLog(a.logAddress, a.kindText, LogNote(a));
+      if (a.fate == Fate::Unknown) {
+        unknown.push_back(a.id);
+        owed_.Put({a.id, Kind(), a.mac, OwedLine::State::Marking, a.txid});
+      }
     }
+    for (std::int64_t id : pressOwed_)
+      if (std::find(unknown.begin(), unknown.end(), id) == unknown.end()) owed_.Remove(id);
+    pressOwed_.clear();
+    KeepOwed();
+    f.owedUnsaved = owedUnsaved_;
+    owedUnsaved_.clear();
   }
   const bool ownMarked = std::any_of(f.addresses.begin(), f.addresses.end(),
                                      [](const PressAddress& a) { return a.fate == Fate::Marked && !a.earlier; });
@@ -78,39 +112,136 @@ void FrmConf::EndPress(EndingFacts f) {
   // A port that did not open leaves the buttons as the command left them,
   // until the view is reset.
   if (!(f.ending == Ending::PortFailed && f.portSaid)) ResetExchangeView();
-  if (const auto m = EndingMessage(f)) ui::MsgBox(m->text, m->icon, m->title);
+  const auto m = EndingMessage(f);
+  if (m && !silentEnding_ && !app::TerminationRequested()) ui::MsgBox(m->text, m->icon, m->title);
 }
 
-CentralConnection& FrmConf::Pool() {
+// ---- The server awaited -------------------------------------------------------
+
+FrmConf::ServerCall FrmConf::Server() {
   central_->SetDeadline(press_ && !press_->Ended() ? std::optional(press_->Deadline()) : std::nullopt);
-  return *central_;
+  return ServerCall(*this);
 }
 
-void FrmConf::ResolvePendingMarks() {
-  std::vector<PressAddress> unresolved;
-  QStringList told;
-  bool allMarked = true, reachable = true;
-  for (PressAddress& a : pending_) {
-    // A server found unreachable is not asked again in this press.
-    const std::optional<bool> committed = reachable ? Pool().Committed(a.txid) : std::nullopt;
-    if (!committed) {
-      reachable = reachable && !central_->Lost();
-      unresolved.push_back(std::move(a));
-      continue;
-    }
-    a.fate = *committed ? Fate::Marked : Fate::Unmarked;
-    allMarked = allMarked && *committed;
-    AppendToLog(a.logAddress, a.kindText, LogNote(a));
-    told << ResolvedText(a, *committed);
+bool FrmConf::ServeWhileWaiting(bool waited) {
+  if (waited && !unloaded_) {
+    if (!waiting_) BeginServerWait();
+    // The window repaints and takes the close request; the press's
+    // commands are disabled, and the port and the timers wait their turn.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
-  pending_ = std::move(unresolved);
-  if (!told.isEmpty())
-    Tell(told.join(QStringLiteral("\n\n")), allMarked ? ui::vbInformation : ui::vbExclamation,
-         QString::fromUtf8(kWriteTitle));
+  // Asked to stop (SIGTERM): the press ends without a word, as the program
+  // does.
+  if (app::TerminationRequested()) closing_ = silentEnding_ = true;
+  return !closing_;
+}
+
+void FrmConf::BeginServerWait() {
+  waiting_ = true;
+  waitView_.enabled.clear();
+  for (QWidget* w : std::initializer_list<QWidget*>{CmdRead_, CmdSet_, CmdNew_, CmbTypeDevice_}) {
+    waitView_.enabled.emplace_back(w, w->isEnabled());
+    w->setEnabled(false);
+  }
+  waitView_.portMenu = comNum_->menuAction()->isEnabled();
+  comNum_->menuAction()->setEnabled(false);
+  waitView_.warning = LblWarning_->text();
+  waitView_.warningPalette = LblWarning_->palette();
+  QPalette p = LblWarning_->palette();
+  p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+  LblWarning_->setPalette(p);
+  LblWarning_->setText(QStringLiteral("Ожидание ответа сервера адресов…"));
+  ui::SetMousePointer(this, ui::vbHourglass);
+}
+
+void FrmConf::EndServerWait() {
+  if (!waiting_) return;
+  waiting_ = false;
+  for (const auto& [w, enabled] : waitView_.enabled) w->setEnabled(enabled);
+  comNum_->menuAction()->setEnabled(waitView_.portMenu);
+  LblWarning_->setPalette(waitView_.warningPalette);
+  LblWarning_->setText(waitView_.warning);
+  ui::SetMousePointer(this, ui::vbDefault);
+  // What came from the device meanwhile is taken now.
+  if (portDeferred_) {
+    portDeferred_ = false;
+    QTimer::singleShot(0, this, [this] { TakeReplies(false); });
+  }
+}
+
+// ---- What the write log is owed ---------------------------------------------
+
+void FrmConf::Owe(const OwedLine& line) {
+  owed_.Put(line);
+  if (std::find(pressOwed_.begin(), pressOwed_.end(), line.id) == pressOwed_.end()) pressOwed_.push_back(line.id);
+  KeepOwed();
+}
+
+void FrmConf::KeepOwed() {
+  std::string why;
+  if (owed_.Save(&why)) return;
+  owedUnsaved_ = QString::fromStdString(why) +
+                 QStringLiteral(
+                     " Если программа завершится, не дописав журнал записи, строки о последних записях "
+                     "в нём не появятся.");
+}
+
+void FrmConf::SettleOwed(bool atStart) {
+  std::vector<SettledAddress> settled;
+  for (const OwedLine& line : std::vector<OwedLine>(owed_.Lines())) {
+    SettledAddress s{AddressOf(line), Settled::NotConfirmed};
+    if (line.state == OwedLine::State::Marking) {
+      // The server alone knows; one that cannot be asked now is asked at
+      // the next press.
+      const std::optional<bool> committed = Server()->Committed(line.txid);
+      if (!committed) {
+        if (central_->Lost() || central_->Stopped()) break;
+        continue;
+      }
+      s.how = *committed ? Settled::Marked : Settled::NotMarked;
+      s.address.fate = *committed ? Fate::Marked : Fate::Unmarked;
+    } else {
+      // Sent when the program ended: what became of it nobody saw.
+      s.address.why = QStringLiteral("программа завершилась до конца записи");
+    }
+    AppendToLog(s.address.logAddress, s.address.kindText, LogNote(s.address));
+    owed_.Remove(line.id);
+    settled.push_back(std::move(s));
+  }
+  if (settled.empty()) return;
+  KeepOwed();
+  if (!atStart) {
+    for (SettledAddress& s : settled) press_->Settle(std::move(s));
+    return;
+  }
+  auto m = SettledMessage(settled);
+  if (!owedUnsaved_.isEmpty()) {
+    m->text += QStringLiteral("\n\n") + owedUnsaved_;
+    m->icon = ui::vbExclamation;
+  }
+  owedUnsaved_.clear();
+  if (!app::TerminationRequested()) ui::MsgBox(m->text, m->icon, m->title);
+}
+
+void FrmConf::SettleAtStart() {
+  if (unloaded_ || closing_ || !Online()) return;
+  // A press under way settled it as it began; what it has to say waits for
+  // its end.
+  if (steps_ > 0 || (press_ && !press_->Ended())) {
+    QTimer::singleShot(200, this, [this] { SettleAtStart(); });
+    return;
+  }
+  Step step(*this);
+  if (!owedUnread_.empty()) {
+    const QString why = QString::fromStdString(owedUnread_);
+    owedUnread_.clear();
+    if (!app::TerminationRequested()) ui::MsgBox(why, ui::vbExclamation, QString::fromUtf8(kWriteTitle));
+  }
+  SettleOwed(true);
 }
 
 bool FrmConf::Allocate() {
-  const Allocation a = Pool().Allocate(Kind() + 1, user_, computer_);
+  const Allocation a = Server()->Allocate(Kind() + 1, user_, computer_);
   // Nothing is written without an address of its own.
   if (!a.ok) {
     EndServer(ServerStep::Allocation, a.lost, a.error, a.poolExhausted);
@@ -126,6 +257,8 @@ bool FrmConf::Allocate() {
 // ---- Commands --------------------------------------------------------------
 
 void FrmConf::CmdRead_Click() {
+  Step step(*this);
+  if (closing_) return;
   // Offline, a write of kind 1 or 2 whose read went unanswered goes on: the
   // reply to this read continues it (WritePending).
   if (press_ && !press_->Ended() && press_->Lapsed() && press_->WritePending()) {
@@ -147,8 +280,10 @@ void FrmConf::SendRead() {
 }
 
 void FrmConf::CmdSet_Click() {
+  Step step(*this);
+  if (closing_) return;
   BeginPress(PressKind::Write);
-  if (Online()) ResolvePendingMarks();
+  if (Online()) SettleOwed(false);
   Write();
 }
 
@@ -188,7 +323,7 @@ void FrmConf::SendWrite() {
     return EndPress(Ending::OutOfTime, QStringLiteral("время, отведённое на запись, истекло"));
   if (Online()) {
     std::string error;
-    if (!Pool().MarkSent(press_->AllocatedId(), user_, computer_, &error))
+    if (!Server()->MarkSent(press_->AllocatedId(), user_, computer_, &error))
       return EndServer(ServerStep::TakingOut, central_->Lost(), error);
   }
   PressAddress a;
@@ -196,6 +331,8 @@ void FrmConf::SendWrite() {
   a.mac = mac;
   a.logAddress = LogAddress(mac);
   a.kindText = CmbTypeDevice_->currentText();
+  // Owed its line before it leaves: whatever ends the program from here on.
+  if (Online()) Owe({a.id, Kind(), mac, OwedLine::State::Sent, {}});
   press_->Sent(std::move(a));
   switch (static_cast<DeviceKind>(Kind())) {
     case DeviceKind::Olmin: Request(Kind0WriteRequest(mac), kKind0WriteReplyLength, Awaited::WriteAnswer); return;
@@ -215,6 +352,11 @@ void FrmConf::ReadBack() {
 // ---- The port --------------------------------------------------------------
 
 bool FrmConf::Request(Bytes frame, int replyLength, Awaited what) {
+  // Nothing more is asked of the device once the window is to close.
+  if (closing_) {
+    EndPress(Ending::Closed, kClosed);
+    return false;
+  }
   outFrame_ = std::move(frame);
   if (!OpenPort(replyLength, 9600)) return false;
   // A device is given its whole time to answer, or not asked.
@@ -263,6 +405,10 @@ bool FrmConf::Send() {
 }
 
 void FrmConf::ReplyTimedOut() {
+  // The reply was taken and the server is being asked: the press goes on
+  // from there.
+  if (waiting_) return;
+  Step step(*this);
   clock_->RanOut(std::chrono::milliseconds(Timer1_->interval()));
   ResetExchangeView();
   if (!press_ || press_->Ended()) return;
@@ -275,10 +421,34 @@ void FrmConf::ReplyTimedOut() {
 
 void FrmConf::OnComm(int event) {
   if (event != serial::comEvReceive) return;
-  if (port_.ReceiveLength() == 0) return;
-  inFrame_ = port_.Input();
-  if (static_cast<int>(inFrame_.size()) < port_.ReceiveLength()) return;
-  HandleReply(inFrame_);
+  TakeReplies(false);
+}
+
+void FrmConf::TakeReplies(bool quiet) {
+  // While the server is awaited, or a reply is being acted on (a message
+  // shown meanwhile), what comes waits its turn.
+  if (waiting_ || takingReplies_) {
+    portDeferred_ = true;
+    return;
+  }
+  if (port_.ReceiveLength() == 0 || Kind() < 0) return;
+  Step step(*this);
+  takingReplies_ = true;
+  for (;;) {
+    portDeferred_ = false;
+    std::optional<Bytes> reply = TakeReply(static_cast<DeviceKind>(Kind()), port_.Received(), quiet);
+    if (!reply) break;
+    inFrame_ = std::move(*reply);
+    HandleReply(inFrame_);
+    // A reply that ended the exchange leaves nothing more to take.
+    if (port_.ReceiveLength() == 0) break;
+  }
+  takingReplies_ = false;
+  // Bytes that make no reply yet: looked at again once the line is quiet.
+  if (port_.ReceiveLength() != 0 && !port_.Received().empty())
+    Quiet_->start();
+  else
+    Quiet_->stop();
 }
 
 void FrmConf::HandleReply(const Bytes& in) {
@@ -349,7 +519,9 @@ void FrmConf::ConfirmReadBack(const MacAddress& read) {
 // ---- The pool --------------------------------------------------------------
 
 void FrmConf::MarkAndFinish(PressAddress& a) {
-  const Marking m = Pool().Mark(a.id, user_, computer_);
+  const Marking m = Server()->Mark(a.id, user_, computer_, Holder::Own, [&](const std::string& txid) {
+    Owe({a.id, Kind(), a.mac, OwedLine::State::Marking, txid});
+  });
   if (m.marked) {
     a.fate = Fate::Marked;
     return EndPress(Ending::Done);
@@ -358,7 +530,7 @@ void FrmConf::MarkAndFinish(PressAddress& a) {
   a.txid = m.txid;
   // Not marked for sure: the device is written once more with a fresh
   // address, and the check of that write marks this one when it can.
-  if (options_.rewriteUnmarked && press_->MayRewrite()) {
+  if (options_.rewriteUnmarked && press_->MayRewrite() && !closing_) {
     ClosePortQuietly();
     press_->BeginRewrite();
     return Write();
@@ -369,7 +541,7 @@ void FrmConf::MarkAndFinish(PressAddress& a) {
 void FrmConf::CheckAndWrite(const MacAddress& read) {
   if (PrefixText(read) != QLatin1String(kMacPrefixText)) return SendWrite();
   const std::int64_t id = SuffixNumber(read);
-  const Lookup l = Pool().Look(id);
+  const Lookup l = Server()->Look(id);
   // The pool cannot be asked: no write without the check.
   if (!l.ok) return EndServer(ServerStep::Check, l.lost, l.error);
   PressAddress* held = press_->Held();
@@ -378,7 +550,9 @@ void FrmConf::CheckAndWrite(const MacAddress& read) {
     case DeviceVerdict::Write: return SendWrite();
     case DeviceVerdict::AlreadyProgrammed: return EndPress(Ending::Programmed);
     case DeviceVerdict::MarkHeld: {
-      const Marking m = Pool().Mark(id, user_, computer_, Holder::Any);
+      const Marking m = Server()->Mark(id, user_, computer_, Holder::Any, [&](const std::string& txid) {
+        Owe({id, Kind(), read, OwedLine::State::Marking, txid});
+      });
       if (ownWrite) {
         if (m.marked) {
           held->fate = Fate::Marked;

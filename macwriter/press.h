@@ -73,6 +73,10 @@ class Press {
   // Whether something of the pool is at stake: an address this press sent
   // that is neither marked nor refused.
   bool AtStake() const;
+  // Addresses of earlier presses settled as this press began: its result
+  // tells them.
+  void Settle(SettledAddress s) { settled_.push_back(std::move(s)); }
+  const std::vector<SettledAddress>& SettledEarlier() const { return settled_; }
   bool Rewriting() const { return rewriting_; }
   // The write is made again once, with a fresh address, when the address
   // the device was read back holding was not marked (its outcome known).
@@ -94,6 +98,7 @@ class Press {
   std::int64_t allocatedId_ = 0;
   int sent_ = 0;  // addresses sent, whatever became of them
   std::vector<PressAddress> addresses_;
+  std::vector<SettledAddress> settled_;
   bool rewriting_ = false;
   bool ended_ = false;
 };

@@ -1,5 +1,6 @@
 #include "macwriter/press_rules.h"
 
+#include <QStringList>
 #include <algorithm>
 
 #include "platform/ui/message_box.h"
@@ -130,7 +131,10 @@ QString LogNote(const PressAddress& a) {
   return {};
 }
 
-std::optional<Message> EndingMessage(const EndingFacts& f) {
+namespace {
+
+// The press's own message, without what it settled of earlier presses.
+std::optional<Message> PressMessage(const EndingFacts& f) {
   const auto& all = f.addresses;
   auto last = [&](auto pick) {
     const auto it = std::find_if(all.rbegin(), all.rend(), pick);
@@ -155,7 +159,8 @@ std::optional<Message> EndingMessage(const EndingFacts& f) {
     if (h->fate == Fate::Unknown)
       return Message{QStringLiteral("Адрес ") + Octets(*h) +
                          QStringLiteral(" записан в устройство, но ответ сервера на его отметку потерян. Отмечен ли "
-                                        "он, программа выяснит при следующей записи и допишет журнал записи; другим "
+                                        "он, программа выяснит при следующей записи или следующем запуске и допишет "
+                                        "журнал записи; другим "
                                         "устройствам этот адрес выдан не будет.\n") +
                          HeldWhy(f),
                      ui::vbExclamation, kWriteTitle};
@@ -187,20 +192,76 @@ std::optional<Message> EndingMessage(const EndingFacts& f) {
     case Ending::PortFailed:
       if (f.portSaid) return std::nullopt;
       return Message{f.why, ui::vbCritical, kLinkTitle};
+    case Ending::Closed:
+      if (!f.writing) return std::nullopt;
+      return Message{QStringLiteral("Запись не выполнена: ") + f.why + QLatin1Char('.'), ui::vbExclamation,
+                     kWriteTitle};
     default: return std::nullopt;
   }
 }
 
-QString ResolvedText(const PressAddress& a, bool committed) {
-  if (committed)
-    return QStringLiteral("Адрес ") + Octets(a) +
-           QStringLiteral(
-               ", записанный в устройство ранее, отмечен на сервере как записанный: ответ сервера на "
-               "отметку был потерян, теперь отметка подтверждена. Журнал записи дополнен.");
-  return QStringLiteral("Адрес ") + Octets(a) +
-         QStringLiteral(
-             ", записанный в устройство ранее, на сервере не отмечен: отметка не состоялась. Другим "
-             "устройствам он выдан не будет; чтобы отметить его, повторите запись того устройства.");
+// The more serious of two icons.
+int Graver(int a, int b) {
+  const auto rank = [](int icon) {
+    return icon == ui::vbCritical ? 3 : icon == ui::vbExclamation ? 2 : icon == ui::vbInformation ? 1 : 0;
+  };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+int SettledIcon(Settled how) { return how == Settled::Marked ? ui::vbInformation : ui::vbExclamation; }
+
+}  // namespace
+
+std::optional<Message> EndingMessage(const EndingFacts& f) {
+  std::optional<Message> own = PressMessage(f);
+  QStringList texts;
+  int icon = own ? own->icon : 0;
+  for (const SettledAddress& s : f.settled) {
+    // Found in the device and marked by this press: its message says so,
+    // and what was settled before it is no longer so.
+    const bool markedNow = std::any_of(f.addresses.begin(), f.addresses.end(), [&](const PressAddress& a) {
+      return a.earlier && a.fate == Fate::Marked && a.id == s.address.id;
+    });
+    if (markedNow && s.how != Settled::Marked) continue;
+    texts << SettledText(s);
+    icon = Graver(icon, SettledIcon(s.how));
+  }
+  if (own) texts << own->text;
+  if (!f.owedUnsaved.isEmpty()) {
+    texts << f.owedUnsaved;
+    icon = Graver(icon, ui::vbExclamation);
+  }
+  if (texts.isEmpty()) return std::nullopt;
+  return Message{texts.join(QStringLiteral("\n\n")), icon, own ? own->title : kWriteTitle};
+}
+
+QString SettledText(const SettledAddress& s) {
+  const QString octets = Octets(s.address);
+  switch (s.how) {
+    case Settled::Marked:
+      return QStringLiteral("Адрес ") + octets +
+             QStringLiteral(
+                 ", записанный в устройство ранее, отмечен на сервере как записанный: ответ сервера на "
+                 "отметку был потерян, теперь отметка подтверждена. Журнал записи дополнен.");
+    case Settled::NotMarked:
+      return QStringLiteral("Адрес ") + octets +
+             QStringLiteral(
+                 ", записанный в устройство ранее, на сервере не отмечен: отметка не состоялась. Другим "
+                 "устройствам он выдан не будет; чтобы отметить его, повторите запись того устройства.");
+    case Settled::NotConfirmed:
+      return QStringLiteral("Запись адреса ") + octets +
+             QStringLiteral(
+                 " не была завершена: программа завершилась раньше. Другим устройствам этот адрес выдан не "
+                 "будет; повторите запись того устройства: если адрес в нём, он будет отмечен на сервере. "
+                 "Журнал записи дополнен.");
+  }
+  return {};
+}
+
+std::optional<Message> SettledMessage(const std::vector<SettledAddress>& settled) {
+  EndingFacts f;
+  f.settled = settled;
+  return EndingMessage(f);
 }
 
 }  // namespace vx::macwriter

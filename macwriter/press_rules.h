@@ -75,6 +75,20 @@ enum class Ending {
   Stopped,       // another command began, or another device kind was chosen
   PortFailed,    // the port could not be opened or written to
   ServerFailed,  // the server refused or could not be reached
+  Closed,        // the window was closed, the program ends
+};
+
+// What the write log was owed for an address of an earlier press, as the
+// server told it once asked (or as an earlier run left it).
+enum class Settled {
+  Marked,        // its marking committed
+  NotMarked,     // its marking did not commit
+  NotConfirmed,  // sent to the device when the program ended; its fate unknown
+};
+
+struct SettledAddress {
+  PressAddress address;
+  Settled how = Settled::Marked;
 };
 
 // The server's step that failed, for ServerFailed.
@@ -82,6 +96,7 @@ enum class ServerStep { Allocation, Check, TakingOut, Marking };
 
 struct EndingFacts {
   bool online = false;
+  bool writing = false;  // a press of "Записать" (or its rewrite)
   Ending ending = Ending::Done;
   QString why;  // what ended it, as the user reads it ("" when nothing to add)
   ServerStep step = ServerStep::Allocation;
@@ -89,6 +104,11 @@ struct EndingFacts {
   bool poolExhausted = false;           // ServerFailed at the allocation: no address left
   bool portSaid = false;                // PortFailed: the port's own message was shown
   std::vector<PressAddress> addresses;  // in the order the press came to them
+  // Addresses of earlier presses settled as this press began: told with its
+  // result, as one message.
+  std::vector<SettledAddress> settled;
+  // Why what the write log is owed could not be kept beside it ("" when it was).
+  QString owedUnsaved;
 };
 
 // The message a press ends with; nullopt when it ends without a word (the
@@ -100,8 +120,11 @@ struct Message {
 };
 std::optional<Message> EndingMessage(const EndingFacts& f);
 
-// What the user is told once the outcome of a marking whose answer was lost
-// is known: `committed`, or not.
-QString ResolvedText(const PressAddress& a, bool committed);
+// What the user is told of an address of an earlier press once it is
+// settled.
+QString SettledText(const SettledAddress& s);
+// The one message of settled addresses told on their own (at the start):
+// nullopt when there are none.
+std::optional<Message> SettledMessage(const std::vector<SettledAddress>& settled);
 
 }  // namespace vx::macwriter

@@ -35,8 +35,10 @@ bool WriteLog::Open(const std::string& path) {
     error_ = errno;
     return false;
   }
-  // Held by another program: leave its file alone.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+  // Held by another program: leave its file alone. A file of this name
+  // holds the lines of a run started within the same second: they stay, and
+  // this run's follow them.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error_ = errno;
     ::close(fd);
     return false;

@@ -25,8 +25,9 @@ class WriteLog {
   WriteLog(const WriteLog&) = delete;
   WriteLog& operator=(const WriteLog&) = delete;
 
-  // Creates (or empties) the file and locks it; false when it cannot be
-  // made or another program holds it.
+  // Creates the file (or opens the one of that name, left by a run started
+  // within the same second, whose lines stay) and locks it; false when it
+  // cannot be made or another program holds it. Lines go at its end.
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }

@@ -20,8 +20,8 @@ namespace {
 using vx::db::Recordset;
 
 ui::TreeNode* AddChild(const std::string& parentKey, const std::string& key) {
-  ui::TreeNode* node = State().CurrentTree->Add(QString::fromStdString(parentKey), ui::KeyedTreeView::Relation::Child,
-                                                QString::fromStdString(key), QString());
+  ui::TreeNode* node = FilledTree().Add(QString::fromStdString(parentKey), ui::KeyedTreeView::Relation::Child,
+                                        QString::fromStdString(key), QString());
   State().AddedNode = node;
   return node;
 }
@@ -86,7 +86,8 @@ class BuildVisitor final : public LevelVisitor {
       MarkIfSelected(row, node);
       if (level == 1 && t.InitialTreeLoad) node->SetTag(kTagNoLoaded);
     } catch (...) {
-      t.CurrentTree->Remove(node);  // a record left out leaves no node behind
+      // A record left out leaves no node behind (a tree that has gone, none).
+      if (ui::KeyedTreeView* tree = t.CurrentTree) tree->Remove(node);
       throw;
     }
     return node;
@@ -98,9 +99,8 @@ class BuildVisitor final : public LevelVisitor {
 
 // The top-level group node of a full build: the class node's Name, bold.
 void AddTopNode(const std::string& nodeId, const Recordset& row) {
-  ui::TreeNode* top =
-      State().CurrentTree->Add(QString(), ui::KeyedTreeView::Relation::Last, QString::fromStdString(nodeId + "1"),
-                               QString::fromStdString(Text(row, "Name")));
+  ui::TreeNode* top = FilledTree().Add(QString(), ui::KeyedTreeView::Relation::Last,
+                                       QString::fromStdString(nodeId + "1"), QString::fromStdString(Text(row, "Name")));
   top->SetBold(true);
   State().AddedNode = top;
 }
@@ -110,7 +110,7 @@ void AddTopNode(const std::string& nodeId, const Recordset& row) {
 void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initialLoad, const std::string& treeQuery,
                     std::uint8_t maxLevel) {
   TreeState& t = State();
-  if (!t.CurrentTree) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
+  FilledTree();
 
   // Set-up: its failures go to the caller.
   if (!treeQuery.empty()) t.CurrentTreeQuery = treeQuery;
@@ -131,10 +131,10 @@ void BuildTreeNodes(const std::string& nodeId, std::int32_t recordId, bool initi
   BuildVisitor visitor(initialLoad);
   {
     // The nodes of each parent go into the tree together.
-    ui::KeyedTreeView::Batch batch(t.CurrentTree);
+    ui::KeyedTreeView::Batch batch(&FilledTree());
     WalkLevels(visitor, recordId);
   }
-  t.CurrentTree->viewport()->update();
+  FilledTree().viewport()->update();
   QCoreApplication::processEvents();
 }
 

@@ -24,7 +24,11 @@ class LevelWalk {
 
   void Run() {
     // The start class node gets no group node and no applicability test.
-    for (Step step = Step::Records; step != Step::Finish;) step = Take(step);
+    // A tree whose view has gone ends the walk (FilledTree raises).
+    for (Step step = Step::Records; step != Step::Finish;) {
+      FilledTree();
+      step = Take(step);
+    }
   }
 
  private:
@@ -44,8 +48,10 @@ class LevelWalk {
   int Level() const { return t_.CurrentLevel; }
 
   // A class node in error under the record one level up: reported once,
-  // and the walk goes on at `next`.
+  // and the walk goes on at `next`. Called from the handler of the failure:
+  // a failure of a tree whose view has gone ends the walk instead.
   Step Fail(const std::exception& e, Step next) {
+    if (!t_.CurrentTree) throw;
     report_.Report(e, LetterOf(Level()), ParentCodeOf(Level()));
     return next;
   }
@@ -180,7 +186,7 @@ class LevelWalk {
     try {
       t_.KeyKind = kGroupNode;
       BuildNodeKey();
-      if (ui::TreeNode* group = t_.CurrentTree->Find(QString::fromStdString(t_.BuiltNodeKey)))
+      if (ui::TreeNode* group = FilledTree().Find(QString::fromStdString(t_.BuiltNodeKey)))
         if (group->Children() > 1) group->SetSorted(true);
     } catch (const std::exception&) {
       // a sort that fails is passed by

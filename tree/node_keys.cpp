@@ -88,7 +88,7 @@ void ApplyRecordNode(ui::TreeNode* node, const vx::db::Recordset& records) {
 
 void MarkIfSelected(const vx::db::Recordset& row, ui::TreeNode* node) {
   if (!IsTrue(row["Selected"])) return;
-  State().CurrentTree->SetSelectedNode(node);
+  FilledTree().SetSelectedNode(node);
   node->SetBold(true);
 }
 

@@ -1,15 +1,20 @@
 // The refresh entry of the trees, the record-node refresh (a visitor of the
 // level walk, level_walk.h, that brings the nodes it meets into line with
 // the database) and node removal.
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/busy_windows.h"
 #include "core/progress_window.h"
 #include "core/selection_state.h"
 #include "core/shared_state.h"
@@ -41,9 +46,10 @@ std::string Trimmed(const std::string& s) {
 ui::TreeNode* TakeNode(int level, const Recordset* records) {
   TreeState& t = State();
   const QString key = QString::fromStdString(t.BuiltNodeKey);
-  if (ui::TreeNode* node = t.CurrentTree->Find(key)) return node;
+  ui::KeyedTreeView& tree = FilledTree();
+  if (ui::TreeNode* node = tree.Find(key)) return node;
   ui::TreeNode* node =
-      t.CurrentTree->Add(QString::fromStdString(t.BuiltParentKey), ui::KeyedTreeView::Relation::Child, key, QString());
+      tree.Add(QString::fromStdString(t.BuiltParentKey), ui::KeyedTreeView::Relation::Child, key, QString());
   t.AddedNode = node;
   if (t.KeyKind == kGroupNode) {
     std::string header = Text(LevelClass(level), "ChoiseHeader");
@@ -53,7 +59,7 @@ ui::TreeNode* TakeNode(int level, const Recordset* records) {
     try {
       ApplyRecordNode(node, *records);
     } catch (...) {
-      t.CurrentTree->Remove(node);
+      if (ui::KeyedTreeView* still = t.CurrentTree) still->Remove(node);
       throw;
     }
   }
@@ -222,7 +228,7 @@ void RebuildTree(std::int32_t classId, std::int32_t treeIndex, std::uint8_t maxL
   if (showProgress) ShowBuildProgress(progress, tree, classId != 0 ? classId : 1);
   s.CurrentTreeIndex = tree;
   t.CurrentTree = TreeControl(tree);
-  t.CurrentTree->Clear();
+  FilledTree().Clear();
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(tree)];
   t.BuildMaxLevel = DepthOf(maxLevel);
   std::vector<std::string> letters;
@@ -287,7 +293,7 @@ bool PositionAncestors(const ClassNodeRow& node, std::int32_t classId) {
 bool UnderLoadedTopNode(int level) {
   if (level <= 1) return true;
   const std::string topKey = Text(LevelClass(1), "ID") + "2" + FormatNodeCode(LevelRecord(1)[1]);
-  ui::TreeNode* top = State().CurrentTree->Find(QString::fromStdString(topKey));
+  ui::TreeNode* top = FilledTree().Find(QString::fromStdString(topKey));
   return top && top->Tag() != kTagNoLoaded;
 }
 
@@ -302,7 +308,7 @@ void RefreshRecordPlaces(RefreshKind execute, std::int32_t classId, std::int32_t
   if (treeIndex < 0 || treeIndex > 27) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   // The nodes this refresh adds go in together, and a shown tree hears of
   // the texts and colours it changes once, at the end.
-  ui::KeyedTreeView::Batch batch(t.CurrentTree);
+  ui::KeyedTreeView::Batch batch(&FilledTree());
   t.CurrentTreeQuery = t.TreeQueries[static_cast<size_t>(treeIndex)];
   t.BuildMaxLevel = DepthOf(maxLevel);
   std::string sql = "SELECT * FROM " + t.CurrentTreeQuery + " WHERE " + filter;
@@ -385,7 +391,7 @@ std::optional<DoneRefresh>& LastRefresh() {
 
 void RefreshRecordNode(const std::string& nodeId, std::int32_t recordId, std::uint8_t maxLevel) {
   TreeState& t = State();
-  if (!t.CurrentTree) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
+  FilledTree();
   if (maxLevel != 0) t.BuildMaxLevel = maxLevel;
   t.StartLevel = ClassNodeLevel(nodeId);
   t.FirstLevelQuery = true;
@@ -395,7 +401,7 @@ void RefreshRecordNode(const std::string& nodeId, std::int32_t recordId, std::ui
   RefreshVisitor visitor;
   WalkLevels(visitor, recordId);
   visitor.RemoveStale();
-  t.CurrentTree->viewport()->update();
+  FilledTree().viewport()->update();
 }
 
 void RemoveTreeNode(const std::string& key) {
@@ -404,10 +410,11 @@ void RemoveTreeNode(const std::string& key) {
   Recordset rs = OpenClassNode(key.substr(0, 1));
   if (rs.Eof()) return;
   if (rs["CLevel"].ToLong() == 1 && key.size() > 1 && key[1] == '1') return;
-  ui::TreeNode* node = t.CurrentTree->Find(QString::fromStdString(key));
+  ui::KeyedTreeView* tree = t.CurrentTree;
+  ui::TreeNode* node = tree ? tree->Find(QString::fromStdString(key)) : nullptr;
   if (!node) return;
   try {
-    t.CurrentTree->Remove(node);  // the node goes with its whole subtree
+    tree->Remove(node);  // the node goes with its whole subtree
   } catch (const std::exception&) {
     // only the view is touched: a node left behind goes at the next refresh
   }
@@ -425,8 +432,25 @@ void SetTreeAppearance() {
   tree->setHeaderHidden(true);
 }
 
-void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
-                 std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
+namespace {
+
+// The work, as the notice of a close held during a run names it.
+constexpr const char* kTreeWork = "обновления дерева компонентов";
+
+// The runs of RefreshTree: one at a time, and those asked for meanwhile.
+struct Runs {
+  bool running = false;
+  std::deque<std::function<void()>> waiting;
+};
+
+Runs& TheRuns() {
+  static Runs runs;
+  return runs;
+}
+
+// The run itself (RefreshTree).
+void RunRefresh(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
+                std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
   core::SharedState& s = core::Shared();
   if (execute != RefreshKind::Insert && (classId == 0 || recordId == 0 || treeIndex == 0)) {
     core::SelectionSnapshot selection(core::SnapshotPlace::Own);
@@ -460,6 +484,9 @@ void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordI
     else
       RefreshRecordPlaces(execute, classId, recordId, treeIndex, maxLevel, nodeIds);
   }
+  // A tree that went while the run's events ran (its window closed after
+  // its last node was read) ends it with a failure too.
+  FilledTree();
   SetTreeAppearance();
   selection.Restore();
   if (begun && FailureReport::Shown() == failures) {
@@ -471,6 +498,49 @@ void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordI
     begun->data = ended.data;
     LastRefresh() = std::move(begun);
   }
+}
+
+}  // namespace
+
+void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
+                 std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds) {
+  Runs& runs = TheRuns();
+  if (runs.running) {
+    // Asked for from the events of the run under way: it waits for that
+    // run's end, and is made then on the tree it was asked for.
+    const QPointer<ui::KeyedTreeView> asked = FindTreeControl(treeIndex);
+    runs.waiting.push_back([=] {
+      if (!asked || FindTreeControl(treeIndex) != asked) return;
+      RunRefresh(execute, classId, recordId, treeIndex, maxLevel, showProgress, nodeIds);
+    });
+    return;
+  }
+  std::exception_ptr failure;
+  {
+    runs.running = true;
+    struct Ended {
+      ~Ended() { TheRuns().running = false; }
+    } ended;
+    const core::BusyHold hold(kTreeWork);
+    try {
+      RunRefresh(execute, classId, recordId, treeIndex, maxLevel, showProgress, nodeIds);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The runs asked for meanwhile, in turn; one asked for by these waits
+    // too. A failure is passed by, as their askers (a timer, a queued call)
+    // pass it by.
+    while (!runs.waiting.empty()) {
+      const std::function<void()> next = std::move(runs.waiting.front());
+      runs.waiting.pop_front();
+      try {
+        next();
+      } catch (const std::exception&) {
+        // the next refresh of its nodes brings them into line
+      }
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace vx::tree

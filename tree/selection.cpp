@@ -155,7 +155,8 @@ void SelectCurrentNode() {
   const std::string key =
       code == 0 ? t.CurrentNodeLetter + "1" + path : t.CurrentNodeLetter + "2" + path + FormatNodeCode(code);
   try {
-    ui::KeyedTreeView* tree = t.CurrentTree ? t.CurrentTree : TreeControl(s.CurrentTreeIndex);
+    ui::KeyedTreeView* tree = t.CurrentTree;
+    if (!tree) tree = TreeControl(s.CurrentTreeIndex);
     if (ui::TreeNode* node = tree->Find(QString::fromStdString(key))) {
       tree->SetSelectedNode(node);
       node->EnsureVisible();

@@ -1,6 +1,7 @@
 // The tree subsystem's state: the one program-wide TreeState with its level
 // slots, and the registry of tree controls by tree number.
 #include <QHash>
+#include <QPointer>
 
 #include "core/shared_state.h"
 #include "platform/db/error.h"
@@ -13,8 +14,9 @@ namespace vx::tree {
 
 namespace {
 
-QHash<int, ui::KeyedTreeView*>& Controls() {
-  static QHash<int, ui::KeyedTreeView*> controls;
+// The views by tree number; a view that has gone is no view.
+QHash<int, QPointer<ui::KeyedTreeView>>& Controls() {
+  static QHash<int, QPointer<ui::KeyedTreeView>> controls;
   return controls;
 }
 
@@ -27,6 +29,12 @@ TreeState& State() {
 
 void ResetState() { State() = TreeState{}; }
 
+ui::KeyedTreeView& FilledTree() {
+  ui::KeyedTreeView* tree = State().CurrentTree;
+  if (!tree) vx::db::Raise(vx::db::err::ObjectVariableNotSet);
+  return *tree;
+}
+
 void RegisterTreeControl(int treeIndex, ui::KeyedTreeView* tree) {
   if (tree)
     Controls().insert(treeIndex, tree);
@@ -34,14 +42,14 @@ void RegisterTreeControl(int treeIndex, ui::KeyedTreeView* tree) {
     Controls().remove(treeIndex);
 }
 
-ui::KeyedTreeView* FindTreeControl(int treeIndex) { return Controls().value(treeIndex, nullptr); }
+ui::KeyedTreeView* FindTreeControl(int treeIndex) { return Controls().value(treeIndex); }
 
 ui::KeyedTreeView* TreeControl(int treeIndex) {
-  if (!Controls().contains(treeIndex)) {
+  if (!Controls().value(treeIndex)) {
     const QString form = core::Shared().TreeForm;
     if (!form.isEmpty() && !ui::IsFormLoaded(form) && ui::HasFormFactory(form)) ui::LoadForm(form);
   }
-  ui::KeyedTreeView* tree = Controls().value(treeIndex, nullptr);
+  ui::KeyedTreeView* tree = Controls().value(treeIndex);
   if (!tree) vx::db::Raise(vx::db::err::SubscriptOutOfRange);
   return tree;
 }

@@ -7,12 +7,17 @@
 // Every tree of the program (the main tree, the choice tree, the journal's
 // criteria tree, the key-copy trees) is drawn by this one engine from a
 // saved tree query of LocalBase. The engine keeps one level-walk state for
-// the whole program: one build or refresh runs at a time, on the UI thread.
+// the whole program: one build or refresh runs at a time, on the UI thread
+// (RefreshTree holds back a run asked for while one is under way, and the
+// main window's input meanwhile). A tree whose view goes in the middle of
+// a run (its window closed) ends the run with a failure: the engine keeps
+// no pointer to a view that is gone.
 //
 // All SQL runs on core::Shared().LocalBase. Metadata SQL (conditions,
 // headers, descriptions, colours) is trusted and runs as it stands.
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -53,7 +58,8 @@ inline constexpr char kTree1Sql[] =
 // queries per tree number, the selected node's letter and kind, the
 // start-up flag, and the level walk shared by the builder and the refresh.
 struct TreeState {
-  ui::KeyedTreeView* CurrentTree = nullptr;
+  // The tree being filled; null once its view is gone (FilledTree).
+  QPointer<ui::KeyedTreeView> CurrentTree;
   std::array<std::string, 28> TreeQueries{};  // "Tree1" for tree 1
   std::string CurrentTreeQuery;
   std::string CurrentNodeLetter;
@@ -87,6 +93,9 @@ struct TreeState {
 TreeState& State();
 // Back to the start values (tests); the tree controls stay registered.
 void ResetState();
+// The tree being filled (CurrentTree); DbError 91 when there is none or its
+// view has gone.
+ui::KeyedTreeView& FilledTree();
 
 // The tree controls by tree number (FTree's MainTree(i)). The tree window
 // registers its trees when it loads; when none is registered for a number,
@@ -190,7 +199,13 @@ void RefreshRecordNode(const std::string& nodeId, std::int32_t recordId, std::ui
 enum class RefreshKind : std::int32_t { Insert = 1, Refresh = 2, Remove = 3 };
 
 // The one entry that keeps a tree in step with the database: insert
-// (recordId 0: full rebuild), refresh or remove the record's nodes.
+// (recordId 0: full rebuild), refresh or remove the record's nodes. One run
+// at a time: a run asked for while one is under way (by a timer or a
+// queued call that the running one's events let through) waits, and runs
+// once that one has ended, on the tree it was asked for (not at all when
+// that tree is gone or another stands in its number by then); its failure
+// is passed by, as its asker would. While a run lasts, the main window
+// takes no input and a close asked waits for its end (core::BusyHold).
 void RefreshTree(RefreshKind execute, std::int32_t classId, std::int32_t recordId, std::int32_t treeIndex,
                  std::uint8_t maxLevel, bool showProgress, const std::string& nodeIds = {});
 

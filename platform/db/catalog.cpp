@@ -282,6 +282,16 @@ void Connection::LoadLinks() {
   ForgetStatements();
 }
 
+void Connection::DetachLinks() {
+  // A statement kept prepared on a file would keep it from being detached.
+  ForgetStatements();
+  std::vector<Attached> kept;
+  for (Attached& a : attached)
+    if (sqlite3_exec(db, ("DETACH DATABASE " + a.schema).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      kept.push_back(std::move(a));  // inside a transaction: it stays attached
+  attached = std::move(kept);
+}
+
 void Connection::LoadQueries() {
   if (!TableExists(db, "main", "vx_queries")) return;
   Query q(db, "SELECT name, sql FROM main.vx_queries");
@@ -386,6 +396,10 @@ void Database::AppendTableDef(const TableDef& def) {
     throw;
   }
 }
+
+void Database::DetachLinks() { Conn().DetachLinks(); }
+
+void Database::AttachLinks() { Conn().LoadLinks(); }
 
 std::vector<TableDef> Database::Links() const {
   Connection& c = Conn();

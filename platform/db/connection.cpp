@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/db/database.h"
+#include "platform/db/engine_file.h"
 #include "platform/db/jet_functions.h"
 
 namespace vx::db {
@@ -70,25 +71,6 @@ LoggedChanges ChangesBeside(const std::string& path) {
   return holds("-wal") ? LoggedChanges::InLog : LoggedChanges::None;
 }
 
-// The URI that opens the file as one nothing changes while it is open (no
-// locks, no side files): "file:" and the path, its '%', '?' and '#'
-// escaped.
-std::string ImmutableUri(const std::string& path) {
-  std::string uri = "file:";
-  for (const char ch : path) {
-    if (ch == '%' || ch == '?' || ch == '#') {
-      static const char kHex[] = "0123456789ABCDEF";
-      const auto byte = static_cast<unsigned char>(ch);
-      uri += '%';
-      uri += kHex[byte >> 4];
-      uri += kHex[byte & 15];
-    } else {
-      uri += ch;
-    }
-  }
-  return uri + "?immutable=1";
-}
-
 }  // namespace
 
 void ExecRaw(sqlite3* db, const char* sql) {
@@ -125,7 +107,7 @@ void OpenHandle(Connection& c, bool create, Reading reading = Reading::Ordinary)
               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
   if (asItStands) flags |= SQLITE_OPEN_URI;
-  int rc = sqlite3_open_v2(asItStands ? ImmutableUri(c.path).c_str() : c.path.c_str(), &c.db, flags, nullptr);
+  int rc = sqlite3_open_v2(asItStands ? ImmutableFileUri(c.path).c_str() : c.path.c_str(), &c.db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string m = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
     int primary = rc & 0xff;
@@ -170,7 +152,8 @@ void OpenHandle(Connection& c, bool create, Reading reading = Reading::Ordinary)
 // Opens the SQLite connection on a checked path, after this connection has
 // become a holder of the database.
 std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusive, bool readOnly, bool create,
-                                           const std::string& connect, const BeforeWrites& beforeWrites) {
+                                           const std::string& connect, const BeforeWrites& beforeWrites,
+                                           bool attachLinks) {
   auto c = std::make_shared<Connection>();
   c->path = path;
   c->exclusive = exclusive;
@@ -223,7 +206,7 @@ std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusi
     if (!readOnly) ExecRaw(c->db, "PRAGMA journal_mode = WAL");
   }
   InstallAuthorizer(*c);
-  c->LoadLinks();
+  if (attachLinks) c->LoadLinks();
   c->LoadQueries();
   return c;
 }

@@ -56,6 +56,9 @@ struct Connection {
   // Re-reads the link catalogue: attaches the files it names and sets the
   // reachable tables. Broken links stay unreachable, they do not fail.
   void LoadLinks();
+  // Detaches every file the links attached: the connection no longer reads
+  // nor holds them, and their tables are unreachable until LoadLinks.
+  void DetachLinks();
   // Re-creates the saved queries as views of this connection.
   void LoadQueries();
   // Drops every cached statement (after the reachable tables changed).
@@ -148,9 +151,11 @@ using BeforeWrites = std::function<void(const std::shared_ptr<Connection>&)>;
 // Opens the SQLite connection on a checked path, after the connection has
 // become a holder of the database (connection.cpp). A file opened read-only
 // and exclusively is read as it stands, nothing made beside it, unless a log
-// or journal beside it holds changes.
+// or journal beside it holds changes. Without `attachLinks` the files its
+// links name are left alone until LoadLinks.
 std::shared_ptr<Connection> OpenConnection(const std::string& path, bool exclusive, bool readOnly, bool create,
-                                           const std::string& connect, const BeforeWrites& beforeWrites = {});
+                                           const std::string& connect, const BeforeWrites& beforeWrites = {},
+                                           bool attachLinks = true);
 // Runs SQL on a handle, raising the engine's error for a failure.
 void ExecRaw(sqlite3* db, const char* sql);
 // Reads one column of a stepped statement as a Value; REAL values of a date

@@ -116,6 +116,12 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly, 
   return Database(OpenConnection(path, exclusive, readOnly, false, connect, beforeWrites));
 }
 
+Database Database::OpenUnlinked(const std::string& path, bool exclusive, bool readOnly, const std::string& connect) {
+  CheckPath(path, true);
+  if (!HasDatabaseHeader(path)) Raise(err::UnrecognizedFormat, path);
+  return Database(OpenConnection(path, exclusive, readOnly, false, connect, {}, false));
+}
+
 Database Database::Create(const std::string& path, const std::string& connect) {
   CheckPath(path, false);
   std::error_code ec;

@@ -105,6 +105,15 @@ class Database {
   // Whatever it raises is passed on, the file left as it was.
   static Database Open(const std::string& path, bool exclusive, bool readOnly, const std::string& connect,
                        const std::function<void(Database&)>& recognise);
+  // Opens the file as Open does without attaching the files its links name:
+  // until AttachLinks its linked tables are unreachable (3078), and the
+  // connection neither reads nor holds those files. A front end is opened so
+  // while the data file its links name is still to be recognised: that
+  // reading needs the file held by no connection but its own (a log of
+  // committed changes beside it is read on a connection that asks the
+  // engine for the file alone), and a file it refuses is then never read
+  // through the links.
+  static Database OpenUnlinked(const std::string& path, bool exclusive, bool readOnly, const std::string& connect);
   // Creates a new, empty database file, with the connect text's pwd as its
   // password when there is one; 3204 when the file exists already.
   static Database Create(const std::string& path, const std::string& connect = {});
@@ -158,6 +167,14 @@ class Database {
   void DeleteTableDef(std::string_view name);
   // Checks a link again against its file: 3011 when the source table is gone.
   void RefreshLink(std::string_view name);
+  // Lets go of the files the links attach (a front end's data file): their
+  // tables are unreachable (3078) and this connection neither reads nor
+  // holds them until AttachLinks, or until the links change. Outside a
+  // transaction.
+  void DetachLinks();
+  // Attaches the files the links name, as an opening does: a broken link
+  // leaves its table unreachable without failing.
+  void AttachLinks();
   // The links alone (name, connect text, source table), without their
   // fields: a read of the link catalogue and nothing else.
   std::vector<TableDef> Links() const;

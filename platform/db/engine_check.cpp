@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/db/engine_file.h"
 #include "platform/db/jet_functions.h"
 
 namespace vx::db {
@@ -108,27 +109,6 @@ CheckVerdict CheckDatabaseFile(const std::string& file, CheckStop* stop) {
   sqlite3_close(db);
   return verdict;
 }
-
-namespace {
-
-// "file:" and the path, its '%', '?' and '#' escaped, opened immutable.
-std::string ImmutableFileUri(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (const char ch : path) {
-    if (ch == '%' || ch == '?' || ch == '#') {
-      const auto byte = static_cast<unsigned char>(ch);
-      uri += '%';
-      uri += kHex[byte >> 4];
-      uri += kHex[byte & 15];
-    } else {
-      uri += ch;
-    }
-  }
-  return uri + "?immutable=1";
-}
-
-}  // namespace
 
 CheckVerdict QuickCheckFileAsItStands(const std::string& path) {
   sqlite3* db = nullptr;

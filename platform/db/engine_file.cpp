@@ -83,4 +83,20 @@ bool ReadDatabaseFile(const std::string& path, const std::function<bool(const ch
   return true;
 }
 
+std::string ImmutableFileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char ch : path) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      const auto byte = static_cast<unsigned char>(ch);
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    } else {
+      uri += ch;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace vx::db

@@ -21,4 +21,9 @@ long ReadDatabaseFileBytes(const std::string& path, long offset, char* out, std:
 // cannot be read or `write` returns false.
 bool ReadDatabaseFile(const std::string& path, const std::function<bool(const char*, std::size_t)>& write);
 
+// The URI that opens the file `path` as one nothing changes while it is open
+// (no lock taken, no log read, nothing made beside it): "file:" and the
+// path, its '%', '?' and '#' escaped, and "?immutable=1".
+std::string ImmutableFileUri(const std::string& path);
+
 }  // namespace vx::db

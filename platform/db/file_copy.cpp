@@ -2,11 +2,18 @@
 // exclusive hold of the file (see file_copy.h).
 #include "platform/db/file_copy.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -51,7 +58,112 @@ void RemoveEngineSideFiles(const std::string& path) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
 }
 
+// Whether the open file `fd` is the one named `path` now.
+bool IsNamed(int fd, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Changes the list of the copies of `source` under way: read, changed by
+// `edit` and written back under the list's own flock, so that the copies and
+// clearings of several programs take turns; an empty list is removed. A
+// list that cannot be written is left as it is (a folder we may not write).
+void EditCopiesList(const std::string& source, const std::function<void(std::vector<std::string>&)>& edit) {
+  const std::string path = CopiesListPath(source);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // The list may have been emptied and removed while this waited.
+    if (!IsNamed(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    edit(lines);
+    if (lines.empty()) {
+      ::unlink(path.c_str());
+    } else {
+      std::string out;
+      for (const std::string& line : lines) out += line + '\n';
+      // Flushed: a temporary file that outlives a power cut is still listed.
+      if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()))
+        ::fdatasync(fd);
+    }
+    ::close(fd);
+    return;
+  }
+}
+
+// The temporary files of one copy, listed while it is written.
+class ListedCopy {
+ public:
+  explicit ListedCopy(std::string source) : source_(std::move(source)) {}
+  ListedCopy(const ListedCopy&) = delete;
+  ListedCopy& operator=(const ListedCopy&) = delete;
+  ~ListedCopy() {
+    if (parts_.empty()) return;
+    EditCopiesList(source_, [this](std::vector<std::string>& lines) {
+      for (const std::string& part : parts_) {
+        const auto at = std::find(lines.begin(), lines.end(), part);
+        if (at != lines.end()) lines.erase(at);
+      }
+    });
+  }
+  void Note(const std::string& part) {
+    if (std::find(parts_.begin(), parts_.end(), part) != parts_.end()) return;
+    parts_.push_back(part);
+    EditCopiesList(source_, [&part](std::vector<std::string>& lines) { lines.push_back(part); });
+  }
+
+ private:
+  std::string source_;
+  std::vector<std::string> parts_;
+};
+
 }  // namespace
+
+std::string CopiesListPath(const std::string& source) { return source + ".copies"; }
+
+bool RemoveKilledEngineCopy(const std::string& part) {
+  // Opened, or made, as a writer makes it: while this holds it, no copy can
+  // take the name, and one that holds it keeps it from this.
+  const int fd = ::open(part.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  bool gone = true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (IsNamed(fd, part)) {
+      RemoveEngineSideFiles(part);
+      ::unlink(part.c_str());
+    }
+  } else {
+    gone = false;
+  }
+  ::close(fd);
+  return gone;
+}
+
+void RemoveKilledCopies(const std::string& source) {
+  std::error_code ec;
+  if (!fs::exists(CopiesListPath(source), ec)) return;
+  EditCopiesList(source, [](std::vector<std::string>& lines) {
+    std::vector<std::string> held;
+    for (const std::string& part : lines)
+      if (!RemoveKilledEngineCopy(part)) held.push_back(part);
+    lines = std::move(held);
+  });
+}
 
 void RaiseWriteFailure(int error) {
   throw DbError(err::DiskOrNetwork,
@@ -78,9 +190,17 @@ void RemoveEngineCopyFile(app::TempFile& held) {
 
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect) {
   Database src = Database::Open(source, true, false, connect);
+  // No other copy of the source is begun while it is held: what one killed
+  // before its end left goes now, wherever it was written.
+  RemoveKilledCopies(source);
+  // Listed before it is made, and until it is renamed or removed (this goes
+  // after the file it lists).
+  ListedCopy listed(source);
+  listed.Note(app::SaveFile::TempPath(destination));
   app::TempFile held;
   CreateEngineCopyFile(held, destination);
   const std::string& part = held.Path();
+  listed.Note(part);
   sqlite3* dst = nullptr;
   int rc = sqlite3_open_v2(part.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {

@@ -18,7 +18,29 @@ namespace vx::db {
 // anything: a copy of a damaged file is removed and 3049 raised. Raises 3356
 // when anyone holds the source, the opening's errors, and 3043 when the copy
 // cannot be written.
+//
+// The temporary file is noted, before it is made, in a list beside the
+// source (CopiesListPath) and taken off once it is renamed or removed: what a
+// copy killed before its end left, in whatever folder it wrote, is removed
+// by the next copy of the source and by RemoveKilledCopies.
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect);
+
+// The list of the temporary files of the copies of `source` being written:
+// `source` + ".copies", one path a line.
+std::string CopiesListPath(const std::string& source);
+
+// Removes the temporary files (and what the engine kept beside them) that
+// copies of `source` killed before their end left, as its list names them;
+// a file a copy now under way holds stays, and so does its line. Run while
+// `source` is held exclusively: no copy of it is being begun then.
+void RemoveKilledCopies(const std::string& source);
+
+// Removes the temporary file `part` of an engine's copy, with the files the
+// engine kept beside it, unless a copy holds it (app::TempFile's hold); the
+// name is held meanwhile, so that no copy takes it in between. True when
+// nothing of it is left, or nothing can be done about it (its folder gone, a
+// link in its place: not ours); false while a copy holds it.
+bool RemoveKilledEngineCopy(const std::string& part);
 
 // Puts the copy `copy` in place of the database `target` while holding the
 // target exclusively: 3356 when anyone holds it. The target's write-ahead log

@@ -100,10 +100,7 @@ HeldDatabaseFile HeldDatabaseFile::Hold(const std::string& path, const std::stri
   // The files its links name are let go (a front end attaches the data
   // file), so that the hold of each is this file's alone.
   Connection& c = *impl->db.Shared();
-  for (const Connection::Attached& a : c.attached)
-    sqlite3_exec(c.db, ("DETACH DATABASE " + a.schema).c_str(), nullptr, nullptr, nullptr);
-  c.attached.clear();
-  c.ForgetStatements();
+  c.DetachLinks();
   try {
     TakeEngineLockAlone(c.db, path);
   } catch (...) {
@@ -150,7 +147,7 @@ void HeldDatabaseFile::CompactInto(const std::string& copy) {
   }
 }
 
-void HeldDatabaseFile::TakeContentsOf(const std::string& copy) {
+std::optional<DbError> HeldDatabaseFile::TakeContentsOf(const std::string& copy) {
   if (!impl_) Raise(err::ObjectClosed);
   std::error_code ec;
   if (!fs::is_regular_file(copy, ec)) Raise(err::FileNotFound, copy);
@@ -165,13 +162,20 @@ void HeldDatabaseFile::TakeContentsOf(const std::string& copy) {
     const int finished = sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE) rc = finished;
     if (rc != SQLITE_OK && rc != SQLITE_DONE) Fail(db, sqlite3_extended_errcode(db), "backup");
-    // The log into the file: the file shrinks to the copy's size, and
-    // nothing of the compaction is left in a log beside it.
-    int logFrames = -1, copiedFrames = -1;
-    rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
-    if (rc != SQLITE_OK) Fail(db, sqlite3_extended_errcode(db), "PRAGMA wal_checkpoint");
   } catch (const DbError& e) {
     RaiseCompactionFailure(e);
+  }
+  // Committed: the file holds the copy. The log into the file: the file
+  // shrinks to the copy's size, and nothing of the compaction is left in a
+  // log beside it. Where that fails the log keeps the copy, and the failure
+  // is the caller's to tell, not a failure of the write-back.
+  int logFrames = -1, copiedFrames = -1;
+  if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) == SQLITE_OK)
+    return std::nullopt;
+  try {
+    Fail(db, sqlite3_extended_errcode(db), "PRAGMA wal_checkpoint");
+  } catch (const DbError& e) {
+    return e;
   }
 }
 

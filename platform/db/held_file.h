@@ -11,7 +11,10 @@
 // program that opened it before the hold (and waited) reads the compacted
 // file afterwards: nothing replaces a file another connection has open.
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/db/error.h"
 
 struct sqlite3;
 
@@ -45,11 +48,18 @@ class HeldDatabaseFile {
   void CompactInto(const std::string& copy);
 
   // Writes the database `copy` into the held file as one transaction
-  // (SQLite's backup interface, through the file's write-ahead log) and
-  // moves the log into the file, which ends the size of the copy. A failure
-  // (3799 a disk without room, 3043 a disk that fails …) or a kill leaves
-  // the file as it was, its log holding nothing SQLite takes into it.
-  void TakeContentsOf(const std::string& copy);
+  // (SQLite's backup interface, through the file's write-ahead log), then
+  // moves the log into the file, which ends the file at the copy's size.
+  // A failure before the transaction is committed (3799 a disk without
+  // room, 3043 a disk that fails …), or a kill, leaves the file as it was,
+  // its log holding nothing SQLite takes into it: the failure is raised.
+  // From the commit on the file holds the copy, whatever comes after (a kill
+  // too): a failure to move the log into the file is then not raised but
+  // given back, the log staying beside the file with the copy until SQLite
+  // moves it in (at a later checkpoint: the close of the file's last
+  // connection at the latest). Nothing is given back when the log is in the
+  // file.
+  std::optional<DbError> TakeContentsOf(const std::string& copy);
 
   // Lets the file go (also when destroyed).
   void Release();

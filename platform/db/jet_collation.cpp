@@ -37,19 +37,6 @@ std::u32string ToU32(std::string_view s) {
   return out;
 }
 
-std::uint64_t Utf8Length(std::u32string_view s) {
-  std::uint64_t n = 0;
-  for (const char32_t c : s) n += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xDC80 && c <= 0xDCFF) ? 1 : c < 0x10000 ? 3 : 4;
-  return n;
-}
-
-std::string FromU32(std::u32string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (const char32_t c : s) Append(out, c);
-  return out;
-}
-
 std::int64_t CharCount(std::string_view s) {
   std::int64_t n = 0;
   const unsigned char* p = Bytes(s);

@@ -3,8 +3,18 @@
 // A format text has up to four sections separated by ';'; each is compiled
 // as a number, date or text format by the placeholders it holds. Named
 // formats ("Standard", "Short Date", "Yes/No" ...) stand for their texts.
+//
+// A format is read item by item as it is written, nothing per item kept,
+// and the result written once, into the engine's memory: a long format
+// costs its length and its result's. The most bytes a result can take is
+// bounded from the section (what each of its bytes can give) and the
+// value; where the bound passes the length limit, the result is counted
+// first (the same writing, into a TextLength), so that a result past the
+// limit is refused before any of it is built.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,27 +49,32 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   return n;
 }
 
-// Reads a literal at s[i] when there is one ("..." or \x); advances i past
-// it and appends its text.
-bool ReadLiteral(std::string_view s, std::size_t& i, std::string& out) {
+// The literal at s[i], a '"' or a '\\': advances i past it and gives its
+// text.
+[[gnu::noinline]] void ReadLiteralAt(std::string_view s, std::size_t& i, std::string_view& text) {
   if (s[i] == '"') {
     const std::size_t close = s.find('"', i + 1);
     const std::size_t end = close == std::string_view::npos ? s.size() : close;
-    out.append(s.substr(i + 1, end - i - 1));
+    text = s.substr(i + 1, end - i - 1);
     i = close == std::string_view::npos ? s.size() : close + 1;
-    return true;
+    return;
   }
-  if (s[i] == '\\') {
-    if (i + 1 < s.size()) {
-      const std::size_t n = CharLength(s, i + 1);
-      out.append(s.substr(i + 1, n));
-      i += 1 + n;
-    } else {
-      ++i;
-    }
-    return true;
+  if (i + 1 < s.size()) {
+    const std::size_t n = CharLength(s, i + 1);
+    text = s.substr(i + 1, n);
+    i += 1 + n;
+  } else {
+    text = {};
+    ++i;
   }
-  return false;
+}
+
+// Reads a literal at s[i] when there is one ("..." or \x); advances i past
+// it and gives its text.
+inline bool ReadLiteral(std::string_view s, std::size_t& i, std::string_view& text) {
+  if (s[i] != '"' && s[i] != '\\') return false;
+  ReadLiteralAt(s, i, text);
+  return true;
 }
 
 // The sections of a format text: the first four, the only ones read.
@@ -67,12 +82,9 @@ std::vector<std::string_view> SplitSections(std::string_view fmt) {
   constexpr std::size_t kSections = 4;
   std::vector<std::string_view> out;
   std::size_t start = 0;
-  std::string scratch;
+  std::string_view literal;
   for (std::size_t i = 0; i < fmt.size();) {
-    if (ReadLiteral(fmt, i, scratch)) {
-      scratch.clear();
-      continue;
-    }
+    if (ReadLiteral(fmt, i, literal)) continue;
     if (fmt[i] == ';') {
       out.push_back(fmt.substr(start, i - start));
       if (out.size() == kSections) return out;
@@ -91,18 +103,16 @@ enum class FormatKind { Number, Date, Text };
 // make it a text format.
 FormatKind Classify(std::string_view sec) {
   bool digits = false, date = false, text = false;
-  std::string scratch;
+  std::string_view literal;
   for (std::size_t i = 0; i < sec.size();) {
-    if (ReadLiteral(sec, i, scratch)) {
-      scratch.clear();
-      continue;
-    }
+    if (ReadLiteral(sec, i, literal)) continue;
     const char c = AsciiLower(sec[i]);
     if (c == '0' || c == '#') {
       digits = true;
     } else if (c == '@' || c == '&' || c == '<' || c == '>' || c == '!') {
       text = true;
-    } else if (std::string_view("dmyhnswqc").find(c) != std::string_view::npos) {
+    } else if (c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 'n' || c == 's' || c == 'w' || c == 'q' ||
+               c == 'c') {
       date = true;
     } else if (c == 't' && StartsNoCase(sec, i, "ttttt")) {
       date = true;
@@ -130,7 +140,9 @@ struct NumberItem {
 };
 
 struct NumberFormat {
-  std::string intPlaceholders, fracPlaceholders;
+  std::int64_t intCount = 0, fracCount = 0;  // digit placeholders before and after the point
+  std::int64_t firstIntZero = -1;            // the first '0' among those before the point
+  std::int64_t lastFracZero = -1;            // the last '0' among those after it
   bool grouping = false, hasPoint = false, hasExponent = false;
   bool expPlus = false;      // the exponent's sign shown also when positive
   int expZeros = 0;          // the exponent's minimum digits
@@ -151,7 +163,7 @@ NumberFormat ScanNumber(std::string_view sec, Visit&& visit) {
     visit(item);
   };
   for (std::size_t i = 0; i < sec.size();) {
-    std::string text;
+    std::string_view text;
     if (ReadLiteral(sec, i, text)) {
       literal(text);
       continue;
@@ -163,11 +175,13 @@ NumberFormat ScanNumber(std::string_view sec, Visit&& visit) {
       item.placeholder = c;
       item.fraction = inFraction;
       if (inFraction) {
-        f.fracPlaceholders += c;
+        if (c == '0') f.lastFracZero = f.fracCount;
+        ++f.fracCount;
       } else {
         if (pendingCommas > 0) f.grouping = true;
         pendingCommas = 0;
-        f.intPlaceholders += c;
+        if (c == '0' && f.firstIntZero < 0) f.firstIntZero = f.intCount;
+        ++f.intCount;
       }
       visit(item);
       ++i;
@@ -180,10 +194,10 @@ NumberFormat ScanNumber(std::string_view sec, Visit&& visit) {
       visit(item);
       ++i;
     } else if (c == ',' && !afterExponent) {
-      if (!inFraction && !f.intPlaceholders.empty()) ++pendingCommas;
+      if (!inFraction && f.intCount > 0) ++pendingCommas;
       ++i;
     } else if ((c == 'E' || c == 'e') && !afterExponent && i + 1 < sec.size() &&
-               (sec[i + 1] == '+' || sec[i + 1] == '-') && !(f.intPlaceholders.empty() && f.fracPlaceholders.empty())) {
+               (sec[i + 1] == '+' || sec[i + 1] == '-') && !(f.intCount == 0 && f.fracCount == 0)) {
       NumberItem item;
       item.kind = NumberItem::Kind::Exponent;
       item.placeholder = c;
@@ -209,33 +223,53 @@ NumberFormat ScanNumber(std::string_view sec, Visit&& visit) {
   return f;
 }
 
-// Formats the magnitude of a number with one section; `allZero` tells
-// whether every digit shown is a zero (no minus sign is shown then). The
-// digits a scale of percent signs asks for, past the length limit, are
-// refused before they are made.
-std::string RenderNumber(std::string_view sec, Decimal value, bool& allZero, std::size_t limit) {
+// The digits of a rounded number as a section shows them, read one by one
+// where they stand (a point far to the right asks for many zeros, which are
+// never made as a text): the integer digits, padded on the left with zeros
+// to the placeholders from the first '0' on, and the fraction's digits.
+struct ShownDigits {
+  const Decimal& value;
+  std::int64_t pad = 0;     // zeros before the integer digits
+  std::int64_t length = 0;  // every integer digit shown, the padding included
+
+  char Int(std::int64_t k) const {
+    k -= pad;
+    return k >= 0 && k < static_cast<std::int64_t>(value.digits.size()) ? value.digits[static_cast<std::size_t>(k)]
+                                                                        : '0';
+  }
+  char Fraction(std::int64_t k) const {
+    const std::int64_t idx = value.point + k;
+    return idx >= 0 && idx < static_cast<std::int64_t>(value.digits.size())
+               ? value.digits[static_cast<std::size_t>(idx)]
+               : '0';
+  }
+};
+
+// Formats a number with one section, the minus sign first when `minus`
+// and a digit shown is not zero. The digits a scale of percent signs asks
+// for, past the length limit, are refused before they are read.
+template <class Out>
+void RenderNumber(std::string_view sec, Decimal value, bool minus, std::size_t limit, Out& out) {
   const NumberFormat f = ScanNumber(sec, [](const NumberItem&) {});
   value.negative = false;
   // Where the point stands once the percent signs and thousands dividers
   // have moved it (it may leave the range of the digits' positions).
   std::int64_t point = value.point;
   if (!value.digits.empty()) point += 2 * f.percent - 3 * f.scale;
-  const int intCount = static_cast<int>(f.intPlaceholders.size());
-  const int fracCount = static_cast<int>(f.fracPlaceholders.size());
-  std::string intDigits, fracDigits, exponentText;
+  const std::int64_t intCount = f.intCount;
+  const std::int64_t fracCount = f.fracCount;
+  std::string exponentText;
   if (f.hasExponent) {
     std::int64_t exponent = 0;
     if (!value.digits.empty()) {
       exponent = point - intCount;
-      value.point = intCount;
-      RoundDecimal(value, fracCount, false);
+      value.point = static_cast<int>(intCount);
+      RoundDecimal(value, static_cast<int>(fracCount), false);
       if (value.point > intCount) {
         exponent += value.point - intCount;
-        value.point = intCount;
+        value.point = static_cast<int>(intCount);
       }
     }
-    intDigits = IntegerDigits(value);
-    fracDigits = FractionDigits(value, fracCount);
     exponentText = std::to_string(exponent < 0 ? -exponent : exponent);
     if (static_cast<int>(exponentText.size()) < f.expZeros)
       exponentText.insert(0, static_cast<std::size_t>(f.expZeros) - exponentText.size(), '0');
@@ -243,70 +277,77 @@ std::string RenderNumber(std::string_view sec, Decimal value, bool& allZero, std
   } else {
     CheckLength(static_cast<std::uint64_t>(std::max<std::int64_t>(point, 0)), limit);
     // A point further left than any place shown rounds to zero.
-    value.point = static_cast<int>(std::max<std::int64_t>(point, -static_cast<std::int64_t>(fracCount) - 1));
-    RoundDecimal(value, fracCount, false);
-    intDigits = IntegerDigits(value);
-    fracDigits = FractionDigits(value, fracCount);
+    value.point = static_cast<int>(std::max<std::int64_t>(point, -fracCount - 1));
+    RoundDecimal(value, static_cast<int>(fracCount), false);
   }
-  allZero = value.digits.empty();
+  const bool allZero = value.digits.empty();
 
   // Integer digits: at least as many as from the first '0' placeholder on.
-  const std::size_t firstZero = f.intPlaceholders.find('0');
-  const int minDigits = firstZero == std::string::npos ? 0 : intCount - static_cast<int>(firstZero);
-  if (static_cast<int>(intDigits.size()) < minDigits) {
-    intDigits.insert(0, static_cast<std::size_t>(minDigits) - intDigits.size(), '0');
+  ShownDigits digits{value};
+  digits.length = std::max<std::int64_t>(value.point, 0);
+  const std::int64_t minDigits = f.firstIntZero < 0 ? 0 : intCount - f.firstIntZero;
+  if (digits.length < minDigits) {
+    digits.pad = minDigits - digits.length;
+    digits.length = minDigits;
   }
   // Fraction digits: '#' drops trailing zeros.
-  int lastShown = -1;
-  for (int k = 0; k < fracCount; ++k) {
-    if (fracDigits[static_cast<std::size_t>(k)] != '0' || f.fracPlaceholders[static_cast<std::size_t>(k)] == '0') {
-      lastShown = k;
-    }
+  std::int64_t lastShown = f.lastFracZero;
+  const std::int64_t fracDigits = static_cast<std::int64_t>(value.digits.size()) - value.point;
+  for (std::int64_t k = std::max<std::int64_t>(lastShown + 1, -value.point); k < std::min(fracCount, fracDigits); ++k) {
+    if (digits.Fraction(k) != '0') lastShown = k;
   }
 
-  const int length = static_cast<int>(intDigits.size());
-  std::string out;
-  const auto putDigits = [&](int from, int to) {
-    for (int k = std::max(from, 0); k < to; ++k) {
-      out += intDigits[static_cast<std::size_t>(k)];
-      const int fromRight = length - 1 - k;
-      if (f.grouping && fromRight > 0 && fromRight % 3 == 0) out += kThousandsSeparator;
+  const std::int64_t length = digits.length;
+  const auto putDigits = [&](std::int64_t from, std::int64_t to) {
+    from = std::max<std::int64_t>(from, 0);
+    if (!f.grouping) {
+      // The padding, the number's own digits, then the zeros past them.
+      const std::int64_t own = digits.pad + static_cast<std::int64_t>(value.digits.size());
+      std::int64_t k = from;
+      for (; k < to && k < own; ++k) out.Put(digits.Int(k));
+      if (k < to) out.PutFill(static_cast<std::size_t>(to - k), '0');
+      return;
+    }
+    for (std::int64_t k = from; k < to; ++k) {
+      out.Put(digits.Int(k));
+      const std::int64_t fromRight = length - 1 - k;
+      if (fromRight > 0 && fromRight % 3 == 0) out.Put(kThousandsSeparator);
     }
   };
+  if (minus && !allZero) out.Put('-');
   if (intCount == 0 && !f.hasPoint) putDigits(0, length);
-  int intSeen = 0, fracSeen = 0;
+  std::int64_t intSeen = 0, fracSeen = 0;
   ScanNumber(sec, [&](const NumberItem& item) {
     switch (item.kind) {
       case NumberItem::Kind::Digit:
         if (item.fraction) {
-          const int k = fracSeen++;
-          if (k <= lastShown) out += fracDigits[static_cast<std::size_t>(k)];
+          const std::int64_t k = fracSeen++;
+          if (k <= lastShown) out.Put(digits.Fraction(k));
         } else {
-          const int j = intSeen++;
+          const std::int64_t j = intSeen++;
           if (j == 0) {
             putDigits(0, length - (intCount - 1));
           } else {
-            const int k = length - (intCount - j);
+            const std::int64_t k = length - (intCount - j);
             putDigits(k, k + 1);
           }
         }
         break;
       case NumberItem::Kind::Point:
         if (intCount == 0) putDigits(0, length);
-        out += kDecimalSeparator;
+        out.Put(kDecimalSeparator);
         break;
       case NumberItem::Kind::Exponent:
-        out += item.placeholder;
-        out += exponentText;
+        out.Put(item.placeholder);
+        out.Put(exponentText);
         break;
-      case NumberItem::Kind::Literal: out += item.text; break;
+      case NumberItem::Kind::Literal: out.Put(item.text); break;
     }
-    CheckLength(out.size(), limit);
   });
-  return out;
 }
 
-std::string FormatNumber(const Num& n, const std::vector<std::string_view>& sections, std::size_t limit) {
+template <class Out>
+void FormatNumber(const Num& n, const std::vector<std::string_view>& sections, std::size_t limit, Out& out) {
   std::string_view section = sections[0];
   bool minus = n.IsNegative();
   if (n.IsZero() && sections.size() >= 3 && !sections[2].empty()) {
@@ -315,10 +356,7 @@ std::string FormatNumber(const Num& n, const std::vector<std::string_view>& sect
     section = sections[1];
     minus = false;
   }
-  bool allZero = false;
-  std::string out = RenderNumber(section, DecimalOf(n), allZero, limit);
-  if (minus && !allZero) out.insert(0, "-");
-  return out;
+  RenderNumber(section, DecimalOf(n), minus, limit, out);
 }
 
 // -- Dates. A section is read item by item as it is written, nothing per
@@ -353,9 +391,11 @@ enum class DateToken {
   AmPm
 };
 
+constexpr std::size_t kDateTokens = static_cast<std::size_t>(DateToken::AmPm) + 1;
+
 struct DateItem {
   DateToken token = DateToken::Literal;
-  std::string text;  // Literal: the text; AmPm: the marker as written
+  std::string_view text;  // Literal: the text; AmPm: the marker as written
 };
 
 // How many times `lower` repeats from s[i], counted up to the longest run
@@ -377,7 +417,7 @@ DateItem NextDateItem(std::string_view sec, std::size_t& i) {
     return item;
   };
   const auto literal = [&](std::size_t length) {
-    item.text = std::string(sec.substr(i, length));
+    item.text = sec.substr(i, length);
     i += length;
     return item;
   };
@@ -440,15 +480,101 @@ DateItem NextDateItem(std::string_view sec, std::size_t& i) {
 bool IsHour(DateToken t) { return t == DateToken::Hour || t == DateToken::Hour2; }
 bool IsSecond(DateToken t) { return t == DateToken::Second || t == DateToken::Second2; }
 
-std::string FormatDate(std::string_view sec, double ole, int firstDay, int firstWeek, std::size_t limit) {
-  if (!InDateRange(ole)) Throw(err::Overflow);
-  const DateParts p = FromOleDate(ole);
-  const std::int64_t dn = DayNumber(ole);
-  const int weekday = WeekdayFrom(dn, 1);
-  bool twelveHour = false;
-  for (std::size_t i = 0; i < sec.size() && !twelveHour;) twelveHour = NextDateItem(sec, i).token == DateToken::AmPm;
-  const int hour = twelveHour ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
-  std::string out;
+// The texts of one date's fields, each made the first time a format asks
+// for it: a long format repeats a few fields many times.
+class DateFields {
+ public:
+  DateFields(double ole, int firstDay, int firstWeek, bool twelveHour)
+      : ole_(ole), firstDay_(firstDay), firstWeek_(firstWeek), p_(FromOleDate(ole)), dn_(DayNumber(ole)) {
+    weekday_ = WeekdayFrom(dn_, 1);
+    hour_ = twelveHour ? (p_.hour % 12 == 0 ? 12 : p_.hour % 12) : p_.hour;
+  }
+
+  int Hour24() const { return p_.hour; }
+
+  std::string_view Text(DateToken t) {
+    std::optional<std::string>& text = texts_[static_cast<std::size_t>(t)];
+    if (!text) text = Make(t);
+    return *text;
+  }
+
+ private:
+  std::string Make(DateToken t) const {
+    switch (t) {
+      case DateToken::Day: return std::to_string(p_.day);
+      case DateToken::Day2: return Two(p_.day);
+      case DateToken::DayAbbrev: return kDayAbbrev[weekday_ - 1];
+      case DateToken::DayName: return kDayNames[weekday_ - 1];
+      case DateToken::ShortDate: return ShortDateText(p_);
+      case DateToken::LongDate: return LongDateText(p_);
+      case DateToken::Weekday: return std::to_string(WeekdayFrom(dn_, firstDay_));
+      case DateToken::Week: return std::to_string(WeekOfYear(ole_, firstDay_, firstWeek_));
+      case DateToken::Month: return std::to_string(p_.month);
+      case DateToken::Month2: return Two(p_.month);
+      case DateToken::MonthAbbrev: return kMonthAbbrev[p_.month - 1];
+      case DateToken::MonthName: return kMonthNames[p_.month - 1];
+      case DateToken::Quarter: return std::to_string((p_.month - 1) / 3 + 1);
+      case DateToken::DayOfYear: return std::to_string(dn_ - DayNumber(p_.year, 1, 1) + 1);
+      case DateToken::Year2: return Two(p_.year % 100);
+      case DateToken::Year4: return std::to_string(p_.year);
+      case DateToken::Hour: return std::to_string(hour_);
+      case DateToken::Hour2: return Two(hour_);
+      case DateToken::Minute: return std::to_string(p_.minute);
+      case DateToken::Minute2: return Two(p_.minute);
+      case DateToken::Second: return std::to_string(p_.second);
+      case DateToken::Second2: return Two(p_.second);
+      case DateToken::LongTime: return LongTimeText(p_);
+      case DateToken::GeneralDate: return GeneralDateText(ole_);
+      case DateToken::Literal:
+      case DateToken::AmPm: break;
+    }
+    return {};
+  }
+
+  double ole_;
+  int firstDay_, firstWeek_;
+  DateParts p_;
+  std::int64_t dn_;
+  int weekday_ = 1, hour_ = 0;
+  std::array<std::optional<std::string>, kDateTokens> texts_;
+};
+
+// Whether a date section shows hours of twelve (it holds an AM/PM marker;
+// none without an 'a').
+bool TwelveHour(std::string_view sec) {
+  if (sec.find('a') == std::string_view::npos && sec.find('A') == std::string_view::npos) return false;
+  for (std::size_t i = 0; i < sec.size();) {
+    if (NextDateItem(sec, i).token == DateToken::AmPm) return true;
+  }
+  return false;
+}
+
+// The most bytes a date section gives: each of its bytes gives at most as
+// many as the field it belongs to gives per byte ("c" a general date, 19
+// bytes; "dddd" a day's name, 22 for four; "mmmm" a month's, 16 for four;
+// "y" a day of the year, 3), a literal byte one.
+std::uint64_t DateBound(std::string_view sec) {
+  std::uint64_t bytes = 0;
+  for (const char c : sec) {
+    switch (AsciiLower(c)) {
+      case 'c': bytes += 19; break;
+      case 'd': bytes += 6; break;
+      case 'm': bytes += 4; break;
+      case 'y': bytes += 3; break;
+      case 'h':
+      case 'n':
+      case 's':
+      case 'w':
+      case 't': bytes += 2; break;
+      default: bytes += 1;
+    }
+  }
+  return bytes;
+}
+
+template <class Out>
+void FormatDate(std::string_view sec, double ole, int firstDay, int firstWeek, bool twelveHour, Out& out) {
+  DateFields fields(ole, firstDay, firstWeek, twelveHour);
   DateToken lastField = DateToken::Literal;  // the item before, literals passed over
   for (std::size_t i = 0; i < sec.size();) {
     DateItem item = NextDateItem(sec, i);
@@ -464,46 +590,21 @@ std::string FormatDate(std::string_view sec, double ole, int firstDay, int first
     }
     if (item.token != DateToken::Literal) lastField = item.token;
     switch (item.token) {
-      case DateToken::Literal: out += item.text; break;
-      case DateToken::Day: out += std::to_string(p.day); break;
-      case DateToken::Day2: out += Two(p.day); break;
-      case DateToken::DayAbbrev: out += kDayAbbrev[weekday - 1]; break;
-      case DateToken::DayName: out += kDayNames[weekday - 1]; break;
-      case DateToken::ShortDate: out += ShortDateText(p); break;
-      case DateToken::LongDate: out += LongDateText(p); break;
-      case DateToken::Weekday: out += std::to_string(WeekdayFrom(dn, firstDay)); break;
-      case DateToken::Week: out += std::to_string(WeekOfYear(ole, firstDay, firstWeek)); break;
-      case DateToken::Month: out += std::to_string(p.month); break;
-      case DateToken::Month2: out += Two(p.month); break;
-      case DateToken::MonthAbbrev: out += kMonthAbbrev[p.month - 1]; break;
-      case DateToken::MonthName: out += kMonthNames[p.month - 1]; break;
-      case DateToken::Quarter: out += std::to_string((p.month - 1) / 3 + 1); break;
-      case DateToken::DayOfYear: out += std::to_string(dn - DayNumber(p.year, 1, 1) + 1); break;
-      case DateToken::Year2: out += Two(p.year % 100); break;
-      case DateToken::Year4: out += std::to_string(p.year); break;
-      case DateToken::Hour: out += std::to_string(hour); break;
-      case DateToken::Hour2: out += Two(hour); break;
-      case DateToken::Minute: out += std::to_string(p.minute); break;
-      case DateToken::Minute2: out += Two(p.minute); break;
-      case DateToken::Second: out += std::to_string(p.second); break;
-      case DateToken::Second2: out += Two(p.second); break;
-      case DateToken::LongTime: out += LongTimeText(p); break;
-      case DateToken::GeneralDate: out += GeneralDateText(ole); break;
+      case DateToken::Literal: out.Put(item.text); break;
       case DateToken::AmPm: {
-        const bool pm = p.hour >= 12;
+        const bool pm = fields.Hour24() >= 12;
         const std::string_view marker = item.text;
         const std::size_t slash = marker.find('/');
         if (slash == std::string_view::npos) {
-          out += pm ? "PM" : "AM";
+          out.Put(std::string_view(pm ? "PM" : "AM"));
         } else {
-          out.append(pm ? marker.substr(slash + 1) : marker.substr(0, slash));
+          out.Put(pm ? marker.substr(slash + 1) : marker.substr(0, slash));
         }
         break;
       }
+      default: out.Put(fields.Text(item.token));
     }
-    CheckLength(out.size(), limit);
   }
-  return out;
 }
 
 // -- Texts: '@' a character or a space, '&' a character or nothing, '<'
@@ -516,14 +617,14 @@ struct TextItem {
 
 struct TextFormat {
   bool lower = false, upper = false, leftToRight = false;
-  int placeholders = 0;
+  std::int64_t placeholders = 0;
 };
 
 template <class Visit>
 TextFormat ScanText(std::string_view sec, Visit&& visit) {
   TextFormat f;
   for (std::size_t i = 0; i < sec.size();) {
-    std::string text;
+    std::string_view text;
     if (ReadLiteral(sec, i, text)) {
       visit(TextItem{0, text});
       continue;
@@ -547,60 +648,61 @@ TextFormat ScanText(std::string_view sec, Visit&& visit) {
   return f;
 }
 
-std::string FormatText(std::string_view sec, std::string_view value, std::size_t limit) {
+// The value's characters are shown in order, each once at most: the
+// placeholders take runs that follow one another, so the value is read
+// once, from a cursor, and never copied.
+template <class Out>
+void FormatText(std::string_view sec, std::string_view value, Out& out) {
   const TextFormat f = ScanText(sec, [](const TextItem&) {});
-  const std::u32string chars = ToU32(value);
-  const int length = static_cast<int>(chars.size());
-  std::string out;
+  const std::int64_t length = CharCount(value);
   const auto put = [&](char32_t c) {
     if (f.lower) c = ToLower(c);
     if (f.upper) c = ToUpper(c);
-    Append(out, c);
+    out.PutChar(c);
   };
   const auto putText = [&](std::string_view text) {
     const unsigned char* p = Bytes(text);
     const unsigned char* end = p + text.size();
     while (p < end) put(Decode(p, end));
   };
-  const auto putChars = [&](int from, int to) {
-    for (int k = from; k < to; ++k) put(chars[static_cast<std::size_t>(k)]);
+  const unsigned char* cursor = Bytes(value);
+  const unsigned char* const end = cursor + value.size();
+  std::int64_t at = 0;  // the character at the cursor
+  const auto putChars = [&](std::int64_t from, std::int64_t to) {
+    for (; at < from && cursor < end; ++at) Decode(cursor, end);
+    for (; at < to && cursor < end; ++at) put(Decode(cursor, end));
   };
   if (f.placeholders == 0) {
     putChars(0, length);
-    ScanText(sec, [&](const TextItem& item) {
-      putText(item.text);
-      CheckLength(out.size(), limit);
-    });
-    return out;
+    ScanText(sec, [&](const TextItem& item) { putText(item.text); });
+    return;
   }
-  int seen = 0;
+  std::int64_t seen = 0;
   ScanText(sec, [&](const TextItem& item) {
     if (item.placeholder == 0) {
       putText(item.text);
-    } else {
-      const int j = seen++;
-      int from = 0, to = 0;  // the characters this placeholder shows
-      if (f.leftToRight) {
-        from = j;
-        to = j == f.placeholders - 1 ? length : j + 1;
-      } else {
-        to = length - (f.placeholders - 1 - j);
-        from = j == 0 ? 0 : to - 1;
-      }
-      from = std::max(from, 0);
-      to = std::min(to, length);
-      if (from < to) {
-        putChars(from, to);
-      } else if (item.placeholder == '@') {
-        put(U' ');
-      }
+      return;
     }
-    CheckLength(out.size(), limit);
+    const std::int64_t j = seen++;
+    std::int64_t from = 0, to = 0;  // the characters this placeholder shows
+    if (f.leftToRight) {
+      from = j;
+      to = j == f.placeholders - 1 ? length : j + 1;
+    } else {
+      to = length - (f.placeholders - 1 - j);
+      from = j == 0 ? 0 : to - 1;
+    }
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, length);
+    if (from < to) {
+      putChars(from, to);
+    } else if (item.placeholder == '@') {
+      put(U' ');
+    }
   });
-  return out;
 }
 
-// -- The entry point. Nothing returned stands for Null.
+// -- The entry point.
 struct NamedFormat {
   const char* name;
   FormatKind kind;
@@ -643,80 +745,132 @@ std::optional<double> FormatDateValue(sqlite3_value* v) {
 }
 
 // The text of a value when no format applies: numbers with the locale's
-// decimal separator, texts as they are.
-std::string PlainText(sqlite3_value* v) {
-  if (TypeOf(v) == SQLITE_FLOAT) return NumberText(sqlite3_value_double(v), kDecimalSeparator);
-  return ValueText(v);
+// decimal separator, texts as they are (read where the value holds them).
+class PlainText {
+ public:
+  explicit PlainText(sqlite3_value* v) : arg_(v), text_(arg_.view()) {
+    if (TypeOf(v) == SQLITE_FLOAT) {
+      made_ = NumberText(sqlite3_value_double(v), kDecimalSeparator);
+      text_ = made_;
+    }
+  }
+  PlainText(const PlainText&) = delete;
+  PlainText& operator=(const PlainText&) = delete;
+  std::string_view view() const { return text_; }
+
+ private:
+  ArgText arg_;
+  std::string made_;
+  std::string_view text_;
+};
+
+// The most bytes a number section gives: a digit placeholder one digit and
+// a thousands separator at most, a percent sign itself and two digits with
+// their separators, any other byte one; with the digits of the largest
+// double, an exponent and a sign besides.
+std::uint64_t NumberBound(std::string_view sec) {
+  std::uint64_t bytes = 512;
+  for (const char c : sec) bytes += c == '%' ? 4 : (c == '0' || c == '#' ? 2 : 1);
+  return bytes;
 }
 
-std::optional<std::string> FormatValue(sqlite3_value* v, std::string_view fmt, int firstDay, int firstWeek,
-                                       std::size_t limit) {
+// A text section: each character of the value and of the section's
+// literals at most twice its bytes in another case, a space for a
+// placeholder left without a character.
+std::uint64_t TextBound(std::string_view sec, std::string_view value) { return 2 * (sec.size() + value.size()); }
+
+// Formats the value: decides once what the format asks for, and hands
+// `run` the most bytes the result can take and the writing of it, which
+// `run` calls with the writer or the counter it chooses. False: the result
+// is Null.
+template <class Run>
+bool FormatValue(sqlite3_value* v, std::string_view fmt, int firstDay, int firstWeek, std::size_t limit, Run&& run) {
   const std::vector<std::string_view> sections = SplitSections(fmt);
   if (IsNull(v)) {
-    if (sections.size() >= 4) {
-      std::string literal;
-      bool allZero = false;
-      literal = RenderNumber(sections[3], Decimal{}, allZero, limit);
-      return literal;
-    }
-    return std::nullopt;
+    if (sections.size() < 4) return false;
+    run(NumberBound(sections[3]), [&](auto& out) { RenderNumber(sections[3], Decimal{}, false, limit, out); });
+    return true;
   }
-  if (fmt.empty()) return PlainText(v);
+  const auto plain = [&] {
+    const PlainText text(v);
+    run(text.view().size(), [&](auto& out) { out.Put(text.view()); });
+    return true;
+  };
+  const auto date = [&](std::string_view sec) {
+    const auto ole = FormatDateValue(v);
+    if (!ole) return plain();
+    if (!InDateRange(*ole)) Throw(err::Overflow);
+    const bool twelveHour = TwelveHour(sec);
+    run(DateBound(sec), [&](auto& out) { FormatDate(sec, *ole, firstDay, firstWeek, twelveHour, out); });
+    return true;
+  };
+  const auto number = [&](std::string_view format, const std::vector<std::string_view>& numberSections) {
+    const auto n = FormatNum(v);
+    if (!n) return plain();
+    run(NumberBound(format), [&](auto& out) { FormatNumber(*n, numberSections, limit, out); });
+    return true;
+  };
+  if (fmt.empty()) return plain();
 
   const std::string_view trimmed = TrimBlanks(fmt);
   for (const NamedFormat& named : kNamedFormats) {
     if (!EqualsNoCase(trimmed, named.name)) continue;
     switch (named.kind) {
-      case FormatKind::Date: {
-        const auto ole = FormatDateValue(v);
-        if (!ole) return PlainText(v);
-        return FormatDate(named.format, *ole, firstDay, firstWeek, limit);
-      }
+      case FormatKind::Date: return date(named.format);
       case FormatKind::Number: {
+        if (*named.format != '\0') return number(named.format, SplitSections(named.format));
         const auto n = FormatNum(v);
-        if (!n) return PlainText(v);
-        if (*named.format == '\0') return NumText(*n, kDecimalSeparator);
-        return FormatNumber(*n, SplitSections(named.format), limit);
+        if (!n) return plain();
+        const std::string text = NumText(*n, kDecimalSeparator);
+        run(text.size(), [&](auto& out) { out.Put(text); });
+        return true;
       }
       case FormatKind::Text: {
         const auto n = FormatNum(v);
-        if (!n) return PlainText(v);
+        if (!n) return plain();
         const std::string_view words = named.format;
         const std::size_t semi = words.find(';');
-        return std::string(n->IsZero() ? words.substr(semi + 1) : words.substr(0, semi));
+        const std::string_view word = n->IsZero() ? words.substr(semi + 1) : words.substr(0, semi);
+        run(word.size(), [&](auto& out) { out.Put(word); });
+        return true;
       }
     }
   }
 
   switch (Classify(sections[0])) {
-    case FormatKind::Date: {
-      const auto ole = FormatDateValue(v);
-      if (!ole) return PlainText(v);
-      return FormatDate(sections[0], *ole, firstDay, firstWeek, limit);
-    }
-    case FormatKind::Number: {
-      const auto n = FormatNum(v);
-      if (!n) return PlainText(v);
-      return FormatNumber(*n, sections, limit);
-    }
+    case FormatKind::Date: return date(sections[0]);
+    case FormatKind::Number: return number(fmt, sections);
     case FormatKind::Text: {
       std::string_view section = sections[0];
-      const std::string text = PlainText(v);
-      if (text.empty() && sections.size() >= 2) section = sections[1];
-      return FormatText(section, text, limit);
+      const PlainText text(v);
+      if (text.view().empty() && sections.size() >= 2) section = sections[1];
+      run(TextBound(section, text.view()), [&](auto& out) { FormatText(section, text.view(), out); });
+      return true;
     }
   }
-  return PlainText(v);
+  return plain();
 }
 
+// The result is written once. Where its bound passes the length limit, its
+// bytes are counted first, and a result past the limit is refused before
+// any of it is built.
 void FnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const std::string fmt = argc > 1 ? ValueText(argv[1]) : std::string();
-  const auto out = FormatValue(argv[0], fmt, FirstDayArg(argc, argv, 2), FirstWeekArg(argc, argv, 3), LengthLimit(ctx));
-  if (out) {
-    ResultText(ctx, *out);
-  } else {
-    sqlite3_result_null(ctx);
-  }
+  std::optional<ArgText> fmtArg;
+  const std::string_view fmt = argc > 1 ? fmtArg.emplace(argv[1]).view() : std::string_view();
+  const int firstDay = FirstDayArg(argc, argv, 2);
+  const int firstWeek = FirstWeekArg(argc, argv, 3);
+  const std::size_t limit = LengthLimit(ctx);
+  OutText out;
+  const auto run = [&](std::uint64_t bound, auto&& write) {
+    if (bound > limit) {
+      TextLength length(limit);
+      write(length);
+      out.Reserve(length.bytes());
+    }
+    write(out);
+  };
+  if (!FormatValue(argv[0], fmt, firstDay, firstWeek, limit, run)) return sqlite3_result_null(ctx);
+  out.SetResult(ctx);
 }
 
 }  // namespace

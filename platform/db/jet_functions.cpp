@@ -4,6 +4,7 @@
 // function uses to read its arguments and set its result, the error
 // messages a function raises, and the small functions of control: '&'
 // (jet_concat), Iif, Switch, IsNull and Nz.
+#include <algorithm>
 #include <string>
 
 #include "platform/db/jet_internal.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The length of the text ValueText gives a value, without making it for a
 // text or a blob.
-std::uint64_t TextLength(sqlite3_value* v) {
+std::uint64_t ValueTextLength(sqlite3_value* v) {
   switch (TypeOf(v)) {
     case SQLITE_TEXT:
     case SQLITE_BLOB: return static_cast<std::uint64_t>(sqlite3_value_bytes(v));
@@ -24,22 +25,24 @@ std::uint64_t TextLength(sqlite3_value* v) {
 
 // '&': the texts of the operands that are not Null, one after the other
 // (Null when all are). Each operand is within the length limit, but not
-// their sum: it is refused before the text is built.
+// their sum: it is refused before anything is built. The operands are
+// copied once, into the result.
 void FnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::uint64_t length = 0;
   bool any = false;
   for (int k = 0; k < argc; ++k) {
     if (IsNull(argv[k])) continue;
     any = true;
-    length += TextLength(argv[k]);
+    length += ValueTextLength(argv[k]);
   }
   if (!any) return sqlite3_result_null(ctx);
   CheckLength(length, LengthLimit(ctx));
-  std::string out;
-  out.reserve(static_cast<std::size_t>(length));
-  for (int k = 0; k < argc; ++k)
-    if (!IsNull(argv[k])) out += ValueText(argv[k]);
-  ResultText(ctx, out);
+  OutText out;
+  out.Reserve(length);
+  for (int k = 0; k < argc; ++k) {
+    if (!IsNull(argv[k])) out.Put(ArgText(argv[k]));
+  }
+  out.SetResult(ctx);
 }
 
 void FnIif(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -130,6 +133,73 @@ std::string ValueText(sqlite3_value* v) {
   }
 }
 
+ArgText::ArgText(sqlite3_value* v) {
+  switch (TypeOf(v)) {
+    case SQLITE_TEXT: view_ = RawText(v); break;
+    case SQLITE_BLOB: {
+      const void* b = sqlite3_value_blob(v);
+      const int n = sqlite3_value_bytes(v);
+      if (b != nullptr) view_ = std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(n));
+      break;
+    }
+    case SQLITE_NULL: break;
+    default: made_ = ValueText(v); view_ = made_;
+  }
+}
+
+OutText::~OutText() {
+  if (data_ != short_) sqlite3_free(data_);
+}
+
+void OutText::Grow(std::size_t bytes) {
+  // By half at least, so that a text grown piece by piece is moved a few
+  // times only; never past what the engine can allocate when the need
+  // itself is less.
+  constexpr std::uint64_t kMostAtOnce = 0x7FFF0000;
+  const std::uint64_t needed = static_cast<std::uint64_t>(size_) + bytes;
+  std::uint64_t grown = static_cast<std::uint64_t>(capacity_) + capacity_ / 2;
+  if (grown > kMostAtOnce) grown = kMostAtOnce;
+  Resize(std::max(needed, grown));
+}
+
+void OutText::Resize(std::uint64_t capacity) {
+  // A byte past the capacity for the zero that ends the text.
+  const bool inPlace = data_ == short_;
+  void* data = sqlite3_realloc64(inPlace ? nullptr : data_, capacity + 1);
+  if (data == nullptr) throw std::bad_alloc();
+  if (inPlace) std::memcpy(data, short_, size_);
+  data_ = static_cast<char*>(data);
+  capacity_ = static_cast<std::size_t>(capacity);
+}
+
+void OutText::SetResult(sqlite3_context* ctx) {
+  if (data_ == short_) {
+    sqlite3_result_text(ctx, short_, static_cast<int>(size_), SQLITE_TRANSIENT);
+    return;
+  }
+  // A text grown past its length gives the rest back (in place).
+  if (capacity_ - size_ > 4096) {
+    if (void* data = sqlite3_realloc64(data_, size_ + 1)) {
+      data_ = static_cast<char*>(data);
+      capacity_ = size_;
+    }
+  }
+  char* data = data_;
+  const std::size_t size = size_;
+  data_ = short_;
+  size_ = 0;
+  capacity_ = kShort - 1;
+  data[size] = '\0';
+  // A text ended by its zero byte is taken as it is wherever it is read
+  // next; given by its length, the engine copies it to end it there. A text
+  // that holds a zero byte itself is given by its length.
+  if (std::memchr(data, 0, size) == nullptr) {
+    sqlite3_result_text(ctx, data, -1, sqlite3_free);
+  } else {
+    sqlite3_result_text64(ctx, data, size, sqlite3_free, SQLITE_UTF8);
+  }
+}
+
 std::optional<Num> OptNum(sqlite3_value* v) {
   switch (TypeOf(v)) {
     case SQLITE_NULL: return std::nullopt;
@@ -163,7 +233,8 @@ bool Truth(sqlite3_value* v) {
 }
 
 void ResultText(sqlite3_context* ctx, std::string_view s) {
-  sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // No text at all is an empty text, not Null.
+  sqlite3_result_text64(ctx, s.data() != nullptr ? s.data() : "", s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void ResultNum(sqlite3_context* ctx, const Num& n) {

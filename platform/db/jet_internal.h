@@ -19,6 +19,7 @@
 
 #include <QChar>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
@@ -48,9 +49,10 @@ struct VbError {
 // A result longer than the connection's length limit (in bytes, as the
 // engine counts them): refused as too big (3163), as the engine refuses
 // any longer value. A function whose result can outgrow its arguments (a
-// count, a replacement, a format) knows or bounds the result's length and
-// refuses it before it is built, or stops building once it passes: the
-// arguments alone may ask for gigabytes.
+// count, a replacement, a join, a format, a case mapping) refuses it before
+// building any of it: it knows the result's length, or bounds it and, where
+// the bound passes the limit, counts the result's bytes first (TextLength),
+// refusing once the count passes. The arguments alone may ask for gigabytes.
 struct TooBig {};
 [[noreturn]] inline void ThrowTooBig() { throw TooBig{}; }
 std::size_t LengthLimit(sqlite3_context* ctx);
@@ -130,12 +132,45 @@ inline char32_t Decode(const unsigned char*& p, const unsigned char* end) {
 
 void Append(std::string& out, char32_t c);
 
+// The bytes Append writes for `c`.
+inline std::size_t AppendedLength(char32_t c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c >= 0xDC80 && c <= 0xDCFF) return 1;
+  return c < 0x10000 ? 3 : 4;
+}
+
+// Writes `c` into `out` as Append does; gives the bytes written.
+inline std::size_t Encode(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c >= 0xDC80 && c <= 0xDCFF) {
+    out[0] = static_cast<char>(c - 0xDC00);
+    return 1;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
 inline const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 std::u32string ToU32(std::string_view s);
-std::string FromU32(std::u32string_view s);
-// The length in bytes of the text FromU32 makes of `s`.
-std::uint64_t Utf8Length(std::u32string_view s);
 std::int64_t CharCount(std::string_view s);
 
 // Byte offset of the character `n` characters after the start (or the end).
@@ -164,16 +199,6 @@ inline std::uint32_t Weight(char32_t folded) {
 
 char32_t ToUpper(char32_t c);
 char32_t ToLower(char32_t c);
-
-template <char32_t (*Map)(char32_t)>
-std::string MapCase(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  const unsigned char* p = Bytes(s);
-  const unsigned char* end = p + s.size();
-  while (p < end) Append(out, Map(Decode(p, end)));
-  return out;
-}
 
 std::u32string Folded(std::string_view s);
 int CollateJet(void*, int n1, const void* p1, int n2, const void* p2);
@@ -252,6 +277,98 @@ std::string_view RawText(sqlite3_value* v);
 
 // The text of a value as VB turns it into a string; Null gives "".
 std::string ValueText(sqlite3_value* v);
+
+// The text ValueText gives a value, read where the value holds it (a text
+// or bytes) and made only for a number: a long argument is not copied. It
+// lasts while the value does.
+class ArgText {
+ public:
+  explicit ArgText(sqlite3_value* v);
+  ArgText(const ArgText&) = delete;
+  ArgText& operator=(const ArgText&) = delete;
+
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  std::size_t size() const { return view_.size(); }
+
+ private:
+  std::string made_;
+  std::string_view view_ = "";
+};
+
+// Where a function writes a result's text. Both kinds take the same calls:
+// OutText builds the text, TextLength counts its bytes only.
+//   Put(text)  Put(char)  PutChar(character, as Append writes it)  PutFill(count, char)
+
+// A result's text, built where it is handed over from. A short one is
+// built in place and copied by the engine into the row's own memory (which
+// a row before may already hold). A longer one is built in the engine's
+// memory and handed to it whole, ended by a zero byte, so that neither the
+// engine nor the next function that reads it makes a copy: reserved once
+// where its length is known, grown by half (in place, or remapped for a
+// large text) where it is only bounded.
+class OutText {
+ public:
+  OutText() = default;
+  ~OutText();
+  OutText(const OutText&) = delete;
+  OutText& operator=(const OutText&) = delete;
+
+  void Reserve(std::uint64_t bytes) {
+    if (bytes > capacity_) Resize(bytes);
+  }
+  void Put(std::string_view s) {
+    if (!s.empty()) std::memcpy(Room(s.size()), s.data(), s.size());
+  }
+  void Put(char c) { *Room(1) = c; }
+  void PutChar(char32_t c) { Encode(c, Room(AppendedLength(c))); }
+  void PutFill(std::size_t count, char c) {
+    if (count > 0) std::memset(Room(count), c, count);
+  }
+  std::size_t size() const { return size_; }
+
+  // Hands the text to the engine as the function's result.
+  void SetResult(sqlite3_context* ctx);
+
+ private:
+  static constexpr std::size_t kShort = 256;
+
+  char* Room(std::size_t bytes) {
+    if (capacity_ - size_ < bytes) Grow(bytes);
+    char* at = data_ + size_;
+    size_ += bytes;
+    return at;
+  }
+  void Grow(std::size_t bytes);
+  void Resize(std::uint64_t capacity);
+
+  char short_[kShort];
+  char* data_ = short_;
+  std::size_t size_ = 0, capacity_ = kShort - 1;  // a byte kept for the zero that ends the text
+};
+
+// The bytes of a result's text, counted as it would be written; refused as
+// too big once they pass the limit, so that counting a result of gigabytes
+// stops at the limit.
+class TextLength {
+ public:
+  explicit TextLength(std::uint64_t limit) : limit_(limit) {}
+
+  void Put(std::string_view s) { Add(s.size()); }
+  void Put(char) { Add(1); }
+  void PutChar(char32_t c) { Add(AppendedLength(c)); }
+  void PutFill(std::size_t count, char) { Add(count); }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  void Add(std::uint64_t n) {
+    bytes_ += n;
+    if (bytes_ > limit_) ThrowTooBig();
+  }
+
+  std::uint64_t bytes_ = 0;
+  std::uint64_t limit_;
+};
 
 // The number in a value: nothing for Null, 13 for a text that is no number.
 std::optional<Num> OptNum(sqlite3_value* v);

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTreeView>
@@ -178,6 +179,8 @@ class KeyedTreeView : public QTreeView {
   // measures its column once per batch rather than once per node.
   void BeginBatch() { ++batch_; }
   void EndBatch();
+  // A tree that goes before the batch's end (its window closed while the
+  // events ran) is not touched.
   class Batch {
    public:
     explicit Batch(KeyedTreeView* tree) : tree_(tree) {
@@ -190,7 +193,7 @@ class KeyedTreeView : public QTreeView {
     Batch& operator=(const Batch&) = delete;
 
    private:
-    KeyedTreeView* tree_;
+    QPointer<KeyedTreeView> tree_;
   };
 
   // The node of a key (keys compare case-insensitively), or nullptr.

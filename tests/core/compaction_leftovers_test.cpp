@@ -61,13 +61,14 @@ class Leftovers : public testing::ProgramFolder {
   }
   // Both files as the program reads them.
   std::string Contents() const { return testing::Dump(DataPath()) + testing::Dump(FrontPath()); }
-  // The next start's copy step: the data file held exclusively, its copy
-  // begun and taken.
+  // The next start up to its copy: the data file held exclusively, what a
+  // killed write left cleared, the copy begun and taken.
   void NextStartsCopyStep() {
     CloseConnections(Shared());
     ReopenConnections(Shared());
     Shared().IntegrityBase.Close();
     Shared().IntegrityBase = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+    ClearInterruptedLeftovers(Shared());
     BeginSilentStartupBackup();
     EXPECT_TRUE(FinishSilentStartupBackup());
     EXPECT_TRUE(SettleStartupCopy());
@@ -98,7 +99,12 @@ TEST_F(Leftovers, ADiskThatRefusesTheCompactionLeavesNothingBesideTheFiles) {
     }
     if (!BothOpen()) ReopenConnections(Shared());
     if (failing && !compacted) ++failed;
-    EXPECT_EQ(boxes.Texts().size(), compacted || raised ? 0u : 1u);
+    // A compaction done says only a failure of the disk met after a file
+    // took its compacted pages.
+    const bool toldDiskAfterwards = compacted && boxes.Texts().size() == 1u &&
+                                    boxes.Texts()[0].startsWith(QStringLiteral("База данных '")) &&
+                                    boxes.Texts()[0].contains(QStringLiteral("' сжата, но "));
+    EXPECT_EQ(boxes.Texts().size(), raised || (compacted && !toldDiskAfterwards) ? 0u : 1u);
     EXPECT_EQ(Strays(), std::vector<std::string>{}) << at;
     CloseConnections(Shared());
     EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");

@@ -21,6 +21,7 @@
 #include "platform/ui/message_box.h"
 #include "support/child_process.h"
 #include "support/failing_vfs.h"
+#include "write_sweep.h"
 
 namespace vx::core {
 namespace {
@@ -322,7 +323,11 @@ TEST_F(Compaction, AFailureOfTheDiskIsToldByItsCause) {
     if (!failed) break;
     if (compacted || raised) continue;
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    const QString text = boxes.Texts()[0];
+    QString text = boxes.Texts()[0];
+    // What the data file took before the front end failed is said after the
+    // cause.
+    const QString dataCompacted = QStringLiteral(" ") + QString::fromStdString(CompactedAlsoText(DataPath()));
+    if (text.endsWith(dataCompacted)) text.chop(dataCompacted.size());
     if (text == full) {
       ++fullTold;
     } else {
@@ -333,6 +338,86 @@ TEST_F(Compaction, AFailureOfTheDiskIsToldByItsCause) {
   }
   EXPECT_GT(fullTold, 0);
   EXPECT_GT(diskTold, 0);
+}
+
+// One write or flush of the compaction's write-back that the disk fails,
+// at points through both files' write-backs: what the message says of each
+// file is what the file holds afterwards. A file that took its compacted
+// pages is said to be compacted (with the failure of the disk that met it),
+// never that it could not be compacted; a file that did not take them is.
+TEST_F(Compaction, AFailureOfTheDiskDuringTheWriteBackIsToldAsWhatHappened) {
+  Connected();
+  Bloat();
+  CloseConnections(Shared());
+  const std::string data = Content(DataPath()), front = Content(FrontPath());
+  const auto restore = [&] {
+    for (const std::string& path : {DataPath(), FrontPath()})
+      for (const char* side : {"-wal", "-shm"}) fs::remove(path + side);
+    std::ofstream(DataPath(), std::ios::binary | std::ios::trunc) << data;
+    std::ofstream(FrontPath(), std::ios::binary | std::ios::trunc) << front;
+    ReopenConnections(Shared());
+  };
+  // The write-back's writes: from the first write of the data file's log
+  // once both passing files are made, to the end.
+  restore();
+  long first = 0;
+  vx::testing::VisitWrites([&](long n) {
+    std::error_code ec;
+    if (first == 0 && fs::exists(Dl() + "/CopyLocal.qdx", ec) && fs::exists(DataPath() + "-wal", ec)) first = n;
+  });
+  ASSERT_TRUE(CompressDatabase(false));
+  const long writes = vx::testing::WritesCounted();
+  vx::testing::VisitWrites({});
+  ASSERT_GT(first, 0);
+  const auto compacted = [](const std::string& path) {
+    return testing::RawFile(path).Lines("PRAGMA freelist_count") == "0|\n";
+  };
+  const QString dataText = QString::fromStdString(DataPath()), frontText = QString::fromStdString(FrontPath());
+  const QString dataCompacted = QStringLiteral(" База данных '") + dataText + QStringLiteral("' сжата.");
+  int told[3] = {0, 0, 0};  // neither file compacted, the data file alone, both
+  constexpr long kPoints = 24;
+  for (long i = 0; i <= kPoints; ++i) {
+    const long n = first + (writes - first) * i / kPoints;
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " failing");
+    restore();
+    ui::MessageBoxScript boxes;
+    bool done = false;
+    {
+      vx::testing::FailOneWrite(n);
+      done = CompressDatabase(false);
+      EXPECT_TRUE(vx::testing::WriteFailed());
+      vx::testing::StopFailingWrites();
+    }
+    EXPECT_TRUE(BothOpen());
+    CloseConnections(Shared());
+    EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
+    EXPECT_EQ(testing::IntegrityCheck(FrontPath()), "ok|\n");
+    const bool dataTook = compacted(DataPath()), frontTook = compacted(FrontPath());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    const QString text = boxes.Texts()[0];
+    if (dataTook && frontTook) {
+      ++told[2];
+      EXPECT_TRUE(done);
+      EXPECT_TRUE(text.startsWith(QStringLiteral("База данных '") + dataText + QStringLiteral("' сжата, но ")) ||
+                  text.startsWith(QStringLiteral("База данных '") + frontText + QStringLiteral("' сжата, но ")))
+          << text.toStdString();
+      EXPECT_FALSE(text.contains(QStringLiteral("Не удалось"))) << text.toStdString();
+    } else if (dataTook) {
+      ++told[1];
+      EXPECT_FALSE(done);
+      EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось сжать базу данных '") + frontText) ||
+                  text.startsWith(QStringLiteral("Недостаточно места на диске!")))
+          << text.toStdString();
+      EXPECT_TRUE(text.endsWith(dataCompacted)) << text.toStdString();
+    } else {
+      ++told[0];
+      EXPECT_FALSE(done);
+      EXPECT_FALSE(frontTook) << "the front end compacted before the data file";
+      EXPECT_FALSE(text.contains(QStringLiteral("сжата"))) << text.toStdString();
+    }
+    if (HasFailure()) break;
+  }
+  for (const int kind : told) EXPECT_GT(kind, 0);
 }
 
 }  // namespace

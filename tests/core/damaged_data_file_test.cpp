@@ -11,15 +11,11 @@
 #include <sqlite3.h>
 
 #include <QAction>
-#include <QCoreApplication>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backup_fixture.h"
@@ -35,6 +31,7 @@
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "program_start_fixture.h"
 #include "startup_fixture.h"
 #include "tree/ftree.h"
 #include "write_sweep.h"
@@ -46,7 +43,6 @@ namespace vx::core {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MakeMainWindow;
 using testing::MenuEnabled;
 using vx::db::Database;
 
@@ -57,20 +53,10 @@ std::string Bytes(const std::string& path) { return testing::FileBytes(path); }
 
 constexpr int kSites = 400;
 
-class DamagedDataFile : public testing::ProgramFolder {
+// The program's start (testing::ProgramStart) on a folder whose data file
+// holds rows in the tables the damage is put in.
+class DamagedDataFile : public testing::ProgramStart {
  protected:
-  void SetUp() override {
-    ProgramFolder::SetUp();
-    ui::RegisterForm("FMain", MakeMainWindow);
-    vx::tree::RegisterTreeForm();
-  }
-  void TearDown() override {
-    Closed();
-    startup_.reset();
-    ProgramFolder::TearDown();
-  }
-  std::string CopyPath() const { return Dl() + "/Reserv/Integrity.qdx"; }
-
   // A data file of `version` whose sites, journal, keys and zones fill
   // several pages each, and the shipped front end.
   void Fill(int version = 210, bool referenceModel = true) {
@@ -89,50 +75,6 @@ class DamagedDataFile : public testing::ProgramFolder {
     }
     db.CommitTrans();
   }
-  // A start of the program as app/ventrix.cpp makes it, the tree built;
-  // then its event loop runs (a bounded while) until the copy's thread is
-  // done and, when `told` is given, until that many boxes were shown:
-  // the user is told while the program runs, not only when something waits
-  // for the copy. The messages it showed.
-  std::vector<QString> Start(std::size_t told = 0) {
-    Closed();
-    StartupHooks hooks;
-    hooks.offerLegacyImport = [] { OfferLegacyImport(Shared(), ProgramConnect(Shared().DataFolder)); };
-    hooks.copyAhead = [] { BeginStartupCopyAhead(); };
-    hooks.dropCopyAhead = [] { DropStartupCopyAhead(); };
-    hooks.silentBackup = [] { BeginSilentStartupBackup(); };
-    hooks.finishSilentBackup = [] { FinishSilentStartupBackup(); };
-    hooks.loadTree = [] { vx::tree::LoadComponentTree(); };
-    startup_ = std::make_unique<Startup>(Shared(), folder_, hooks);
-    startup_->SetInstanceLockPath(folder_ + "/instance.lock");
-    ui::MessageBoxScript boxes;
-    startup_->Main();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((fs::exists(CopyPath() + ".part") || boxes.Texts().size() < told) &&
-           std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const std::vector<QString> shown = boxes.Texts();
-    SettleStartupCopy();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.Texts(), shown) << "told only once the copy was waited for";
-    return shown;
-  }
-  void Closed() {
-    SettleStartupCopy();
-    Shared().IntegrityBase.Close();
-    Shared().LocalBase.Close();
-    ui::UnloadAllForms();
-  }
-  // The roll-back as the user runs it from Сервис; the messages shown.
-  std::vector<QString> RollBack() {
-    ui::MessageBoxScript boxes;
-    boxes.Answer(ui::vbYes);
-    RollbackCommand(Shared(), [this] { startup_->Main(); });
-    QCoreApplication::processEvents();
-    return boxes.Texts();
-  }
   long SitesInDataFile() { return std::stol(testing::RawFile(DataPath()).Lines("SELECT Count(*) FROM ОБЪЕКТ")); }
 
   // The box of a file that is no data file of this program, for `cause`.
@@ -141,8 +83,6 @@ class DamagedDataFile : public testing::ProgramFolder {
            QStringLiteral("' не является файлом базы данных АРМ Администратора: ") + QString::fromUtf8(cause) +
            QStringLiteral(".");
   }
-
-  std::unique_ptr<Startup> startup_;
 };
 
 const QString kDamagedKept =

@@ -59,27 +59,6 @@ std::map<std::string, std::string> DataFiles(const std::string& folder) {
   return files;
 }
 
-// Runs SQL on a file in log mode in a process that then dies without
-// closing it, as a program that was killed: its committed changes stay in
-// the log beside the file, with the log's index (removed when `index` is
-// false, as a copy of the two files alone leaves them).
-void LeaveInLog(const std::string& path, const std::string& sql, bool index) {
-  const pid_t child = vx::testing::ForkAlone();
-  if (child == 0) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    vx::db::RegisterJetFunctions(db);
-    const bool done = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr,
-                                   nullptr) == SQLITE_OK &&
-                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    _exit(done ? 0 : 1);
-  }
-  const int status = vx::testing::WaitForChild(child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sql;
-  ASSERT_GT(fs::file_size(path + "-wal"), 0u);
-  if (!index) fs::remove(path + "-shm");
-}
-
 class LookAlikeDataFile : public testing::ProgramStart {
  protected:
   QString NotADataFile(const std::string& cause) const {
@@ -187,14 +166,14 @@ TEST_F(LookAlikeDataFile, AFileWithALogIsRecognisedWithItsLogAndLeftUnchanged) {
       for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(DataPath() + side);
       fs::remove(DataPath());
       c.make();
-      LeaveInLog(DataPath(), c.inLog, index);
+      testing::LeaveInLog(DataPath(), c.inLog, index);
       StartRefuses(NotADataFile(c.cause));
     }
   }
   // Our file whose log holds a good change: taken, the change read.
   for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(DataPath() + side);
   vx::fixtures::MakeDataFile(DataPath(), 210);
-  LeaveInLog(DataPath(), "INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (7, 'Из журнала')", false);
+  testing::LeaveInLog(DataPath(), "INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (7, 'Из журнала')", false);
   EXPECT_EQ(Start(), std::vector<QString>{});
   EXPECT_EQ(Shared().IntegrityBase.FirstLong("SELECT Count(*) FROM ОБЪЕКТ WHERE НАИМЕНОВАНИЕ = 'Из журнала'"), 1);
 }
@@ -202,11 +181,11 @@ TEST_F(LookAlikeDataFile, AFileWithALogIsRecognisedWithItsLogAndLeftUnchanged) {
 // Every kind of file that looks like a data file but is none (another
 // schema under our mark, our data file with a table dropped, a 1.0.2 file,
 // the front end, another program's database), alone and with a log of
-// committed changes beside it (with and without the log's index): one box
-// says what it is, and the file, its log and the log's index hash the same
-// after the start as before it.
+// committed changes beside it (with and without the log's index), in the
+// place of a data file the front end is linked to (as every start leaves
+// it) and of one it is not: one box says what it is, and the file, its log
+// and the log's index hash the same after the start as before it.
 TEST_F(LookAlikeDataFile, EveryLookAlikeAndItsLogHashTheSameAfterTheRefusedStart) {
-  vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
   struct Kind {
     const char* what;
     std::function<void()> make;
@@ -237,21 +216,31 @@ TEST_F(LookAlikeDataFile, EveryLookAlikeAndItsLogHashTheSameAfterTheRefusedStart
        "это база данных другой программы"},
   };
   enum class Log { None, WithIndex, WithoutIndex };
-  for (const Kind& k : kinds) {
-    for (const Log log : {Log::None, Log::WithIndex, Log::WithoutIndex}) {
-      SCOPED_TRACE(std::string(k.what) + (log == Log::None        ? ""
-                                          : log == Log::WithIndex ? ", a log beside it"
-                                                                  : ", a log without its index beside it"));
-      for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(DataPath() + side);
-      fs::remove(DataPath());
-      k.make();
-      if (log != Log::None)
-        LeaveInLog(DataPath(), "CREATE TABLE Запись (Текст TEXT); INSERT INTO Запись VALUES ('в журнале')",
-                   log == Log::WithIndex);
-      StartRefuses(NotADataFile(k.cause));
-      if (log != Log::None) {
-        std::error_code ec;
-        EXPECT_GT(fs::file_size(DataPath() + "-wal", ec), 0u) << "the log was emptied or removed";
+  for (const bool linked : {false, true}) {
+    vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
+    if (linked) {
+      vx::fixtures::MakeDataFile(DataPath(), 210);
+      Database front = Database::Open(FrontPath(), false, false, vx::fixtures::ShippedConnect());
+      vx::fixtures::LinkDataTables(front, DataPath());
+    }
+    for (const Kind& k : kinds) {
+      for (const Log log : {Log::None, Log::WithIndex, Log::WithoutIndex}) {
+        SCOPED_TRACE(std::string(k.what) +
+                     (log == Log::None        ? ""
+                      : log == Log::WithIndex ? ", a log beside it"
+                                              : ", a log without its index beside it") +
+                     (linked ? ", the front end linked to its place" : ""));
+        for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(DataPath() + side);
+        fs::remove(DataPath());
+        k.make();
+        if (log != Log::None)
+          testing::LeaveInLog(DataPath(), "CREATE TABLE Запись (Текст TEXT); INSERT INTO Запись VALUES ('в журнале')",
+                              log == Log::WithIndex);
+        StartRefuses(NotADataFile(k.cause));
+        if (log != Log::None) {
+          std::error_code ec;
+          EXPECT_GT(fs::file_size(DataPath() + "-wal", ec), 0u) << "the log was emptied or removed";
+        }
       }
     }
   }

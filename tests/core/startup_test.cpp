@@ -295,6 +295,26 @@ TEST_F(StartupTest, TheRollBackRunsMainAgainInTheSameProcess) {
   EXPECT_TRUE(DataMenusEnabled());
 }
 
+// The import command connects the data file again once it has written
+// into it through the front end's links (committed, in the file's log): the
+// data file is taken again with no box, what was written there.
+TEST_F(StartupTest, TheDataFileIsConnectedAgainAfterWritesThroughTheLinks) {
+  vx::fixtures::MakeDataFile(DataPath(), 210);
+  auto startup = MakeStartup();
+  ASSERT_TRUE(startup->Main());
+  Database& front = Shared().LocalBase;
+  front.BeginTrans();
+  for (int i = 1; i <= 50; ++i)
+    front.Execute("INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?, ?)", {i, "Объект " + std::to_string(i)});
+  front.CommitTrans();
+  ASSERT_GT(fs::file_size(DataPath() + "-wal"), 0u);
+  EXPECT_TRUE(startup->ConnectDatabase());
+  EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front().toStdString();
+  EXPECT_TRUE(DataMenusEnabled());
+  EXPECT_EQ(Shared().IntegrityBase.FirstLong("SELECT Count(*) FROM ОБЪЕКТ"), 50);
+  EXPECT_EQ(Shared().LocalBase.FirstLong("SELECT Count(*) FROM ОБЪЕКТ"), 50);
+}
+
 TEST_F(StartupTest, AFailureAfterTheRelinkingReachesMainWhichShowsIt) {
   vx::fixtures::MakeDataFile(DataPath(), 210);
   StartupHooks hooks;

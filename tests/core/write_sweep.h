@@ -94,6 +94,27 @@ inline void RawExec(const std::string& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
+// Runs SQL on a file in log mode in a process that then dies without
+// closing it, as a program that was killed after its commit: the committed
+// changes stay in the log beside the file, with the log's index (removed
+// when `index` is false, as a copy of the two files alone leaves them).
+inline void LeaveInLog(const std::string& path, const std::string& sql, bool index = true) {
+  const pid_t child = vx::testing::ForkAlone();
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    vx::db::RegisterJetFunctions(db);
+    const bool done = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr,
+                                   nullptr) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    _exit(done ? 0 : 1);
+  }
+  const int status = vx::testing::WaitForChild(child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sql;
+  ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+  if (!index) fs::remove(path + "-shm");
+}
+
 // Every byte of a file.
 inline std::string FileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -67,6 +67,17 @@ void DeviceEmulator::SetSlowWrite(SlowWrite w) {
   slowWrite_ = w;
 }
 
+void DeviceEmulator::AnswerNow() {
+  std::lock_guard lock(mutex_);
+  const auto now = Clock::now();
+  for (Due& d : due_) d.at = std::min(d.at, now);
+}
+
+void DeviceEmulator::SetBytesBefore(Asked asked, DeviceBytes bytes) {
+  std::lock_guard lock(mutex_);
+  bytesBefore_[static_cast<std::size_t>(asked)] = std::move(bytes);
+}
+
 void DeviceEmulator::SetReplyCode(Asked asked, std::uint8_t code) {
   std::lock_guard lock(mutex_);
   replyCode_[static_cast<std::size_t>(asked)] = code;
@@ -298,6 +309,10 @@ void DeviceEmulator::Reply(DeviceBytes reply, std::size_t checkAt, Asked asked, 
     case EmulatedKind::IpModem: reply[checkAt] = ModemCheck(reply); break;
   }
   if (misbehaviour_ == Misbehaviour::BadCheck) reply[checkAt] ^= 0x5A;
+  if (DeviceBytes& before = bytesBefore_[static_cast<std::size_t>(asked)]; !before.empty()) {
+    reply.insert(reply.begin(), before.begin(), before.end());
+    before.clear();
+  }
   const bool write = asked == Asked::Write;
   Due d{Clock::now() + delay_.load() + (write ? slowWrite_.delay : std::chrono::milliseconds(0)), std::move(reply),
         store, write};

@@ -68,11 +68,17 @@ class DeviceEmulator {
   // write only after `d`; requests that come meanwhile wait their turn.
   void SetWriteReplyDelay(std::chrono::milliseconds d) { SetSlowWrite({d, false, true}); }
   void SetSlowWrite(SlowWrite w);
+  // Every answer still due goes out now, in order (a slow write that the
+  // test lets finish at the moment it chooses).
+  void AnswerNow();
   // The answer code of the replies to `asked` (kind 0 byte 22, kind 1 byte
   // 8, kind 2 byte 2) becomes `code`, the check byte made to fit: a garbled
   // reply that reads as another answer. 0 for kind 1 or 2, or the normal
   // code, ends the garble.
   void SetReplyCode(Asked asked, std::uint8_t code);
+  // The next reply to `asked` comes after `bytes` (the end of an answer
+  // sent too late, noise on the line), in one go with it.
+  void SetBytesBefore(Asked asked, DeviceBytes bytes);
   // Kind 0: the answer code of the read reply, 125 unless set.
   void SetReadReplyCode(std::uint8_t code) { SetReplyCode(Asked::Read, code); }
   // The device is unplugged: its port's file is gone (the program's port,
@@ -132,6 +138,7 @@ class DeviceEmulator {
   std::deque<Due> due_;
   SlowWrite slowWrite_;
   std::array<std::uint8_t, 4> replyCode_{};                                // by Asked; 0 = the normal code
+  std::array<DeviceBytes, 4> bytesBefore_;                                 // by Asked, once
   std::shared_ptr<std::function<void(const DeviceBytes&)>> beforeAnswer_;  // one state for every call
   std::atomic<Misbehaviour> misbehaviour_{Misbehaviour::None};
   std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};

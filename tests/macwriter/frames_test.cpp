@@ -168,6 +168,153 @@ TEST(MacFrames, EchoIsComparedOnlyOnTheBytesThatCarryTheAddress) {
   EXPECT_FALSE(EchoMatches(DeviceKind::IpModem, echo2, Kind2ReadRequest()));
 }
 
+// ---- Replies found in the bytes that came --------------------------------
+
+// Replies as the devices send them, check bytes made here bit by bit (not by
+// the program's own functions).
+Bytes Kind0Reply(std::uint8_t code, std::uint8_t last = 0x01) {
+  const std::size_t n = code == 125 ? 30 : 24;
+  Bytes r(n, 0);
+  r[1] = static_cast<std::uint8_t>(n), r[3] = 2, r[17] = 4, r[22] = code;
+  if (code == 125) r[23] = 0x02, r[24] = 0xA7, r[25] = 0xC3, r[28] = last;
+  r[n - 1] = BitwiseCrc8(r, n - 1);
+  return r;
+}
+Bytes Kind1Reply(std::uint8_t code, std::uint8_t last = 0x01) {
+  Bytes r = Concat({{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, code}, Zeros(23)});
+  if (code == 131) r[25] = 0x02, r[26] = 0xA7, r[27] = 0xC3, r[30] = last;
+  unsigned sum = 2;
+  for (int i = 8; i <= 30; ++i) sum += r[i];
+  r[31] = static_cast<std::uint8_t>(sum);
+  return r;
+}
+Bytes Kind2Reply(std::uint8_t code, std::uint8_t last = 0x01) {
+  Bytes r(74);
+  for (int i = 0; i < 74; ++i) r[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  r[0] = 0x48, r[1] = 0xFA, r[2] = code;
+  r[27] = 0x02, r[28] = 0xA7, r[29] = 0xC3, r[32] = last;
+  unsigned sum = 0;
+  for (int i = 0; i < 73; ++i) sum += r[i];
+  r[73] = static_cast<std::uint8_t>(0xFF - (sum & 0xFF));
+  return r;
+}
+Bytes Garbled(Bytes r) {
+  r.back() ^= 0x5A;
+  return r;
+}
+Bytes Head(const Bytes& r, std::size_t n) { return Bytes(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes Tail(const Bytes& r, std::size_t n) { return Bytes(r.end() - static_cast<std::ptrdiff_t>(n), r.end()); }
+
+// Each case: the bytes that came, and the replies taken from them while
+// more may come, then once the line is quiet.
+struct StreamCase {
+  const char* name;
+  DeviceKind kind;
+  Bytes received;
+  std::vector<Bytes> taken;       // in order, the line still open
+  std::vector<Bytes> takenQuiet;  // then, the line quiet
+  std::size_t left = 0;           // bytes left over at the end
+};
+
+TEST(MacFrames, AReplyIsTakenByItsOwnFrameAndStaleBytesBeforeItAreDropped) {
+  const Bytes read0 = Kind0Reply(125), written0 = Kind0Reply(184), refused0 = Kind0Reply(56);
+  const Bytes read1 = Kind1Reply(131), written1 = Kind1Reply(136), start1 = Kind1Reply(129);
+  const Bytes read2 = Kind2Reply(1), written2 = Kind2Reply(2);
+  const StreamCase cases[] = {
+      {"kind 0: one read reply", DeviceKind::Olmin, read0, {read0}, {}},
+      // A write answered after its press ended, then the next press's read.
+      {"kind 0: a late write answer, then the read reply",
+       DeviceKind::Olmin,
+       Concat({written0, read0}),
+       {written0, read0},
+       {}},
+      {"kind 0: a late refusal, then the read reply",
+       DeviceKind::Olmin,
+       Concat({refused0, read0}),
+       {refused0, read0},
+       {}},
+      {"kind 0: a late read reply, then the write answer",
+       DeviceKind::Olmin,
+       Concat({read0, written0}),
+       {read0, written0},
+       {}},
+      {"kind 0: the end of a late answer, then the read reply",
+       DeviceKind::Olmin,
+       Concat({Tail(written0, 9), read0}),
+       {read0},
+       {}},
+      {"kind 0: the read reply not whole yet", DeviceKind::Olmin, Head(read0, 29), {}, {}, 29},
+      {"kind 0: a late answer and the start of the read reply",
+       DeviceKind::Olmin,
+       Concat({written0, Head(read0, 6)}),
+       {written0},
+       {},
+       6},
+      {"kind 0: noise, then the read reply", DeviceKind::Olmin, Concat({{0xFF, 0x00, 0x7D}, read0}), {read0}, {}},
+      // A wrong check byte: the reply is taken once the line is quiet.
+      {"kind 0: a read reply garbled in its check byte", DeviceKind::Olmin, Garbled(read0), {}, {Garbled(read0)}},
+      {"kind 0: a garbled late answer, then the read reply",
+       DeviceKind::Olmin,
+       Concat({Garbled(written0), read0}),
+       {read0},
+       {}},
+      {"kind 1: a late echo, then the read reply",
+       DeviceKind::Limvar,
+       Concat({written1, read1}),
+       {written1, read1},
+       {}},
+      {"kind 1: the end of a late echo, then the read reply",
+       DeviceKind::Limvar,
+       Concat({Tail(written1, 20), read1}),
+       {read1},
+       {}},
+      {"kind 1: a preamble cut short, then the answer to command 1",
+       DeviceKind::Limvar,
+       Concat({Head(read1, 5), start1}),
+       {start1},
+       {}},
+      {"kind 1: the read reply not whole yet", DeviceKind::Limvar, Head(read1, 31), {}, {}, 31},
+      {"kind 1: a read reply garbled in its check byte", DeviceKind::Limvar, Garbled(read1), {}, {Garbled(read1)}},
+      {"kind 2: a late write reply, then the read reply",
+       DeviceKind::IpModem,
+       Concat({written2, read2}),
+       {written2, read2},
+       {}},
+      {"kind 2: the end of a late write reply, then the read reply",
+       DeviceKind::IpModem,
+       Concat({Tail(written2, 30), read2}),
+       {read2},
+       {}},
+      {"kind 2: the read reply not whole yet", DeviceKind::IpModem, Head(read2, 73), {}, {}, 73},
+      {"kind 2: a read reply garbled in its check byte", DeviceKind::IpModem, Garbled(read2), {}, {Garbled(read2)}},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same replies whether the bytes come at once or one by one.
+    for (const bool byteByByte : {false, true}) {
+      Bytes received;
+      std::vector<Bytes> taken;
+      auto takeAll = [&](bool quiet) {
+        while (auto r = TakeReply(c.kind, received, quiet)) taken.push_back(*r);
+      };
+      if (byteByByte) {
+        for (std::uint8_t b : c.received) {
+          received.push_back(b);
+          takeAll(false);
+        }
+      } else {
+        received = c.received;
+        takeAll(false);
+      }
+      EXPECT_EQ(taken, c.taken) << (byteByByte ? "byte by byte" : "at once");
+      taken.clear();
+      takeAll(true);
+      EXPECT_EQ(taken, c.takenQuiet);
+      EXPECT_EQ(received.size(), c.left);
+    }
+  }
+}
+
 // Replies come from outside: any bytes of any length are read without
 // reaching past their end (the sanitizer build watches this).
 TEST(MacFrames, RepliesOfAnyLengthAndContentAreReadSafely) {

@@ -256,9 +256,11 @@ TEST_P(SilentOnEveryTry, ThePressEndsWithinItsBudgetWithTwoAddressesAtMostAndThe
   const auto shown = Messages().size();
   ASSERT_TRUE(Press(*w, took));
   EXPECT_LE(took.count(), kBudget.count());
-  ASSERT_GT(Messages().size(), shown);
-  EXPECT_TRUE(Messages().back() == kSuccess || Messages().back().startsWith(kProgrammed))
-      << Messages().join('|').toStdString();
+  ASSERT_EQ(Messages().size(), shown + 1) << Messages().join('|').toStdString();
+  // The press's own result is the last paragraph of its one message (what
+  // it learnt of an earlier marking comes first).
+  const QString result = Messages().back().section(QStringLiteral("\n\n"), -1);
+  EXPECT_TRUE(result == kSuccess || result.startsWith(kProgrammed)) << Messages().join('|').toStdString();
   EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2")
       << Rows();
   ExpectTheLogToMatchTheServer();
@@ -298,6 +300,9 @@ TEST_F(PressBounds, ALostCommitEndsItsSessionByItselfAndTheNextPressOnTheDeviceM
       << idleInTransaction() << " sessions still idle in their transaction";
   relay->PassAll();
   ASSERT_TRUE(Press(*w, took));
+  // One message: the marking did not commit, and the address found in the
+  // device is marked now.
+  ASSERT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
   EXPECT_TRUE(Messages().back().startsWith(kProgrammed)) << Messages().join('|').toStdString();
   EXPECT_TRUE(Messages().back().contains(Octets(Pooled(1)))) << Messages().back().toStdString();
   EXPECT_EQ(Rows(), "1:2,2:0");
@@ -307,8 +312,8 @@ TEST_F(PressBounds, ALostCommitEndsItsSessionByItselfAndTheNextPressOnTheDeviceM
 
 // The marking committed and every answer about it was lost: the press says
 // the outcome is not known, and the next press learns it from the server,
-// logs the address as marked and says so, before it finds the device
-// programmed.
+// logs the address as marked and says so, then that it finds the device
+// programmed, in one message.
 TEST_F(PressBounds, AMarkingWhoseAnswerWasLostIsLoggedAsMarkedOnceTheServerSaysSo) {
   DeviceEmulator device(EmulatedKind::Limvar, kFresh);
   auto w = StartOnline(device, EmulatedKind::Limvar);
@@ -328,12 +333,12 @@ TEST_F(PressBounds, AMarkingWhoseAnswerWasLostIsLoggedAsMarkedOnceTheServerSaysS
 
   relay->PassAll();
   ASSERT_TRUE(Press(*w, took));
-  ASSERT_EQ(Messages().size(), 3) << Messages().join('|').toStdString();
+  ASSERT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
   EXPECT_TRUE(
       Messages()[1].startsWith(QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, "
                                               "отмечен на сервере как записанный")))
       << Messages()[1].toStdString();
-  EXPECT_EQ(Messages()[2], kProgrammed);
+  EXPECT_EQ(Messages()[1].section(QStringLiteral("\n\n"), -1), kProgrammed);
   lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2) << LogText().toStdString();
   EXPECT_EQ(lines[1].split(';').size(), 5) << lines[1].toStdString();

@@ -11,6 +11,7 @@
 namespace vx::macwriter {
 namespace {
 
+using test::Asked;
 using test::DeviceAddress;
 using test::DeviceEmulator;
 using test::EmulatedKind;
@@ -78,11 +79,11 @@ TEST_F(StrayAnswer, ALateWriteAnswerAfterThePressEndedChangesNothingAndTheNextPr
   ExpectNoAddressInTwoDevices({&device});
 }
 
-// Answered once the next press has sent its read request, the late answer
-// and the start of the read reply fill one reply whose byte 22 reads
-// "written": it is not taken as the new address written. That press ends at
-// its time-out, its own address never sent; the next one reads the device
-// holding the first address, which it marks.
+// Answered only after the next press has ended at its own time-out (the
+// device answers in turn, the next press's read behind the late answer):
+// nothing of it is taken as the new address written. That press ends, its
+// own address never sent; the next one reads the device holding the first
+// address, which it marks.
 TEST_F(StrayAnswer, ALateWriteAnswerAfterTheNextPressMarksNothing) {
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   auto w = PressWithALateWriteAnswer(device);
@@ -108,6 +109,77 @@ TEST_F(StrayAnswer, ALateWriteAnswerAfterTheNextPressMarksNothing) {
   ExpectNothingMarkedThatNoDeviceHolds({&device});
   ExpectNoAddressInTwoDevices({&device});
 }
+
+// A write answered late, after its press ended at the time-out, and the
+// user pressing again at once: the late answer comes while the next press
+// awaits the device's read reply, right before it, both in the port at
+// once. The next press drops the late answer, takes its own reply, finds
+// the device holding the first address and marks it.
+class LateAnswerThenAQuickPress : public StrayAnswer, public ::testing::WithParamInterface<EmulatedKind> {};
+
+TEST_P(LateAnswerThenAQuickPress, TheNextPressTakesItsOwnReplyAndMarksTheAddressTheDeviceHolds) {
+  const EmulatedKind kind = GetParam();
+  DeviceEmulator device(kind, kFresh);
+  // The device takes the address at once and answers when the test lets it;
+  // meanwhile it reads no other request.
+  device.SetWriteReplyDelay(std::chrono::minutes(10));
+  adjust = [](TorvelOptions& o) { o.replyTimeout = std::chrono::milliseconds(1500); };
+  auto w = StartOnline(device, kind);
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }));
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена.")))
+      << Messages().join('|').toStdString();
+  EXPECT_EQ(device.Address(), Pooled(1));
+
+  w->CmdSet_Click();   // its read request is sent and waits behind the late answer
+  device.AnswerNow();  // the late answer, then the read reply
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; })) << "the second press said nothing";
+  Settle();
+  EXPECT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
+  EXPECT_TRUE(Messages()[1].startsWith(QStringLiteral("Данное устройство уже запрограммировано!")))
+      << Messages()[1].toStdString();
+  EXPECT_TRUE(Messages()[1].contains(QStringLiteral("02 A7 C3 00 00 01"))) << Messages()[1].toStdString();
+  EXPECT_EQ(device.Address(), Pooled(1));
+  EXPECT_EQ(device.Writes(), 1);
+  // The write log against TMAC: the first line names the address sent and
+  // not confirmed, the second marks it, as TMAC holds it.
+  EXPECT_EQ(Rows(), "1:2,2:0");
+  const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << LogText().toStdString();
+  EXPECT_EQ(lines[0].split(';').size(), 6) << lines[0].toStdString();
+  EXPECT_EQ(lines[1].split(';').size(), 5) << lines[1].toStdString();
+  for (const QString& line : lines) EXPECT_EQ(line.section(';', 0, 0).trimmed().toStdString(), "02 A7 C3 00 00 01");
+  ExpectNothingMarkedThatNoDeviceHolds({&device});
+  ExpectNoAddressInTwoDevices({&device});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LateAnswerThenAQuickPress,
+                         ::testing::Values(EmulatedKind::Olmin, EmulatedKind::Limvar, EmulatedKind::IpModem),
+                         [](const auto& info) { return KindTestName(info.param); });
+
+// Bytes before the reply a press awaits (the end of an answer that came too
+// late, noise on the line) are dropped, whatever the kind: the reply is
+// found after them, and the write goes on.
+class BytesBeforeTheReply : public StrayAnswer, public ::testing::WithParamInterface<EmulatedKind> {};
+
+TEST_P(BytesBeforeTheReply, AreDroppedAndTheReplyIsTaken) {
+  const EmulatedKind kind = GetParam();
+  DeviceEmulator device(kind, kFresh);
+  // Zeros, a preamble cut short, a kind-0 answer code: none begins a reply.
+  device.SetBytesBefore(Asked::Read, {0x00, 0x04, 0x00, 0xB8, 0x7D, 0xAA, 0x55, 0xAA});
+  auto w = StartOnline(device, kind);
+  EXPECT_EQ(PressAndWaitForMessage(*w).toStdString(), kSuccess.toStdString());
+  EXPECT_EQ(device.Address(), Pooled(1));
+  EXPECT_EQ(Rows(), "1:2");
+  const QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << LogText().toStdString();
+  EXPECT_EQ(lines[0].split(';').size(), 5);
+  ExpectNothingMarkedThatNoDeviceHolds({&device});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BytesBeforeTheReply,
+                         ::testing::Values(EmulatedKind::Olmin, EmulatedKind::Limvar, EmulatedKind::IpModem),
+                         [](const auto& info) { return KindTestName(info.param); });
 
 // A garbled read reply whose byte 22 reads "written" (184) or "not written"
 // (56), with no write request sent, causes nothing: the exchange ends at

@@ -52,6 +52,26 @@ TEST(WriteLogOnAFailingDisk, ALineIsWholeOrNotThereAndTheReasonIsRussian) {
   EXPECT_EQ(Read(path).size(), first.size() + std::string(" 02 A7 C3 00 01 31;IP-\xec\xee\xe4\xe5\xec\r\n").size());
 }
 
+// A run that starts within the second an earlier run started gets the same
+// file name: it goes on after the earlier run's lines instead of emptying
+// them.
+TEST(WriteLogOfTheSameName, KeepsTheLinesOfTheEarlierRun) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+  {
+    WriteLog first;
+    ASSERT_TRUE(first.Open(path));
+    ASSERT_TRUE(first.Append(QStringLiteral("02 A7 C3 00 00 01;Ольмин-100")));
+  }
+  WriteLog second;
+  ASSERT_TRUE(second.Open(path));
+  ASSERT_TRUE(second.Append(QStringLiteral(" 02 A7 C3 00 00 02;Лимвар")));
+  second.Close();
+  EXPECT_EQ(Read(path), std::string("02 A7 C3 00 00 01;\xce\xeb\xfc\xec\xe8\xed-100\r\n") +
+                            " 02 A7 C3 00 00 02;\xcb\xe8\xec\xe2\xe0\xf0\r\n");
+}
+
 TEST(WriteLogOnAFailingDisk, AFolderThatCannotBeWrittenIsToldInRussian) {
   WriteLog log;
   EXPECT_FALSE(log.Open("/proc/no/such/folder/0503201190407.csv"));

@@ -2,6 +2,7 @@
 // passwords and compaction.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QTemporaryDir>
@@ -125,6 +126,37 @@ TEST_F(TwoFiles, LinksSurviveReopeningTheFrontEnd) {
   front_ = Database::Open(frontPath_, false, false, ";pwd=Ventrix");
   EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM ОБЪЕКТ"), 1);
   EXPECT_EQ(ErrorOf([&] { front_.OpenRecordset("СЕКРЕТ"); }), err::InputTableNotFound);
+}
+
+// A front end opened without its links, or that let them go, holds nothing
+// of the data file: its linked tables are unreachable, and a connection
+// that must have the data file alone (the engine's exclusive lock) gets it;
+// once attached, the tables are reached again.
+TEST_F(TwoFiles, AFrontEndHoldsItsLinkedFileOnlyWhileItsLinksAreAttached) {
+  Relink();
+  front_.Close();
+  data_.Close();
+  const auto dataAlone = [this] {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(dataPath_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 0);
+    const int rc =
+        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+  };
+  front_ = Database::OpenUnlinked(frontPath_, false, false, ";pwd=Ventrix");
+  EXPECT_EQ(ErrorOf([&] { front_.OpenRecordset("SELECT * FROM ОБЪЕКТ"); }), err::InputTableNotFound);
+  EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM Class"), 1);
+  EXPECT_TRUE(dataAlone());
+  front_.AttachLinks();
+  EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM ОБЪЕКТ"), 1);
+  EXPECT_FALSE(dataAlone()) << "the attached file is held";
+  front_.DetachLinks();
+  EXPECT_EQ(ErrorOf([&] { front_.OpenRecordset("SELECT * FROM ОБЪЕКТ"); }), err::InputTableNotFound);
+  EXPECT_TRUE(dataAlone());
+  front_.AttachLinks();
+  EXPECT_EQ(CountOf(front_, "SELECT Count(*) FROM ОБЪЕКТ"), 1);
 }
 
 TEST_F(TwoFiles, BadLinksFailAndLeaveNothingBehind) {

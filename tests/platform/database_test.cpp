@@ -17,6 +17,7 @@
 
 #include "db_fixture.h"
 #include "platform/db/connect_text.h"
+#include "platform/db/engine_check.h"
 #include "platform/db/jet_sql.h"
 #include "platform/db/lock_file.h"
 #include "support/child_process.h"
@@ -234,6 +235,26 @@ TEST_F(DatabaseTest, AFileIsKnownToBeOursBeforeAnythingIsWrittenToIt) {
       EXPECT_EQ(sideFiles(c.path), std::vector<std::string>{});
     }
   }
+}
+
+// A file whose path holds what a URI reads otherwise ('%', '?', '#') is
+// read as it stands, by the layer's reading of a file held alone and
+// read-only and by the quick check of a kept copy: the file itself, its
+// rows, nothing made beside it.
+TEST_F(DatabaseTest, AFileWhosePathHoldsUriCharactersIsReadAsItStands) {
+  db_.Close();
+  const std::string folder = Path("копии %41?x=1#2");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/Integrity.qdx";
+  std::filesystem::copy_file(path_, path);
+  {
+    Database read = Database::Open(path, true, true);
+    EXPECT_EQ(read.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 2);
+  }
+  EXPECT_EQ(QuickCheckFileAsItStands(path), CheckVerdict::Passes);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Integrity.qdx"});
 }
 
 TEST_F(DatabaseTest, ReadOnlyConnectionRefusesWrites) {

@@ -21,7 +21,9 @@
 #include "db_fixture.h"
 #include "platform/app/save_file.h"
 #include "platform/db/file_copy.h"
+#include "platform/db/lock_file.h"
 #include "support/child_process.h"
+#include "support/failing_vfs.h"
 #include "support/small_disk.h"
 
 namespace vx::db {
@@ -67,6 +69,51 @@ TEST_F(FileCopy, TheCopyHoldsWhatWasCommittedToTheLogAndIsOneFile) {
   in.read(header, sizeof header);
   EXPECT_EQ(header[18], 1) << "the copy needs no log";
   EXPECT_EQ(Rows(copy), 201);
+}
+
+// A copy killed before one of its writes leaves its temporary file (and
+// the engine's journal beside it) in the folder it wrote to; the next copy
+// of the same file, into another folder, removes them, and so does
+// RemoveKilledCopies. A copy under way keeps its file.
+TEST_F(FileCopy, WhatAKilledCopyLeftGoesAtTheNextCopyOfTheFile) {
+  CommitAndDie(path_, 200);
+  const std::string first = Path("first"), second = Path("second");
+  fs::create_directories(first);
+  fs::create_directories(second);
+  int leftBehind = 0;
+  for (const long at : {1L, 2L, 5L, 10L}) {
+    SCOPED_TRACE("killed before write " + std::to_string(at));
+    const pid_t child = vx::testing::ForkAlone();
+    if (child == 0) {
+      vx::testing::EndProcessAtWrite(at);
+      CopyDatabaseFile(path_, first + "/copy.qdx", {});
+      _exit(0);
+    }
+    const int status = vx::testing::WaitForChild(child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == vx::testing::kKilledAtWrite) << status;
+    if (fs::exists(first + "/copy.qdx.part")) ++leftBehind;
+    ASSERT_TRUE(fs::exists(CopiesListPath(path_)));
+    if (at % 2 == 0) {
+      CopyDatabaseFile(path_, second + "/copy.qdx", {});
+    } else {
+      Database held = Database::Open(path_, true);
+      RemoveKilledCopies(path_);
+    }
+    EXPECT_TRUE(fs::is_empty(first));
+    EXPECT_FALSE(fs::exists(CopiesListPath(path_)));
+  }
+  EXPECT_GT(leftBehind, 0);
+  // A temporary file that a copy holds stays, listed.
+  app::TempFile writing;
+  ASSERT_TRUE(writing.Create(first + "/copy.qdx"));
+  std::ofstream(CopiesListPath(path_)) << writing.Path() << "\n";
+  CopyDatabaseFile(path_, second + "/copy.qdx", {});
+  EXPECT_TRUE(fs::exists(writing.Path()));
+  EXPECT_TRUE(fs::exists(CopiesListPath(path_)));
+  writing.Remove();
+  RemoveKilledCopies(path_);
+  EXPECT_FALSE(fs::exists(CopiesListPath(path_)));
+  EXPECT_EQ(Rows(second + "/copy.qdx"), 201);
 }
 
 // A copy from an open connection, exclusively held or shared (with a reader

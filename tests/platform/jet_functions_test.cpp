@@ -1,16 +1,18 @@
 #include "platform/db/jet_functions.h"
-#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "allocation_meter.h"
+#include "support/sanitizers.h"
 
 namespace vx::db {
 namespace {
@@ -80,6 +82,53 @@ class JetFunctions : public ::testing::Test {
       case SQLITE_NULL: return "Null";
       default: return "'" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))) + "'";
     }
+  }
+
+  // "SELECT <expr>" with `texts` bound as {1}, {2} ...: each where it
+  // stands, ended by its zero byte as the engine keeps a text it has read
+  // (a function reads it without a copy), and not a constant (the engine
+  // would call the function once ahead and copy its result into the row).
+  // The value as Eval renders it, a text as its length; the bytes of a
+  // text result; the most memory held at once while the statement ran.
+  struct Metered {
+    std::string value;
+    std::size_t resultBytes = 0;
+    std::int64_t peakBytes = 0;
+  };
+  Metered EvalMetered(std::string expr, const std::vector<std::string>& texts) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      const std::string mark = "{" + std::to_string(k + 1) + "}";
+      const std::string arg = "CASE WHEN random() IS NOT NULL THEN ?" + std::to_string(k + 1) + " END";
+      for (std::size_t at = expr.find(mark); at != std::string::npos; at = expr.find(mark)) {
+        expr.replace(at, mark.size(), arg);
+      }
+    }
+    Metered m;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, ("SELECT " + expr).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      m.value = "prepare failed: " + std::string(sqlite3_errmsg(db_));
+      return m;
+    }
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      if (sqlite3_bind_text(stmt, static_cast<int>(k + 1), texts[k].c_str(), -1, SQLITE_STATIC) != SQLITE_OK) {
+        m.value = "bind failed: " + std::string(sqlite3_errmsg(db_));
+      }
+    }
+    if (m.value.empty()) {
+      const vx::testing::AllocationMeter meter;
+      const int rc = sqlite3_step(stmt);
+      m.peakBytes = meter.PeakBytes();
+      if (rc != SQLITE_ROW) {
+        m.value = ErrorText();
+      } else if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
+        m.resultBytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+        m.value = "text of " + std::to_string(m.resultBytes) + " bytes";
+      } else {
+        m.value = Render(stmt, 0);
+      }
+    }
+    sqlite3_finalize(stmt);
+    return m;
   }
 
   struct Case {
@@ -395,52 +444,102 @@ TEST_F(JetFunctions, EveryGrowingResultStopsAtTheLengthLimit) {
   }
 }
 
-// A count far past the limit is refused before the text is built: in a
-// process that cannot have more than a few hundred megabytes more, the
-// refusal is the length limit's, not a failed allocation of gigabytes.
-// So are a replacement, a join and a format whose result would pass the
-// limit: their arguments are short beside what building it would take
-// (the format's fields and digits before the limit stops them, the join
-// before anything is built).
-TEST_F(JetFunctions, StringAndSpaceBuildNothingPastTheLengthLimit) {
-#if VX_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the address space of a sanitized process cannot be limited";
-#else
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // In the child: a few hundred megabytes more address space than it has.
-  const auto evalWithLittleRoom = [this](const std::string& expr, int lengthLimit) {
-    if (lengthLimit > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthLimit);
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-    const rlimit limit{room, room};
-    setrlimit(RLIMIT_AS, &limit);
-    const std::string result = Eval(expr);
-    std::fprintf(stderr, "%s\n", result.c_str());
-    std::_Exit(result == "error: string or blob too big" ? 0 : 1);
+// A result past the length limit is refused before any of it is built,
+// whatever would build it: a count, a replacement (by binary and by text
+// comparison), a join, a format (a date's fields, the digits of percent
+// signs, grouped digits, a text in another case), a case mapping. The limit
+// is set low on the connection (a count alone keeps the engine's own, a
+// gigabyte): at no time does the function hold anything near the limit,
+// where building the result would have taken it past.
+TEST_F(JetFunctions, GrowingResultsBuildNothingPastTheLengthLimit) {
+  constexpr int kLimit = 1 << 20;
+  const auto repeated = [](std::string_view piece, std::size_t count) {
+    std::string s;
+    for (std::size_t k = 0; k < count; ++k) s += piece;
+    return s;
   };
   struct Case {
-    const char* expr;
-    int lengthLimit;  // 0: the engine's own
+    std::string expr;
+    std::vector<std::string> texts;  // ?1, ?2 ...
+    bool enginesLimit = false;
   };
-  constexpr int k64MB = 64 << 20;
-  for (const Case& c : {
-           Case{"jet_len(jet_string(2000000000, 'h'))", 0},
-           Case{"jet_len(jet_string(2147483647, '😀'))", 0},
-           Case{"jet_len(jet_string(2000000000, 200))", 0},
-           Case{"jet_len(jet_space(2000000000))", 0},
-           Case{"jet_len(jet_replace(jet_string(1000000, 'a'), 'a', jet_string(2000, 'b')))", 0},
-           Case{"jet_len(jet_concat(jet_string(60000000, 'a'), jet_string(60000000, 'b')))", k64MB},
-           Case{"jet_len(jet_format(45000.5, jet_string(8000000, 'c')))", k64MB},
-           Case{"jet_len(jet_format(1, jet_string(50000000, '%')))", k64MB},
-       }) {
+  const std::vector<Case> cases = {
+      {"jet_string(2000000000, 'h')", {}, true},
+      {"jet_string(2147483647, '😀')", {}, true},
+      {"jet_string(2000000000, 200)", {}, true},
+      {"jet_space(2000000000)", {}, true},
+      {"jet_replace({1}, 'a', 'bbbbbbbb')", {std::string(kLimit / 2, 'a')}},
+      {"jet_replace({1}, 'Ж', 'ЖЖЖЖ')", {repeated("ж", kLimit / 4)}},
+      {"jet_replace({1}, 'a', {2}, 1, -1, 0)", {std::string(kLimit / 2, 'a'), "bbb"}},
+      {"jet_concat({1}, {2})", {std::string(kLimit / 2 + 1, 'a'), std::string(kLimit / 2, 'b')}},
+      {"jet_format(45000.5, {1})", {std::string(kLimit / 8, 'c')}},
+      {"jet_format(46295, {1})", {std::string(kLimit / 2, 'm')}},
+      {"jet_format(1, {1})", {"0" + std::string(kLimit / 3 + 1000, '%')}},
+      {"jet_format(1, {1})", {"0," + std::string(kLimit * 3 / 4, '0')}},
+      {"jet_format({1}, '>')", {repeated("ȿ", kLimit / 2)}},
+      {"jet_ucase({1})", {repeated("ȿ", kLimit / 2)}},
+      {"jet_lcase({1})", {repeated("Ⱥ", kLimit / 2)}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.expr);
-    EXPECT_EXIT(evalWithLittleRoom(c.expr, c.lengthLimit), ::testing::ExitedWithCode(0), "string or blob too big");
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, c.enginesLimit ? std::numeric_limits<int>::max() : kLimit);
+    const Metered m = EvalMetered(c.expr, c.texts);
+    EXPECT_EQ(m.value, "error: string or blob too big");
+    EXPECT_LT(m.peakBytes, kLimit / 8);
   }
-#endif
+}
+
+// A result within the limit costs about its size: the function reads its
+// arguments where they are and writes the result once, into the engine's
+// memory, which takes it as it is. At its peak it holds the result and at
+// most half as much again (a result grown piece by piece); a function that
+// cuts a text holds its piece, one that counts or searches nothing of size.
+TEST_F(JetFunctions, ResultsCostAboutTheirSize) {
+  if (VX_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer's realloc always moves a block, holding the old and the new at once: its peak "
+                    "is not the program's (the refusals above are checked under it too)";
+  constexpr std::size_t kSize = 1 << 20;
+  const auto repeated = [](std::string_view piece, std::size_t bytes) {
+    std::string s;
+    while (s.size() + piece.size() <= bytes) s += piece;
+    return s;
+  };
+  const std::string a(kSize, 'a');
+  const std::string words = repeated("Прибор 12: ключ Иванова заблокирован. Zone 7, зона семь. ", kSize);
+  struct Case {
+    std::string expr;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"jet_replace({1}, 'a', 'b')", {a}},
+      {"jet_replace({1}, 'a', 'bb', 1, -1, 0)", {std::string(kSize / 2, 'a')}},
+      {"jet_replace({1}, 'КЛЮЧ', 'ключ доступа')", {words}},
+      {"jet_concat({1}, {2})", {std::string(kSize / 2, 'a'), std::string(kSize / 2, 'b')}},
+      {"jet_string({1}, 'a')", {std::to_string(kSize)}},
+      {"jet_space({1})", {std::to_string(kSize)}},
+      {"jet_ucase({1})", {words}},
+      {"jet_lcase({1})", {words}},
+      {"jet_format(46295.75, {1})", {repeated("dd.mm.yyyy hh:nn:ss ", kSize)}},
+      {"jet_format({1}, '>')", {words}},
+      {"jet_format({1}, '!@@@@')", {words}},
+      {"jet_mid({1}, 2)", {words}},
+      {"jet_left({1}, 100000)", {words}},
+      {"jet_trim({1})", {" " + words + " "}},
+      {"jet_instr({1}, 'ЗОНА ДВА')", {words}},
+      {"jet_len({1})", {words}},
+      {"jet_strcomp({1}, {2})", {words, words}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    const Metered m = EvalMetered(c.expr, c.texts);
+    ASSERT_EQ(m.value.rfind("error", 0), std::string::npos) << m.value;
+    EXPECT_LE(m.peakBytes, static_cast<std::int64_t>(m.resultBytes + m.resultBytes / 2 + (64 << 10)))
+        << "a result of " << m.resultBytes << " bytes";
+  }
+  // The results themselves.
+  EXPECT_EQ(EvalMetered("jet_len(jet_replace({1}, 'A', 'bc'))", {a}).value, std::to_string(2 * kSize));
+  EXPECT_EQ(EvalMetered("jet_replace({1}, 'a', 'b') = jet_string(1048576, 'b')", {a}).value, "1");
+  EXPECT_EQ(EvalMetered("jet_format({1}, '!@@@@') = {1}", {words}).value, "1");
 }
 
 TEST_F(JetFunctions, Conversions) {

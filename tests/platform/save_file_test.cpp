@@ -189,13 +189,12 @@ TEST_F(SaveFileTest, ATemporaryFileOfAKilledWriterGoesWithTheNextWrite) {
 TEST_F(SaveFileTest, TwoWritesOfOneTargetAtOnceNeverMeet) {
   enum Step { kOpen, kWrite, kEnd };
   const std::string content[2] = {std::string(7000, 'a'), std::string(5000, 'b')};
-  int orders = 0;
+  const std::string fixed = SaveFile::TempPath(Target());
   // Every interleaving of the two writes' three steps (which write takes
   // each of the six turns), each write ending by a commit or a cancel.
   for (unsigned turns = 0; turns < 64; ++turns) {
     if (__builtin_popcount(turns) != 3) continue;
     for (int ends = 0; ends < 4; ++ends) {
-      ++orders;
       SCOPED_TRACE("turns " + std::to_string(turns) + ", ends " + std::to_string(ends));
       Put(Target(), "old");
       SaveFile files[2] = {SaveFile(Target()), SaveFile(Target())};
@@ -205,7 +204,18 @@ TEST_F(SaveFileTest, TwoWritesOfOneTargetAtOnceNeverMeet) {
         const int w = (turns >> turn) & 1;
         const bool commits = (ends >> w) & 1;
         switch (next[w]++) {
-          case kOpen: ASSERT_TRUE(files[w].Open()) << w << ": " << files[w].ErrorText().toStdString(); break;
+          case kOpen:
+            ASSERT_TRUE(files[w].Open()) << w << ": " << files[w].ErrorText().toStdString();
+            // Opened while the other write is under way: a name of its own
+            // beside the target's, which the other one holds; otherwise the
+            // target's own.
+            if (next[1 - w] == kWrite || next[1 - w] == kEnd) {
+              EXPECT_EQ(files[1 - w].TempName(), fixed);
+              EXPECT_EQ(files[w].TempName().rfind(fixed + ".", 0), 0u) << files[w].TempName();
+            } else {
+              EXPECT_EQ(files[w].TempName(), fixed);
+            }
+            break;
           case kWrite: ASSERT_TRUE(WriteInPieces(files[w], content[w])) << w; break;
           case kEnd:
             if (!commits) {
@@ -221,7 +231,6 @@ TEST_F(SaveFileTest, TwoWritesOfOneTargetAtOnceNeverMeet) {
       EXPECT_EQ(Names(folder_), std::vector<std::string>{"out.csv"});
     }
   }
-  EXPECT_EQ(orders, 80);
 }
 
 TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough) {

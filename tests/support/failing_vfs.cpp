@@ -12,6 +12,7 @@ namespace {
 // 0: nothing fails. Counted over every thread: a copy in another thread
 // writes through the same layer.
 std::atomic<long> g_failFrom{0};
+std::atomic<bool> g_failOnce{false};
 std::atomic<long> g_count{0};
 std::atomic<bool> g_failed{false};
 std::atomic<long> g_endAt{0};
@@ -26,11 +27,18 @@ thread_local bool t_visiting = false;
 void FailWritesFrom(long n) {
   g_count = 0;
   g_failed = false;
+  g_failOnce = false;
   g_failFrom = n;
+}
+
+void FailOneWrite(long n) {
+  FailWritesFrom(n);
+  g_failOnce = true;
 }
 
 void StopFailingWrites() {
   g_failFrom = 0;
+  g_failOnce = false;
   g_count = 0;
 }
 
@@ -66,7 +74,7 @@ bool NextWriteFails() {
   }
   if (const long end = g_endAt; end != 0 && n >= end) _exit(kKilledAtWrite);
   const long from = g_failFrom;
-  if (from == 0 || n < from) return false;
+  if (from == 0 || n < from || (g_failOnce && n > from)) return false;
   g_failed = true;
   return true;
 }

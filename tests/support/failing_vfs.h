@@ -15,6 +15,9 @@ namespace vx::testing {
 
 // Arms: call number `n` (1-based) from now, and every one after it, fails.
 void FailWritesFrom(long n);
+// Arms: call number `n` (1-based) from now fails, once; the calls after it
+// go through (a disk that fails one write or flush and then serves again).
+void FailOneWrite(long n);
 // Disarms; the calls go through again.
 void StopFailingWrites();
 // Calls counted since the last arming (or since the last StopFailingWrites).

@@ -1,0 +1,73 @@
+#pragma once
+// The lines the write log is still owed, kept beside it in the program
+// folder so that they outlive the program, whichever way it ends. An
+// address is owed its line from the moment it is sent to a device until the
+// press that sent it has logged what became of it; an address whose
+// marking went out to the server and whose outcome nobody learnt stays owed
+// until the server says whether it committed. A start of the program, and
+// every press, settle what an earlier run left owed.
+//
+// The file "owed_lines.txt" is ours alone: a first line naming it, then one
+// line per address, each ending in LF:
+//   <pool identifier>;<device kind 0-2>;<address, 12 hex digits>;sent
+//   <pool identifier>;<device kind 0-2>;<address, 12 hex digits>;marking;<transaction>
+// "sent": sent to a device, what became of it not logged; "marking": read
+// back from the device, its marking sent to the server as that transaction.
+// It is written whole (a temporary file renamed over it), and removed once
+// nothing is owed. A file that does not read as such is refused whole.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "macwriter/frames.h"
+
+namespace vx::macwriter {
+
+inline constexpr char kOwedLinesFile[] = "owed_lines.txt";
+
+struct OwedLine {
+  enum class State { Sent, Marking };
+  std::int64_t id = 0;  // the pool's identifier, 1..kPoolSize
+  int kind = 0;         // the device kind, 0..2
+  MacAddress mac{};
+  State state = State::Sent;
+  std::string txid;  // Marking: the marking's transaction, digits
+
+  bool operator==(const OwedLine&) const = default;
+};
+
+// The file's text of `lines`.
+std::string FormatOwedLines(const std::vector<OwedLine>& lines);
+// The lines of a file's text; nullopt when it is not such a file (then
+// `badLine`, when given, is the number of the first line that is not, 1 for
+// the first).
+std::optional<std::vector<OwedLine>> ParseOwedLines(std::string_view text, std::size_t* badLine = nullptr);
+
+// The owed lines of a program folder, as the file holds them.
+class OwedLines {
+ public:
+  explicit OwedLines(std::string folder = {});
+
+  const std::string& Path() const { return path_; }
+  // Reads the file; a missing file owes nothing. False when it cannot be
+  // read or is not such a file: then it is put aside (renamed, its name +
+  // ".bad"), nothing is owed, and `why` says so for the user.
+  bool Load(std::string* why);
+
+  const std::vector<OwedLine>& Lines() const { return lines_; }
+  const OwedLine* Find(std::int64_t id) const;
+  // Puts `line` in place of the one of its identifier, or adds it.
+  void Put(const OwedLine& line);
+  void Remove(std::int64_t id);
+  // Writes the file whole (removes it when nothing is owed); false with the
+  // reason in `why` when it could not.
+  bool Save(std::string* why);
+
+ private:
+  std::string path_;
+  std::vector<OwedLine> lines_;
+};
+
+}  // namespace vx::macwriter

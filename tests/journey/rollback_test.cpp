@@ -1,0 +1,231 @@
+// The roll-back of the real program, from its menu Сервис: a click on the
+// tree and the close button of the main window while it runs and while the
+// start it runs again builds the tree (the program goes on to its report,
+// then closes; it never crashes), a kept copy that fails the check (refused,
+// the data file as it was), and a kill in the middle of it (the next start
+// opens with no box, every row there, nothing left beside the files). The
+// close button during the compaction and during the program's start: the
+// work goes on to its end, then the program closes. The data file holds a
+// large journal, so that the work takes a while.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/damaged_pages.h"
+#include "core/write_sweep.h"
+#include "fixtures/data_files.h"
+#include "journey/journey.h"
+#include "platform/db/database.h"
+
+namespace vx::journey {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kQuestion = QStringLiteral(
+    "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента последнего запуска программы), "
+    "будут утеряны!\nПродолжить выполнение?");
+const QString kDone = QStringLiteral("Откат изменений в базе даннных выполнен успешно!");
+const QString kClosesAfter = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
+
+// Сервис → База данных (two blanks, as the menu reads) → Откат изменений.
+const std::vector<QString> kRollbackMenu = {"Сервис", "База  данных", "Откат изменений"};
+
+std::string Data(const Program& p) { return p.Dl() + "/Integrity.qdx"; }
+std::string Kept(const Program& p) { return p.Dl() + "/Reserv/Integrity.qdx"; }
+
+// A journal of many rows in the program's data file, before its start.
+void WithALargeJournal(const Program& p) {
+  vx::db::Database db = vx::db::Database::Open(Data(p), true, false, vx::fixtures::ShippedConnect());
+  db.BeginTrans();
+  for (int i = 1; i <= 60000; ++i)
+    db.Execute("INSERT INTO Journal (D, C, F, G) VALUES (?, ?, ?, ?)",
+               {i % 7, i % 11, "Событие " + std::to_string(i), std::string(80, 'x')});
+  db.CommitTrans();
+}
+
+long Count(const std::string& path, const std::string& table) {
+  return std::stol("0" + vx::core::testing::RawFile(path).Lines("SELECT Count(*) FROM " + table));
+}
+
+// A box on the screen whose text starts with `text`.
+std::optional<Seen> BoxSaying(const Screen& s, const QString& text) {
+  for (const Seen& box : s.Boxes())
+    if (auto t = box.Control("Text"); t && t->Text().startsWith(text)) return box;
+  return std::nullopt;
+}
+
+// Clicks a box's button.
+void Answer(Display& display, const Seen& box, const QString& button) {
+  const std::optional<Seen> b = box.Control(button, "QPushButton");
+  ASSERT_TRUE(b) << button.toStdString();
+  display.Click(*b);
+}
+
+// What is left beside the files that no program has open: logs, journals,
+// copies being written.
+std::vector<std::string> Strays(const Program& p) {
+  std::vector<std::string> found;
+  for (const std::string& folder : {p.Dl(), p.Dl() + "/Reserv"})
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".part") != std::string::npos || name.ends_with("-journal") || name.ends_with("-wal") ||
+          name.ends_with("-shm") || name.starts_with("Copy"))
+        found.push_back(e.path().string());
+    }
+  return found;
+}
+
+// The main window's tree: its first row, to click.
+std::optional<Seen> TreeRow(const Screen& s) {
+  if (auto main = s.Window("FMain"))
+    if (auto tree = main->Control("MainTree"))
+      if (auto rows = tree->Rows(); !rows.empty()) return rows.front();
+  return std::nullopt;
+}
+
+TEST(RollbackJourney, AClickAndACloseDuringTheRollBackAndItsRestartWaitForItsEnd) {
+  Display display;
+  Program ventrix(display);
+  WithALargeJournal(ventrix);
+  const long journal = Count(Data(ventrix), "Journal");
+  Screen s = ventrix.StartToMainWindow();
+  const std::optional<Seen> main = s.Window("FMain");
+  ASSERT_TRUE(main);
+  const std::optional<Seen> row = TreeRow(s);
+  ASSERT_TRUE(row);
+  // The start's copy in DL/Reserv, whole.
+  ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
+
+  ventrix.ChooseMenu(kRollbackMenu);
+  s = ventrix.WaitFor("the question", [](const Screen& s) { return BoxSaying(s, kQuestion).has_value(); });
+  // Yes, and at once a click on the tree and the close button: read by the
+  // program with the Yes, while the roll-back works.
+  Answer(display, *BoxSaying(s, kQuestion), QStringLiteral("Да"));
+  display.Click(*row);
+  display.RequestClose(main->XWindow());
+  // Again while the start run again builds the tree, when that is seen.
+  bool restartSeen = false, toldSeen = false;
+  s = ventrix.WaitFor("the report", [&](const Screen& s) {
+    toldSeen = toldSeen || BoxSaying(s, kClosesAfter);
+    if (!restartSeen)
+      for (const Seen& w : s.Windows())
+        if (w.Name() == QLatin1String("FMain"))
+          for (const Seen& c : w.Controls())
+            if (c.Text().contains(QStringLiteral("построение дерева"))) {
+              restartSeen = true;
+              display.Click(*row);
+              display.RequestClose(main->XWindow());
+            }
+    return BoxSaying(s, kDone).has_value();
+  });
+  // The close waited for the work (the notice of it shows while the work
+  // runs off the window's thread; the probe may not look then).
+  EXPECT_FALSE(BoxSaying(s, kClosesAfter)) << "the notice stays over the report";
+  EXPECT_TRUE(ventrix.Running());
+  // The report answered, the program closes.
+  Answer(display, *BoxSaying(s, kDone), QStringLiteral("ОК"));
+  for (int i = 0; i < 200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close after the roll-back");
+  EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+  RecordProperty("restart_seen", restartSeen ? 1 : 0);
+  RecordProperty("notice_seen", toldSeen ? 1 : 0);
+  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
+  EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+}
+
+TEST(RollbackJourney, AKeptCopyThatFailsTheCheckIsRefusedAndTheDataFileStays) {
+  Display display;
+  Program ventrix(display);
+  ventrix.StartToMainWindow();
+  EXPECT_EQ(ventrix.Stop(), 0);
+  // A leaf of the journal lost in the data file and in the kept copy.
+  for (const std::string& file : {Data(ventrix), Kept(ventrix)})
+    vx::core::testing::Damage(file, vx::core::testing::LeafPage(file, "Journal"));
+  const std::string damaged = vx::core::testing::FileBytes(Data(ventrix));
+
+  ventrix.Start();
+  Screen s = ventrix.WaitFor("the damage told", [](const Screen& s) {
+    return BoxSaying(s, QStringLiteral("Файл базы данных поврежден! Сохраненная копия базы данных тоже повреждена."))
+        .has_value();
+  });
+  Answer(display, s.Boxes().back(), QStringLiteral("ОК"));
+  ventrix.WaitFor("the main window", [](const Screen& s) { return Program::MainWindowUsable(s); });
+  ventrix.ChooseMenu(kRollbackMenu);
+  s = ventrix.WaitFor("the question", [](const Screen& s) { return BoxSaying(s, kQuestion).has_value(); });
+  Answer(display, *BoxSaying(s, kQuestion), QStringLiteral("Да"));
+  const QString refused = QStringLiteral("Откат изменений не выполнен! Сохраненная копия базы данных от ");
+  s = ventrix.WaitFor("the refusal", [&](const Screen& s) { return BoxSaying(s, refused).has_value(); });
+  const QString text = BoxSaying(s, refused)->Control("Text")->Text();
+  EXPECT_TRUE(text.contains(QStringLiteral("повреждена. Файл базы данных оставлен без изменений.")))
+      << text.toStdString();
+  Answer(display, *BoxSaying(s, refused), QStringLiteral("ОК"));
+  QString why;
+  s = ventrix.WaitFor("the main window usable", [](const Screen& s) { return Program::MainWindowUsable(s); });
+  EXPECT_TRUE(Program::MainWindowUsable(s, &why)) << why.toStdString();
+  EXPECT_EQ(ventrix.Stop(), 0);
+  EXPECT_TRUE(vx::core::testing::FileBytes(Data(ventrix)) == damaged) << "the data file was changed";
+}
+
+TEST(RollbackJourney, AKillDuringTheRollBackLeavesAFileTheNextStartOpens) {
+  Display display;
+  Program ventrix(display);
+  WithALargeJournal(ventrix);
+  const long journal = Count(Data(ventrix), "Journal");
+  const long sites = Count(Data(ventrix), "ОБЪЕКТ");
+  ventrix.StartToMainWindow();
+  ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
+  ventrix.ChooseMenu(kRollbackMenu);
+  Screen s = ventrix.WaitFor("the question", [](const Screen& s) { return BoxSaying(s, kQuestion).has_value(); });
+  Answer(display, *BoxSaying(s, kQuestion), QStringLiteral("Да"));
+  ventrix.Kill();
+
+  ventrix.StartToMainWindow();
+  EXPECT_EQ(ventrix.Stop(), 0);
+  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
+  EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+  EXPECT_EQ(Count(Data(ventrix), "ОБЪЕКТ"), sites);
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Kept(ventrix)), "ok|\n");
+}
+
+TEST(RollbackJourney, ACloseDuringTheCompactionWaitsForItsEnd) {
+  Display display;
+  Program ventrix(display);
+  WithALargeJournal(ventrix);
+  const long journal = Count(Data(ventrix), "Journal");
+  const Screen s = ventrix.StartToMainWindow();
+  const std::optional<Seen> main = s.Window("FMain");
+  ASSERT_TRUE(main);
+  ventrix.ChooseMenu({"Сервис", "База  данных", "Сжать базу"});
+  display.RequestClose(main->XWindow());
+  for (int i = 0; i < 1200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close during the compaction");
+  EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
+  EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+}
+
+TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {
+  Display display;
+  Program ventrix(display);
+  WithALargeJournal(ventrix);
+  ventrix.Start();
+  if (std::optional<Screen> s = ventrix.Look(); s && s->Window("FMain"))
+    display.RequestClose(s->Window("FMain")->XWindow());
+  for (int i = 0; i < 1200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close during the start");
+  EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
+}
+
+}  // namespace
+}  // namespace vx::journey

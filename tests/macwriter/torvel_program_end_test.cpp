@@ -1,0 +1,459 @@
+// Torvel's end in the middle of its work, and what the write log holds
+// after it against TMAC: a restart between a marking whose answer was lost
+// and the next press; the window closed at each point of a press; the
+// program killed at the points where something is owed to the write log
+// (the program folder as the kill leaves it, started again). And the window
+// while the server is silent: served, saying that it waits, the press's
+// commands disabled.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <optional>
+#include <set>
+
+#include "support/pg_relay.h"
+#include "torvel_online_fixture.h"
+
+namespace vx::macwriter {
+namespace {
+
+using test::Asked;
+using test::DeviceAddress;
+using test::DeviceBytes;
+using test::DeviceEmulator;
+using test::EmulatedKind;
+using test::Misbehaviour;
+using Withhold = test::PgRelay::Withhold;
+
+constexpr auto kServerTimeOut = test::kLeastServerTimeOut;
+constexpr auto kReplyTimeOut = std::chrono::milliseconds(1500);
+
+const char kMarking[] = "SET DateTime=now(), Status=2";
+// An address of the pool's prefix that the pool has no row of: the device
+// is checked against the pool, and written.
+const DeviceAddress kUnrecorded = Pooled(0xABCDEF);
+const QString kClosed = QStringLiteral("кно программы закрыто");
+const QString kProgrammed = QStringLiteral("Данное устройство уже запрограммировано!");
+const QString kUnknown =
+    QStringLiteral("Адрес 02 A7 C3 00 00 01 записан в устройство, но ответ сервера на его отметку потерян.");
+const QString kNotDone = QStringLiteral("Запись не выполнена: окно программы закрыто.");
+const QString kUnconfirmed = QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Окно программы закрыто.");
+const QString kUnmarked = QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере.");
+const QString kSettledMarked =
+    QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, отмечен на сервере как записанный");
+const QString kSettledNotMarked =
+    QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, на сервере не отмечен");
+const QString kSettledNotConfirmed =
+    QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не была завершена: программа завершилась раньше.");
+
+// The address written into a device by a write request of `kind`.
+DeviceAddress AddressWritten(EmulatedKind kind, const DeviceBytes& r) {
+  const std::size_t at = kind == EmulatedKind::Olmin ? 23 : kind == EmulatedKind::Limvar ? 9 : 27;
+  DeviceAddress a{};
+  std::copy_n(r.begin() + static_cast<std::ptrdiff_t>(at), 6, a.begin());
+  return a;
+}
+
+// The pool identifier of an address as the write log carries it.
+int LoggedId(const QString& field) {
+  DeviceAddress a{};
+  const QStringList octets = field.trimmed().split(' ');
+  if (octets.size() != 6) return -1;
+  for (int i = 0; i < 6; ++i) a[i] = static_cast<std::uint8_t>(octets[i].toUInt(nullptr, 16));
+  return PoolIdOf(a);
+}
+
+class ProgramEnd : public TorvelOnline {
+ protected:
+  void SetUp() override {
+    TorvelOnline::SetUp();
+    if (IsSkipped()) return;
+    relay = std::make_unique<test::PgRelay>(pool->ConnectString());
+    connect = relay->ConnectString();
+    adjust = [](TorvelOptions& o) {
+      o.serverTimeout = kServerTimeOut;
+      o.replyTimeout = kReplyTimeOut;
+    };
+  }
+  void TearDown() override { when.reset(); }
+
+  // The program started again on `folder` (this test's program folder
+  // unless given), everything answering.
+  std::unique_ptr<FrmConf> Restart(DeviceEmulator& device, const QString& folder = {}) {
+    auto o = Options(Ports({{1, device.DevicePath()}}));
+    if (!folder.isEmpty()) o.programFolder = folder.toStdString();
+    adjust(o);
+    auto w = Start(o);
+    if (device.Kind() == EmulatedKind::Limvar)
+      WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
+    return w;
+  }
+
+  // Runs `act` once `condition` holds, from whatever event loop runs then:
+  // the test's, or the program's own while it waits for the server.
+  void When(std::function<bool()> condition, std::function<void()> act) {
+    when = std::make_unique<QTimer>();
+    when->setInterval(5);
+    QObject::connect(when.get(), &QTimer::timeout, [this, condition = std::move(condition), act = std::move(act)] {
+      if (!condition()) return;
+      when->stop();
+      act();
+    });
+    when->start();
+  }
+
+  // The lines of every write log of `folder`.
+  QStringList LogLines(const QString& folder) const {
+    QStringList lines;
+    const QDir d(folder);
+    for (const QString& name : d.entryList({"*.csv"}, QDir::Files, QDir::Name)) {
+      QFile f(d.filePath(name));
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      lines << QString::fromStdString(text::Cp1251ToUtf8(f.readAll().toStdString()))
+                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    return lines;
+  }
+
+  std::set<int> RowsOf(const char* condition) const {
+    std::set<int> ids;
+    const QString text = QString::fromStdString(
+        pool->Text(std::string("SELECT string_agg(ID::text, ',') FROM TMAC WHERE ") + condition));
+    for (const QString& id : text.split(',', Qt::SkipEmptyParts)) ids.insert(id.toInt());
+    return ids;
+  }
+
+  // The write logs of `folder` against TMAC: nothing logged as marked (a
+  // line of five fields) that TMAC does not hold as written, and every
+  // address sent to `device` named; `settled`: every address TMAC holds as
+  // written is logged as marked.
+  void ExpectTheLogAgainstTmac(const QString& folder, const DeviceEmulator& device, bool settled) const {
+    std::set<int> marked, named;
+    for (const QString& line : LogLines(folder)) {
+      const QStringList fields = line.split(';');
+      named.insert(LoggedId(fields[0]));
+      if (fields.size() == 5) marked.insert(LoggedId(fields[0]));
+    }
+    const std::set<int> written = RowsOf("Status=2");
+    for (int id : marked) EXPECT_TRUE(written.count(id)) << "logged as marked, not written: " << id;
+    for (const DeviceBytes& r : device.Requests()) {
+      if (device.AskedBy(r) != Asked::Write) continue;
+      const int id = PoolIdOf(AddressWritten(device.Kind(), r));
+      EXPECT_TRUE(named.count(id)) << "sent to the device, not in the log: " << id;
+    }
+    if (settled) {
+      EXPECT_EQ(marked, written) << LogLines(folder).join('\n').toStdString() << "\nTMAC: " << Rows();
+    }
+  }
+
+  bool OwedFileIn(const QString& folder) const {
+    return QFile::exists(folder + QLatin1Char('/') + QString::fromLatin1(kOwedLinesFile));
+  }
+
+  // Once the program is started again: what an earlier run left owed is
+  // settled (said in one box), and a press on the same device ends with the
+  // address it holds marked.
+  void ExpectTheNextRunToSettleAndMark(DeviceEmulator& device, const QString& folder = {}) {
+    const QString where = folder.isEmpty() ? dir.path() : folder;
+    const bool owed = OwedFileIn(where);
+    // A COMMIT that never came leaves its session to the server's time-out.
+    ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+    const auto before = boxes.Shown().size();
+    auto w = Restart(device, folder);
+    ASSERT_TRUE(loaded);
+    if (owed) {
+      ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() > before || w->Owed().Lines().empty(); }));
+      Settle();
+    }
+    ExpectTheLogAgainstTmac(where, device, false);
+    const auto shown = boxes.Shown().size();
+    w->CmdSet_Click();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() > shown && Ended(*w); }));
+    Settle();
+    // The press's own result is the last paragraph of its message.
+    const QString result = Messages().back().section(QStringLiteral("\n\n"), -1);
+    EXPECT_TRUE(result == kSuccess || result.startsWith(kProgrammed)) << Messages().join('|').toStdString();
+    EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2")
+        << Rows();
+    EXPECT_FALSE(OwedFileIn(where));
+    w->Unload();
+    ExpectTheLogAgainstTmac(where, device, true);
+    ExpectNothingMarkedThatNoDeviceHolds({&device});
+    ExpectNoAddressInTwoDevices({&device});
+  }
+
+  // Sessions the server keeps inside a transaction that lost its COMMIT.
+  std::int64_t IdleInTransaction() const {
+    return pool->Number(
+        "SELECT Count(*) FROM pg_stat_activity WHERE datname = current_database() AND state LIKE 'idle in "
+        "transaction%'");
+  }
+
+  std::unique_ptr<test::PgRelay> relay;
+  std::unique_ptr<QTimer> when;
+};
+
+// ---- A restart between a lost COMMIT answer and the next press ------------
+
+struct LostCommit {
+  const char* name;
+  Withhold what;           // what the relay withholds of the marking
+  const QString* settled;  // what the start says of it
+  int fields;              // of the line the start adds to the log
+};
+
+void PrintTo(const LostCommit& c, std::ostream* os) { *os << c.name; }
+
+class RestartAfterALostCommit : public ProgramEnd, public ::testing::WithParamInterface<LostCommit> {};
+
+// The press says the marking's outcome is not known and that the program
+// will find it out; the program ends before the next press. Started again,
+// it asks the server, logs the address as marked or not, as TMAC holds it,
+// and says so; the next press on the device marks it, if it is not.
+TEST_P(RestartAfterALostCommit, TheStartAsksTheServerAndLogsTheAddressAsTmacHoldsIt) {
+  const LostCommit& c = GetParam();
+  DeviceEmulator device(EmulatedKind::Limvar, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Limvar);
+  ASSERT_TRUE(loaded);
+  relay->Add(c.what, kMarking);
+  relay->Add(Withhold::Startup);
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }));
+  Settle();
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
+  EXPECT_TRUE(OwedFileIn(dir.path()));
+  w->close();
+  ASSERT_TRUE(w->IsUnloaded());
+  EXPECT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
+  relay->PassAll();
+  // A COMMIT that never came leaves its session to the server's time-out.
+  ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+
+  auto again = Restart(device);
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; })) << "the start said nothing";
+  EXPECT_TRUE(Messages()[1].startsWith(*c.settled)) << Messages()[1].toStdString();
+  const QStringList lines = LogLines(dir.path());
+  ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[1].section(';', 0, 0), QStringLiteral(" 02 A7 C3 00 00 01"));
+  EXPECT_EQ(lines[1].split(';').size(), c.fields) << lines[1].toStdString();
+  EXPECT_FALSE(OwedFileIn(dir.path()));
+  ExpectTheLogAgainstTmac(dir.path(), device, true);
+  again->Unload();
+  again.reset();
+  ExpectTheNextRunToSettleAndMark(device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, RestartAfterALostCommit,
+                         ::testing::Values(LostCommit{"Committed", Withhold::CommitAnswer, &kSettledMarked, 5},
+                                           LostCommit{"NotCommitted", Withhold::Commit, &kSettledNotMarked, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The window closed, or the program killed, at each point of a press ----
+
+enum class End { Close, Kill };
+
+struct EndPoint {
+  const char* name;
+  std::vector<std::pair<Withhold, const char*>> server;  // what the relay withholds
+  std::optional<Asked> device;                           // the request the device leaves unanswered
+  int nth = 1;                                           // which of the press's requests of that kind
+  const QString* said = nullptr;                         // the start of the press's one message (closed)
+  End end = End::Close;
+  const QString* settled = nullptr;  // killed: what the next start says
+};
+
+void PrintTo(const EndPoint& c, std::ostream* os) { *os << c.name; }
+
+const EndPoint kEndPoints[] = {
+    {"CloseDuringTheAllocation", {{Withhold::Answer, "torvel_allocate"}}, {}, 1, &kNotDone},
+    {"CloseDuringTheRead", {}, Asked::Read, 1, &kNotDone},
+    {"CloseDuringTheCheck", {{Withhold::Answer, "SELECT Status, TypeDevice"}}, {}, 1, &kNotDone},
+    {"CloseWhileTakingOutOfThePool", {{Withhold::Answer, "Status=1"}}, {}, 1, &kNotDone},
+    {"CloseDuringTheWrite", {}, Asked::Write, 1, &kUnconfirmed},
+    {"CloseDuringTheReadBack", {}, Asked::Read, 2, &kUnconfirmed},
+    {"CloseDuringTheMarking", {{Withhold::Answer, kMarking}}, {}, 1, &kUnmarked},
+    {"CloseDuringTheMarkingsCommit", {{Withhold::Commit, kMarking}}, {}, 1, &kUnknown},
+    {"CloseDuringTheMarkingsCommitAnswer", {{Withhold::CommitAnswer, kMarking}}, {}, 1, &kUnknown},
+    {"KillDuringTheWrite", {}, Asked::Write, 1, nullptr, End::Kill, &kSettledNotConfirmed},
+    {"KillDuringTheMarkingsCommitAnswer",
+     {{Withhold::CommitAnswer, kMarking}},
+     {},
+     1,
+     nullptr,
+     End::Kill,
+     &kSettledMarked},
+};
+
+class EndAtEachPoint : public ProgramEnd, public ::testing::WithParamInterface<EndPoint> {};
+
+TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle) {
+  const EndPoint& c = GetParam();
+  const EmulatedKind kind = EmulatedKind::Olmin;
+  DeviceEmulator device(kind, kUnrecorded);
+  auto w = StartOnline(device, kind);
+  ASSERT_TRUE(loaded);
+  for (const auto& [what, text] : c.server) relay->Add(what, text);
+  std::atomic<bool> atThePoint{c.device == std::nullopt};
+  if (c.device) {
+    device.SetBeforeAnswer([&, seen = 0](const DeviceBytes& r) mutable {
+      if (device.AskedBy(r) != *c.device || ++seen != c.nth) return;
+      if (*c.device == Asked::Write) device.SetAddress(AddressWritten(kind, r));
+      device.SetMisbehaviour(Misbehaviour::Silent);
+      atThePoint = true;
+    });
+  }
+  const auto reached = [&] { return c.device ? atThePoint.load() : relay->Withheld() > 0; };
+  // A kill leaves the program folder as it is at that moment: its copy is
+  // where the program starts again.
+  QTemporaryDir killed;
+  if (c.end == End::Close) {
+    When(reached, [&] { w->close(); });
+  } else {
+    When(reached, [&] {
+      for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        QFile::copy(dir.filePath(name), killed.filePath(name));
+    });
+  }
+  w->CmdSet_Click();
+  if (c.end == End::Close) {
+    ASSERT_TRUE(WaitUntil([&] { return w->IsUnloaded(); })) << "the window did not close";
+    Settle();
+    ASSERT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
+    EXPECT_TRUE(Messages()[0].startsWith(*c.said)) << Messages()[0].toStdString();
+    EXPECT_TRUE(Messages()[0].contains(kClosed)) << Messages()[0].toStdString();
+    // Owed past the end only what the server alone can tell.
+    EXPECT_EQ(OwedFileIn(dir.path()), c.said == &kUnknown);
+    ExpectTheLogAgainstTmac(dir.path(), device, false);
+    w.reset();
+    relay->PassAll();
+    device.SetBeforeAnswer({});
+    device.SetMisbehaviour(Misbehaviour::None);
+    ExpectTheNextRunToSettleAndMark(device);
+  } else {
+    ASSERT_TRUE(WaitUntil([&] { return !when->isActive(); }));
+    // The killed program is gone; the one started again takes its place.
+    w->close();
+    ASSERT_TRUE(WaitUntil([&] { return w->IsUnloaded(); }));
+    w.reset();
+    relay->PassAll();
+    device.SetBeforeAnswer({});
+    device.SetMisbehaviour(Misbehaviour::None);
+    const auto before = boxes.Shown().size();
+    ExpectTheNextRunToSettleAndMark(device, killed.path());
+    ASSERT_GT(boxes.Shown().size(), before + 1);
+    EXPECT_TRUE(boxes.Shown()[before].text.startsWith(*c.settled)) << boxes.Shown()[before].text.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, EndAtEachPoint, ::testing::ValuesIn(kEndPoints),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The window while the server is silent ----------------------------------
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The marking's answer withheld until the program gives up waiting: all
+// the while the window is painted and says that it waits, its commands
+// disabled; then everything is as it was, and the press says its result.
+TEST_F(ProgramEnd, WhileTheServerIsSilentTheWindowIsServedAndSaysThatItWaits) {
+  // One marking, its time cut short by the press's budget.
+  adjust = [](TorvelOptions& o) {
+    o.serverTimeout = kServerTimeOut;
+    o.replyTimeout = kReplyTimeOut;
+    o.pressBudget = std::chrono::milliseconds(4000);
+  };
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin, false);
+  ASSERT_TRUE(loaded);
+  w->show();
+  auto* warning = Control<QLabel>(*w, "LblWarning");
+  auto* set = Control<QPushButton>(*w, "CmdSet");
+  auto* kinds = Control<QComboBox>(*w, "CmbTypeDevice");
+  QMenu* ports = w->findChild<QMenu*>(QStringLiteral("comNum"));
+  ASSERT_TRUE(warning && set && kinds && ports);
+  const QString before = warning->text();
+  PaintCounter counter;
+  warning->installEventFilter(&counter);
+  relay->Add(Withhold::Answer, kMarking);
+  struct Seen {
+    bool waiting = false, setEnabled = true, kindsEnabled = true, portsEnabled = true;
+    QString warning;
+    int paints = 0;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+  } seen;
+  int turns = 0;
+  When(
+      [&] {
+        // Once the program has waited a good many turns of its loop.
+        return w->WaitingForServer() && ++turns > 20;
+      },
+      [&] {
+        seen = {
+            true,           set->isEnabled(),   kinds->isEnabled(), ports->menuAction()->isEnabled(), warning->text(),
+            counter.paints, w->cursor().shape()};
+      });
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return w->LastPress()->Ended(); }));
+  ASSERT_TRUE(seen.waiting) << "the window was not served while the server was silent";
+  EXPECT_FALSE(seen.setEnabled);
+  EXPECT_FALSE(seen.kindsEnabled);
+  EXPECT_FALSE(seen.portsEnabled);
+  EXPECT_EQ(seen.warning, QStringLiteral("Ожидание ответа сервера адресов…"));
+  EXPECT_GT(seen.paints, 0) << "not painted while it waited";
+  EXPECT_EQ(seen.cursor, Qt::WaitCursor);
+  Settle();
+  // The wait over: the press said its result, everything is as before.
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(kUnmarked)) << Messages()[0].toStdString();
+  EXPECT_EQ(warning->text(), before);
+  EXPECT_TRUE(set->isEnabled());
+  EXPECT_TRUE(kinds->isEnabled());
+  EXPECT_TRUE(ports->menuAction()->isEnabled());
+  EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
+  warning->removeEventFilter(&counter);
+}
+
+// After a marking whose COMMIT was lost and which the server then rolled
+// back, the next press on the same device learns that, finds the address
+// in the device and marks it: one message says so, not two that contradict.
+TEST_F(ProgramEnd, AnAbortedLostCommitAndTheNextPressSayOneThing) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  relay->Add(Withhold::Commit, kMarking);
+  relay->Add(Withhold::Startup);
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty() && Ended(*w); }));
+  Settle();
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
+  relay->PassAll();
+  ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() > 1 && Ended(*w); }));
+  Settle();
+  ASSERT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
+  EXPECT_TRUE(Messages()[1].startsWith(kProgrammed)) << Messages()[1].toStdString();
+  EXPECT_FALSE(Messages()[1].contains(QStringLiteral("не отмечен"))) << Messages()[1].toStdString();
+  EXPECT_EQ(Rows(), "1:2,2:0");
+  w->Unload();
+  ExpectTheLogAgainstTmac(dir.path(), device, true);
+}
+
+}  // namespace
+}  // namespace vx::macwriter
