@@ -30,10 +30,6 @@ void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::
   Need(Services().AddJournalRecord)(operation, record, classId, text);
 }
 
-void LockMainWindow() { Need(Services().LockMainWindow)(); }
-
-void UnlockMainWindow() { Need(Services().UnlockMainWindow)(); }
-
 MainWindowHold HoldMainWindow() { return Need(Services().HoldMainWindow)(); }
 
 }  // namespace vx::core

@@ -2,7 +2,7 @@
 // What the layers below the component tree (the forms engine, the
 // configuration library) use of the tree and of the main window's lock:
 // placeholder expansion, the selection context of a given record, the
-// change journal's row, and the lock of the main window (asked, and held).
+// change journal's row, and a share of the main window's lock.
 // The program installs them once at start
 // (vx::tree::InstallContextServices); a service called before it is
 // installed raises DbError 91 ("Object variable not set") instead of doing
@@ -22,8 +22,9 @@ namespace vx::core {
 // disabled, whatever asks them enabled meanwhile; they come back only when
 // the last share goes. Move-only: dropping it, or Release, gives the share
 // back once, on every path. The lock's keeper (library::HoldMainWindow)
-// makes it with the function that gives its share back.
-class MainWindowHold {
+// makes it with the function that gives its share back; the lock has no
+// other way in, so no holder can leave it behind.
+class [[nodiscard]] MainWindowHold {
  public:
   using GiveBack = void (*)();
   MainWindowHold() = default;  // holds nothing
@@ -60,9 +61,6 @@ struct ContextServices {
   std::function<void(model::JournalOperation operation, std::int32_t record, std::int32_t classId,
                      const std::string& text)>
       AddJournalRecord;
-  // Disables and enables the tree, the background and the main menus.
-  std::function<void()> LockMainWindow;
-  std::function<void()> UnlockMainWindow;
   // A share of the main window's lock, held until it is dropped.
   std::function<MainWindowHold()> HoldMainWindow;
 };
@@ -74,8 +72,6 @@ std::string ExpandPlaceholders(const std::string& text);
 void SetRecordContext(std::int32_t classId, std::int32_t recordId);
 void AddJournalRow(model::JournalOperation operation, std::int32_t record, std::int32_t classId,
                    const std::string& text);
-void LockMainWindow();
-void UnlockMainWindow();
-MainWindowHold HoldMainWindow();
+[[nodiscard]] MainWindowHold HoldMainWindow();
 
 }  // namespace vx::core

@@ -32,7 +32,6 @@ void Show(QWidget* card) {
 
 void GiveBack() {
   core::Shared().EditState = model::EditStateKind::StateView;
-  library::UnlockMainWindow();
   const QString tree = core::Shared().TreeForm.isEmpty() ? QStringLiteral("FTree") : core::Shared().TreeForm;
   if (QWidget* w = ui::FindForm(tree)) ui::SetWindowEnabled(w, true);
 }
@@ -65,7 +64,7 @@ bool HasKeyReader() { return static_cast<bool>(Reader()); }
 bool AddKeyCommand() {
   if (!Reader()) return false;
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   const KeyReading r = Reader()();
   if (r.identifier.empty()) {
     GiveBack();
@@ -99,7 +98,7 @@ bool AddKeyCommand() {
 void AddEmployeeCommand() {
   core::SharedState& s = core::Shared();
   const std::int32_t division = s.CurrentSelection(model::sel::Code, cls::Division);
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   s.CurrentClassId = cls::Employee;
   for (int slot : {model::sel::Code, model::sel::Type, model::sel::Number}) s.CurrentSelection(slot, cls::Employee) = 0;
   s.CurrentSelection(model::sel::Code, cls::Division) = division;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/shared_state.h"
+#include "editors/cfdevice.h"
 #include "editors/fchoisetype.h"
 #include "library/block_creation.h"
 #include "library/panel_marks.h"
@@ -35,14 +36,11 @@ void SelectNode(const std::string& key) {
     if (ui::TreeNode* node = t->Node(QString::fromStdString(key))) node->SetSelected(true);
 }
 
-void StopBlock() {
-  core::Shared().EditState = model::EditStateKind::StateView;
-  library::UnlockMainWindow();
-}
+void StopBlock() { core::Shared().EditState = model::EditStateKind::StateView; }
 
 void AddPanelSteps() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   s.EditState = model::EditStateKind::StateNew;
   for (int row : {sel::Code, sel::Type, sel::Number}) s.CurrentSelection(row, cls::Panel) = 0;
   auto* dialog = ui::LoadForm<FChoiseType>();
@@ -51,11 +49,12 @@ void AddPanelSteps() {
     return;
   }
   ui::ShowModal(dialog);
-  // Confirmed, the dialog has opened the panel card and unloaded itself.
-  if (ui::IsFormLoaded(QString::fromUtf8(FChoiseType::kFormName))) {
+  // Confirmed, the dialog has opened the panel card and unloaded itself;
+  // left any other way (its cancel, Escape, the close of its window, which
+  // unloads it), the adding ends here.
+  if (ui::IsFormLoaded(QString::fromUtf8(FChoiseType::kFormName)))
     ui::UnloadForm(QString::fromUtf8(FChoiseType::kFormName));
-    StopBlock();
-  }
+  if (!ui::IsFormLoaded(QString::fromUtf8(CFDevice::kFormName))) StopBlock();
 }
 
 // The new block with the panel's writes that go with it, in one
@@ -78,7 +77,7 @@ bool InBlockTransaction(Steps&& steps) {
 
 void AddBlockSteps() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   s.EditState = model::EditStateKind::StateNew;
   const std::int32_t site = s.CurrentSelection(sel::Code, cls::Site);
   const std::int32_t panel = s.CurrentSelection(sel::Code, cls::Panel);
@@ -141,7 +140,6 @@ void AddBlockSteps() {
   }
   SelectNode("M2" + model::FormatNodeCode(site) + model::FormatNodeCode(panel) + model::FormatNodeCode(block));
   s.EditState = model::EditStateKind::StateView;
-  library::UnlockMainWindow();
 }
 
 // Runs the steps of an adding; a failure closes the choice window, is

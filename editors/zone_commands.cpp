@@ -18,7 +18,7 @@ namespace vx::editors {
 
 bool AddTemperatureSensor() {
   core::SharedState& s = core::Shared();
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   s.EditState = model::EditStateKind::StateNew;
   s.CurrentClassId = model::cls::Zone;
   s.CurrentSelection(model::sel::Code, model::cls::Zone) = 0;
@@ -28,7 +28,6 @@ bool AddTemperatureSensor() {
   QWidget* card = forms::LoadSelectedCard();
   if (!card) {
     s.EditState = model::EditStateKind::StateView;
-    library::UnlockMainWindow();
     return false;
   }
   ui::WindowFrame(card)->show();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/context_services.h"
 #include "core/shared_state.h"
 #include "forms/card_form.h"
 #include "forms/card_frame.h"
@@ -111,14 +110,6 @@ QWidget* TreeWindow() {
 
 void EnableTree(bool on) {
   if (QWidget* tree = TreeWindow()) ui::SetWindowEnabled(tree, on);
-}
-
-void Unlock() {
-  try {
-    core::UnlockMainWindow();
-  } catch (const std::exception&) {
-    // no main window to unlock
-  }
 }
 
 }  // namespace
@@ -234,7 +225,6 @@ void ExecuteStandartButton(QWidget* card, int index) {
         }
       }
       forms::SetCurrentForm(nullptr);
-      Unlock();
       break;
     }
     case ButtonOK: {
@@ -242,7 +232,6 @@ void ExecuteStandartButton(QWidget* card, int index) {
       if (apply && apply->isEnabled()) {
         if (!Apply(form)) break;
       }
-      Unlock();
       if (form) ui::UnloadForm(form.data(), ui::UnloadMode::FormCode);
       forms::SetCurrentForm(nullptr);
       break;
@@ -262,11 +251,6 @@ void ExecuteStandartButton(QWidget* card, int index) {
       break;
     }
     case ButtonEdit: {
-      try {
-        core::LockMainWindow();
-      } catch (const std::exception&) {
-        // no main window to lock
-      }
       s.EditState = EditStateKind::StateEdit;
       s.CurrentCommand = model::cmd::Edit;
       SetStandartButtons(form);

@@ -10,6 +10,7 @@
 #include "core/changed_mark.h"
 #include "core/shared_state.h"
 #include "library/journal.h"
+#include "library/panel_status.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -133,6 +134,7 @@ void PanelChangedMarkCommitted(std::int32_t panel, bool marked) {
   if (marked) {
     core::Shared().PanelChanged = false;
     PanelMarksChanged(panel);
+    RefreshPanelStatus();
   }
   ShowReminder(panel);
 }

@@ -53,8 +53,10 @@ std::vector<std::int32_t> PanelsNamingOwnersOfSite(std::int32_t site);
 bool WritePanelChangedMarkOfSave(std::int32_t panel);
 // What follows a changed mark written by WritePanelChangedMark once its
 // transaction is committed, as MarkPanelChanged does after its own write:
-// PanelChanged is cleared, the listener told, and unless ReminderSetting is
-// set the reminder "FReminding" shown modally. With `marked` false (the
+// PanelChanged is cleared, the listener told, an open panel card's status
+// refreshed (library::RefreshPanelStatus: the card shows the panel as
+// changed while the reminder is open), and unless ReminderSetting is set
+// the reminder "FReminding" shown modally. With `marked` false (the
 // operation wrote no mark) only the reminder, as MarkPanelChanged without
 // PanelChanged.
 void PanelChangedMarkCommitted(std::int32_t panel, bool marked = true);

@@ -1,6 +1,7 @@
 #include "library/window_lock.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -21,12 +22,14 @@ constexpr const char* kLockedMenus[] = {model::menu::File, model::menu::Service,
                                         model::menu::Help, model::menu::Reference, model::menu::JournalGroup};
 
 // What the shares of the lock keep: how many are held, the windows they
-// hold disabled (the window registry keeps what is asked of them) and, for
-// each menu, the state last asked.
+// hold disabled (the window registry keeps what is asked of them meanwhile)
+// and the six menus, gathered into a disabled group: a menu in a disabled
+// group is disabled, and keeps what its own code asks of it (QAction's
+// setEnabled) for when the group is enabled again.
 struct Shares {
   int count = 0;
   std::vector<QPointer<QWidget>> windows;
-  std::vector<std::pair<QPointer<QAction>, bool>> menus;
+  QPointer<QActionGroup> menus;
 };
 
 Shares& TheShares() {
@@ -34,34 +37,18 @@ Shares& TheShares() {
   return shares;
 }
 
-std::vector<QAction*> Menus() {
+std::vector<QAction*> Menus(QWidget* main) {
   std::vector<QAction*> out;
-  QWidget* main = ui::FindForm(QStringLiteral("FMain"));
   if (!main) return out;
   for (const char* name : kLockedMenus)
     if (auto* item = ui::FindControl<QAction>(main, QString::fromUtf8(name))) out.push_back(item);
   return out;
 }
 
-void SwitchMainWindow(bool enabled) {
-  for (const char* name : kLockedWindows)
-    if (QWidget* w = ui::FindForm(QString::fromUtf8(name))) ui::SetWindowEnabled(w, enabled);
-  Shares& shares = TheShares();
-  for (QAction* item : Menus()) {
-    if (shares.count == 0) {
-      item->setEnabled(enabled);
-      continue;
-    }
-    for (auto& [held, wanted] : shares.menus)
-      if (held == item) wanted = enabled;
-  }
-}
-
 void TakeShare() {
   Shares& shares = TheShares();
   if (shares.count++ > 0) return;
   shares.windows.clear();
-  shares.menus.clear();
   QStringList names;
   for (const char* name : kLockedWindows) names << QString::fromUtf8(name);
   const QString tree = core::Shared().TreeForm;
@@ -71,28 +58,34 @@ void TakeShare() {
       ui::HoldWindowDisabled(w);
       shares.windows.emplace_back(w);
     }
-  for (QAction* item : Menus()) {
-    shares.menus.emplace_back(item, item->isEnabled());
-    item->setEnabled(false);
+  if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) {
+    auto* group = new QActionGroup(main);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* item : Menus(main)) group->addAction(item);
+    group->setEnabled(false);
+    shares.menus = group;
   }
 }
 
 void GiveShareBack() {
   Shares& shares = TheShares();
   if (shares.count == 0 || --shares.count > 0) return;
-  for (const QPointer<QWidget>& w : shares.windows)
-    if (w) ui::ReleaseWindowHold(w);
-  for (const auto& [item, wanted] : shares.menus)
-    if (item) item->setEnabled(wanted);
+  const std::vector<QPointer<QWidget>> windows = std::move(shares.windows);
   shares.windows.clear();
-  shares.menus.clear();
+  for (const QPointer<QWidget>& w : windows)
+    if (w) {
+      ui::ReleaseWindowHold(w);
+      ui::SetWindowEnabled(w, true);
+    }
+  if (QPointer<QActionGroup> group = shares.menus) {
+    shares.menus = nullptr;
+    group->setEnabled(true);  // each menu as its own code last asked
+    for (QAction* item : group->actions()) group->removeAction(item);
+    delete group.data();
+  }
 }
 
 }  // namespace
-
-void LockMainWindow() { SwitchMainWindow(false); }
-
-void UnlockMainWindow() { SwitchMainWindow(true); }
 
 MainWindowHold HoldMainWindow() {
   TakeShare();

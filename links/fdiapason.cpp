@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "library/window_lock.h"
 #include "links/panel_link.h"
@@ -115,13 +116,14 @@ void FDiapason::bApply_Click() {
   if (link_) link_->StartRangeSearch(first, last);
 }
 
-void FDiapason::FormUnload() { lock_.Release(); }
-
-void FDiapason::bCancel_Click() {
-  PanelLink* link = link_;
-  ui::UnloadForm(this);
-  // Nothing more is sent.
-  if (link) link->AbandonLogReading();
+void FDiapason::FormUnload() {
+  lock_.Release();
+  // However the window goes (its "Отменить", Escape, the close of its
+  // window, the child windows closed), the reading it belongs to ends with
+  // it: nothing more is sent.
+  if (PanelLink* link = std::exchange(link_, nullptr)) link->AbandonLogReading();
 }
+
+void FDiapason::bCancel_Click() { ui::UnloadForm(this); }
 
 }  // namespace vx::links

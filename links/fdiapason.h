@@ -2,8 +2,9 @@
 // FDiapason "Диапазон выборки": the period of a panel's log to read. The
 // reading presets the two pickers with the dates of the oldest and the
 // newest event; "Прочитать" starts the search for the chosen period (its
-// bar moves as the search goes), "Отменить" ends the reading. While loaded
-// it keeps a share of the main window's lock.
+// bar moves as the search goes). Its end, however it comes ("Отменить",
+// Escape, the close of its window), ends the reading; the reading's end
+// closes it. While loaded it keeps a share of the main window's lock.
 #include <QWidget>
 
 #include "library/window_lock.h"

@@ -47,7 +47,6 @@ void PanelLink::StartLogReading() {
   logKeys_ = {};  // the journal as it stands when the reading starts
   Log = {1, 0, 1, 1};
   readingLog_ = true;
-  library::LockMainWindow();
   SetMainPointer(ui::vbHourglass);
   PumpEvents();
   bool sent = false;
@@ -152,7 +151,6 @@ void PanelLink::HandleLogReply() {
         if (!rs.Eof()) {
           if (rs[0].IsNull()) {
             ui::MsgBox(QStringLiteral("Контекстное чтение журнала невозможно!"), ui::vbExclamation);
-            library::UnlockMainWindow();
             core::Shared().CurrentSelection(model::sel::Code, model::cls::Panel) = 0;
             exchange_.panel = 0;
           } else if (rs[0].ToDouble() > date) {
@@ -202,10 +200,8 @@ void PanelLink::HandleLogReply() {
       if (!SearchLogStep(date, false)) return;
       Log.current = Log.first;
       LogState.searchProgress = 40;
-      if (FDiapason* range = RangeWindow()) {
-        range->PB->setValue(40);
-        ui::UnloadForm(range);
-      }
+      if (FDiapason* range = RangeWindow()) range->PB->setValue(40);
+      CloseRangeWindow();
       LogState.selectingRange = false;
       PumpEvents();
       if (WindowEndsReading()) return;
@@ -289,6 +285,7 @@ void PanelLink::AbandonLogReading() {
   // the port stays open (the next command opens it anew) and the log
   // window stays as it is.
   const Call call(*this);
+  CloseRangeWindow();
   if (!readingLog_) return;
   readingLog_ = false;
   if (timers_) {
@@ -349,7 +346,7 @@ bool PanelLink::RefreshEndsReading() {
   if (ExchangeUnderWay() || port_->IsOpen()) {
     // As its cancel ends it, but the log window stays (its list emptied)
     // for the reading that follows.
-    if (FDiapason* range = RangeWindow()) ui::UnloadForm(range);
+    CloseRangeWindow();
     core::Shared().UserAnswer = 0;
     FinishQuietly();
   }
@@ -387,9 +384,15 @@ void PanelLink::SetMainPointer(int pointer) {
   if (QWidget* main = ui::FindForm(QStringLiteral("FMain"))) ui::SetMousePointer(main, pointer);
 }
 
+void PanelLink::CloseRangeWindow() {
+  FDiapason* range = RangeWindow();
+  if (!range) return;
+  range->SetLink(nullptr);  // its unload ends nothing more
+  ui::UnloadForm(range);
+}
+
 void PanelLink::FinishLogReading() {
   CloseBar();
-  library::UnlockMainWindow();
   readingLog_ = false;
   // The window that was loaded for the reading (never a new, empty one).
   ShowLogWindow();

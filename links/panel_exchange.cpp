@@ -339,9 +339,9 @@ void PanelLink::EndPanelExchange(ExchangeResult result, const QString& detail) {
       timers_->DisarmPump();
     }
     CloseBar();
-    // Whatever locked the main window for the exchange (a log reading locks
-    // it before any progress is shown) gives it back.
-    library::UnlockMainWindow();
+    // The period window of a reading goes with it, whatever ended it (a
+    // port gone, a panel silent, a reply that cannot be read).
+    CloseRangeWindow();
     PumpEvents();
     PendingCommand = 0;
     awaitingReply_ = false;
@@ -364,8 +364,10 @@ void PanelLink::EndPanelExchange(ExchangeResult result, const QString& detail) {
       if (message.text.isEmpty()) message = {QString::fromUtf8(kRunCutText), ui::vbExclamation};
       message.text += QStringLiteral("\n") + QString::fromUtf8(kProgramAgainText);
     }
-    if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
+    // An open panel card shows the panel's status as the run left it while
+    // the box tells of the run.
     if (result == ExchangeResult::Programmed && hooks_.programmed) hooks_.programmed();
+    if (!message.text.isEmpty()) ui::MsgBox(message.text, message.icon);
     if (result == ExchangeResult::SilentEnd && hooks_.closeChildForms) hooks_.closeChildForms();
   } catch (const std::exception&) {
     // The exchange is over whatever its tidying meets; the end is still announced below.
@@ -418,7 +420,7 @@ void PanelLink::FinishQuietly() {
     timers_->DisarmPump();
   }
   CloseBar();
-  library::UnlockMainWindow();
+  CloseRangeWindow();
   PendingCommand = 0;
   awaitingReply_ = false;
   sequence_ = Sequence::None;

@@ -297,8 +297,10 @@ class PanelLink {
   // The range window's "Прочитать": the search for the chosen dates starts
   // with its first probe. False (nothing sent) when no reading waits.
   bool StartRangeSearch(double from, double to);
-  // The range window's "Отменить": the reading ends without a message and
-  // without a request; the port stays open and the log window as it is.
+  // The end of the range window, whatever ends it (its "Отменить", Escape,
+  // the close of its window, the closing of the child windows): the reading
+  // ends without a message and without a request; the port stays open and
+  // the log window as it is.
   void AbandonLogReading();
   // The request for the event LogCurrent of the reading's panel type.
   void SendLogRequest();
@@ -383,6 +385,9 @@ class PanelLink {
   void ConfigurationAnswered(bool taken);
   bool SendOrFail(int command, bool rebuild, bool scramble);
   void FinishLogReading();
+  // Unloads the period window of a reading, when it is loaded, without its
+  // unload ending the reading again.
+  void CloseRangeWindow();
   void ShowLogWindow();
   void SetMainPointer(int pointer);
   void AddLogEvent(int code, double date);

@@ -65,13 +65,12 @@ bool ShowChosenCard() {
 
 bool AddDivision() {
   if (!Dialogs().AskDivisionName) return false;
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   S().EditState = EditStateKind::StateNew;
   const std::optional<QString> name = Dialogs().AskDivisionName(QString());
   if (name && name->trimmed().isEmpty()) ui::MsgBox(QString::fromUtf8(kEmptyDivisionName), ui::vbCritical);
   if (!name || name->trimmed().isEmpty()) {
     S().EditState = EditStateKind::StateView;
-    library::UnlockMainWindow();
     return true;
   }
   const std::int32_t site = Sel(cls::Site);
@@ -85,13 +84,12 @@ bool AddDivision() {
   t.Commit();
   Refresh(tree::RefreshKind::Insert, cls::Division, division);
   tree::SelectCurrentNode();
-  library::UnlockMainWindow();
   return true;
 }
 
 bool RenameDivision() {
   if (!Dialogs().AskDivisionName) return false;
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   S().EditState = EditStateKind::StateEdit;
   ui::KeyedTreeView* view = tree::FindTreeControl(1);
   const ui::TreeNode* node = view ? view->SelectedNode() : nullptr;
@@ -99,7 +97,6 @@ bool RenameDivision() {
   if (name && name->trimmed().isEmpty()) ui::MsgBox(QString::fromUtf8(kEmptyDivisionName), ui::vbCritical);
   if (!name || name->trimmed().isEmpty()) {
     S().EditState = EditStateKind::StateView;
-    library::UnlockMainWindow();
     return true;
   }
   const std::int32_t division = Sel(cls::Division);
@@ -109,14 +106,13 @@ bool RenameDivision() {
   t.Commit();
   Refresh(tree::RefreshKind::Refresh, cls::Division, division);
   EnableTreeWindow();
-  library::UnlockMainWindow();
   return true;
 }
 
 // ------------------------------------------------- reaction zones, devices
 
 bool AddReactionZone() {
-  library::LockMainWindow();
+  const library::MainWindowHold lock = library::HoldMainWindow();
   S().EditState = EditStateKind::StateNew;
   const std::int32_t type = Sel(cls::ScenarioType), panel = Sel(cls::Panel), site = Sel(cls::Site);
   const std::int32_t zone = library::CreateReactionZone(type, panel, 0);
@@ -127,7 +123,6 @@ bool AddReactionZone() {
                       : QStringLiteral("Зона реакции не создана: ни один тип устройств не обслуживает эту задачу."),
                ui::vbExclamation);
     S().EditState = EditStateKind::StateView;
-    library::UnlockMainWindow();
     return true;
   }
   // The creation marked the panel with the zone; the command tells of the
@@ -140,23 +135,19 @@ bool AddReactionZone() {
   S().CurrentSelection(model::sel::Type, cls::ReactionZone) = type;
   forms::SelectCardForm();
   S().EditState = EditStateKind::StateEdit;
-  if (!ShowChosenCard()) {
-    S().EditState = EditStateKind::StateView;
-    library::UnlockMainWindow();
-  }
+  if (!ShowChosenCard()) S().EditState = EditStateKind::StateView;
   return true;
 }
 
 bool AddAppliance() {
   if (!Dialogs().ChooseApplianceType) return false;
-  library::LockMainWindow();
+  library::MainWindowHold lock = library::HoldMainWindow();
   S().EditState = EditStateKind::StateNew;
   const std::int32_t block = Sel(cls::Block), panel = Sel(cls::Panel), site = Sel(cls::Site);
   const std::int32_t type = Dialogs().ChooseApplianceType(block);
   if (type <= 0) {
     S().CurrentSelection(model::sel::Type, cls::ExecutiveDevice) = 0;
     S().EditState = EditStateKind::StateView;
-    library::UnlockMainWindow();
     return true;
   }
   S().CurrentClassId = cls::ExecutiveDevice;
@@ -165,7 +156,6 @@ bool AddAppliance() {
     ui::MsgBox(QString::fromUtf8(kApplianceNotAdded), ui::vbExclamation);
     S().CurrentClassId = cls::Block;
     S().EditState = EditStateKind::StateView;
-    library::UnlockMainWindow();
     return true;
   }
   // The creation marked the panel with the device; the command tells of the
@@ -174,7 +164,7 @@ bool AddAppliance() {
   Refresh(tree::RefreshKind::Refresh, cls::Panel, panel);
   SelectTreeNode(QString::fromStdString("N2" + Code(site) + Code(panel) + Code(block) + Code(device)));
   forms::SelectCardForm();
-  library::UnlockMainWindow();
+  lock.Release();
   if (!ShowChosenCard()) S().EditState = EditStateKind::StateView;
   return true;
 }

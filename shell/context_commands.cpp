@@ -45,10 +45,7 @@ bool NeedsOwnDialog(int command, int classId) {
   return classId == cls::Division;
 }
 
-void Stop() {
-  core::Shared().EditState = model::EditStateKind::StateView;
-  library::UnlockMainWindow();
-}
+void Stop() { core::Shared().EditState = model::EditStateKind::StateView; }
 
 QWidget* TreeWindow() {
   const QString name = core::Shared().TreeForm.isEmpty() ? QStringLiteral("FTree") : core::Shared().TreeForm;
@@ -90,7 +87,8 @@ void AddOrEdit(int command) {
     NotAvailable(command);
     return;
   }
-  library::LockMainWindow();
+  // Locked while the card opens; the card in edit mode keeps its own share.
+  const library::MainWindowHold lock = library::HoldMainWindow();
   s.EditState = command == model::cmd::Add ? model::EditStateKind::StateNew : model::EditStateKind::StateEdit;
   if (command == model::cmd::Add) {
     // A new record: nothing of the class is current.

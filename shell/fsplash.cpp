@@ -183,7 +183,7 @@ void FSplash::ShowInfo(const QString& text) {
 void FSplash::Finish() { ui::UnloadForm(this); }
 
 void FSplash::FormLoad() {
-  library::LockMainWindow();
+  lock_ = library::HoldMainWindow();
   ui::CenterInClientArea(this);
   ui::SetTopmost(this);
 }
@@ -192,7 +192,7 @@ void FSplash::FormUnload() {
   Timer1->stop();
   for (QWidget* w : ui::LoadedForms())
     if (w != this) ui::SetWindowEnabled(w, true);
-  library::UnlockMainWindow();
+  lock_.Release();
 }
 
 }  // namespace vx::shell

@@ -5,14 +5,15 @@
 // core::ProgressWindow, by its registry name) and ask Cancelled() between
 // their steps; the cancel button also sets UserAnswer to 1.
 //
-// While it is loaded the main window is locked; its unload enables every
-// other loaded window (also those the caller disabled) and unlocks the main
-// window.
+// While it is loaded it keeps a share of the main window's lock; its
+// unload enables every other loaded window (also those the caller
+// disabled) and gives the share back.
 #include <QFont>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 
+#include "library/window_lock.h"
 #include "model/progress.h"
 #include "platform/ui/window_registry.h"
 
@@ -76,7 +77,8 @@ class FSplash : public QWidget, public ui::FormEvents, public model::Progress {
   std::int64_t start_ = 0;
   std::int32_t elapsed_ = 0;
   bool cancelled_ = false;
-  int steps_ = 0;  // done since Start; the bar follows by whole hundredths
+  int steps_ = 0;                 // done since Start; the bar follows by whole hundredths
+  library::MainWindowHold lock_;  // while the window is loaded
 };
 
 // "Время выполнения:   " + minutes (at least two digits) + ":" + seconds.

@@ -16,8 +16,6 @@ void InstallContextServices() {
   s.ExpandContextPlaceholders = [](const std::string& text) { return ExpandContextPlaceholders(text); };
   s.SetCurrentContext = [](std::int32_t classId, std::int32_t recordId) { SetCurrentContext(classId, recordId); };
   s.AddJournalRecord = &library::AddJournalRecord;
-  s.LockMainWindow = &library::LockMainWindow;
-  s.UnlockMainWindow = &library::UnlockMainWindow;
   s.HoldMainWindow = &library::HoldMainWindow;
   // A new output's or zone's image comes from the parameter loader; the
   // parameter list of the card on screen is kept as it was.

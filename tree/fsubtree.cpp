@@ -106,6 +106,10 @@ int CopyZoneSettings(std::int32_t sourceZone, std::int32_t panel, const std::vec
 
 FSubTree::FSubTree() {
   setObjectName(QString::fromUtf8(kFormName));
+  // Shown, it takes the keyboard as the other windows of the main window's
+  // area do (the tree that had it is locked meanwhile): Escape reaches its
+  // "Закрыть".
+  setFocusPolicy(Qt::StrongFocus);
   TreeViewKey = new ui::KeyedTreeView(this);
   TreeViewKey->setObjectName(QStringLiteral("TreeViewKey"));
   LV = new ui::ListView(this);

@@ -170,7 +170,8 @@ void FTree::MainTree_MouseUp(int index, Qt::MouseButton button, const QPoint& vi
   if (s.IntegrityPath.empty()) return;
   s.CurrentTreeIndex = index;
   s.EditState = model::EditStateKind::StateView;
-  library::LockMainWindow();
+  // The main window is locked for the click's work, whatever ends it.
+  const library::MainWindowHold lock = library::HoldMainWindow();
   try {
     ui::KeyedTreeView* tree = MainTree(index);
     if (tree && tree->HitTest(viewportPoint)) {
@@ -217,7 +218,6 @@ void FTree::MainTree_MouseUp(int index, Qt::MouseButton button, const QPoint& vi
   } catch (const std::exception&) {
     // the click ends here without a message
   }
-  library::UnlockMainWindow();
 }
 
 void FTree::MainTree_Expand(ui::TreeNode* node) {

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "library/window_lock.h"
 #include "platform/ui/window_registry.h"
@@ -48,13 +49,13 @@ class WindowLockTest : public ::testing::Test {
   static QAction* Menu(const char* name) { return ui::FindControl<QAction>(ui::FindForm("FMain"), name); }
 };
 
-TEST_F(WindowLockTest, LockAndUnlockSwitchTheTreeTheBackgroundAndSixMenus) {
+TEST_F(WindowLockTest, AHoldSwitchesTheTreeTheBackgroundAndSixMenus) {
   ui::LoadForm("FMain");
   QWidget* tree = ui::LoadForm("FTree");
   QWidget* substrate = ui::LoadForm("FSubstrate");
   QWidget* card = ui::LoadForm("CFZone");
-  LockMainWindow();
-  LockMainWindow();
+  MainWindowHold first = HoldMainWindow();
+  MainWindowHold second = HoldMainWindow();  // holds nest
   EXPECT_FALSE(tree->isEnabled());
   EXPECT_FALSE(substrate->isEnabled());
   for (const char* name : kLocked) {
@@ -63,67 +64,83 @@ TEST_F(WindowLockTest, LockAndUnlockSwitchTheTreeTheBackgroundAndSixMenus) {
   }
   EXPECT_TRUE(Menu("MEdit")->isEnabled()) << "only the six menus are locked";
   EXPECT_TRUE(card->isEnabled()) << "only the two windows are locked";
-  UnlockMainWindow();  // one unlock undoes any number of locks
+  first.Release();
+  EXPECT_FALSE(tree->isEnabled()) << "a share is still held";
+  { const MainWindowHold gone = std::move(second); }  // dropped: given back
+  EXPECT_FALSE(MainWindowHeld());
   EXPECT_TRUE(tree->isEnabled());
   EXPECT_TRUE(substrate->isEnabled());
   for (const char* name : kLocked) EXPECT_TRUE(Menu(name)->isEnabled()) << name;
+  first.Release();  // a hold given back twice changes nothing
+  EXPECT_FALSE(MainWindowHeld());
+  EXPECT_TRUE(tree->isEnabled());
 }
 
-// While the main window is held locked (an exchange with a device runs),
-// whatever gives the tree and the menus back (an unlock, a closing card or
-// log window that enables the tree) is only recorded; the end of the last
-// hold gives each the state last asked of it.
+// While the main window is held locked, whatever asks the tree and the
+// menus back (a closing card or log window that enables the tree, the main
+// window disabled and enabled again, whose menus then enable themselves)
+// leaves them disabled. When the last hold ends the two windows are enabled
+// whatever was asked of them meanwhile, and each menu takes what its own
+// code asked of it last (a data menu disabled meanwhile, as the start-up
+// does when the data file does not open, stays so).
 TEST_F(WindowLockTest, AHeldMainWindowStaysLockedUntilTheLastHoldEnds) {
-  ui::LoadForm("FMain");
+  QWidget* main = ui::LoadForm("FMain");
   QWidget* tree = ui::LoadForm("FTree");
   QWidget* substrate = ui::LoadForm("FSubstrate");
   QWidget* card = ui::LoadForm("CFZone");
   struct Case {
     const char* name;
     std::function<void()> during;
-    bool enabledAfter;
+    bool serviceAfter;  // MService once the last hold is gone; the others are enabled
   };
   const Case cases[] = {
-      {"nothing asked: the state before the hold", [] {}, true},
-      {"a card closes: it enables the tree and unlocks",
-       [tree] {
-         ui::SetWindowEnabled(tree, true);
-         UnlockMainWindow();
+      {"nothing asked", [] {}, true},
+      {"a card closes: it enables the tree", [tree] { ui::SetWindowEnabled(tree, true); }, true},
+      {"the tree and the background disabled meanwhile",
+       [tree, substrate] {
+         ui::SetWindowEnabled(tree, false);
+         ui::SetWindowEnabled(substrate, false);
        },
        true},
-      {"a lock after an unlock: locked",
-       [] {
-         UnlockMainWindow();
-         LockMainWindow();
+      {"the main window disabled and enabled: its menus hear of it",
+       [main] {
+         ui::SetWindowEnabled(main, false);
+         ui::SetWindowEnabled(main, true);
        },
-       false},
+       true},
+      {"the data menu disabled by its own code", [] { Menu("MService")->setEnabled(false); }, false},
+      {"the data menu disabled, then enabled by its own code",
+       [] {
+         Menu("MService")->setEnabled(false);
+         Menu("MService")->setEnabled(true);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UnlockMainWindow();
+    Menu("MService")->setEnabled(true);
     MainWindowHold first = HoldMainWindow();
-    MainWindowHold second = HoldMainWindow();  // holds nest
+    MainWindowHold second = HoldMainWindow();
     EXPECT_TRUE(MainWindowHeld());
     c.during();
     second.Release();
     for (int step = 0; step < 2; ++step) {
       const bool held = step == 0;
-      EXPECT_EQ(tree->isEnabled(), !held && c.enabledAfter);
-      EXPECT_EQ(substrate->isEnabled(), !held && c.enabledAfter);
-      for (const char* name : kLocked) EXPECT_EQ(Menu(name)->isEnabled(), !held && c.enabledAfter) << name;
+      EXPECT_EQ(tree->isEnabled(), !held);
+      EXPECT_EQ(substrate->isEnabled(), !held);
+      for (const char* name : kLocked)
+        EXPECT_EQ(Menu(name)->isEnabled(), !held && (c.serviceAfter || QString(name) != "MService")) << name;
       EXPECT_TRUE(card->isEnabled()) << "a card stays as it is";
       if (held) first.Release();
     }
     EXPECT_FALSE(MainWindowHeld());
-    first.Release();  // a hold given back twice changes nothing
-    second = MainWindowHold();
-    EXPECT_EQ(tree->isEnabled(), c.enabledAfter);
+    EXPECT_EQ(Menu("MService")->actionGroup(), nullptr) << "the menu is left as it was made";
   }
 }
 
-TEST_F(WindowLockTest, LockingWithoutTheWindowsLoadedLoadsNothing) {
-  LockMainWindow();
-  UnlockMainWindow();
+TEST_F(WindowLockTest, HoldingWithoutTheWindowsLoadedLoadsNothing) {
+  MainWindowHold hold = HoldMainWindow();
+  hold.Release();
   EXPECT_TRUE(ui::LoadedForms().empty());
 }
 

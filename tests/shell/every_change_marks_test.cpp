@@ -238,7 +238,7 @@ class EveryChangeMarks : public testing::MainWindowTest, public ::testing::WithP
     s.EditState = model::EditStateKind::StateView;
     s.PanelChanged = false;
     s.CurrentCommand = model::cmd::None;
-    library::UnlockMainWindow();
+    EXPECT_FALSE(library::MainWindowHeld()) << "a holder of the main window's lock is left";
     if (QWidget* tree = ui::FindForm(QStringLiteral("FTree"))) ui::SetWindowEnabled(tree, true);
     tree_->LoadTreeArray();
     const auto path = ancestors_.find(node);

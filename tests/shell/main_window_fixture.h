@@ -7,9 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/command_registry.h"
 #include "core/shared_state.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_registry.h"
 #include "shell/context_commands.h"
 #include "shell/fmain.h"
@@ -27,6 +31,27 @@
 #include "tree/tree_fixture.h"
 
 namespace vx::shell::testing {
+
+// The window fit (Escape to a window's cancel button, as the program has
+// it) for as long as this lives; the test executable's other tests run
+// without it.
+class WindowFitForTheTest {
+ public:
+  WindowFitForTheTest() {
+    const QObjectList before = QCoreApplication::instance()->children();
+    ui::InstallWindowFit();
+    for (QObject* o : QCoreApplication::instance()->children())
+      if (!before.contains(o)) added_.push_back(o);
+  }
+  ~WindowFitForTheTest() {
+    for (const QPointer<QObject>& o : added_) delete o.data();
+  }
+  WindowFitForTheTest(const WindowFitForTheTest&) = delete;
+  WindowFitForTheTest& operator=(const WindowFitForTheTest&) = delete;
+
+ private:
+  std::vector<QPointer<QObject>> added_;
+};
 
 class MainWindowTest : public tree::testing::TreeDbTest {
  protected:
@@ -127,6 +152,40 @@ class MainWindowTest : public tree::testing::TreeDbTest {
     }
   }
   static void UserTick(ui::ListItem* item) { item->setData(0, Qt::CheckStateRole, Qt::Checked); }
+
+  // The state of what the main window's lock switches: "locked" (the tree,
+  // the background and the six menus all disabled), "enabled" (all
+  // enabled), or each one's state when it is neither.
+  std::string LockState() {
+    static const char* const kSixMenus[] = {"MFile", "MService",   "MFindComponent",
+                                            "MHelp", "MReference", "MJournalGroup"};
+    int on = 0, all = 0;
+    std::string mixed;
+    auto count = [&](const std::string& name, bool enabled) {
+      ++all;
+      on += enabled ? 1 : 0;
+      mixed += name + (enabled ? "+ " : "- ");
+    };
+    for (const char* name : {"FTree", "FSubstrate"}) {
+      QWidget* w = ui::FindForm(QString::fromUtf8(name));
+      count(name, w && w->isEnabled());
+    }
+    for (const char* name : kSixMenus) {
+      QAction* item = main_->MenuItem(QString::fromUtf8(name));
+      count(name, item && item->isEnabled());
+    }
+    return on == 0 ? "locked" : on == all ? "enabled" : mixed;
+  }
+  // The names of the windows loaded other than the main window's own three.
+  static std::vector<std::string> ChildWindows() {
+    std::vector<std::string> names;
+    for (QWidget* w : ui::LoadedForms()) {
+      const QString name = ui::FormName(w);
+      if (name != QLatin1String("FMain") && name != QLatin1String("FTree") && name != QLatin1String("FSubstrate"))
+        names.push_back(name.toStdString());
+    }
+    return names;
+  }
 
   core::CommandRegistry commands_;
   FMain* main_ = nullptr;

@@ -33,27 +33,10 @@
 namespace vx::shell {
 namespace {
 
-const char* const kSixMenus[] = {"MFile", "MService", "MFindComponent", "MHelp", "MReference", "MJournalGroup"};
-
 class MainWindowHolders : public testing::MainWindowTest {
  protected:
   void Prepare() override {
     ui::RegisterForm(QString::fromUtf8(FSplash::kFormName), [] { return new FSplash; });
-  }
-
-  // "locked", "enabled", or what is neither.
-  std::string LockState() {
-    int on = 0, all = 0;
-    std::string mixed;
-    auto count = [&](const std::string& name, bool enabled) {
-      ++all;
-      on += enabled ? 1 : 0;
-      mixed += name + (enabled ? "+ " : "- ");
-    };
-    count("FTree", ui::FindForm("FTree")->isEnabled());
-    count("FSubstrate", ui::FindForm("FSubstrate")->isEnabled());
-    for (const char* name : kSixMenus) count(name, main_->MenuItem(name)->isEnabled());
-    return on == 0 ? "locked" : on == all ? "enabled" : mixed;
   }
 
   // The site card, opened from the tree as the user opens it.
@@ -113,12 +96,8 @@ TEST_F(MainWindowHolders, TheMainWindowComesBackExactlyWhenNoHolderIsLeft) {
     const Holder holders[] = {
         {"a card in edit mode", [card] { card->StandartButton(forms::ButtonEdit)->click(); },
          [card] { card->StandartButton(forms::ButtonClose)->click(); }},
-        // The end of a run asks the main window back, then gives its claim back.
         {"an exchange", [&claim] { claim = library::ClaimExchange(QStringLiteral("программирование прибора")); },
-         [&claim] {
-           library::UnlockMainWindow();
-           claim.Release();
-         }},
+         [&claim] { claim.Release(); }},
         {dialog.name, dialog.open, [&dialog] { ui::UnloadForm(QString::fromUtf8(dialog.name)); }},
     };
     QPointer<editors::CFObject> edited;  // the card, once in edit mode

@@ -338,10 +338,12 @@ TEST_F(MainWindowTest, TheRegistryWiresTheItemsOfItsCommandsAndNoOthers) {
   EXPECT_FALSE(main->MenuItem("MFind", 9)->isEnabled()) << "an item without a handler stays disabled";
 }
 
-TEST_F(MainWindowTest, LockAndUnlockSwitchExactlySixMenusAndTwoWindows) {
+TEST_F(MainWindowTest, AShareOfTheLockSwitchesExactlySixMenusAndTwoWindows) {
   FMain* main = LoadMain();
   ui::LoadForm("CFCard");
-  library::UnlockMainWindow();  // the background starts disabled
+  // The background starts disabled; the first share of the lock gives it
+  // back with the tree when it goes.
+  library::HoldMainWindow().Release();
   auto snapshot = [&] {
     std::map<QString, bool> state;
     for (QAction* a : main->menuBar()->findChildren<QAction*>())
@@ -350,7 +352,7 @@ TEST_F(MainWindowTest, LockAndUnlockSwitchExactlySixMenusAndTwoWindows) {
     return state;
   };
   const auto before = snapshot();
-  library::LockMainWindow();
+  library::MainWindowHold lock = library::HoldMainWindow();
   const auto locked = snapshot();
   std::set<QString> switched;
   for (const auto& [key, on] : before)
@@ -358,7 +360,7 @@ TEST_F(MainWindowTest, LockAndUnlockSwitchExactlySixMenusAndTwoWindows) {
   EXPECT_EQ(switched, (std::set<QString>{"MFile-1", "MService-1", "MFindComponent-1", "MHelp-1", "MReference-1",
                                          "MJournalGroup-1", "window FTree", "window FSubstrate"}));
   for (const QString& key : switched) EXPECT_TRUE(before.at(key)) << key.toStdString();
-  library::UnlockMainWindow();
+  lock.Release();
   EXPECT_EQ(snapshot(), before);
 }
 
