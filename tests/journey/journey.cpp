@@ -663,9 +663,16 @@ void Program::ClickControl(const QString& windowName, const QString& control) {
   display_.Click(c);
 }
 
+bool Program::BoxSettled(const Seen& box) {
+  if (!box.Active()) return false;
+  for (const Seen& c : box.Controls())
+    if (c.Class() == QLatin1String("QPushButton") && c.Place().height < 10) return false;
+  return true;
+}
+
 QString Program::AnswerBox(const QString& button, std::chrono::milliseconds within) {
   const Screen s = WaitFor(
-      "a message box", [](const Screen& s) { return !s.Boxes().empty(); }, within);
+      "a message box", [](const Screen& s) { return !s.Boxes().empty() && BoxSettled(s.Boxes().back()); }, within);
   const Seen box = s.Boxes().back();
   const std::optional<Seen> b = box.Control(button, "QPushButton");
   const QString text = box.Control("Text") ? box.Control("Text")->Text() : QString();

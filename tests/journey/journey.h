@@ -212,9 +212,14 @@ class Program {
   // Clicks a control of a window (by name or text); fails the test when it
   // is not there or is disabled.
   void ClickControl(const QString& windowName, const QString& control);
-  // Answers the message box on the screen (waiting for it) by its button's
-  // text; gives back the box's text.
+  // Answers the message box on the screen (waiting for it, in its place) by
+  // its button's text; gives back the box's text.
   QString AnswerBox(const QString& button, std::chrono::milliseconds within = 60s);
+  // Whether a message box is in its place, to be clicked: the active window
+  // (mapped and given the focus by the window manager), its buttons laid
+  // out. A look taken as a box shows may give the place it had before its
+  // layout and the window manager's placing.
+  static bool BoxSettled(const Seen& box);
 
   // Whether the main window takes the user's commands: no other window of
   // the program open, its menu items and its tree enabled.
