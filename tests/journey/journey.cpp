@@ -383,6 +383,22 @@ void Display::RequestClose(unsigned long xWindow) {
   Pause(60ms);
 }
 
+namespace {
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool Display::Viewable(unsigned long xWindow) const {
+  if (!xWindow) return false;
+  // A window gone meanwhile is not viewable (and no reason to end the test).
+  XSync(x_->x, False);
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes a{};
+  const bool read = XGetWindowAttributes(x_->x, xWindow, &a) != 0;
+  XSync(x_->x, False);
+  XSetErrorHandler(previous);
+  return read && a.map_state == IsViewable;
+}
+
 QImage Display::Shot() const {
   XImage* image = XGetImage(x_->x, DefaultRootWindow(x_->x), 0, 0, static_cast<unsigned>(options_.width),
                             static_cast<unsigned>(options_.height), AllPlanes, ZPixmap);
@@ -656,7 +672,7 @@ void Program::ContextMenu(const QString& windowName, const QString& viewName, co
 void Program::ClickControl(const QString& windowName, const QString& control) {
   const Screen s = WaitFor("\"" + control.toStdString() + "\" in " + windowName.toStdString(), [&](const Screen& s) {
     const std::optional<Seen> w = s.Window(windowName);
-    return w && w->Control(control);
+    return w && w->Control(control) && display_.Viewable(w->XWindow());
   });
   const Seen c = *s.Window(windowName)->Control(control);
   if (!c.Enabled()) Fail("\"" + control.toStdString() + "\" is disabled in " + windowName.toStdString());

@@ -132,6 +132,9 @@ class Display {
   void Type(const QString& text);
   // The close request of a window's title bar button (WM_DELETE_WINDOW).
   void RequestClose(unsigned long xWindow);
+  // Whether a window is on the screen (mapped, its frame too): a window the
+  // program has shown may not be yet, and a click there reaches nothing.
+  bool Viewable(unsigned long xWindow) const;
   // What the screen shows.
   QImage Shot() const;
 
