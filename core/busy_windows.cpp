@@ -25,6 +25,7 @@
 
 #include "core/backup.h"
 #include "model/commands.h"
+#include "platform/ui/close_request.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
 
@@ -57,8 +58,13 @@ struct Holds {
   int depth = 0;
   std::string work;              // the outermost hold's
   QPointer<QWidget> closeAsked;  // the main window, once its close was asked
-  bool told = false;             // the user was told, in this outermost hold
-  QPointer<QDialog> notice;      // the box that told
+  // A request to close the main window that the window system reported and
+  // Qt has not handed to the window yet (it drops one that a modal window
+  // blocks).
+  bool onItsWay = false;
+  bool told = false;         // the user was told, in this outermost hold
+  bool workOver = false;     // the work's windows went: its report comes next
+  QPointer<QDialog> notice;  // the box that told
   bool carryOutPosted = false;
 };
 
@@ -122,6 +128,32 @@ void TellCloseWaits(QWidget* main) {
   h.notice = box.release();
 }
 
+// A request to close the main window, met while a hold lives: carried out
+// once the outermost hold has ended. The user is told at once while the
+// work runs; not over a box that waits for the user's answer (the work's
+// question, a failure, its report), where the notice would cover it, nor
+// once the work's windows went (its report comes next, and the close right
+// after it): a request asked before the work's windows come up is told
+// when they do (BusyWindows).
+void HoldClose(QWidget* main) {
+  Holds& h = TheHolds();
+  h.closeAsked = main;
+  if (!h.workOver && !QApplication::activeModalWidget()) TellCloseWaits(main);
+}
+
+// The window system's report of a request to close a window, before Qt
+// hands it to the window or drops it (behind a modal window: the work's
+// question or report box).
+void CloseRequested(QWindow* window) {
+  Holds& h = TheHolds();
+  QWidget* main = MainWindow();
+  if (!main || main->windowHandle() != window) return;
+  if (h.depth > 0)
+    HoldClose(main);
+  else if (!QApplication::activeModalWidget())
+    h.onItsWay = true;  // read with the click that starts a hold, it comes under it
+}
+
 void CarryOutClose();
 
 void PostCloseCarriedOut(int afterMs) {
@@ -157,7 +189,6 @@ class HeldMainWindow final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     Holds& h = TheHolds();
-    if (h.depth == 0) return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::Close) {
       // The window manager's request reaches the window itself as a
@@ -165,12 +196,22 @@ class HeldMainWindow final : public QObject {
       if (!event->spontaneous() || !watched->isWidgetType()) return false;
       QWidget* main = MainWindow();
       if (watched != main) return false;
+      h.onItsWay = false;
+      if (h.depth == 0) {
+        h.closeAsked = nullptr;  // carried out now, the ordinary way
+        return false;
+      }
       event->ignore();
-      h.closeAsked = main;
-      TellCloseWaits(main);
+      HoldClose(main);
       return true;
     }
-    if (!IsUserInput(type)) return false;
+    // Qt drops a request on its way once a modal window blocks the main
+    // window outside a hold.
+    if (type == QEvent::WindowBlocked && h.depth == 0) {
+      if (QWidget* main = MainWindow(); main && watched == main->windowHandle()) h.onItsWay = false;
+      return false;
+    }
+    if (h.depth == 0 || !IsUserInput(type)) return false;
     QWidget* target = WidgetOf(watched);
     QWidget* main = MainWindow();
     if (!target || !main || target->window() != main) return false;
@@ -187,6 +228,14 @@ void InstallHoldFilter() {
   if (!app || (filter && filter->parent() == app)) return;
   filter = new HeldMainWindow(app);  // goes with the application
   app->installEventFilter(filter);
+  ui::WatchCloseRequests(CloseRequested);
+}
+
+// The work's windows are up: a close asked before them is told now.
+void WorkShows() {
+  Holds& h = TheHolds();
+  h.workOver = false;
+  if (h.depth > 0 && h.closeAsked && !QApplication::activeModalWidget()) TellCloseWaits(h.closeAsked);
 }
 
 }  // namespace
@@ -202,8 +251,13 @@ BusyHold::BusyHold(const char* work) {
   if (h.depth++ == 0) {
     h.work = work ? work : kCurrentWork;
     h.told = false;
+    h.workOver = false;
   }
   InstallHoldFilter();
+  // A request reported with the click that started the work comes under the
+  // hold (told once the work's windows are up).
+  if (std::exchange(h.onItsWay, false))
+    if (QWidget* main = MainWindow()) h.closeAsked = main;
 }
 
 BusyHold::~BusyHold() {
@@ -216,7 +270,9 @@ BusyHold::~BusyHold() {
 void BusyHold::CloseNotice() {
   // The work is over (its report comes next, which the notice must not
   // cover): what the notice said is coming now.
-  if (QDialog* notice = TheHolds().notice) notice->close();
+  Holds& h = TheHolds();
+  h.workOver = true;
+  if (QDialog* notice = h.notice) notice->close();
 }
 
 BusyWindows::BusyWindows(model::Progress& progress, const char* info, int maximum, const char* work)
@@ -227,6 +283,7 @@ BusyWindows::BusyWindows(model::Progress& progress, const char* info, int maximu
   ShowWindow("FSubstrate", false);
   CloseChildWindows();
   progress_.Start(maximum, info, 0);
+  WorkShows();
   Pump();
 }
 

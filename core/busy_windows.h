@@ -33,12 +33,19 @@ namespace vx::core {
 // is dropped, as a disabled window drops it, the progress window's
 // excepted: nothing the user does there runs into the work, whatever
 // enables the window on the way (the start-up run again). A request of the
-// window manager to close the main window is held: the user is told once,
-// in a box that waits for nobody, that the program closes when the work
-// ends (ClosesWhenDoneText; the box goes when the work's windows do), and
-// the request is carried out, as the window manager's, once the outermost
-// hold has ended and no modal window is up. Other windows (message boxes,
-// dialogs) take input and close as ever. Held on the window's thread.
+// window manager to close the main window is held, whenever it comes: also
+// while a box of the work waits for the user's answer (its question, a
+// failure, its report), where Qt itself drops it unseen (the window
+// system's report of it is read: ui/close_request.h), and with the click
+// that started the work. The request is carried out, as the window
+// manager's, once the outermost hold has ended and no modal window is up.
+// The user is told once, in a box that waits for nobody, that the program
+// closes when the work ends (ClosesWhenDoneText): while the work runs, not
+// over a box that waits for an answer (a request asked then is told when
+// the work's windows come up), and not once they went (CloseNotice: the
+// report comes next, the close right after it); the box goes when the
+// work's windows do. Other windows (message boxes, dialogs) take input and
+// close as ever. Held on the window's thread.
 class BusyHold {
  public:
   // `work` in the genitive, as the notice names it ("копирования базы данных").
@@ -48,7 +55,8 @@ class BusyHold {
   BusyHold& operator=(const BusyHold&) = delete;
 
   // The notice goes (the work is done, its report comes next); a close
-  // asked stays held until the outermost hold ends.
+  // asked stays held until the outermost hold ends, and one asked from now
+  // on is held without a notice.
   static void CloseNotice();
 
   static constexpr const char* kCurrentWork = "текущей операции";

@@ -4,6 +4,7 @@
 // window; each call takes the next queued answer and records what it would
 // have shown. Scripts nest: the newest one answers.
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,14 @@ class AnswerScript {
   static Derived* Current() { return current_; }
   // The next queued answer, or nullptr when none is left.
   const AnswerT* Next() { return next_ < answers_.size() ? &answers_[next_++] : nullptr; }
-  void Record(ShownT shown) { shown_.push_back(std::move(shown)); }
+  void Record(ShownT shown) {
+    if (whileShown_) whileShown_(shown);
+    shown_.push_back(std::move(shown));
+  }
+  // Runs `act` with each thing the service shows, while it would be on the
+  // screen (its answer taken, not yet returned): what a user does with the
+  // box or dialog up. An empty `act` stops it.
+  void WhileShown(std::function<void(const ShownT&)> act) { whileShown_ = std::move(act); }
 
  protected:
   void Queue(AnswerT answer) { answers_.push_back(std::move(answer)); }
@@ -34,6 +42,7 @@ class AnswerScript {
   std::vector<AnswerT> answers_;
   std::size_t next_ = 0;
   std::vector<ShownT> shown_;
+  std::function<void(const ShownT&)> whileShown_;
   Derived* previous_;
   static inline Derived* current_ = nullptr;
 };

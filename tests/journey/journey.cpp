@@ -383,6 +383,22 @@ void Display::RequestClose(unsigned long xWindow) {
   Pause(60ms);
 }
 
+namespace {
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool Display::Viewable(unsigned long xWindow) const {
+  if (!xWindow) return false;
+  // A window gone meanwhile is not viewable (and no reason to end the test).
+  XSync(x_->x, False);
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes a{};
+  const bool read = XGetWindowAttributes(x_->x, xWindow, &a) != 0;
+  XSync(x_->x, False);
+  XSetErrorHandler(previous);
+  return read && a.map_state == IsViewable;
+}
+
 QImage Display::Shot() const {
   XImage* image = XGetImage(x_->x, DefaultRootWindow(x_->x), 0, 0, static_cast<unsigned>(options_.width),
                             static_cast<unsigned>(options_.height), AllPlanes, ZPixmap);
@@ -579,11 +595,11 @@ std::optional<Seen> PopupWith(const Screen& s, const QString& text) {
   return std::nullopt;
 }
 
-// Whether a window takes the pointer and the keys: shown by the program and,
-// under a window manager, mapped and given the focus by it (a window the
-// program has shown may not stand where it says yet).
+// Whether a window takes the pointer and the keys: shown by the program, on
+// the screen and, under a window manager, given the focus by it (a window
+// the program has shown may not stand where it says yet).
 bool TakesInput(const Seen& window, const Display& display) {
-  return window.Enabled() && (!display.Size().windowManager || window.Active());
+  return window.Enabled() && display.Viewable(window.XWindow()) && (!display.Size().windowManager || window.Active());
 }
 
 }  // namespace
@@ -668,9 +684,20 @@ void Program::ClickControl(const QString& windowName, const QString& control) {
   display_.Click(c);
 }
 
+bool Program::BoxSettled(const Seen& box) {
+  if (!box.Active()) return false;
+  for (const Seen& c : box.Controls())
+    if (c.Class() == QLatin1String("QPushButton") && c.Place().height < 10) return false;
+  return true;
+}
+
 QString Program::AnswerBox(const QString& button, std::chrono::milliseconds within) {
   const Screen s = WaitFor(
-      "a message box", [](const Screen& s) { return !s.Boxes().empty(); }, within);
+      "a message box",
+      [&](const Screen& s) {
+        return !s.Boxes().empty() && BoxSettled(s.Boxes().back()) && TakesInput(s.Boxes().back(), display_);
+      },
+      within);
   const Seen box = s.Boxes().back();
   const std::optional<Seen> b = box.Control(button, "QPushButton");
   const QString text = box.Control("Text") ? box.Control("Text")->Text() : QString();

@@ -132,6 +132,9 @@ class Display {
   void Type(const QString& text);
   // The close request of a window's title bar button (WM_DELETE_WINDOW).
   void RequestClose(unsigned long xWindow);
+  // Whether a window is on the screen (mapped, its frame too): a window the
+  // program has shown may not be yet, and a click there reaches nothing.
+  bool Viewable(unsigned long xWindow) const;
   // What the screen shows.
   QImage Shot() const;
 
@@ -212,9 +215,14 @@ class Program {
   // Clicks a control of a window (by name or text); fails the test when it
   // is not there or is disabled.
   void ClickControl(const QString& windowName, const QString& control);
-  // Answers the message box on the screen (waiting for it) by its button's
-  // text; gives back the box's text.
+  // Answers the message box on the screen (waiting for it, in its place) by
+  // its button's text; gives back the box's text.
   QString AnswerBox(const QString& button, std::chrono::milliseconds within = 60s);
+  // Whether a message box is in its place, to be clicked: the active window
+  // (mapped and given the focus by the window manager), its buttons laid
+  // out. A look taken as a box shows may give the place it had before its
+  // layout and the window manager's placing.
+  static bool BoxSettled(const Seen& box);
 
   // Whether the main window takes the user's commands: no other window of
   // the program open, its menu items and its tree enabled.

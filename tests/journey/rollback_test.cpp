@@ -1,12 +1,12 @@
-// The roll-back of the real program, from its menu Сервис: a click on the
-// tree and the close button of the main window while it runs and while the
-// start it runs again builds the tree (the program goes on to its report,
-// then closes; it never crashes), a kept copy that fails the check (refused,
-// the data file as it was), and a kill in the middle of it (the next start
-// opens with no box, every row there, nothing left beside the files). The
-// close button during the compaction and during the program's start: the
-// work goes on to its end, then the program closes. The data file holds a
-// large journal, so that the work takes a while.
+// The roll-back of the real program, from its menu Сервис: the close button
+// of the main window while its question waits, right after its Yes (with a
+// click on the tree) and while its report waits (the program goes on to its
+// report, then closes; it never crashes), a kept copy that fails the check
+// (refused, the data file as it was), and a kill in the middle of it (the
+// next start opens with no box, every row there, nothing left beside the
+// files). The close button during the compaction and during the program's
+// start: the work goes on to its end, then the program closes. The data
+// file holds a large journal, so that the work takes a while.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -60,6 +60,18 @@ std::optional<Seen> BoxSaying(const Screen& s, const QString& text) {
   return std::nullopt;
 }
 
+// A box whose text starts with `text`, in its place to be clicked.
+std::optional<Seen> SettledBox(const Screen& s, const QString& text) {
+  std::optional<Seen> box = BoxSaying(s, text);
+  return box && Program::BoxSettled(*box) ? box : std::nullopt;
+}
+
+// Whether the program ends (within a minute).
+bool Ends(const Program& p) {
+  for (int i = 0; i < 1200 && p.Running(); ++i) std::this_thread::sleep_for(50ms);
+  return !p.Running();
+}
+
 // Clicks a box's button.
 void Answer(Display& display, const Seen& box, const QString& button) {
   const std::optional<Seen> b = box.Control(button, "QPushButton");
@@ -89,55 +101,60 @@ std::optional<Seen> TreeRow(const Screen& s) {
   return std::nullopt;
 }
 
-TEST(RollbackJourney, AClickAndACloseDuringTheRollBackAndItsRestartWaitForItsEnd) {
-  Display display;
-  Program ventrix(display);
-  WithALargeJournal(ventrix);
-  const long journal = Count(Data(ventrix), "Journal");
-  Screen s = ventrix.StartToMainWindow();
-  const std::optional<Seen> main = s.Window("FMain");
-  ASSERT_TRUE(main);
-  const std::optional<Seen> row = TreeRow(s);
-  ASSERT_TRUE(row);
-  // The start's copy in DL/Reserv, whole.
-  ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
+// When the close request comes: each moment the test can hold on to (a
+// box waits for the user), and the one right after the Yes, which the
+// program reads somewhere between the Yes and its report.
+enum class Moment {
+  QuestionUp,     // the question waits: Qt drops a request behind a modal box
+  RightAfterYes,  // with a click on the tree, read with the Yes or during the work
+  ReportUp,       // the report waits
+};
 
-  ventrix.ChooseMenu(kRollbackMenu);
-  s = ventrix.WaitFor("the question", [](const Screen& s) { return BoxSaying(s, kQuestion).has_value(); });
-  // Yes, and at once a click on the tree and the close button: read by the
-  // program with the Yes, while the roll-back works.
-  Answer(display, *BoxSaying(s, kQuestion), QStringLiteral("Да"));
-  display.Click(*row);
-  display.RequestClose(main->XWindow());
-  // Again while the start run again builds the tree, when that is seen.
-  bool restartSeen = false, toldSeen = false;
-  s = ventrix.WaitFor("the report", [&](const Screen& s) {
-    toldSeen = toldSeen || BoxSaying(s, kClosesAfter);
-    if (!restartSeen)
-      for (const Seen& w : s.Windows())
-        if (w.Name() == QLatin1String("FMain"))
-          for (const Seen& c : w.Controls())
-            if (c.Text().contains(QStringLiteral("построение дерева"))) {
-              restartSeen = true;
-              display.Click(*row);
-              display.RequestClose(main->XWindow());
-            }
-    return BoxSaying(s, kDone).has_value();
-  });
-  // The close waited for the work (the notice of it shows while the work
-  // runs off the window's thread; the probe may not look then).
-  EXPECT_FALSE(BoxSaying(s, kClosesAfter)) << "the notice stays over the report";
-  EXPECT_TRUE(ventrix.Running());
-  // The report answered, the program closes.
-  Answer(display, *BoxSaying(s, kDone), QStringLiteral("ОК"));
-  for (int i = 0; i < 200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close after the roll-back");
-  EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
-  RecordProperty("restart_seen", restartSeen ? 1 : 0);
-  RecordProperty("notice_seen", toldSeen ? 1 : 0);
-  EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
-  EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
-  EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+const char* Name(Moment m) {
+  switch (m) {
+    case Moment::QuestionUp: return "the question up";
+    case Moment::RightAfterYes: return "right after the Yes";
+    case Moment::ReportUp: return "the report up";
+  }
+  return "?";
+}
+
+TEST(RollbackJourney, ACloseAtEachMomentOfTheRollBackIsCarriedOutAfterItsReport) {
+  Display display;
+  for (const Moment moment : {Moment::QuestionUp, Moment::RightAfterYes, Moment::ReportUp}) {
+    SCOPED_TRACE(Name(moment));
+    Program ventrix(display);
+    WithALargeJournal(ventrix);
+    const long journal = Count(Data(ventrix), "Journal");
+    Screen s = ventrix.StartToMainWindow();
+    const std::optional<Seen> main = s.Window("FMain");
+    ASSERT_TRUE(main);
+    const std::optional<Seen> row = TreeRow(s);
+    ASSERT_TRUE(row);
+    // The start's copy in DL/Reserv, whole.
+    ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
+
+    ventrix.ChooseMenu(kRollbackMenu);
+    s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
+    if (moment == Moment::QuestionUp) display.RequestClose(main->XWindow());
+    Answer(display, *SettledBox(s, kQuestion), QStringLiteral("Да"));
+    if (moment == Moment::RightAfterYes) {
+      display.Click(*row);
+      display.RequestClose(main->XWindow());
+    }
+    s = ventrix.WaitFor("the report", [](const Screen& s) { return SettledBox(s, kDone).has_value(); });
+    // The notice of the held close went with the work's windows.
+    EXPECT_FALSE(BoxSaying(s, kClosesAfter)) << "the notice stays over the report";
+    if (moment == Moment::ReportUp) display.RequestClose(main->XWindow());
+    ASSERT_TRUE(ventrix.Running());
+    // The report answered, the program closes.
+    Answer(display, *SettledBox(s, kDone), QStringLiteral("ОК"));
+    EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close after the roll-back");
+    EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+    EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
+    EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
+    EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+  }
 }
 
 TEST(RollbackJourney, AKeptCopyThatFailsTheCheckIsRefusedAndTheDataFileStays) {
@@ -151,21 +168,19 @@ TEST(RollbackJourney, AKeptCopyThatFailsTheCheckIsRefusedAndTheDataFileStays) {
   const std::string damaged = vx::core::testing::FileBytes(Data(ventrix));
 
   ventrix.Start();
-  Screen s = ventrix.WaitFor("the damage told", [](const Screen& s) {
-    return BoxSaying(s, QStringLiteral("Файл базы данных поврежден! Сохраненная копия базы данных тоже повреждена."))
-        .has_value();
-  });
-  Answer(display, s.Boxes().back(), QStringLiteral("ОК"));
+  const QString told = QStringLiteral("Файл базы данных поврежден! Сохраненная копия базы данных тоже повреждена.");
+  Screen s = ventrix.WaitFor("the damage told", [&](const Screen& s) { return SettledBox(s, told).has_value(); });
+  Answer(display, *SettledBox(s, told), QStringLiteral("ОК"));
   ventrix.WaitFor("the main window", [](const Screen& s) { return Program::MainWindowUsable(s); });
   ventrix.ChooseMenu(kRollbackMenu);
-  s = ventrix.WaitFor("the question", [](const Screen& s) { return BoxSaying(s, kQuestion).has_value(); });
-  Answer(display, *BoxSaying(s, kQuestion), QStringLiteral("Да"));
+  s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
+  Answer(display, *SettledBox(s, kQuestion), QStringLiteral("Да"));
   const QString refused = QStringLiteral("Откат изменений не выполнен! Сохраненная копия базы данных от ");
-  s = ventrix.WaitFor("the refusal", [&](const Screen& s) { return BoxSaying(s, refused).has_value(); });
+  s = ventrix.WaitFor("the refusal", [&](const Screen& s) { return SettledBox(s, refused).has_value(); });
   const QString text = BoxSaying(s, refused)->Control("Text")->Text();
   EXPECT_TRUE(text.contains(QStringLiteral("повреждена. Файл базы данных оставлен без изменений.")))
       << text.toStdString();
-  Answer(display, *BoxSaying(s, refused), QStringLiteral("ОК"));
+  Answer(display, *SettledBox(s, refused), QStringLiteral("ОК"));
   QString why;
   s = ventrix.WaitFor("the main window usable", [](const Screen& s) { return Program::MainWindowUsable(s); });
   EXPECT_TRUE(Program::MainWindowUsable(s, &why)) << why.toStdString();
@@ -182,8 +197,8 @@ TEST(RollbackJourney, AKillDuringTheRollBackLeavesAFileTheNextStartOpens) {
   ventrix.StartToMainWindow();
   ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
   ventrix.ChooseMenu(kRollbackMenu);
-  Screen s = ventrix.WaitFor("the question", [](const Screen& s) { return BoxSaying(s, kQuestion).has_value(); });
-  Answer(display, *BoxSaying(s, kQuestion), QStringLiteral("Да"));
+  Screen s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
+  Answer(display, *SettledBox(s, kQuestion), QStringLiteral("Да"));
   ventrix.Kill();
 
   ventrix.StartToMainWindow();
@@ -205,8 +220,7 @@ TEST(RollbackJourney, ACloseDuringTheCompactionWaitsForItsEnd) {
   ASSERT_TRUE(main);
   ventrix.ChooseMenu({"Сервис", "База  данных", "Сжать базу"});
   display.RequestClose(main->XWindow());
-  for (int i = 0; i < 1200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close during the compaction");
+  EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close during the compaction");
   EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
   EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
   EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
@@ -220,8 +234,7 @@ TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {
   ventrix.Start();
   if (std::optional<Screen> s = ventrix.Look(); s && s->Window("FMain"))
     display.RequestClose(s->Window("FMain")->XWindow());
-  for (int i = 0; i < 1200 && ventrix.Running(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close during the start");
+  EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close during the start");
   EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
   EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
   EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
