@@ -27,6 +27,7 @@
 #include "model/commands.h"
 #include "platform/ui/close_request.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/user_input.h"
 #include "platform/ui/window_registry.h"
 
 namespace vx::core {
@@ -76,29 +77,6 @@ Holds& TheHolds() {
 QWidget* MainWindow() {
   QWidget* main = ui::FindForm(QStringLiteral("FMain"));
   return main ? main->window() : nullptr;
-}
-
-bool IsUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: return true;
-    default: return false;
-  }
 }
 
 // The widget an event goes to, or that the action or shortcut it goes to
@@ -211,7 +189,7 @@ class HeldMainWindow final : public QObject {
       if (QWidget* main = MainWindow(); main && watched == main->windowHandle()) h.onItsWay = false;
       return false;
     }
-    if (h.depth == 0 || !IsUserInput(type)) return false;
+    if (h.depth == 0 || !ui::IsUserInput(type)) return false;
     QWidget* target = WidgetOf(watched);
     QWidget* main = MainWindow();
     if (!target || !main || target->window() != main) return false;

@@ -19,6 +19,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/user_input.h"
 
 namespace vx::fwupdate {
 
@@ -29,30 +30,6 @@ QFont WindowFont(bool bold) {
   font.setPointSizeF(8.25);
   font.setBold(bold);
   return font;
-}
-
-// The input a window takes from the user; while the loader runs none of it
-// reaches the window.
-bool IsUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: return true;
-    default: return false;
-  }
 }
 
 QPixmap DrawIcon(int size) {
@@ -264,7 +241,7 @@ void MerkanUpd::closeEvent(QCloseEvent* event) {
 }
 
 bool MerkanUpd::eventFilter(QObject* watched, QEvent* event) {
-  if (loader_ && IsUserInput(event->type())) {
+  if (loader_ && ui::IsUserInput(event->type())) {
     if (auto* widget = qobject_cast<QWidget*>(watched); widget && (widget == this || isAncestorOf(widget))) return true;
   }
   return QWidget::eventFilter(watched, event);
