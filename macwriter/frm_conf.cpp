@@ -12,10 +12,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <utility>
 
 #include "macwriter/installation.h"
 #include "platform/app/signals.h"
 #include "platform/db/error.h"
+#include "platform/ui/close_request.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/window_registry.h"
@@ -92,9 +95,16 @@ FrmConf::FrmConf(TorvelOptions options, QWidget* parent)
   BuildWindow();
   port_.SetPortMap(options_.portMap);
   port_.SetOnComm([this](int event) { OnComm(event); });
+  // Qt drops the close request of a window that one of its messages
+  // blocks: such a request is kept, and carried out once the message is
+  // read (the press under way ends there, the program with it).
+  ui::WatchCloseRequests([this](QWindow* window) {
+    if (window == windowHandle() && blocked_) closeKept_ = true;
+  });
 }
 
 FrmConf::~FrmConf() {
+  ui::WatchCloseRequests({});
   port_.SetOnComm(nullptr);
   Unload();
 }
@@ -314,6 +324,21 @@ void FrmConf::Unload() {
   }
   if (settings_) settings_->Close();
   close();
+}
+
+bool FrmConf::event(QEvent* e) {
+  if (e->type() == QEvent::WindowBlocked) blocked_ = true;
+  if (e->type() == QEvent::WindowUnblocked) {
+    blocked_ = false;
+    // Once the message's own loop has ended, and unless another message
+    // blocks the window by then.
+    if (closeKept_)
+      QTimer::singleShot(0, this, [this] {
+        if (blocked_ || !std::exchange(closeKept_, false)) return;
+        close();
+      });
+  }
+  return QMainWindow::event(e);
 }
 
 void FrmConf::closeEvent(QCloseEvent* e) {

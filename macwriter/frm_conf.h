@@ -27,7 +27,8 @@
 // window keeps being served: it repaints, says that it waits, and keeps the
 // press's commands disabled. Closing the window ends the press under way,
 // which logs what it owes and says its one result; a close asked for while
-// the server is awaited cuts that wait short.
+// the server is awaited cuts that wait short, and one asked for while a
+// message of the window is up is carried out once the message is read.
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -137,6 +138,7 @@ class FrmConf : public QMainWindow {
   MacAddress BoxAddress() const;
 
  protected:
+  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -297,6 +299,8 @@ class FrmConf : public QMainWindow {
   std::string owedUnread_;  // why the start could not read them
   bool unloaded_ = false;
   bool closing_ = false;        // the window was asked to close
+  bool blocked_ = false;        // a modal window (a message) blocks the window
+  bool closeKept_ = false;      // a close request came while it was blocked
   bool silentEnding_ = false;   // the program ends without a word (Unload)
   int steps_ = 0;               // handlers under way (Step)
   bool waiting_ = false;        // a statement of the server is awaited

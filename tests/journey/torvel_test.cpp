@@ -3,8 +3,8 @@
 // connection string of a fresh pool on the test's PostgreSQL server, the
 // "Ольмин-100" of the emulator on a pseudo-terminal named in torvel.ini),
 // "Записать" pressed with the mouse, the window closed in the middle of a
-// press or the program killed there, then started again; after each, the
-// write log against TMAC.
+// press (also while the press's message is up) or the program killed
+// there, then started again; after each, the write log against TMAC.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "journey/journey.h"
@@ -35,6 +37,18 @@ using Withhold = test::PgRelay::Withhold;
 constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr DeviceAddress kFirst = {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01};
 const QString kProgrammed = QStringLiteral("Данное устройство уже запрограммировано!");
+
+// Whether `done` comes to hold within the deadline the harness gives a
+// window to come (the programs of a loaded machine are slow, and one built
+// with the sanitizers ends slowly as well).
+bool Eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(10000);
+  }
+  return true;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -154,15 +168,13 @@ TEST_F(TorvelJourney, TheWindowClosedWhileTheDeviceIsSilentLeavesTheLogAsTmacHol
   });
   const Seen window = StartToWindow();
   torvel->ClickControl("frmConf", "CmdSet");
-  for (int i = 0; i < 600 && device.Address() != kFirst; ++i) usleep(10000);
-  ASSERT_EQ(device.Address(), kFirst);
+  ASSERT_TRUE(Eventually([&] { return device.Address() == kFirst; }));
   display.RequestClose(window.XWindow());
   const QString said = torvel->AnswerBox(QStringLiteral("ОК"));
   EXPECT_TRUE(
       said.startsWith(QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Окно программы закрыто.")))
       << said.toStdString();
-  for (int i = 0; i < 600 && torvel->Running(); ++i) usleep(10000);
-  ASSERT_FALSE(torvel->Running()) << torvel->KeepEvidence("closed mid-press");
+  ASSERT_TRUE(Eventually([&] { return !torvel->Running(); })) << torvel->KeepEvidence("closed mid-press");
   EXPECT_EQ(torvel->Ended().value_or(-1), 0);
   EXPECT_EQ(Rows(), "1:1");
   ExpectTheLogAsTmacHoldsIt();
@@ -175,6 +187,32 @@ TEST_F(TorvelJourney, TheWindowClosedWhileTheDeviceIsSilentLeavesTheLogAsTmacHol
   EXPECT_EQ(Rows(), "1:2,2:0");
   EXPECT_EQ(torvel->Stop(), 0);
   ExpectTheLogAsTmacHoldsIt();
+}
+
+// The device takes the address and does not answer; the press says so once
+// its time-out has run. The window is closed by its frame's button while
+// that message is up (its box holds the window): once the message is read,
+// the program ends, the log as TMAC holds it.
+TEST_F(TorvelJourney, TheWindowClosedWhileThePressSaysItsResultEndsTheProgramOnceItIsRead) {
+  device.SetBeforeAnswer([this](const DeviceBytes& r) {
+    if (device.AskedBy(r) != Asked::Write) return;
+    device.SetAddress(kFirst);
+    device.SetMisbehaviour(Misbehaviour::Silent);
+  });
+  const Seen window = StartToWindow();
+  torvel->ClickControl("frmConf", "CmdSet");
+  torvel->WaitFor("the press's message", [](const Screen& s) { return !s.Boxes().empty(); });
+  // The request comes to the program before the click on the box's button.
+  display.RequestClose(window.XWindow());
+  const QString said = torvel->AnswerBox(QStringLiteral("ОК"));
+  EXPECT_TRUE(
+      said.startsWith(QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Устройство не ответило.")))
+      << said.toStdString();
+  ASSERT_TRUE(Eventually([&] { return !torvel->Running(); })) << torvel->KeepEvidence("closed under the message");
+  EXPECT_EQ(torvel->Ended().value_or(-1), 0);
+  EXPECT_EQ(Rows(), "1:1");
+  ExpectTheLogAsTmacHoldsIt();
+  EXPECT_FALSE(Owed());
 }
 
 // The marking's COMMIT reaches the server and its answer does not come
@@ -198,8 +236,8 @@ TEST_F(TorvelJourney, TheWindowClosedWhileTheServerIsSilentLeavesTheMarkingToThe
   EXPECT_TRUE(said.startsWith(
       QStringLiteral("Адрес 02 A7 C3 00 00 01 записан в устройство, но ответ сервера на его отметку потерян.")))
       << said.toStdString();
-  for (int i = 0; i < 600 && torvel->Running(); ++i) usleep(10000);
-  ASSERT_FALSE(torvel->Running()) << torvel->KeepEvidence("closed while the server is silent");
+  ASSERT_TRUE(Eventually([&] { return !torvel->Running(); }))
+      << torvel->KeepEvidence("closed while the server is silent");
   EXPECT_TRUE(Owed());
   EXPECT_EQ(Rows(), "1:2");  // committed; the program does not know it yet
 
@@ -230,8 +268,7 @@ TEST_F(TorvelJourney, KilledWhileTheDeviceIsSilentTheNextStartLogsTheAddressSent
   });
   StartToWindow();
   torvel->ClickControl("frmConf", "CmdSet");
-  for (int i = 0; i < 600 && device.Address() != kFirst; ++i) usleep(10000);
-  ASSERT_EQ(device.Address(), kFirst);
+  ASSERT_TRUE(Eventually([&] { return device.Address() == kFirst; }));
   torvel->Kill();
   EXPECT_TRUE(Owed());
   EXPECT_TRUE(LogLines().isEmpty());

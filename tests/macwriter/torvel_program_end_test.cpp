@@ -1,7 +1,9 @@
 // Torvel's end in the middle of its work, and what the write log holds
 // after it against TMAC: a restart between a marking whose answer was lost
-// and the next press; the window closed at each point of a press; the
-// program killed at the points where something is owed to the write log
+// and the next press; the window closed at each point of a press, for each
+// kind of device (while the device or the server is silent, as the device's
+// answer comes, while the press says its result); the program killed at the
+// points where something is owed to the write log
 // (the program folder as the kill leaves it, started again). And the window
 // while the server is silent: served, saying that it waits, the press's
 // commands disabled.
@@ -11,9 +13,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "support/pg_relay.h"
 #include "torvel_online_fixture.h"
@@ -257,34 +263,80 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, RestartAfterALostCommit,
 
 enum class End { Close, Kill };
 
+// How the point is reached.
+enum class At {
+  Server,    // the relay withholds what `server` names
+  Silent,    // the device leaves request `nth` of kind `device` unanswered
+  OnItsWay,  // the device answers it, and the close comes ahead of the answer
+  Message,   // the press says its result (the device leaving `device`
+             // unanswered, if given): the close comes while the box is up
+};
+
 struct EndPoint {
   const char* name;
+  EmulatedKind kind;
+  At at;
   std::vector<std::pair<Withhold, const char*>> server;  // what the relay withholds
-  std::optional<Asked> device;                           // the request the device leaves unanswered
+  std::optional<Asked> device;                           // the request of the device at the point
   int nth = 1;                                           // which of the press's requests of that kind
   const QString* said = nullptr;                         // the start of the press's one message (closed)
+  bool closedSaid = true;                                // the message says the window was closed
   End end = End::Close;
   const QString* settled = nullptr;  // killed: what the next start says
 };
 
 void PrintTo(const EndPoint& c, std::ostream* os) { *os << c.name; }
 
+using K = EmulatedKind;
+const QString kNoAnswer = QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Устройство не ответило.");
+
+// Before the first request to the device (the pool asked for an address),
+// at each request of each kind of device (silent, or its answer on the way
+// when the close comes), while each statement of the server is awaited, and
+// while the press says its result.
 const EndPoint kEndPoints[] = {
-    {"CloseDuringTheAllocation", {{Withhold::Answer, "torvel_allocate"}}, {}, 1, &kNotDone},
-    {"CloseDuringTheRead", {}, Asked::Read, 1, &kNotDone},
-    {"CloseDuringTheCheck", {{Withhold::Answer, "SELECT Status, TypeDevice"}}, {}, 1, &kNotDone},
-    {"CloseWhileTakingOutOfThePool", {{Withhold::Answer, "Status=1"}}, {}, 1, &kNotDone},
-    {"CloseDuringTheWrite", {}, Asked::Write, 1, &kUnconfirmed},
-    {"CloseDuringTheReadBack", {}, Asked::Read, 2, &kUnconfirmed},
-    {"CloseDuringTheMarking", {{Withhold::Answer, kMarking}}, {}, 1, &kUnmarked},
-    {"CloseDuringTheMarkingsCommit", {{Withhold::Commit, kMarking}}, {}, 1, &kUnknown},
-    {"CloseDuringTheMarkingsCommitAnswer", {{Withhold::CommitAnswer, kMarking}}, {}, 1, &kUnknown},
-    {"KillDuringTheWrite", {}, Asked::Write, 1, nullptr, End::Kill, &kSettledNotConfirmed},
+    {"CloseDuringTheAllocation", K::Olmin, At::Server, {{Withhold::Answer, "torvel_allocate"}}, {}, 1, &kNotDone},
+    {"CloseDuringTheRead", K::Olmin, At::Silent, {}, Asked::Read, 1, &kNotDone},
+    {"CloseAsTheReadIsAnswered", K::Olmin, At::OnItsWay, {}, Asked::Read, 1, &kNotDone},
+    {"CloseDuringTheCheck", K::Olmin, At::Server, {{Withhold::Answer, "SELECT Status, TypeDevice"}}, {}, 1, &kNotDone},
+    {"CloseWhileTakingOutOfThePool", K::Olmin, At::Server, {{Withhold::Answer, "Status=1"}}, {}, 1, &kNotDone},
+    {"CloseDuringTheWrite", K::Olmin, At::Silent, {}, Asked::Write, 1, &kUnconfirmed},
+    {"CloseAsTheWriteIsAnswered", K::Olmin, At::OnItsWay, {}, Asked::Write, 1, &kUnconfirmed},
+    {"CloseDuringTheReadBack", K::Olmin, At::Silent, {}, Asked::Read, 2, &kUnconfirmed},
+    {"CloseAsTheReadBackIsAnswered", K::Olmin, At::OnItsWay, {}, Asked::Read, 2, &kUnconfirmed},
+    {"CloseDuringTheMarking", K::Olmin, At::Server, {{Withhold::Answer, kMarking}}, {}, 1, &kUnmarked},
+    {"CloseDuringTheMarkingsCommit", K::Olmin, At::Server, {{Withhold::Commit, kMarking}}, {}, 1, &kUnknown},
+    {"CloseDuringTheMarkingsCommitAnswer",
+     K::Olmin,
+     At::Server,
+     {{Withhold::CommitAnswer, kMarking}},
+     {},
+     1,
+     &kUnknown},
+    {"CloseWhileTheSuccessIsSaid", K::Olmin, At::Message, {}, {}, 1, &kSuccess, false},
+    {"CloseWhileTheFailureIsSaid", K::Olmin, At::Message, {}, Asked::Write, 1, &kNoAnswer, false},
+    {"LimvarCloseDuringTheRead", K::Limvar, At::Silent, {}, Asked::Read, 1, &kNotDone},
+    {"LimvarCloseAsTheReadIsAnswered", K::Limvar, At::OnItsWay, {}, Asked::Read, 1, &kNotDone},
+    {"LimvarCloseDuringTheWrite", K::Limvar, At::Silent, {}, Asked::Write, 1, &kUnconfirmed},
+    {"LimvarCloseAsTheWriteIsAnswered", K::Limvar, At::OnItsWay, {}, Asked::Write, 1, &kUnconfirmed},
+    {"LimvarCloseDuringTheReadBack", K::Limvar, At::Silent, {}, Asked::Read, 2, &kUnconfirmed},
+    {"LimvarCloseAsTheReadBackIsAnswered", K::Limvar, At::OnItsWay, {}, Asked::Read, 2, &kUnconfirmed},
+    {"LimvarCloseWhileTheWriteIsClosed", K::Limvar, At::Silent, {}, Asked::End, 1, &kSuccess, false},
+    {"IpModemCloseDuringTheRead", K::IpModem, At::Silent, {}, Asked::Read, 1, &kNotDone},
+    {"IpModemCloseAsTheReadIsAnswered", K::IpModem, At::OnItsWay, {}, Asked::Read, 1, &kNotDone},
+    {"IpModemCloseDuringTheWrite", K::IpModem, At::Silent, {}, Asked::Write, 1, &kUnconfirmed},
+    {"IpModemCloseAsTheWriteIsAnswered", K::IpModem, At::OnItsWay, {}, Asked::Write, 1, &kUnconfirmed},
+    {"IpModemCloseDuringTheReadBack", K::IpModem, At::Silent, {}, Asked::Read, 2, &kUnconfirmed},
+    {"IpModemCloseAsTheReadBackIsAnswered", K::IpModem, At::OnItsWay, {}, Asked::Read, 2, &kUnconfirmed},
+    {"KillDuringTheWrite", K::Olmin, At::Silent, {}, Asked::Write, 1, nullptr, true, End::Kill, &kSettledNotConfirmed},
     {"KillDuringTheMarkingsCommitAnswer",
+     K::Olmin,
+     At::Server,
      {{Withhold::CommitAnswer, kMarking}},
      {},
      1,
      nullptr,
+     true,
      End::Kill,
      &kSettledMarked},
 };
@@ -293,26 +345,37 @@ class EndAtEachPoint : public ProgramEnd, public ::testing::WithParamInterface<E
 
 TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle) {
   const EndPoint& c = GetParam();
-  const EmulatedKind kind = EmulatedKind::Olmin;
+  const EmulatedKind kind = c.kind;
   DeviceEmulator device(kind, kUnrecorded);
   auto w = StartOnline(device, kind);
   ASSERT_TRUE(loaded);
   for (const auto& [what, text] : c.server) relay->Add(what, text);
-  std::atomic<bool> atThePoint{c.device == std::nullopt};
+  FrmConf* window = w.get();
+  std::atomic<bool> atThePoint{c.at == At::Server};
   if (c.device) {
-    device.SetBeforeAnswer([&, seen = 0](const DeviceBytes& r) mutable {
+    device.SetBeforeAnswer([&, window, seen = 0](const DeviceBytes& r) mutable {
       if (device.AskedBy(r) != *c.device || ++seen != c.nth) return;
+      if (c.at == At::OnItsWay) {
+        // The close comes to the window before the answer does.
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
+        return;
+      }
       if (*c.device == Asked::Write) device.SetAddress(AddressWritten(kind, r));
       device.SetMisbehaviour(Misbehaviour::Silent);
-      atThePoint = true;
+      atThePoint = c.at == At::Silent;
     });
   }
-  const auto reached = [&] { return c.device ? atThePoint.load() : relay->Withheld() > 0; };
+  if (c.at == At::Message)
+    boxes.WhenShown([window, once = true](const ui::ShownMessage&) mutable {
+      if (std::exchange(once, false)) window->close();
+    });
+  const auto reached = [&] { return c.at == At::Server ? relay->Withheld() > 0 : atThePoint.load(); };
   // A kill leaves the program folder as it is at that moment: its copy is
   // where the program starts again.
   QTemporaryDir killed;
   if (c.end == End::Close) {
-    When(reached, [&] { w->close(); });
+    if (c.at == At::Server || c.at == At::Silent) When(reached, [&] { w->close(); });
   } else {
     When(reached, [&] {
       for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
@@ -323,9 +386,10 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
   if (c.end == End::Close) {
     ASSERT_TRUE(WaitUntil([&] { return w->IsUnloaded(); })) << "the window did not close";
     Settle();
+    boxes.WhenShown({});
     ASSERT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
     EXPECT_TRUE(Messages()[0].startsWith(*c.said)) << Messages()[0].toStdString();
-    EXPECT_TRUE(Messages()[0].contains(kClosed)) << Messages()[0].toStdString();
+    EXPECT_EQ(Messages()[0].contains(kClosed), c.closedSaid) << Messages()[0].toStdString();
     // Owed past the end only what the server alone can tell.
     EXPECT_EQ(OwedFileIn(dir.path()), c.said == &kUnknown);
     ExpectTheLogAgainstTmac(dir.path(), device, false);
@@ -352,6 +416,39 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
 
 INSTANTIATE_TEST_SUITE_P(Points, EndAtEachPoint, ::testing::ValuesIn(kEndPoints),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An earlier press lost its marking's answer; the next press begins by
+// asking the server about it, and the window is closed while the server is
+// silent: the press ends before the device is asked anything, the marking
+// stays owed, and the next start settles it.
+TEST_F(ProgramEnd, ACloseWhileThePressAsksAboutAnEarlierMarkingLeavesItOwed) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  relay->Add(Withhold::CommitAnswer, kMarking);
+  relay->Add(Withhold::Startup);
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty() && Ended(*w); }));
+  Settle();
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
+  relay->PassAll();
+  relay->Add(Withhold::Answer, "txid_status");
+  const auto asked = device.Requests().size();
+  const int withheld = relay->Withheld();
+  When([&] { return relay->Withheld() > withheld; }, [&] { w->close(); });
+  w->CmdSet_Click();
+  ASSERT_TRUE(WaitUntil([&] { return w->IsUnloaded(); })) << "the window did not close";
+  Settle();
+  ASSERT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
+  EXPECT_TRUE(Messages()[1].startsWith(kNotDone)) << Messages()[1].toStdString();
+  EXPECT_EQ(device.Requests().size(), asked);
+  EXPECT_TRUE(OwedFileIn(dir.path()));
+  ExpectTheLogAgainstTmac(dir.path(), device, false);
+  w.reset();
+  relay->PassAll();
+  ExpectTheNextRunToSettleAndMark(device);
+}
 
 // ---- The window while the server is silent ----------------------------------
 
