@@ -105,6 +105,13 @@ Asked DeviceEmulator::AskedBy(const DeviceBytes& r) const {
   return Asked::Read;
 }
 
+DeviceAddress DeviceEmulator::AddressWrittenBy(const DeviceBytes& r) const {
+  const std::size_t at = kind_ == EmulatedKind::Olmin ? 23 : kind_ == EmulatedKind::Limvar ? 9 : 27;
+  DeviceAddress a{};
+  std::copy_n(r.begin() + static_cast<std::ptrdiff_t>(at), 6, a.begin());
+  return a;
+}
+
 bool DeviceEmulator::WriteUnderWay() const {
   return std::any_of(due_.begin(), due_.end(), [](const Due& d) { return d.write; });
 }

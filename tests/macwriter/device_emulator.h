@@ -101,6 +101,8 @@ class DeviceEmulator {
   std::vector<DeviceBytes> Requests() const;
   // What a well-formed request of this device's kind asks.
   Asked AskedBy(const DeviceBytes& request) const;
+  // The address a write request of this device's kind carries.
+  DeviceAddress AddressWrittenBy(const DeviceBytes& request) const;
   // Requests whose check byte was wrong (ignored).
   int BadRequests() const { return badRequests_; }
   // Addresses stored by writes.

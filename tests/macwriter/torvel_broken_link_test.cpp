@@ -13,23 +13,11 @@
 namespace vx::macwriter {
 namespace {
 
-using test::DeviceAddress;
-using test::DeviceBytes;
-using test::DeviceEmulator;
-using test::EmulatedKind;
-
-constexpr DeviceAddress kFirst = {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01};
 // How long a press may wait for its message: the server may be coming back.
 constexpr int kMessageWait = 30000;
 
-class BrokenLink : public TorvelOnline {
- protected:
-  // The lines of the write log.
-  QStringList LogLines() const { return LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
-};
-
 // A server of the test's own, crashed and started again.
-class ServerCrash : public BrokenLink {
+class ServerCrash : public TorvelOnline {
  protected:
   void SetUp() override {
     VX_REQUIRE_TEST_SERVER();
@@ -121,10 +109,10 @@ TEST_F(ServerCrash, APressWhileItIsDownSaysTheLinkIsLost) {
 
 // The link breaks once the server has committed, before the program reads
 // the answer: through a relay that holds the answer back.
-class CommitUnanswered : public BrokenLink {
+class CommitUnanswered : public TorvelOnline {
  protected:
   void SetUp() override {
-    BrokenLink::SetUp();
+    TorvelOnline::SetUp();
     if (IsSkipped()) return;
     cutter = std::make_unique<test::LinkCutter>(pool->ConnectString());
     connect = cutter->ConnectString();
@@ -139,7 +127,7 @@ TEST_F(CommitUnanswered, AMarkingIsLookedUpNotMadeAgain) {
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
-  cutter->CutAtCommitAfter("SET DateTime=now(), Status=2");
+  cutter->CutAtCommitAfter(kMarking);
   EXPECT_EQ(PressAndWaitForMessage(*w, kMessageWait).toStdString(), kSuccess.toStdString())
       << Messages().join('|').toStdString();
   EXPECT_EQ(cutter->Cuts(), 1);

@@ -112,6 +112,7 @@ class TorvelTest : public ::testing::Test {
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromStdString(text::Cp1251ToUtf8(f.readAll().toStdString()));
   }
+  QStringList LogLines() const { return LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
 
   QTemporaryDir dir;
   ui::MessageBoxScript boxes;

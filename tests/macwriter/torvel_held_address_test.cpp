@@ -14,25 +14,10 @@
 namespace vx::macwriter {
 namespace {
 
-using test::Asked;
-using test::DeviceAddress;
-using test::DeviceBytes;
-using test::DeviceEmulator;
-using test::EmulatedKind;
-using test::Misbehaviour;
-
 constexpr auto kTimeOut = std::chrono::milliseconds(300);
 constexpr auto kLate = std::chrono::milliseconds(1500);
 
 const auto kAllKinds = ::testing::Values(EmulatedKind::Olmin, EmulatedKind::Limvar, EmulatedKind::IpModem);
-
-// The address a write request of `kind` carries.
-DeviceAddress AddressWritten(EmulatedKind kind, const DeviceBytes& r) {
-  const std::size_t at = kind == EmulatedKind::Olmin ? 23 : kind == EmulatedKind::Limvar ? 9 : 27;
-  DeviceAddress a{};
-  std::copy_n(r.begin() + static_cast<std::ptrdiff_t>(at), 6, a.begin());
-  return a;
-}
 
 class HeldAddress : public TorvelOnline {
  protected:
@@ -101,9 +86,9 @@ TEST_P(UnansweredWrite, KeepsTheAddressSentOutOfThePool) {
   if (how == Unanswered::LateAnswerThenAPress) {
     device.SetWriteReplyDelay(kLate);
   } else {
-    device.SetBeforeAnswer([&device, kind, how](const DeviceBytes& r) {
+    device.SetBeforeAnswer([&device, how](const DeviceBytes& r) {
       if (device.AskedBy(r) != Asked::Write) return;
-      device.SetAddress(AddressWritten(kind, r));
+      device.SetAddress(device.AddressWrittenBy(r));
       if (how == Unanswered::PortVanishes)
         device.Vanish();
       else
@@ -252,7 +237,7 @@ TEST_P(RewriteFindsADuplicate, NamesItLogsItAndWritesAFreshAddress) {
   EXPECT_NE(device.Address(), Pooled(1));
   EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2");
   bool logged = false;
-  for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+  for (const QString& line : LogLines())
     logged = logged || (line.section(';', 0, 0).trimmed() == Octets(Pooled(1)) && line.contains("дубликат"));
   EXPECT_TRUE(logged) << LogText().toStdString();
   ExpectNothingMarkedThatNoDeviceHolds({&device, &others});
@@ -312,14 +297,14 @@ class SilentServer : public HeldAddress, public ::testing::WithParamInterface<Si
   void SetUp() override {
     HeldAddress::SetUp();
     if (IsSkipped()) return;
-    relay = std::make_unique<test::LinkCutter>(pool->ConnectString());
-    connect = relay->ConnectString();
+    cutter = std::make_unique<test::LinkCutter>(pool->ConnectString());
+    connect = cutter->ConnectString();
     adjust = [](TorvelOptions& o) {
       o.replyTimeout = kTimeOut;
       o.serverTimeout = test::kLeastServerTimeOut;
     };
   }
-  std::unique_ptr<test::LinkCutter> relay;
+  std::unique_ptr<test::LinkCutter> cutter;
 };
 
 TEST_P(SilentServer, ThePressEndsByItselfWithTheLostLinkText) {
@@ -329,34 +314,33 @@ TEST_P(SilentServer, ThePressEndsByItselfWithTheLostLinkText) {
   DeviceEmulator device(EmulatedKind::Olmin, Pooled(0xABCDEF));
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
-  relay->SilenceAfter(c.text, c.where, std::chrono::milliseconds(20000));
+  cutter->SilenceAfter(c.text, c.where, std::chrono::milliseconds(20000));
   w->CmdSet_Click();
   ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty() && Ended(*w); }, 60000));
   Settle();
-  EXPECT_EQ(relay->Silences(), 1);
-  EXPECT_EQ(relay->GaveUp(), 0) << "the program waited for the silent server until the relay gave up";
+  EXPECT_EQ(cutter->Silences(), 1);
+  EXPECT_EQ(cutter->GaveUp(), 0) << "the program waited for the silent server until the relay gave up";
   EXPECT_TRUE(Messages().back().contains(kNoServer)) << Messages().join('|').toStdString();
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
   EXPECT_EQ(device.Writes(), c.written ? 1 : 0);
   if (c.written) {
     EXPECT_TRUE(Logged(Pooled(1))) << LogText().toStdString();
   }
-  relay->Speak();
+  cutter->Speak();
   w->Unload();
   ExpectNothingMarkedThatNoDeviceHolds({&device});
   ExpectNoAddressInTwoDevices({&device});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, SilentServer,
-    ::testing::Values(SilentAt{"Allocation", "torvel_allocate", test::Silence::AnswerOf, false},
-                      SilentAt{"Check", "FROM TMAC WHERE", test::Silence::AnswerOf, false},
-                      SilentAt{"TakingOutOfThePool", "Status=1", test::Silence::AnswerOf, false},
-                      SilentAt{"Marking", "SET DateTime=now(), Status=2", test::Silence::AnswerOf, true},
-                      SilentAt{"MarkingsCommitAnswer", "SET DateTime=now(), Status=2", test::Silence::CommitAnswer,
-                               true},
-                      SilentAt{"MarkingsCommit", "SET DateTime=now(), Status=2", test::Silence::CommitRequest, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, SilentServer,
+                         ::testing::Values(SilentAt{"Allocation", "torvel_allocate", test::Silence::AnswerOf, false},
+                                           SilentAt{"Check", "FROM TMAC WHERE", test::Silence::AnswerOf, false},
+                                           SilentAt{"TakingOutOfThePool", "Status=1", test::Silence::AnswerOf, false},
+                                           SilentAt{"Marking", kMarking, test::Silence::AnswerOf, true},
+                                           SilentAt{"MarkingsCommitAnswer", kMarking, test::Silence::CommitAnswer,
+                                                    true},
+                                           SilentAt{"MarkingsCommit", kMarking, test::Silence::CommitRequest, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx::macwriter

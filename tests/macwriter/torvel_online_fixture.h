@@ -8,7 +8,9 @@
 
 #include "central_server.h"
 #include "macwriter/central.h"
+#include "support/pg_relay.h"
 #include "torvel_fixture.h"
+#include "torvel_test_support.h"
 
 namespace vx::macwriter {
 
@@ -16,31 +18,6 @@ inline const char* const kKindNames[] = {"Ольмин-100", "Лимвар", "IP
 
 inline const QString kSuccess = QStringLiteral("Запись параметров выполнена успешно !");
 inline const QString kNoServer = QStringLiteral("Нет связи с сервером адресов.");
-
-// The address of a device that has not been written yet.
-inline constexpr test::DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-
-// The address of pool identifier `id`.
-inline test::DeviceAddress Pooled(int id) {
-  return {0x02,
-          0xA7,
-          0xC3,
-          static_cast<std::uint8_t>(id >> 16),
-          static_cast<std::uint8_t>(id >> 8),
-          static_cast<std::uint8_t>(id)};
-}
-
-// The pool identifier of an address; 0 for an address of another prefix.
-inline int PoolIdOf(const test::DeviceAddress& a) {
-  return a[0] == 0x02 && a[1] == 0xA7 && a[2] == 0xC3 ? a[3] << 16 | a[4] << 8 | a[5] : 0;
-}
-
-// "02 A7 C3 00 00 01".
-inline QString Octets(const test::DeviceAddress& a) {
-  QStringList s;
-  for (auto b : a) s << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-  return s.join(' ');
-}
 
 // The exchange has ended: answered, or its time-out has run.
 inline bool Ended(FrmConf& w) { return !w.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive(); }
@@ -59,16 +36,33 @@ class TorvelOnline : public TorvelTest {
     MakeLocalMdb(connect.empty() ? pool->ConnectString() : connect, "", "", 1, kKindNames[static_cast<int>(kind)]);
     auto o = Options(Ports({{1, device.DevicePath()}}));
     o.rewriteUnmarked = rewrite;
+    return StartWith(std::move(o), kind);
+  }
+  // The window started with `o` and the options of the next start, on a
+  // device of `kind` on COM 1.
+  std::unique_ptr<FrmConf> StartWith(TorvelOptions o, test::EmulatedKind kind) {
     if (adjust) adjust(o);
-    auto w = Start(o);
+    auto w = Start(std::move(o));
     if (kind == test::EmulatedKind::Limvar) {
       // The answer to command 1 is taken in before the test goes on.
       WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
     }
     return w;
   }
+  // The program's link to the pool goes through a relay that withholds what
+  // the test tells it to.
+  void LinkThroughARelay() {
+    relay = std::make_unique<test::PgRelay>(pool->ConnectString());
+    connect = relay->ConnectString();
+  }
   // The pool's addresses, "ID:Status" in the order of their IDs.
-  std::string Rows() const { return pool->Text("SELECT string_agg(ID || ':' || Status, ',' ORDER BY ID) FROM TMAC"); }
+  std::string Rows() const { return TmacRows(*pool); }
+  // Sessions the server keeps inside a transaction that lost its COMMIT.
+  std::int64_t IdleInTransaction() const {
+    return pool->Number(
+        "SELECT Count(*) FROM pg_stat_activity WHERE datname = current_database() AND state LIKE 'idle in "
+        "transaction%'");
+  }
   // "Записать" pressed; the text of the message it shows within `ms`
   // milliseconds (empty when none shows).
   QString PressAndWaitForMessage(FrmConf& w, int ms = 15000) {
@@ -113,7 +107,7 @@ class TorvelOnline : public TorvelTest {
     const std::string marked = pool->Text("SELECT string_agg(ID::text, ',' ORDER BY ID) FROM TMAC WHERE Status=2");
     for (const QString& id : QString::fromStdString(marked).split(',', Qt::SkipEmptyParts))
       EXPECT_TRUE(held.count(id.toStdString())) << "marked " << id.toStdString() << ", held by no device";
-    for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    for (const QString& line : LogLines()) {
       const QStringList fields = line.split(';');
       if (fields.size() != 5) continue;
       bool found = false;
@@ -122,7 +116,19 @@ class TorvelOnline : public TorvelTest {
     }
   }
 
+  // The press's own result (the last paragraph of its last message: what
+  // it learnt of an earlier marking comes first) says the device was
+  // written or found programmed, and TMAC holds the address the device
+  // holds as written.
+  void ExpectTheDevicesAddressMarked(const test::DeviceEmulator& device) {
+    const QString result = Messages().back().section(QStringLiteral("\n\n"), -1);
+    EXPECT_TRUE(result == kSuccess || result.startsWith(kProgrammed)) << Messages().join('|').toStdString();
+    EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2")
+        << Rows();
+  }
+
   std::unique_ptr<test::PoolDatabase> pool;
+  std::unique_ptr<test::PgRelay> relay;        // see LinkThroughARelay
   std::function<void(TorvelOptions&)> adjust;  // options of the next start
   std::string connect;                         // the program's connection string, else the pool's
 };

@@ -21,12 +21,6 @@
 namespace vx::macwriter {
 namespace {
 
-using test::Asked;
-using test::DeviceAddress;
-using test::DeviceBytes;
-using test::DeviceEmulator;
-using test::EmulatedKind;
-using test::Misbehaviour;
 using Withhold = test::PgRelay::Withhold;
 
 // The program's 8 s statements (waited 9 s), 4 s replies and 30 s presses,
@@ -35,39 +29,16 @@ constexpr auto kServerTimeOut = test::kLeastServerTimeOut;  // each answer waite
 constexpr auto kReplyTimeOut = kServerTimeOut / 2;
 constexpr auto kBudget = kServerTimeOut * 30 / 8;
 
-const QString kUnknown = QStringLiteral(
-    "Адрес 02 A7 C3 00 00 01 записан в устройство, но ответ сервера на его отметку "
-    "потерян.");
-const QString kProgrammed = QStringLiteral("Данное устройство уже запрограммировано!");
-
 // An address of the pool's prefix that the pool has no row of: the device
 // is checked against the pool, and written.
 const DeviceAddress kUnrecorded = Pooled(0xABCDEF);
-
-// The address a write request of `kind` carries.
-DeviceAddress AddressWritten(EmulatedKind kind, const DeviceBytes& r) {
-  const std::size_t at = kind == EmulatedKind::Olmin ? 23 : kind == EmulatedKind::Limvar ? 9 : 27;
-  DeviceAddress a{};
-  std::copy_n(r.begin() + static_cast<std::ptrdiff_t>(at), 6, a.begin());
-  return a;
-}
-
-// The pool identifier of an address as the write log carries it.
-int LoggedId(const QString& field) {
-  DeviceAddress a{};
-  const QStringList octets = field.trimmed().split(' ');
-  if (octets.size() != 6) return -1;
-  for (int i = 0; i < 6; ++i) a[i] = static_cast<std::uint8_t>(octets[i].toUInt(nullptr, 16));
-  return PoolIdOf(a);
-}
 
 class PressBounds : public TorvelOnline {
  protected:
   void SetUp() override {
     TorvelOnline::SetUp();
     if (IsSkipped()) return;
-    relay = std::make_unique<test::PgRelay>(pool->ConnectString());
-    connect = relay->ConnectString();
+    LinkThroughARelay();
     adjust = [this](TorvelOptions& o) {
       o.serverTimeout = kServerTimeOut;
       o.replyTimeout = kReplyTimeOut;
@@ -87,55 +58,32 @@ class PressBounds : public TorvelOnline {
     return ended;
   }
 
-  std::set<int> Written() const {
-    std::set<int> ids;
-    const QString text =
-        QString::fromStdString(pool->Text("SELECT string_agg(ID::text, ',') FROM TMAC WHERE Status=2"));
-    for (const QString& id : text.split(',', Qt::SkipEmptyParts)) ids.insert(id.toInt());
-    return ids;
-  }
-
-  // The addresses of the write log: those of a line of five fields (marked
-  // as written), and those of any line.
-  void Logged(std::set<int>& marked, std::set<int>& named) const {
-    for (const QString& line : LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-      const QStringList fields = line.split(';');
-      const int id = LoggedId(fields[0]);
-      named.insert(id);
-      if (fields.size() == 5) marked.insert(id);
-    }
-  }
-
   // Nothing is logged as marked that TMAC does not hold as written, and
   // every address TMAC holds as written is named (a marking whose answer
   // was lost is named as such until its outcome is known).
   void ExpectTheLogKeptByTheServer() const {
-    std::set<int> marked, named;
-    Logged(marked, named);
-    const std::set<int> written = Written();
-    for (int id : marked) EXPECT_TRUE(written.count(id)) << "logged as marked, not written: " << id;
-    for (int id : written) EXPECT_TRUE(named.count(id)) << "written, not in the log: " << id;
+    const LoggedIds logged = IdsInLog(LogLines());
+    const std::set<int> written = WrittenInTmac(*pool);
+    for (int id : logged.marked) EXPECT_TRUE(written.count(id)) << "logged as marked, not written: " << id;
+    for (int id : written) EXPECT_TRUE(logged.named.count(id)) << "written, not in the log: " << id;
   }
   // Once the outcomes are known, the log names as marked exactly the rows
   // written.
   void ExpectTheLogToMatchTheServer() const {
-    std::set<int> marked, named;
-    Logged(marked, named);
-    EXPECT_EQ(marked, Written()) << LogText().toStdString() << "\nTMAC: " << Rows();
+    EXPECT_EQ(IdsInLog(LogLines()).marked, WrittenInTmac(*pool)) << LogText().toStdString() << "\nTMAC: " << Rows();
   }
 
   // The distinct addresses the device was sent in write requests from the
   // `from`th request on.
-  static std::set<DeviceAddress> AddressesSent(const DeviceEmulator& device, EmulatedKind kind, std::size_t from) {
+  static std::set<DeviceAddress> AddressesSent(const DeviceEmulator& device, std::size_t from) {
     std::set<DeviceAddress> sent;
     const auto requests = device.Requests();
     for (std::size_t i = from; i < requests.size(); ++i)
-      if (device.AskedBy(requests[i]) == Asked::Write) sent.insert(AddressWritten(kind, requests[i]));
+      if (device.AskedBy(requests[i]) == Asked::Write) sent.insert(device.AddressWrittenBy(requests[i]));
     return sent;
   }
 
   CountedClock clock;
-  std::unique_ptr<test::PgRelay> relay;
 };
 
 // A point of a press made silent on every try.
@@ -155,8 +103,6 @@ struct SilentCase {
 };
 
 void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.point.name << KindTestName(c.kind); }
-
-const char kMarking[] = "SET DateTime=now(), Status=2";
 
 const SilentPoint kPoints[] = {
     {"Allocation", {{Withhold::Answer, "torvel_allocate"}}, {}, 1, true, "Нет связи с сервером адресов."},
@@ -227,7 +173,7 @@ TEST_P(SilentOnEveryTry, ThePressEndsWithinItsBudgetWithTwoAddressesAtMostAndThe
   if (c.device) {
     device.SetBeforeAnswer([&, seen = 0](const DeviceBytes& r) mutable {
       if (!armed || device.AskedBy(r) != *c.device || ++seen != c.nth) return;
-      if (*c.device == Asked::Write && c.takes) device.SetAddress(AddressWritten(kind, r));
+      if (*c.device == Asked::Write && c.takes) device.SetAddress(device.AddressWrittenBy(r));
       device.SetMisbehaviour(Misbehaviour::Silent);
     });
   }
@@ -242,7 +188,7 @@ TEST_P(SilentOnEveryTry, ThePressEndsWithinItsBudgetWithTwoAddressesAtMostAndThe
   } else {
     EXPECT_EQ(Messages().join('|').toStdString(), "");
   }
-  EXPECT_LE(AddressesSent(device, kind, requests).size(), 2u);
+  EXPECT_LE(AddressesSent(device, requests).size(), 2u);
   EXPECT_LE(pool->Number("SELECT Count(*) FROM TMAC WHERE Status > 0"), 2);
   EXPECT_TRUE(Control<QPushButton>(*w, "CmdSet")->isEnabled());
   ExpectTheLogKeptByTheServer();
@@ -257,12 +203,7 @@ TEST_P(SilentOnEveryTry, ThePressEndsWithinItsBudgetWithTwoAddressesAtMostAndThe
   ASSERT_TRUE(Press(*w, took));
   EXPECT_LE(took.count(), kBudget.count());
   ASSERT_EQ(Messages().size(), shown + 1) << Messages().join('|').toStdString();
-  // The press's own result is the last paragraph of its one message (what
-  // it learnt of an earlier marking comes first).
-  const QString result = Messages().back().section(QStringLiteral("\n\n"), -1);
-  EXPECT_TRUE(result == kSuccess || result.startsWith(kProgrammed)) << Messages().join('|').toStdString();
-  EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2")
-      << Rows();
+  ExpectTheDevicesAddressMarked(device);
   ExpectTheLogToMatchTheServer();
   w->Unload();
   ExpectNothingMarkedThatNoDeviceHolds({&device});
@@ -289,15 +230,10 @@ TEST_F(PressBounds, ALostCommitEndsItsSessionByItselfAndTheNextPressOnTheDeviceM
   EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
   EXPECT_EQ(device.Address(), Pooled(1));
   EXPECT_EQ(Rows(), "1:1");
-  const auto idleInTransaction = [&] {
-    return pool->Number(
-        "SELECT Count(*) FROM pg_stat_activity WHERE datname = current_database() AND state LIKE 'idle in "
-        "transaction%'");
-  };
   // Within the statement time-out of its last statement; a server that
   // keeps the session waits for TCP to give up, hours later.
-  EXPECT_TRUE(WaitUntil([&] { return idleInTransaction() == 0; }, 20000))
-      << idleInTransaction() << " sessions still idle in their transaction";
+  EXPECT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000))
+      << IdleInTransaction() << " sessions still idle in their transaction";
   relay->PassAll();
   ASSERT_TRUE(Press(*w, took));
   // One message: the marking did not commit, and the address found in the
@@ -326,7 +262,7 @@ TEST_F(PressBounds, AMarkingWhoseAnswerWasLostIsLoggedAsMarkedOnceTheServerSaysS
   EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
   EXPECT_TRUE(Messages()[0].contains(kNoServer)) << Messages()[0].toStdString();
   EXPECT_EQ(Rows(), "1:2");  // committed, unknown to the program
-  QStringList lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QStringList lines = LogLines();
   ASSERT_EQ(lines.size(), 1) << LogText().toStdString();
   EXPECT_EQ(lines[0].split(';').value(5),
             QStringLiteral("записан в устройство, ответ сервера на отметку потерян: адрес не выдаётся повторно"));
@@ -334,12 +270,9 @@ TEST_F(PressBounds, AMarkingWhoseAnswerWasLostIsLoggedAsMarkedOnceTheServerSaysS
   relay->PassAll();
   ASSERT_TRUE(Press(*w, took));
   ASSERT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
-  EXPECT_TRUE(
-      Messages()[1].startsWith(QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, "
-                                              "отмечен на сервере как записанный")))
-      << Messages()[1].toStdString();
+  EXPECT_TRUE(Messages()[1].startsWith(kSettledMarked)) << Messages()[1].toStdString();
   EXPECT_EQ(Messages()[1].section(QStringLiteral("\n\n"), -1), kProgrammed);
-  lines = LogText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  lines = LogLines();
   ASSERT_EQ(lines.size(), 2) << LogText().toStdString();
   EXPECT_EQ(lines[1].split(';').size(), 5) << lines[1].toStdString();
   EXPECT_EQ(lines[1].section(';', 0, 0), QStringLiteral(" 02 A7 C3 00 00 01"));

@@ -27,59 +27,26 @@
 namespace vx::macwriter {
 namespace {
 
-using test::Asked;
-using test::DeviceAddress;
-using test::DeviceBytes;
-using test::DeviceEmulator;
-using test::EmulatedKind;
-using test::Misbehaviour;
 using Withhold = test::PgRelay::Withhold;
 
 constexpr auto kServerTimeOut = test::kLeastServerTimeOut;
 constexpr auto kReplyTimeOut = std::chrono::milliseconds(1500);
 
-const char kMarking[] = "SET DateTime=now(), Status=2";
 // An address of the pool's prefix that the pool has no row of: the device
 // is checked against the pool, and written.
 const DeviceAddress kUnrecorded = Pooled(0xABCDEF);
 const QString kClosed = QStringLiteral("кно программы закрыто");
-const QString kProgrammed = QStringLiteral("Данное устройство уже запрограммировано!");
-const QString kUnknown =
-    QStringLiteral("Адрес 02 A7 C3 00 00 01 записан в устройство, но ответ сервера на его отметку потерян.");
 const QString kNotDone = QStringLiteral("Запись не выполнена: окно программы закрыто.");
-const QString kUnconfirmed = QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Окно программы закрыто.");
 const QString kUnmarked = QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере.");
-const QString kSettledMarked =
-    QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, отмечен на сервере как записанный");
 const QString kSettledNotMarked =
     QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, на сервере не отмечен");
-const QString kSettledNotConfirmed =
-    QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не была завершена: программа завершилась раньше.");
-
-// The address written into a device by a write request of `kind`.
-DeviceAddress AddressWritten(EmulatedKind kind, const DeviceBytes& r) {
-  const std::size_t at = kind == EmulatedKind::Olmin ? 23 : kind == EmulatedKind::Limvar ? 9 : 27;
-  DeviceAddress a{};
-  std::copy_n(r.begin() + static_cast<std::ptrdiff_t>(at), 6, a.begin());
-  return a;
-}
-
-// The pool identifier of an address as the write log carries it.
-int LoggedId(const QString& field) {
-  DeviceAddress a{};
-  const QStringList octets = field.trimmed().split(' ');
-  if (octets.size() != 6) return -1;
-  for (int i = 0; i < 6; ++i) a[i] = static_cast<std::uint8_t>(octets[i].toUInt(nullptr, 16));
-  return PoolIdOf(a);
-}
 
 class ProgramEnd : public TorvelOnline {
  protected:
   void SetUp() override {
     TorvelOnline::SetUp();
     if (IsSkipped()) return;
-    relay = std::make_unique<test::PgRelay>(pool->ConnectString());
-    connect = relay->ConnectString();
+    LinkThroughARelay();
     adjust = [](TorvelOptions& o) {
       o.serverTimeout = kServerTimeOut;
       o.replyTimeout = kReplyTimeOut;
@@ -92,11 +59,7 @@ class ProgramEnd : public TorvelOnline {
   std::unique_ptr<FrmConf> Restart(DeviceEmulator& device, const QString& folder = {}) {
     auto o = Options(Ports({{1, device.DevicePath()}}));
     if (!folder.isEmpty()) o.programFolder = folder.toStdString();
-    adjust(o);
-    auto w = Start(o);
-    if (device.Kind() == EmulatedKind::Limvar)
-      WaitUntil([&] { return w->IsUnloaded() || (w->InFrame().size() == 32 && w->InFrame()[8] == 129); });
-    return w;
+    return StartWith(std::move(o), device.Kind());
   }
 
   // Runs `act` once `condition` holds, from whatever event loop runs then:
@@ -112,47 +75,21 @@ class ProgramEnd : public TorvelOnline {
     when->start();
   }
 
-  // The lines of every write log of `folder`.
-  QStringList LogLines(const QString& folder) const {
-    QStringList lines;
-    const QDir d(folder);
-    for (const QString& name : d.entryList({"*.csv"}, QDir::Files, QDir::Name)) {
-      QFile f(d.filePath(name));
-      if (!f.open(QIODevice::ReadOnly)) continue;
-      lines << QString::fromStdString(text::Cp1251ToUtf8(f.readAll().toStdString()))
-                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-    return lines;
-  }
-
-  std::set<int> RowsOf(const char* condition) const {
-    std::set<int> ids;
-    const QString text = QString::fromStdString(
-        pool->Text(std::string("SELECT string_agg(ID::text, ',') FROM TMAC WHERE ") + condition));
-    for (const QString& id : text.split(',', Qt::SkipEmptyParts)) ids.insert(id.toInt());
-    return ids;
-  }
-
   // The write logs of `folder` against TMAC: nothing logged as marked (a
   // line of five fields) that TMAC does not hold as written, and every
   // address sent to `device` named; `settled`: every address TMAC holds as
   // written is logged as marked.
   void ExpectTheLogAgainstTmac(const QString& folder, const DeviceEmulator& device, bool settled) const {
-    std::set<int> marked, named;
-    for (const QString& line : LogLines(folder)) {
-      const QStringList fields = line.split(';');
-      named.insert(LoggedId(fields[0]));
-      if (fields.size() == 5) marked.insert(LoggedId(fields[0]));
-    }
-    const std::set<int> written = RowsOf("Status=2");
-    for (int id : marked) EXPECT_TRUE(written.count(id)) << "logged as marked, not written: " << id;
+    const LoggedIds logged = IdsInLog(WriteLogLines(folder));
+    const std::set<int> written = WrittenInTmac(*pool);
+    for (int id : logged.marked) EXPECT_TRUE(written.count(id)) << "logged as marked, not written: " << id;
     for (const DeviceBytes& r : device.Requests()) {
       if (device.AskedBy(r) != Asked::Write) continue;
-      const int id = PoolIdOf(AddressWritten(device.Kind(), r));
-      EXPECT_TRUE(named.count(id)) << "sent to the device, not in the log: " << id;
+      const int id = PoolIdOf(device.AddressWrittenBy(r));
+      EXPECT_TRUE(logged.named.count(id)) << "sent to the device, not in the log: " << id;
     }
     if (settled) {
-      EXPECT_EQ(marked, written) << LogLines(folder).join('\n').toStdString() << "\nTMAC: " << Rows();
+      EXPECT_EQ(logged.marked, written) << WriteLogLines(folder).join('\n').toStdString() << "\nTMAC: " << Rows();
     }
   }
 
@@ -180,11 +117,7 @@ class ProgramEnd : public TorvelOnline {
     w->CmdSet_Click();
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() > shown && Ended(*w); }));
     Settle();
-    // The press's own result is the last paragraph of its message.
-    const QString result = Messages().back().section(QStringLiteral("\n\n"), -1);
-    EXPECT_TRUE(result == kSuccess || result.startsWith(kProgrammed)) << Messages().join('|').toStdString();
-    EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2")
-        << Rows();
+    ExpectTheDevicesAddressMarked(device);
     EXPECT_FALSE(OwedFileIn(where));
     w->Unload();
     ExpectTheLogAgainstTmac(where, device, true);
@@ -192,14 +125,19 @@ class ProgramEnd : public TorvelOnline {
     ExpectNoAddressInTwoDevices({&device});
   }
 
-  // Sessions the server keeps inside a transaction that lost its COMMIT.
-  std::int64_t IdleInTransaction() const {
-    return pool->Number(
-        "SELECT Count(*) FROM pg_stat_activity WHERE datname = current_database() AND state LIKE 'idle in "
-        "transaction%'");
+  // A press whose marking's COMMIT, or its answer (`what`), the relay
+  // withholds, and every link opened anew with it: the press says that the
+  // marking's outcome is not known.
+  void PressLosingTheMarkingsCommit(FrmConf& w, Withhold what) {
+    relay->Add(what, kMarking);
+    relay->Add(Withhold::Startup);
+    w.CmdSet_Click();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty() && Ended(w); }));
+    Settle();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
   }
 
-  std::unique_ptr<test::PgRelay> relay;
   std::unique_ptr<QTimer> when;
 };
 
@@ -225,13 +163,7 @@ TEST_P(RestartAfterALostCommit, TheStartAsksTheServerAndLogsTheAddressAsTmacHold
   DeviceEmulator device(EmulatedKind::Limvar, kFresh);
   auto w = StartOnline(device, EmulatedKind::Limvar);
   ASSERT_TRUE(loaded);
-  relay->Add(c.what, kMarking);
-  relay->Add(Withhold::Startup);
-  w->CmdSet_Click();
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }));
-  Settle();
-  ASSERT_EQ(Messages().size(), 1);
-  EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, c.what));
   EXPECT_TRUE(OwedFileIn(dir.path()));
   w->close();
   ASSERT_TRUE(w->IsUnloaded());
@@ -243,7 +175,7 @@ TEST_P(RestartAfterALostCommit, TheStartAsksTheServerAndLogsTheAddressAsTmacHold
   auto again = Restart(device);
   ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; })) << "the start said nothing";
   EXPECT_TRUE(Messages()[1].startsWith(*c.settled)) << Messages()[1].toStdString();
-  const QStringList lines = LogLines(dir.path());
+  const QStringList lines = WriteLogLines(dir.path());
   ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
   EXPECT_EQ(lines[1].section(';', 0, 0), QStringLiteral(" 02 A7 C3 00 00 01"));
   EXPECT_EQ(lines[1].split(';').size(), c.fields) << lines[1].toStdString();
@@ -288,7 +220,6 @@ struct EndPoint {
 void PrintTo(const EndPoint& c, std::ostream* os) { *os << c.name; }
 
 using K = EmulatedKind;
-const QString kNoAnswer = QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Устройство не ответило.");
 
 // Before the first request to the device (the pool asked for an address),
 // at each request of each kind of device (silent, or its answer on the way
@@ -361,7 +292,7 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
             window, [window] { window->close(); }, Qt::QueuedConnection);
         return;
       }
-      if (*c.device == Asked::Write) device.SetAddress(AddressWritten(kind, r));
+      if (*c.device == Asked::Write) device.SetAddress(device.AddressWrittenBy(r));
       device.SetMisbehaviour(Misbehaviour::Silent);
       atThePoint = c.at == At::Silent;
     });
@@ -425,13 +356,7 @@ TEST_F(ProgramEnd, ACloseWhileThePressAsksAboutAnEarlierMarkingLeavesItOwed) {
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
-  relay->Add(Withhold::CommitAnswer, kMarking);
-  relay->Add(Withhold::Startup);
-  w->CmdSet_Click();
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty() && Ended(*w); }));
-  Settle();
-  ASSERT_EQ(Messages().size(), 1);
-  EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, Withhold::CommitAnswer));
   relay->PassAll();
   relay->Add(Withhold::Answer, "txid_status");
   const auto asked = device.Requests().size();
@@ -532,13 +457,7 @@ TEST_F(ProgramEnd, AnAbortedLostCommitAndTheNextPressSayOneThing) {
   DeviceEmulator device(EmulatedKind::Olmin, kFresh);
   auto w = StartOnline(device, EmulatedKind::Olmin);
   ASSERT_TRUE(loaded);
-  relay->Add(Withhold::Commit, kMarking);
-  relay->Add(Withhold::Startup);
-  w->CmdSet_Click();
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty() && Ended(*w); }));
-  Settle();
-  ASSERT_EQ(Messages().size(), 1);
-  EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, Withhold::Commit));
   relay->PassAll();
   ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
   w->CmdSet_Click();
