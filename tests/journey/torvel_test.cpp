@@ -9,7 +9,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <chrono>
@@ -18,25 +17,16 @@
 #include <set>
 
 #include "journey/journey.h"
-#include "macwriter/central_server.h"
-#include "macwriter/device_emulator.h"
-#include "platform/text/cp1251.h"
+#include "macwriter/torvel_test_support.h"
 #include "support/pg_relay.h"
 
 namespace vx::journey {
 namespace {
 
-using test::Asked;
-using test::DeviceAddress;
-using test::DeviceBytes;
-using test::DeviceEmulator;
-using test::EmulatedKind;
-using test::Misbehaviour;
+// The emulator's names, the program's texts, the pool's addresses, the
+// write log: as Torvel's own tests read them.
+using namespace macwriter;
 using Withhold = test::PgRelay::Withhold;
-
-constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-constexpr DeviceAddress kFirst = {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01};
-const QString kProgrammed = QStringLiteral("Данное устройство уже запрограммировано!");
 
 // Whether `done` comes to hold within the deadline the harness gives a
 // window to come (the programs of a loaded machine are slow, and one built
@@ -106,48 +96,77 @@ class TorvelJourney : public ::testing::Test {
     return torvel->AnswerBox(QStringLiteral("ОК"));
   }
 
-  // The requests of the device so far that wrote `address`.
+  // Whether a write request of the device so far carried `address`.
   bool Written(const DeviceAddress& address) const {
     for (const DeviceBytes& r : device.Requests())
-      if (device.AskedBy(r) == Asked::Write && std::equal(address.begin(), address.end(), r.begin() + 23)) return true;
+      if (device.AskedBy(r) == Asked::Write && device.AddressWrittenBy(r) == address) return true;
     return false;
   }
 
-  std::string Rows() const { return pool->Text("SELECT string_agg(ID || ':' || Status, ',' ORDER BY ID) FROM TMAC"); }
+  std::string Rows() const { return TmacRows(*pool); }
 
   // The lines of the write logs of the program folder.
-  QStringList LogLines() const {
-    QStringList lines;
-    const QDir d(QString::fromStdString(torvel->Folder()));
-    for (const QString& name : d.entryList({"*.csv"}, QDir::Files, QDir::Name)) {
-      QFile f(d.filePath(name));
-      if (f.open(QIODevice::ReadOnly))
-        lines << QString::fromStdString(text::Cp1251ToUtf8(f.readAll().toStdString()))
-                     .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-    return lines;
-  }
+  QStringList LogLines() const { return WriteLogLines(QString::fromStdString(torvel->Folder())); }
 
   // The write log against TMAC: exactly the addresses TMAC holds as written
-  // are logged as marked (five fields), and every address the device was
+  // are logged as marked (five fields), and the address the device was
   // sent is named.
   void ExpectTheLogAsTmacHoldsIt() const {
-    std::set<std::string> marked, named, written;
-    for (const QString& line : LogLines()) {
-      const QStringList fields = line.split(';');
-      const std::string address = fields[0].trimmed().toStdString();
-      named.insert(address);
-      if (fields.size() == 5) marked.insert(address);
-    }
-    const QString ids = QString::fromStdString(pool->Text("SELECT string_agg(ID::text, ',') FROM TMAC WHERE Status=2"));
-    for (const QString& id : ids.split(',', Qt::SkipEmptyParts))
-      written.insert(
-          QStringLiteral("02 A7 C3 00 00 %1").arg(id.toInt(), 2, 16, QLatin1Char('0')).toUpper().toStdString());
-    EXPECT_EQ(marked, written) << LogLines().join('\n').toStdString() << "\nTMAC: " << Rows();
-    if (Written(kFirst)) EXPECT_TRUE(named.count("02 A7 C3 00 00 01")) << LogLines().join('\n').toStdString();
+    const LoggedIds logged = IdsInLog(LogLines());
+    EXPECT_EQ(logged.marked, WrittenInTmac(*pool)) << LogLines().join('\n').toStdString() << "\nTMAC: " << Rows();
+    if (Written(kFirst)) EXPECT_TRUE(logged.named.count(PoolIdOf(kFirst))) << LogLines().join('\n').toStdString();
   }
 
   bool Owed() const { return QFile::exists(QString::fromStdString(torvel->Folder() + "/owed_lines.txt")); }
+
+  // The device takes the address of the first write and falls silent.
+  void SilentOnTheWrite() {
+    device.SetBeforeAnswer([this](const DeviceBytes& r) {
+      if (device.AskedBy(r) != Asked::Write) return;
+      device.SetAddress(kFirst);
+      device.SetMisbehaviour(Misbehaviour::Silent);
+    });
+  }
+  // The device answers every request again.
+  void AnsweringAgain() {
+    device.SetBeforeAnswer({});
+    device.SetMisbehaviour(Misbehaviour::None);
+  }
+
+  // `window` closed by its frame's button: the message that follows begins
+  // with `said`, and once it is answered the program ends by itself, with
+  // exit code 0.
+  void CloseToTheEnd(const Seen& window, const QString& said, const std::string& evidence) {
+    display.RequestClose(window.XWindow());
+    const QString shown = torvel->AnswerBox(QStringLiteral("ОК"));
+    EXPECT_TRUE(shown.startsWith(said)) << shown.toStdString();
+    ASSERT_TRUE(Eventually([&] { return !torvel->Running(); })) << torvel->KeepEvidence(evidence);
+    EXPECT_EQ(torvel->Ended().value_or(-1), 0);
+  }
+
+  // Started again: its first box, answered, begins with `settled` (what
+  // the start settled of the run before); nothing is owed after it, and the
+  // log is as TMAC holds it.
+  void StartAgainSettling(const QString& settled) {
+    torvel->Start();
+    const QString said = torvel->AnswerBox(QStringLiteral("ОК"));
+    EXPECT_TRUE(said.startsWith(settled)) << said.toStdString();
+    EXPECT_FALSE(Owed());
+    ExpectTheLogAsTmacHoldsIt();
+  }
+
+  // Once the window is up, a press finds the device programmed and marks
+  // the address it holds; the program, asked to stop, ends with exit code
+  // 0, the log as TMAC holds it. What the press said.
+  QString PressOnTheProgrammedDevice() {
+    WaitForWindow();
+    const QString said = PressAndAnswer();
+    EXPECT_TRUE(said.startsWith(kProgrammed)) << said.toStdString();
+    EXPECT_EQ(Rows(), "1:2,2:0");
+    EXPECT_EQ(torvel->Stop(), 0);
+    ExpectTheLogAsTmacHoldsIt();
+    return said;
+  }
 
   Display display;
   DeviceEmulator device{EmulatedKind::Olmin, kFresh};
@@ -161,32 +180,18 @@ class TorvelJourney : public ::testing::Test {
 // log names the address, the program ends. Started again, a press on the
 // same device marks the address it holds.
 TEST_F(TorvelJourney, TheWindowClosedWhileTheDeviceIsSilentLeavesTheLogAsTmacHoldsIt) {
-  device.SetBeforeAnswer([this](const DeviceBytes& r) {
-    if (device.AskedBy(r) != Asked::Write) return;
-    device.SetAddress(kFirst);
-    device.SetMisbehaviour(Misbehaviour::Silent);
-  });
+  SilentOnTheWrite();
   const Seen window = StartToWindow();
   torvel->ClickControl("frmConf", "CmdSet");
   ASSERT_TRUE(Eventually([&] { return device.Address() == kFirst; }));
-  display.RequestClose(window.XWindow());
-  const QString said = torvel->AnswerBox(QStringLiteral("ОК"));
-  EXPECT_TRUE(
-      said.startsWith(QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Окно программы закрыто.")))
-      << said.toStdString();
-  ASSERT_TRUE(Eventually([&] { return !torvel->Running(); })) << torvel->KeepEvidence("closed mid-press");
-  EXPECT_EQ(torvel->Ended().value_or(-1), 0);
+  ASSERT_NO_FATAL_FAILURE(CloseToTheEnd(window, kUnconfirmed, "closed mid-press"));
   EXPECT_EQ(Rows(), "1:1");
   ExpectTheLogAsTmacHoldsIt();
   EXPECT_FALSE(Owed());
 
-  device.SetBeforeAnswer({});
-  device.SetMisbehaviour(Misbehaviour::None);
-  StartToWindow();
-  EXPECT_TRUE(PressAndAnswer().startsWith(kProgrammed));
-  EXPECT_EQ(Rows(), "1:2,2:0");
-  EXPECT_EQ(torvel->Stop(), 0);
-  ExpectTheLogAsTmacHoldsIt();
+  AnsweringAgain();
+  torvel->Start();
+  PressOnTheProgrammedDevice();
 }
 
 // The device takes the address and does not answer; the press says so once
@@ -194,22 +199,12 @@ TEST_F(TorvelJourney, TheWindowClosedWhileTheDeviceIsSilentLeavesTheLogAsTmacHol
 // that message is up (its box holds the window): once the message is read,
 // the program ends, the log as TMAC holds it.
 TEST_F(TorvelJourney, TheWindowClosedWhileThePressSaysItsResultEndsTheProgramOnceItIsRead) {
-  device.SetBeforeAnswer([this](const DeviceBytes& r) {
-    if (device.AskedBy(r) != Asked::Write) return;
-    device.SetAddress(kFirst);
-    device.SetMisbehaviour(Misbehaviour::Silent);
-  });
+  SilentOnTheWrite();
   const Seen window = StartToWindow();
   torvel->ClickControl("frmConf", "CmdSet");
   torvel->WaitFor("the press's message", [](const Screen& s) { return !s.Boxes().empty(); });
   // The request comes to the program before the click on the box's button.
-  display.RequestClose(window.XWindow());
-  const QString said = torvel->AnswerBox(QStringLiteral("ОК"));
-  EXPECT_TRUE(
-      said.startsWith(QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не подтверждена. Устройство не ответило.")))
-      << said.toStdString();
-  ASSERT_TRUE(Eventually([&] { return !torvel->Running(); })) << torvel->KeepEvidence("closed under the message");
-  EXPECT_EQ(torvel->Ended().value_or(-1), 0);
+  ASSERT_NO_FATAL_FAILURE(CloseToTheEnd(window, kNoAnswer, "closed under the message"));
   EXPECT_EQ(Rows(), "1:1");
   ExpectTheLogAsTmacHoldsIt();
   EXPECT_FALSE(Owed());
@@ -221,7 +216,7 @@ TEST_F(TorvelJourney, TheWindowClosedWhileThePressSaysItsResultEndsTheProgramOnc
 // and ends; started again, it asks the server, logs the address as marked
 // and says so, and the next press finds the device programmed.
 TEST_F(TorvelJourney, TheWindowClosedWhileTheServerIsSilentLeavesTheMarkingToTheNextStart) {
-  relay->Add(Withhold::CommitAnswer, "SET DateTime=now(), Status=2");
+  relay->Add(Withhold::CommitAnswer, kMarking);
   const Seen window = StartToWindow();
   torvel->ClickControl("frmConf", "CmdSet");
   const Screen waiting = torvel->WaitFor("the window waiting for the server", [](const Screen& s) {
@@ -231,29 +226,13 @@ TEST_F(TorvelJourney, TheWindowClosedWhileTheServerIsSilentLeavesTheMarkingToThe
   });
   EXPECT_FALSE(waiting.Window("frmConf")->Control("CmdSet")->Enabled());
   EXPECT_FALSE(waiting.Window("frmConf")->Control("CmbTypeDevice")->Enabled());
-  display.RequestClose(window.XWindow());
-  const QString said = torvel->AnswerBox(QStringLiteral("ОК"));
-  EXPECT_TRUE(said.startsWith(
-      QStringLiteral("Адрес 02 A7 C3 00 00 01 записан в устройство, но ответ сервера на его отметку потерян.")))
-      << said.toStdString();
-  ASSERT_TRUE(Eventually([&] { return !torvel->Running(); }))
-      << torvel->KeepEvidence("closed while the server is silent");
+  ASSERT_NO_FATAL_FAILURE(CloseToTheEnd(window, kUnknown, "closed while the server is silent"));
   EXPECT_TRUE(Owed());
   EXPECT_EQ(Rows(), "1:2");  // committed; the program does not know it yet
 
   relay->PassAll();
-  torvel->Start();
-  const QString settled = torvel->AnswerBox(QStringLiteral("ОК"));
-  EXPECT_TRUE(settled.startsWith(
-      QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, отмечен на сервере как записанный")))
-      << settled.toStdString();
-  EXPECT_FALSE(Owed());
-  ExpectTheLogAsTmacHoldsIt();
-  WaitForWindow();
-  EXPECT_EQ(PressAndAnswer(), kProgrammed);
-  EXPECT_EQ(Rows(), "1:2,2:0");
-  EXPECT_EQ(torvel->Stop(), 0);
-  ExpectTheLogAsTmacHoldsIt();
+  StartAgainSettling(kSettledMarked);
+  EXPECT_EQ(PressOnTheProgrammedDevice(), kProgrammed);
 }
 
 // Killed while the device holds the address sent and has not answered: the
@@ -261,11 +240,7 @@ TEST_F(TorvelJourney, TheWindowClosedWhileTheServerIsSilentLeavesTheMarkingToThe
 // the address as not confirmed and says so; a press on the device then
 // marks it.
 TEST_F(TorvelJourney, KilledWhileTheDeviceIsSilentTheNextStartLogsTheAddressSent) {
-  device.SetBeforeAnswer([this](const DeviceBytes& r) {
-    if (device.AskedBy(r) != Asked::Write) return;
-    device.SetAddress(kFirst);
-    device.SetMisbehaviour(Misbehaviour::Silent);
-  });
+  SilentOnTheWrite();
   StartToWindow();
   torvel->ClickControl("frmConf", "CmdSet");
   ASSERT_TRUE(Eventually([&] { return device.Address() == kFirst; }));
@@ -273,20 +248,9 @@ TEST_F(TorvelJourney, KilledWhileTheDeviceIsSilentTheNextStartLogsTheAddressSent
   EXPECT_TRUE(Owed());
   EXPECT_TRUE(LogLines().isEmpty());
 
-  device.SetBeforeAnswer({});
-  device.SetMisbehaviour(Misbehaviour::None);
-  torvel->Start();
-  const QString settled = torvel->AnswerBox(QStringLiteral("ОК"));
-  EXPECT_TRUE(settled.startsWith(
-      QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не была завершена: программа завершилась раньше.")))
-      << settled.toStdString();
-  EXPECT_FALSE(Owed());
-  ExpectTheLogAsTmacHoldsIt();
-  WaitForWindow();
-  EXPECT_TRUE(PressAndAnswer().startsWith(kProgrammed));
-  EXPECT_EQ(Rows(), "1:2,2:0");
-  EXPECT_EQ(torvel->Stop(), 0);
-  ExpectTheLogAsTmacHoldsIt();
+  AnsweringAgain();
+  StartAgainSettling(kSettledNotConfirmed);
+  PressOnTheProgrammedDevice();
 }
 
 }  // namespace
