@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <set>
 
+#include "fixed_pitch.h"
 #include "library/list_print.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -27,25 +28,7 @@
 namespace vx::reports {
 namespace {
 
-using Kind = print::Operation::Kind;
-using print::Operation;
-
-print::PrinterSurface& p() { return print::Printer(); }
-
-std::vector<Operation> Ops(Kind kind) {
-  std::vector<Operation> ops;
-  for (const Operation& op : p().Log())
-    if (op.kind == kind) ops.push_back(op);
-  return ops;
-}
-
-library::ListTable Table(std::vector<std::pair<QString, double>> columns, std::vector<std::vector<QString>> rows) {
-  library::ListTable t;
-  t.width = 100;
-  for (auto& [caption, width] : columns) t.columns.push_back({caption, width});
-  t.rows = std::move(rows);
-  return t;
-}
+using namespace testing;  // the surface's log, the fixed-pitch printout
 
 // The surface's log as text, one operation a line with every field, and
 // its SHA-256: what a printout drew, to the last bit of every position.
@@ -75,26 +58,8 @@ std::vector<std::string> BoxTexts(const ui::MessageBoxScript& boxes) {
   return texts;
 }
 
-class EveryRowTest : public ::testing::Test {
+class EveryRowTest : public FixedPitchTest {
  protected:
-  void SetUp() override {
-    p().Discard();
-    p().ClearLog();
-    p().SetMetrics(print::FixedPitchMetrics(100, 200));
-    p().SetPaperSize(print::kPaperA4);
-    p().SetOrientation(print::kPortrait);
-    p().SetFontBold(false);
-    p().SetFontSize(10);
-    p().SetFontName({});
-    p().CurrentX = 0;
-    p().CurrentY = 0;
-  }
-  void TearDown() override {
-    p().Discard();
-    p().SetMetrics({});
-    p().SetOrientation(print::kPortrait);
-    p().SetFontName({});
-  }
   // The texts the printout drew at the left edge that `isRow` takes for a
   // row's first text, in order.
   static std::vector<Operation> RowStarts(const std::function<bool(const QString&)>& isRow) {
@@ -112,8 +77,6 @@ class EveryRowTest : public ::testing::Test {
       if (op.y == 250) ruled.insert(op.page);
     for (int page = 2; page <= p().Log().back().page; ++page) EXPECT_TRUE(ruled.count(page)) << "page " << page;
   }
-  print::ScopedPrintTarget target_{print::LogOnlyTarget()};
-  ui::MessageBoxScript boxes_;
 };
 
 // A journal whose rows take more than 2,000 lines prints every row in

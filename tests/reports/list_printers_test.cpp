@@ -18,6 +18,7 @@
 
 #include "every_length.h"
 #include "failing_target.h"
+#include "fixed_pitch.h"
 #include "library/list_print.h"
 #include "platform/print/print_target.h"
 #include "platform/print/printer_surface.h"
@@ -29,17 +30,8 @@
 namespace vx::reports {
 namespace {
 
-using Kind = print::Operation::Kind;
-using print::Operation;
+using namespace testing;  // the surface's log, the fixed-pitch printout
 
-print::PrinterSurface& p() { return print::Printer(); }
-
-std::vector<Operation> Ops(Kind kind, int page = 0) {
-  std::vector<Operation> ops;
-  for (const Operation& op : p().Log())
-    if (op.kind == kind && (page == 0 || op.page == page)) ops.push_back(op);
-  return ops;
-}
 std::vector<QString> Texts(int page = 0) {
   std::vector<QString> texts;
   for (const Operation& op : Ops(Kind::Text, page)) texts.push_back(op.text);
@@ -49,14 +41,6 @@ std::vector<double> RuleHeights(int page = 0) {
   std::vector<double> ys;
   for (const Operation& op : Ops(Kind::Line, page)) ys.push_back(op.y);
   return ys;
-}
-
-library::ListTable Table(std::vector<std::pair<QString, double>> columns, std::vector<std::vector<QString>> rows) {
-  library::ListTable t;
-  t.width = 100;
-  for (auto& [caption, width] : columns) t.columns.push_back({caption, width});
-  t.rows = std::move(rows);
-  return t;
 }
 
 struct Placed {
@@ -84,29 +68,7 @@ QString SamplesFolder(const QTemporaryDir& temp) {
   return folder;
 }
 
-class ListPrintersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    p().Discard();
-    p().ClearLog();
-    p().SetMetrics(print::FixedPitchMetrics(100, 200));
-    p().SetPaperSize(print::kPaperA4);
-    p().SetOrientation(print::kPortrait);
-    p().SetFontBold(false);
-    p().SetFontSize(10);
-    p().SetFontName({});
-    p().CurrentX = 0;
-    p().CurrentY = 0;
-  }
-  void TearDown() override {
-    p().Discard();
-    p().SetMetrics({});
-    p().SetOrientation(print::kPortrait);
-    p().SetFontName({});
-  }
-  print::ScopedPrintTarget target_{print::LogOnlyTarget()};
-  ui::MessageBoxScript boxes_;
-};
+class ListPrintersTest : public FixedPitchTest {};
 
 // ------------------------------------------------------------ PrintListView
 
