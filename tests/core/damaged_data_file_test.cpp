@@ -44,7 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MenuEnabled;
-using vx::db::Database;
 
 using testing::Damage;
 using testing::LeafPage;
@@ -60,20 +59,7 @@ class DamagedDataFile : public testing::ProgramStart {
   // A data file of `version` whose sites, journal, keys and zones fill
   // several pages each, and the shipped front end.
   void Fill(int version = 210, bool referenceModel = true) {
-    vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
-    vx::fixtures::MakeDataFile(DataPath(), version, {.referenceModel = referenceModel});
-    Database db = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
-    db.BeginTrans();
-    for (int i = 1; i <= kSites; ++i)
-      db.Execute("INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?, ?)",
-                 {i, "Объект номер " + std::to_string(i)});
-    for (int i = 1; i <= 3000; ++i) {
-      db.Execute("INSERT INTO Journal (D, C, F, G) VALUES (?, ?, ?, ?)",
-                 {i % 7, i % 11, "Событие " + std::to_string(i), "Текст " + std::to_string(i)});
-      db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (?, ?, ?, ?)",
-                 {1 + i % kSites, 10000 + i, i, std::to_string(1000000 + i)});
-    }
-    db.CommitTrans();
+    MakeFilledDataFile(kSites, 3000, version, {.referenceModel = referenceModel});
   }
   long SitesInDataFile() { return std::stol(testing::RawFile(DataPath()).Lines("SELECT Count(*) FROM ОБЪЕКТ")); }
 

@@ -22,6 +22,7 @@
 #include "core/shared_state.h"
 #include "core/startup.h"
 #include "fixtures/data_files.h"
+#include "platform/db/database.h"
 #include "platform/db/jet_functions.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -77,6 +78,26 @@ class ProgramStart : public ProgramFolder {
     ProgramFolder::TearDown();
   }
   std::string CopyPath() const { return Dl() + "/Reserv/Integrity.qdx"; }
+
+  // The shipped front end and a data file of `version` whose sites,
+  // journal and keys fill several pages each: `sites` sites ("Объект номер
+  // 1", …), `rows` journal lines and as many keys, spread over the sites.
+  void MakeFilledDataFile(int sites, int rows, int version = 210, const vx::fixtures::DataFileOptions& options = {}) {
+    vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
+    vx::fixtures::MakeDataFile(DataPath(), version, options);
+    vx::db::Database db = vx::db::Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
+    db.BeginTrans();
+    for (int i = 1; i <= sites; ++i)
+      db.Execute("INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?, ?)",
+                 {i, "Объект номер " + std::to_string(i)});
+    for (int i = 1; i <= rows; ++i) {
+      db.Execute("INSERT INTO Journal (D, C, F, G) VALUES (?, ?, ?, ?)",
+                 {i % 7, i % 11, "Событие " + std::to_string(i), "Текст " + std::to_string(i)});
+      db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (?, ?, ?, ?)",
+                 {1 + i % sites, 10000 + i, i, std::to_string(1000000 + i)});
+    }
+    db.CommitTrans();
+  }
 
   // A start of the program; its event loop then runs (a bounded while)
   // until the copy's thread is done and `told` boxes were shown. The boxes

@@ -27,6 +27,7 @@
 #include "program_start_fixture.h"
 #include "support/child_process.h"
 #include "support/failing_vfs.h"
+#include "support/folder_entries.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -41,17 +42,6 @@ constexpr int kSites = 40;
 constexpr int kRows = 400;  // keys and journal lines
 
 const std::string kEditedName = "Склад после правки";
-
-// Every file and folder under `folder`, as paths relative to it, sorted.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  if (!fs::exists(folder, ec)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found.push_back(fs::relative(entry.path(), folder).string());
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 // One way the program writes the data file: `prepare` opens what the
 // program has open at that moment and `write` is the writing itself, both
@@ -72,21 +62,9 @@ class StartAfterKill : public testing::ProgramStart {
  protected:
   void SetUp() override {
     ProgramStart::SetUp();
-    vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
-    vx::fixtures::MakeDataFile(DataPath(), 210);
+    MakeFilledDataFile(kSites, kRows);
     {
       Database db = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
-      db.BeginTrans();
-      for (int i = 1; i <= kSites; ++i)
-        db.Execute("INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?, ?)",
-                   {i, "Объект номер " + std::to_string(i)});
-      for (int i = 1; i <= kRows; ++i) {
-        db.Execute("INSERT INTO Journal (D, C, F, G) VALUES (?, ?, ?, ?)",
-                   {i % 7, i % 11, "Событие " + std::to_string(i), "Текст " + std::to_string(i)});
-        db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (?, ?, ?, ?)",
-                   {1 + i % kSites, 10000 + i, i, std::to_string(1000000 + i)});
-      }
-      db.CommitTrans();
       db.Execute("DELETE FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА > ?", {kRows / 2});  // pages for the compaction to free
     }
     // The first start links the front end to the data file and keeps its copy.
@@ -186,7 +164,7 @@ class StartAfterKill : public testing::ProgramStart {
       Closed();
       // Before anything reads the files (a reader of a file in log mode
       // makes its log beside it).
-      EXPECT_EQ(Entries(Dl()),
+      EXPECT_EQ(vx::testing::Entries(Dl()),
                 (std::vector<std::string>{"Integrity.qdx", "LocalBase.qdx", "Reserv", "Reserv/Integrity.qdx"}));
       EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
       EXPECT_EQ(testing::IntegrityCheck(FrontPath()), "ok|\n");
@@ -244,7 +222,7 @@ TEST_F(StartAfterKill, ABackupIntoAFolder) {
                      .left = [&](bool) { partsLeft += fs::exists(BackupFolder() + "/Integrity.qdx.part"); },
                      .after =
                          [this](bool finished) {
-                           const std::vector<std::string> left = Entries(BackupFolder());
+                           const std::vector<std::string> left = vx::testing::Entries(BackupFolder());
                            if (finished) EXPECT_EQ(left, std::vector<std::string>{"Integrity.qdx"});
                            EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"Integrity.qdx"})
                                << "left in the backup's folder: " << ::testing::PrintToString(left);
@@ -338,9 +316,9 @@ TEST_F(StartAfterKill, WhatAKilledWriteLeftGoesAndWhatAWriteHoldsStays) {
   writing.Release();
   EXPECT_EQ(Start(), std::vector<QString>{});
   Closed();
-  EXPECT_EQ(Entries(held), std::vector<std::string>{});
-  EXPECT_EQ(Entries(BackupFolder()), std::vector<std::string>{});
-  EXPECT_EQ(Entries(Dl()),
+  EXPECT_EQ(vx::testing::Entries(held), std::vector<std::string>{});
+  EXPECT_EQ(vx::testing::Entries(BackupFolder()), std::vector<std::string>{});
+  EXPECT_EQ(vx::testing::Entries(Dl()),
             (std::vector<std::string>{"Integrity.qdx", "LocalBase.qdx", "Reserv", "Reserv/Integrity.qdx"}));
 }
 

@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FileBytes;
 using testing::LinesAsItStands;
-using vx::db::Database;
 
 constexpr int kSites = 150;
 
@@ -63,22 +62,7 @@ class UnreadableStart : public testing::ProgramStart {
   // shipped front end, and a first start that kept its copy. The data file
   // and the kept copy as that start left them.
   void Prepare() {
-    vx::fixtures::CopyShipped("LocalBase.qdx", FrontPath());
-    vx::fixtures::MakeDataFile(DataPath(), 210);
-    {
-      Database db = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
-      db.BeginTrans();
-      for (int i = 1; i <= kSites; ++i)
-        db.Execute("INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (?, ?)",
-                   {i, "Объект номер " + std::to_string(i)});
-      for (int i = 1; i <= 400; ++i) {
-        db.Execute("INSERT INTO Journal (D, C, F, G) VALUES (?, ?, ?, ?)",
-                   {i % 7, i % 11, "Событие " + std::to_string(i), "Текст " + std::to_string(i)});
-        db.Execute("INSERT INTO КЛЮЧИ (КОД_ОБЪЕКТА, КОД_ПРИБОРА, НОМЕР_КЛЮЧА, ИДЕНТИФИКАТОР) VALUES (?, ?, ?, ?)",
-                   {1 + i % kSites, 10000 + i, i, std::to_string(1000000 + i)});
-      }
-      db.CommitTrans();
-    }
+    MakeFilledDataFile(kSites, 400);
     ASSERT_TRUE(Start().empty());
     Closed();
     good_ = FileBytes(DataPath());

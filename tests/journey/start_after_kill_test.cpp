@@ -20,25 +20,16 @@
 #include "journey/journey.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "support/folder_entries.h"
 
 namespace vx::journey {
 namespace {
 
 namespace fs = std::filesystem;
 using vx::db::Database;
+using vx::testing::Entries;
 
 constexpr int kEvents = 200000;  // journal lines: a data file the backup and compaction take a while over
-
-// Every file and folder under `folder`, relative to it, sorted.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  if (!fs::exists(folder, ec)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found.push_back(fs::relative(entry.path(), folder).string());
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 // The folder dialog of the backup opens on the home folder: the copies' one.
 class StartAfterKill : public ::testing::Test {
