@@ -26,6 +26,30 @@ namespace {
 namespace fs = std::filesystem;
 using vx::db::Database;
 
+// Starts the program of `folder` on the offscreen platform and waits until
+// its start is through: it holds the data file shared (exclusively while
+// it checks or upgrades the file). Only the lock file is read meanwhile: an
+// opening of ours could refuse the program its exclusive one. A box on that
+// platform ends the program instead of waiting, and a start that does not
+// get through fails the test.
+void StartUntilShared(QProcess& p, const std::string& folder) {
+  const std::string data = folder + "/DL/Integrity.qdx";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(QString::fromStdString(folder + "/ventrix"), {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  bool shared = false;
+  for (int i = 0; i < 300 && !shared && p.state() == QProcess::Running; ++i) {
+    const auto holders = vx::db::ReadLockFile(vx::db::LockFilePath(data));
+    shared = std::any_of(holders.begin(), holders.end(),
+                         [&](const vx::db::LockHolder& h) { return h.pid == p.processId() && !h.exclusive; });
+    if (!shared) QThread::msleep(100);
+  }
+  ASSERT_TRUE(shared) << "ventrix did not get through its start";
+}
+
 TEST(VentrixStart, UpgradesAVersion201FileAndKeepsRunning) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -43,24 +67,7 @@ TEST(VentrixStart, UpgradesAVersion201FileAndKeepsRunning) {
   }
 
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QString::fromStdString(program), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
-
-  // The start is through once the program holds the data file shared (it
-  // holds it exclusively while it upgrades). Only the lock file is read
-  // meanwhile: an opening of ours could refuse the program its exclusive one.
-  bool shared = false;
-  for (int i = 0; i < 300 && !shared && p.state() == QProcess::Running; ++i) {
-    const auto holders = vx::db::ReadLockFile(vx::db::LockFilePath(data));
-    shared = std::any_of(holders.begin(), holders.end(),
-                         [&](const vx::db::LockHolder& h) { return h.pid == p.processId() && !h.exclusive; });
-    if (!shared) QThread::msleep(100);
-  }
-  ASSERT_TRUE(shared) << "ventrix did not get through its start";
+  ASSERT_NO_FATAL_FAILURE(StartUntilShared(p, folder));
   {
     Database db = Database::Open(data, false, true, vx::fixtures::ShippedConnect());
     EXPECT_EQ(db.OpenRecordset("SELECT dbver FROM PCNDB")[0].ToLong(), 210);
@@ -71,7 +78,7 @@ TEST(VentrixStart, UpgradesAVersion201FileAndKeepsRunning) {
   // runs on the minimal platform, where a box can wait (on the offscreen one
   // an unscripted box refuses to).
   QProcess second;
-  QProcessEnvironment waiting = env;
+  QProcessEnvironment waiting = QProcessEnvironment::systemEnvironment();
   waiting.insert("QT_QPA_PLATFORM", "minimal");
   second.setProcessEnvironment(waiting);
   second.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -88,28 +95,6 @@ TEST(VentrixStart, UpgradesAVersion201FileAndKeepsRunning) {
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
-}
-
-// Starts the program of `folder` on the offscreen platform and waits until
-// its start is through: it holds the data file shared (exclusively while
-// it checks the file). A box on that platform ends the program instead of
-// waiting, and a start that does not get through fails the test.
-void StartUntilShared(QProcess& p, const std::string& folder) {
-  const std::string data = folder + "/DL/Integrity.qdx";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QString::fromStdString(folder + "/ventrix"), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
-  bool shared = false;
-  for (int i = 0; i < 300 && !shared && p.state() == QProcess::Running; ++i) {
-    const auto holders = vx::db::ReadLockFile(vx::db::LockFilePath(data));
-    shared = std::any_of(holders.begin(), holders.end(),
-                         [&](const vx::db::LockHolder& h) { return h.pid == p.processId() && !h.exclusive; });
-    if (!shared) QThread::msleep(100);
-  }
-  ASSERT_TRUE(shared) << "ventrix did not get through its start";
 }
 
 // The program killed after a commit of its own: a start, then changes
@@ -136,7 +121,7 @@ TEST(VentrixStart, OpensTheFilesWithTheChangesAKilledProgramLeftInTheirLogs) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "the first start" : "the start after the kill");
     QProcess p;
-    StartUntilShared(p, folder);
+    ASSERT_NO_FATAL_FAILURE(StartUntilShared(p, folder));
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
