@@ -56,22 +56,12 @@ long PageCount(const std::string& path) {
 // The write-back, in a child process ended by the signal of a write that
 // reaches past `limit` bytes of a file; true when it was ended so.
 bool KilledAtSize(off_t limit, const std::function<void()>& run) {
-  const pid_t child = vx::testing::ForkAlone();
-  if (child == 0) {
+  const auto arm = [limit] {
     std::signal(SIGXFSZ, [](int) { _exit(vx::testing::kKilledAtWrite); });
     const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     setrlimit(RLIMIT_FSIZE, &size);
-    try {
-      run();
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  const int status = vx::testing::WaitForChild(child);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << "size " << limit << ": exit " << code;
-  return code == vx::testing::kKilledAtWrite;
+  };
+  return testing::KilledInChild("size " + std::to_string(limit), arm, run);
 }
 
 class KilledWriteBack : public ::testing::Test {

@@ -238,13 +238,15 @@ inline Sweep RunSweep(const Operation& op) {
   return sweep;
 }
 
-// Runs `run` in a child process that is ended before its write number `at`
-// (support/failing_vfs.h); true when the child was ended there, false when
-// it finished first. A child that raises fails the test.
-inline bool KilledAtWrite(long at, const std::function<void()>& run) {
+// Runs `run` in a child process in which `arm` has first readied its end
+// at a write, with status kKilledAtWrite; true when the child was ended
+// so, false when it finished first. A child that raises, or ends any other
+// way, fails the test; `point` names the point in the failure.
+inline bool KilledInChild(const std::string& point, const std::function<void()>& arm,
+                          const std::function<void()>& run) {
   const pid_t child = vx::testing::ForkAlone();
   if (child == 0) {
-    vx::testing::EndProcessAtWrite(at);
+    arm();
     try {
       run();
     } catch (...) {
@@ -253,10 +255,18 @@ inline bool KilledAtWrite(long at, const std::function<void()>& run) {
     _exit(0);
   }
   const int status = vx::testing::WaitForChild(child);
-  EXPECT_TRUE(WIFEXITED(status)) << "write " << at;
+  EXPECT_TRUE(WIFEXITED(status)) << point;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << "write " << at << ": exit " << code;
+  EXPECT_TRUE(code == 0 || code == vx::testing::kKilledAtWrite) << point << ": exit " << code;
   return code == vx::testing::kKilledAtWrite;
+}
+
+// Runs `run` in a child process that is ended before its write number `at`
+// (support/failing_vfs.h); true when the child was ended there, false when
+// it finished first. A child that raises fails the test.
+inline bool KilledAtWrite(long at, const std::function<void()>& run) {
+  return KilledInChild(
+      "write " + std::to_string(at), [at] { vx::testing::EndProcessAtWrite(at); }, run);
 }
 
 // Prints what a sweep ran and checks it met a failure at all.
