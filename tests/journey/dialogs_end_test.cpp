@@ -29,24 +29,11 @@
 namespace vx::journey {
 namespace {
 
-using links::testing::LogEvent;
+using links::testing::DailyAtNoon;
 using namespace std::chrono_literals;
 using links::testing::OlminEmulator;
 
 constexpr std::uint32_t kIdentity = 777;
-
-std::map<int, LogEvent> Daily(int count) {
-  std::map<int, LogEvent> events;
-  for (int i = 1; i <= count; ++i) {
-    LogEvent e;
-    e.year = 26;
-    e.month = 1;
-    e.day = i;
-    e.hour = 12;
-    events[i] = e;
-  }
-  return events;
-}
 
 class DialogsEnd : public ::testing::Test {
  public:
@@ -84,7 +71,7 @@ class DialogsEnd : public ::testing::Test {
     ::unlink(portLink_.c_str());
     if (!present) return;
     panel_ = std::make_unique<OlminEmulator>(3, kIdentity);
-    panel_->SetLog(Daily(8), 8);
+    panel_->SetLog(DailyAtNoon(8), 8);
     ASSERT_EQ(::symlink(panel_->DevicePath().c_str(), portLink_.c_str()), 0);
   }
 

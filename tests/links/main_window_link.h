@@ -50,20 +50,6 @@ inline constexpr std::int32_t kPanel = 3;
 inline constexpr std::uint32_t kIdentity = 777;
 inline const QString kPanelNode = QStringLiteral("B200000020000003");
 
-// One event a day in January 2026.
-inline std::map<int, LogEvent> Daily(int count) {
-  std::map<int, LogEvent> events;
-  for (int i = 1; i <= count; ++i) {
-    LogEvent e;
-    e.year = 26;
-    e.month = 1;
-    e.day = i;
-    e.hour = 12;
-    events[i] = e;
-  }
-  return events;
-}
-
 class MainWindowLinkTest : public shell::testing::MainWindowTest {
  public:
   using MainWindowTest::ClickOn;
@@ -114,7 +100,7 @@ class MainWindowLinkTest : public shell::testing::MainWindowTest {
   // A fresh panel on COM 1 (no other port exists).
   void NewPanel() {
     panel_ = std::make_unique<OlminEmulator>(3, kIdentity);
-    panel_->SetLog(Daily(8), 8);
+    panel_->SetLog(DailyAtNoon(8), 8);
     core::ComPortMap map;
     for (int n = 1; n <= PanelLink::kLastScanPort; ++n)
       map[n] = n == 1 ? panel_->DevicePath() : "/nonexistent/ttyVX" + std::to_string(n);

@@ -51,6 +51,20 @@ struct LogEvent {
   int year = 26, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// One event a day at noon, on January 1 to `count` of 2026, by number.
+inline std::map<int, LogEvent> DailyAtNoon(int count) {
+  std::map<int, LogEvent> events;
+  for (int i = 1; i <= count; ++i) {
+    LogEvent e;
+    e.year = 26;
+    e.month = 1;
+    e.day = i;
+    e.hour = 12;
+    events[i] = e;
+  }
+  return events;
+}
+
 class PanelEmulator {
  public:
   virtual ~PanelEmulator();
