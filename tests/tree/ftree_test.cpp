@@ -15,35 +15,18 @@
 #include "platform/ui/window_registry.h"
 #include "tree/ftree.h"
 #include "tree/tree_engine.h"
-#include "tree_fixture.h"
+#include "tree_window_fixture.h"
 
 namespace vx::tree {
 namespace {
 
 using testing::Dump;
-using testing::TreeDbTest;
+using testing::TreeWindowTest;
 
-class FTreeTest : public TreeDbTest {
+class FTreeTest : public TreeWindowTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    RegisterTreeForm();
-    // A progress window that records the steps shown.
-    ui::RegisterForm("FSplash", [this] { return new vx::fixtures::RecordingProgressWindow(progress_); });
-    db().DeleteQueryDef(kTree1Name);  // LoadTreeArray makes it
-    State().TreeQueries[1].clear();
-    window_ = ui::LoadForm<FTree>();
-    ASSERT_NE(window_, nullptr);
-    window_->resize(500, 900);
-    window_->show();
-    Hooks() = {};
-  }
-  void TearDown() override {
-    Hooks() = {};
-    TreeDbTest::TearDown();
-    // The recording window is this fixture's: later tests find none.
-    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
-  }
+  // A progress window that records the steps shown.
+  QWidget* NewProgressWindow() override { return new vx::fixtures::RecordingProgressWindow(progress_); }
   ui::KeyedTreeView& main() { return *window_->MainTree(1); }
   // A mouse button released over the middle of a node's row text.
   void ClickOn(const char* key, Qt::MouseButton button) {
@@ -55,9 +38,7 @@ class FTreeTest : public TreeDbTest {
     window_->MainTree_MouseUp(1, button, QPoint(r.left() + 30, r.center().y()));
   }
 
-  FTree* window_ = nullptr;
   vx::fixtures::ProgressRecord progress_;
-  ui::MessageBoxScript noBoxWaits_;
 };
 
 TEST_F(FTreeTest, LoadTreeArrayShowsTheSitesAndSelectsTheTopNode) {

@@ -22,13 +22,13 @@
 #include "platform/ui/window_registry.h"
 #include "tree/ftree.h"
 #include "tree/tree_engine.h"
-#include "tree_fixture.h"
+#include "tree_window_fixture.h"
 
 namespace vx::tree {
 namespace {
 
 using testing::Dump;
-using testing::TreeDbTest;
+using testing::TreeWindowTest;
 
 // The progress window, running what the test gives it at the build's
 // first step (an event the build lets through).
@@ -44,29 +44,13 @@ class SteppedProgressWindow : public QWidget, public model::Progress {
   bool Cancelled() const override { return false; }
 };
 
-class TreeRuns : public TreeDbTest {
+class TreeRuns : public TreeWindowTest {
  protected:
-  void SetUp() override {
-    TreeDbTest::SetUp();
-    RegisterTreeForm();
-    ui::RegisterForm("FSplash", [] { return new SteppedProgressWindow; });
-    db().DeleteQueryDef(kTree1Name);  // LoadTreeArray makes it
-    State().TreeQueries[1].clear();
-    window_ = ui::LoadForm<FTree>();
-    ASSERT_NE(window_, nullptr);
-    window_->resize(500, 900);
-    window_->show();
-    Hooks() = {};
-  }
+  QWidget* NewProgressWindow() override { return new SteppedProgressWindow; }
   void TearDown() override {
     SteppedProgressWindow::atFirstStep = nullptr;
-    Hooks() = {};
-    TreeDbTest::TearDown();
-    ui::RegisterForm("FSplash", [] { return static_cast<QWidget*>(nullptr); });
+    TreeWindowTest::TearDown();
   }
-
-  QPointer<FTree> window_;
-  ui::MessageBoxScript noBoxWaits_;
 };
 
 TEST_F(TreeRuns, ATreeWindowThatGoesInTheMiddleOfTheBuildEndsItWithAFailure) {
