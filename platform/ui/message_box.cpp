@@ -207,7 +207,6 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
       m.scripted = true;
     }
     script->Record(m);
-    if (script->Look()) script->Look()(m);
     return m.answer;
   }
   // Nobody could answer a box on the offscreen platform (the tests', the

@@ -13,9 +13,7 @@
 // shown; each call takes the next queued answer and is recorded.
 #include <QString>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/ui/answer_script.h"
@@ -103,13 +101,6 @@ class MessageBoxScript : public AnswerScript<MessageBoxScript, int, ShownMessage
   void Answer(int answer) { Queue(answer); }
   // The texts shown, in order.
   std::vector<QString> Texts() const;
-  // Runs `look` as each box is shown, before it is answered (what the
-  // program's other windows show while the box is open).
-  void WhenShown(std::function<void(const ShownMessage&)> look) { look_ = std::move(look); }
-  const std::function<void(const ShownMessage&)>& Look() const { return look_; }
-
- private:
-  std::function<void(const ShownMessage&)> look_;
 };
 
 }  // namespace vx::ui

@@ -88,7 +88,7 @@ TEST_F(RunEndStatus, TheCardShowsTheStatusTheRunLeftWhileTheBoxesAreOpen) {
       EXPECT_TRUE(RunUntil([] { return !library::ExchangeUnderWay(); }));
     });
     ui::MessageBoxScript boxes;
-    boxes.WhenShown([&](const ui::ShownMessage& m) {
+    boxes.WhileShown([&](const ui::ShownMessage& m) {
       if (m.text.startsWith(done)) atBox = Status(card);
     });
     // The run from the card's menu.

@@ -298,7 +298,7 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
     });
   }
   if (c.at == At::Message)
-    boxes.WhenShown([window, once = true](const ui::ShownMessage&) mutable {
+    boxes.WhileShown([window, once = true](const ui::ShownMessage&) mutable {
       if (std::exchange(once, false)) window->close();
     });
   const auto reached = [&] { return c.at == At::Server ? relay->Withheld() > 0 : atThePoint.load(); };
@@ -317,7 +317,7 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
   if (c.end == End::Close) {
     ASSERT_TRUE(WaitUntil([&] { return w->IsUnloaded(); })) << "the window did not close";
     Settle();
-    boxes.WhenShown({});
+    boxes.WhileShown({});
     ASSERT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
     EXPECT_TRUE(Messages()[0].startsWith(*c.said)) << Messages()[0].toStdString();
     EXPECT_EQ(Messages()[0].contains(kClosed), c.closedSaid) << Messages()[0].toStdString();
