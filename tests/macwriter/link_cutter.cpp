@@ -30,7 +30,9 @@ sockaddr_un Address(const std::string& path) {
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    // A peer gone meanwhile is a failed write, not the end of the test
+    // process (SIGPIPE).
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
     if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);

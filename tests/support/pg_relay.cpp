@@ -24,7 +24,9 @@ bool WriteAll(int fd, const std::string& bytes) {
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    // A peer gone meanwhile is a failed write, not the end of the test
+    // process (SIGPIPE).
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
     if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
