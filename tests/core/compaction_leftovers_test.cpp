@@ -22,10 +22,10 @@
 #include "platform/ui/message_box.h"
 #include "support/child_process.h"
 #include "support/failing_vfs.h"
+#include "support/print_qstring.h"
 #include "write_sweep.h"
 
 // Texts read in a failure's report.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::core {
 namespace {

@@ -33,11 +33,11 @@
 #include "platform/ui/window_registry.h"
 #include "program_start_fixture.h"
 #include "startup_fixture.h"
+#include "support/print_qstring.h"
 #include "tree/ftree.h"
 #include "write_sweep.h"
 
 // Texts read in a failure's report.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::core {
 namespace {

@@ -23,10 +23,10 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "support/failing_vfs.h"
+#include "support/print_qstring.h"
 #include "write_sweep.h"
 
 // Texts read in a failure's report.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::core::testing {
 namespace {

@@ -31,8 +31,7 @@
 #include "platform/db/recordset.h"
 #include "program_start_fixture.h"
 #include "support/child_process.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/print_qstring.h"
 
 namespace vx::core {
 namespace {

@@ -16,8 +16,7 @@
 #include "core/connect_failures.h"
 #include "damaged_pages.h"
 #include "rollback_fixture.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/print_qstring.h"
 
 namespace vx::core {
 namespace {

@@ -23,10 +23,10 @@
 #include "platform/db/engine_check.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
+#include "support/print_qstring.h"
 #include "write_sweep.h"
 
 // Texts read in a failure's report.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::core {
 namespace {

@@ -28,8 +28,7 @@
 #include "support/child_process.h"
 #include "support/failing_vfs.h"
 #include "support/folder_entries.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/print_qstring.h"
 
 namespace vx::core {
 namespace {

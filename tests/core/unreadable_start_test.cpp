@@ -18,8 +18,7 @@
 #include "damaged_pages.h"
 #include "platform/db/database.h"
 #include "program_start_fixture.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/print_qstring.h"
 
 namespace vx::core {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "fwupdate/merkanupd.h"
-#include "print_qstring.h"
+#include "support/print_qstring.h"
 
 namespace vx::fwupdate::testing {
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fwupdate/loader_command.h"
-#include "print_qstring.h"
+#include "support/print_qstring.h"
 
 namespace vx::fwupdate {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "fwupdate/program_files.h"
-#include "print_qstring.h"
+#include "support/print_qstring.h"
 
 namespace vx::fwupdate {
 namespace {

@@ -25,9 +25,9 @@
 #include "platform/ui/input_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/title_room.h"
+#include "support/print_qstring.h"
 
 // Readable QStrings in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::ui {
 namespace {

@@ -16,9 +16,9 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/help.h"
 #include "platform/ui/help_chm.h"
+#include "support/print_qstring.h"
 
 // Readable QStrings in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::ui {
 namespace {

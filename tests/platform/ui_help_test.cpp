@@ -19,9 +19,9 @@
 #include "platform/app/installation.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/message_box.h"
+#include "support/print_qstring.h"
 
 // Readable QStrings in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::ui {
 namespace {

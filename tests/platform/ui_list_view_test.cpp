@@ -1,4 +1,5 @@
 #include "platform/ui/list_view.h"
+#include "support/print_qstring.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 // Readable QStrings in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::ui {
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/ui/rich_text_view.h"
+#include "support/print_qstring.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <QTextFragment>
 
 // Readable QStrings in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::ui {
 namespace {
