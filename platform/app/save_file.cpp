@@ -142,14 +142,6 @@ void SyncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
-// Whether the open file `fd` is the one named `path` now.
-bool IsNamed(int fd, const std::string& path) {
-  struct stat open {};
-  struct stat named {};
-  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
-
 // Creates `path` and holds it; -1 with errno when it exists (EEXIST), cannot
 // be created, or another writer opened and held it first (EAGAIN).
 int CreateHeld(const std::string& path, mode_t mode) {
@@ -186,6 +178,13 @@ std::string Resolved(const std::string& target) {
 }
 
 }  // namespace
+
+bool IsNamed(int fd, const std::string& path, int folder) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::fstatat(folder, path.c_str(), &named, 0) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
 
 // ---- TempFile --------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 //
 // Qt's QSaveFile is not used: it can report a commit as done although its
 // last flush failed (a file cut short on a full disk).
+#include <fcntl.h>
 #include <sys/types.h>
 #include <QString>
 
@@ -55,6 +56,10 @@ class TempFile {
   std::string path_;
   int fd_ = -1;
 };
+
+// Whether the open file `fd` is the one named `path` (in `folder`, or
+// from the current folder) now.
+bool IsNamed(int fd, const std::string& path, int folder = AT_FDCWD);
 
 class SaveFile {
  public:

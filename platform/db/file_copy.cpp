@@ -58,14 +58,6 @@ void RemoveEngineSideFiles(const std::string& path) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
 }
 
-// Whether the open file `fd` is the one named `path` now.
-bool IsNamed(int fd, const std::string& path) {
-  struct stat open {};
-  struct stat named {};
-  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
-
 // Changes the list of the copies of `source` under way: read, changed by
 // `edit` and written back under the list's own flock, so that the copies and
 // clearings of several programs take turns; an empty list is removed. A
@@ -78,7 +70,7 @@ void EditCopiesList(const std::string& source, const std::function<void(std::vec
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     // The list may have been emptied and removed while this waited.
-    if (!IsNamed(fd, path)) {
+    if (!app::IsNamed(fd, path)) {
       ::close(fd);
       continue;
     }
@@ -143,7 +135,7 @@ bool RemoveKilledEngineCopy(const std::string& part) {
   if (fd < 0) return true;
   bool gone = true;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    if (IsNamed(fd, part)) {
+    if (app::IsNamed(fd, part)) {
       RemoveEngineSideFiles(part);
       ::unlink(part.c_str());
     }

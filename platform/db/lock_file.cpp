@@ -4,13 +4,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
+#include "platform/app/save_file.h"
 #include "platform/db/error.h"
 
 namespace vx::db {
@@ -123,12 +123,6 @@ void Prune(std::vector<Entry>& entries, bool onlyUs) {
   entries = std::move(kept);
 }
 
-bool SameFile(int fd, const std::string& path) {
-  struct stat a {
-  }, b{};
-  return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
-}
-
 }  // namespace
 
 std::string LockFilePath(const std::string& databasePath) {
@@ -178,7 +172,7 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
       TextGuard guard(fd);
       refused = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0;
       // The last holder may have removed the file between our open and flock.
-      removed = !refused && !SameFile(fd, path);
+      removed = !refused && !app::IsNamed(fd, path);
       if (removed) flock(fd, LOCK_UN);
     }
     if (refused || removed) {
@@ -231,7 +225,7 @@ void DatabaseLock::Release() {
     // file. Openers wait for the record lock held here, so none of them
     // meets this brief exclusive flock; it is given up before they go on.
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      if (SameFile(fd_, path_)) unlink(path_.c_str());
+      if (app::IsNamed(fd_, path_)) unlink(path_.c_str());
       flock(fd_, LOCK_UN);
     } else {
       Prune(kept, false);
@@ -253,7 +247,7 @@ bool RemoveStaleLockFile(const std::string& databasePath) {
     // here, and an exclusive flock is had only while nobody holds the file.
     TextGuard guard(fd);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      removed = SameFile(fd, path) && unlink(path.c_str()) == 0;
+      removed = app::IsNamed(fd, path) && unlink(path.c_str()) == 0;
       flock(fd, LOCK_UN);
     }
   }
