@@ -101,10 +101,9 @@ void ClearInterruptedLeftovers(const SharedState& state) {
   // The temporary files of the copies of the data file: its own while a
   // roll-back puts a copy in its place, the start-up's copy, and those the
   // list of its backups names.
-  const std::string data = (folder / "Integrity.qdx").string();
-  for (const std::string& copy : {data, (folder / "Reserv" / "Integrity.qdx").string()})
-    vx::db::RemoveKilledEngineCopy(vx::app::SaveFile::TempPath(copy));
-  vx::db::RemoveKilledCopies(data);
+  for (const fs::path& copies : {folder, folder / "Reserv"})
+    vx::db::RemoveKilledEngineCopies(copies.string(), "Integrity.qdx");
+  vx::db::RemoveKilledCopies((folder / "Integrity.qdx").string());
   // The lock file of an older database whose import was cut off.
   vx::db::RemoveStaleLockFile((folder / "Local.qdx").string());
 }

@@ -3,15 +3,18 @@
 // below, which also carry the test seams (a failing step, a disk that fills).
 #include "platform/app/save_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/text/failure_text.h"
 
@@ -153,19 +156,6 @@ int CreateHeld(const std::string& path, mode_t mode) {
   return -1;
 }
 
-// Removes a file at `path` that no writer holds (one a killed writer left).
-// False when a writer holds it or it cannot be removed; true when it is gone.
-bool RemoveUnheld(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  // A link is no writer's temporary file: it goes itself.
-  if (fd < 0 && errno == ELOOP) return ::unlink(path.c_str()) == 0;
-  if (fd < 0) return errno == ENOENT;
-  bool gone = false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) gone = !IsNamed(fd, path) || ::unlink(path.c_str()) == 0;
-  ::close(fd);
-  return gone;
-}
-
 // Where a target that is a symbolic link points; the target itself otherwise.
 std::string Resolved(const std::string& target) {
   struct stat st {};
@@ -179,11 +169,75 @@ std::string Resolved(const std::string& target) {
 
 }  // namespace
 
+// ---- Temporary files left behind ---------------------------------------------
+
 bool IsNamed(int fd, const std::string& path, int folder) {
   struct stat open {};
   struct stat named {};
   return ::fstat(fd, &open) == 0 && ::fstatat(folder, path.c_str(), &named, 0) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
+}
+
+bool IsTempFileName(std::string_view name, std::string_view target) {
+  const std::string fixed = SaveFile::TempPath(std::string(target));
+  if (target.empty() || name.substr(0, fixed.size()) != fixed) return false;
+  std::string_view rest = name.substr(fixed.size());
+  if (rest.empty()) return true;
+  // ".<pid>.<n>"
+  const auto number = [&rest] {
+    if (rest.empty() || rest.front() != '.') return false;
+    rest.remove_prefix(1);
+    std::size_t digits = 0;
+    while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
+    rest.remove_prefix(digits);
+    return digits > 0;
+  };
+  return number() && number() && rest.empty();
+}
+
+LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides) {
+  // A temporary file is a plain file of one name; nothing else is opened.
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? LeftFile::Gone : LeftFile::NotOurs;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return LeftFile::NotOurs;
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? LeftFile::Gone : LeftFile::NotOurs;
+  LeftFile left = LeftFile::NotOurs;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+    // Another file took the name meanwhile: not ours.
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    left = LeftFile::Held;
+  } else if (!IsNamed(fd, name, folder)) {
+    left = LeftFile::Gone;  // removed, or renamed into place, meanwhile
+  } else {
+    // Held now: no write can take the name until it is gone.
+    for (const char* suffix : besides) {
+      const std::string beside = name + suffix;
+      struct stat b {};
+      if (::fstatat(folder, beside.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(b.st_mode))
+        ::unlinkat(folder, beside.c_str(), 0);
+    }
+    left = ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT ? LeftFile::Gone : LeftFile::NotOurs;
+  }
+  ::close(fd);
+  return left;
+}
+
+void RemoveLeftTempFiles(int folder, std::string_view target, std::initializer_list<const char*> besides) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* entries = ::fdopendir(listed);
+  if (!entries) {
+    ::close(listed);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(entries))
+    if (IsTempFileName(entry->d_name, target)) names.emplace_back(entry->d_name);
+  ::closedir(entries);
+  for (const std::string& name : names) RemoveLeftTempFile(folder, name, besides);
 }
 
 // ---- TempFile --------------------------------------------------------------
@@ -195,7 +249,7 @@ bool TempFile::Create(const std::string& target, mode_t mode) {
   const std::string fixed = SaveFile::TempPath(target);
   // The target's own temporary name, unless another write holds it.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (!RemoveUnheld(fixed)) break;  // another write's, or not to be removed
+    if (RemoveLeftTempFile(AT_FDCWD, fixed) != LeftFile::Gone) break;  // another write's, or not ours
     const int fd = CreateHeld(fixed, mode);
     if (fd >= 0) {
       path_ = fixed;

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,29 @@ class TempFile {
   std::string path_;
   int fd_ = -1;
 };
+
+// Whether `name` (a file name, no folder) is one TempFile gives a
+// temporary file of a target named `target`: `target` + ".part", or that +
+// ".<pid>.<n>".
+bool IsTempFileName(std::string_view name, std::string_view target);
+
+// What is at the name of a temporary file once a killed writer's is cleared.
+enum class LeftFile {
+  Gone,     // nothing: it was removed, or nothing was there
+  Held,     // a write holds it (TempFile's hold): it stays
+  NotOurs,  // a link, a folder, a file of more than one name, or one that
+            // could not be removed: it stays as it is
+};
+// Removes the file `name` in the open folder `folder` (AT_FDCWD: `name` is
+// a path) when it is a temporary file that no write holds, as one a killed
+// writer left. The files named `name` + each of `besides` (what another
+// writer, the database engine, kept beside it) go first, while this holds
+// the file, so that no write takes the name in between; they go only beside
+// such a file. Nothing is created, and nothing is removed through a link.
+LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides = {});
+// Removes so every temporary file of the target named `target` (TempFile's
+// names) in the open folder `folder`.
+void RemoveLeftTempFiles(int folder, std::string_view target, std::initializer_list<const char*> besides = {});
 
 // Whether the open file `fd` is the one named `path` (in `folder`, or
 // from the current folder) now.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -53,9 +54,12 @@ bool CopyWhole(const std::string& from, const std::string& to) {
   return true;
 }
 
+// What the engine keeps beside a database file: `path` + each of these.
+constexpr std::initializer_list<const char*> kEngineSideFiles = {"-journal", "-wal", "-shm"};
+
 void RemoveEngineSideFiles(const std::string& path) {
   std::error_code ignored;
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ignored);
+  for (const char* suffix : kEngineSideFiles) fs::remove(path + suffix, ignored);
 }
 
 // Changes the list of the copies of `source` under way: read, changed by
@@ -128,22 +132,11 @@ class ListedCopy {
 
 std::string CopiesListPath(const std::string& source) { return source + ".copies"; }
 
-bool RemoveKilledEngineCopy(const std::string& part) {
-  // Opened, or made, as a writer makes it: while this holds it, no copy can
-  // take the name, and one that holds it keeps it from this.
-  const int fd = ::open(part.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return true;
-  bool gone = true;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    if (app::IsNamed(fd, part)) {
-      RemoveEngineSideFiles(part);
-      ::unlink(part.c_str());
-    }
-  } else {
-    gone = false;
-  }
+void RemoveKilledEngineCopies(const std::string& folder, const std::string& name) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  app::RemoveLeftTempFiles(fd, name, kEngineSideFiles);
   ::close(fd);
-  return gone;
 }
 
 void RemoveKilledCopies(const std::string& source) {
@@ -152,7 +145,7 @@ void RemoveKilledCopies(const std::string& source) {
   EditCopiesList(source, [](std::vector<std::string>& lines) {
     std::vector<std::string> held;
     for (const std::string& part : lines)
-      if (!RemoveKilledEngineCopy(part)) held.push_back(part);
+      if (app::RemoveLeftTempFile(AT_FDCWD, part, kEngineSideFiles) == app::LeftFile::Held) held.push_back(part);
     lines = std::move(held);
   });
 }

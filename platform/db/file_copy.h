@@ -35,12 +35,10 @@ std::string CopiesListPath(const std::string& source);
 // `source` is held exclusively: no copy of it is being begun then.
 void RemoveKilledCopies(const std::string& source);
 
-// Removes the temporary file `part` of an engine's copy, with the files the
-// engine kept beside it, unless a copy holds it (app::TempFile's hold); the
-// name is held meanwhile, so that no copy takes it in between. True when
-// nothing of it is left, or nothing can be done about it (its folder gone, a
-// link in its place: not ours); false while a copy holds it.
-bool RemoveKilledEngineCopy(const std::string& part);
+// Removes in `folder` the temporary files of copies to the file `name` there
+// (app::TempFile's names), with the files the engine kept beside them, unless
+// a copy holds them. Nothing else there is touched, and nothing is made.
+void RemoveKilledEngineCopies(const std::string& folder, const std::string& name);
 
 // Puts the copy `copy` in place of the database `target` while holding the
 // target exclusively: 3356 when anyone holds it. The target's write-ahead log

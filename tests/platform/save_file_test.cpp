@@ -246,6 +246,28 @@ TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough)
   EXPECT_EQ(Read(Target()), "through");
 }
 
+// Only a plain file of one name nobody holds is a killed writer's
+// temporary file: a link, or a second name of another file, in its place is
+// not, and stays as it is while the write takes a name of its own.
+TEST_F(SaveFileTest, ALinkOrASecondNameInTheTemporaryFilesPlaceStays) {
+  const fs::path mine = folder_ / "mine.txt";
+  const fs::path fixed = SaveFile::TempPath(Target());
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a second name");
+    Put(mine, "the user's");
+    if (link)
+      fs::create_symlink(mine, fixed);
+    else
+      fs::create_hard_link(mine, fixed);
+    ASSERT_TRUE(SaveWholeFile(Target(), "new"));
+    EXPECT_EQ(Read(Target()), "new");
+    EXPECT_EQ(fs::is_symlink(fixed), link);
+    EXPECT_EQ(Read(mine), "the user's");
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"mine.txt", "out.csv", "out.csv.part"}));
+    fs::remove(fixed);
+  }
+}
+
 TEST_F(SaveFileTest, AFileOfAnotherWriterReplacesTheTargetOnlyWhenFlushed) {
   Put(Target(), "old");
   const std::string written = SaveFile::TempPath(Target());
