@@ -59,11 +59,13 @@ bool CompressDatabase(bool silent);
 // them, the temporary files of a roll-back (DL), of the start-up's copy
 // (DL/Reserv) and of the backups into any folder (those the data file's
 // list of copies names, vx::db::RemoveKilledCopies), and the lock file of
-// DL/Local.qdx that an import left when nobody holds it. Only while
-// `state`'s data connection holds the data file exclusively (the start-up,
-// from the moment the file is taken), when no compaction, backup or
-// roll-back of another program of ours can be under way; a temporary file a
-// write still holds, and a folder in a passing file's place, stay.
+// DL/Local.qdx that an import left when nobody holds it. Only the names the
+// program gives these files are removed, in the folders it writes them to;
+// nothing is made to be removed. Only while `state`'s data connection holds
+// the data file exclusively (the start-up, from the moment the file is
+// taken), when no compaction, backup or roll-back of another program of
+// ours can be under way; a temporary file a write still holds, and a folder
+// in a passing file's place, stay.
 void ClearInterruptedLeftovers(const SharedState& state);
 
 // The main window's command "Сжать базу": closes the child windows,

@@ -288,7 +288,7 @@ void TempFile::Remove() {
 
 // ---- SaveFile --------------------------------------------------------------
 
-SaveFile::SaveFile(std::string target) : target_(std::move(target)) {}
+SaveFile::SaveFile(std::string target, Link link) : target_(std::move(target)), link_(link) {}
 
 SaveFile::~SaveFile() { Cancel(); }
 
@@ -312,10 +312,10 @@ bool SaveFile::Open() {
   Cancel();
   error_ = 0;
   written_ = 0;
-  target_ = Resolved(target_);
+  if (link_ == Link::WrittenThrough) target_ = Resolved(target_);
   // The new file keeps the permissions of the one it replaces.
   struct stat st {};
-  const bool replaces = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool replaces = ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const mode_t mode = replaces ? (st.st_mode & 07777) : 0666;
   if (!temp_.Create(target_, mode)) return Fail(errno);
   fd_ = ::fcntl(temp_.Descriptor(), F_DUPFD_CLOEXEC, 0);

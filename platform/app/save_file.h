@@ -87,7 +87,12 @@ bool IsNamed(int fd, const std::string& path, int folder = AT_FDCWD);
 
 class SaveFile {
  public:
-  explicit SaveFile(std::string target);
+  // How a target that is a symbolic link is written.
+  enum class Link {
+    WrittenThrough,  // the file it points to is replaced
+    Replaced,        // the link itself is replaced by the file
+  };
+  explicit SaveFile(std::string target, Link link = Link::WrittenThrough);
   // A file neither committed nor cancelled is cancelled.
   ~SaveFile();
   SaveFile(const SaveFile&) = delete;
@@ -102,7 +107,7 @@ class SaveFile {
   // Creates the temporary file (TempFile: one a killed write left is
   // replaced, one another write holds is left alone) with the permissions of
   // the target when there is one. A target that is a symbolic link is
-  // written where the link points.
+  // written where the link points, or replaced (Link).
   bool Open();
   // Appends `bytes`; false when not all of them reached the file.
   bool Write(std::string_view bytes);
@@ -122,6 +127,7 @@ class SaveFile {
   bool Fail(int error);
 
   std::string target_;
+  Link link_;
   TempFile temp_;
   // The descriptor written through, closed before the rename; the TempFile
   // keeps holding the file until the rename is done.

@@ -10,11 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <sstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -62,44 +63,128 @@ void RemoveEngineSideFiles(const std::string& path) {
   for (const char* suffix : kEngineSideFiles) fs::remove(path + suffix, ignored);
 }
 
+// The most of a list that is read: the program lists a few files at a time.
+constexpr off_t kListLimit = 64 * 1024;
+
+// An absolute path written as the program lists it: from the root, with no
+// empty, "." or ".." component and no NUL; its folders' names and its own.
+struct ListedPath {
+  std::vector<std::string> folders;
+  std::string name;
+};
+
+std::optional<ListedPath> ParseListedPath(const std::string& line) {
+  if (line.size() < 2 || line.front() != '/' || line.find('\0') != std::string::npos) return std::nullopt;
+  ListedPath path;
+  std::string::size_type at = 1;
+  for (;;) {
+    const std::string::size_type slash = line.find('/', at);
+    std::string part = line.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (slash == std::string::npos) {
+      path.name = std::move(part);
+      return path;
+    }
+    path.folders.push_back(std::move(part));
+    at = slash + 1;
+  }
+}
+
+// A line of the list of the copies of `source` that the program could have
+// written: the path of a temporary file of a copy named as the source (every
+// copy of its data file the program keeps is), as ParseListedPath reads it.
+std::optional<ListedPath> ListedCopyFile(const std::string& source, const std::string& line) {
+  std::optional<ListedPath> path = ParseListedPath(line);
+  if (!path || !app::IsTempFileName(path->name, fs::path(source).filename().string())) return std::nullopt;
+  return path;
+}
+
+// Opens the folder of `path` from the root, one folder at a time, following
+// no link; -1 when one of them is a link, not a folder, or not there.
+int OpenFolderWithoutLinks(const ListedPath& path) {
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& folder : path.folders) {
+    if (fd < 0) break;
+    const int next = ::openat(fd, folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+// The whole lines of the list open as `fd` that name a temporary file of a
+// copy of `source`; any other line, and a last one cut short, is passed over.
+std::vector<std::string> ReadCopiesList(int fd, const std::string& source) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while (static_cast<off_t>(text.size()) < kListLimit &&
+         (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  std::vector<std::string> lines;
+  for (std::string::size_type at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    if (ListedCopyFile(source, line)) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 // Changes the list of the copies of `source` under way: read, changed by
 // `edit` and written back under the list's own flock, so that the copies and
-// clearings of several programs take turns; an empty list is removed. A
-// list that cannot be written is left as it is (a folder we may not write).
-void EditCopiesList(const std::string& source, const std::function<void(std::vector<std::string>&)>& edit) {
+// clearings of several programs take turns; the list is made when `create`,
+// written whole (a new file renamed over it) and removed once empty. A link
+// in the list's place is not ours: it is neither read nor written. False
+// when the list could not be written (it stays as it was).
+bool EditCopiesList(const std::string& source, bool create,
+                    const std::function<void(std::vector<std::string>&)>& edit) {
   const std::string path = CopiesListPath(source);
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return !create && errno == ENOENT;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return false;
+    }
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    // The list may have been emptied and removed while this waited.
+    // The list may have been replaced or removed while this waited.
     if (!app::IsNamed(fd, path)) {
       ::close(fd);
       continue;
     }
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) lines.push_back(line);
+    std::vector<std::string> lines = ReadCopiesList(fd, source);
     edit(lines);
+    bool written = false;
     if (lines.empty()) {
-      ::unlink(path.c_str());
+      written = ::unlink(path.c_str()) == 0;
     } else {
-      std::string out;
-      for (const std::string& line : lines) out += line + '\n';
-      // Flushed: a temporary file that outlives a power cut is still listed.
-      if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()))
-        ::fdatasync(fd);
+      std::string text;
+      for (const std::string& line : lines) text += line + '\n';
+      app::SaveFile out(path, app::SaveFile::Link::Replaced);
+      written = out.Open() && out.Write(text) && out.Commit();
     }
     ::close(fd);
-    return;
+    return written;
   }
+  return false;
+}
+
+// The line that lists the temporary file `part` of a copy of `source`: its
+// path from the root through no link, as its folder stands now; nothing when
+// it cannot be listed so (a copy named otherwise than the source, a folder
+// that is not there).
+std::optional<std::string> CopiesListLine(const std::string& source, const std::string& part) {
+  const fs::path file(part);
+  const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string line(real);
+  std::free(real);
+  if (line != "/") line += '/';
+  line += file.filename().string();
+  if (!ListedCopyFile(source, line)) return std::nullopt;
+  return line;
 }
 
 // The temporary files of one copy, listed while it is written.
@@ -109,23 +194,26 @@ class ListedCopy {
   ListedCopy(const ListedCopy&) = delete;
   ListedCopy& operator=(const ListedCopy&) = delete;
   ~ListedCopy() {
-    if (parts_.empty()) return;
-    EditCopiesList(source_, [this](std::vector<std::string>& lines) {
-      for (const std::string& part : parts_) {
-        const auto at = std::find(lines.begin(), lines.end(), part);
+    if (lines_.empty()) return;
+    EditCopiesList(source_, false, [this](std::vector<std::string>& lines) {
+      for (const std::string& listed : lines_) {
+        const auto at = std::find(lines.begin(), lines.end(), listed);
         if (at != lines.end()) lines.erase(at);
       }
     });
   }
+  // A list that cannot be written leaves the file unlisted: only a write of
+  // the same target then removes it, should the copy be killed.
   void Note(const std::string& part) {
-    if (std::find(parts_.begin(), parts_.end(), part) != parts_.end()) return;
-    parts_.push_back(part);
-    EditCopiesList(source_, [&part](std::vector<std::string>& lines) { lines.push_back(part); });
+    const std::optional<std::string> line = CopiesListLine(source_, part);
+    if (!line || std::find(lines_.begin(), lines_.end(), *line) != lines_.end()) return;
+    if (EditCopiesList(source_, true, [&line](std::vector<std::string>& lines) { lines.push_back(*line); }))
+      lines_.push_back(*line);
   }
 
  private:
   std::string source_;
-  std::vector<std::string> parts_;
+  std::vector<std::string> lines_;
 };
 
 }  // namespace
@@ -140,12 +228,22 @@ void RemoveKilledEngineCopies(const std::string& folder, const std::string& name
 }
 
 void RemoveKilledCopies(const std::string& source) {
-  std::error_code ec;
-  if (!fs::exists(CopiesListPath(source), ec)) return;
-  EditCopiesList(source, [](std::vector<std::string>& lines) {
+  // What a killed change of the list itself left beside it.
+  const fs::path list(CopiesListPath(source));
+  const std::string folder = list.has_parent_path() ? list.parent_path().string() : ".";
+  if (const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    app::RemoveLeftTempFiles(fd, list.filename().string());
+    ::close(fd);
+  }
+  EditCopiesList(source, false, [&source](std::vector<std::string>& lines) {
     std::vector<std::string> held;
-    for (const std::string& part : lines)
-      if (app::RemoveLeftTempFile(AT_FDCWD, part, kEngineSideFiles) == app::LeftFile::Held) held.push_back(part);
+    for (const std::string& line : lines) {
+      const std::optional<ListedPath> path = ListedCopyFile(source, line);
+      const int folder = path ? OpenFolderWithoutLinks(*path) : -1;
+      if (folder < 0) continue;
+      if (app::RemoveLeftTempFile(folder, path->name, kEngineSideFiles) == app::LeftFile::Held) held.push_back(line);
+      ::close(folder);
+    }
     lines = std::move(held);
   });
 }

@@ -22,17 +22,24 @@ namespace vx::db {
 // The temporary file is noted, before it is made, in a list beside the
 // source (CopiesListPath) and taken off once it is renamed or removed: what a
 // copy killed before its end left, in whatever folder it wrote, is removed
-// by the next copy of the source and by RemoveKilledCopies.
+// by the next copy of the source and by RemoveKilledCopies. Only a copy
+// named as the source (as every copy the program keeps of its data file is)
+// is listed, by its path from the root through no link.
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect);
 
 // The list of the temporary files of the copies of `source` being written:
-// `source` + ".copies", one path a line.
+// `source` + ".copies", one path a line, written whole (a new file renamed
+// over it) under its own flock.
 std::string CopiesListPath(const std::string& source);
 
 // Removes the temporary files (and what the engine kept beside them) that
 // copies of `source` killed before their end left, as its list names them;
-// a file a copy now under way holds stays, and so does its line. Run while
-// `source` is held exclusively: no copy of it is being begun then.
+// a file a copy now under way holds stays, and so does its line. The list
+// is read as a stranger's: a line is acted on only when it names, from the
+// root and through no link, a temporary file of a copy named as the source
+// (app::IsTempFileName) that is a plain file of one name; any other line is
+// passed over and dropped, and a link in the list's place is left alone.
+// Run while `source` is held exclusively: no copy of it is being begun then.
 void RemoveKilledCopies(const std::string& source);
 
 // Removes in `folder` the temporary files of copies to the file `name` there

@@ -1,11 +1,16 @@
 // What the start removes of what killed writes left: only the names the
-// program gives its temporary files, in the folders it writes them to;
-// nothing is made to be removed.
+// program gives its temporary files, in the folders it writes them to. The
+// data file's list of copies is read as a stranger's file: a line naming
+// the data file, the kept copy, the front end, a user's file (however the
+// path is written, through a link, cut at a NUL), a link or damage in the
+// list's place touch nothing; the list is written whole; nothing is made to
+// be removed.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,6 +84,136 @@ class CopiesList : public testing::ProgramStart {
     return files;
   }
 };
+
+// Each list, the start after it: the data file opens, with its rows; every
+// file of the user's keeps every byte, and every link stays; what a killed
+// copy really left goes.
+TEST_F(CopiesList, TheStartRemovesOnlyTheTemporaryFilesOfCopiesItNames) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> list;
+    std::function<void()> prepare = {};
+    std::vector<std::string> goes = {};
+  };
+  const std::vector<std::string> leftovers = {Copies() + "/Integrity.qdx.part",
+                                              Copies() + "/Integrity.qdx.part-journal",
+                                              Copies() + "/Integrity.qdx.part.4242.0"};
+  const std::string leftoverLines = leftovers[0] + "\n" + leftovers[2] + "\n";
+  vx::app::TempFile writing;
+  const auto lines = [](const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) text += path + "\n";
+    return text;
+  };
+  const std::vector<Case> cases = {
+      {"the data file", [&] { return lines({DataPath()}); }},
+      {"the kept copy", [&] { return lines({CopyPath()}); }},
+      {"the front end", [&] { return lines({FrontPath()}); }},
+      {"the data file's side files and lock file",
+       [&] {
+         return lines({DataPath() + "-wal", DataPath() + "-shm", DataPath() + "-journal", Dl() + "/Integrity.ldb"});
+       }},
+      {"a user's file",
+       [&] {
+         return lines({U("a.txt"), U("Integrity.qdx")});
+       }},
+      {"a path through ..",
+       [&] {
+         return lines({Dl() + "/../user/u/b.txt", Dl() + "/../user/u/Integrity.qdx.part"});
+       }},
+      {"a path with . and an empty folder",
+       [&] {
+         return lines({User() + "/./u/Integrity.qdx.part", User() + "//u/Integrity.qdx.part"});
+       }},
+      {"a relative path",
+       [&] {
+         return lines({"user/u/c.txt", "user/u/Integrity.qdx.part"});
+       }},
+      {"a path through a linked folder",
+       [&] {
+         return lines({folder_ + "/linked/d.txt", folder_ + "/linked/Integrity.qdx.part"});
+       },
+       [&] { fs::create_directory_symlink(User() + "/u", folder_ + "/linked"); }},
+      {"a line cut at a NUL after a user's path",
+       [&] { return U("f.txt") + std::string(1, '\0') + "/Integrity.qdx.part\n"; }},
+      {"a user's file with the engine's names beside it", [&] { return lines({U("e")}); }},
+      {"names like the program's that are not its own",
+       [&] {
+         return lines({U("Integrity.qdx.partial"), U("Integrity.qdx.part.7"), U("Integrity.qdx.part.x.1"),
+                       U("Integrity.qdx.part.1.2.3"), U("LocalBase.qdx.part"), U("Integrity.qdx.part-journal"),
+                       U("Integrity.qdx.part") + "/"});
+       }},
+      {"a name of the program's that is a link to a user's file",
+       [&] { return lines({User() + "/v/Integrity.qdx.part"}); },
+       [&] { fs::create_symlink(U("g.txt"), User() + "/v/Integrity.qdx.part"); }},
+      {"a name of the program's that is a second name of a user's file",
+       [&] { return lines({User() + "/v/Integrity.qdx.part.1.2"}); },
+       [&] { fs::create_hard_link(U("h.txt"), User() + "/v/Integrity.qdx.part.1.2"); }},
+      {"a list that is a link to a user's file", [] { return std::string(); },
+       [&] {
+         std::ofstream(U("list.txt")) << writing.Path() << "\n" << U("a.txt") << "\n" << leftoverLines;
+         fs::remove(ListPath());
+         fs::create_symlink(U("list.txt"), ListPath());
+       }},
+      {"a list that is a second name of a user's file", [] { return std::string(); },
+       [&] {
+         std::ofstream(U("list.txt")) << writing.Path() << "\n" << leftoverLines;
+         fs::remove(ListPath());
+         fs::create_hard_link(U("list.txt"), ListPath());
+       },
+       leftovers},
+      {"a damaged list",
+       [&] {
+         std::string bytes;
+         unsigned seed = 7;
+         for (int i = 0; i < 6000; ++i) {
+           seed = seed * 1103515245u + 12345u;
+           const char c = static_cast<char>(seed >> 16);
+           bytes += c;
+           if (i % 500 == 0) bytes += "\n" + U("a.txt") + (i % 1000 == 0 ? '\n' : '\0');
+         }
+         return bytes;
+       }},
+      {"an empty list", [] { return std::string(); }},
+      {"a list naming what killed copies left, among a user's files",
+       [&] {
+         return lines({U("a.txt"), leftovers[0], DataPath(), leftovers[2], U("e")});
+       },
+       {},
+       leftovers},
+      {"a last line cut short", [&] { return leftoverLines + U("b.txt"); }, {}, leftovers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restore();
+    // A backup under way, its temporary file held.
+    ASSERT_TRUE(writing.Create(User() + "/held/Integrity.qdx"));
+    for (const std::string& file : leftovers) std::ofstream(file) << "left by a killed copy";
+    std::ofstream(ListPath(), std::ios::binary) << c.list();
+    if (c.prepare) c.prepare();
+    const std::map<std::string, std::string> before = UserFiles();
+    // A relative line is read from the program's folder.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder_);
+    const std::vector<QString> shown = Start();
+    fs::current_path(cwd);
+    EXPECT_EQ(shown, std::vector<QString>{});
+    Closed();
+    EXPECT_EQ(Sites(DataPath()), kSites);
+    for (const std::string& file : {DataPath(), FrontPath(), CopyPath()}) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(UserFiles() == before) << "a file of the user's changed";
+    for (const std::string& file : leftovers) {
+      const bool goes = std::find(c.goes.begin(), c.goes.end(), file) != c.goes.end();
+      EXPECT_EQ(fs::exists(file), !goes) << file;
+    }
+    // The list, where it is the program's own, names the copy under way alone.
+    if (!fs::is_symlink(ListPath()) && fs::exists(ListPath()))
+      EXPECT_EQ(testing::FileBytes(ListPath()), writing.Path() + "\n");
+    writing.Remove();
+    fs::remove(folder_ + "/linked");
+    if (HasFailure()) break;
+  }
+}
 
 // The names the start clears in DL and DL/Reserv: the temporary files of
 // the copies of the data file, whatever their number, unless a write holds

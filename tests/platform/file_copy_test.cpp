@@ -74,27 +74,32 @@ TEST_F(FileCopy, TheCopyHoldsWhatWasCommittedToTheLogAndIsOneFile) {
 // A copy killed before one of its writes leaves its temporary file (and
 // the engine's journal beside it) in the folder it wrote to; the next copy
 // of the same file, into another folder, removes them, and so does
-// RemoveKilledCopies. A copy under way keeps its file.
+// RemoveKilledCopies. A copy under way keeps its file. The copies are named
+// as the source, as the program's are.
 TEST_F(FileCopy, WhatAKilledCopyLeftGoesAtTheNextCopyOfTheFile) {
   CommitAndDie(path_, 200);
   const std::string first = Path("first"), second = Path("second");
+  const std::string name = "/" + fs::path(path_).filename().string();
   fs::create_directories(first);
   fs::create_directories(second);
+  // A folder reached through a link is listed as it really is.
+  const std::string linked = Path("linked");
+  fs::create_directory_symlink(first, linked);
   int leftBehind = 0;
   for (const long at : {1L, 2L, 5L, 10L}) {
     SCOPED_TRACE("killed before write " + std::to_string(at));
     const pid_t child = vx::testing::ForkAlone();
     if (child == 0) {
       vx::testing::EndProcessAtWrite(at);
-      CopyDatabaseFile(path_, first + "/copy.qdx", {});
+      CopyDatabaseFile(path_, (at > 2 ? linked : first) + name, {});
       _exit(0);
     }
     const int status = vx::testing::WaitForChild(child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == vx::testing::kKilledAtWrite) << status;
-    if (fs::exists(first + "/copy.qdx.part")) ++leftBehind;
+    if (fs::exists(first + name + ".part")) ++leftBehind;
     ASSERT_TRUE(fs::exists(CopiesListPath(path_)));
     if (at % 2 == 0) {
-      CopyDatabaseFile(path_, second + "/copy.qdx", {});
+      CopyDatabaseFile(path_, second + name, {});
     } else {
       Database held = Database::Open(path_, true);
       RemoveKilledCopies(path_);
@@ -105,15 +110,15 @@ TEST_F(FileCopy, WhatAKilledCopyLeftGoesAtTheNextCopyOfTheFile) {
   EXPECT_GT(leftBehind, 0);
   // A temporary file that a copy holds stays, listed.
   app::TempFile writing;
-  ASSERT_TRUE(writing.Create(first + "/copy.qdx"));
+  ASSERT_TRUE(writing.Create(first + name));
   std::ofstream(CopiesListPath(path_)) << writing.Path() << "\n";
-  CopyDatabaseFile(path_, second + "/copy.qdx", {});
+  CopyDatabaseFile(path_, second + name, {});
   EXPECT_TRUE(fs::exists(writing.Path()));
   EXPECT_TRUE(fs::exists(CopiesListPath(path_)));
   writing.Remove();
   RemoveKilledCopies(path_);
   EXPECT_FALSE(fs::exists(CopiesListPath(path_)));
-  EXPECT_EQ(Rows(second + "/copy.qdx"), 201);
+  EXPECT_EQ(Rows(second + name), 201);
 }
 
 // A copy from an open connection, exclusively held or shared (with a reader

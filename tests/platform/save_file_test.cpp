@@ -244,6 +244,12 @@ TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough)
   ASSERT_TRUE(SaveWholeFile(link.string(), "through"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Read(Target()), "through");
+  // Or the link itself is replaced, and the file it pointed to stays.
+  SaveFile replacing(link.string(), SaveFile::Link::Replaced);
+  ASSERT_TRUE(replacing.Open() && replacing.Write("instead") && replacing.Commit());
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(Read(link), "instead");
+  EXPECT_EQ(Read(Target()), "through");
 }
 
 // Only a plain file of one name nobody holds is a killed writer's
