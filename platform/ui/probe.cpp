@@ -1,6 +1,7 @@
 #include "platform/ui/probe.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -230,9 +231,15 @@ void InstallProbe() {
   address.sun_family = AF_UNIX;
   if (static_cast<size_t>(path.size()) >= sizeof address.sun_path) return;
   std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  // A socket an earlier run left is replaced; anything else there is not
+  // the probe's, stays as it is, and the probe is not installed.
+  struct stat there {};
+  if (::lstat(path.constData(), &there) == 0) {
+    if (!S_ISSOCK(there.st_mode)) return;
+    ::unlink(path.constData());
+  }
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return;
-  ::unlink(path.constData());
   if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener, 8) != 0) {
     ::close(listener);

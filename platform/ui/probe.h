@@ -13,7 +13,8 @@
 //
 // The probe changes nothing in the program: the tests give their input as
 // a user does, through the display server. Without VX_PROBE nothing is
-// opened.
+// opened. A socket at the path (an earlier run's) is replaced; anything else
+// there stays as it is, and then there is no probe.
 namespace vx::ui {
 
 // Call once, after the QApplication exists; later calls do nothing.
