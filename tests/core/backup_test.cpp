@@ -24,6 +24,7 @@
 #include "platform/app/save_file.h"
 #include "platform/db/engine_check.h"
 #include "platform/db/error.h"
+#include "platform/db/file_copy.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
@@ -372,7 +373,10 @@ TEST_F(Backups, ACopyThatCannotBeMadeIsReportedAsNotMade) {
 // A copy the disk refuses says why it was not made: each failure of the
 // file's flush, close and rename (the copy's bytes are the engine's), and
 // every write of the engine refused in turn, as a disk without room refuses
-// it. The connections are open again after each.
+// it. The connections are open again after each. A failure of a file the
+// copy writes beside it (its list of copies) does not stop the copy: each
+// run of the step is failed in turn, and the copy is either made and says
+// nothing, or not made and says why.
 TEST_F(Backups, ACopyTheDiskRefusesSaysWhyItWasNotMade) {
   Connected();
   AddSite("первый");
@@ -386,14 +390,27 @@ TEST_F(Backups, ACopyTheDiskRefusesSaysWhyItWasNotMade) {
   };
   for (const vx::testing::DiskFailure& f : vx::testing::DiskFailures()) {
     if (f.step == vx::app::WriteStep::Open || f.step == vx::app::WriteStep::Write) continue;
-    SCOPED_TRACE(f.what);
-    fs::remove_all(target);
-    vx::app::SetWriteFault(vx::app::WriteFault{f.step, 1, f.error});
-    const std::vector<QString> shown = backUp();
-    vx::app::SetWriteFault(std::nullopt);
-    EXPECT_EQ(shown, std::vector<QString>{notMade + QStringLiteral(" ") + QString::fromUtf8(f.reason)});
-    EXPECT_FALSE(fs::exists(target + "/Integrity.qdx"));
-    EXPECT_TRUE(BothOpen());
+    bool told = false;
+    for (int nth = 1; nth <= 8; ++nth) {
+      SCOPED_TRACE(std::string(f.what) + ", run " + std::to_string(nth));
+      fs::remove_all(target);
+      vx::app::SetWriteFault(vx::app::WriteFault{f.step, nth, f.error});
+      const std::vector<QString> shown = backUp();
+      vx::app::SetWriteFault(std::nullopt);
+      const bool made = fs::exists(target + "/Integrity.qdx");
+      if (made) {
+        EXPECT_EQ(shown, std::vector<QString>{});
+      } else {
+        told = true;
+        EXPECT_EQ(shown, std::vector<QString>{notMade + QStringLiteral(" ") + QString::fromUtf8(f.reason)});
+      }
+      // Nothing of the copy stays listed, and no list is left half written.
+      const std::string list = vx::db::CopiesListPath(DataPath());
+      EXPECT_FALSE(fs::exists(list));
+      EXPECT_FALSE(fs::exists(vx::app::SaveFile::TempPath(list)));
+      EXPECT_TRUE(BothOpen());
+    }
+    EXPECT_TRUE(told) << f.what << ": no run of the step was the copy's";
   }
   vx::testing::StopFailingWrites();
   fs::remove_all(target);
