@@ -154,6 +154,7 @@ bool EditCopiesList(const std::string& source, bool create,
       continue;
     }
     std::vector<std::string> lines = ReadCopiesList(fd, source);
+    const bool listed = !lines.empty();
     edit(lines);
     bool written = false;
     if (lines.empty()) {
@@ -163,6 +164,8 @@ bool EditCopiesList(const std::string& source, bool create,
       for (const std::string& line : lines) text += line + '\n';
       app::SaveFile out(path, app::SaveFile::Link::Replaced);
       written = out.Open() && out.Write(text) && out.Commit();
+      // A list that listed nothing (one just made) is not left behind.
+      if (!written && !listed) ::unlink(path.c_str());
     }
     ::close(fd);
     return written;

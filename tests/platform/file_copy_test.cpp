@@ -121,6 +121,19 @@ TEST_F(FileCopy, WhatAKilledCopyLeftGoesAtTheNextCopyOfTheFile) {
   EXPECT_EQ(Rows(second + name), 201);
 }
 
+// A list of copies the disk refuses does not stop the copy, which is made
+// unlisted; no list, nor its temporary file, is left beside the source.
+TEST_F(FileCopy, AListTheDiskRefusesLeavesTheCopyMadeAndNoListBehind) {
+  const std::string copy = Path("copies/" + fs::path(path_).filename().string());
+  fs::create_directories(Path("copies"));
+  app::SetDiskRoom(0);
+  CopyDatabaseFile(path_, copy, {});
+  app::SetDiskRoom(std::nullopt);
+  EXPECT_EQ(Rows(copy), 1);
+  EXPECT_FALSE(fs::exists(CopiesListPath(path_)));
+  EXPECT_FALSE(fs::exists(app::SaveFile::TempPath(CopiesListPath(path_))));
+}
+
 // A copy from an open connection, exclusively held or shared (with a reader
 // of the same process keeping an old snapshot, so the log cannot be emptied
 // into the file): every committed row, one file, no log.
