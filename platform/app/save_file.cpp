@@ -225,19 +225,23 @@ LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initialize
   return left;
 }
 
-void RemoveLeftTempFiles(int folder, std::string_view target, std::initializer_list<const char*> besides) {
-  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
-  DIR* entries = ::fdopendir(listed);
-  if (!entries) {
-    ::close(listed);
-    return;
-  }
+void RemoveLeftTempFiles(const std::string& folder, std::string_view target,
+                         std::initializer_list<const char*> besides) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Read through a descriptor of its own: closing the listing closes it.
+  const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(entries))
-    if (IsTempFileName(entry->d_name, target)) names.emplace_back(entry->d_name);
-  ::closedir(entries);
-  for (const std::string& name : names) RemoveLeftTempFile(folder, name, besides);
+  if (entries) {
+    while (const dirent* entry = ::readdir(entries))
+      if (IsTempFileName(entry->d_name, target)) names.emplace_back(entry->d_name);
+    ::closedir(entries);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  for (const std::string& name : names) RemoveLeftTempFile(fd, name, besides);
+  ::close(fd);
 }
 
 // ---- TempFile --------------------------------------------------------------

@@ -77,9 +77,10 @@ enum class LeftFile {
 // the file, so that no write takes the name in between; they go only beside
 // such a file. Nothing is created, and nothing is removed through a link.
 LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides = {});
-// Removes so every temporary file of the target named `target` (TempFile's
-// names) in the open folder `folder`.
-void RemoveLeftTempFiles(int folder, std::string_view target, std::initializer_list<const char*> besides = {});
+// Removes, as RemoveLeftTempFile does, every temporary file of the target
+// named `target` (TempFile's names) in the folder `folder`.
+void RemoveLeftTempFiles(const std::string& folder, std::string_view target,
+                         std::initializer_list<const char*> besides = {});
 
 // Whether the open file `fd` is the one named `path` (in `folder`, or
 // from the current folder) now.

@@ -224,20 +224,13 @@ class ListedCopy {
 std::string CopiesListPath(const std::string& source) { return source + ".copies"; }
 
 void RemoveKilledEngineCopies(const std::string& folder, const std::string& name) {
-  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  app::RemoveLeftTempFiles(fd, name, kEngineSideFiles);
-  ::close(fd);
+  app::RemoveLeftTempFiles(folder, name, kEngineSideFiles);
 }
 
 void RemoveKilledCopies(const std::string& source) {
   // What a killed change of the list itself left beside it.
   const fs::path list(CopiesListPath(source));
-  const std::string folder = list.has_parent_path() ? list.parent_path().string() : ".";
-  if (const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-    app::RemoveLeftTempFiles(fd, list.filename().string());
-    ::close(fd);
-  }
+  app::RemoveLeftTempFiles(list.has_parent_path() ? list.parent_path().string() : ".", list.filename().string());
   EditCopiesList(source, false, [&source](std::vector<std::string>& lines) {
     std::vector<std::string> held;
     for (const std::string& line : lines) {

@@ -24,7 +24,8 @@ namespace vx::db {
 // copy killed before its end left, in whatever folder it wrote, is removed
 // by the next copy of the source and by RemoveKilledCopies. Only a copy
 // named as the source (as every copy the program keeps of its data file is)
-// is listed, by its path from the root through no link.
+// is listed, by its path from the root through no link; a list the disk
+// refuses does not stop the copy, which is then made unlisted.
 void CopyDatabaseFile(const std::string& source, const std::string& destination, const std::string& connect);
 
 // The list of the temporary files of the copies of `source` being written:
