@@ -75,7 +75,8 @@ enum class LeftFile {
 // writer left. The files named `name` + each of `besides` (what another
 // writer, the database engine, kept beside it) go first, while this holds
 // the file, so that no write takes the name in between; they go only beside
-// such a file. Nothing is created, and nothing is removed through a link.
+// such a file. Nothing is created, and a link at any of these names is
+// neither followed nor removed.
 LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides = {});
 // Removes, as RemoveLeftTempFile does, every temporary file of the target
 // named `target` (TempFile's names) in the folder `folder`.
