@@ -115,25 +115,10 @@ void SettingsRows(print::PrinterSurface& p) {
   }
 }
 
-// Runs a card's drawing; a failure is shown and the document discarded.
-template <class Draw>
-void RunCard(Draw draw) {
-  if (!CheckPrinterReady()) return;
-  print::PrinterSurface& p = print::Printer();
-  p.Discard();  // nothing of an earlier, failed printout joins this one
-  try {
-    draw(p);
-    p.EndDoc();
-  } catch (const std::exception& failure) {
-    p.Discard();
-    ShowPrintFailure(failure);
-  }
-}
-
 }  // namespace
 
 void PrintPanelCard() {
-  RunCard([](print::PrinterSurface& p) {
+  PrintDocument([](print::PrinterSurface& p) {
     core::SharedState& s = core::Shared();
     const std::int32_t code = s.CurrentSelection(model::sel::Code, model::cls::Panel);
     const std::int32_t type = s.CurrentSelection(model::sel::Type, model::cls::Panel);
@@ -182,7 +167,7 @@ void PrintPanelCard() {
 }
 
 void PrintObjectCard() {
-  RunCard([](print::PrinterSurface& p) {
+  PrintDocument([](print::PrinterSurface& p) {
     core::SharedState& s = core::Shared();
     const std::int32_t code = s.CurrentSelection(model::sel::Code, model::cls::Site);
     db::Recordset site = s.LocalBase.OpenRecordset(

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/print/printer_surface.h"
-#include "platform/ui/cursor.h"
 #include "reports/cell_lines.h"
 #include "reports/line_grid.h"
 #include "reports/print_failures.h"
@@ -144,16 +143,6 @@ double RegularLineHeight(print::PrinterSurface& p) {
   return height;
 }
 
-// Runs one step of the journal printout; a failure skips the step only.
-template <typename Step>
-void Quietly(Step&& step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-    // The printout goes on without what the printer refused, as the journal printout always has.
-  }
-}
-
 void LetEventsRun() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
@@ -162,86 +151,76 @@ void LetEventsRun() {
 
 void PrintListView(const library::ListTable& list, const QString& title) {
   print::PrinterSurface& p = print::Printer();
-  try {
-    const double width = p.ScaleWidth();
-    // The title.
-    p.SetFontBold(true);
-    p.SetFontSize(14);
-    BlankLine(p);
-    p.CurrentX = width / 2 - p.TextWidth(QStringLiteral("-") + title + QStringLiteral("-")) / 2;
-    p.Print(QStringLiteral(" - ") + title + QStringLiteral(" - "));
-    BlankLine(p);
+  const double width = p.ScaleWidth();
+  // The title.
+  p.SetFontBold(true);
+  p.SetFontSize(14);
+  BlankLine(p);
+  p.CurrentX = width / 2 - p.TextWidth(QStringLiteral("-") + title + QStringLiteral("-")) / 2;
+  p.Print(QStringLiteral(" - ") + title + QStringLiteral(" - "));
+  BlankLine(p);
 
-    // The header.
-    const double scale = Scale(list, width);
-    double x = Whole(p.ScaleLeft());
-    p.CurrentX = x;
-    p.SetFontSize(11);
-    p.SetFontName(list.face);
-    double rowTop = p.CurrentY;
-    Rule(p, rowTop);
-    ListHeader(p, list, scale, rowTop);
+  // The header.
+  const double scale = Scale(list, width);
+  double x = Whole(p.ScaleLeft());
+  p.CurrentX = x;
+  p.SetFontSize(11);
+  p.SetFontName(list.face);
+  double rowTop = p.CurrentY;
+  Rule(p, rowTop);
+  ListHeader(p, list, scale, rowTop);
+  rowTop = p.CurrentY;
+  Rule(p, rowTop);
+
+  // The rows. A row is as tall as its text of most lines (a line break
+  // prints as one) and every line of it carries its column bars. Besides
+  // the page check, a row whose lines would pass the bottom begins a new
+  // page first, so that it prints whole under the page's number and header
+  // (table_pages.h: a row taller than a page goes on over the next ones).
+  const double unprintable = p.PaperHeight() - p.ScaleHeight();
+  const double bottom = p.ScaleTop() + p.ScaleHeight();
+  bool pageHoldsRow = false;
+  const auto newPage = [&] {
+    p.NewPage();
+    const QString number = QStringLiteral("-%1-").arg(p.Page());
+    p.CurrentX = width / 2 - p.TextWidth(number) / 2;
+    p.Print(number);
+    BlankLine(p);
+    Rule(p, p.CurrentY);
     rowTop = p.CurrentY;
-    Rule(p, rowTop);
-
-    // The rows. A row is as tall as its text of most lines (a line break
-    // prints as one) and every line of it carries its column bars. Besides
-    // the page check, a row whose lines would pass the bottom begins a new
-    // page first, so that it prints whole under the page's number and header
-    // (table_pages.h: a row taller than a page goes on over the next ones).
-    const double unprintable = p.PaperHeight() - p.ScaleHeight();
-    const double bottom = p.ScaleTop() + p.ScaleHeight();
-    bool pageHoldsRow = false;
-    const auto newPage = [&] {
-      p.NewPage();
-      const QString number = QStringLiteral("-%1-").arg(p.Page());
-      p.CurrentX = width / 2 - p.TextWidth(number) / 2;
-      p.Print(number);
-      BlankLine(p);
-      Rule(p, p.CurrentY);
-      rowTop = p.CurrentY;
-      p.SetFontBold(true);
-      ListHeader(p, list, scale, rowTop);
-      Rule(p, p.CurrentY);
-      p.SetFontName(list.face);
-      p.SetFontBold(false);
-      rowTop = p.CurrentY;
-      pageHoldsRow = false;
-    };
-    const ListColumns layout = LayOutColumns(p, list, scale, false);
-    for (const std::vector<QString>& row : list.rows) {
-      const ListRowLines lines = ListRow(p, row, layout, false);
-      const double lineHeight = RegularLineHeight(p);
-      if (rowTop + unprintable > p.ScaleHeight() ||
-          RowBeginsNewPage(rowTop, lines.height, lineHeight, bottom - lineHeight, pageHoldsRow))
+    p.SetFontBold(true);
+    ListHeader(p, list, scale, rowTop);
+    Rule(p, p.CurrentY);
+    p.SetFontName(list.face);
+    p.SetFontBold(false);
+    rowTop = p.CurrentY;
+    pageHoldsRow = false;
+  };
+  const ListColumns layout = LayOutColumns(p, list, scale, false);
+  for (const std::vector<QString>& row : list.rows) {
+    const ListRowLines lines = ListRow(p, row, layout, false);
+    const double lineHeight = RegularLineHeight(p);
+    if (rowTop + unprintable > p.ScaleHeight() ||
+        RowBeginsNewPage(rowTop, lines.height, lineHeight, bottom - lineHeight, pageHoldsRow))
+      newPage();
+    p.SetFontBold(false);
+    for (int k = 0; k < lines.height; ++k) {
+      if (k > 0 && !RowFits(rowTop, 1, lineHeight, bottom - lineHeight)) {
+        // A row taller than a page: the page closes under its last line.
+        Rule(p, rowTop);
         newPage();
-      p.SetFontBold(false);
-      for (int k = 0; k < lines.height; ++k) {
-        if (k > 0 && !RowFits(rowTop, 1, lineHeight, bottom - lineHeight)) {
-          // A row taller than a page: the page closes under its last line.
-          Rule(p, rowTop);
-          newPage();
-        }
-        PrintListLine(p, layout, lines, k, rowTop);
-        rowTop = p.CurrentY;
       }
-      Rule(p, rowTop);
-      pageHoldsRow = true;
-      p.CurrentX = Whole(p.ScaleLeft());
+      PrintListLine(p, layout, lines, k, rowTop);
+      rowTop = p.CurrentY;
     }
-  } catch (const std::exception& failure) {
-    ShowPrintFailure(failure);
+    Rule(p, rowTop);
+    pageHoldsRow = true;
+    p.CurrentX = Whole(p.ScaleLeft());
   }
 }
 
 void PrintListDocument(const library::ListTable& list, const QString& title) {
-  if (!CheckPrinterReady()) return;
-  PrintListView(list, title);
-  try {
-    print::Printer().EndDoc();
-  } catch (const std::exception& failure) {
-    ShowPrintFailure(failure);
-  }
+  PrintDocument([&](print::PrinterSurface&) { PrintListView(list, title); });
 }
 
 std::vector<QString> WrapJournalCell(QString text, double columnWidth,
@@ -271,32 +250,34 @@ std::vector<QString> WrapJournalCell(QString text, double columnWidth,
   return lines;
 }
 
-void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions) {
-  const ui::HourglassCursor hourglass;
-  print::PrinterSurface& p = print::Printer();
+namespace {
+
+// The journal's document, drawn on `p`; every failure is passed on.
+void DrawJournal(print::PrinterSurface& p, const library::ListTable& list,
+                 const std::vector<library::ConditionRow>& conditions) {
   const QString title = QStringLiteral("Журнал администратора");
   const std::size_t n = list.columns.size();
   double left = 0, top = 0, width = 0, height = 0;
 
   // Page set-up and title.
-  Quietly([&] { p.SetDrawWidth(2); });
-  Quietly([&] { p.SetPaperSize(print::kPaperA4); });
-  Quietly([&] { p.SetOrientation(print::kLandscape); });
+  p.SetDrawWidth(2);
+  p.SetPaperSize(print::kPaperA4);
+  p.SetOrientation(print::kLandscape);
   left = p.ScaleLeft();
   top = p.ScaleTop();
-  Quietly([&] { width = p.ScaleWidth(); });
-  Quietly([&] { height = p.ScaleHeight(); });
-  Quietly([&] { p.CurrentX = width / 2 - p.TextWidth(title) / 2; });
+  width = p.ScaleWidth();
+  height = p.ScaleHeight();
+  p.CurrentX = width / 2 - p.TextWidth(title) / 2;
   p.SetFontBold(true);
   const double size = p.FontSize();
   p.SetFontSize(18);
-  Quietly([&] { p.Print(title); });
+  p.Print(title);
   p.SetFontSize(size);
-  Quietly([&] { BlankLine(p); });
+  BlankLine(p);
   p.SetFontBold(false);
-  Quietly([&] { Rule(p, p.CurrentY); });
+  Rule(p, p.CurrentY);
   p.CurrentX = left;
-  Quietly([&] { BlankLine(p); });
+  BlankLine(p);
   p.SetFontBold(true);
   p.SetFontSize(8);
   double rowTop = p.CurrentY;
@@ -312,24 +293,24 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
       rowTop = p.CurrentY;
       p.CurrentX = width * 0.005;
       p.SetFontBold(true);
-      if (row.key != QStringLiteral("X")) Quietly([&] { p.Print(row.text + QStringLiteral(" :")); });
+      if (row.key != QStringLiteral("X")) p.Print(row.text + QStringLiteral(" :"));
       p.SetFontBold(false);
       p.CurrentY = rowTop;
       p.CurrentX = width * 0.2;
-      if (const QString* s = sub(1)) Quietly([&] { p.Print(*s); });
+      if (const QString* s = sub(1)) p.Print(*s);
     } else if (keyLength == 4 && sub(3) && *sub(3) == QStringLiteral("1")) {
       p.CurrentY = rowTop;
       p.CurrentX = width * 0.2;
-      if (const QString* s = sub(1)) Quietly([&] { p.Print(*s); });
+      if (const QString* s = sub(1)) p.Print(*s);
       rowTop = p.CurrentY;
     } else if (keyLength > 4) {
       p.CurrentY = rowTop;
       p.CurrentX = width * 0.2;
-      if (const QString* s = sub(2)) Quietly([&] { p.Print(*s); });
+      if (const QString* s = sub(2)) p.Print(*s);
       rowTop = p.CurrentY;
     }
   }
-  Quietly([&] { Rule(p, p.CurrentY); });
+  Rule(p, p.CurrentY);
   LetEventsRun();
 
   // The rows into the lines of the grid, every row of the list; nothing is
@@ -337,11 +318,7 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   std::vector<double> columnWidth(n);
   for (std::size_t j = 0; j < n; ++j) columnWidth[j] = list.width > 0 ? list.columns[j].width / list.width * width : 0;
   LineGrid grid(n);
-  const auto measure = [&p](const QString& s) {
-    double w = 0;
-    Quietly([&] { w = p.TextWidth(s); });
-    return w;
-  };
+  const auto measure = [&p](const QString& s) { return p.TextWidth(s); };
   int last = 0;  // the highest line reached so far
   for (const std::vector<QString>& row : list.rows) {
     const int first = last + 1;
@@ -365,17 +342,17 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   double x = 0;
   if (rowTop > top + height - 750 ||
       (anyRow && rowTop > 250 && !RowFits(rowTop + lineHeight, rowEnd(1), lineHeight, lastTop))) {
-    Quietly([&] { p.NewPage(); });
+    p.NewPage();
     rowTop = 250;
     p.CurrentY = 250;
   }
   for (std::size_t j = 0; j < n; ++j) {
     p.CurrentX = x;
     p.CurrentY = rowTop;
-    Quietly([&] { p.Print(list.columns[j].caption + QStringLiteral("|")); });
+    p.Print(list.columns[j].caption + QStringLiteral("|"));
     x = Whole(x + columnWidth[j]);
   }
-  Quietly([&] { Rule(p, p.CurrentY); });
+  Rule(p, p.CurrentY);
   p.SetFontBold(false);
   p.CurrentY = rowTop;
   LetEventsRun();
@@ -388,31 +365,36 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
     const bool rowStarts = i == 1 || (i > 1 && grid.MarkOf(i - 1) == '1');
     if (rowTop > lastTop ||
         (rowStarts && RowBeginsNewPage(rowTop, rowEnd(i) - i + 1, lineHeight, lastTop, pageHoldsRow))) {
-      Quietly([&] { Rule(p, p.CurrentY); });
-      Quietly([&] { p.NewPage(); });
+      Rule(p, p.CurrentY);
+      p.NewPage();
       rowTop = 250;
       p.CurrentY = 250;
-      Quietly([&] { Rule(p, 250); });
+      Rule(p, 250);
       pageHoldsRow = false;
     }
     for (std::size_t j = 0; j < n; ++j) {
       p.CurrentX = x;
       p.CurrentY = rowTop;
       const QString piece = grid.Cell(j, i);
-      Quietly([&] { p.Print(piece + QStringLiteral("|")); });
+      p.Print(piece + QStringLiteral("|"));
       x = Whole(x + columnWidth[j]);
     }
     p.CurrentY = rowTop;
     p.CurrentX = width - 100;
-    Quietly([&] { p.Print(QStringLiteral("|")); });
+    p.Print(QStringLiteral("|"));
     const char mark = grid.MarkOf(i);
-    if (mark == '1' || mark == '2') Quietly([&] { Rule(p, p.CurrentY); });
+    if (mark == '1' || mark == '2') Rule(p, p.CurrentY);
     if (mark == '2') break;
     if (i > 0) pageHoldsRow = true;
     x = Whole(left);
     rowTop = p.CurrentY;
   }
-  Quietly([&] { p.EndDoc(); });
+}
+
+}  // namespace
+
+void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions) {
+  PrintDocument([&](print::PrinterSurface& p) { DrawJournal(p, list, conditions); }, true);
 }
 
 void PrintJournal(const library::ListTable& list) { PrintJournal(list, library::JournalConditionRows()); }

@@ -13,8 +13,8 @@
 // (table_pages.h). It neither begins nor ends the document and sets no
 // page; the header and the rows are printed in the list's face (the
 // surface's own where the system lacks it), and the font is left at 11
-// points, regular, in that face. A failure is shown (ShowPrintFailure) and
-// ends the table where it stands.
+// points, regular, in that face. A failure ends the table where it stands
+// and is passed on.
 //
 // PrintJournal: the landscape document "Журнал администратора": the title,
 // the condition rows of the journal window, then the list's rows in 8-point
@@ -22,9 +22,10 @@
 // of the list however many lines they take. A row
 // that would not fit in the room left on its page goes whole to the next
 // page, the header with the first row (table_pages.h); a later page
-// repeats no header. The hourglass shows while it prints. It ends the
-// document itself. Failures are passed over step by step: nothing is shown
-// and a printer that fails on every output draws nothing.
+// repeats no header. It is one printout (PrintDocument): the readiness
+// test first, so that a printer that is not ready is told before any row is
+// laid out; the hourglass while it prints; the first failure ends it, its
+// document discarded and the failure shown once.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -35,9 +36,9 @@ namespace vx::reports {
 
 void PrintListView(const library::ListTable& list, const QString& title);
 
-// The readiness test, PrintListView, then the end of the document (also
-// after a failure PrintListView showed); nothing when the printer is not
-// ready.
+// PrintListView as one printout (PrintDocument): the readiness test, the
+// list, the end of the document; the first failure ends it, its document
+// discarded and the failure shown once.
 void PrintListDocument(const library::ListTable& list, const QString& title);
 
 void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions);

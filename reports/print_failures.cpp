@@ -1,11 +1,13 @@
 #include "reports/print_failures.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 #include "core/progress_window.h"
 #include "platform/db/error.h"
 #include "platform/print/print_target.h"
 #include "platform/print/printer_surface.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 
 namespace vx::reports {
@@ -46,6 +48,31 @@ void ShowPrintFailure(const std::exception& failure) {
     return;
   }
   ui::MsgBox(QString::fromUtf8(failure.what()), ui::vbOKOnly);
+}
+
+bool PrintDocument(const std::function<void(print::PrinterSurface&)>& draw, bool hourglass) {
+  if (!CheckPrinterReady()) return false;
+  print::PrinterSurface& p = print::Printer();
+  p.Discard();  // nothing of an earlier, failed printout joins this one
+  std::exception_ptr failed;
+  {
+    std::optional<ui::HourglassCursor> busy;
+    if (hourglass) busy.emplace();
+    try {
+      draw(p);
+      p.EndDoc();
+      return true;
+    } catch (const std::exception&) {
+      failed = std::current_exception();
+    }
+    p.Discard();
+  }
+  try {
+    std::rethrow_exception(failed);
+  } catch (const std::exception& failure) {
+    ShowPrintFailure(failure);
+  }
+  return false;
 }
 
 }  // namespace vx::reports

@@ -1,9 +1,14 @@
 #pragma once
-// The readiness test of the default printer, run before a card is printed,
-// and the two boxes every printing procedure shows when it stops on a
-// failure.
+// The readiness test of the default printer, run before every printout,
+// the two boxes every printout shows when it stops on a failure, and the
+// one way a printout runs as a document (PrintDocument).
 #include <QString>
 #include <exception>
+#include <functional>
+
+namespace vx::print {
+class PrinterSurface;
+}
 
 namespace vx::reports {
 
@@ -29,5 +34,17 @@ bool CheckPrinterReady();
 // other failure its own description under the program's title; OK only,
 // no icon.
 void ShowPrintFailure(const std::exception& failure);
+
+// Runs one printout as one document of the program's printer surface. The
+// readiness test comes first (CheckPrinterReady): a printer that is not
+// ready gets its box and nothing is drawn. Then whatever an earlier failure
+// left open is discarded, `draw` draws the document (passing every failure
+// on) and the document is ended. The first failure, of the drawing or of
+// the end, stops the printout there: the document is discarded, so nothing
+// of it reaches the printer and no file of it is left, and the failure is
+// shown once (ShowPrintFailure). With `hourglass` the hourglass shows while
+// the document is drawn and ended, never over a box. True when the
+// document was ended.
+bool PrintDocument(const std::function<void(print::PrinterSurface&)>& draw, bool hourglass = false);
 
 }  // namespace vx::reports

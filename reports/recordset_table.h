@@ -27,9 +27,9 @@ namespace vx::reports {
 // end, not closed) under `title` (empty: no title line). `widths` gives
 // each field's column in per cent of the printable width. Every record is
 // printed, however many lines the table takes. A failure (the printer's,
-// fewer widths than fields, a column too narrow for a single character) is
-// shown (ShowPrintFailure) and ends the table where it stands; nothing is
-// passed on.
+// fewer widths than fields, a column too narrow for a single character)
+// ends the table where it stands and is passed on: the printout it is part
+// of shows it (PrintDocument).
 void PrintRecordsetTable(const QString& title, db::Recordset& records, std::span<const std::uint8_t> widths);
 
 // How a cell text is cut into the lines of its column: each line of the

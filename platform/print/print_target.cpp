@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -14,6 +15,7 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
+#include "platform/app/save_file.h"
 #include "platform/print/printer_surface.h"
 
 namespace vx::print {
@@ -110,33 +112,66 @@ class PrinterDocument final : public PaintedDocument {
   QPrinter printer_;
 };
 
+// The bytes of a PDF document on their way into a file written whole
+// (app::SaveFile): under a temporary name, each write checked, and renamed
+// to its own name only once every byte reached the disk. A failed write
+// removes the temporary file at once, and every later one fails too.
+class WholeFileDevice final : public QIODevice {
+ public:
+  explicit WholeFileDevice(const QString& path) : file_(QFile::encodeName(path).toStdString()) {}
+  bool Begin() { return file_.Open() && open(QIODevice::WriteOnly); }
+  bool Failed() const { return file_.Error() != 0; }
+  bool Commit() {
+    close();
+    return file_.Commit();
+  }
+  void Cancel() {
+    close();
+    file_.Cancel();
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    return file_.Write({data, static_cast<std::size_t>(size)}) ? size : -1;
+  }
+
+ private:
+  app::SaveFile file_;
+};
+
 class PdfDocument final : public PaintedDocument {
  public:
-  PdfDocument(const QString& path, const PageSetup& setup) : path_(path), part_(path + QStringLiteral(".part")) {
-    writer_ = std::make_unique<QPdfWriter>(part_);
+  PdfDocument(const QString& path, const PageSetup& setup) : file_(path) {
+    if (!file_.Begin()) PrinterFailed("The PDF file could not be written");
+    writer_ = std::make_unique<QPdfWriter>(&file_);
     writer_->setResolution(600);
     writer_->setCreator(QStringLiteral("Ventrix"));
     writer_->setPageLayout(LayoutOf(setup));
     Start(writer_.get(), writer_->resolution());
   }
   ~PdfDocument() override {
-    if (painter_.isActive()) Discard();
+    if (writer_) Discard();
+  }
+  // A page is written out when the next one begins: a write the disk
+  // refused stops the document there.
+  void NewPage(const PageSetup& setup) override {
+    PaintedDocument::NewPage(setup);
+    if (file_.Failed()) PrinterFailed("The PDF file could not be written");
   }
   void End() override {
     const bool ok = painter_.end();
     writer_.reset();
-    if (!ok) PrinterFailed("The PDF file could not be written");
-    QFile::remove(path_);
-    if (!QFile::rename(part_, path_)) PrinterFailed("The PDF file could not be written");
+    if (!ok || !file_.Commit()) PrinterFailed("The PDF file could not be written");
   }
   void Discard() override {
     painter_.end();
     writer_.reset();
-    QFile::remove(part_);
+    file_.Cancel();
   }
 
  private:
-  QString path_, part_;
+  WholeFileDevice file_;
   std::unique_ptr<QPdfWriter> writer_;
 };
 

@@ -48,8 +48,10 @@ struct PrintTarget {
 
 // The system's default printer, asked through Qt's printer information.
 PrintTarget DefaultPrinterTarget();
-// A PDF file at `path` (written whole when the document ends; a discarded
-// document leaves no file), with the printer status the probe reports.
+// A PDF file at `path`, written whole (app::SaveFile: under a temporary
+// name, renamed to `path` once every byte reached the disk when the document
+// ends); a document discarded, or one whose writing failed (PrintError 482),
+// leaves no file and `path` as it was. The probe reports `status`.
 PrintTarget PdfTarget(const QString& path, PrinterStatus status = PrinterStatus::Ready);
 // Nothing but the surface's log.
 PrintTarget LogOnlyTarget(PrinterStatus status = PrinterStatus::Ready);

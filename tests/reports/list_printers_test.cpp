@@ -378,14 +378,17 @@ TEST_F(ListPrintersTest, ListViewWrapsTextsWithinTheirColumns) {
   EXPECT_EQ(row2->y, header + 400 + 200.0 * eventLines);
 }
 
-TEST_F(ListPrintersTest, ListViewFailureIsShownAndStopsTheTable) {
+TEST_F(ListPrintersTest, ListViewFailureStopsTheTableAndIsPassedOn) {
   auto fault = std::make_shared<testing::PrinterFault>();
   fault->failOnText = QStringLiteral("| 2");
   print::ScopedPrintTarget failing{testing::FailingTarget(fault)};
-  PrintListView(Table({{"A", 100}}, {{"1"}, {"2"}, {"3"}}), QStringLiteral("T"));
-  ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text, kPrintFailedText);
-  EXPECT_EQ(boxes_.Shown()[0].title, kPrintFailedTitle);
+  try {
+    PrintListView(Table({{"A", 100}}, {{"1"}, {"2"}, {"3"}}), QStringLiteral("T"));
+    ADD_FAILURE() << "the table went on";
+  } catch (const print::PrintError& e) {
+    EXPECT_EQ(e.Number(), print::kPrinterError);
+  }
+  EXPECT_TRUE(boxes_.Shown().empty()) << "the printout it is part of shows it";
   EXPECT_EQ(Texts().back(), QStringLiteral(" |")) << "row 1's closing bar is the last thing drawn";
   for (const QString& t : Texts()) EXPECT_NE(t, QStringLiteral("| 3"));
 }
@@ -753,17 +756,6 @@ TEST_F(JournalPrinterTest, ZeroWidthColumnEndsAndPrintsItsCellEmpty) {
   EXPECT_EQ(texts[texts.size() - 3], QStringLiteral("|"));
   EXPECT_EQ(texts[texts.size() - 2], QStringLiteral("текст|"));
   EXPECT_EQ(RuleHeights().back(), 1000);
-}
-
-TEST_F(JournalPrinterTest, BrokenPrinterDrawsNothingAndShowsNothing) {
-  auto fault = std::make_shared<testing::PrinterFault>();
-  fault->failOnText = QStringLiteral("Журнал администратора");
-  print::ScopedPrintTarget failing{testing::FailingTarget(fault)};
-  PrintJournal(Table({{"A", 100}}, {{"1"}, {"2"}}), {});
-  EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(fault->failures, 1);
-  EXPECT_EQ(Texts().back(), QStringLiteral("|")) << "the steps after the failed one still run";
-  EXPECT_FALSE(p().DocumentOpen());
 }
 
 TEST_F(JournalPrinterTest, RegisteredPrintersReachTheListViewOfAWindow) {

@@ -521,58 +521,48 @@ TEST_F(RecordsetTableTest, ATallRecordNearTheBottomPrintsWholeOnOnePage) {
   }
 }
 
-TEST_F(RecordsetTableTest, FailuresAreShownAndEndTheTableWhereItStands) {
+// A failure ends the table where it stands and goes to the printout the
+// table is part of, which shows it once (PrintDocument): the table itself
+// shows nothing.
+TEST_F(RecordsetTableTest, FailuresEndTheTableWhereItStandsAndArePassedOn) {
   struct Case {
     const char* name;
-    std::function<void()> fill;
     std::vector<std::uint8_t> widths;
-    QString text;
-    QString title;
-    bool headerDrawn;
+    QString failOn;  // the text the printer fails on (empty: none)
+    QString what;    // the failure passed on
+    std::vector<QString> drawn;
   } cases[] = {
       {"a column too narrow for one character",
-       [&] { Add("x", "y"); },
        {0, 100},
+       "",
        "Индекс выходит за пределы допустимого диапазона",
-       ui::ApplicationTitle(),
-       false},
-      {"fewer widths than fields",
-       [&] { Add("x", "y"); },
-       {50},
-       "Индекс выходит за пределы допустимого диапазона",
-       ui::ApplicationTitle(),
-       false},
+       {" ", " - Т - ", " "}},
+      {"fewer widths than fields", {50}, "", "Индекс выходит за пределы допустимого диапазона", {" ", " - Т - ", " "}},
+      {"the printer fails on the second record",
+       {50, 50},
+       "|r2",
+       "printer off",
+       {" ", " - Т - ", " ", "|A", "|B", "|", "|", "|", "|r1", "|a", "|"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db_.Execute("DELETE FROM T");
-    c.fill();
-    ui::MessageBoxScript boxes;
+    Add("r1", "a");
+    Add("r2", "b");
+    Add("r3", "c");
+    auto fault = std::make_shared<testing::PrinterFault>();
+    fault->failOnText = c.failOn;
+    print::ScopedPrintTarget failing(testing::FailingTarget(fault));
     p().Discard();
-    PrintTable("Т", c.widths);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, c.text);
-    EXPECT_EQ(boxes.Shown()[0].title, c.title);
-    EXPECT_EQ(boxes.Shown()[0].icon, 0);
-    // Only the title and the top rule were drawn.
-    EXPECT_EQ(Texts(), (std::vector<QString>{" ", " - Т - ", " "}));
-    EXPECT_EQ(Ops(Kind::Line).size(), 1u);
+    try {
+      PrintTable("Т", c.widths);
+      ADD_FAILURE() << "the table went on";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), c.what.toStdString());
+    }
+    EXPECT_TRUE(boxes_.Shown().empty());
+    EXPECT_EQ(Texts(), c.drawn);
   }
-}
-
-TEST_F(RecordsetTableTest, APrinterFailureShowsThePrintersBoxOnce) {
-  auto fault = std::make_shared<testing::PrinterFault>();
-  fault->failOnText = "|r2";
-  print::ScopedPrintTarget failing(testing::FailingTarget(fault));
-  Add("r1", "a");
-  Add("r2", "b");
-  Add("r3", "c");
-  PrintTable("", {50, 50});
-  ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text, kPrintFailedText);
-  EXPECT_EQ(boxes_.Shown()[0].title, "Ошибка системы");
-  EXPECT_EQ(boxes_.Shown()[0].icon, 0);
-  EXPECT_FALSE(Texts().back().startsWith("|r3"));
 }
 
 }  // namespace
