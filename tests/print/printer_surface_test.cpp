@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
+#include "platform/app/save_file.h"
 #include "platform/print/print_target.h"
 #include "platform/print/printer_surface.h"
+#include "support/small_disk.h"
 
 namespace vx::print {
 namespace {
@@ -199,6 +202,68 @@ TEST(PrinterSurface, WithoutItsLogADocumentStillReachesItsTargetWhole) {
   EXPECT_EQ(PdfPages(path), 3);
   EXPECT_TRUE(p.Log().empty());
   EXPECT_EQ(p.Log().capacity(), 0u);
+}
+
+// A PDF file the disk does not take whole fails the document (482) and is
+// never left under its name: a file already there keeps every byte, and no
+// temporary file stays. A write refused part way stops the document at the
+// next page it begins.
+TEST(PrinterSurface, APdfFileTheDiskDoesNotTakeWholeFailsAndLeavesWhatWasThere) {
+  struct Case {
+    const char* name;
+    std::optional<app::WriteFault> fault;
+    std::optional<std::uint64_t> room;  // bytes the disk still takes
+    bool smallDisk = false;             // a real tmpfs of 64 KB
+    bool stopsAtAPage = false;          // the failure is met before the end
+  } cases[] = {
+      {"the disk fills part way", {}, 3000, false, true},
+      {"a write that fails part way", app::WriteFault{app::WriteStep::Write, 3, EIO}, {}, false, true},
+      {"the flush at the end fails", app::WriteFault{app::WriteStep::Sync, 1, ENOSPC}, {}},
+      {"the rename at the end is refused", app::WriteFault{app::WriteStep::Rename, 1, EACCES}, {}},
+      {"a small disk that fills", {}, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    std::optional<vx::testing::SmallDisk> disk;
+    QString folder = dir.path();
+    if (c.smallDisk) {
+      disk.emplace(64);
+      if (!disk->Mounted()) continue;  // mounting is not allowed here: the seams above cover the same paths
+      folder = QString::fromStdString(disk->Folder());
+    }
+    const QString path = QDir(folder).filePath("journal.pdf");
+    {
+      QFile old(path);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("an earlier printout");
+    }
+    ScopedPrintTarget target(PdfTarget(path));
+    PrinterSurface p;
+    p.SetMetrics(FixedPitchMetrics(100, 200));
+    app::SetWriteFault(c.fault);
+    app::SetDiskRoom(c.room);
+    int pages = 0;
+    try {
+      // Lines of every glyph a page can hold, over thirty pages.
+      const int lines = static_cast<int>(p.ScaleHeight() / 200) * 30;
+      for (int i = 0; i < lines; ++i)
+        p.Print(QStringLiteral("%1 Журнал администратора: изменение настроек прибора %2").arg(i).arg(i * 7919));
+      pages = p.Page();
+      p.EndDoc();
+      ADD_FAILURE() << "the document was ended as done";
+    } catch (const PrintError& e) {
+      EXPECT_EQ(e.Number(), kPrinterError);
+    }
+    app::SetWriteFault(std::nullopt);
+    app::SetDiskRoom(std::nullopt);
+    if (c.stopsAtAPage) EXPECT_EQ(pages, 0) << "the document went on to its end";
+    p.Discard();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "an earlier printout");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"journal.pdf"});
+  }
 }
 
 TEST(PrinterSurface, ADiscardedDocumentNeverReachesItsTargetNorTheNextOne) {

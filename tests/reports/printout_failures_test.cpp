@@ -155,9 +155,11 @@ TEST_F(PrintoutFailuresTest, APrintoutStopsAtItsFirstFailureLeavesNoDocumentAndS
       printout.print();
       app::SetDiskRoom(std::nullopt);
 
-      ASSERT_EQ(boxes.Shown().size(), 1u);
-      EXPECT_EQ(boxes.Shown()[0].text, failure.text);
-      EXPECT_EQ(boxes.Shown()[0].title, failure.title);
+      EXPECT_EQ(boxes.Shown().size(), 1u);
+      if (!boxes.Shown().empty()) {
+        EXPECT_EQ(boxes.Shown()[0].text, failure.text);
+        EXPECT_EQ(boxes.Shown()[0].title, failure.title);
+      }
       EXPECT_EQ(print::Printer().EndedDocuments(), ended) << "a failed printout is never ended as done";
       EXPECT_FALSE(print::Printer().DocumentOpen());
       EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
