@@ -105,7 +105,7 @@ class PrinterDocument final : public PaintedDocument {
   }
   void Discard() override {
     printer_.abort();
-    painter_.end();
+    if (painter_.isActive()) painter_.end();
   }
 
  private:
@@ -165,7 +165,7 @@ class PdfDocument final : public PaintedDocument {
     if (!ok || !file_.Commit()) PrinterFailed("The PDF file could not be written");
   }
   void Discard() override {
-    painter_.end();
+    if (painter_.isActive()) painter_.end();
     writer_.reset();
     file_.Cancel();
   }
