@@ -329,7 +329,7 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
       }
       if (runMain) runMain();
       // The menus as the start run again left them.
-      busy.KeepMenusAsTheyAre();
+      busy.ReadMenus();
     }
     ui::MsgBox(Text(kRollbackDoneText) + (earlier.isEmpty() ? QString() : QStringLiteral("\n") + earlier),
                ui::vbInformation | ui::vbOKOnly, title);

@@ -282,8 +282,6 @@ void BusyWindows::ReadMenus() {
   }
 }
 
-void BusyWindows::KeepMenusAsTheyAre() { ReadMenus(); }
-
 void BusyWindows::Restore() {
   if (restored_) return;
   restored_ = true;

@@ -81,9 +81,9 @@ class BusyWindows {
   void CloseSplash();
   // Everything back as it was (once; the destructor does it otherwise).
   void Restore();
-  // The data menus are given back as they are now, not as they were before
-  // (the start-up has run again and set them).
-  void KeepMenusAsTheyAre();
+  // Reads the data menus as they are now: they are given back so, not as
+  // they were before (the start-up has run again and set them).
+  void ReadMenus();
 
   // Runs `work` off the window's thread (RunBesideEventLoop); each call of
   // the step it is given moves the bar on by one, shown by the window's
@@ -92,7 +92,6 @@ class BusyWindows {
 
  private:
   static constexpr std::size_t kDataMenus = 3;
-  void ReadMenus();
   BusyHold hold_;
   model::Progress& progress_;
   std::array<std::optional<bool>, kDataMenus> menusBefore_;  // enabled, for each menu found
