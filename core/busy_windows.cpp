@@ -64,6 +64,7 @@ struct Holds {
   // blocks).
   bool onItsWay = false;
   bool told = false;         // the user was told, in this outermost hold
+  bool windowsUp = false;    // the work's windows came up, in this outermost hold
   bool workOver = false;     // the work's windows went: its report comes next
   QPointer<QDialog> notice;  // the box that told
   bool carryOutPosted = false;
@@ -132,6 +133,15 @@ void CloseRequested(QWindow* window) {
     h.onItsWay = true;  // read with the click that starts a hold, it comes under it
 }
 
+// A box that blocked the main window went (the user answered it): a close
+// asked while it was up is told now, when the work's windows are up and
+// the work goes on (the backup's question whether to replace a copy).
+void BoxAnswered() {
+  Holds& h = TheHolds();
+  if (h.depth > 0 && h.windowsUp && !h.workOver && h.closeAsked && !QApplication::activeModalWidget())
+    TellCloseWaits(h.closeAsked);
+}
+
 void CarryOutClose();
 
 void PostCloseCarriedOut(int afterMs) {
@@ -189,6 +199,10 @@ class HeldMainWindow final : public QObject {
       if (QWidget* main = MainWindow(); main && watched == main->windowHandle()) h.onItsWay = false;
       return false;
     }
+    if (type == QEvent::WindowUnblocked && h.depth > 0) {
+      if (QWidget* main = MainWindow(); main && watched == main->windowHandle()) BoxAnswered();
+      return false;
+    }
     if (h.depth == 0 || !ui::IsUserInput(type)) return false;
     QWidget* target = WidgetOf(watched);
     QWidget* main = MainWindow();
@@ -212,6 +226,7 @@ void InstallHoldFilter() {
 // The work's windows are up: a close asked before them is told now.
 void WorkShows() {
   Holds& h = TheHolds();
+  h.windowsUp = true;
   h.workOver = false;
   if (h.depth > 0 && h.closeAsked && !QApplication::activeModalWidget()) TellCloseWaits(h.closeAsked);
 }
@@ -229,6 +244,7 @@ BusyHold::BusyHold(const char* work) {
   if (h.depth++ == 0) {
     h.work = work ? work : kCurrentWork;
     h.told = false;
+    h.windowsUp = false;
     h.workOver = false;
   }
   InstallHoldFilter();

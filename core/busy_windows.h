@@ -42,9 +42,9 @@ namespace vx::core {
 // The user is told once, in a box that waits for nobody, that the program
 // closes when the work ends (ClosesWhenDoneText): while the work runs, not
 // over a box that waits for an answer (a request asked then is told when
-// the work's windows come up), and not once they went (CloseNotice: the
-// report comes next, the close right after it); the box goes when the
-// work's windows do. Other windows (message boxes, dialogs) take input and
+// the work's windows come up, or, when they are up already, once the box
+// is answered), and not once they went (CloseNotice: the report comes
+// next, the close right after it); the box goes when the work's windows do. Other windows (message boxes, dialogs) take input and
 // close as ever. Held on the window's thread.
 class BusyHold {
  public:

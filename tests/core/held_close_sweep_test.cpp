@@ -1,8 +1,9 @@
 // The close button of the main window pressed at every moment of the
 // backup, the compaction and the roll-back run from the menu: read with the
 // click that starts the command, while its question (or the folder dialog)
-// waits, right after the answer, while the work runs off the window's
-// thread, while the roll-back's restart builds the tree, once the work's
+// waits, right after the answer, while the backup's question whether to
+// replace an earlier copy waits (answered either way), while the work runs
+// off the window's thread, while the roll-back's restart builds the tree, once the work's
 // windows went, while its report waits, and before a roll-back the user
 // declines. The press goes as the window system sends it: reported
 // (ui/close_request.h), then handed by Qt to the window, or dropped by Qt
@@ -64,6 +65,8 @@ enum class Moment {
   WindowsBack,       // the work's windows went, its report not yet up
   ReportUp,          // its report (a failure's message, the roll-back's success) waits
   QuestionUpThenNo,  // the roll-back's question waits, and the user declines
+  ReplaceUp,         // the backup's question whether to replace the earlier copy waits; OK
+  ReplaceUpThenNo,   // the same, and the user keeps the earlier copy
 };
 
 const char* Name(Work w) {
@@ -85,6 +88,8 @@ const char* Name(Moment m) {
     case Moment::WindowsBack: return "the windows back";
     case Moment::ReportUp: return "the report up";
     case Moment::QuestionUpThenNo: return "the question up, then No";
+    case Moment::ReplaceUp: return "the question to replace up";
+    case Moment::ReplaceUpThenNo: return "the question to replace up, then Cancel";
   }
   return "?";
 }
@@ -183,15 +188,22 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
       {Work::Backup, Moment::WithTheClick, true},       {Work::Backup, Moment::QuestionUp, true},
       {Work::Backup, Moment::RightAfterAnswer, true},   {Work::Backup, Moment::WorkRuns, true},
       {Work::Backup, Moment::WindowsBack, false},       {Work::Backup, Moment::ReportUp, false},
+      {Work::Backup, Moment::ReplaceUp, true},          {Work::Backup, Moment::ReplaceUpThenNo, true},
       {Work::Compaction, Moment::WithTheClick, true},   {Work::Compaction, Moment::WorkRuns, true},
       {Work::Compaction, Moment::WindowsBack, false},   {Work::Compaction, Moment::ReportUp, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Name(c.work)) + ", " + Name(c.moment));
     WithRows();
+    fs::remove_all(Chosen());
+    // An earlier copy in the chosen folder: the backup asks whether to replace it.
+    const bool replace = c.moment == Moment::ReplaceUp || c.moment == Moment::ReplaceUpThenNo;
+    if (replace) {
+      fs::create_directories(Chosen());
+      fs::copy_file(DataPath(), Chosen() + "/Integrity.qdx");
+    }
     ASSERT_EQ(Start(), std::vector<QString>{});
     ASSERT_NE(Main(), nullptr);
-    fs::remove_all(Chosen());
     // The report of a failure: the backup's target taken by a folder, the
     // compaction kept from holding the data file.
     const bool fails = c.moment == Moment::ReportUp && c.work != Work::Rollback;
@@ -212,6 +224,7 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
     ui::FolderDialogScript folders;
     if (c.work == Work::Rollback) boxes.Answer(c.moment == Moment::QuestionUpThenNo ? ui::vbNo : ui::vbYes);
     if (c.work == Work::Backup) folders.Choose(QString::fromStdString(Chosen()));
+    if (replace) boxes.Answer(c.moment == Moment::ReplaceUp ? ui::vbOK : ui::vbCancel);
     bool toldAtWork = true;  // each notice came while the progress window was up
     const QString told = Told(c.work);
     const auto atQuestion = [&] {
@@ -232,6 +245,13 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
         return;
       }
       if (m.text == testing::kRollbackQuestion) return atQuestion();
+      if (m.text.endsWith(QStringLiteral("' уже существует! Заменить существующий файл?"))) {
+        if (replace) {
+          const BoxUp up;
+          press();
+        }
+        return;
+      }
       if (c.moment == Moment::ReportUp) {
         const BoxUp up;
         press();
