@@ -15,8 +15,11 @@ struct WrongVersionRefusal {};
 // version, or whose tables and columns are not those of its version
 // (core/data_file_schema.h); WrongVersionRefusal for a version this program
 // does not take; 3049 for a file the check or the opening is about to write
-// (an upgrade, a sync, a file without log mode such as a copy put back) that
-// fails SQLite's quick check, or whose version cannot be read for damage.
+// (an upgrade, a sync, a file without log mode such as a copy put in DL by
+// hand) that fails SQLite's quick check, or whose version cannot be read for
+// damage. The roll-back's copy, checked before it is put back, goes back in
+// log mode (vx::db::RestoreDatabaseFile): it is not checked again here, on
+// the window's thread.
 void RecogniseDataFile(vx::db::Database& db);
 
 }  // namespace vx::core

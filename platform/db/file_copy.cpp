@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -36,18 +37,36 @@ namespace {
 // As long as the layer waits for a busy file.
 constexpr int kBusyTimeoutMs = 2000;
 
+// SQLite's header: its magic, and the file's log mode in bytes 18 and 19
+// (its write and read versions: 1 a rollback journal, 2 the write-ahead log).
+constexpr std::string_view kEngineMagic("SQLite format 3\0", 16);
+constexpr std::size_t kLogModeAt = 18;
+constexpr char kRollbackMode = 1;
+constexpr char kLogMode = 2;
+
+// The head of a database file in rollback-journal mode (a copy's) put in
+// write-ahead-log mode, as every connection of the layer sets it; any other
+// head is left as it is.
+void SetLogMode(char* head, std::size_t size) {
+  if (size < 100 || std::string_view(head, kEngineMagic.size()) != kEngineMagic) return;
+  if (head[kLogModeAt] != kRollbackMode || head[kLogModeAt + 1] != kRollbackMode) return;
+  head[kLogModeAt] = head[kLogModeAt + 1] = kLogMode;
+}
+
 // Copies the file `from` over `to` whole (app::SaveFile): checked on the
-// disk before it replaces `to`, which otherwise stays as it was. False with
-// errno set when it could not.
+// disk before it replaces `to`, which otherwise stays as it was; the copy
+// of a database in rollback-journal mode is in write-ahead-log mode
+// (SetLogMode). False with errno set when it could not.
 bool CopyWhole(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return false;
   app::SaveFile out(to);
   if (!out.Open()) return (errno = out.Error()), false;
   std::vector<char> buffer(128 * 1024);
-  while (in) {
+  for (bool head = true; in; head = false) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto n = static_cast<std::size_t>(in.gcount());
+    if (head) SetLogMode(buffer.data(), n);
     if (n > 0 && !out.Write(std::string_view(buffer.data(), n))) return (errno = out.Error()), false;
   }
   if (!in.eof()) return (errno = EIO), false;

@@ -53,6 +53,12 @@ void RemoveKilledEngineCopies(const std::string& folder, const std::string& name
 // is applied first and its side files go, so that none of them can be read
 // into the copy; the target is replaced in one rename. 3024 when the copy is
 // missing, 3043 when it cannot be put in place (the target stays as it was).
+// A copy in rollback-journal mode (CopyDatabaseFile's) goes in in
+// write-ahead-log mode, as the target was: the bytes are the copy's, but
+// for the log mode in its header (bytes 18 and 19), so that its first
+// opening has nothing to write before anything else is. The caller puts
+// back only a copy that passed SQLite's check: a file in that mode is
+// taken as the data file it was (core/data_file_recognition.h).
 void RestoreDatabaseFile(const std::string& copy, const std::string& target);
 
 // 3043 with the reason of a failed write for the user: the Russian sentence

@@ -7,7 +7,10 @@
 // child windows, and its end closes both connections, as the program's
 // does. Nothing of it may run into the work: the roll-back ends restored,
 // the tree whole, the data file whole, and the close is carried out once the
-// work is over, the user told meanwhile.
+// work is over, the user told meanwhile. And the kept copy is checked once,
+// off the window's thread, before it goes back: the restart that opens it
+// does not check it again on the window's thread (seconds beside a large
+// file, the window frozen meanwhile).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/statement_trace.h"
 #include "platform/ui/tree_view.h"
 #include "rollback_fixture.h"
 #include "tree/tree_engine.h"
@@ -137,6 +141,42 @@ TEST_F(RollbackRestart, NothingTheUserDoesRunsIntoTheWorkAndTheCloseComesAfterIt
     for (const char* left : {".part", ".unchecked"}) EXPECT_FALSE(fs::exists(CopyPath() + left)) << left;
     EXPECT_FALSE(fs::exists(DataPath() + "-journal"));
   }
+}
+
+TEST_F(RollbackRestart, TheCopyIsCheckedOnceOffTheWindowsThreadAndTheRestartTakesIt) {
+  WithRows();
+  ASSERT_EQ(Start(), std::vector<QString>{});
+  const long sites = Sites(DataPath());
+  AddSite("добавленный после запуска");
+
+  const vx::fixtures::EngineChecksByThread checks;
+  int duringRestart = -1, checkedBefore = -1;
+  ui::MessageBoxScript boxes;
+  boxes.Answer(ui::vbYes);
+  RollbackOutcome outcome = RollbackOutcome::Declined;
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    outcome = RollbackCommand(Shared(), [&] {
+      checkedBefore = checks.OnOthers();
+      const int before = checks.OnThisThread();
+      startup_->Main();
+      duringRestart = checks.OnThisThread() - before;
+    });
+    loop.quit();
+  });
+  loop.exec();
+  SettleStartupCopy();
+
+  ASSERT_EQ(outcome, RollbackOutcome::Restored);
+  EXPECT_EQ(boxes.Texts().back(), QString::fromUtf8(kRollbackDoneText));
+  EXPECT_EQ(duringRestart, 0) << "the restart checked the copy put back on the window's thread";
+  EXPECT_EQ(checks.OnThisThread(), 0) << "a check ran on the window's thread";
+  EXPECT_EQ(checkedBefore, 1) << "the copy did not go back checked once";
+  EXPECT_TRUE(BothOpen());
+  Closed();
+  EXPECT_EQ(Sites(DataPath()), sites);
+  EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
+  EXPECT_EQ(RowsNamingNothing(DataPath()), 0);
 }
 
 }  // namespace
