@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "fixtures/statement_trace.h"
+#include "platform/db/engine_check.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 #include "platform/ui/tree_view.h"
 #include "rollback_fixture.h"
 #include "tree/tree_engine.h"
@@ -143,40 +146,59 @@ TEST_F(RollbackRestart, NothingTheUserDoesRunsIntoTheWorkAndTheCloseComesAfterIt
   }
 }
 
+// The kept copy checked by the roll-back (an earlier start's, or this
+// start's once its check is over), or by this start's copy's thread while
+// the roll-back waits for it: either way once, off the window's thread.
 TEST_F(RollbackRestart, TheCopyIsCheckedOnceOffTheWindowsThreadAndTheRestartTakesIt) {
-  WithRows();
-  ASSERT_EQ(Start(), std::vector<QString>{});
-  const long sites = Sites(DataPath());
-  AddSite("добавленный после запуска");
-
-  const vx::fixtures::EngineChecksByThread checks;
-  int duringRestart = -1, checkedBefore = -1;
-  ui::MessageBoxScript boxes;
-  boxes.Answer(ui::vbYes);
-  RollbackOutcome outcome = RollbackOutcome::Declined;
-  QEventLoop loop;
-  QTimer::singleShot(0, &loop, [&] {
-    outcome = RollbackCommand(Shared(), [&] {
-      checkedBefore = checks.OnOthers();
-      const int before = checks.OnThisThread();
+  for (const bool stillChecking : {false, true}) {
+    SCOPED_TRACE(stillChecking ? "this start's copy still in its check" : "the copy checked before");
+    WithRows();
+    ASSERT_EQ(Start(), std::vector<QString>{});
+    AddSite("добавленный после запуска");
+    const vx::fixtures::EngineChecksByThread checks;
+    if (stillChecking) {
+      // A start whose copy's check is held until the roll-back waits for it.
+      vx::db::HoldFileChecks(true);
+      const ui::MessageBoxScript quiet;
       startup_->Main();
-      duringRestart = checks.OnThisThread() - before;
-    });
-    loop.quit();
-  });
-  loop.exec();
-  SettleStartupCopy();
+    }
+    // The sites the kept copy has.
+    const long sites = kSites + (stillChecking ? 1 : 0);
+    AddSite("добавленный после копии");
 
-  ASSERT_EQ(outcome, RollbackOutcome::Restored);
-  EXPECT_EQ(boxes.Texts().back(), QString::fromUtf8(kRollbackDoneText));
-  EXPECT_EQ(duringRestart, 0) << "the restart checked the copy put back on the window's thread";
-  EXPECT_EQ(checks.OnThisThread(), 0) << "a check ran on the window's thread";
-  EXPECT_EQ(checkedBefore, 1) << "the copy did not go back checked once";
-  EXPECT_TRUE(BothOpen());
-  Closed();
-  EXPECT_EQ(Sites(DataPath()), sites);
-  EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
-  EXPECT_EQ(RowsNamingNothing(DataPath()), 0);
+    int checkedBefore = -1;
+    ui::MessageBoxScript boxes;
+    boxes.Answer(ui::vbYes);
+    QTimer release;
+    release.setInterval(5);
+    QObject::connect(&release, &QTimer::timeout, [] {
+      if (ui::IsFormLoaded("FSplash")) vx::db::HoldFileChecks(false);
+    });
+    release.start();
+    RollbackOutcome outcome = RollbackOutcome::Declined;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      outcome = RollbackCommand(Shared(), [&] {
+        checkedBefore = checks.OnOthers();
+        startup_->Main();
+      });
+      loop.quit();
+    });
+    loop.exec();
+    release.stop();
+    vx::db::HoldFileChecks(false);
+    SettleStartupCopy();
+
+    ASSERT_EQ(outcome, RollbackOutcome::Restored);
+    EXPECT_EQ(boxes.Texts().back(), QString::fromUtf8(kRollbackDoneText));
+    EXPECT_EQ(checks.OnThisThread(), 0) << "the copy put back was checked again on the window's thread";
+    EXPECT_EQ(checkedBefore, 1) << "the copy did not go back checked once";
+    EXPECT_TRUE(BothOpen());
+    Closed();
+    EXPECT_EQ(Sites(DataPath()), sites);
+    EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
+    EXPECT_EQ(RowsNamingNothing(DataPath()), 0);
+  }
 }
 
 }  // namespace
