@@ -8,7 +8,11 @@
 // compacts it and writes the compacted pages back into it), and the kept
 // copy put over the data file with nothing else (the roll-back checks the
 // copy, then puts it back; a roll-back that put it back on the window's
-// thread held the loop for this long).
+// thread held the loop for this long). The roll-back with the program's own
+// restart (its start-up on the copy put back: opening, recognition, links,
+// the start-up's copy; the tree, of a library above the core, left out):
+// "longest_gap_ms" over the whole command, "restart_gap_ms" within the
+// restart, against the same start-up on the data file as it is.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,11 +27,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/large_data_file.h"
 #include "core/backup.h"
 #include "core/compaction.h"
 #include "core/shared_state.h"
+#include "core/startup.h"
 #include "fixtures/data_files.h"
 #include "platform/db/file_copy.h"
 #include "platform/db/jet_functions.h"
@@ -184,6 +190,122 @@ void BM_RollbackFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RollbackFloor)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A program folder of its own: the large files in DL/, the start-up's kept
+// copy in DL/Reserv made as the start-up makes it (rollback-journal mode,
+// checked), and the program's start-up on it.
+struct Program : vx::bench::LargeFiles {
+  explicit Program(int scale) : LargeFiles("vx_bench_restart_x" + std::to_string(scale), VX_DATA_DIR, scale) {
+    const fs::path dl = dir / "DL";
+    fs::create_directories(dl / "Reserv");
+    fs::rename(data, dl / "Integrity.qdx");
+    fs::rename(front, dl / "LocalBase.qdx");
+    data = (dl / "Integrity.qdx").string();
+    front = (dl / "LocalBase.qdx").string();
+    vx::db::CopyDatabaseFile(data, (dl / "Reserv" / "Integrity.qdx").string(), connect);
+    vx::core::StartupHooks hooks;
+    hooks.copyAhead = [] { vx::core::BeginStartupCopyAhead(); };
+    hooks.dropCopyAhead = [] { vx::core::DropStartupCopyAhead(); };
+    hooks.silentBackup = [] { vx::core::BeginSilentStartupBackup(); };
+    hooks.finishSilentBackup = [] { vx::core::FinishSilentStartupBackup(); };
+    startup = std::make_unique<vx::core::Startup>(vx::core::Shared(), dir.string(), hooks);
+    startup->SetInstanceLockPath((dir / "instance.lock").string());
+  }
+  std::unique_ptr<vx::core::Startup> startup;
+};
+
+Program& TheProgram(const benchmark::State& state) {
+  static std::map<int, std::unique_ptr<Program>> programs;
+  const int scale = static_cast<int>(state.range(0));
+  auto& p = programs[scale];
+  if (!p) p = std::make_unique<Program>(scale);
+  return *p;
+}
+
+// The beats of a 5 ms timer on the window's thread while it lives.
+class Heartbeat {
+ public:
+  Heartbeat() {
+    clock_.start();
+    beats_.push_back(0);
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { beats_.push_back(clock_.elapsed()); });
+    timer_.start();
+  }
+  qint64 Now() const { return clock_.elapsed(); }
+  // The longest time between `from` and `to` (Now()'s) the loop went without a beat.
+  double LongestGap(qint64 from, qint64 to) const {
+    qint64 last = from, longest = 0;
+    for (const qint64 beat : beats_) {
+      if (beat <= from || beat > to) continue;
+      longest = std::max(longest, beat - last);
+      last = beat;
+    }
+    return static_cast<double>(std::max(longest, to - last));
+  }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+  std::vector<qint64> beats_;
+};
+
+// The start-up on the data file, shown as the program shows it.
+void StartTheProgram(Program& p) {
+  vx::core::Shared().IntegrityBase.Close();
+  vx::core::Shared().LocalBase.Close();
+  vx::ui::UnloadAllForms();
+  p.startup->Main();
+  vx::core::SettleStartupCopy();
+  for (const char* name : {"FTree", "FSubstrate"}) vx::ui::LoadForm(QString::fromUtf8(name))->show();
+}
+
+void BM_RollbackWithTheRestart(benchmark::State& state) {
+  Program& p = TheProgram(state);
+  StartTheProgram(p);
+  double whole = 0, restart = 0, runs = 0;
+  for (auto _ : state) {
+    const Heartbeat beat;
+    qint64 restartFrom = 0, restartTo = 0;
+    {
+      vx::ui::MessageBoxScript boxes;
+      boxes.Answer(vx::ui::vbYes);
+      const auto outcome = vx::core::RollbackCommand(vx::core::Shared(), [&] {
+        restartFrom = beat.Now();
+        p.startup->Main();
+        restartTo = beat.Now();
+      });
+      if (outcome != vx::core::RollbackOutcome::Restored) state.SkipWithError("not rolled back");
+    }
+    whole += beat.LongestGap(0, beat.Now());
+    restart += beat.LongestGap(restartFrom, restartTo);
+    ++runs;
+    state.PauseTiming();
+    vx::core::SettleStartupCopy();  // the next roll-back's copy in place
+    state.ResumeTiming();
+  }
+  state.counters["longest_gap_ms"] = benchmark::Counter(whole / std::max(1.0, runs));
+  state.counters["restart_gap_ms"] = benchmark::Counter(restart / std::max(1.0, runs));
+}
+BENCHMARK(BM_RollbackWithTheRestart)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestartFloor(benchmark::State& state) {
+  Program& p = TheProgram(state);
+  StartTheProgram(p);
+  double restart = 0, runs = 0;
+  for (auto _ : state) {
+    const Heartbeat beat;
+    vx::core::CloseConnections(vx::core::Shared());
+    p.startup->Main();
+    restart += beat.LongestGap(0, beat.Now());
+    ++runs;
+    state.PauseTiming();
+    vx::core::SettleStartupCopy();
+    state.ResumeTiming();
+  }
+  state.counters["restart_gap_ms"] = benchmark::Counter(restart / std::max(1.0, runs));
+}
+BENCHMARK(BM_RestartFloor)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +320,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  vx::core::EndStartupCopy();
   vx::ui::UnloadAllForms();
   vx::core::Shared().IntegrityBase.Close();
   vx::core::Shared().LocalBase.Close();
