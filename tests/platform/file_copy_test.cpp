@@ -347,6 +347,32 @@ TEST_F(FileCopy, ACopyPutBackTakesNothingFromTheOldFilesLog) {
   EXPECT_EQ(ErrorOf([&] { RestoreDatabaseFile(Path("none.qdx"), path_); }), err::FileNotFound);
 }
 
+// The copy goes back in the log mode the target had (the engine's header,
+// bytes 18 and 19: 2 for the write-ahead log), every other byte the copy's,
+// so that its first opening has nothing to write; a copy in that mode
+// already goes back as it is. The kept copy stays as it was.
+TEST_F(FileCopy, ACopyGoesBackInLogModeAndOtherwiseAsItIs) {
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string journalled = Path("copy.qdx"), logged = Path("logged.qdx");
+  CopyDatabaseFile(path_, journalled, {});
+  fs::copy_file(path_, logged);
+  for (const std::string& copy : {journalled, logged}) {
+    SCOPED_TRACE(copy);
+    const std::string kept = bytes(copy);
+    ASSERT_GE(kept.size(), 100u);
+    ASSERT_EQ(kept[18], copy == journalled ? 1 : 2);
+    RestoreDatabaseFile(copy, path_);
+    std::string expected = kept;
+    expected[18] = expected[19] = 2;
+    EXPECT_TRUE(bytes(path_) == expected);
+    EXPECT_TRUE(bytes(copy) == kept) << "the kept copy changed";
+    EXPECT_EQ(Rows(path_), 1);
+  }
+}
+
 // The start-up's copy, taken from the held connection while the program goes
 // on, on a disk that fails: a failing write or flush of the bytes leaves no
 // temporary file and the copy is made again through the engine when it is
