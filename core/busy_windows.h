@@ -44,8 +44,9 @@ namespace vx::core {
 // over a box that waits for an answer (a request asked then is told when
 // the work's windows come up, or, when they are up already, once the box
 // is answered), and not once they went (CloseNotice: the report comes
-// next, the close right after it); the box goes when the work's windows do. Other windows (message boxes, dialogs) take input and
-// close as ever. Held on the window's thread.
+// next, the close right after it); the box goes when the work's windows
+// do. Other windows (message boxes, dialogs) take input and close as ever.
+// Held on the window's thread.
 class BusyHold {
  public:
   // `work` in the genitive, as the notice names it ("копирования базы данных").

@@ -26,8 +26,8 @@
 #include "fixtures/statement_trace.h"
 #include "platform/db/engine_check.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/window_registry.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/window_registry.h"
 #include "rollback_fixture.h"
 #include "tree/tree_engine.h"
 
