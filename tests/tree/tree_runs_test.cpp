@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,23 +74,127 @@ TEST_F(TreeRuns, ARefreshAskedInTheMiddleOfABuildIsMadeAfterIt) {
   // Site 1 opened, so that a refresh of its panel has nodes to bring into
   // line; a full build of the tree (with its progress) then asked again.
   window_->MainTree(1)->Node("A20000001")->SetExpanded(true);
-  const std::vector<std::string> opened = Dump(*window_->MainTree(1));
   // The build, then the refresh, one after the other.
   RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, true);
   RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
   const std::vector<std::string> inTurn = Dump(*window_->MainTree(1));
 
-  int refreshed = 0;
+  // The build alone does not bring the panel's nodes under the opened
+  // site: the tree shows whether the refresh was made after it.
+  RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, true);
+  ASSERT_NE(Dump(*window_->MainTree(1)), inTurn);
+
   SteppedProgressWindow::atFirstStep = [&] {
     // What the listener of a panel's changed mark asks for.
     RefreshTree(RefreshKind::Refresh, model::cls::Panel, 1, 1, 0, false);
-    ++refreshed;
   };
   RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, true);
-  EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(Dump(*window_->MainTree(1)), inTurn);
   EXPECT_TRUE(noBoxWaits_.Texts().empty()) << noBoxWaits_.Texts().front().toStdString();
-  EXPECT_NE(opened, alone);
+}
+
+// A window of its own holding a tree the engine fills (the key-copy
+// window's trees, standing in the main tree's number while they are built;
+// the sub-tree window's key search and the journal window's component
+// choice, each the engine's current tree while it is built). Unlike the
+// tree window, it tells the engine nothing when it goes.
+struct ViewWindow {
+  QPointer<QWidget> window = new QWidget;
+  QPointer<ui::KeyedTreeView> view = new ui::KeyedTreeView(window);
+
+  ViewWindow() { view->resize(400, 600); }
+  ~ViewWindow() { delete window; }
+  // Its close, as an event the run lets through (a queued call, a timer)
+  // carries it out.
+  void GoesAtTheNextEvents() {
+    QMetaObject::invokeMethod(qApp, [w = window] { delete w; }, Qt::QueuedConnection);
+  }
+};
+
+// After a run on a view that went: the engine's current tree and the tree
+// number are no view any more, nothing reaches the view (under the
+// sanitizers, a use of a view that is gone fails the test), and a later run
+// on the number is refused.
+void ExpectTheEngineLetItGo() {
+  EXPECT_EQ(State().CurrentTree, nullptr);
+  EXPECT_EQ(FindTreeControl(1), nullptr);
+  SetTreeAppearance();
+  RemoveTreeNode("A20000001");
+  try {
+    RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
+    ADD_FAILURE() << "a run on a tree number whose view went";
+  } catch (const vx::db::DbError& e) {
+    EXPECT_EQ(e.Number(), vx::db::err::SubscriptOutOfRange) << e.what();
+  }
+}
+
+class ViewsThatGo : public TreeRuns {
+ protected:
+  void SetUp() override {
+    TreeRuns::SetUp();
+    LoadComponentTree();
+    // The whole tree, as a full build after the start's makes it.
+    RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
+    main_ = Dump(*window_->MainTree(1));
+    // The other window's tree in the main tree's number, as the key-copy
+    // window lends it for its builds.
+    RegisterTreeControl(1, other_->view);
+  }
+  // The main tree's number back to it: its tree as it was, and its next
+  // run whole.
+  void ExpectTheMainTreeWhole() {
+    RegisterTreeControl(1, window_->MainTree(1));
+    EXPECT_EQ(Dump(*window_->MainTree(1)), main_);
+    RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
+    EXPECT_EQ(Dump(*window_->MainTree(1)), main_);
+    EXPECT_TRUE(noBoxWaits_.Texts().empty()) << noBoxWaits_.Texts().front().toStdString();
+  }
+
+  std::vector<std::string> main_;
+  std::unique_ptr<ViewWindow> other_ = std::make_unique<ViewWindow>();
+};
+
+TEST_F(ViewsThatGo, AViewThatGoesAtTheFirstStepOfItsBuildEndsItWithAFailure) {
+  SteppedProgressWindow::atFirstStep = [&] { delete other_->window; };
+  EXPECT_THROW(RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, true), vx::db::DbError);
+  EXPECT_FALSE(other_->view);
+  ExpectTheEngineLetItGo();
+  ExpectTheMainTreeWhole();
+}
+
+TEST_F(ViewsThatGo, AViewThatGoesWhileARecordIsInsertedEndsTheInsertWithAFailure) {
+  RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
+  ASSERT_EQ(Dump(*other_->view), main_);
+  // A third site, inserted into the other tree; its window goes in the
+  // events the insert lets through once the site's nodes are added.
+  Exec("INSERT INTO ОБЪЕКТ (КОД_ОБЪЕКТА, КОД_ТИПА_ОБЪЕКТА, НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (3, 1, 30, 'Гараж')");
+  other_->GoesAtTheNextEvents();
+  EXPECT_THROW(RefreshTree(RefreshKind::Insert, model::cls::Site, 3, 1, 0, false), vx::db::DbError);
+  EXPECT_FALSE(other_->view);
+  ExpectTheEngineLetItGo();
+  RegisterTreeControl(1, window_->MainTree(1));
+  // The main tree gets the site at its next run.
+  RefreshTree(RefreshKind::Insert, model::cls::Site, 3, 1, 0, false);
+  EXPECT_TRUE(window_->MainTree(1)->Contains("A20000003"));
+  EXPECT_TRUE(noBoxWaits_.Texts().empty()) << noBoxWaits_.Texts().front().toStdString();
+}
+
+TEST_F(ViewsThatGo, AChoiceTreeWhoseWindowGoesDuringItsBuildIsNoCurrentTreeAfterIt) {
+  RegisterTreeControl(1, window_->MainTree(1));
+  State().CurrentTree = other_->view;
+  other_->GoesAtTheNextEvents();
+  BuildTreeNodes("A", 0, false, kTree1Name, kMaxLevel);
+  EXPECT_FALSE(other_->view);
+  EXPECT_EQ(State().CurrentTree, nullptr);
+  SetTreeAppearance();
+  RemoveTreeNode("A20000001");
+  try {
+    BuildTreeNodes("A", 0, false, kTree1Name, kMaxLevel);
+    ADD_FAILURE() << "a build into a view that went";
+  } catch (const vx::db::DbError& e) {
+    EXPECT_EQ(e.Number(), vx::db::err::ObjectVariableNotSet) << e.what();
+  }
+  ExpectTheMainTreeWhole();
 }
 
 }  // namespace
