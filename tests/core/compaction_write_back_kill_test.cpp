@@ -2,13 +2,15 @@
 // file with rows (many deleted, so that the compacted file is smaller) and
 // writes the compacted pages of its passing file into it
 // (HeldDatabaseFile::TakeContentsOf), and is ended there, at each point:
-// before one of the engine's writes (support/failing_vfs.h), and at the
-// moment a write of any kind, by whatever means, reaches past an offset of
-// any file (the file-size limit of the process): a write-back that wrote
-// the file past the engine, in place or anew, would be cut there too. After each kill the file, once
-// opened again, is the old or the compacted one, whole: it passes SQLite's
-// check, holds every row, and no row names a site or a panel that is not
-// there.
+// before the engine's writes (support/failing_vfs.h; every one around the
+// commit), and at the moment a write of any kind, by whatever means,
+// reaches past an offset of any file (the file-size limit of the process):
+// a write-back that wrote the file past the engine, in place or anew, would
+// be cut there too. Every
+// kill lands in the write-back. After each the file, once opened again, is
+// the old or the compacted one, whole: it passes SQLite's check, holds every
+// row, and no row names a site or a panel that is not there; the old one
+// until the commit, the compacted one from there on.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -17,10 +19,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,36 +146,52 @@ TEST_F(KilledWriteBack, LeavesTheOldOrTheCompactedFileWholeWhereverItIsKilled) {
   const long writes = vx::testing::WritesCounted();
   EXPECT_EQ(CheckWhole("not killed"), compactedPages_);
 
-  long killed = 0, old = 0, compacted = 0;
-  const auto count = [&](long pages) { ++(pages == oldPages_ ? old : compacted); };
-  // Before each of the engine's writes.
-  for (const long n : testing::FailurePoints(writes)) {
+  // Before the engine's writes (the first and last ones, and some between;
+  // all of them with VX_FULL_SWEEP=1): the kill lands there, and the file
+  // is the old one up to the write that commits the compacted pages and
+  // the compacted one from there on (one moment decides, never back).
+  std::map<long, long> pagesAt;  // by the write the kill came before
+  const auto killBefore = [&](long n) {
     const std::string at = "killed before write " + std::to_string(n) + " of " + std::to_string(writes);
     PutBackOld();
-    if (testing::KilledAtWrite(n, [this] {
-          vx::testing::StopFailingWrites();  // counted from the write-back's first write
-          WriteBack();
-        }))
-      ++killed;
-    count(CheckWhole(at));
+    EXPECT_TRUE(testing::KilledAtWrite(n, [this] {
+      vx::testing::StopFailingWrites();  // counted from the write-back's first write
+      WriteBack();
+    })) << at;
+    pagesAt[n] = CheckWhole(at);
+  };
+  for (const long n : testing::FailurePoints(writes)) {
+    if (n > writes) break;
+    killBefore(n);
     if (HasFailure()) return;
   }
+  // Every write between the last kill that left the old file and the first
+  // that left the compacted one: the commit's own moment.
+  const auto firstCompacted =
+      std::find_if(pagesAt.begin(), pagesAt.end(), [this](const auto& kill) { return kill.second == compactedPages_; });
+  if (firstCompacted != pagesAt.begin() && firstCompacted != pagesAt.end())
+    for (long n = std::prev(firstCompacted)->first + 1; n < firstCompacted->first; ++n) {
+      killBefore(n);
+      if (HasFailure()) return;
+    }
+  std::vector<long> pages;
+  for (const auto& [n, p] : pagesAt) pages.push_back(p);
+  EXPECT_EQ(pages.front(), oldPages_) << "killed before the first write";
+  EXPECT_EQ(pages.back(), compactedPages_) << "killed before the last write, the log's move into the file";
+  EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end(), [](long a, long b) { return a > b; }))
+      << "a kill after the commit left the old file: " << ::testing::PrintToString(pagesAt);
   // When a write of any kind reaches past an offset: from a few pages to
-  // the compacted file's size.
+  // the compacted file's size. The log the compacted pages go through grows
+  // past each, so every one lands in the write-back.
   const off_t compactedSize = static_cast<off_t>(fs::file_size(passing_));
   for (int part = 1; part <= 8; ++part) {
     const off_t limit = std::max<off_t>(8192, compactedSize * part / 8 - 1);
     const std::string at = "killed as a write reaches past " + std::to_string(limit) + " bytes";
     PutBackOld();
-    if (KilledAtSize(limit, [this] { WriteBack(); })) ++killed;
-    count(CheckWhole(at));
+    EXPECT_TRUE(KilledAtSize(limit, [this] { WriteBack(); })) << at;
+    CheckWhole(at);
     if (HasFailure()) return;
   }
-  EXPECT_GT(killed, 8) << "too few kills landed in the write-back";
-  EXPECT_GT(old, 0);
-  EXPECT_GT(compacted, 0);
-  std::printf("[ kills    ] %ld kills of %ld writes: %ld left the old file, %ld the compacted one\n", killed, writes,
-              old, compacted);
 }
 
 }  // namespace

@@ -1,23 +1,24 @@
 // The write-back of a compaction into the file it was made from
 // (HeldDatabaseFile::TakeContentsOf), on a file whose table holds rows and
-// free pages: with the disk failing one of its writes or flushes, and with
-// the program killed before one of them, the file holds either its old
-// content or the compacted one, whole and passing SQLite's check, and what
-// the call says agrees with what the file holds.
+// free pages: with the disk failing one of its writes or flushes, the file
+// holds either its old content or the compacted one, whole and passing
+// SQLite's check, and what the call says agrees with what the file holds.
+// (Killed at its writes: core/compaction_write_back_kill_test.cpp.)
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/held_file.h"
 #include "platform/db/jet_functions.h"
 #include "platform/db/lock_file.h"
-#include "support/child_process.h"
 #include "support/failing_vfs.h"
 
 namespace vx::db {
@@ -104,7 +105,7 @@ TEST_F(HeldFileWriteBack, AFailureOfOneWriteSaysWhetherTheFileTookTheCopy) {
   const std::string rows = Read().rows;
   const long writes = WriteBackWrites();
   ASSERT_GT(writes, 4);
-  long asItWas = 0, takenLogKept = 0;
+  std::vector<bool> tookAt;  // whether the file took the copy, by the failing write
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " failing");
     Fresh();
@@ -129,48 +130,17 @@ TEST_F(HeldFileWriteBack, AFailureOfOneWriteSaysWhetherTheFileTookTheCopy) {
     // Raised: the file as it was. Not raised: the file took the copy, and
     // a log it could not move into the file is said.
     EXPECT_EQ(raised, !now.compacted);
-    if (raised) ++asItWas;
-    if (kept) {
-      ++takenLogKept;
-      EXPECT_EQ(kept->Number(), err::DiskOrNetwork) << kept->what();
-    }
+    if (kept) EXPECT_EQ(kept->Number(), err::DiskOrNetwork) << kept->what();
     EXPECT_TRUE(raised || kept) << "a failure of the disk not said";
-    if (HasFailure()) break;
+    tookAt.push_back(now.compacted);
+    if (HasFailure()) return;
   }
-  EXPECT_GT(asItWas, 0);
-  EXPECT_GT(takenLogKept, 0);
-}
-
-TEST_F(HeldFileWriteBack, AKillAtAnyWriteLeavesTheOldFileOrTheCompactedOne) {
-  Fresh();
-  const std::string rows = Read().rows;
-  const long writes = WriteBackWrites();
-  long old = 0, compacted = 0;
-  for (long n = 1; n <= writes; ++n) {
-    SCOPED_TRACE("killed before write " + std::to_string(n) + " of " + std::to_string(writes));
-    Fresh();
-    const pid_t child = vx::testing::ForkAlone();
-    if (child == 0) {
-      try {
-        HeldDatabaseFile held = Compacted();
-        vx::testing::EndProcessAtWrite(n);
-        held.TakeContentsOf(Copy());
-      } catch (...) {
-        _exit(1);
-      }
-      _exit(0);
-    }
-    const int status = vx::testing::WaitForChild(child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == vx::testing::kKilledAtWrite) << status;
-    RemoveDatabaseFiles(Copy());
-    const State now = Read();
-    EXPECT_EQ(now.check, "ok\n");
-    EXPECT_EQ(now.rows, rows);
-    now.compacted ? ++compacted : ++old;
-    if (HasFailure()) break;
-  }
-  EXPECT_GT(old, 0);
-  EXPECT_GT(compacted, 0);
+  // The first write failing leaves the file as it was; the last (the log
+  // moved into the file) comes after the commit: the file took the copy and
+  // the log kept is said. One write decides, never back.
+  EXPECT_FALSE(tookAt.front());
+  EXPECT_TRUE(tookAt.back());
+  EXPECT_TRUE(std::is_sorted(tookAt.begin(), tookAt.end())) << ::testing::PrintToString(tookAt);
 }
 
 }  // namespace
