@@ -4,9 +4,10 @@
 // report, then closes; it never crashes), a kept copy that fails the check
 // (refused, the data file as it was), and a kill in the middle of it (the
 // next start opens with no box, every row there, nothing left beside the
-// files). The close button during the compaction and during the program's
-// start: the work goes on to its end, then the program closes. The data
-// file holds a large journal, so that the work takes a while.
+// files). The close button during the compaction (told while it runs; the
+// file compacted) and during the program's start: the work goes on to its
+// end, then the program closes. The data file holds a large journal, so
+// that the work takes a while.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -32,6 +33,7 @@ const QString kQuestion = QStringLiteral(
     "будут утеряны!\nПродолжить выполнение?");
 const QString kDone = QStringLiteral("Откат изменений в базе даннных выполнен успешно!");
 const QString kClosesAfter = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
+const QString kClosesAfterCompaction = QStringLiteral("Программа будет закрыта по окончании сжатия базы данных.");
 
 // Сервис → База данных (two blanks, as the menu reads) → Откат изменений.
 const std::vector<QString> kRollbackMenu = {"Сервис", "База  данных", "Откат изменений"};
@@ -51,6 +53,11 @@ void WithALargeJournal(const Program& p) {
 
 long Count(const std::string& path, const std::string& table) {
   return std::stol("0" + vx::core::testing::RawFile(path).Lines("SELECT Count(*) FROM " + table));
+}
+
+// A number SQLite tells of the file ("page_count", "freelist_count").
+long Pragma(const std::string& path, const std::string& name) {
+  return std::stol("0" + vx::core::testing::RawFile(path).Lines("PRAGMA " + name));
 }
 
 // A box on the screen whose text starts with `text`.
@@ -214,17 +221,31 @@ TEST(RollbackJourney, ACloseDuringTheCompactionWaitsForItsEnd) {
   Display display;
   Program ventrix(display);
   WithALargeJournal(ventrix);
+  {
+    // A seventh of the journal deleted again: pages the compaction gives
+    // back (the rest keeps it at work for a while).
+    vx::db::Database db = vx::db::Database::Open(Data(ventrix), true, false, vx::fixtures::ShippedConnect());
+    db.Execute("DELETE FROM Journal WHERE D = 3");
+  }
   const long journal = Count(Data(ventrix), "Journal");
+  const long pages = Pragma(Data(ventrix), "page_count");
+  ASSERT_GT(Pragma(Data(ventrix), "freelist_count"), 0);
   const Screen s = ventrix.StartToMainWindow();
   const std::optional<Seen> main = s.Window("FMain");
   ASSERT_TRUE(main);
   ventrix.ChooseMenu({"Сервис", "База  данных", "Сжать базу"});
   display.RequestClose(main->XWindow());
+  // The user is told while the compaction runs.
+  ventrix.WaitFor("the notice of the held close",
+                  [](const Screen& s) { return BoxSaying(s, kClosesAfterCompaction).has_value(); });
   EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close during the compaction");
   EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
   EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
   EXPECT_EQ(vx::core::testing::IntegrityCheck(Data(ventrix)), "ok|\n");
   EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+  // Compacted: no free page left, the file smaller.
+  EXPECT_EQ(Pragma(Data(ventrix), "freelist_count"), 0);
+  EXPECT_LT(Pragma(Data(ventrix), "page_count"), pages);
 }
 
 TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {

@@ -107,7 +107,8 @@ struct ViewWindow {
   // Its close, as an event the run lets through (a queued call, a timer)
   // carries it out.
   void GoesAtTheNextEvents() {
-    QMetaObject::invokeMethod(qApp, [w = window] { delete w; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [w = window] { delete w; }, Qt::QueuedConnection);
   }
 };
 
