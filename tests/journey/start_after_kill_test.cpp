@@ -131,25 +131,34 @@ TEST_F(StartAfterKill, WhileABackupIsMade) {
 }
 
 // Killed while the data file is compacted into its passing file, and while
-// the compacted pages are written back into the data file (on a machine so
-// busy that the write-back is over before it is seen, once it is over).
+// the compacted pages are written back into the data file: each kill lands
+// in its moment, never after it.
 TEST_F(StartAfterKill, WhileTheCompactionRuns) {
   const std::string passing = ventrix_->Dl() + "/CopyIntegrity.qdx", front = ventrix_->Dl() + "/CopyLocal.qdx";
-  bool seen = false;
-  const std::function<bool()> moments[] = {
-      [&] { return fs::exists(passing); },
-      [&] {
-        std::error_code ec;
-        const bool writingBack = fs::exists(front) && fs::file_size(Data() + "-wal", ec) > 0 && !ec;
-        seen = seen || fs::exists(passing);
-        return writingBack || (seen && !fs::exists(passing));
-      },
+  struct Moment {
+    const char* name;
+    std::function<bool()> there;
   };
-  for (const auto& moment : moments) {
+  const Moment moments[] = {
+      {"the data file compacted into its passing file", [&] { return fs::exists(passing); }},
+      {"the compacted pages written back into the data file",
+       [&] {
+         // Both files compacted, the data file's log taking the pages.
+         std::error_code ec;
+         return fs::exists(front) && fs::file_size(Data() + "-wal", ec) > 0 && !ec;
+       }},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
     ventrix_->StartToMainWindow();
     ventrix_->ChooseMenu({QStringLiteral("Сервис"), QStringLiteral("База  данных"), QStringLiteral("Сжать базу")});
-    WaitForFiles("the compaction at its moment", moment);
+    WaitForFiles(moment.name, moment.there);
     ventrix_->Kill();
+    // The files as the kill left them still show the moment: the kill came
+    // in it (the write-back moves the log into the data file at its end,
+    // and the compaction removes its passing files once both files took
+    // their pages).
+    ASSERT_TRUE(moment.there()) << "the kill landed after the moment";
     StartsAgainWhole();
     if (HasFailure()) break;
   }
