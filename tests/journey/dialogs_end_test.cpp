@@ -7,7 +7,8 @@
 // OK, its cancel button, Escape, the close of its window (the windows of
 // the main window's area have no close button), a port gone. After
 // each, the main window takes the user's commands again: no other window
-// open, the tree and the menus (Справочники of Сервис among them) enabled.
+// open, the tree and the menus (Справочники of Сервис among them) enabled,
+// and the tree with the rows it showed.
 // One start of the program serves every case.
 #include <gtest/gtest.h>
 
@@ -80,6 +81,13 @@ class DialogsEnd : public ::testing::Test {
     for (const Seen& w : s.Windows())
       if (auto tree = w.Control(QStringLiteral("MainTree"))) return tree->Rows();
     return {};
+  }
+  // The tree's rows in sight, one line each: its depth and its text.
+  static std::vector<std::string> TreeLines(const Screen& s) {
+    std::vector<std::string> lines;
+    for (const Seen& r : TreeRows(s))
+      lines.push_back(std::to_string(r.Json().value("depth").toInt()) + " " + r.Text().toStdString());
+    return lines;
   }
   // The row of `path` (each text a child of the one before), every row on
   // the way opened by its expander as a user opens it; nullopt when a row
@@ -278,9 +286,14 @@ TEST_F(DialogsEnd, EveryCommandEndedEveryWayGivesTheMainWindowBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.open(*this);
+    const std::vector<std::string> rows =
+        TreeLines(ventrix_.WaitFor("the tree's rows", [](const Screen& s) { return !TreeRows(s).empty(); }));
     c.end(*this);
     ExpectTheMainWindowBack(c.name);
     if (HasFatalFailure()) return;
+    // The tree keeps the rows the user had open.
+    ventrix_.WaitFor(
+        "the tree's rows as they were after " + c.name, [&](const Screen& s) { return TreeLines(s) == rows; }, 10s);
     if (!panel_) NewPanel();
   }
 }
