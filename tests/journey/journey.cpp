@@ -266,20 +266,6 @@ void Display::Click(int x, int y, int button) {
   Pause(60ms);
 }
 
-void Display::DoubleClick(const Seen& seen) {
-  const Rect r = seen.Place();
-  MoveTo(r.CenterX(), r.CenterY());
-  for (int i = 0; i < 2; ++i) {
-    XTestFakeButtonEvent(x_->x, 1, True, CurrentTime);
-    Flush();
-    Pause(20ms);
-    XTestFakeButtonEvent(x_->x, 1, False, CurrentTime);
-    Flush();
-    Pause(40ms);
-  }
-  Pause(60ms);
-}
-
 void Display::PressKeysym(unsigned long keysym, bool press) {
   KeyCode code = XKeysymToKeycode(x_->x, keysym);
   bool shift = false;
@@ -567,15 +553,6 @@ Screen Program::WaitFor(const std::string& what, const std::function<bool(const 
     if (Clock::now() >= deadline) Fail("waited in vain for " + what + "; " + KeepEvidence(what));
     Pause(50ms);
   }
-}
-
-bool Program::Stays(const std::function<bool(const Screen&)>& holds, std::chrono::milliseconds during) const {
-  const auto deadline = Clock::now() + during;
-  while (Clock::now() < deadline) {
-    if (std::optional<Screen> s = Look(); s && !holds(*s)) return false;
-    Pause(50ms);
-  }
-  return true;
 }
 
 namespace {

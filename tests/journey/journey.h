@@ -55,7 +55,6 @@ class Seen {
   bool Checked() const { return json_.value("checked").toBool(); }
   bool Modal() const { return json_.value("modal").toBool(); }
   bool Active() const { return json_.value("active").toBool(); }
-  bool Focus() const { return json_.value("focus").toBool(); }
   Rect Place() const;
   // The X window of a top-level window.
   unsigned long XWindow() const { return json_.value("window").toString().toULong(); }
@@ -91,10 +90,6 @@ class Screen {
   std::vector<Seen> Boxes() const;
   // The popup menu on the screen, if any.
   std::optional<Seen> Popup() const;
-  // Names of the modal and active windows and of the focused control.
-  QString ModalName() const { return json_.value("modal").toString(); }
-  QString ActiveName() const { return json_.value("active").toString(); }
-  QString FocusName() const { return json_.value("focus").toString(); }
   const QJsonObject& Json() const { return json_; }
 
  private:
@@ -124,7 +119,6 @@ class Display {
   void MoveTo(int x, int y);
   void Click(int x, int y, int button = 1);
   void Click(const Seen& seen, int button = 1) { Click(seen.Place().CenterX(), seen.Place().CenterY(), button); }
-  void DoubleClick(const Seen& seen);
   // A key by its X name ("Escape", "Return", "Tab", "F4", "a", "Down"),
   // with modifiers before it joined by '+' ("ctrl+s", "alt+F4", "shift+Tab").
   void Key(const std::string& keys);
@@ -171,7 +165,6 @@ class Program {
   // The program folder (the executable, DL/, DL/Reserv/).
   const std::string& Folder() const { return folder_; }
   std::string Dl() const { return folder_ + "/DL"; }
-  Display& OnDisplay() { return display_; }
 
   // Starts the program and waits until it shows a window and answers
   // (a box of its start counts; WaitForMainWindow waits past those).
@@ -188,7 +181,6 @@ class Program {
   std::optional<int> Ended() const;
   // What it wrote on its standard error.
   std::string Errors() const;
-  pid_t Pid() const { return pid_; }
 
   // One look at its windows; nullopt while it does not answer (busy on its
   // window's thread, or not running).
@@ -198,8 +190,6 @@ class Program {
   // ends meanwhile fails it at once.
   Screen WaitFor(const std::string& what, const std::function<bool(const Screen&)>& ready,
                  std::chrono::milliseconds within = 60s) const;
-  // Whether `holds` stays true at every look for `during`.
-  bool Stays(const std::function<bool(const Screen&)>& holds, std::chrono::milliseconds during) const;
 
   // The main window's menu: the menu bar's item, then the items of the
   // menus it opens, clicked as a user clicks them. Fails the test if an
