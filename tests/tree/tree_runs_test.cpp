@@ -1,12 +1,14 @@
 // What the events a tree build lets through (it keeps the windows painted
 // while it works) may do to it: the tree window may go (its main window
-// closed, its parent deleted), and a refresh may be asked for (a timer, a
-// queued call such as a panel's changed mark). The build reports its steps
-// to the progress window; the test acts at the first of them, in the
-// middle of the walk, as an event would. A tree that went ends the build
-// with a failure, never in memory that is gone; a refresh asked meanwhile
-// is made once the build is over: the tree is the one the build and then
-// the refresh make.
+// closed, its parent deleted), so may another window whose tree a run
+// fills (a build, a record's insert, a choice tree's build), and a refresh
+// may be asked for (a timer, a queued call such as a panel's changed mark).
+// The build reports its steps to the progress window; the test acts at the
+// first of them, in the middle of the walk, or in the events a run lets
+// through, as an event would. A tree that went ends the run with a failure,
+// never in memory that is gone (these tests run under the sanitizers too);
+// a refresh asked meanwhile is made once the build is over: the tree is the
+// one the build and then the refresh make.
 #include <gtest/gtest.h>
 
 #include <QApplication>
