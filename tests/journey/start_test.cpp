@@ -46,6 +46,15 @@ const QString kExitLeave =
 // The window of the close's question.
 std::optional<Seen> ExitQuestion(const Screen& s) { return s.Window(QStringLiteral("FMessage")); }
 
+// Starts the program, up to its main window, and waits for the start's copy
+// in DL/Reserv to be whole (a close waits for it).
+Screen StartToItsCopy(Program& ventrix) {
+  const Screen s = ventrix.StartToMainWindow();
+  ventrix.WaitFor("the start's copy kept",
+                  [&](const Screen&) { return !std::filesystem::exists(ventrix.Dl() + "/Reserv/Integrity.qdx.part"); });
+  return s;
+}
+
 // What a close leaves in the program's folder: the two files closed (no
 // lock, no log beside them) and the start's copy.
 const std::vector<std::string> kClosedFolder = {"Integrity.qdx", "LocalBase.qdx", "Reserv", "Reserv/Integrity.qdx"};
@@ -55,11 +64,8 @@ const std::vector<std::string> kClosedFolder = {"Integrity.qdx", "LocalBase.qdx"
 TEST(VentrixJourney, TheWindowsCloseRequestEndsIt) {
   Display display;
   Program ventrix(display);
-  const Screen s = ventrix.StartToMainWindow();
-  const std::optional<Seen> main = s.Window("FMain");
+  const std::optional<Seen> main = StartToItsCopy(ventrix).Window("FMain");
   ASSERT_TRUE(main);
-  ventrix.WaitFor("the start's copy kept",
-                  [&](const Screen&) { return !std::filesystem::exists(ventrix.Dl() + "/Reserv/Integrity.qdx.part"); });
   display.RequestClose(main->XWindow());
   for (int i = 0; i < 600 && ventrix.Running(); ++i) {
     if (std::optional<Screen> now = ventrix.Look(200ms)) {
@@ -87,11 +93,8 @@ TEST(VentrixJourney, TheWindowsCloseRequestAsksAboutPanelsAwaitingProgramming) {
     data.Execute("UPDATE ПРИБОР SET ЗАПИСЬ=1 WHERE НОМЕР_ПРИБОРА=4");
     data.Close();
   }
-  const Screen s = ventrix.StartToMainWindow();
-  const std::optional<Seen> main = s.Window("FMain");
+  const std::optional<Seen> main = StartToItsCopy(ventrix).Window("FMain");
   ASSERT_TRUE(main);
-  ventrix.WaitFor("the start's copy kept",
-                  [&](const Screen&) { return !std::filesystem::exists(ventrix.Dl() + "/Reserv/Integrity.qdx.part"); });
   for (const QString& answer : {QStringLiteral("bCancel"), QStringLiteral("bOK")}) {
     SCOPED_TRACE(answer.toStdString());
     display.RequestClose(main->XWindow());
