@@ -168,10 +168,13 @@ FailureAction ConnectFailureAction(int number, const std::string& description, c
     case err::ExclusivelyLocked:
       return {LockFileMessage(integrityPath, vx::db::ReadLockFile(vx::db::LockFilePath(integrityPath))), kSystemError,
               FailureEnd::EndClearPath};
-    // The file itself (another program's, our own with another password):
-    // trying again reads the same file, so the message comes once.
+    // The file itself (another program's, our own with another password,
+    // one reached by a link or by one of its several names): trying again
+    // reads the same file, so the message comes once.
     case err::UnrecognizedFormat:
     case err::InvalidPassword:
+    case err::SeveralNames:
+    case err::SymbolicLink:
       return {QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(description),
               QStringLiteral("Ошибка открытия"), FailureEnd::EndClearPath};
     default:

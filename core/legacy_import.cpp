@@ -273,10 +273,12 @@ class Importer {
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // What a failed import tells the user: a disk that refused the rows names
-// its cause ("Недостаточно места на диске." …); anything else may be the
-// file chosen.
+// its cause ("Недостаточно места на диске." …), and so does a file refused
+// for the name it was chosen by (a symbolic link, one of several names);
+// anything else may be the file chosen.
 QString FailureText(const std::exception& e) {
-  const std::string reason = vx::db::DiskFailureReason(e);
+  std::string reason = vx::db::DiskFailureReason(e);
+  if (reason.empty()) reason = vx::db::NameRefusalReason(e);
   if (reason.empty()) return Text(kImportErrorText);
   return Text(kImportFailedText) + QStringLiteral(" ") + QString::fromStdString(reason);
 }

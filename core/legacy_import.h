@@ -60,7 +60,9 @@ vx::db::Database& LegacyBase();
 // The user-visible texts.
 extern const char* const kImportErrorText;  // "Ошибка импорта данных! Возможно …"
 // A failure of the disk is told as kImportFailedText and the disk's cause
-// ("Ошибка импорта данных! Недостаточно места на диске.").
+// ("Ошибка импорта данных! Недостаточно места на диске."), a file refused
+// for its name (a symbolic link, one of several names) as kImportFailedText
+// and the refusal's text.
 extern const char* const kImportFailedText;
 extern const char* const kWrongLegacyVersionText;
 extern const char* const kLegacyFoundQuestion;
@@ -80,8 +82,8 @@ bool OfferLegacyImport(SharedState& state, const std::string& connect);
 
 // The main window's command "Импорт данных": asks for the file with
 // `dialog`, checks it, imports it, sets Convert and runs `connectDatabase`.
-// Every failure ends with kImportErrorText, a failure of the disk with its
-// cause. Returns true when it imported.
+// Every failure ends with kImportErrorText, a failure of the disk or a file
+// refused for its name with its cause. Returns true when it imported.
 bool ImportDataCommand(SharedState& state, vx::ui::FileDialog& dialog, const std::string& connect,
                        const std::function<void()>& connectDatabase);
 

@@ -134,10 +134,13 @@ std::string LinkedPath(const std::string& connect) {
 }
 
 // Validates a linked file before it is attached: attaching a missing file
-// would create it, and a file that is not a database must stay untouched.
+// would create it, a file that is not a database must stay untouched, and
+// one reached by a name that is not its only one (RequireOnlyName) would
+// get a log of its own beside that name.
 void CheckLinkedFile(const std::string& path) {
   std::error_code ec;
   if (path.empty()) Raise(err::InvalidPath, path);
+  RequireOnlyName(path);
   if (!fs::exists(path, ec)) {
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) Raise(err::PathNotFound, path);

@@ -28,8 +28,11 @@ namespace vx::db {
 namespace {
 
 // Checks a path before any file is touched, with the engine's error numbers.
+// An existing file is also refused when reached by a name that is not its
+// only one (RequireOnlyName): a symbolic link, or one of several names.
 void CheckPath(const std::string& path, bool mustExist) {
   if (path.empty() || path.find('\0') != std::string::npos) Raise(err::InvalidPath, path);
+  if (mustExist) RequireOnlyName(path);
   std::error_code ec;
   fs::path p(path);
   fs::path parent = p.parent_path();

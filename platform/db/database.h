@@ -91,7 +91,11 @@ class Database {
   // id; either file is left untouched, nothing made beside it), 3043 an I/O
   // failure, 3356 when another connection holds it exclusively or `exclusive`
   // is asked while anyone holds it, 3031 when the database has a password and
-  // the connect text another.
+  // the connect text another, 3055 when `path` is a symbolic link and 3050
+  // when the file has other names too (hard links): the log and the lock
+  // file lie beside the name a file is opened by, so a file of several names
+  // would have one log for each (engine_file.h, RequireOnlyName). A refused
+  // file is left as it was, nothing made beside it.
   //
   // A file opened read-only and exclusively is read as it stands: no byte
   // of it changes and nothing is made beside it (unless a log or journal
@@ -159,7 +163,8 @@ class Database {
   std::vector<std::string> TableNames() const;
   // Appends a definition: a link (IsLinked) makes the source table of the
   // other file reachable under `name` (3011 when that file lacks it, 3024
-  // when the file is missing, 3031 for a wrong password); a local one
+  // when the file is missing, 3031 for a wrong password, 3055 and 3050 for a
+  // file reached by a name that is not its only one, as Open); a local one
   // creates the table with its fields. 3010 when the name is taken.
   void AppendTableDef(const TableDef& def);
   // Deletes a definition by name: a link is dropped (the source table stays),

@@ -1,11 +1,17 @@
-// Reads of database files through the engine's file layer (engine_file.h).
+// Reads of database files through the engine's file layer, and the check of
+// the name a database file is opened by (engine_file.h).
 #include "platform/db/engine_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+
+#include "platform/db/error.h"
 
 namespace vx::db {
 
@@ -57,6 +63,18 @@ class EngineFile {
 };
 
 }  // namespace
+
+void RequireOnlyName(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  const int cause = errno;
+  ::close(fd);
+  if (!known) RaiseDiskOrNetwork(cause);
+  if (S_ISLNK(st.st_mode)) Raise(err::SymbolicLink, path);
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) Raise(err::SeveralNames, path);
+}
 
 long ReadDatabaseFileBytes(const std::string& path, long offset, char* out, std::size_t size) {
   errno = 0;

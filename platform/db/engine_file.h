@@ -12,6 +12,19 @@
 
 namespace vx::db {
 
+// Refuses a database file reached by a name that is not its only name, as
+// a descriptor of the name itself shows it: a symbolic link (3055), or a
+// file of several names, hard links (3050). The engine keeps a file's log
+// and the log's index beside the name it was opened by, and the layer its
+// lock file: under two names one file has two logs and two locks, and a
+// program that opens it under one name writes the stale log beside that
+// name over what a program under the other name committed. A name that
+// cannot be opened is left to the checks that follow, which name the
+// cause. Nothing of the file is read, and none of the engine's locks on it
+// dropped: the descriptor is a path's (O_PATH), whose closing releases no
+// record lock of the process.
+void RequireOnlyName(const std::string& path);
+
 // Reads `size` bytes at `offset` of the file into `out`; the number of bytes
 // read (fewer at the end of the file). -1 when the file cannot be opened,
 // with errno set.

@@ -37,6 +37,13 @@ const char* Template(int number) {
     case err::DiskOrNetwork: return "Ошибка диска или сети.";
     case err::InvalidPath: return "'|' не является допустимым путем.";
     case err::FileInUse: return "Не удается использовать '|'; файл уже используется.";
+    case err::SeveralNames:
+      return "Файл базы данных '|' имеет несколько имен (жесткие ссылки) и не может быть открыт: изменения, "
+             "сделанные в нем под одним именем, теряются при открытии его под другим. Оставьте у файла одно имя "
+             "(удалите лишние ссылки или замените их копиями файла) и повторите попытку.";
+    case err::SymbolicLink:
+      return "Файл базы данных '|' является символической ссылкой и не может быть открыт. Поместите на место "
+             "ссылки сам файл базы данных и повторите попытку.";
     case err::TooFewParameters: return "Слишком мало параметров. |";
     case err::SyntaxError: return "Синтаксическая ошибка в выражении запроса '|'.";
     case err::UnknownField: return "Инструкция INSERT INTO содержит неизвестное имя поля '|'.";
@@ -134,6 +141,12 @@ void RaiseDiskOrNetwork(int systemError) {
 std::string DiskFailureReason(const std::exception& e) {
   const auto* failure = dynamic_cast<const DbError*>(&e);
   return failure && failure->Number() == err::DiskOrNetwork ? failure->Description() : std::string();
+}
+
+std::string NameRefusalReason(const std::exception& e) {
+  const auto* failure = dynamic_cast<const DbError*>(&e);
+  const bool refused = failure && (failure->Number() == err::SeveralNames || failure->Number() == err::SymbolicLink);
+  return refused ? failure->Description() : std::string();
 }
 
 }  // namespace vx::db

@@ -32,6 +32,8 @@ inline constexpr int FileNotFound = 3024;
 inline constexpr int DiskOrNetwork = 3043;
 inline constexpr int InvalidPath = 3044;
 inline constexpr int FileInUse = 3045;
+inline constexpr int SeveralNames = 3050;      // the file has other names (hard links): no one lock holds it
+inline constexpr int SymbolicLink = 3055;      // the name is a symbolic link, not the file itself
 inline constexpr int TooFewParameters = 3061;  // unknown name in a query
 inline constexpr int SyntaxError = 3075;
 inline constexpr int UnknownField = 3127;      // INSERT INTO names a field the table lacks
@@ -98,6 +100,10 @@ bool IsDiskFull(int systemError);
 // на диске." …) when `e` is this layer's error of a disk or a share that
 // failed (3043); empty for any other failure, which may have other causes.
 std::string DiskFailureReason(const std::exception& e);
+// The refusal's text when `e` is this layer's refusal of a file for the
+// name it was reached by (3050 several names, 3055 a symbolic link): what
+// is wrong and what the user can do; empty for any other failure.
+std::string NameRefusalReason(const std::exception& e);
 // Raises 3043 for a failure of the disk with its system cause: a disk
 // without room says "Недостаточно места на диске.", any other cause (an
 // input/output error, a network share gone) keeps the engine's text.
