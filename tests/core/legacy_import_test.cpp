@@ -355,6 +355,18 @@ class LegacyFiles : public LegacyImport {
     db.Close();
     return path;
   }
+  // A version-1.0.2 file reached by `name`: a symbolic link to it, or a
+  // second name of it (a hard link).
+  std::string ReachedBy(const char* name, bool symbolic) {
+    const std::string file = WithVersion(symbolic ? "linked.qdx" : "named.qdx", 102);
+    const std::string path = dir_.filePath(name).toStdString();
+    fs::create_directories(fs::path(path).parent_path());
+    if (symbolic)
+      fs::create_symlink(file, path);
+    else
+      fs::create_hard_link(file, path);
+    return path;
+  }
   // A version-1.0.2 file whose only panel has a setting of 300.
   std::string OutOfRange() {
     const std::string path = dir_.filePath("range.qdx").toStdString();
@@ -390,8 +402,16 @@ TEST_F(LegacyFiles, TheMenuCommandRefusesWhatItCannotImportAndChangesNothing) {
     std::vector<QString> shown;
   };
   const QString error = QString::fromUtf8(kImportErrorText);
+  const auto refused = [](int number, const std::string& path) {
+    return QString::fromUtf8(kImportFailedText) + QStringLiteral(" ") +
+           QString::fromStdString(vx::db::ErrorText(number, path));
+  };
+  const std::string symbolic = ReachedBy("symbolic/Local.qdx", true);
+  const std::string second = ReachedBy("second/Local.qdx", false);
   const std::vector<Case> cases = {
       {"not a database", Garbage(), {error}},
+      {"a symbolic link to a 1.0.2 file", symbolic, {refused(vx::db::err::SymbolicLink, symbolic)}},
+      {"a 1.0.2 file of two names", second, {refused(vx::db::err::SeveralNames, second)}},
       {"no marker table", WithoutMarker(), {}},
       {"version 101", WithVersion("v101.qdx", 101), {QString::fromUtf8(kWrongLegacyVersionText)}},
       {"a setting out of range", OutOfRange(), {error}},

@@ -1,0 +1,183 @@
+// A database file reached by a name that is not its only one: a second name
+// of the same file (a hard link, as two program folders made from one by a
+// copy that links) or a symbolic link. The engine keeps a log beside the name
+// it opens, and the layer its lock file: each name would have its own, and an
+// opening under one name would write that name's stale log over what was
+// committed under the other. Every way the layer opens a file refuses such a
+// name with a text that says what is wrong, and leaves the file and both
+// names as they were: every byte kept, nothing made beside either name.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/lock_file.h"
+#include "platform/db/recordset.h"
+
+namespace vx::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What lies beside a name: the log, its index, a journal, the lock file.
+std::vector<std::string> Beside(const std::string& path) {
+  std::vector<std::string> found;
+  for (const std::string& side : {path + "-wal", path + "-shm", path + "-journal", LockFilePath(path)})
+    if (fs::exists(fs::symlink_status(side))) found.push_back(side);
+  return found;
+}
+
+class DatabaseNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    fs::create_directories(Folder("first"));
+    fs::create_directories(Folder("second"));
+    file_ = Folder("first") + "/Integrity.qdx";
+    Database db = Database::Create(file_, ";pwd=Ventrix");
+    db.Execute("CREATE TABLE ОБЪЕКТ (КОД_ОБЪЕКТА Counter, НАИМЕНОВАНИЕ Text(50))");
+    db.Execute("INSERT INTO ОБЪЕКТ (НАИМЕНОВАНИЕ) VALUES ('Склад')");
+    db.Close();
+    front_ = Folder("first") + "/LocalBase.qdx";
+    Database front = Database::Create(front_, ";pwd=Ventrix");
+    front.Execute("CREATE TABLE Tables (TableName Text(64))");
+    front.Close();
+  }
+  std::string Folder(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+
+  QTemporaryDir dir_;
+  std::string file_, front_;
+};
+
+// Every opening of the layer, of the name `path`.
+struct Opening {
+  const char* what;
+  std::function<void(const std::string& path, const std::string& front)> open;
+};
+
+const std::vector<Opening>& Openings() {
+  static const std::vector<Opening> openings = {
+      {"shared", [](const std::string& p, const std::string&) { Database::Open(p, false, false, ";pwd=Ventrix"); }},
+      {"exclusive, recognised first",
+       [](const std::string& p, const std::string&) {
+         Database::Open(p, true, false, ";pwd=Ventrix", [](Database&) {});
+       }},
+      {"read-only and exclusive, as it stands",
+       [](const std::string& p, const std::string&) { Database::Open(p, true, true, ";pwd=Ventrix"); }},
+      {"unlinked",
+       [](const std::string& p, const std::string&) { Database::OpenUnlinked(p, false, false, ";pwd=Ventrix"); }},
+      {"a link of the front end",
+       [](const std::string& p, const std::string& front) {
+         Database db = Database::Open(front, false, false, ";pwd=Ventrix");
+         db.AppendTableDef({"ОБЪЕКТ", "MS Access;PWD=Ventrix;DATABASE=" + p, "ОБЪЕКТ", 0, {}});
+       }},
+  };
+  return openings;
+}
+
+TEST_F(DatabaseNames, ANameThatIsNotTheFilesOnlyOneIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;       // makes the name `second/Integrity.qdx`
+    std::vector<std::string> opened;  // the names opened
+    int number;
+    std::string text;  // for the name second/Integrity.qdx
+  };
+  const std::string second = Folder("second") + "/Integrity.qdx";
+  const std::string severalNames =
+      "' имеет несколько имен (жесткие ссылки) и не может быть открыт: изменения, сделанные в нем под одним "
+      "именем, теряются при открытии его под другим. Оставьте у файла одно имя (удалите лишние ссылки или "
+      "замените их копиями файла) и повторите попытку.";
+  const std::string symbolicLink =
+      "' является символической ссылкой и не может быть открыт. Поместите на место ссылки сам файл базы данных и "
+      "повторите попытку.";
+  const std::vector<Case> cases = {
+      {"a second name in another folder (hard link)",
+       [&] { fs::create_hard_link(file_, second); },
+       {second, file_},
+       err::SeveralNames,
+       severalNames},
+      {"a symbolic link to the file",
+       [&] { fs::create_symlink(file_, second); },
+       {second},
+       err::SymbolicLink,
+       symbolicLink},
+      {"a relative symbolic link",
+       [&] { fs::create_symlink("../first/Integrity.qdx", second); },
+       {second},
+       err::SymbolicLink,
+       symbolicLink},
+      {"a symbolic link to nothing",
+       [&] { fs::create_symlink(Folder("first") + "/gone.qdx", second); },
+       {second},
+       err::SymbolicLink,
+       symbolicLink},
+  };
+  const std::string bytes = Bytes(file_);
+  for (const Case& c : cases) {
+    fs::remove(second);
+    c.make();
+    for (const std::string& name : c.opened) {
+      for (const Opening& o : Openings()) {
+        SCOPED_TRACE(std::string(c.what) + ", " + name + ", " + o.what);
+        try {
+          o.open(name, front_);
+          ADD_FAILURE() << "opened";
+        } catch (const DbError& e) {
+          EXPECT_EQ(e.Number(), c.number);
+          EXPECT_EQ(e.Description(), "Файл базы данных '" + name + c.text);
+          EXPECT_EQ(NameRefusalReason(e), e.Description());
+        }
+        EXPECT_TRUE(Bytes(file_) == bytes) << "the file was written";
+        EXPECT_EQ(Beside(file_), std::vector<std::string>{});
+        EXPECT_EQ(Beside(second), std::vector<std::string>{});
+      }
+    }
+  }
+  // The file's only name again: every opening takes it.
+  fs::remove(second);
+  for (const Opening& o : Openings()) {
+    SCOPED_TRACE(o.what);
+    EXPECT_NO_THROW(o.open(file_, front_));
+  }
+}
+
+// A link of the front end to a file that has gained a second name since it
+// was made: the start attaches nothing through it (its table stays out of
+// reach), and the file keeps every byte.
+TEST_F(DatabaseNames, ALinkToAFileOfSeveralNamesAttachesNothing) {
+  {
+    Database front = Database::Open(front_, false, false, ";pwd=Ventrix");
+    front.AppendTableDef({"ОБЪЕКТ", "MS Access;PWD=Ventrix;DATABASE=" + file_, "ОБЪЕКТ", 0, {}});
+    EXPECT_EQ(front.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ")[0].ToLong(), 1);
+  }
+  fs::create_hard_link(file_, Folder("second") + "/Integrity.qdx");
+  const std::string bytes = Bytes(file_);
+  Database front = Database::Open(front_, false, false, ";pwd=Ventrix");
+  EXPECT_FALSE(front.LinksReachable());
+  try {
+    front.OpenRecordset("SELECT Count(*) FROM ОБЪЕКТ");
+    ADD_FAILURE() << "the linked table was read";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Number(), err::InputTableNotFound);
+  }
+  front.Close();
+  EXPECT_TRUE(Bytes(file_) == bytes);
+  EXPECT_EQ(Beside(file_), std::vector<std::string>{});
+  EXPECT_EQ(Beside(Folder("second") + "/Integrity.qdx"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vx::db
