@@ -139,21 +139,24 @@ TEST_F(DataFileNames, ANameThatIsNotTheFilesOnlyOneIsRefusedWithItsCauseAndNothi
   EXPECT_EQ(Sites(CopyPath()), kSites);
 }
 
-// The loss itself: the second folder's program was killed after a commit
-// (its log of committed changes lies beside its name), then the first
-// folder's program commits a site, then the second folder starts. Taken
-// under both names, the second start writes its stale log over the file
-// and the first folder's site is gone, the file passing SQLite's check.
-// Refused, neither start writes anything, the stale log included.
+// The loss itself: the first folder's program runs and ends; the second
+// folder's program commits a site and is killed (its log of committed
+// changes lies beside its name); the first folder's program runs again and
+// commits a site; then the second folder starts. Taken under both names,
+// the second start writes its stale log over the file: the first folder's
+// site is gone, without a word, the file passing SQLite's check. Refused,
+// no start writes anything, the stale log included.
 TEST_F(DataFileNames, TheSecondFoldersStaleLogNeverTakesWhatTheFirstCommitted) {
   MakeFilledDataFile(kSites, 20);
   MakeSecondFolder();
   fs::create_hard_link(DataPath(), SecondData());
-  testing::LeaveInLog(SecondData(), "INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (900, 'Из второй папки')");
   const std::string bytes = FileBytes(DataPath());
+  const std::vector<QString> firstRun = Start();
+  Closed();
+  testing::LeaveInLog(SecondData(), "INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (900, 'Из второй папки')");
   const std::string staleLog = FileBytes(SecondData() + "-wal");
 
-  const std::vector<QString> first = Start();
+  const std::vector<QString> secondRun = Start();
   bool committed = false;
   if (Shared().IntegrityBase.IsOpen()) {
     Shared().IntegrityBase.Execute("INSERT INTO ОБЪЕКТ (НОМЕР_ОБЪЕКТА, НАИМЕНОВАНИЕ) VALUES (901, 'Из первой папки')");
@@ -161,12 +164,14 @@ TEST_F(DataFileNames, TheSecondFoldersStaleLogNeverTakesWhatTheFirstCommitted) {
   }
   Closed();
   if (committed) ASSERT_EQ(Named(DataPath(), "Из первой папки"), "1\n");
-  const std::vector<QString> second = StartIn(Second());
+  const std::vector<QString> secondFolder = StartIn(Second());
 
   if (committed) EXPECT_EQ(Named(DataPath(), "Из первой папки"), "1\n") << "the first folder's committed site is lost";
   EXPECT_EQ(LinesAsItStands(DataPath(), "PRAGMA integrity_check"), "ok\n");
-  EXPECT_EQ(first, std::vector<QString>{SeveralNamesBox(DataPath())});
-  EXPECT_EQ(second, std::vector<QString>{SeveralNamesBox(SecondData())});
+  const std::vector<QString> refused = {SeveralNamesBox(DataPath())};
+  EXPECT_EQ(firstRun, refused);
+  EXPECT_EQ(secondRun, refused);
+  EXPECT_EQ(secondFolder, std::vector<QString>{SeveralNamesBox(SecondData())});
   EXPECT_TRUE(FileBytes(DataPath()) == bytes) << "the file was written";
   EXPECT_EQ(SideFiles(DataPath()), std::vector<std::string>{});
   EXPECT_TRUE(FileBytes(SecondData() + "-wal") == staleLog) << "the stale log was written or removed";
