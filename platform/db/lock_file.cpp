@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,11 +159,19 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
   Release();
   const std::string path = LockFilePath(databasePath);
   for (int attempt = 0; attempt < 20; ++attempt) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The text is rewritten in place: never through a link, nor in a file
+    // that has another name, which would be someone else's file.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
+      if (errno == ELOOP) Raise(err::SymbolicLink, path);
       // A read-only folder: the database can still be used, but not held.
       if (errno == EACCES || errno == EROFS) Raise(err::PermissionDenied, path);
       RaiseDiskOrNetwork(errno);
+    }
+    if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+      const bool severalNames = S_ISREG(st.st_mode) && st.st_nlink > 1;
+      close(fd);
+      Raise(severalNames ? err::SeveralNames : err::DiskOrNetwork, path);
     }
     // The hold is taken under the text's record lock, which a leaving holder
     // keeps while it tests whether it is the last one (with a brief
@@ -239,7 +248,7 @@ void DatabaseLock::Release() {
 
 bool RemoveStaleLockFile(const std::string& databasePath) {
   const std::string path = LockFilePath(databasePath);
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   bool removed = false;
   {
@@ -247,7 +256,8 @@ bool RemoveStaleLockFile(const std::string& databasePath) {
     // here, and an exclusive flock is had only while nobody holds the file.
     TextGuard guard(fd);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      removed = app::IsNamed(fd, path) && unlink(path.c_str()) == 0;
+      struct stat st {};
+      removed = fstat(fd, &st) == 0 && st.st_nlink == 1 && app::IsNamed(fd, path) && unlink(path.c_str()) == 0;
       flock(fd, LOCK_UN);
     }
   }

@@ -36,7 +36,9 @@ class DatabaseLock {
 
   // Becomes a holder of the database. Raises DbError 3356 when another
   // holder has it exclusively, or when `exclusive` is asked while anyone
-  // else holds it; 70 when the lock file cannot be written.
+  // else holds it; 70 when the lock file cannot be written; 3055 when the
+  // lock file's name is a symbolic link and 3050 when the file has another
+  // name (neither is rewritten).
   void Acquire(const std::string& databasePath, bool exclusive);
   // Turns this exclusive hold into a shared one without letting go of the
   // database, so that no other opener can take it in between; the entry
@@ -58,7 +60,8 @@ std::vector<LockHolder> ReadLockFile(const std::string& lockPath);
 
 // Removes the lock file of a database that nobody holds (one left by a
 // program that was killed while it held the database); true when removed.
-// A lock file a holder still keeps stays.
+// A lock file a holder still keeps stays, and so does a symbolic link at its
+// name.
 bool RemoveStaleLockFile(const std::string& databasePath);
 
 // This machine's and user's names as written into lock files.

@@ -154,6 +154,55 @@ TEST_F(DatabaseNames, ANameThatIsNotTheFilesOnlyOneIsRefusedAndNothingIsWritten)
   }
 }
 
+// The lock file's name is the program's, but what lies there may not be its
+// file: a symbolic link to a user's file or a second name of one is never
+// rewritten (its text would take the lock's lines) nor removed; the opening
+// is refused with the text for what lies there, naming the lock file.
+TEST_F(DatabaseNames, ALockFileNameThatIsNotTheProgramsOwnFileIsRefusedAndKept) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& lock, const std::string& users)> make;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link to a user's file",
+       [](const std::string& lock, const std::string& users) { fs::create_symlink(users, lock); }, err::SymbolicLink},
+      {"a second name of a user's file",
+       [](const std::string& lock, const std::string& users) { fs::create_hard_link(users, lock); },
+       err::SeveralNames},
+  };
+  const std::string lock = LockFilePath(file_), users = Folder("second") + "/notes.txt";
+  const std::string bytes = Bytes(file_);
+  // A link of the front end holds no lock file of the linked file.
+  std::vector<Opening> openings = Openings();
+  std::erase_if(openings, [](const Opening& o) { return std::string(o.what) == "a link of the front end"; });
+  for (const Case& c : cases) {
+    for (const Opening& o : openings) {
+      SCOPED_TRACE(std::string(c.what) + ", " + o.what);
+      fs::remove(lock);
+      std::ofstream(users, std::ios::trunc) << "the user's own lines\n";
+      c.make(lock, users);
+      try {
+        o.open(file_, front_);
+        ADD_FAILURE() << "opened";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.Number(), c.number);
+        EXPECT_NE(e.Description().find("'" + lock + "'"), std::string::npos) << e.Description();
+      }
+      EXPECT_FALSE(RemoveStaleLockFile(file_));
+      EXPECT_EQ(Bytes(users), "the user's own lines\n");
+      EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << "the name was removed";
+      EXPECT_TRUE(Bytes(file_) == bytes) << "the file was written";
+    }
+  }
+  // The program's own lock file again: the file opens.
+  fs::remove(lock);
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.what);
+    EXPECT_NO_THROW(o.open(file_, front_));
+  }
+}
+
 // A link of the front end to a file that has gained a second name since it
 // was made: the start attaches nothing through it (its table stays out of
 // reach), and the file keeps every byte.
