@@ -555,6 +555,15 @@ Screen Program::WaitFor(const std::string& what, const std::function<bool(const 
   }
 }
 
+bool Program::Stays(const std::function<bool(const Screen&)>& holds, std::chrono::milliseconds during) const {
+  const auto deadline = Clock::now() + during;
+  while (Clock::now() < deadline) {
+    if (std::optional<Screen> s = Look(); s && !holds(*s)) return false;
+    Pause(50ms);
+  }
+  return true;
+}
+
 namespace {
 
 std::optional<Seen> MenuBarOf(const Seen& window) {

@@ -190,6 +190,8 @@ class Program {
   // ends meanwhile fails it at once.
   Screen WaitFor(const std::string& what, const std::function<bool(const Screen&)>& ready,
                  std::chrono::milliseconds within = 60s) const;
+  // Whether `holds` stays true at every look for `during`.
+  bool Stays(const std::function<bool(const Screen&)>& holds, std::chrono::milliseconds during) const;
 
   // The main window's menu: the menu bar's item, then the items of the
   // menus it opens, clicked as a user clicks them. Fails the test if an
