@@ -529,11 +529,15 @@ void FrmConf::Snd_Dat(const Bytes& frame) { port_.Send(frame); }
 
 // ---- The write log ---------------------------------------------------------
 
-bool FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
+QString FrmConf::LogLine(const QString& address, const QString& kind, const QString& note) const {
   QString line = WriteLogLine(address, kind, QDateTime::currentDateTime(), QString::fromStdString(user_),
                               QString::fromStdString(computer_));
   if (!note.isEmpty()) line += QLatin1Char(';') + note;
-  if (!log_.IsOpen() || log_.Append(line)) return true;
+  return line;
+}
+
+bool FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
+  if (!log_.IsOpen() || log_.Append(LogLine(address, kind, note))) return true;
   if (!silentEnding_)
     Tell(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
              QStringLiteral("\n") + log_.FailureText(),

@@ -157,8 +157,11 @@ class FrmConf : public QMainWindow {
   // the others with the shown address's leading blank.
   QString LogAddress(const MacAddress& mac) const;
   // One line of the write log: the address, the device kind, the date and
-  // time, the user and the computer, and `note` as a sixth field when given.
-  // False when the log is open and the line could not be written (said).
+  // time now, the user and the computer, and `note` as a sixth field when
+  // given.
+  QString LogLine(const QString& address, const QString& kind, const QString& note) const;
+  // Appends a line owed nothing (a duplicate named). False when the log is
+  // open and the line could not be written (said).
   bool AppendToLog(const QString& address, const QString& kind, const QString& note);
   // A message box in the middle of a press: the time the user reads it is
   // not the press's.
@@ -217,7 +220,16 @@ class FrmConf : public QMainWindow {
   // under way logs it as it ends.
   void Owe(const OwedLine& line);
   // Writes the owed lines down; a failure is told with the press's result.
-  void KeepOwed();
+  bool KeepOwed();
+  // Appends the line of `line` (Logging: its log is set to this run's) once
+  // the owed file says so, or holds nothing of its address; then it is owed
+  // nothing more, or its marking (a transaction given). False, with the
+  // reason for the user in `failure`, when the line was not appended: then
+  // it stays owed. A log that is not open takes every line (the start said
+  // that the log is not written).
+  bool LogOwed(OwedLine line, QString* failure);
+  // `line` is in the log: owed nothing more, or its marking.
+  void Logged(const OwedLine& line);
   // Settles what earlier presses or runs left owed: the outcome of each
   // marking asked of the server, each line logged. `atStart`: told at once,
   // else with the result of the press under way.
@@ -296,6 +308,7 @@ class FrmConf : public QMainWindow {
   OwedLines owed_;
   std::vector<std::int64_t> pressOwed_;
   QString owedUnsaved_;     // why the owed lines could not be written down
+  QString logUnwritten_;    // why a line the press settled was not appended
   std::string owedUnread_;  // why the start could not read them
   bool unloaded_ = false;
   bool closing_ = false;        // the window was asked to close

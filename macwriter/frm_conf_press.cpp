@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "macwriter/frm_conf.h"
 #include "platform/app/signals.h"
@@ -29,6 +30,7 @@ void FrmConf::BeginPress(PressKind kind) {
   StopPress(QStringLiteral("начата другая команда"));
   press_ = std::make_unique<Press>(kind, *clock_, options_.pressBudget);
   pressOwed_.clear();
+  logUnwritten_.clear();
   // What waits belongs to an earlier exchange (the port's reopening for the
   // request drops it as well).
   port_.DiscardPending();
@@ -75,20 +77,27 @@ void FrmConf::EndPress(EndingFacts f) {
   // its line: marked with five fields, any other fate with a sixth saying
   // what became of it. A duplicate was logged when it was named. Logged,
   // an address is owed nothing more, but one whose marking's outcome is
-  // unknown: it stays owed until the server tells it.
+  // unknown: it stays owed until the server tells it. One not logged stays
+  // owed as it is.
   if (Online()) {
-    std::vector<std::int64_t> unknown;
+    f.logUnwritten = std::exchange(logUnwritten_, {});
+    std::vector<std::int64_t> logging;
     for (PressAddress& a : f.addresses) {
       if (a.fate == Fate::Duplicate) continue;
       if (a.fate == Fate::Sent && a.why.isEmpty() && f.ending == Ending::Closed) a.why = f.why;
-      AppendToLog(a.logAddress, a.kindText, LogNote(a));
-      if (a.fate == Fate::Unknown) {
-        unknown.push_back(a.id);
-        owed_.Put({a.id, Kind(), a.mac, OwedLine::State::Marking, a.txid});
-      }
+      logging.push_back(a.id);
+      QString failure;
+      const OwedLine line{a.id,
+                          Kind(),
+                          a.mac,
+                          OwedLine::State::Logging,
+                          a.fate == Fate::Unknown ? a.txid : std::string(),
+                          {},
+                          LogLine(a.logAddress, a.kindText, LogNote(a)).toStdString()};
+      if (!LogOwed(line, &failure) && f.logUnwritten.isEmpty()) f.logUnwritten = failure;
     }
     for (std::int64_t id : pressOwed_)
-      if (std::find(unknown.begin(), unknown.end(), id) == unknown.end()) owed_.Remove(id);
+      if (std::find(logging.begin(), logging.end(), id) == logging.end()) owed_.Remove(id);
     pressOwed_.clear();
     KeepOwed();
     f.owedUnsaved = owedUnsaved_;
@@ -177,19 +186,74 @@ void FrmConf::Owe(const OwedLine& line) {
   KeepOwed();
 }
 
-void FrmConf::KeepOwed() {
+bool FrmConf::KeepOwed() {
   std::string why;
-  if (owed_.Save(&why)) return;
+  if (owed_.Save(&why)) return true;
   owedUnsaved_ = QString::fromStdString(why) +
                  QStringLiteral(
                      " Если программа завершится, не дописав журнал записи, строки о последних записях "
                      "в нём не появятся.");
+  return false;
+}
+
+void FrmConf::Logged(const OwedLine& line) {
+  if (line.txid.empty())
+    owed_.Remove(line.id);
+  else
+    owed_.Put({line.id, line.kind, line.mac, OwedLine::State::Marking, line.txid, {}, {}});
+  KeepOwed();
+}
+
+bool FrmConf::LogOwed(OwedLine line, QString* failure) {
+  if (!log_.IsOpen()) {
+    Logged(line);
+    return true;
+  }
+  const QString path = QString::fromStdString(log_.Path());
+  const QString cannot = QStringLiteral("Не удалось дописать журнал записи ") + path + QLatin1Char('\n');
+  line.log = path.section(QLatin1Char('/'), -1).toStdString();
+  // Appended only while nothing else of this address is kept: a line the
+  // file holds in another state would be logged again by the next start.
+  const OwedLine* kept = owed_.Saved(line.id);
+  const bool alone = !kept || *kept == line;
+  owed_.Put(line);
+  std::string why;
+  if (!owed_.Save(&why) && !alone) {
+    *failure = cannot + QString::fromStdString(why);
+    return false;
+  }
+  if (!log_.Append(QString::fromStdString(line.line))) {
+    *failure = cannot + log_.FailureText();
+    return false;
+  }
+  Logged(line);
+  return true;
 }
 
 void FrmConf::SettleOwed(bool atStart) {
   std::vector<SettledAddress> settled;
+  QString unwritten;
   for (const OwedLine& line : std::vector<OwedLine>(owed_.Lines())) {
     SettledAddress s{AddressOf(line), Settled::NotConfirmed};
+    if (line.state == OwedLine::State::Logging) {
+      // Its log is looked at first: a line appended there is not appended
+      // again. A log that cannot be read now is looked at again later.
+      const std::optional<bool> there =
+          LogHoldsLine(options_.programFolder + "/" + line.log, QString::fromStdString(line.line));
+      if (!there) continue;
+      if (*there) {
+        Logged(line);
+        continue;
+      }
+      QString failure;
+      if (!LogOwed(line, &failure)) {
+        unwritten = failure;
+        break;
+      }
+      s.how = Settled::Logged;
+      settled.push_back(std::move(s));
+      continue;
+    }
     if (line.state == OwedLine::State::Marking) {
       // The server alone knows; one that cannot be asked now is asked at
       // the next press.
@@ -201,26 +265,47 @@ void FrmConf::SettleOwed(bool atStart) {
       s.how = *committed ? Settled::Marked : Settled::NotMarked;
       s.address.fate = *committed ? Fate::Marked : Fate::Unmarked;
     } else {
-      // Sent when the program ended: what became of it nobody saw.
-      s.address.why = QStringLiteral("программа завершилась до конца записи");
+      // Sent when the program ended: what became of it nobody saw, but the
+      // server, which holds it marked when its marking went out after all
+      // (the file could not be written then).
+      const Lookup l = Server()->Look(line.id);
+      if (!l.ok) {
+        if (central_->Lost() || central_->Stopped()) break;
+        continue;
+      }
+      if (l.row && l.row->status == kWritten) {
+        s.how = Settled::Logged;
+        s.address.fate = Fate::Marked;
+      } else {
+        s.address.why = QStringLiteral("программа завершилась до конца записи");
+      }
     }
-    AppendToLog(s.address.logAddress, s.address.kindText, LogNote(s.address));
-    owed_.Remove(line.id);
+    QString failure;
+    const OwedLine logging{line.id,
+                           line.kind,
+                           line.mac,
+                           OwedLine::State::Logging,
+                           {},
+                           {},
+                           LogLine(s.address.logAddress, s.address.kindText, LogNote(s.address)).toStdString()};
+    if (!LogOwed(logging, &failure)) {
+      unwritten = failure;
+      break;
+    }
     settled.push_back(std::move(s));
   }
-  if (settled.empty()) return;
-  KeepOwed();
+  if (settled.empty() && unwritten.isEmpty()) return;
   if (!atStart) {
     for (SettledAddress& s : settled) press_->Settle(std::move(s));
+    logUnwritten_ = unwritten;
     return;
   }
-  auto m = SettledMessage(settled);
-  if (!owedUnsaved_.isEmpty()) {
-    m->text += QStringLiteral("\n\n") + owedUnsaved_;
-    m->icon = ui::vbExclamation;
-  }
-  owedUnsaved_.clear();
-  if (!app::TerminationRequested()) ui::MsgBox(m->text, m->icon, m->title);
+  EndingFacts f;
+  f.settled = std::move(settled);
+  f.logUnwritten = unwritten;
+  f.owedUnsaved = std::exchange(owedUnsaved_, {});
+  const auto m = EndingMessage(f);
+  if (m && !app::TerminationRequested()) ui::MsgBox(m->text, m->icon, m->title);
 }
 
 void FrmConf::SettleAtStart() {
@@ -332,7 +417,7 @@ void FrmConf::SendWrite() {
   a.logAddress = LogAddress(mac);
   a.kindText = CmbTypeDevice_->currentText();
   // Owed its line before it leaves: whatever ends the program from here on.
-  if (Online()) Owe({a.id, Kind(), mac, OwedLine::State::Sent, {}});
+  if (Online()) Owe({a.id, Kind(), mac, OwedLine::State::Sent, {}, {}, {}});
   press_->Sent(std::move(a));
   switch (static_cast<DeviceKind>(Kind())) {
     case DeviceKind::Olmin: Request(Kind0WriteRequest(mac), kKind0WriteReplyLength, Awaited::WriteAnswer); return;
@@ -520,7 +605,7 @@ void FrmConf::ConfirmReadBack(const MacAddress& read) {
 
 void FrmConf::MarkAndFinish(PressAddress& a) {
   const Marking m = Server()->Mark(a.id, user_, computer_, Holder::Own, [&](const std::string& txid) {
-    Owe({a.id, Kind(), a.mac, OwedLine::State::Marking, txid});
+    Owe({a.id, Kind(), a.mac, OwedLine::State::Marking, txid, {}, {}});
   });
   if (m.marked) {
     a.fate = Fate::Marked;
@@ -551,7 +636,7 @@ void FrmConf::CheckAndWrite(const MacAddress& read) {
     case DeviceVerdict::AlreadyProgrammed: return EndPress(Ending::Programmed);
     case DeviceVerdict::MarkHeld: {
       const Marking m = Server()->Mark(id, user_, computer_, Holder::Any, [&](const std::string& txid) {
-        Owe({id, Kind(), read, OwedLine::State::Marking, txid});
+        Owe({id, Kind(), read, OwedLine::State::Marking, txid, {}, {}});
       });
       if (ownWrite) {
         if (m.marked) {

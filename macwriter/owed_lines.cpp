@@ -20,12 +20,19 @@ namespace {
 constexpr std::string_view kHeader = "Torvel: строки журнала записи, которые ещё не дописаны";
 constexpr std::string_view kSent = "sent";
 constexpr std::string_view kMarking = "marking";
+constexpr std::string_view kLogging = "logging";
 // Far more than a run could ever owe: a longer file is not ours.
 constexpr std::size_t kMostBytes = 1 << 20;
 
-std::vector<std::string_view> Split(std::string_view line, char separator) {
+// The parts of `line` between separators; the last of `most` parts (when
+// given) takes the rest, separators and all.
+std::vector<std::string_view> Split(std::string_view line, char separator, std::size_t most = 0) {
   std::vector<std::string_view> parts;
   for (;;) {
+    if (most != 0 && parts.size() + 1 == most) {
+      parts.push_back(line);
+      return parts;
+    }
     const auto at = line.find(separator);
     parts.push_back(line.substr(0, at));
     if (at == std::string_view::npos) return parts;
@@ -51,9 +58,29 @@ int HexValue(char c) {
   return -1;
 }
 
+// "02 A7 C3 00 00 01".
+std::string SpacedOctets(const MacAddress& mac) {
+  std::string s;
+  for (std::uint8_t b : mac) s += (s.empty() ? "" : " ") + OctetText(b).toStdString();
+  return s;
+}
+
+// A line of the write log the program makes for `mac`: its address first
+// (a leading blank for the kinds other than 0), at least five fields, no
+// control character.
+bool IsLogLineOf(std::string_view line, const MacAddress& mac, int kind) {
+  if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return false;
+  const auto f = Split(line, ';');
+  return f.size() >= 5 && f[0] == (kind == 0 ? "" : " ") + SpacedOctets(mac);
+}
+
 std::optional<OwedLine> ParseLine(std::string_view text) {
-  const auto f = Split(text, ';');
-  if (f.size() != 4 && f.size() != 5) return std::nullopt;
+  // A logging line's last field, the log's line, holds separators of its own.
+  const auto head = Split(text, ';', 5);
+  const bool logging = head.size() == 5 && head[3] == kLogging;
+  const auto f = Split(text, ';', logging ? 7 : 0);
+  if (f.size() != 4 && f.size() != 5 && !(logging && f.size() == 7)) return std::nullopt;
   OwedLine l;
   const auto id = Number(f[0]);
   const auto kind = Number(f[1]);
@@ -70,6 +97,12 @@ std::optional<OwedLine> ParseLine(std::string_view text) {
   } else if (f.size() == 5 && f[3] == kMarking && Number(f[4])) {
     l.state = OwedLine::State::Marking;
     l.txid = std::string(f[4]);
+  } else if (logging && f.size() == 7 && (f[4].empty() || Number(f[4])) && IsWriteLogFileName(f[5]) &&
+             IsLogLineOf(f[6], l.mac, l.kind)) {
+    l.state = OwedLine::State::Logging;
+    l.txid = std::string(f[4]);
+    l.log = std::string(f[5]);
+    l.line = std::string(f[6]);
   } else {
     return std::nullopt;
   }
@@ -78,16 +111,26 @@ std::optional<OwedLine> ParseLine(std::string_view text) {
 
 }  // namespace
 
+bool IsWriteLogFileName(std::string_view name) {
+  constexpr std::string_view kCsv = ".csv";
+  if (name.size() <= kCsv.size() || name.substr(name.size() - kCsv.size()) != kCsv) return false;
+  const std::string_view digits = name.substr(0, name.size() - kCsv.size());
+  return digits.size() >= 12 && digits.size() <= 14 && AllDigits(digits);
+}
+
 std::string FormatOwedLines(const std::vector<OwedLine>& lines) {
   std::string text(kHeader);
   text += '\n';
   for (const OwedLine& l : lines) {
     text += std::to_string(l.id) + ';' + std::to_string(l.kind) + ';';
     for (std::uint8_t b : l.mac) text += OctetText(b).toStdString();
-    if (l.state == OwedLine::State::Sent)
-      text += ';' + std::string(kSent);
-    else
-      text += ';' + std::string(kMarking) + ';' + l.txid;
+    switch (l.state) {
+      case OwedLine::State::Sent: text += ';' + std::string(kSent); break;
+      case OwedLine::State::Marking: text += ';' + std::string(kMarking) + ';' + l.txid; break;
+      case OwedLine::State::Logging:
+        text += ';' + std::string(kLogging) + ';' + l.txid + ';' + l.log + ';' + l.line;
+        break;
+    }
     text += '\n';
   }
   return text;
@@ -125,6 +168,7 @@ OwedLines::OwedLines(std::string folder) : path_(folder.empty() ? std::string() 
 
 bool OwedLines::Load(std::string* why) {
   lines_.clear();
+  saved_.clear();
   if (path_.empty()) return true;
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) return true;
@@ -155,7 +199,7 @@ bool OwedLines::Load(std::string* why) {
   std::optional<std::vector<OwedLine>> parsed;
   if (error == 0 && !tooLong) parsed = ParseOwedLines(text, &badLine);
   if (parsed) {
-    lines_ = std::move(*parsed);
+    lines_ = saved_ = std::move(*parsed);
     return true;
   }
   if (error != 0) {
@@ -163,8 +207,16 @@ bool OwedLines::Load(std::string* why) {
     if (why) *why = "Не удалось прочитать файл " + path_ + ". " + text::ErrnoFailureText(error).toStdString();
     return false;
   }
-  const std::string aside = path_ + ".bad";
-  const bool moved = std::rename(path_.c_str(), aside.c_str()) == 0;
+  // Put aside under a name of its own: one kept earlier stays as it is.
+  std::string aside;
+  bool moved = false;
+  for (int n = 1; n <= 1000 && !moved; ++n) {
+    aside = path_ + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+    moved = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0;
+    // A file system that cannot rename so: a second name made, the first let go.
+    if (!moved && errno == EINVAL && ::link(path_.c_str(), aside.c_str()) == 0) moved = ::unlink(path_.c_str()) == 0;
+    if (!moved && errno != EEXIST) break;
+  }
   if (why) {
     *why = "Файл " + path_ + " повреждён" +
            (tooLong ? std::string(" (он слишком велик)") : " (строка " + std::to_string(badLine) + ")") +
@@ -196,13 +248,25 @@ void OwedLines::Remove(std::int64_t id) {
 bool OwedLines::Save(std::string* why) {
   if (path_.empty()) return true;
   if (lines_.empty()) {
-    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return true;
+    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) {
+      saved_.clear();
+      return true;
+    }
     // Not removed: written empty, so that nothing is settled twice.
   }
-  QString reason;
-  if (app::SaveWholeFile(path_, FormatOwedLines(lines_), &reason)) return true;
-  if (why) *why = "Не удалось записать файл " + path_ + ". " + reason.toStdString();
+  // A link at its name is replaced, never written through.
+  app::SaveFile file(path_, app::SaveFile::Link::Replaced);
+  if (file.Open() && file.Write(FormatOwedLines(lines_)) && file.Commit()) {
+    saved_ = lines_;
+    return true;
+  }
+  if (why) *why = "Не удалось записать файл " + path_ + ". " + file.ErrorText().toStdString();
   return false;
+}
+
+const OwedLine* OwedLines::Saved(std::int64_t id) const {
+  const auto it = std::find_if(saved_.begin(), saved_.end(), [id](const OwedLine& l) { return l.id == id; });
+  return it == saved_.end() ? nullptr : &*it;
 }
 
 }  // namespace vx::macwriter

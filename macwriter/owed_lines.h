@@ -7,14 +7,24 @@
 // until the server says whether it committed. A start of the program, and
 // every press, settle what an earlier run left owed.
 //
+// A line is appended to the log only once this file says so, and leaves the
+// file only once the log holds it: whatever ends the program in between,
+// the next settling finds the line in the log named, or appends it; it is
+// never appended twice.
+//
 // The file "owed_lines.txt" is ours alone: a first line naming it, then one
 // line per address, each ending in LF:
 //   <pool identifier>;<device kind 0-2>;<address, 12 hex digits>;sent
 //   <pool identifier>;<device kind 0-2>;<address, 12 hex digits>;marking;<transaction>
+//   <pool identifier>;<device kind 0-2>;<address, 12 hex digits>;logging;<transaction or nothing>;<log file>;<line>
 // "sent": sent to a device, what became of it not logged; "marking": read
-// back from the device, its marking sent to the server as that transaction.
-// It is written whole (a temporary file renamed over it), and removed once
-// nothing is owed. A file that does not read as such is refused whole.
+// back from the device, its marking sent to the server as that transaction;
+// "logging": its line (the log's line, without CR LF, naming this address)
+// being appended to the write log of that file name in the same folder, and
+// then, when a transaction is given, owed as its marking. It is written
+// whole (a temporary file renamed over it, a link at its name replaced, not
+// followed), and removed once nothing is owed. A file that does not read as
+// such is refused whole.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,12 +38,14 @@ namespace vx::macwriter {
 inline constexpr char kOwedLinesFile[] = "owed_lines.txt";
 
 struct OwedLine {
-  enum class State { Sent, Marking };
+  enum class State { Sent, Marking, Logging };
   std::int64_t id = 0;  // the pool's identifier, 1..kPoolSize
   int kind = 0;         // the device kind, 0..2
   MacAddress mac{};
   State state = State::Sent;
-  std::string txid;  // Marking: the marking's transaction, digits
+  std::string txid;  // Marking: the marking's transaction, digits; Logging: it, or ""
+  std::string log;   // Logging: the write log's file name ("0503201190407.csv")
+  std::string line;  // Logging: the line, UTF-8, without its CR LF
 
   bool operator==(const OwedLine&) const = default;
 };
@@ -52,8 +64,10 @@ class OwedLines {
 
   const std::string& Path() const { return path_; }
   // Reads the file; a missing file owes nothing. False when it cannot be
-  // read or is not such a file: then it is put aside (renamed, its name +
-  // ".bad"), nothing is owed, and `why` says so for the user.
+  // read or is not such a file: then it is put aside (renamed to its name +
+  // ".bad", or + ".bad.2", ".bad.3" … when that is taken: one put aside
+  // earlier is never replaced), nothing is owed, and `why` says so for the
+  // user, naming where it was kept only when it was.
   bool Load(std::string* why);
 
   const std::vector<OwedLine>& Lines() const { return lines_; }
@@ -62,12 +76,18 @@ class OwedLines {
   void Put(const OwedLine& line);
   void Remove(std::int64_t id);
   // Writes the file whole (removes it when nothing is owed); false with the
-  // reason in `why` when it could not.
+  // reason in `why` when it could not, and then the file is as it was.
   bool Save(std::string* why);
+  // The line of `id` the file holds as last read or written (null: none).
+  const OwedLine* Saved(std::int64_t id) const;
 
  private:
   std::string path_;
   std::vector<OwedLine> lines_;
+  std::vector<OwedLine> saved_;  // as the file holds them
 };
+
+// Whether `name` is a file name the write log takes (WriteLogFileName).
+bool IsWriteLogFileName(std::string_view name);
 
 }  // namespace vx::macwriter

@@ -142,8 +142,12 @@ std::optional<Message> PressMessage(const EndingFacts& f) {
   };
   // A marked address is the press's result.
   if (const PressAddress* m = last([](const PressAddress& a) { return a.fate == Fate::Marked; })) {
-    if (!m->earlier)
+    if (!m->earlier && f.logUnwritten.isEmpty())
       return Message{QStringLiteral("Запись параметров выполнена успешно !"), ui::vbInformation, kWriteTitle};
+    if (!m->earlier)
+      return Message{QStringLiteral("Адрес ") + Octets(*m) +
+                         QStringLiteral(" записан в устройство и отмечен на сервере, но журнал записи не дописан."),
+                     ui::vbExclamation, kWriteTitle};
     return Message{QStringLiteral("Данное устройство уже запрограммировано!\nЕго адрес ") + Octets(*m) +
                        QStringLiteral(" был записан без подтверждения; теперь он прочитан из устройства и отмечен на "
                                       "сервере как записанный."),
@@ -208,7 +212,9 @@ int Graver(int a, int b) {
   return rank(a) >= rank(b) ? a : b;
 }
 
-int SettledIcon(Settled how) { return how == Settled::Marked ? ui::vbInformation : ui::vbExclamation; }
+int SettledIcon(Settled how) {
+  return how == Settled::Marked || how == Settled::Logged ? ui::vbInformation : ui::vbExclamation;
+}
 
 }  // namespace
 
@@ -227,6 +233,12 @@ std::optional<Message> EndingMessage(const EndingFacts& f) {
     icon = Graver(icon, SettledIcon(s.how));
   }
   if (own) texts << own->text;
+  if (!f.logUnwritten.isEmpty()) {
+    texts << f.logUnwritten +
+                 QStringLiteral("\nСтроки журнала записи, которые не удалось дописать, программа допишет при "
+                                "следующей записи или следующем запуске.");
+    icon = Graver(icon, ui::vbExclamation);
+  }
   if (!f.owedUnsaved.isEmpty()) {
     texts << f.owedUnsaved;
     icon = Graver(icon, ui::vbExclamation);
@@ -248,6 +260,9 @@ QString SettledText(const SettledAddress& s) {
              QStringLiteral(
                  ", записанный в устройство ранее, на сервере не отмечен: отметка не состоялась. Другим "
                  "устройствам он выдан не будет; чтобы отметить его, повторите запись того устройства.");
+    case Settled::Logged:
+      return QStringLiteral("Строка журнала записи об адресе ") + octets +
+             QStringLiteral(", которую не удалось дописать раньше, дописана.");
     case Settled::NotConfirmed:
       return QStringLiteral("Запись адреса ") + octets +
              QStringLiteral(

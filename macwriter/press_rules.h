@@ -84,6 +84,7 @@ enum class Settled {
   Marked,        // its marking committed
   NotMarked,     // its marking did not commit
   NotConfirmed,  // sent to the device when the program ended; its fate unknown
+  Logged,        // its line, which could not be appended before, appended now
 };
 
 struct SettledAddress {
@@ -109,6 +110,9 @@ struct EndingFacts {
   std::vector<SettledAddress> settled;
   // Why what the write log is owed could not be kept beside it ("" when it was).
   QString owedUnsaved;
+  // Why a line of the write log was not appended ("" when every one was):
+  // it stays owed, and no success is said.
+  QString logUnwritten;
 };
 
 // The message a press ends with; nullopt when it ends without a word (the

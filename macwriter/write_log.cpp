@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,46 @@ QString WriteLogFileName(const QDateTime& t) {
 QString WriteLogLine(const QString& address, const QString& kind, const QDateTime& t, const QString& user,
                      const QString& computer) {
   return address + ';' + kind + ';' + DateTimeText(t) + ';' + user + ';' + computer;
+}
+
+namespace {
+
+// The CP1251 bytes of `line`, as Append writes it.
+std::string LineBytes(const QString& line) { return text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString()); }
+
+// More than any run writes: a larger file is read no further.
+constexpr std::size_t kMostLogBytes = std::size_t{1} << 28;
+
+}  // namespace
+
+bool TextHoldsLine(std::string_view text, const QString& line) {
+  const std::string bytes = LineBytes(line);
+  for (std::size_t at = text.find(bytes); at != std::string_view::npos; at = text.find(bytes, at + 1))
+    if (at == 0 || (at >= 2 && text.substr(at - 2, 2) == "\r\n")) return true;
+  return false;
+}
+
+std::optional<bool> LogHoldsLine(const std::string& path, const QString& line) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? std::optional(false) : std::nullopt;
+  struct stat st {};
+  std::string text;
+  bool read = ::fstat(fd, &st) == 0;
+  if (read && S_ISREG(st.st_mode)) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || text.size() > kMostLogBytes) {
+        read = n == 0;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!read) return std::nullopt;
+  return TextHoldsLine(text, line);
 }
 
 WriteLog::~WriteLog() { Close(); }
@@ -50,7 +91,7 @@ bool WriteLog::Open(const std::string& path) {
 
 bool WriteLog::Append(const QString& line) {
   if (fd_ < 0) return false;
-  const std::string bytes = text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString());
+  const std::string bytes = LineBytes(line);
   // The line is on the disk whole, or the file is as it was before it.
   return app::AppendWhole(fd_, bytes, &error_);
 }

@@ -6,7 +6,9 @@
 // CP1251. The file is held locked against other programs while it is open.
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vx::macwriter {
 
@@ -17,6 +19,14 @@ QString WriteLogFileName(const QDateTime& t);
 // One line of the log, without its CR LF, as UTF-8 text.
 QString WriteLogLine(const QString& address, const QString& kind, const QDateTime& t, const QString& user,
                      const QString& computer);
+
+// Whether the text of a write log (CP1251 bytes, lines ending in CR LF)
+// holds `line` (UTF-8, without its CR LF) as one whole line of its own.
+bool TextHoldsLine(std::string_view text, const QString& line);
+// Whether the write log at `path` holds `line` so. The file is read as a
+// stranger's: a link or anything but a plain file holds nothing, nor does a
+// missing one; nullopt when it cannot be read (nothing can be said).
+std::optional<bool> LogHoldsLine(const std::string& path, const QString& line);
 
 class WriteLog {
  public:

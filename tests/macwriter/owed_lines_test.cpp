@@ -14,8 +14,8 @@ namespace {
 
 const std::string kHeader = "Torvel: строки журнала записи, которые ещё не дописаны\n";
 
-const OwedLine kSent{1, 0, {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01}, OwedLine::State::Sent, {}};
-const OwedLine kMarking{16777215, 2, {0x02, 0xA7, 0xC3, 0xFF, 0xFF, 0xFF}, OwedLine::State::Marking, "748"};
+const OwedLine kSent{1, 0, {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01}, OwedLine::State::Sent, {}, {}, {}};
+const OwedLine kMarking{16777215, 2, {0x02, 0xA7, 0xC3, 0xFF, 0xFF, 0xFF}, OwedLine::State::Marking, "748", {}, {}};
 
 TEST(OwedLinesFile, ReadsBackWhatItWrote) {
   const std::string text = FormatOwedLines({kSent, kMarking});
