@@ -1,13 +1,20 @@
 // The lines the write log is owed, kept in a file of their own beside it:
-// written whole and read back as written, removed once nothing is owed, and
-// a file that does not read as such refused whole and put aside.
+// written whole (a save killed in the middle leaves the old file, a link at
+// its name is replaced) and read back as written, removed once nothing is
+// owed, and a file that does not read as such refused whole and put aside,
+// each one under a name of its own.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "macwriter/owed_lines.h"
+#include "support/child_process.h"
 
 namespace vx::macwriter {
 namespace {
@@ -16,6 +23,20 @@ const std::string kHeader = "Torvel: строки журнала записи, �
 
 const OwedLine kSent{1, 0, {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x01}, OwedLine::State::Sent, {}, {}, {}};
 const OwedLine kMarking{16777215, 2, {0x02, 0xA7, 0xC3, 0xFF, 0xFF, 0xFF}, OwedLine::State::Marking, "748", {}, {}};
+// Being appended: a line of an unknown marking (owed its marking once
+// logged), and a marked one.
+const OwedLine kLoggingUnknown{
+    7,
+    1,
+    {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x07},
+    OwedLine::State::Logging,
+    "749",
+    "0503201190407.csv",
+    " 02 A7 C3 00 00 07;Лимвар;05.03.2011 9:04:09;Ivanov;WS-07;записан в устройство, ответ сервера на отметку "
+    "потерян: адрес не выдаётся повторно"};
+const OwedLine kLoggingMarked{8,   0, {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x08}, OwedLine::State::Logging, "", "15122026235959.csv",
+                              "02 A7 C3 00 00 08;Ольмин-100;15.12.2026 23:59:59;Ivanov;WS-07"};
+const std::string kLoggingHead = "8;0;02A7C3000008;logging;;15122026235959.csv;";
 
 TEST(OwedLinesFile, ReadsBackWhatItWrote) {
   const std::string text = FormatOwedLines({kSent, kMarking});
@@ -23,6 +44,10 @@ TEST(OwedLinesFile, ReadsBackWhatItWrote) {
   const auto back = ParseOwedLines(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, (std::vector<OwedLine>{kSent, kMarking}));
+  const std::string logging = FormatOwedLines({kLoggingUnknown, kLoggingMarked});
+  EXPECT_EQ(logging, kHeader + "7;1;02A7C3000007;logging;749;0503201190407.csv;" + kLoggingUnknown.line + "\n" +
+                         kLoggingHead + kLoggingMarked.line + "\n");
+  EXPECT_EQ(ParseOwedLines(logging), (std::vector<OwedLine>{kLoggingUnknown, kLoggingMarked}));
   EXPECT_EQ(ParseOwedLines(FormatOwedLines({})), std::vector<OwedLine>{});
 }
 
@@ -51,6 +76,22 @@ TEST(OwedLinesFile, AFileThatIsNotOneIsRefusedWhole) {
       {"CR LF", kHeader + "1;0;02A7C3000001;sent\r\n", 2},
       {"an empty line", kHeader + "1;0;02A7C3000001;sent\n\n", 3},
       {"one address twice", kHeader + "1;0;02A7C3000001;sent\n1;0;02A7C3000001;marking;9\n", 3},
+      // A line being appended is one the program makes of its own address,
+      // into a log of its own name.
+      {"a logged line of another address", kHeader + kLoggingHead + "02 A7 C3 00 00 09;Ольмин-100;1;2;3\n", 2},
+      {"a logged line of kind 0 with a blank", kHeader + kLoggingHead + " 02 A7 C3 00 00 08;Ольмин-100;1;2;3\n", 2},
+      {"a logged line of kind 1 without one", kHeader + "8;1;02A7C3000008;logging;;15122026235959.csv;" +
+                                                  "02 A7 C3 00 00 08;Лимвар;1;2;3\n",
+       2},
+      {"a logged line of four fields", kHeader + kLoggingHead + "02 A7 C3 00 00 08;Ольмин-100;1;2\n", 2},
+      {"a logged line with a CR", kHeader + kLoggingHead + "02 A7 C3 00 00 08;Ольмин-100;1;2;3\r\n", 2},
+      {"a logged line with a control character", kHeader + kLoggingHead + "02 A7 C3 00 00 08;Ольмин\x01;1;2;3\n", 2},
+      {"a log in another folder",
+       kHeader + "8;0;02A7C3000008;logging;;../15122026235959.csv;02 A7 C3 00 00 08;a;1;2;3\n", 2},
+      {"a log of another name", kHeader + "8;0;02A7C3000008;logging;;owed_lines.txt;02 A7 C3 00 00 08;a;1;2;3\n", 2},
+      {"a logging line without its log", kHeader + "8;0;02A7C3000008;logging;;\n", 2},
+      {"a logging line with a transaction not a number",
+       kHeader + "8;0;02A7C3000008;logging;x;15122026235959.csv;02 A7 C3 00 00 08;a;1;2;3\n", 2},
   };
   for (const auto& c : cases) {
     std::size_t badLine = 0;
@@ -109,6 +150,74 @@ TEST_F(OwedLinesInAFolder, ADamagedFileIsPutAsideAndSaidWithItsLine) {
   // Every byte kept for whoever looks at it; the program goes on without it.
   EXPECT_FALSE(QFile::exists(FilePath()));
   EXPECT_EQ(Contents(FilePath() + ".bad"), damaged);
+}
+
+// Two damaged files in turn: each is put aside under a name of its own, the
+// first keeps its bytes, and the message names where each was kept.
+TEST_F(OwedLinesInAFolder, EachDamagedFileIsKeptUnderANameOfItsOwn) {
+  const QByteArray damaged[] = {QByteArray::fromStdString(kHeader + "1;0;02A7C3000001;se"),
+                                QByteArray::fromStdString(kHeader + "2;0;zz\n")};
+  const QString kept[] = {FilePath() + ".bad", FilePath() + ".bad.2"};
+  for (int i = 0; i < 2; ++i) {
+    QFile f(FilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged[i]);
+    f.close();
+    OwedLines owed(Folder());
+    std::string why;
+    EXPECT_FALSE(owed.Load(&why));
+    EXPECT_NE(why.find("Он сохранён как " + kept[i].toStdString() + ". "), std::string::npos) << why;
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Contents(kept[i]), damaged[i]) << i;
+  EXPECT_FALSE(QFile::exists(FilePath()));
+}
+
+// A link at the file's name (to a user's file) is replaced by the file; the
+// user's file keeps every byte.
+TEST_F(OwedLinesInAFolder, ALinkAtItsNameIsReplacedNotWrittenThrough) {
+  const QString user = dir.filePath("user.txt");
+  QFile u(user);
+  ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+  u.write("a user's own lines\n");
+  u.close();
+  ASSERT_TRUE(QFile::link(user, FilePath()));
+  OwedLines owed(Folder());
+  owed.Put(kSent);
+  std::string why;
+  ASSERT_TRUE(owed.Save(&why)) << why;
+  EXPECT_EQ(Contents(user), QByteArray("a user's own lines\n"));
+  EXPECT_FALSE(QFileInfo(FilePath()).isSymLink());
+  EXPECT_EQ(Contents(FilePath()).toStdString(), FormatOwedLines({kSent}));
+}
+
+// The program killed in the middle of writing the file (its size limit
+// reached, as a kill at that write): the file the next start reads is the
+// old one, whole.
+TEST_F(OwedLinesInAFolder, ASaveKilledInTheMiddleLeavesTheOldFileWhole) {
+  OwedLines owed(Folder());
+  owed.Put(kSent);
+  owed.Put(kMarking);
+  std::string why;
+  ASSERT_TRUE(owed.Save(&why)) << why;
+  const QByteArray old = Contents(FilePath());
+  constexpr int kKilled = 86;
+  const pid_t child = vx::testing::ForkAlone();
+  if (child == 0) {
+    std::signal(SIGXFSZ, [](int) { _exit(kKilled); });
+    const rlimit size{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &size);
+    OwedLines more(Folder());
+    more.Load(nullptr);
+    for (int id = 100; id < 300; ++id) more.Put({id, 0, {0x02, 0xA7, 0xC3, 0, 0, 0}, OwedLine::State::Sent, {}, {}, {}});
+    more.Save(nullptr);
+    _exit(0);
+  }
+  const int status = vx::testing::WaitForChild(child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kKilled) << "not killed in the middle: " << status;
+  EXPECT_EQ(Contents(FilePath()), old);
+  OwedLines again(Folder());
+  ASSERT_TRUE(again.Load(&why)) << why;
+  EXPECT_EQ(again.Lines(), (std::vector<OwedLine>{kSent, kMarking}));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The write log on a failing disk: a line that cannot be written whole
 // leaves no part of itself, the reason is in Russian, and the next line goes
-// on after the last whole one.
+// on after the last whole one. A log read back says whether it holds a line
+// whole, whatever its bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -76,6 +78,40 @@ TEST(WriteLogOnAFailingDisk, AFolderThatCannotBeWrittenIsToldInRussian) {
   WriteLog log;
   EXPECT_FALSE(log.Open("/proc/no/such/folder/0503201190407.csv"));
   EXPECT_EQ(log.FailureText(), QStringLiteral("Папка, файл или устройство не найдены."));
+}
+
+const QString kLine = QStringLiteral("02 A7 C3 00 00 08;Ольмин-100;15.12.2026 23:59:59;Ivanov;WS-07");
+const std::string kBytes = "02 A7 C3 00 00 08;\xce\xeb\xfc\xec\xe8\xed-100;15.12.2026 23:59:59;Ivanov;WS-07";
+
+TEST(WriteLogReadBack, HoldsALineOnlyWhole) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool holds;
+  } cases[] = {
+      {"the first line", kBytes + "\r\n", true},
+      {"a later line", "x;y\r\n" + kBytes + "\r\nz\r\n", true},
+      {"cut short", "x;y\r\n" + kBytes.substr(0, 20), false},
+      {"without its CR LF", "x;y\r\n" + kBytes, false},
+      {"the start of a longer line", kBytes + ";note\r\n", false},
+      {"the end of a longer line", " " + kBytes + "\r\n", false},
+      {"after a bare LF", "x\n" + kBytes + "\r\n", false},
+      {"in UTF-8", "02 A7 C3 00 00 08;Ольмин-100;15.12.2026 23:59:59;Ivanov;WS-07\r\n", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextHoldsLine(c.text, kLine), c.holds) << c.what;
+}
+
+TEST(WriteLogReadBack, AMissingFileOrALinkHoldsNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath(QStringLiteral("1512202623595.csv")).toStdString();
+  EXPECT_EQ(LogHoldsLine(path, kLine), false);
+  const std::string other = dir.filePath(QStringLiteral("other.csv")).toStdString();
+  std::ofstream(other, std::ios::binary) << kBytes << "\r\n";
+  EXPECT_EQ(LogHoldsLine(other, kLine), true);
+  ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0);
+  EXPECT_EQ(LogHoldsLine(path, kLine), false);
 }
 
 }  // namespace
