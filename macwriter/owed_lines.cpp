@@ -246,7 +246,8 @@ void OwedLines::Remove(std::int64_t id) {
 }
 
 bool OwedLines::Save(std::string* why) {
-  if (path_.empty()) return true;
+  // The file holds them already.
+  if (path_.empty() || lines_ == saved_) return true;
   if (lines_.empty()) {
     if (::unlink(path_.c_str()) == 0 || errno == ENOENT) {
       saved_.clear();

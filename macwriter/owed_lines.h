@@ -75,8 +75,9 @@ class OwedLines {
   // Puts `line` in place of the one of its identifier, or adds it.
   void Put(const OwedLine& line);
   void Remove(std::int64_t id);
-  // Writes the file whole (removes it when nothing is owed); false with the
-  // reason in `why` when it could not, and then the file is as it was.
+  // Writes the file whole (removes it when nothing is owed), unless it
+  // holds these lines already; false with the reason in `why` when it could
+  // not, and then the file is as it was.
   bool Save(std::string* why);
   // The line of `id` the file holds as last read or written (null: none).
   const OwedLine* Saved(std::int64_t id) const;
