@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/text/failure_text.h"
@@ -30,6 +31,7 @@ struct Seams {
   std::optional<std::uint64_t> room;
   bool holdFlushes = false;
   std::condition_variable flushesLetGo;
+  std::function<void()> beforeFlush;
 };
 
 Seams& TheSeams() {
@@ -107,6 +109,13 @@ void WaitWhileFlushesAreHeld() {
 
 bool SyncFile(int fd, bool dataOnly) {
   WaitWhileFlushesAreHeld();
+  std::function<void()> before;
+  {
+    Seams& s = TheSeams();
+    std::lock_guard lock(s.mutex);
+    before = s.beforeFlush;
+  }
+  if (before) before();
   if (const int e = InjectedError(WriteStep::Sync)) {
     errno = e;
     return false;
@@ -406,6 +415,12 @@ void HoldFlushes(bool hold) {
     s.holdFlushes = hold;
   }
   s.flushesLetGo.notify_all();
+}
+
+void BeforeFlushes(std::function<void()> act) {
+  Seams& s = TheSeams();
+  std::lock_guard lock(s.mutex);
+  s.beforeFlush = std::move(act);
 }
 
 void SetDiskRoom(std::optional<std::uint64_t> bytes) {

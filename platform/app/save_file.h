@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -166,6 +167,10 @@ void SetWriteFault(std::optional<WriteFault> fault);
 // Holds every flush of a file (in any thread) from now until it is let go:
 // a test sees what happens while a file is on its way to the disk.
 void HoldFlushes(bool hold);
+// Runs `act` before every flush of a file (in the thread that flushes) from
+// now until it is cleared (nothing): a test sees the files as a kill at that
+// moment leaves them, the bytes written so far in place.
+void BeforeFlushes(std::function<void()> act);
 // A disk that takes `bytes` more bytes of file content and is then full: the
 // write that reaches the limit is short and every later one fails with
 // ENOSPC. Nothing: no limit.

@@ -4,9 +4,18 @@
 // kind of device (while the device or the server is silent, as the device's
 // answer comes, while the press says its result); the program killed at the
 // points where something is owed to the write log
-// (the program folder as the kill leaves it, started again). And the window
+// (the program folder as the kill leaves it, started again); a line the log
+// cannot take (a full disk, a small file system, an unwritable folder) at a
+// press and at the start's settling, and a kill once it is appended: it is
+// logged once, by the next start if not before. And the window
 // while the server is silent: served, saying that it waits, the press's
 // commands disabled.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -21,7 +30,10 @@
 #include <set>
 #include <utility>
 
+#include "macwriter/write_log.h"
+#include "platform/app/save_file.h"
 #include "support/pg_relay.h"
+#include "support/small_disk.h"
 #include "torvel_online_fixture.h"
 
 namespace vx::macwriter {
@@ -76,11 +88,14 @@ class ProgramEnd : public TorvelOnline {
   }
 
   // The write logs of `folder` against TMAC: nothing logged as marked (a
-  // line of five fields) that TMAC does not hold as written, and every
-  // address sent to `device` named; `settled`: every address TMAC holds as
-  // written is logged as marked.
+  // line of five fields) that TMAC does not hold as written, nor logged so
+  // twice, and every address sent to `device` named; `settled`: every
+  // address TMAC holds as written is logged as marked.
   void ExpectTheLogAgainstTmac(const QString& folder, const DeviceEmulator& device, bool settled) const {
     const LoggedIds logged = IdsInLog(WriteLogLines(folder));
+    for (const auto& [id, n] : MarkedLineCounts(WriteLogLines(folder)))
+      EXPECT_EQ(n, 1) << "logged as marked " << n << " times: " << id << "\n"
+                      << WriteLogLines(folder).join('\n').toStdString();
     const std::set<int> written = WrittenInTmac(*pool);
     for (int id : logged.marked) EXPECT_TRUE(written.count(id)) << "logged as marked, not written: " << id;
     for (const DeviceBytes& r : device.Requests()) {
@@ -91,6 +106,13 @@ class ProgramEnd : public TorvelOnline {
     if (settled) {
       EXPECT_EQ(logged.marked, written) << WriteLogLines(folder).join('\n').toStdString() << "\nTMAC: " << Rows();
     }
+  }
+
+  // The program folder copied into `into` as it is now: what a kill at this
+  // moment leaves for the next start.
+  void KeepAsAKillLeavesIt(const QString& into) const {
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+      QFile::copy(dir.filePath(name), into + QLatin1Char('/') + name);
   }
 
   bool OwedFileIn(const QString& folder) const {
@@ -308,10 +330,7 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
   if (c.end == End::Close) {
     if (c.at == At::Server || c.at == At::Silent) When(reached, [&] { w->close(); });
   } else {
-    When(reached, [&] {
-      for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
-        QFile::copy(dir.filePath(name), killed.filePath(name));
-    });
+    When(reached, [&] { KeepAsAKillLeavesIt(killed.path()); });
   }
   w->CmdSet_Click();
   if (c.end == End::Close) {
@@ -347,6 +366,277 @@ TEST_P(EndAtEachPoint, LeavesTheWriteLogOwingNothingThatTheNextRunDoesNotSettle)
 
 INSTANTIATE_TEST_SUITE_P(Points, EndAtEachPoint, ::testing::ValuesIn(kEndPoints),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A line the write log cannot take, or a kill after it is appended ------
+
+const QString kCannotAppend = QStringLiteral("Не удалось дописать журнал записи ");
+const QString kMarkedUnlogged = QStringLiteral(
+    "Адрес 02 A7 C3 00 00 01 записан в устройство и отмечен на сервере, но журнал записи не дописан.");
+const QString kLoggedNow =
+    QStringLiteral("Строка журнала записи об адресе 02 A7 C3 00 00 01, которую не удалось дописать раньше, дописана.");
+
+// A folder that takes no new file, no rename and no removal while the
+// object lives: by its mode, or for the superuser by its immutable flag.
+// Made() is false where neither can be had.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const std::string& folder) : folder_(folder) {
+    ::chmod(folder_.c_str(), 0555);
+    if (Unwritable()) return;
+    ::chmod(folder_.c_str(), 0700);
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~UnwritableFolder() {
+    if (immutable_) {
+      const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    ::chmod(folder_.c_str(), 0700);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+  bool Made() const { return Unwritable(); }
+
+ private:
+  bool Unwritable() const {
+    const std::string probe = folder_ + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return false;
+  }
+
+  std::string folder_;
+  bool immutable_ = false;
+};
+
+// How the program folder stops taking what is written.
+enum class Stop {
+  FullInTheLine,  // the disk fills in the log's line: the owed file fits (injected)
+  Full,           // the disk is full (injected)
+  SmallDisk,      // a small file system, filled
+  Unwritable,     // the folder takes no new file, rename or removal
+};
+
+// When: as the device takes the write of a press, or as the start settles
+// the marking a run before left owed (its COMMIT's answer lost).
+enum class Moment { Press, Settle };
+
+struct Unappended {
+  const char* name;
+  Stop stop;
+  Moment at;
+  const char* reason;       // the cause the message names
+  const QString* nextSaid;  // what the start after it says once the folder takes files again
+};
+
+void PrintTo(const Unappended& c, std::ostream* os) { *os << c.name; }
+
+class UnappendedLine : public ProgramEnd, public ::testing::WithParamInterface<Unappended> {
+ protected:
+  void SetUp() override {
+    ProgramEnd::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam().stop != Stop::SmallDisk) return;
+    disk = std::make_unique<vx::testing::SmallDisk>(4096);
+    if (!disk->Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    // The program folder is on the small disk, local.mdb with it.
+    adjust = [this](TorvelOptions& o) {
+      o.serverTimeout = kServerTimeOut;
+      o.replyTimeout = kReplyTimeOut;
+      o.programFolder = disk->Folder();
+      QFile::copy(dir.filePath("local.mdb"), QString::fromStdString(disk->Path("local.mdb")));
+    };
+  }
+  void TearDown() override {
+    app::SetDiskRoom(std::nullopt);
+    unwritable.reset();
+    ProgramEnd::TearDown();
+  }
+
+  QString Where() const { return disk ? QString::fromStdString(disk->Folder()) : dir.path(); }
+
+  // The folder stops taking what is written (from the device's thread, or
+  // the test's).
+  void StopTakingFiles() {
+    switch (GetParam().stop) {
+      case Stop::FullInTheLine: {
+        // Room for the owed file that says the line is being appended, not
+        // for the line itself.
+        const QString line =
+            WriteLogLine(QStringLiteral("02 A7 C3 00 00 01"), QString::fromUtf8(kKindNames[0]),
+                         QDateTime::currentDateTime(), QString::fromLatin1(kTestUser), QString::fromLatin1(kTestComputer));
+        const MacAddress first{0x02, 0xA7, 0xC3, 0, 0, 1};
+        std::size_t room = 25 + FormatOwedLines({{1, 0, first, OwedLine::State::Logging, {},
+                                                  LogFiles().constLast().toStdString(), line.toStdString()}})
+                                    .size();
+        // At a press, the marking is owed first.
+        if (GetParam().at == Moment::Press)
+          room += FormatOwedLines({{1, 0, first, OwedLine::State::Marking, nextTxid, {}, {}}}).size();
+        app::SetDiskRoom(room);
+        return;
+      }
+      case Stop::Full: app::SetDiskRoom(0); return;
+      case Stop::SmallDisk: disk->FillLeaving(0); return;
+      case Stop::Unwritable:
+        unwritable = std::make_unique<UnwritableFolder>(Where().toStdString());
+        stopped = unwritable->Made();
+        return;
+    }
+  }
+  void TakeFilesAgain() {
+    app::SetDiskRoom(std::nullopt);
+    if (disk) disk->Free();
+    unwritable.reset();
+  }
+
+  std::unique_ptr<vx::testing::SmallDisk> disk;
+  std::unique_ptr<UnwritableFolder> unwritable;
+  std::atomic<bool> stopped{true};
+  std::string nextTxid;  // about the transaction a press's marking takes
+};
+
+// The press, or the start's settling, cannot append the address's line: it
+// says so once, naming the cause, and not that all went well; the line
+// stays owed. Once the folder takes files again, the next start logs it,
+// once: every address TMAC holds as written is logged as marked once.
+TEST_P(UnappendedLine, StaysOwedAndIsLoggedOnceByTheNextStart) {
+  const Unappended& c = GetParam();
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  QString said;
+  if (c.at == Moment::Press) {
+    nextTxid = std::to_string(pool->Number("SELECT txid_current()") + 5);
+    device.SetBeforeAnswer([&](const DeviceBytes& r) {
+      if (device.AskedBy(r) == Asked::Write) StopTakingFiles();
+    });
+    said = PressAndWaitForMessage(*w);
+    device.SetBeforeAnswer({});
+    if (!stopped) GTEST_SKIP() << "no folder can be made unwritable here";
+    ASSERT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
+    EXPECT_TRUE(said.startsWith(kMarkedUnlogged)) << said.toStdString();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, Withhold::CommitAnswer));
+    w->close();
+    ASSERT_TRUE(w->IsUnloaded());
+    relay->PassAll();
+    ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+    w = Restart(device, Where());
+    StopTakingFiles();
+    if (!stopped) GTEST_SKIP() << "no folder can be made unwritable here";
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; })) << "the start said nothing";
+    Settle();
+    ASSERT_EQ(Messages().size(), 2) << Messages().join('|').toStdString();
+    said = Messages()[1];
+    EXPECT_FALSE(said.contains(QStringLiteral("Журнал записи дополнен"))) << said.toStdString();
+  }
+  EXPECT_TRUE(said.contains(kCannotAppend)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+  EXPECT_FALSE(said.contains(kSuccess)) << said.toStdString();
+  // Filled in the line: the owed file was written, the log's line was not.
+  if (c.stop == Stop::FullInTheLine)
+    EXPECT_FALSE(said.contains(QStringLiteral("Не удалось записать файл"))) << said.toStdString();
+  w->close();
+  ASSERT_TRUE(w->IsUnloaded());
+  w.reset();
+  TakeFilesAgain();
+  EXPECT_TRUE(OwedFileIn(Where()));
+  EXPECT_EQ(MarkedLineCounts(WriteLogLines(Where()))[1], 0);
+
+  const auto before = boxes.Shown().size();
+  ExpectTheNextRunToSettleAndMark(device, Where());
+  ASSERT_GT(boxes.Shown().size(), before + 1);
+  EXPECT_TRUE(boxes.Shown()[before].text.startsWith(*c.nextSaid)) << boxes.Shown()[before].text.toStdString();
+  EXPECT_EQ(MarkedLineCounts(WriteLogLines(Where()))[1], 1) << WriteLogLines(Where()).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnappendedLine,
+    ::testing::Values(
+        Unappended{"PressOnADiskFullInTheLine", Stop::FullInTheLine, Moment::Press, "Недостаточно места на диске.",
+                   &kLoggedNow},
+        Unappended{"PressOnAFullDisk", Stop::Full, Moment::Press, "Недостаточно места на диске.", &kLoggedNow},
+        Unappended{"PressOnASmallDisk", Stop::SmallDisk, Moment::Press, "Недостаточно места на диске.", &kLoggedNow},
+        Unappended{"PressInAnUnwritableFolder", Stop::Unwritable, Moment::Press, "Нет прав доступа.", &kLoggedNow},
+        Unappended{"SettleOnADiskFullInTheLine", Stop::FullInTheLine, Moment::Settle, "Недостаточно места на диске.",
+                   &kLoggedNow},
+        Unappended{"SettleOnAFullDisk", Stop::Full, Moment::Settle, "Недостаточно места на диске.", &kSettledMarked},
+        Unappended{"SettleOnASmallDisk", Stop::SmallDisk, Moment::Settle, "Недостаточно места на диске.",
+                   &kSettledMarked},
+        Unappended{"SettleInAnUnwritableFolder", Stop::Unwritable, Moment::Settle, "Нет прав доступа.",
+                   &kSettledMarked}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class KilledAfterTheAppend : public ProgramEnd, public ::testing::WithParamInterface<Moment> {
+ protected:
+  void TearDown() override {
+    app::BeforeFlushes({});
+    ProgramEnd::TearDown();
+  }
+};
+
+// The program killed once the marked line is in the log and before the
+// owed file says so (at the line's own flush), at a press's end and at the
+// start's settling: the next start logs the line no more, and says nothing
+// of a lost answer.
+TEST_P(KilledAfterTheAppend, TheNextStartDoesNotLogTheLineAgain) {
+  DeviceEmulator device(EmulatedKind::Olmin, kFresh);
+  auto w = StartOnline(device, EmulatedKind::Olmin);
+  ASSERT_TRUE(loaded);
+  QTemporaryDir killed;
+  bool kept = false;
+  const auto killAtTheMarkedLine = [&] {
+    app::BeforeFlushes([&] {
+      if (!kept && MarkedLineCounts(WriteLogLines(dir.path()))[1] == 1) {
+        KeepAsAKillLeavesIt(killed.path());
+        kept = true;
+      }
+    });
+  };
+  if (GetParam() == Moment::Press) {
+    killAtTheMarkedLine();
+    EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, Withhold::CommitAnswer));
+    w->close();
+    ASSERT_TRUE(w->IsUnloaded());
+    relay->PassAll();
+    ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+    killAtTheMarkedLine();
+    w = Restart(device);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; })) << "the start said nothing";
+    EXPECT_TRUE(Messages()[1].startsWith(kSettledMarked)) << Messages()[1].toStdString();
+  }
+  app::BeforeFlushes({});
+  ASSERT_TRUE(kept) << "the marked line was never flushed";
+  // The killed program is gone; the one started again takes its place.
+  w->close();
+  ASSERT_TRUE(WaitUntil([&] { return w->IsUnloaded(); }));
+  w.reset();
+  const auto before = boxes.Shown().size();
+  ExpectTheNextRunToSettleAndMark(device, killed.path());
+  for (auto i = before; i < boxes.Shown().size(); ++i)
+    EXPECT_FALSE(boxes.Shown()[i].text.contains(QStringLiteral("потерян"))) << boxes.Shown()[i].text.toStdString();
+  EXPECT_EQ(MarkedLineCounts(WriteLogLines(killed.path()))[1], 1)
+      << WriteLogLines(killed.path()).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledAfterTheAppend, ::testing::Values(Moment::Press, Moment::Settle),
+                         [](const auto& info) { return std::string(info.param == Moment::Press ? "Press" : "Settle"); });
 
 // An earlier press lost its marking's answer; the next press begins by
 // asking the server about it, and the window is closed while the server is

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -112,6 +113,15 @@ inline LoggedIds IdsInLog(const QStringList& lines) {
     if (fields.size() == 5) ids.marked.insert(id);
   }
   return ids;
+}
+
+// How many lines of five fields (the address marked as written) name each
+// pool identifier.
+inline std::map<int, int> MarkedLineCounts(const QStringList& lines) {
+  std::map<int, int> counts;
+  for (const QString& line : lines)
+    if (line.split(';').size() == 5) ++counts[LoggedId(line.section(';', 0, 0))];
+  return counts;
 }
 
 // The identifiers of the rows TMAC holds as written.
