@@ -17,9 +17,11 @@
 // refused or cut off never leaves one address in two devices; such an
 // address is named in the write log, and a later press that reads a device
 // holding it marks it. What the write log is owed for an address sent is
-// kept beside it (owed_lines.h) until the press has logged it, so that it
-// outlives the program; a marking whose answer was lost stays owed until the
-// server says whether it committed, which the next start or press asks.
+// kept beside it (owed_lines.h) until the log holds its line, so that it
+// outlives the program and is logged once; a marking whose answer was lost
+// stays owed until the server says whether it committed, which the next
+// start or press asks. A line the log cannot take is said once, with its
+// cause and without a success, and stays owed.
 //
 // The device's replies are taken from the bytes that come by their own
 // frames (frames.h: TakeReply): bytes of an answer that came too late for

@@ -273,10 +273,4 @@ QString SettledText(const SettledAddress& s) {
   return {};
 }
 
-std::optional<Message> SettledMessage(const std::vector<SettledAddress>& settled) {
-  EndingFacts f;
-  f.settled = settled;
-  return EndingMessage(f);
-}
-
 }  // namespace vx::macwriter

@@ -116,7 +116,9 @@ struct EndingFacts {
 };
 
 // The message a press ends with; nullopt when it ends without a word (the
-// device did not answer a read, or nothing was under way).
+// device did not answer a read, or nothing was under way). Also the start's
+// one message of what it settled (`settled`, `logUnwritten`, `owedUnsaved`
+// alone).
 struct Message {
   QString text;
   int icon = 0;  // ui::vbCritical, vbExclamation or vbInformation
@@ -127,8 +129,5 @@ std::optional<Message> EndingMessage(const EndingFacts& f);
 // What the user is told of an address of an earlier press once it is
 // settled.
 QString SettledText(const SettledAddress& s);
-// The one message of settled addresses told on their own (at the start):
-// nullopt when there are none.
-std::optional<Message> SettledMessage(const std::vector<SettledAddress>& settled);
 
 }  // namespace vx::macwriter

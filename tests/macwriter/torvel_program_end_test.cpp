@@ -10,12 +10,6 @@
 // logged once, by the next start if not before. And the window
 // while the server is silent: served, saying that it waits, the press's
 // commands disabled.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +28,7 @@
 #include "platform/app/save_file.h"
 #include "support/pg_relay.h"
 #include "support/small_disk.h"
+#include "support/unwritable_folder.h"
 #include "torvel_online_fixture.h"
 
 namespace vx::macwriter {
@@ -375,54 +370,6 @@ const QString kMarkedUnlogged = QStringLiteral(
 const QString kLoggedNow =
     QStringLiteral("Строка журнала записи об адресе 02 A7 C3 00 00 01, которую не удалось дописать раньше, дописана.");
 
-// A folder that takes no new file, no rename and no removal while the
-// object lives: by its mode, or for the superuser by its immutable flag.
-// Made() is false where neither can be had.
-class UnwritableFolder {
- public:
-  explicit UnwritableFolder(const std::string& folder) : folder_(folder) {
-    ::chmod(folder_.c_str(), 0555);
-    if (Unwritable()) return;
-    ::chmod(folder_.c_str(), 0700);
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  ~UnwritableFolder() {
-    if (immutable_) {
-      const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      int flags = 0;
-      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      if (fd >= 0) ::close(fd);
-    }
-    ::chmod(folder_.c_str(), 0700);
-  }
-  UnwritableFolder(const UnwritableFolder&) = delete;
-  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
-
-  bool Made() const { return Unwritable(); }
-
- private:
-  bool Unwritable() const {
-    const std::string probe = folder_ + "/probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return true;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return false;
-  }
-
-  std::string folder_;
-  bool immutable_ = false;
-};
-
 // How the program folder stops taking what is written.
 enum class Stop {
   FullInTheLine,  // the disk fills in the log's line: the owed file fits (injected)
@@ -492,7 +439,7 @@ class UnappendedLine : public ProgramEnd, public ::testing::WithParamInterface<U
       case Stop::Full: app::SetDiskRoom(0); return;
       case Stop::SmallDisk: disk->FillLeaving(0); return;
       case Stop::Unwritable:
-        unwritable = std::make_unique<UnwritableFolder>(Where().toStdString());
+        unwritable = std::make_unique<vx::testing::UnwritableFolder>(Where().toStdString());
         stopped = unwritable->Made();
         return;
     }
@@ -504,7 +451,7 @@ class UnappendedLine : public ProgramEnd, public ::testing::WithParamInterface<U
   }
 
   std::unique_ptr<vx::testing::SmallDisk> disk;
-  std::unique_ptr<UnwritableFolder> unwritable;
+  std::unique_ptr<vx::testing::UnwritableFolder> unwritable;
   std::atomic<bool> stopped{true};
   std::string nextTxid;  // about the transaction a press's marking takes
 };
