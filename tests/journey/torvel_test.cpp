@@ -4,13 +4,15 @@
 // "Ольмин-100" of the emulator on a pseudo-terminal named in torvel.ini),
 // "Записать" pressed with the mouse, the window closed in the middle of a
 // press (also while the press's message is up) or the program killed
-// there, then started again; after each, the write log against TMAC.
+// there, or its folder made unwritable as the device takes the write, then
+// started again; after each, the write log against TMAC.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "journey/journey.h"
 #include "macwriter/torvel_test_support.h"
 #include "support/pg_relay.h"
+#include "support/unwritable_folder.h"
 
 namespace vx::journey {
 namespace {
@@ -251,6 +254,36 @@ TEST_F(TorvelJourney, KilledWhileTheDeviceIsSilentTheNextStartLogsTheAddressSent
   AnsweringAgain();
   StartAgainSettling(kSettledNotConfirmed);
   PressOnTheProgrammedDevice();
+}
+
+// The program folder stops taking files (made unwritable) as the device
+// takes the write: the press's one message says that the address is marked
+// and the write log not appended, and why, and no success; the line stays
+// owed. Started again on the folder as it was, the program appends the
+// line, and the address TMAC holds as written is logged as marked once.
+TEST_F(TorvelJourney, AFolderUnwritableAtTheWriteLeavesTheLineToTheNextStartWhichLogsItOnce) {
+  std::unique_ptr<vx::testing::UnwritableFolder> unwritable;
+  std::atomic<bool> made{true};
+  device.SetBeforeAnswer([&](const DeviceBytes& r) {
+    if (device.AskedBy(r) != Asked::Write || unwritable) return;
+    unwritable = std::make_unique<vx::testing::UnwritableFolder>(torvel->Folder());
+    made = unwritable->Made();
+  });
+  StartToWindow();
+  const QString said = PressAndAnswer();
+  AnsweringAgain();
+  if (!made) GTEST_SKIP() << "no folder can be made unwritable here";
+  EXPECT_TRUE(said.startsWith(kMarkedUnlogged)) << said.toStdString();
+  EXPECT_TRUE(said.contains(kCannotAppend) && said.contains(QStringLiteral("Нет прав доступа."))) << said.toStdString();
+  EXPECT_FALSE(said.contains(kSuccess)) << said.toStdString();
+  unwritable.reset();
+  EXPECT_EQ(torvel->Stop(), 0);
+  EXPECT_TRUE(Owed());
+  EXPECT_EQ(MarkedLineCounts(LogLines())[1], 0) << LogLines().join('\n').toStdString();
+
+  StartAgainSettling(kLoggedNow);
+  EXPECT_EQ(MarkedLineCounts(LogLines())[1], 1) << LogLines().join('\n').toStdString();
+  EXPECT_EQ(torvel->Stop(), 0);
 }
 
 }  // namespace

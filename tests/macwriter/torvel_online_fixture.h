@@ -16,7 +16,6 @@ namespace vx::macwriter {
 
 inline const char* const kKindNames[] = {"Ольмин-100", "Лимвар", "IP-модем"};
 
-inline const QString kSuccess = QStringLiteral("Запись параметров выполнена успешно !");
 inline const QString kNoServer = QStringLiteral("Нет связи с сервером адресов.");
 
 // The exchange has ended: answered, or its time-out has run.

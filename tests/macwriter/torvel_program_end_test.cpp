@@ -364,11 +364,6 @@ INSTANTIATE_TEST_SUITE_P(Points, EndAtEachPoint, ::testing::ValuesIn(kEndPoints)
 
 // ---- A line the write log cannot take, or a kill after it is appended ------
 
-const QString kCannotAppend = QStringLiteral("Не удалось дописать журнал записи ");
-const QString kMarkedUnlogged = QStringLiteral(
-    "Адрес 02 A7 C3 00 00 01 записан в устройство и отмечен на сервере, но журнал записи не дописан.");
-const QString kLoggedNow =
-    QStringLiteral("Строка журнала записи об адресе 02 A7 C3 00 00 01, которую не удалось дописать раньше, дописана.");
 
 // How the program folder stops taking what is written.
 enum class Stop {
