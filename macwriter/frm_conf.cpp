@@ -537,12 +537,12 @@ QString FrmConf::LogLine(const QString& address, const QString& kind, const QStr
 }
 
 bool FrmConf::AppendToLog(const QString& address, const QString& kind, const QString& note) {
-  if (!log_.IsOpen() || log_.Append(LogLine(address, kind, note))) return true;
-  if (!silentEnding_)
-    Tell(QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
-             QStringLiteral("\n") + log_.FailureText(),
-         ui::vbExclamation, {});
-  return false;
+  return !log_.IsOpen() || log_.Append(LogLine(address, kind, note));
+}
+
+QString FrmConf::CannotAppend(const QString& why) const {
+  return QStringLiteral("Не удалось дописать журнал записи ") + QString::fromStdString(log_.Path()) +
+         QLatin1Char('\n') + why;
 }
 
 void FrmConf::Tell(const QString& text, int style, const QString& title) {

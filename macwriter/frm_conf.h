@@ -163,8 +163,10 @@ class FrmConf : public QMainWindow {
   // given.
   QString LogLine(const QString& address, const QString& kind, const QString& note) const;
   // Appends a line owed nothing (a duplicate named). False when the log is
-  // open and the line could not be written (said).
+  // open and the line could not be written.
   bool AppendToLog(const QString& address, const QString& kind, const QString& note);
+  // What the user is told of a line the log did not take, `why`.
+  QString CannotAppend(const QString& why) const;
   // A message box in the middle of a press: the time the user reads it is
   // not the press's.
   void Tell(const QString& text, int style, const QString& title);

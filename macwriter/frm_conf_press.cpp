@@ -209,9 +209,7 @@ bool FrmConf::LogOwed(OwedLine line, QString* failure) {
     Logged(line);
     return true;
   }
-  const QString path = QString::fromStdString(log_.Path());
-  const QString cannot = QStringLiteral("Не удалось дописать журнал записи ") + path + QLatin1Char('\n');
-  line.log = path.section(QLatin1Char('/'), -1).toStdString();
+  line.log = QString::fromStdString(log_.Path()).section(QLatin1Char('/'), -1).toStdString();
   // Appended only while nothing else of this address is kept: a line the
   // file holds in another state would be logged again by the next start.
   const OwedLine* kept = owed_.Saved(line.id);
@@ -219,11 +217,11 @@ bool FrmConf::LogOwed(OwedLine line, QString* failure) {
   owed_.Put(line);
   std::string why;
   if (!owed_.Save(&why) && !alone) {
-    *failure = cannot + QString::fromStdString(why);
+    *failure = CannotAppend(QString::fromStdString(why));
     return false;
   }
   if (!log_.Append(QString::fromStdString(line.line))) {
-    *failure = cannot + log_.FailureText();
+    *failure = CannotAppend(log_.FailureText());
     return false;
   }
   Logged(line);
@@ -685,15 +683,18 @@ void FrmConf::CheckAndWrite(const MacAddress& read) {
 void FrmConf::NameDuplicate(const MacAddress& read, const PoolRow& row) {
   const QString holder =
       QString::fromStdString(row.user) + QStringLiteral(", ") + QString::fromStdString(row.workstation);
-  AppendToLog(LogAddress(read), CmbTypeDevice_->currentText(),
-              QStringLiteral("дубликат: адрес отмечен на сервере для другого устройства (") + holder +
-                  QStringLiteral("); устройству записывается новый адрес"));
+  QString text = QStringLiteral("Устройство с адресом ") + ShownAddress(read).trimmed() +
+                 QStringLiteral(" — дубликат: этот адрес отмечен на сервере для другого устройства (") + holder +
+                 QStringLiteral("). Устройству записывается новый адрес.");
+  // The address is another device's: its line is owed nothing, and one the
+  // log does not take is said here.
+  if (!AppendToLog(LogAddress(read), CmbTypeDevice_->currentText(),
+                   QStringLiteral("дубликат: адрес отмечен на сервере для другого устройства (") + holder +
+                       QStringLiteral("); устройству записывается новый адрес")))
+    text += QStringLiteral("\n\n") + CannotAppend(log_.FailureText());
   // The device waits while the user reads it.
   Timer1_->stop();
-  Tell(QStringLiteral("Устройство с адресом ") + ShownAddress(read).trimmed() +
-           QStringLiteral(" — дубликат: этот адрес отмечен на сервере для другого устройства (") + holder +
-           QStringLiteral("). Устройству записывается новый адрес."),
-       ui::vbExclamation, QString::fromUtf8(kWriteTitle));
+  Tell(text, ui::vbExclamation, QString::fromUtf8(kWriteTitle));
 }
 
 }  // namespace vx::macwriter

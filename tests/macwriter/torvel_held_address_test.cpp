@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "link_cutter.h"
+#include "platform/app/save_file.h"
 #include "torvel_online_fixture.h"
 
 namespace vx::macwriter {
@@ -198,11 +199,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GarbledRead, ::testing::Values(EmulatedKind::Lim
 // The first marking is refused; before the rewrite reads the device, its
 // address is marked by another workstation for a device of its own (as a
 // program that handed it out again would). The rewrite names the duplicate,
-// logs it, and gives the device an address of its own.
-class RewriteFindsADuplicate : public HeldAddress, public ::testing::WithParamInterface<EmulatedKind> {};
+// logs it, and gives the device an address of its own. A duplicate's line
+// the log cannot take (a full disk) is said in the one message that names
+// the duplicate.
+class RewriteFindsADuplicate : public HeldAddress,
+                               public ::testing::WithParamInterface<std::tuple<EmulatedKind, bool>> {
+ protected:
+  void TearDown() override { app::SetWriteFault(std::nullopt); }
+};
 
 TEST_P(RewriteFindsADuplicate, NamesItLogsItAndWritesAFreshAddress) {
-  const EmulatedKind kind = GetParam();
+  const EmulatedKind kind = std::get<0>(GetParam());
+  const bool logFails = std::get<1>(GetParam());
   // The device answers once the test's statements on the pool are done.
   adjust = [](TorvelOptions& o) { o.replyTimeout = std::chrono::milliseconds(4000); };
   pool->Exec(R"(CREATE SEQUENCE refusals;
@@ -221,6 +229,8 @@ TEST_P(RewriteFindsADuplicate, NamesItLogsItAndWritesAFreshAddress) {
       if (pool->Text("SELECT is_called FROM refusals") != "t") return;
       done = true;
       pool->Exec("UPDATE TMAC SET Status=2, UserID='Petrov', WorkStation='WS-09' WHERE ID=1");
+      // The next write to a file is the duplicate's line.
+      if (logFails) app::SetWriteFault(app::WriteFault{app::WriteStep::Write, 1, ENOSPC});
     } catch (const std::exception& e) {
       hookError = e.what();
     }
@@ -234,18 +244,31 @@ TEST_P(RewriteFindsADuplicate, NamesItLogsItAndWritesAFreshAddress) {
   EXPECT_TRUE(said.contains(QStringLiteral("дубликат"))) << said.toStdString();
   EXPECT_TRUE(said.contains(Octets(Pooled(1)))) << said.toStdString();
   EXPECT_EQ(Messages().back(), kSuccess);
+  if (logFails) {
+    ASSERT_EQ(Messages().size(), 2) << said.toStdString();
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("дубликат")) && Messages()[0].contains(kCannotAppend) &&
+                Messages()[0].contains(QStringLiteral("Недостаточно места на диске.")))
+        << Messages()[0].toStdString();
+  }
   EXPECT_NE(device.Address(), Pooled(1));
   EXPECT_EQ(pool->Text("SELECT Status FROM TMAC WHERE ID=" + std::to_string(PoolIdOf(device.Address()))), "2");
   bool logged = false;
   for (const QString& line : LogLines())
     logged = logged || (line.section(';', 0, 0).trimmed() == Octets(Pooled(1)) && line.contains("дубликат"));
-  EXPECT_TRUE(logged) << LogText().toStdString();
+  EXPECT_EQ(logged, !logFails) << LogText().toStdString();
   ExpectNothingMarkedThatNoDeviceHolds({&device, &others});
   ExpectNoAddressInTwoDevices({&device, &others});
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RewriteFindsADuplicate, kAllKinds,
-                         [](const auto& info) { return KindTestName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Kinds, RewriteFindsADuplicate,
+                         ::testing::Values(std::tuple(EmulatedKind::Olmin, false),
+                                           std::tuple(EmulatedKind::Limvar, false),
+                                           std::tuple(EmulatedKind::IpModem, false),
+                                           std::tuple(EmulatedKind::Olmin, true)),
+                         [](const auto& info) {
+                           return KindTestName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "LogFull" : "");
+                         });
 
 // ---- Torvel's own texts -----------------------------------------------------
 
