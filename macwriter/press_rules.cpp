@@ -234,9 +234,9 @@ std::optional<Message> EndingMessage(const EndingFacts& f) {
   }
   if (own) texts << own->text;
   if (!f.logUnwritten.isEmpty()) {
-    texts << f.logUnwritten +
-                 QStringLiteral("\nСтроки журнала записи, которые не удалось дописать, программа допишет при "
-                                "следующей записи или следующем запуске.");
+    texts << f.logUnwritten + QStringLiteral(
+                                  "\nСтроки журнала записи, которые не удалось дописать, программа допишет при "
+                                  "следующей записи или следующем запуске.");
     icon = Graver(icon, ui::vbExclamation);
   }
   if (!f.owedUnsaved.isEmpty()) {

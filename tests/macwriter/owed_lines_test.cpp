@@ -34,7 +34,12 @@ const OwedLine kLoggingUnknown{
     "0503201190407.csv",
     " 02 A7 C3 00 00 07;Лимвар;05.03.2011 9:04:09;Ivanov;WS-07;записан в устройство, ответ сервера на отметку "
     "потерян: адрес не выдаётся повторно"};
-const OwedLine kLoggingMarked{8,   0, {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x08}, OwedLine::State::Logging, "", "15122026235959.csv",
+const OwedLine kLoggingMarked{8,
+                              0,
+                              {0x02, 0xA7, 0xC3, 0x00, 0x00, 0x08},
+                              OwedLine::State::Logging,
+                              "",
+                              "15122026235959.csv",
                               "02 A7 C3 00 00 08;Ольмин-100;15.12.2026 23:59:59;Ivanov;WS-07"};
 const std::string kLoggingHead = "8;0;02A7C3000008;logging;;15122026235959.csv;";
 
@@ -80,9 +85,8 @@ TEST(OwedLinesFile, AFileThatIsNotOneIsRefusedWhole) {
       // into a log of its own name.
       {"a logged line of another address", kHeader + kLoggingHead + "02 A7 C3 00 00 09;Ольмин-100;1;2;3\n", 2},
       {"a logged line of kind 0 with a blank", kHeader + kLoggingHead + " 02 A7 C3 00 00 08;Ольмин-100;1;2;3\n", 2},
-      {"a logged line of kind 1 without one", kHeader + "8;1;02A7C3000008;logging;;15122026235959.csv;" +
-                                                  "02 A7 C3 00 00 08;Лимвар;1;2;3\n",
-       2},
+      {"a logged line of kind 1 without one",
+       kHeader + "8;1;02A7C3000008;logging;;15122026235959.csv;" + "02 A7 C3 00 00 08;Лимвар;1;2;3\n", 2},
       {"a logged line of four fields", kHeader + kLoggingHead + "02 A7 C3 00 00 08;Ольмин-100;1;2\n", 2},
       {"a logged line with a CR", kHeader + kLoggingHead + "02 A7 C3 00 00 08;Ольмин-100;1;2;3\r\n", 2},
       {"a logged line with a control character", kHeader + kLoggingHead + "02 A7 C3 00 00 08;Ольмин\x01;1;2;3\n", 2},
@@ -208,7 +212,8 @@ TEST_F(OwedLinesInAFolder, ASaveKilledInTheMiddleLeavesTheOldFileWhole) {
     setrlimit(RLIMIT_FSIZE, &size);
     OwedLines more(Folder());
     more.Load(nullptr);
-    for (int id = 100; id < 300; ++id) more.Put({id, 0, {0x02, 0xA7, 0xC3, 0, 0, 0}, OwedLine::State::Sent, {}, {}, {}});
+    for (int id = 100; id < 300; ++id)
+      more.Put({id, 0, {0x02, 0xA7, 0xC3, 0, 0, 0}, OwedLine::State::Sent, {}, {}, {}});
     more.Save(nullptr);
     _exit(0);
   }

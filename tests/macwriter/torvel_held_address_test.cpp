@@ -266,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RewriteFindsADuplicate,
                                            std::tuple(EmulatedKind::IpModem, false),
                                            std::tuple(EmulatedKind::Olmin, true)),
                          [](const auto& info) {
-                           return KindTestName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "LogFull" : "");
+                           return KindTestName(std::get<0>(info.param)) + (std::get<1>(info.param) ? "LogFull" : "");
                          });
 
 // ---- Torvel's own texts -----------------------------------------------------

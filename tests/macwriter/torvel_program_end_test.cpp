@@ -364,7 +364,6 @@ INSTANTIATE_TEST_SUITE_P(Points, EndAtEachPoint, ::testing::ValuesIn(kEndPoints)
 
 // ---- A line the write log cannot take, or a kill after it is appended ------
 
-
 // How the program folder stops taking what is written.
 enum class Stop {
   FullInTheLine,  // the disk fills in the log's line: the owed file fits (injected)
@@ -418,13 +417,15 @@ class UnappendedLine : public ProgramEnd, public ::testing::WithParamInterface<U
       case Stop::FullInTheLine: {
         // Room for the owed file that says the line is being appended, not
         // for the line itself.
-        const QString line =
-            WriteLogLine(QStringLiteral("02 A7 C3 00 00 01"), QString::fromUtf8(kKindNames[0]),
-                         QDateTime::currentDateTime(), QString::fromLatin1(kTestUser), QString::fromLatin1(kTestComputer));
+        const QString line = WriteLogLine(QStringLiteral("02 A7 C3 00 00 01"), QString::fromUtf8(kKindNames[0]),
+                                          QDateTime::currentDateTime(), QString::fromLatin1(kTestUser),
+                                          QString::fromLatin1(kTestComputer));
         const MacAddress first{0x02, 0xA7, 0xC3, 0, 0, 1};
-        std::size_t room = 25 + FormatOwedLines({{1, 0, first, OwedLine::State::Logging, {},
-                                                  LogFiles().constLast().toStdString(), line.toStdString()}})
-                                    .size();
+        std::size_t room =
+            25 +
+            FormatOwedLines(
+                {{1, 0, first, OwedLine::State::Logging, {}, LogFiles().constLast().toStdString(), line.toStdString()}})
+                .size();
         // At a press, the marking is owed first.
         if (GetParam().at == Moment::Press)
           room += FormatOwedLines({{1, 0, first, OwedLine::State::Marking, nextTxid, {}, {}}}).size();
@@ -578,7 +579,9 @@ TEST_P(KilledAfterTheAppend, TheNextStartDoesNotLogTheLineAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledAfterTheAppend, ::testing::Values(Moment::Press, Moment::Settle),
-                         [](const auto& info) { return std::string(info.param == Moment::Press ? "Press" : "Settle"); });
+                         [](const auto& info) {
+                           return std::string(info.param == Moment::Press ? "Press" : "Settle");
+                         });
 
 // An earlier press lost its marking's answer; the next press begins by
 // asking the server about it, and the window is closed while the server is

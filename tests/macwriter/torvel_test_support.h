@@ -33,8 +33,8 @@ inline constexpr char kMarking[] = "SET DateTime=now(), Status=2";
 inline const QString kSuccess = QStringLiteral("Запись параметров выполнена успешно !");
 // A press whose address is marked and whose line the write log could not
 // take, and the start that then appends it.
-inline const QString kMarkedUnlogged = QStringLiteral(
-    "Адрес 02 A7 C3 00 00 01 записан в устройство и отмечен на сервере, но журнал записи не дописан.");
+inline const QString kMarkedUnlogged =
+    QStringLiteral("Адрес 02 A7 C3 00 00 01 записан в устройство и отмечен на сервере, но журнал записи не дописан.");
 inline const QString kCannotAppend = QStringLiteral("Не удалось дописать журнал записи ");
 inline const QString kLoggedNow =
     QStringLiteral("Строка журнала записи об адресе 02 A7 C3 00 00 01, которую не удалось дописать раньше, дописана.");
