@@ -163,7 +163,10 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
     // that has another name, which would be someone else's file.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-      if (errno == ELOOP) Raise(err::SymbolicLink, path);
+      if (errno == ELOOP)
+        throw DbError(err::SymbolicLink, "Файл блокировки базы данных '" + path +
+                                             "' является символической ссылкой и не может быть изменен. Удалите "
+                                             "ссылку и повторите попытку.");
       // A read-only folder: the database can still be used, but not held.
       if (errno == EACCES || errno == EROFS) Raise(err::PermissionDenied, path);
       RaiseDiskOrNetwork(errno);
@@ -171,7 +174,10 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
     if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
       const bool severalNames = S_ISREG(st.st_mode) && st.st_nlink > 1;
       close(fd);
-      Raise(severalNames ? err::SeveralNames : err::DiskOrNetwork, path);
+      if (!severalNames) Raise(err::DiskOrNetwork, path);
+      throw DbError(err::SeveralNames, "Файл блокировки базы данных '" + path +
+                                           "' имеет несколько имен (жесткие ссылки) и не может быть изменен: он "
+                                           "принадлежит не только этой базе данных. Удалите его и повторите попытку.");
     }
     // The hold is taken under the text's record lock, which a leaving holder
     // keeps while it tests whether it is the last one (with a brief

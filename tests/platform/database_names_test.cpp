@@ -163,13 +163,17 @@ TEST_F(DatabaseNames, ALockFileNameThatIsNotTheProgramsOwnFileIsRefusedAndKept) 
     const char* what;
     std::function<void(const std::string& lock, const std::string& users)> make;
     int number;
+    std::string text;  // after the lock file's quoted name
   };
   const std::vector<Case> cases = {
       {"a symbolic link to a user's file",
-       [](const std::string& lock, const std::string& users) { fs::create_symlink(users, lock); }, err::SymbolicLink},
+       [](const std::string& lock, const std::string& users) { fs::create_symlink(users, lock); }, err::SymbolicLink,
+       "' является символической ссылкой и не может быть изменен. Удалите ссылку и повторите попытку."},
       {"a second name of a user's file",
        [](const std::string& lock, const std::string& users) { fs::create_hard_link(users, lock); },
-       err::SeveralNames},
+       err::SeveralNames,
+       "' имеет несколько имен (жесткие ссылки) и не может быть изменен: он принадлежит не только этой базе "
+       "данных. Удалите его и повторите попытку."},
   };
   const std::string lock = LockFilePath(file_), users = Folder("second") + "/notes.txt";
   const std::string bytes = Bytes(file_);
@@ -187,7 +191,8 @@ TEST_F(DatabaseNames, ALockFileNameThatIsNotTheProgramsOwnFileIsRefusedAndKept) 
         ADD_FAILURE() << "opened";
       } catch (const DbError& e) {
         EXPECT_EQ(e.Number(), c.number);
-        EXPECT_NE(e.Description().find("'" + lock + "'"), std::string::npos) << e.Description();
+        EXPECT_EQ(e.Description(), "Файл блокировки базы данных '" + lock + c.text);
+        EXPECT_EQ(NameRefusalReason(e), e.Description());
       }
       EXPECT_FALSE(RemoveStaleLockFile(file_));
       EXPECT_EQ(Bytes(users), "the user's own lines\n");
