@@ -5,12 +5,14 @@
 // (refused, the data file as it was), and a kill in the middle of it (the
 // next start opens with no box, every row there, nothing left beside the
 // files). The close button during the compaction (told while it runs; the
-// file compacted) and during the program's start: the work goes on to its
-// end, then the program closes. The data file holds a large journal, so
+// file compacted), over the backup's question whether to replace an earlier
+// copy (told once it is answered, either way) and during the program's
+// start: the work goes on to its end, then the program closes. The data file holds a large journal, so
 // that the work takes a while.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ const QString kQuestion = QStringLiteral(
 const QString kDone = QStringLiteral("Откат изменений в базе даннных выполнен успешно!");
 const QString kClosesAfter = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
 const QString kClosesAfterCompaction = QStringLiteral("Программа будет закрыта по окончании сжатия базы данных.");
+const QString kClosesAfterBackup = QStringLiteral("Программа будет закрыта по окончании копирования базы данных.");
 
 // Сервис → База данных (two blanks, as the menu reads) → Откат изменений.
 const std::vector<QString> kRollbackMenu = {"Сервис", "База  данных", "Откат изменений"};
@@ -246,6 +249,64 @@ TEST(RollbackJourney, ACloseDuringTheCompactionWaitsForItsEnd) {
   // Compacted: no free page left, the file smaller.
   EXPECT_EQ(Pragma(Data(ventrix), "freelist_count"), 0);
   EXPECT_LT(Pragma(Data(ventrix), "page_count"), pages);
+}
+
+// The backup into a folder that holds an earlier copy: a close asked while
+// its question whether to replace the copy waits is not told over it, but
+// once it is answered (ОК: the copy made; Отмена: the earlier copy kept),
+// once; then the program ends by itself.
+TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered) {
+  Display display;
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "kept");
+    QTemporaryDir home;  // the folder dialog opens on the home folder
+    ASSERT_TRUE(home.isValid());
+    Program ventrix(display, {.environment = {"HOME=" + home.path().toStdString()}});
+    const std::string copy = home.path().toStdString() + "/Integrity.qdx";
+    fs::copy_file(Data(ventrix), copy);  // the earlier copy, without the journal
+    const std::string earlier = vx::core::testing::FileBytes(copy);
+    WithALargeJournal(ventrix);
+    const long journal = Count(Data(ventrix), "Journal");
+    ASSERT_NE(Count(copy, "Journal"), journal);
+    Screen s = ventrix.StartToMainWindow();
+    const std::optional<Seen> main = s.Window("FMain");
+    ASSERT_TRUE(main);
+    ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
+
+    ventrix.ChooseMenu({"Сервис", "База  данных", "Резервное копирование"});
+    ventrix.WaitFor("the folder dialog", [](const Screen& s) { return s.Window("FolderDialog").has_value(); });
+    ventrix.ClickControl("FolderDialog", "bOK");
+    const QString question = QStringLiteral("Файл '") + QString::fromStdString(copy) +
+                             QStringLiteral("' уже существует! Заменить существующий файл?");
+    s = ventrix.WaitFor("the question to replace",
+                        [&](const Screen& s) { return SettledBox(s, question).has_value(); });
+    display.RequestClose(main->XWindow());
+    // Not told over the question (and the request read before the answer).
+    EXPECT_TRUE(ventrix.Stays([](const Screen& s) { return !BoxSaying(s, kClosesAfterBackup); }, 1s))
+        << ventrix.KeepEvidence("told over the question");
+    Answer(display, *SettledBox(s, question), replace ? QStringLiteral("ОК") : QStringLiteral("Отмена"));
+    // Told once, then the program ends by itself.
+    int told = 0;
+    bool up = false;
+    for (int i = 0; i < 1200 && ventrix.Running(); ++i) {
+      if (const std::optional<Screen> now = ventrix.Look()) {
+        const bool seen = BoxSaying(*now, kClosesAfterBackup).has_value();
+        told += seen && !up;
+        up = seen;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close after the backup");
+    EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
+    EXPECT_EQ(told, 1) << "the notice of the held close, shown";
+    if (replace) {
+      EXPECT_EQ(vx::core::testing::IntegrityCheck(copy), "ok|\n");
+      EXPECT_EQ(Count(copy, "Journal"), journal);
+    } else {
+      EXPECT_TRUE(vx::core::testing::FileBytes(copy) == earlier) << "the earlier copy was changed";
+    }
+    EXPECT_EQ(Count(Data(ventrix), "Journal"), journal);
+  }
 }
 
 TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {
