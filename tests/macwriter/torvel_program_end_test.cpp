@@ -155,6 +155,16 @@ class ProgramEnd : public TorvelOnline {
     EXPECT_TRUE(Messages()[0].startsWith(kUnknown)) << Messages()[0].toStdString();
   }
 
+  // Such a press (its COMMIT's answer withheld), then the window closed and
+  // the server let go of the session the COMMIT never ended.
+  void CloseAfterLosingTheMarkingsCommit(FrmConf& w) {
+    ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(w, Withhold::CommitAnswer));
+    w.close();
+    ASSERT_TRUE(w.IsUnloaded());
+    relay->PassAll();
+    ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+  }
+
   std::unique_ptr<QTimer> when;
 };
 
@@ -473,11 +483,7 @@ TEST_P(UnappendedLine, StaysOwedAndIsLoggedOnceByTheNextStart) {
     ASSERT_EQ(Messages().size(), 1) << Messages().join('|').toStdString();
     EXPECT_TRUE(said.startsWith(kMarkedUnlogged)) << said.toStdString();
   } else {
-    ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, Withhold::CommitAnswer));
-    w->close();
-    ASSERT_TRUE(w->IsUnloaded());
-    relay->PassAll();
-    ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterLosingTheMarkingsCommit(*w));
     w = Restart(device, Where());
     StopTakingFiles();
     if (!stopped) GTEST_SKIP() << "no folder can be made unwritable here";
@@ -554,11 +560,7 @@ TEST_P(KilledAfterTheAppend, TheNextStartDoesNotLogTheLineAgain) {
     killAtTheMarkedLine();
     EXPECT_EQ(PressAndWaitForMessage(*w), kSuccess);
   } else {
-    ASSERT_NO_FATAL_FAILURE(PressLosingTheMarkingsCommit(*w, Withhold::CommitAnswer));
-    w->close();
-    ASSERT_TRUE(w->IsUnloaded());
-    relay->PassAll();
-    ASSERT_TRUE(WaitUntil([&] { return IdleInTransaction() == 0; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterLosingTheMarkingsCommit(*w));
     killAtTheMarkedLine();
     w = Restart(device);
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; })) << "the start said nothing";
