@@ -39,6 +39,19 @@ std::vector<std::string> Beside(const std::string& path) {
   return found;
 }
 
+// `open` is refused with `number` and `text`, a text the start and the
+// import show as it stands.
+void ExpectRefused(const std::function<void()>& open, int number, const std::string& text) {
+  try {
+    open();
+    ADD_FAILURE() << "opened";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Number(), number);
+    EXPECT_EQ(e.Description(), text);
+    EXPECT_EQ(NameRefusalReason(e), e.Description());
+  }
+}
+
 class DatabaseNames : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,14 +145,7 @@ TEST_F(DatabaseNames, ANameThatIsNotTheFilesOnlyOneIsRefusedAndNothingIsWritten)
     for (const std::string& name : c.opened) {
       for (const Opening& o : Openings()) {
         SCOPED_TRACE(std::string(c.what) + ", " + name + ", " + o.what);
-        try {
-          o.open(name, front_);
-          ADD_FAILURE() << "opened";
-        } catch (const DbError& e) {
-          EXPECT_EQ(e.Number(), c.number);
-          EXPECT_EQ(e.Description(), "Файл базы данных '" + name + c.text);
-          EXPECT_EQ(NameRefusalReason(e), e.Description());
-        }
+        ExpectRefused([&] { o.open(name, front_); }, c.number, "Файл базы данных '" + name + c.text);
         EXPECT_TRUE(Bytes(file_) == bytes) << "the file was written";
         EXPECT_EQ(Beside(file_), std::vector<std::string>{});
         EXPECT_EQ(Beside(second), std::vector<std::string>{});
@@ -186,14 +192,7 @@ TEST_F(DatabaseNames, ALockFileNameThatIsNotTheProgramsOwnFileIsRefusedAndKept) 
       fs::remove(lock);
       std::ofstream(users, std::ios::trunc) << "the user's own lines\n";
       c.make(lock, users);
-      try {
-        o.open(file_, front_);
-        ADD_FAILURE() << "opened";
-      } catch (const DbError& e) {
-        EXPECT_EQ(e.Number(), c.number);
-        EXPECT_EQ(e.Description(), "Файл блокировки базы данных '" + lock + c.text);
-        EXPECT_EQ(NameRefusalReason(e), e.Description());
-      }
+      ExpectRefused([&] { o.open(file_, front_); }, c.number, "Файл блокировки базы данных '" + lock + c.text);
       EXPECT_FALSE(RemoveStaleLockFile(file_));
       EXPECT_EQ(Bytes(users), "the user's own lines\n");
       EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << "the name was removed";
