@@ -256,7 +256,7 @@ bool OwedLines::Save(std::string* why) {
     // Not removed: written empty, so that nothing is settled twice.
   }
   // A link at its name is replaced, never written through.
-  app::SaveFile file(path_, app::SaveFile::Link::Replaced);
+  app::SaveFile file(path_);
   if (file.Open() && file.Write(FormatOwedLines(lines_)) && file.Commit()) {
     saved_ = lines_;
     return true;

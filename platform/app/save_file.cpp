@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>  // renameat2
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -165,17 +166,6 @@ int CreateHeld(const std::string& path, mode_t mode) {
   return -1;
 }
 
-// Where a target that is a symbolic link points; the target itself otherwise.
-std::string Resolved(const std::string& target) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-  char* real = ::realpath(target.c_str(), nullptr);
-  if (!real) return target;
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
-}
-
 }  // namespace
 
 // ---- Temporary files left behind ---------------------------------------------
@@ -253,6 +243,102 @@ void RemoveLeftTempFiles(const std::string& folder, std::string_view target,
   ::close(fd);
 }
 
+// ---- The names the door acts on ----------------------------------------------
+
+int NameRefusal(const std::string& path, int folder) {
+  struct stat st {};
+  if (::fstatat(folder, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  return st.st_nlink > 1 ? EMLINK : 0;
+}
+
+QString RefusalText(const std::string& path, int error) {
+  const QString name = QString::fromStdString(path);
+  switch (error) {
+    case ELOOP:
+      return QStringLiteral(
+                 "Файл '%1' является символической ссылкой: программа не пишет через ссылки, чтобы не изменить "
+                 "чужой файл. Поместите на место ссылки сам файл или выберите другое имя и повторите попытку.")
+          .arg(name);
+    case EMLINK:
+      return QStringLiteral(
+                 "Файл '%1' имеет несколько имен (жесткие ссылки): программа не изменяет такой файл, так как он "
+                 "принадлежит не только ей. Удалите лишние имена или выберите другое имя и повторите попытку.")
+          .arg(name);
+    case EINVAL:
+      return QStringLiteral("На месте файла '%1' находится не файл (устройство, сокет или канал).").arg(name);
+    default: return text::ErrnoFailureText(error);
+  }
+}
+
+int OpenOwnFile(const std::string& path, int flags, mode_t mode, int folder) {
+  if (const int e = InjectedError(WriteStep::Open); e && (flags & O_ACCMODE) != O_RDONLY) {
+    errno = e;
+    return -1;
+  }
+  // A link at the name (even one pointing nowhere) gives ELOOP; O_NONBLOCK
+  // keeps a pipe at the name from holding the open.
+  const int fd = ::openat(folder, path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int refusal = 0;
+  if (::fstat(fd, &st) != 0)
+    refusal = errno;
+  else if (S_ISDIR(st.st_mode))
+    refusal = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    refusal = EINVAL;
+  else if (st.st_nlink > 1)
+    refusal = EMLINK;
+  if (refusal == 0 && !(flags & O_NONBLOCK)) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  if (refusal == 0) return fd;
+  ::close(fd);
+  errno = refusal;
+  return -1;
+}
+
+bool RemoveOwnFile(const std::string& path, int folder) {
+  if (const int refusal = NameRefusal(path, folder)) {
+    errno = refusal;
+    return false;
+  }
+  if (::unlinkat(folder, path.c_str(), 0) == 0 || errno == ENOENT) return true;
+  return false;
+}
+
+bool MoveOwnFile(const std::string& from, const std::string& to) {
+  if (::faccessat(AT_FDCWD, from.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (const int refusal = NameRefusal(from)) {
+    errno = refusal;
+    return false;
+  }
+  if (const int e = InjectedError(WriteStep::Rename)) {
+    errno = e;
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    SyncFolderOf(to);
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a second name made
+  // exclusively, then the first one dropped.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
+  }
+  SyncFolderOf(to);
+  return true;
+}
+
 // ---- TempFile --------------------------------------------------------------
 
 TempFile::~TempFile() { Remove(); }
@@ -301,13 +387,13 @@ void TempFile::Remove() {
 
 // ---- SaveFile --------------------------------------------------------------
 
-SaveFile::SaveFile(std::string target, Link link) : target_(std::move(target)), link_(link) {}
+SaveFile::SaveFile(std::string target) : target_(std::move(target)) {}
 
 SaveFile::~SaveFile() { Cancel(); }
 
 std::string SaveFile::TempPath(const std::string& target) { return target + ".part"; }
 
-QString SaveFile::ErrorText() const { return text::ErrnoFailureText(error_); }
+QString SaveFile::ErrorText() const { return RefusalText(target_, error_); }
 
 bool SaveFile::Fail(int error) {
   if (error_ == 0) error_ = error != 0 ? error : EIO;
@@ -325,7 +411,7 @@ bool SaveFile::Open() {
   Cancel();
   error_ = 0;
   written_ = 0;
-  if (link_ == Link::WrittenThrough) target_ = Resolved(target_);
+  if (const int refusal = NameRefusal(target_)) return Fail(refusal);
   // The new file keeps the permissions of the one it replaces.
   struct stat st {};
   const bool replaces = ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -353,6 +439,8 @@ bool SaveFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (!CloseFile(fd)) return Fail(errno);
+  // What took the target's name meanwhile is not replaced either.
+  if (const int refusal = NameRefusal(target_)) return Fail(refusal);
   if (!RenameFile(temp_.Path(), target_)) return Fail(errno);
   temp_.Release();
   SyncFolderOf(target_);
@@ -367,14 +455,16 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, QString* w
 }
 
 bool ReplaceWithWrittenFile(const std::string& written, const std::string& target, int* error) {
-  int failure = 0;
-  const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  int failure = NameRefusal(target);
+  const int fd = failure != 0 ? -1 : ::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (failure != 0) {
+  } else if (fd < 0) {
     failure = errno;
   } else {
     if (!SyncFile(fd, false)) failure = errno;
     if (!CloseFile(fd) && failure == 0) failure = errno;
   }
+  if (failure == 0) failure = NameRefusal(target);
   if (failure == 0 && !RenameFile(written, target)) failure = errno;
   if (failure == 0) {
     SyncFolderOf(target);

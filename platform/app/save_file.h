@@ -1,16 +1,26 @@
 #pragma once
-// Files written whole. Every file the programs write (the settings file,
-// list and journal exports, the image dumps, the database copies) is written
-// under a temporary name beside its place, each write checked, flushed to
-// the disk and its size checked, and only then renamed over the target, so
-// that the target is either the new content whole or stays as it was. A
-// failure removes the temporary file and says why (errno, and the Russian
-// sentence of platform/text/failure_text). The temporary name is the
-// target's name + ".part", so a file left by a program killed in the middle
-// of a write is removed by the next write of the same target; a write held
-// by another writer of the same target at that moment (a second program
-// window, another thread) is left alone, and this write takes a name of its
-// own (TempFile).
+// The one door of the programs' files. Every file the programs create,
+// write, rename over, append to or remove at a name a user can reach goes
+// through the calls below, and each of them refuses to act on a name that
+// is a symbolic link (ELOOP) or a file of several names, hard links
+// (EMLINK): through a link the program would write into whatever file the
+// link points to, and under a second name into a file that is not only
+// its own. A refusal changes nothing at the name nor at the file behind it
+// and is told with a sentence naming the file (RefusalText). Folders on
+// the way to a name may be links.
+//
+// Files written whole (SaveFile: the settings file, list and journal
+// exports, the image dumps, the printouts to a file, the database copies)
+// are written under a temporary name beside their place, each write
+// checked, flushed to the disk and their size checked, and only then
+// renamed over the target, so that the target is either the new content
+// whole or stays as it was. A failure removes the temporary file and says
+// why (errno, and the Russian sentence of platform/text/failure_text). The
+// temporary name is the target's name + ".part", so a file left by a
+// program killed in the middle of a write is removed by the next write of
+// the same target; a write held by another writer of the same target at
+// that moment (a second program window, another thread) is left alone, and
+// this write takes a name of its own (TempFile).
 //
 // Qt's QSaveFile is not used: it can report a commit as done although its
 // last flush failed (a file cut short on a full disk).
@@ -88,14 +98,43 @@ void RemoveLeftTempFiles(const std::string& folder, std::string_view target,
 // from the current folder) now.
 bool IsNamed(int fd, const std::string& path, int folder = AT_FDCWD);
 
+// ---- The names the door acts on ----------------------------------------------
+
+// Whether the program may act on the name `path` (in `folder`, or from the
+// current folder): 0 when nothing is there or a plain file of one name is;
+// ELOOP for a symbolic link, EMLINK for a file of several names, EISDIR for
+// a folder, EINVAL for anything else that is not a plain file (a socket, a
+// device); the errno of a name that cannot be looked at.
+int NameRefusal(const std::string& path, int folder = AT_FDCWD);
+// The sentence of a failure to act on `path` for the user. A link or a
+// second name at it names the file and says why the program leaves it
+// alone ("Файл '…' является символической ссылкой…"); any other cause is
+// the sentence of platform/text/failure_text, which the caller's message
+// puts after its own naming of the file.
+QString RefusalText(const std::string& path, int error);
+
+// Opens the file `path` (in `folder`) with `flags` (O_RDWR, O_WRONLY,
+// O_RDONLY, with O_CREAT to make it when it is not there, O_APPEND …; the
+// door adds O_NOFOLLOW and O_CLOEXEC) and `mode` for a new file: a plain
+// file of one name, the descriptor; -1 with errno (NameRefusal's for a
+// link, a second name, a folder or anything else) otherwise, and then
+// nothing stays open and nothing was made.
+int OpenOwnFile(const std::string& path, int flags, mode_t mode = 0644, int folder = AT_FDCWD);
+// Removes the file `path` (in `folder`) when it is a plain file of one
+// name; nothing there is no failure. Anything else there stays: false with
+// errno (NameRefusal's, or unlink's).
+bool RemoveOwnFile(const std::string& path, int folder = AT_FDCWD);
+// Gives the plain file of one name `from` the name `to`, which must be
+// free (no file is replaced); false with errno otherwise (EEXIST when `to`
+// is taken), and then both names are as they were.
+bool MoveOwnFile(const std::string& from, const std::string& to);
+
 class SaveFile {
  public:
-  // How a target that is a symbolic link is written.
-  enum class Link {
-    WrittenThrough,  // the file it points to is replaced
-    Replaced,        // the link itself is replaced by the file
-  };
-  explicit SaveFile(std::string target, Link link = Link::WrittenThrough);
+  // A target that is a link, a file of several names or anything but a
+  // plain file is refused (NameRefusal), when the file is opened and again
+  // right before it is renamed into place.
+  explicit SaveFile(std::string target);
   // A file neither committed nor cancelled is cancelled.
   ~SaveFile();
   SaveFile(const SaveFile&) = delete;
@@ -109,8 +148,8 @@ class SaveFile {
 
   // Creates the temporary file (TempFile: one a killed write left is
   // replaced, one another write holds is left alone) with the permissions of
-  // the target when there is one. A target that is a symbolic link is
-  // written where the link points, or replaced (Link).
+  // the target when there is one. A target the door refuses is not touched
+  // and no file is made.
   bool Open();
   // Appends `bytes`; false when not all of them reached the file.
   bool Write(std::string_view bytes);
@@ -123,14 +162,14 @@ class SaveFile {
 
   // The errno of the step that failed (0 while nothing failed).
   int Error() const { return error_; }
-  // Its sentence for the user ("Недостаточно места на диске." …).
+  // Its sentence for the user (RefusalText: "Недостаточно места на диске." …,
+  // a link or a second name at the target with the target's name).
   QString ErrorText() const;
 
  private:
   bool Fail(int error);
 
   std::string target_;
-  Link link_;
   TempFile temp_;
   // The descriptor written through, closed before the rename; the TempFile
   // keeps holding the file until the rename is done.
@@ -145,8 +184,9 @@ bool SaveWholeFile(const std::string& target, std::string_view bytes, QString* w
 
 // Puts `written`, a whole file that another writer (the database engine) made
 // beside `target`, in place of `target`: flushes it to the disk, then renames
-// it over the target. On failure `written` is removed and the target stays as
-// it was; false with errno in `error` (when given).
+// it over the target. A target the door refuses (NameRefusal) is not
+// replaced. On failure `written` is removed and the target stays as it was;
+// false with errno in `error` (when given).
 bool ReplaceWithWrittenFile(const std::string& written, const std::string& target, int* error = nullptr);
 
 // Appends `bytes` at the end of the open file `fd` and flushes them to the

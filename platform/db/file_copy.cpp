@@ -181,7 +181,7 @@ bool EditCopiesList(const std::string& source, bool create,
     } else {
       std::string text;
       for (const std::string& line : lines) text += line + '\n';
-      app::SaveFile out(path, app::SaveFile::Link::Replaced);
+      app::SaveFile out(path);
       written = out.Open() && out.Write(text) && out.Commit();
       // A list that listed nothing (one just made) is not left behind.
       if (!written && !listed) ::unlink(path.c_str());

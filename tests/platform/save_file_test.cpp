@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/app/save_file.h"
 #include "platform/text/failure_text.h"
@@ -233,23 +234,110 @@ TEST_F(SaveFileTest, TwoWritesOfOneTargetAtOnceNeverMeet) {
   }
 }
 
-TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissionsAndALinkIsWrittenThrough) {
+TEST_F(SaveFileTest, TheReplacedFileKeepsItsPermissions) {
   Put(Target(), "old");
   fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(SaveWholeFile(Target(), "new"));
   EXPECT_EQ(fs::status(Target()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const fs::path link = folder_ / "link.csv";
-  fs::create_symlink(Target(), link);
-  ASSERT_TRUE(SaveWholeFile(link.string(), "through"));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Read(Target()), "through");
-  // Or the link itself is replaced, and the file it pointed to stays.
-  SaveFile replacing(link.string(), SaveFile::Link::Replaced);
-  ASSERT_TRUE(replacing.Open() && replacing.Write("instead") && replacing.Commit());
-  EXPECT_FALSE(fs::is_symlink(link));
-  EXPECT_EQ(Read(link), "instead");
-  EXPECT_EQ(Read(Target()), "through");
+}
+
+// The door's every call at a name that is a link (to a file, or pointing
+// nowhere) or a second name of the user's file: refused with a sentence
+// naming the name, nothing made, the user's file keeps every byte and both
+// its names.
+TEST_F(SaveFileTest, EveryCallOfTheDoorRefusesALinkOrASecondName) {
+  const fs::path users = folder_ / "notes.txt";
+  const fs::path name = folder_ / "out.csv";
+  const fs::path moved = folder_ / "moved.csv";
+  const fs::path written = folder_ / "engine.part";
+  struct Way {
+    const char* what;
+    std::function<int()> act;  // the errno of the refusal, 0 when done
+  };
+  const std::vector<Way> ways = {
+      {"SaveWholeFile",
+       [&] {
+         SaveFile file(name.string());
+         if (file.Open() && file.Write("program's") && file.Commit()) return 0;
+         EXPECT_TRUE(file.ErrorText().contains(QString::fromStdString(name.string())))
+             << file.ErrorText().toStdString();
+         return file.Error();
+       }},
+      {"ReplaceWithWrittenFile",
+       [&] {
+         Put(written, "program's");
+         int error = 0;
+         return ReplaceWithWrittenFile(written.string(), name.string(), &error) ? 0 : error;
+       }},
+      {"OpenOwnFile to append",
+       [&] {
+         const int fd = OpenOwnFile(name.string(), O_WRONLY | O_CREAT | O_APPEND);
+         if (fd < 0) return errno;
+         ::close(fd);
+         return 0;
+       }},
+      {"OpenOwnFile to read",
+       [&] {
+         const int fd = OpenOwnFile(name.string(), O_RDONLY);
+         if (fd < 0) return errno;
+         ::close(fd);
+         return 0;
+       }},
+      {"RemoveOwnFile", [&] { return RemoveOwnFile(name.string()) ? 0 : errno; }},
+      {"MoveOwnFile", [&] { return MoveOwnFile(name.string(), moved.string()) ? 0 : errno; }},
+  };
+  struct Name {
+    const char* what;
+    std::function<void()> make;
+    int refusal;
+  };
+  const std::vector<Name> names = {
+      {"a link to the user's file", [&] { fs::create_symlink(users, name); }, ELOOP},
+      {"a link pointing nowhere", [&] { fs::create_symlink(folder_ / "nowhere.txt", name); }, ELOOP},
+      {"a second name of the user's file", [&] { fs::create_hard_link(users, name); }, EMLINK},
+  };
+  for (const Way& way : ways) {
+    for (const Name& at : names) {
+      SCOPED_TRACE(std::string(way.what) + " at " + at.what);
+      Put(users, "the user's 33 bytes of own notes.");
+      at.make();
+      EXPECT_EQ(way.act(), at.refusal);
+      EXPECT_EQ(Read(users), "the user's 33 bytes of own notes.");
+      EXPECT_EQ(NameRefusal(name.string()), at.refusal);
+      EXPECT_FALSE(fs::exists(moved));
+      EXPECT_FALSE(fs::exists(folder_ / "nowhere.txt"));
+      EXPECT_TRUE(RefusalText(name.string(), at.refusal).contains(QString::fromStdString(name.string())));
+      fs::remove(name);
+      fs::remove(written);
+      EXPECT_EQ(Names(folder_), std::vector<std::string>{"notes.txt"});
+      fs::remove(users);
+    }
+  }
+  // A plain file of one name is the program's to act on.
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    Put(name, "old");
+    EXPECT_EQ(way.act(), 0);
+    fs::remove(name);
+    fs::remove(moved);
+    fs::remove(written);
+  }
+}
+
+// A link put at the target while the file was written is not replaced.
+TEST_F(SaveFileTest, ALinkMadeAtTheTargetDuringTheWriteIsNotReplaced) {
+  const fs::path users = folder_ / "notes.txt";
+  Put(users, "the user's");
+  SaveFile file(Target());
+  ASSERT_TRUE(file.Open() && file.Write("program's"));
+  fs::create_symlink(users, Target());
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.Error(), ELOOP);
+  EXPECT_TRUE(fs::is_symlink(Target()));
+  EXPECT_EQ(Read(users), "the user's");
+  fs::remove(Target());
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{"notes.txt"});
 }
 
 // Only a plain file of one name nobody holds is a killed writer's
