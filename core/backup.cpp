@@ -151,7 +151,10 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
   } else if (!silent && fs::exists(target, ec)) {
     const QString question = QStringLiteral("Файл '") + QString::fromStdString(target.string()) +
                              QStringLiteral("' уже существует! Заменить существующий файл?");
-    copy = ui::MsgBox(question, ui::vbOKCancel, QStringLiteral("Ошибка копирования")) == ui::vbOK;
+    // After Cancel no copy is made: a close asked meanwhile waits for the
+    // connections opened again, not for a copy.
+    copy = AskInWork(question, ui::vbOKCancel, QStringLiteral("Ошибка копирования"),
+                     [](int answer) { return answer == ui::vbOK ? kBackupWork : BusyHold::kCurrentWork; }) == ui::vbOK;
     if (!copy) result.outcome = BackupOutcome::Declined;
   }
   // A copy into DL/Reserv is written through the start-up copy's temporary

@@ -63,6 +63,7 @@ struct Holds {
   // Qt has not handed to the window yet (it drops one that a modal window
   // blocks).
   bool onItsWay = false;
+  int asking = 0;            // questions of the work waiting for their answer (AskInWork)
   bool told = false;         // the user was told, in this outermost hold
   bool windowsUp = false;    // the work's windows came up, in this outermost hold
   bool workOver = false;     // the work's windows went: its report comes next
@@ -135,10 +136,11 @@ void CloseRequested(QWindow* window) {
 
 // A box that blocked the main window went (the user answered it): a close
 // asked while it was up is told now, when the work's windows are up and
-// the work goes on (the backup's question whether to replace a copy).
+// the work goes on. A question of the work is told once its answer is read
+// (AskInWork): what the work goes on with depends on it.
 void BoxAnswered() {
   Holds& h = TheHolds();
-  if (h.depth > 0 && h.windowsUp && !h.workOver && h.closeAsked && !QApplication::activeModalWidget())
+  if (h.depth > 0 && h.asking == 0 && h.windowsUp && !h.workOver && h.closeAsked && !QApplication::activeModalWidget())
     TellCloseWaits(h.closeAsked);
 }
 
@@ -237,6 +239,23 @@ static_assert(std::size(kDataMenuNames) == 3);
 
 QString ClosesWhenDoneText(const char* work) {
   return QStringLiteral("Программа будет закрыта по окончании ") + QString::fromUtf8(work) + QStringLiteral(".");
+}
+
+int AskInWork(const QString& prompt, int style, const QString& title,
+              const std::function<const char*(int answer)>& after) {
+  Holds& h = TheHolds();
+  int answer = 0;
+  {
+    ++h.asking;
+    struct Asked {
+      ~Asked() { --TheHolds().asking; }
+    } asked;
+    answer = ui::MsgBox(prompt, style, title);
+  }
+  if (h.depth > 0 && after)
+    if (const char* work = after(answer)) h.work = work;
+  BoxAnswered();
+  return answer;
 }
 
 BusyHold::BusyHold(const char* work) {

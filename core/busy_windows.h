@@ -43,10 +43,11 @@ namespace vx::core {
 // closes when the work ends (ClosesWhenDoneText): while the work runs, not
 // over a box that waits for an answer (a request asked then is told when
 // the work's windows come up, or, when they are up already, once the box
-// is answered), and not once they went (CloseNotice: the report comes
-// next, the close right after it); the box goes when the work's windows
-// do. Other windows (message boxes, dialogs) take input and close as ever.
-// Held on the window's thread.
+// is answered: for a question of the work, once its answer is read and
+// with what the work goes on with, AskInWork), and not once they went
+// (CloseNotice: the report comes next, the close right after it); the box
+// goes when the work's windows do. Other windows (message boxes, dialogs)
+// take input and close as ever. Held on the window's thread.
 class BusyHold {
  public:
   // `work` in the genitive, as the notice names it ("копирования базы данных").
@@ -65,6 +66,15 @@ class BusyHold {
 
 // "Программа будет закрыта по окончании <work>."
 QString ClosesWhenDoneText(const char* work);
+
+// Asks, as ui::MsgBox does, a question of the work under way whose answer
+// decides what the work goes on with (the backup's whether to replace an
+// earlier copy: no copy is made after Cancel). A close asked while it waits
+// is told once the answer is known, not as the box goes, in a notice that
+// names the work `after` gives for the answer; that is the work's name for
+// the rest of the outermost hold (nullptr keeps the name it has).
+int AskInWork(const QString& prompt, int style, const QString& title,
+              const std::function<const char*(int answer)>& after);
 
 class BusyWindows {
  public:

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -195,7 +196,9 @@ void FSubTree::BuildChoiceTree() {
   ClassNumber = model::cls::Key;
   s.CurrentTreeIndex = 1;
   TreeState& t = State();
-  ui::KeyedTreeView* mainTree = FindTreeControl(1);
+  // The build lets events through (and its failure's box waits with them
+  // running): the main tree's window may go meanwhile.
+  const QPointer<ui::KeyedTreeView> mainTree = FindTreeControl(1);
   t.CurrentTree = TreeViewKey;
   t.TreeQueries[1] = kKeySearchQueryName;
   try {

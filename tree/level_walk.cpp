@@ -52,8 +52,17 @@ class LevelWalk {
   // a failure of a tree whose view has gone ends the walk instead.
   Step Fail(const std::exception& e, Step next) {
     if (!t_.CurrentTree) throw;
-    report_.Report(e, LetterOf(Level()), ParentCodeOf(Level()));
+    Report(e, LetterOf(Level()), ParentCodeOf(Level()));
     return next;
+  }
+
+  // The report's box waits for the user with the events running: they may
+  // take the tree's view, which ends the walk (FilledTree raises), or nodes
+  // of the tree. So the walk holds no node across a report: whatever it
+  // touches after one it finds again by its key.
+  void Report(const std::exception& e, const std::string& letter, const std::string& parentCode) {
+    report_.Report(e, letter, parentCode);
+    FilledTree();
   }
 
   // The current class node of the level: passed by when it does not apply,
@@ -113,7 +122,12 @@ class LevelWalk {
     try {
       node->SetForeColor(ParseNodeColor(records[3].ToText()));
     } catch (const std::exception& e) {
-      report_.Report(e, Text(row, "ID"), ParentCodeOf(level));  // the node keeps the tree's colour
+      // The node keeps the tree's colour; one that went while the report
+      // waited takes what would have been walked below it along.
+      const QString key = node->Key();
+      Report(e, Text(row, "ID"), ParentCodeOf(level));
+      node = FilledTree().Find(key);
+      if (!node) return Step::NextRecord;
     }
     if (visitor_.PassesRestBy(*node)) {
       records.MoveLast();
@@ -131,7 +145,7 @@ class LevelWalk {
     try {
       PlaceChildClassNodes(level + 1, letter);
     } catch (const std::exception& e) {
-      report_.Report(e, letter, records[1].ToText());  // the record is the parent here
+      Report(e, letter, records[1].ToText());  // the record is the parent here
       return Step::NextRecord;
     }
     t_.CurrentLevel = level + 1;

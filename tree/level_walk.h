@@ -11,6 +11,12 @@
 // node; the class node is passed by under that parent and the rest goes
 // on). A visitor says what a group node, a record node and a class node
 // that no longer applies do to the tree.
+//
+// A report's box waits for the user with the events running, and they may
+// take nodes or the whole view: the walk holds no node across a report.
+// What it touches after one it finds again by key (a node that went is
+// passed by, with what would have been walked below it), and a view that
+// went ends the walk with a failure.
 #include <cstdint>
 
 #include "platform/db/recordset.h"

@@ -39,6 +39,7 @@
 #include "core/backup.h"
 #include "core/busy_windows.h"
 #include "core/compaction.h"
+#include "platform/db/database.h"
 #include "platform/ui/close_request.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/message_box.h"
@@ -164,6 +165,26 @@ struct Case {
   bool told;  // the notice is shown (once)
 };
 
+// The answers of the backup's question whether to replace an earlier copy,
+// with what a close asked while it waits is told and what comes: the copy
+// after ОК; after Cancel none, only the connections opened again.
+struct ReplaceAnswer {
+  Moment moment;
+  int answer;
+  QString told;
+  bool copied;
+};
+const ReplaceAnswer kReplaceAnswers[] = {
+    {Moment::ReplaceUp, ui::vbOK, Told(Work::Backup), true},
+    {Moment::ReplaceUpThenNo, ui::vbCancel, ClosesWhenDoneText(BusyHold::kCurrentWork), false},
+};
+
+const ReplaceAnswer* ReplaceAnswerAt(Moment m) {
+  for (const ReplaceAnswer& a : kReplaceAnswers)
+    if (a.moment == m) return &a;
+  return nullptr;
+}
+
 class HeldClose : public testing::RollbackStart {
  protected:
   void SetUp() override {
@@ -192,15 +213,23 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
       {Work::Compaction, Moment::WithTheClick, true},   {Work::Compaction, Moment::WorkRuns, true},
       {Work::Compaction, Moment::WindowsBack, false},   {Work::Compaction, Moment::ReportUp, false},
   };
+  std::vector<int> replaceAnswers;  // those the question to replace offers
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Name(c.work)) + ", " + Name(c.moment));
     WithRows();
     fs::remove_all(Chosen());
-    // An earlier copy in the chosen folder: the backup asks whether to replace it.
-    const bool replace = c.moment == Moment::ReplaceUp || c.moment == Moment::ReplaceUpThenNo;
+    // An earlier copy in the chosen folder, without the journal: the backup
+    // asks whether to replace it.
+    const ReplaceAnswer* replace = ReplaceAnswerAt(c.moment);
+    const std::string earlierCopy = Chosen() + "/Integrity.qdx";
+    std::string earlier;
     if (replace) {
       fs::create_directories(Chosen());
-      fs::copy_file(DataPath(), Chosen() + "/Integrity.qdx");
+      fs::copy_file(DataPath(), earlierCopy);
+      vx::db::Database copy = vx::db::Database::Open(earlierCopy, true, false, vx::fixtures::ShippedConnect());
+      copy.Execute("DELETE FROM Journal");
+      copy.Close();
+      earlier = testing::FileBytes(earlierCopy);
     }
     ASSERT_EQ(Start(), std::vector<QString>{});
     ASSERT_NE(Main(), nullptr);
@@ -224,9 +253,9 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
     ui::FolderDialogScript folders;
     if (c.work == Work::Rollback) boxes.Answer(c.moment == Moment::QuestionUpThenNo ? ui::vbNo : ui::vbYes);
     if (c.work == Work::Backup) folders.Choose(QString::fromStdString(Chosen()));
-    if (replace) boxes.Answer(c.moment == Moment::ReplaceUp ? ui::vbOK : ui::vbCancel);
+    if (replace) boxes.Answer(replace->answer);
     bool toldAtWork = true;  // each notice came while the progress window was up
-    const QString told = Told(c.work);
+    const QString told = replace ? replace->told : Told(c.work);
     const auto atQuestion = [&] {
       if (c.moment == Moment::WithTheClick) {
         const BoxUp up;
@@ -246,6 +275,7 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
       }
       if (m.text == testing::kRollbackQuestion) return atQuestion();
       if (m.text.endsWith(QStringLiteral("' уже существует! Заменить существующий файл?"))) {
+        replaceAnswers = ui::MsgBoxAnswers(m.buttons);
         if (replace) {
           const BoxUp up;
           press();
@@ -331,7 +361,12 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
     const std::vector<QString> texts = boxes.Texts();
     if (c.work == Work::Rollback)
       EXPECT_EQ(outcome, c.moment == Moment::QuestionUpThenNo ? RollbackOutcome::Declined : RollbackOutcome::Restored);
-    if (c.work == Work::Backup && !fails) EXPECT_EQ(testing::IntegrityCheck(Chosen() + "/Integrity.qdx"), "ok|\n");
+    if (c.work == Work::Backup && !fails) EXPECT_EQ(testing::IntegrityCheck(earlierCopy), "ok|\n");
+    // What the notice said came: the copy made, or the earlier one kept.
+    if (replace && replace->copied)
+      EXPECT_EQ(testing::LinesAsItStands(earlierCopy, "SELECT Count(*) FROM Journal"), "300\n");
+    else if (replace)
+      EXPECT_TRUE(testing::FileBytes(earlierCopy) == earlier) << "the earlier copy was changed";
     if (fails) {
       ASSERT_FALSE(texts.empty());
       EXPECT_TRUE(texts.back().startsWith(c.work == Work::Backup ? QString::fromUtf8(kBackupNotMadeText)
@@ -352,6 +387,10 @@ TEST_F(HeldClose, AtEveryMomentOfTheWorkItIsCarriedOutOnceTheWorkIsOver) {
     Closed();
     EXPECT_EQ(testing::IntegrityCheck(DataPath()), "ok|\n");
   }
+  // Every answer the question offers is a case of the table.
+  std::vector<int> tried;
+  for (const ReplaceAnswer& a : kReplaceAnswers) tried.push_back(a.answer);
+  EXPECT_EQ(replaceAnswers, tried);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ const QString kDone = QStringLiteral("Откат изменений в базе 
 const QString kClosesAfter = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
 const QString kClosesAfterCompaction = QStringLiteral("Программа будет закрыта по окончании сжатия базы данных.");
 const QString kClosesAfterBackup = QStringLiteral("Программа будет закрыта по окончании копирования базы данных.");
+const QString kClosesAfterCurrentWork = QStringLiteral("Программа будет закрыта по окончании текущей операции.");
 
 // Сервис → База данных (two blanks, as the menu reads) → Откат изменений.
 const std::vector<QString> kRollbackMenu = {"Сервис", "База  данных", "Откат изменений"};
@@ -253,8 +254,8 @@ TEST(RollbackJourney, ACloseDuringTheCompactionWaitsForItsEnd) {
 
 // The backup into a folder that holds an earlier copy: a close asked while
 // its question whether to replace the copy waits is not told over it, but
-// once it is answered (ОК: the copy made; Отмена: the earlier copy kept),
-// once; then the program ends by itself.
+// once it is answered, once, saying what comes (ОК: the copy made; Отмена:
+// no copy, the earlier one kept); then the program ends by itself.
 TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered) {
   Display display;
   for (const bool replace : {true, false}) {
@@ -281,16 +282,21 @@ TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered)
     s = ventrix.WaitFor("the question to replace",
                         [&](const Screen& s) { return SettledBox(s, question).has_value(); });
     display.RequestClose(main->XWindow());
+    const QString notice = replace ? kClosesAfterBackup : kClosesAfterCurrentWork;
     // Not told over the question (and the request read before the answer).
-    EXPECT_TRUE(ventrix.Stays([](const Screen& s) { return !BoxSaying(s, kClosesAfterBackup); }, 1s))
+    EXPECT_TRUE(ventrix.Stays(
+        [](const Screen& s) { return !BoxSaying(s, kClosesAfterBackup) && !BoxSaying(s, kClosesAfterCurrentWork); },
+        1s))
         << ventrix.KeepEvidence("told over the question");
     Answer(display, *SettledBox(s, question), replace ? QStringLiteral("ОК") : QStringLiteral("Отмена"));
     // Told once, then the program ends by itself.
     int told = 0;
     bool up = false;
+    bool untrue = false;  // the other answer's notice seen
     for (int i = 0; i < 1200 && ventrix.Running(); ++i) {
       if (const std::optional<Screen> now = ventrix.Look()) {
-        const bool seen = BoxSaying(*now, kClosesAfterBackup).has_value();
+        const bool seen = BoxSaying(*now, notice).has_value();
+        untrue = untrue || BoxSaying(*now, replace ? kClosesAfterCurrentWork : kClosesAfterBackup).has_value();
         told += seen && !up;
         up = seen;
       }
@@ -299,6 +305,7 @@ TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered)
     EXPECT_FALSE(ventrix.Running()) << ventrix.KeepEvidence("close after the backup");
     EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
     EXPECT_EQ(told, 1) << "the notice of the held close, shown";
+    EXPECT_FALSE(untrue) << "a notice of what does not come";
     if (replace) {
       EXPECT_EQ(vx::core::testing::IntegrityCheck(copy), "ok|\n");
       EXPECT_EQ(Count(copy, "Journal"), journal);

@@ -4,11 +4,13 @@
 // fills (a build, a record's insert, a choice tree's build), and a refresh
 // may be asked for (a timer, a queued call such as a panel's changed mark).
 // The build reports its steps to the progress window; the test acts at the
-// first of them, in the middle of the walk, or in the events a run lets
-// through, as an event would. A tree that went ends the run with a failure,
-// never in memory that is gone (these tests run under the sanitizers too);
-// a refresh asked meanwhile is made once the build is over: the tree is the
-// one the build and then the refresh make.
+// first of them, in the middle of the walk, in the events a run lets
+// through, or while a failure's box waits (its events run too), as an
+// event would. A tree that went ends the run with a failure, and nodes
+// that went are not touched again, never in memory that is gone (these
+// tests run under the sanitizers too); a refresh asked meanwhile is made
+// once the build is over: the tree is the one the build and then the
+// refresh make.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/window_registry.h"
+#include "tree/fsubtree.h"
 #include "tree/ftree.h"
 #include "tree/tree_engine.h"
 #include "tree_window_fixture.h"
@@ -165,6 +169,18 @@ TEST_F(ViewsThatGo, AViewThatGoesAtTheFirstStepOfItsBuildEndsItWithAFailure) {
   ExpectTheMainTreeWhole();
 }
 
+TEST_F(ViewsThatGo, NodesThatGoAtTheFirstStepOfABuildAreNotTouchedAfterIt) {
+  SteppedProgressWindow::atFirstStep = [&] { other_->view->Clear(); };
+  ui::MessageBoxScript shown;
+  EXPECT_NO_THROW(RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, true));
+  // The site whose node was being added had no group left to go under.
+  ASSERT_FALSE(shown.Texts().empty());
+  EXPECT_TRUE(shown.Texts().front().endsWith(QStringLiteral("\r\nA  0"))) << shown.Texts().front().toStdString();
+  RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
+  EXPECT_EQ(Dump(*other_->view), main_);
+  ExpectTheMainTreeWhole();
+}
+
 TEST_F(ViewsThatGo, AViewThatGoesWhileARecordIsInsertedEndsTheInsertWithAFailure) {
   RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
   ASSERT_EQ(Dump(*other_->view), main_);
@@ -197,6 +213,101 @@ TEST_F(ViewsThatGo, AChoiceTreeWhoseWindowGoesDuringItsBuildIsNoCurrentTreeAfter
   } catch (const vx::db::DbError& e) {
     EXPECT_EQ(e.Number(), vx::db::err::ObjectVariableNotSet) << e.what();
   }
+  ExpectTheMainTreeWhole();
+}
+
+TEST_F(ViewsThatGo, AMainTreeThatGoesWhileAKeySearchIsBuiltIsNoCurrentTreeAfterIt) {
+  RegisterTreeControl(1, window_->MainTree(1));
+  RegisterSubTreeForm();
+  // The tree window closed in the events the search's build lets through.
+  QMetaObject::invokeMethod(
+      qApp, [w = window_] { delete w; }, Qt::QueuedConnection);
+  OpenKeySearch(QStringLiteral("0000000000000099"));
+  EXPECT_FALSE(window_);
+  ASSERT_NE(ui::FindForm<FSubTree>(), nullptr);
+  EXPECT_EQ(State().CurrentTree, nullptr);
+  EXPECT_EQ(FindTreeControl(1), nullptr);
+  EXPECT_EQ(State().TreeQueries[1], kTree1Name);
+  SetTreeAppearance();
+  ui::UnloadForm(ui::FindForm<FSubTree>());
+  EXPECT_EQ(State().CurrentTree, nullptr);
+  // The tree window loaded again is whole.
+  LoadComponentTree();
+  ASSERT_NE(FindTreeControl(1), nullptr);
+  EXPECT_EQ(Dump(*FindTreeControl(1)).size(), 5u);
+  EXPECT_TRUE(noBoxWaits_.Texts().empty()) << noBoxWaits_.Texts().front().toStdString();
+}
+
+// A place where the walk shows a failure's box, reached by a run over a
+// class node row in error. The box waits for the user with the events
+// running: a view or nodes may go meanwhile.
+struct BoxOfTheWalk {
+  const char* where;
+  const char* column;  // of the class node's row of tree 1
+  const char* letter;
+  const char* bad;
+  RefreshKind run;
+  int cls, record;  // the record the run is made for (0: the whole tree)
+};
+
+// What goes while the box waits.
+enum class Goes { TheView, TheNodes };
+
+TEST_F(ViewsThatGo, AViewOrNodesThatGoWhileTheWalkShowsAFailureAreNotTouchedAfterIt) {
+  const BoxOfTheWalk boxes[] = {
+      {"a site's colour, in the refresh of the site", "ChoiseColor", "A", "'12'", RefreshKind::Refresh,
+       model::cls::Site, 1},
+      {"a site's colour, in a full build", "ChoiseColor", "A", "'12'", RefreshKind::Insert, 0, 0},
+      {"a class node whose initial condition fails, in the refresh of its panel", "InitialCondition", "N",
+       "SELECT НЕТ_ПОЛЯ FROM БЛОК", RefreshKind::Refresh, model::cls::Panel, 2},
+      {"a class node whose initial condition fails, in a full build", "InitialCondition", "N",
+       "SELECT НЕТ_ПОЛЯ FROM БЛОК", RefreshKind::Insert, 0, 0},
+      {"a level query in error, in the refresh of its panel", "Condition", "D", "НЕТ_ТАКОГО_ПОЛЯ=1",
+       RefreshKind::Refresh, model::cls::Panel, 1},
+      {"a level query in error, in a full build", "Condition", "D", "НЕТ_ТАКОГО_ПОЛЯ=1", RefreshKind::Insert, 0, 0},
+      {"a record node without a text, in the refresh of its panel", "Description", "D", "Null", RefreshKind::Refresh,
+       model::cls::Panel, 1},
+      {"a record node without a text, in a full build", "Description", "D", "Null", RefreshKind::Insert, 0, 0},
+  };
+  for (const BoxOfTheWalk& b : boxes)
+    for (const Goes goes : {Goes::TheView, Goes::TheNodes}) {
+      SCOPED_TRACE(std::string(b.where) + (goes == Goes::TheView ? ", the view goes" : ", the nodes go"));
+      // The other tree whole first: a refresh has nodes to bring into line.
+      RefreshTree(RefreshKind::Insert, 0, 0, 1, 0, false);
+      ASSERT_EQ(Dump(*other_->view), main_);
+      const std::string sql = std::string("UPDATE ClassesTree SET ") + b.column + "=? WHERE TreeID=1 AND ID=?";
+      const db::Value was =
+          One(std::string("SELECT ") + b.column + " FROM ClassesTree WHERE TreeID=1 AND ID='" + b.letter + "'");
+      db().Execute(sql, {db::Value(std::string(b.bad)), db::Value(std::string(b.letter))});
+
+      ui::MessageBoxScript shown;
+      bool acted = false;
+      shown.WhileShown([&](const ui::ShownMessage&) {
+        if (std::exchange(acted, true)) return;
+        if (goes == Goes::TheView)
+          delete other_->window;
+        else
+          other_->view->Clear();
+      });
+      if (goes == Goes::TheView) {
+        EXPECT_THROW(RefreshTree(b.run, b.cls, b.record, 1, 0, false), vx::db::DbError);
+        EXPECT_FALSE(other_->view);
+        ExpectTheEngineLetItGo();
+      } else {
+        // The run goes on with the rest of the tree.
+        EXPECT_NO_THROW(RefreshTree(b.run, b.cls, b.record, 1, 0, false));
+        EXPECT_EQ(State().CurrentTree, other_->view);
+      }
+      ASSERT_FALSE(shown.Texts().empty());
+      const QString first = shown.Texts().front();
+      EXPECT_TRUE(first.startsWith(QStringLiteral("Ошибка!   ")) &&
+                  first.contains(QStringLiteral("\r\n") + QString::fromUtf8(b.letter) + QStringLiteral("  ")))
+          << first.toStdString();
+
+      db().Execute(sql, {was, db::Value(std::string(b.letter))});
+      other_ = std::make_unique<ViewWindow>();
+      RegisterTreeControl(1, other_->view);
+    }
   ExpectTheMainTreeWhole();
 }
 
