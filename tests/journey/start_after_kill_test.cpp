@@ -97,8 +97,7 @@ TEST_F(StartAfterKill, RightAfterACardIsSaved) {
   ventrix_->ContextMenu("FTree", "MainTree", QStringLiteral("Объекты"), {QStringLiteral("Добавить объект")});
   ventrix_->WaitFor("the site's card",
                     [](const Screen& s) { return s.Window("FMain") && s.Window("FMain")->Control("TBName"); });
-  ventrix_->ClickControl("FMain", "TBName");
-  display_.Type(QStringLiteral("Склад после сбоя"));
+  ventrix_->TypeInto("FMain", "TBName", QStringLiteral("Склад после сбоя"));
   ventrix_->ClickControl("FMain", "OK");
   ventrix_->WaitFor("the card saved and closed",
                     [](const Screen& s) { return s.Window("FMain") && !s.Window("FMain")->Control("CFObject"); });
