@@ -762,7 +762,23 @@ QString Program::AnswerBox(const QString& button, std::chrono::milliseconds with
   const QString text = box.Control("Text") ? box.Control("Text")->Text() : QString();
   if (!b) Fail("the box \"" + text.toStdString() + "\" has no button \"" + button.toStdString() + "\"");
   display_.Click(*b);
-  return text;
+  // Answered once the box has gone (or the program with it): a look taken
+  // before the program has read the click still shows it.
+  const auto gone = [&](const Screen& now) {
+    for (const Seen& other : now.Boxes())
+      if (other.XWindow() == box.XWindow() && other.Control("Text") && other.Control("Text")->Text() == text)
+        return false;
+    return true;
+  };
+  const auto deadline = Clock::now() + 60s;
+  for (;;) {
+    if (!Running()) return text;
+    if (const std::optional<Screen> now = Look(); now && gone(*now)) return text;
+    if (Clock::now() >= deadline)
+      Fail("the box \"" + text.toStdString() + "\" stayed after its \"" + button.toStdString() + "\"; " +
+           KeepEvidence("box answered"));
+    Pause(50ms);
+  }
 }
 
 bool Program::MainWindowUsable(const Screen& screen, QString* why) {

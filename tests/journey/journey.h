@@ -246,7 +246,8 @@ class Program {
   // does not come to read it fails the test, saying what it reads.
   void TypeInto(const QString& windowName, const QString& control, const QString& text);
   // Answers the message box on the screen (waiting for it, in its place) by
-  // its button's text; gives back the box's text.
+  // its button's text, and waits until it has gone; gives back the box's
+  // text.
   QString AnswerBox(const QString& button, std::chrono::milliseconds within = 60s);
   // Whether a message box is in its place, to be clicked: the active window
   // (mapped and given the focus by the window manager), its buttons laid
