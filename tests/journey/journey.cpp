@@ -255,6 +255,7 @@ Display::Display(Options options) : options_(options), x_(std::make_unique<XStat
 
 Display::~Display() {
   if (x_->x) XCloseDisplay(x_->x);
+  HoldWindowManager(false);
   EndProcess(windowManager_, SIGTERM);
   EndProcess(server_, SIGTERM);
 }
@@ -388,7 +389,9 @@ int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 void Display::HoldWindowManager(bool held) {
-  if (windowManager_ > 0) ::kill(windowManager_, held ? SIGSTOP : SIGCONT);
+  if (windowManager_ <= 0) return;
+  ::kill(windowManager_, held ? SIGSTOP : SIGCONT);
+  if (held) ::waitpid(windowManager_, nullptr, WUNTRACED);  // reported once it has stopped
 }
 
 bool Display::Viewable(unsigned long xWindow) const {
@@ -491,7 +494,16 @@ void Program::Kill() {
 }
 
 void Program::Hold(bool held) {
-  if (Running()) ::kill(pid_, held ? SIGSTOP : SIGCONT);
+  if (!Running()) return;
+  if (!held) {
+    ::kill(pid_, SIGCONT);
+    return;
+  }
+  // Held once every thread of it has stopped: the stop is reported then.
+  ::kill(pid_, SIGSTOP);
+  int status = 0;
+  if (::waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status))
+    ended_ = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 int Program::Stop(std::chrono::milliseconds within) {

@@ -195,8 +195,9 @@ class Program {
   void Kill();
   // Asks it to stop (SIGTERM) and waits for its end; its exit code.
   int Stop(std::chrono::milliseconds within = 30s);
-  // Holds the process (SIGSTOP), or lets it go on: input given meanwhile
-  // waits for it, as on a machine too busy to run it.
+  // Holds the process (SIGSTOP; back once every thread of it has stopped),
+  // or lets it go on: input given meanwhile waits for it, as on a machine
+  // too busy to run it.
   void Hold(bool held);
   bool Running() const;
   // How it ended: an exit code, or -signal for a signal (a crash).

@@ -281,7 +281,8 @@ TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered)
     s = ventrix.WaitFor("the question to replace",
                         [&](const Screen& s) { return SettledBox(s, question).has_value(); });
     display.RequestClose(main->XWindow());
-    // Not told over the question (and the request read before the answer).
+    // Not told over the question. (The request reaches the program before
+    // the answer's click: the display server hands them on in that order.)
     EXPECT_TRUE(ventrix.Stays([](const Screen& s) { return !BoxSaying(s, kClosesAfterBackup); }, 1s))
         << ventrix.KeepEvidence("told over the question");
     Answer(display, *SettledBox(s, question), replace ? QStringLiteral("ОК") : QStringLiteral("Отмена"));
@@ -314,8 +315,9 @@ TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {
   Program ventrix(display);
   WithALargeJournal(ventrix);
   ventrix.Start();
-  if (std::optional<Screen> s = ventrix.Look(); s && s->Window("FMain"))
-    display.RequestClose(s->Window("FMain")->XWindow());
+  const Screen s =
+      ventrix.WaitFor("the main window of the start", [](const Screen& s) { return s.Window("FMain").has_value(); });
+  display.RequestClose(s.Window("FMain")->XWindow());
   EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close during the start");
   EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
   EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
