@@ -184,11 +184,17 @@ QByteArray Look() {
                                                     : w->objectName())
              : QJsonValue();
   };
+  // The keys' way: the widget with the keyboard's focus and each widget
+  // holding it, up to its window.
+  QJsonArray focusPath;
+  for (const QWidget* w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+    focusPath.append(nameOf(w));
   QJsonObject all{{"windows", windows},
                   {"modal", nameOf(QApplication::activeModalWidget())},
                   {"popup", nameOf(QApplication::activePopupWidget())},
                   {"active", nameOf(QApplication::activeWindow())},
-                  {"focus", nameOf(QApplication::focusWidget())}};
+                  {"focus", nameOf(QApplication::focusWidget())},
+                  {"focusPath", focusPath}};
   return QJsonDocument(all).toJson(QJsonDocument::Compact) + '\n';
 }
 

@@ -140,20 +140,7 @@ class DialogsEnd : public ::testing::Test {
     // and a click there is no click on the node).
     const Seen node = *OpenTo(row);
     display_.Click(node.Place().x + std::min(node.Place().width / 2, 12), node.Place().CenterY(), 3);
-    for (const QString& text : items) {
-      const Screen s = ventrix_.WaitFor("the context menu's item \"" + text.toStdString() + "\"", [&](const Screen& s) {
-        for (const Seen& w : s.Windows())
-          if (w.Class() == QLatin1String("QMenu") && w.Action(text)) return true;
-        return false;
-      });
-      for (const Seen& w : s.Windows())
-        if (w.Class() == QLatin1String("QMenu"))
-          if (const std::optional<Seen> item = w.Action(text)) {
-            ASSERT_TRUE(item->Enabled()) << text.toStdString();
-            display_.Click(*item);
-            break;
-          }
-    }
+    ventrix_.ChoosePopup(items);
   }
   // The main window takes the user's commands again: no other window open,
   // no box, the menus and the tree enabled, and Справочники of Сервис too.
@@ -200,7 +187,11 @@ TEST_F(DialogsEnd, EveryCommandEndedEveryWayGivesTheMainWindowBack) {
       second(t);
     };
   };
-  const auto key = [](const char* name) { return [name](DialogsEnd& t) { t.display_.Key(name); }; };
+  // A key to a window once it takes the keys (a window of the main
+  // window's area holds the keyboard's focus; a dialog is active).
+  const auto key = [](const char* window, const char* name) {
+    return [window, name](DialogsEnd& t) { t.ventrix_.KeyTo(QString::fromUtf8(window), name); };
+  };
   const auto click = [](const char* control) {
     return [control](DialogsEnd& t) { t.ventrix_.ClickControl(QStringLiteral("FMain"), control); };
   };
@@ -209,13 +200,9 @@ TEST_F(DialogsEnd, EveryCommandEndedEveryWayGivesTheMainWindowBack) {
   };
   const auto closeRequest = [](const char* window) {
     return [window](DialogsEnd& t) {
-      const Screen s = t.ventrix_.WaitFor(window, [&](const Screen& s) { return s.Window(window).has_value(); });
+      // On the screen and active, its title bar's button there to press.
+      const Screen s = t.ventrix_.WaitFor(window, [&](const Screen& s) { return t.ventrix_.TakesKeys(s, window); });
       t.display_.RequestClose(s.Window(window)->XWindow());
-    };
-  };
-  const auto modalOpen = [](const char* window) {
-    return [window](DialogsEnd& t) {
-      t.ventrix_.WaitFor(window, [&](const Screen& s) { return s.Window(window).has_value(); });
     };
   };
   // The reading over: its period window gone, and the log window it shows
@@ -243,11 +230,11 @@ TEST_F(DialogsEnd, EveryCommandEndedEveryWayGivesTheMainWindowBack) {
   const std::vector<Case> cases = {
       // The event log's period, every way.
       {"Журнал событий: the period's Отменить", readLog, then(click("bCancel"), periodGone)},
-      {"Журнал событий: Escape on the period", readLog, then(key("Escape"), periodGone)},
+      {"Журнал событий: Escape on the period", readLog, then(key("FDiapason", "Escape"), periodGone)},
       {"Журнал событий: Прочитать, read to the end", readLog, then(click("bApply"), closeLog)},
       {"Журнал событий: Прочитать with the port gone", readLog,
        then(then(portGone, click("bApply")), then(answer("ОК"), closeLog))},
-      {"Считать журнал событий: Escape on the period", readConnected, then(key("Escape"), periodGone)},
+      {"Считать журнал событий: Escape on the period", readConnected, then(key("FDiapason", "Escape"), periodGone)},
       // The link's other exchanges.
       {"Идентифицировать прибор: the panel's card, closed",
        then(menu({"Сервис", "COM-порт", "Идентифицировать прибор"}), inArea("CFDevice")), click("Закрыть")},
@@ -259,26 +246,26 @@ TEST_F(DialogsEnd, EveryCommandEndedEveryWayGivesTheMainWindowBack) {
        answer("ОК")},
       // Dialogs over the main window.
       {"Настройки: Отмена", then(menu({"Сервис", "Настройки"}), inArea("FSetting")), click("bCancel")},
-      {"Настройки: Escape", then(menu({"Сервис", "Настройки"}), inArea("FSetting")), key("Escape")},
+      {"Настройки: Escape", then(menu({"Сервис", "Настройки"}), inArea("FSetting")), key("FSetting", "Escape")},
       {"Справочник должностей: Escape",
-       then(menu({"Сервис", "Справочники", "Справочник должностей"}), inArea("FReference")), key("Escape")},
+       then(menu({"Сервис", "Справочники", "Справочник должностей"}), inArea("FReference")),
+       key("FReference", "Escape")},
       {"Справочник должностей: its cancel",
        then(menu({"Сервис", "Справочники", "Справочник должностей"}), inArea("FReference")), click("bCancel")},
       {"Копировать ключи: Escape", then(context(under({"Ключи (2)"}), {"Копировать ключи"}), inArea("FCopyKey")),
-       key("Escape")},
+       key("FCopyKey", "Escape")},
       {"Копировать настройки зоны: Escape",
        then(context(under({"Зоны", "Зона 1 Зона 1"}), {"Копировать настройки зоны"}), inArea("FSubTree")),
-       key("Escape")},
+       key("FSubTree", "Escape")},
       {"the panel card in edit mode: Escape", then(context(panel, {"Редактировать"}), inArea("CFDevice")),
-       key("Escape")},
+       key("CFDevice", "Escape")},
       {"the panel card in edit mode: Закрыть", then(context(panel, {"Редактировать"}), inArea("CFDevice")),
        click("Закрыть")},
       // Questions asked in a window of their own.
-      {"Добавить прибор: Отмена",
-       then(context({"Объекты", "Офис", "Приборы"}, {"Добавить прибор"}), modalOpen("FChoiseType")),
+      {"Добавить прибор: Отмена", context({"Объекты", "Офис", "Приборы"}, {"Добавить прибор"}),
        [](DialogsEnd& t) { t.ventrix_.ClickControl(QStringLiteral("FChoiseType"), QStringLiteral("BCancel")); }},
-      {"Добавить прибор: Escape",
-       then(context({"Объекты", "Офис", "Приборы"}, {"Добавить прибор"}), modalOpen("FChoiseType")), key("Escape")},
+      {"Добавить прибор: Escape", context({"Объекты", "Офис", "Приборы"}, {"Добавить прибор"}),
+       key("FChoiseType", "Escape")},
       {"Добавить прибор: the close of its window", context({"Объекты", "Офис", "Приборы"}, {"Добавить прибор"}),
        closeRequest("FChoiseType")},
       {"О программе: the close of its window", menu({"Помощь", "О программе"}), closeRequest("FAbout")},

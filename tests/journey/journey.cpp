@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -190,10 +191,18 @@ std::optional<Seen> Screen::Popup() const {
   return std::nullopt;
 }
 
+QStringList Screen::FocusPath() const {
+  QStringList out;
+  for (const QJsonValue& v : json_.value("focusPath").toArray()) out << v.toString();
+  return out;
+}
+
 // ---------------------------------------------------------------- Display
 
 struct Display::XState {
   ::Display* x = nullptr;
+  // The keys lent to characters no key gave, for the display's life.
+  std::map<KeySym, KeyCode> lent;
 };
 
 Display::Display() : Display(Options{}) {}
@@ -227,7 +236,8 @@ Display::Display(Options options) : options_(options), x_(std::make_unique<XStat
     windowManager_ = Spawn({"openbox", "--sm-disable"}, EnvironmentWith({"DISPLAY=" + name_}), "");
     // The window manager is up once it names itself on the root window.
     const Atom check = XInternAtom(x_->x, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 200; ++i) {
+    const auto until = Clock::now() + 60s;
+    for (;;) {
       Atom type = 0;
       int format = 0;
       unsigned long count = 0, after = 0;
@@ -237,6 +247,7 @@ Display::Display(Options options) : options_(options), x_(std::make_unique<XStat
                          count == 1;
       if (data) XFree(data);
       if (there) break;
+      if (Clock::now() >= until) Fail("the window manager (openbox) did not come up on " + name_);
       Pause(25ms);
     }
   }
@@ -244,16 +255,20 @@ Display::Display(Options options) : options_(options), x_(std::make_unique<XStat
 
 Display::~Display() {
   if (x_->x) XCloseDisplay(x_->x);
+  HoldWindowManager(false);
   EndProcess(windowManager_, SIGTERM);
   EndProcess(server_, SIGTERM);
 }
 
 void Display::Flush() const { XSync(x_->x, False); }
 
+// Input is given in the order a user gives it, and the display server
+// hands it to the program in that order: nothing waits here for the program
+// to take it. The press of a button or a key is held a moment, as a hand
+// holds it.
 void Display::MoveTo(int x, int y) {
   XTestFakeMotionEvent(x_->x, -1, x, y, CurrentTime);
   Flush();
-  Pause(40ms);
 }
 
 void Display::Click(int x, int y, int button) {
@@ -263,58 +278,62 @@ void Display::Click(int x, int y, int button) {
   Pause(30ms);
   XTestFakeButtonEvent(x_->x, static_cast<unsigned>(button), False, CurrentTime);
   Flush();
-  Pause(60ms);
+}
+
+Display::KeyFor Display::KeyOf(unsigned long keysym) {
+  if (const auto lent = x_->lent.find(keysym); lent != x_->lent.end()) return {lent->second, false};
+  // A key of the keyboard's map that gives it at its first level, or at its
+  // second with Shift.
+  if (const KeyCode code = XKeysymToKeycode(x_->x, keysym)) {
+    int per = 0;
+    KeySym* map = XGetKeyboardMapping(x_->x, code, 1, &per);
+    KeyFor found;
+    if (map && per > 0 && map[0] == keysym)
+      found = {code, false};
+    else if (map && per > 1 && map[1] == keysym)
+      found = {code, true};
+    if (map) XFree(map);
+    if (found.code) return found;
+  }
+  // None: a key that carries nothing is lent to the character, and keeps it
+  // while the display lasts. A program reads the keyboard's map again when
+  // it meets the change, which may be long after the key was pressed: a key
+  // given back (or lent on) meanwhile would read as something else.
+  int first = 0, last = 0;
+  XDisplayKeycodes(x_->x, &first, &last);
+  KeyCode code = 0;
+  for (int k = last; k >= first && !code; --k) {
+    bool taken = false;
+    for (const auto& [sym, lentCode] : x_->lent) taken = taken || lentCode == k;
+    if (taken) continue;
+    int per = 0;
+    KeySym* map = XGetKeyboardMapping(x_->x, static_cast<KeyCode>(k), 1, &per);
+    bool empty = true;
+    for (int i = 0; map && i < per; ++i) empty = empty && map[i] == NoSymbol;
+    if (map) XFree(map);
+    if (empty) code = static_cast<KeyCode>(k);
+  }
+  if (!code)
+    Fail("no free key left to type a character with: " + std::to_string(x_->lent.size()) +
+         " characters were lent keys on this display");
+  KeySym both[2] = {keysym, keysym};
+  XChangeKeyboardMapping(x_->x, code, 2, both, 1);
+  Flush();
+  x_->lent[keysym] = code;
+  return {code, false};
 }
 
 void Display::PressKeysym(unsigned long keysym, bool press) {
-  KeyCode code = XKeysymToKeycode(x_->x, keysym);
-  bool shift = false;
-  bool borrowed = false;
-  int first = 0, last = 0;
-  XDisplayKeycodes(x_->x, &first, &last);
-  if (code != 0) {
-    int per = 0;
-    KeySym* map = XGetKeyboardMapping(x_->x, code, 1, &per);
-    if (map) {
-      if (per > 0 && map[0] != keysym && per > 1 && map[1] == keysym) shift = true;
-      XFree(map);
-    }
-  } else {
-    // A character no key carries: lend it a key that carries nothing.
-    for (int k = last; k >= first && !code; --k) {
-      int per = 0;
-      KeySym* map = XGetKeyboardMapping(x_->x, static_cast<KeyCode>(k), 1, &per);
-      bool empty = true;
-      for (int i = 0; map && i < per; ++i) empty = empty && map[i] == NoSymbol;
-      if (map) XFree(map);
-      if (empty) code = static_cast<KeyCode>(k);
-    }
-    if (!code) Fail("no free key to type a character with");
-    KeySym both[2] = {keysym, keysym};
-    XChangeKeyboardMapping(x_->x, code, 2, both, 1);
-    Flush();
-    Pause(30ms);
-    borrowed = true;
-  }
+  const KeyFor key = KeyOf(keysym);
   const KeyCode shiftCode = XKeysymToKeycode(x_->x, XK_Shift_L);
   if (press) {
-    if (shift) XTestFakeKeyEvent(x_->x, shiftCode, True, CurrentTime);
-    XTestFakeKeyEvent(x_->x, code, True, CurrentTime);
+    if (key.shift) XTestFakeKeyEvent(x_->x, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(x_->x, key.code, True, CurrentTime);
   } else {
-    XTestFakeKeyEvent(x_->x, code, False, CurrentTime);
-    if (shift) XTestFakeKeyEvent(x_->x, shiftCode, False, CurrentTime);
+    XTestFakeKeyEvent(x_->x, key.code, False, CurrentTime);
+    if (key.shift) XTestFakeKeyEvent(x_->x, shiftCode, False, CurrentTime);
   }
   Flush();
-  if (borrowed) {
-    if (press) {  // a borrowed key is pressed and released at once
-      XTestFakeKeyEvent(x_->x, code, False, CurrentTime);
-      Flush();
-    }
-    Pause(30ms);
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(x_->x, code, 2, none, 1);
-    Flush();
-  }
 }
 
 void Display::Key(const std::string& keys) {
@@ -340,7 +359,6 @@ void Display::Key(const std::string& keys) {
   XTestFakeKeyEvent(x_->x, code, False, CurrentTime);
   for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(x_->x, *it, False, CurrentTime);
   Flush();
-  Pause(60ms);
 }
 
 void Display::Type(const QString& text) {
@@ -351,9 +369,7 @@ void Display::Type(const QString& text) {
     PressKeysym(sym, true);
     Pause(15ms);
     PressKeysym(sym, false);
-    Pause(25ms);
   }
-  Pause(40ms);
 }
 
 void Display::RequestClose(unsigned long xWindow) {
@@ -366,12 +382,17 @@ void Display::RequestClose(unsigned long xWindow) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(x_->x, xWindow, False, NoEventMask, &event);
   Flush();
-  Pause(60ms);
 }
 
 namespace {
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 }  // namespace
+
+void Display::HoldWindowManager(bool held) {
+  if (windowManager_ <= 0) return;
+  ::kill(windowManager_, held ? SIGSTOP : SIGCONT);
+  if (held) ::waitpid(windowManager_, nullptr, WUNTRACED);  // reported once it has stopped
+}
 
 bool Display::Viewable(unsigned long xWindow) const {
   if (!xWindow) return false;
@@ -470,6 +491,19 @@ void Program::Kill() {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   ended_ = -SIGKILL;
+}
+
+void Program::Hold(bool held) {
+  if (!Running()) return;
+  if (!held) {
+    ::kill(pid_, SIGCONT);
+    return;
+  }
+  // Held once every thread of it has stopped: the stop is reported then.
+  ::kill(pid_, SIGSTOP);
+  int status = 0;
+  if (::waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status))
+    ended_ = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 int Program::Stop(std::chrono::milliseconds within) {
@@ -581,6 +615,15 @@ std::optional<Seen> PopupWith(const Screen& s, const QString& text) {
   return std::nullopt;
 }
 
+// The item `text` of a popup on the screen: Qt calls a popup visible as it
+// asks for it to be mapped, and a click before the display server has
+// mapped it goes to what lies beneath.
+std::optional<Seen> PopupItem(const Screen& s, const QString& text, const Display& display) {
+  const std::optional<Seen> popup = PopupWith(s, text);
+  if (!popup || !display.Viewable(popup->XWindow())) return std::nullopt;
+  return popup->Action(text);
+}
+
 // Whether a window takes the pointer and the keys: shown by the program, on
 // the screen and, under a window manager, given the focus by it (a window
 // the program has shown may not stand where it says yet).
@@ -604,12 +647,14 @@ void Program::ChooseMenu(const std::vector<QString>& path) {
   if (!top) Fail("no menu \"" + path[0].toStdString() + "\" in the menu bar");
   if (!top->Enabled()) Fail("the menu \"" + path[0].toStdString() + "\" is disabled");
   display_.Click(*top);
-  for (size_t i = 1; i < path.size(); ++i) {
-    const QString& text = path[i];
-    const Screen open = WaitFor(
-        "the menu item \"" + text.toStdString() + "\"", [&](const Screen& s) { return PopupWith(s, text).has_value(); },
-        10s);
-    const Seen item = *PopupWith(open, text)->Action(text);
+  ChoosePopup({path.begin() + 1, path.end()});
+}
+
+void Program::ChoosePopup(const std::vector<QString>& path) {
+  for (const QString& text : path) {
+    const Screen open = WaitFor("the menu item \"" + text.toStdString() + "\"",
+                                [&](const Screen& s) { return PopupItem(s, text, display_).has_value(); });
+    const Seen item = *PopupItem(open, text, display_);
     if (!item.Enabled()) {
       display_.Key("Escape");
       display_.Key("Escape");
@@ -621,13 +666,12 @@ void Program::ChooseMenu(const std::vector<QString>& path) {
 
 std::vector<Seen> Program::MenuItems(const QString& title) {
   ChooseMenu({title});
-  const Screen s = WaitFor(
-      "the menu \"" + title.toStdString() + "\" open", [](const Screen& s) { return s.Popup().has_value(); }, 10s);
+  const Screen s =
+      WaitFor("the menu \"" + title.toStdString() + "\" open", [](const Screen& s) { return s.Popup().has_value(); });
   std::vector<Seen> items = s.Popup()->Actions();
   display_.Key("Escape");
   display_.Key("Escape");
-  WaitFor(
-      "the menu closed", [](const Screen& s) { return !s.Popup(); }, 10s);
+  WaitFor("the menu closed", [](const Screen& s) { return !s.Popup(); });
   return items;
 }
 
@@ -647,17 +691,7 @@ void Program::ContextMenu(const QString& windowName, const QString& viewName, co
   for (const Seen& w : s.Windows())
     if (auto view = w.Control(viewName); holds(w) && view && (row = view->Row(rowText))) break;
   display_.Click(*row, 3);
-  for (const QString& text : path) {
-    const Screen open = WaitFor(
-        "the context menu's item \"" + text.toStdString() + "\"",
-        [&](const Screen& s) { return PopupWith(s, text).has_value(); }, 10s);
-    const Seen item = *PopupWith(open, text)->Action(text);
-    if (!item.Enabled()) {
-      display_.Key("Escape");
-      Fail("the context menu's item \"" + text.toStdString() + "\" is disabled");
-    }
-    display_.Click(item);
-  }
+  ChoosePopup(path);
 }
 
 void Program::ClickControl(const QString& windowName, const QString& control) {
@@ -668,6 +702,57 @@ void Program::ClickControl(const QString& windowName, const QString& control) {
   const Seen c = *s.Window(windowName)->Control(control);
   if (!c.Enabled()) Fail("\"" + control.toStdString() + "\" is disabled in " + windowName.toStdString());
   display_.Click(c);
+}
+
+bool Program::TakesKeys(const Screen& screen, const QString& window) const {
+  if (screen.Popup()) return false;
+  const QStringList focus = screen.FocusPath();
+  for (const Seen& w : screen.Windows()) {
+    if (w.Class() == QLatin1String("QMenu") || !TakesInput(w, display_)) continue;
+    if (w.Name() == window || w.Title() == window) return true;
+    if (!focus.contains(window)) continue;
+    for (const Seen& c : w.Controls())
+      if (c.Name() == window) return true;
+  }
+  return false;
+}
+
+void Program::KeyTo(const QString& window, const std::string& keys) {
+  WaitFor(window.toStdString() + " taking the keys, for " + keys,
+          [&](const Screen& s) { return TakesKeys(s, window); });
+  display_.Key(keys);
+}
+
+void Program::TypeInto(const QString& windowName, const QString& control, const QString& text) {
+  const std::string what = "\"" + control.toStdString() + "\" in " + windowName.toStdString();
+  auto find = [&](const Screen& s) -> std::optional<Seen> {
+    const std::optional<Seen> w = s.Window(windowName);
+    return w ? w->Control(control) : std::nullopt;
+  };
+  ClickControl(windowName, control);
+  // The control's name is on the keys' way (the control itself, or a part
+  // of it that takes the keys, such as the field of a combo box).
+  const Screen focused = WaitFor(what + " taking the keys", [&](const Screen& s) {
+    const std::optional<Seen> c = find(s);
+    return c && TakesKeys(s, windowName) && (c->Json().value("focus").toBool() || s.FocusPath().contains(control));
+  });
+  if (!find(focused)->Text().isEmpty()) {
+    display_.Key("ctrl+a");
+  }
+  display_.Type(text);
+  QString reads;
+  const auto deadline = Clock::now() + 60s;
+  for (;;) {
+    if (!Running()) Fail("the program ended while " + what + " was typed into; its output:\n" + Errors());
+    if (const std::optional<Screen> s = Look()) {
+      if (const std::optional<Seen> c = find(*s)) reads = c->Text();
+      if (reads == text) return;
+    }
+    if (Clock::now() >= deadline)
+      Fail(what + " reads \"" + reads.toStdString() + "\" where \"" + text.toStdString() + "\" was typed; " +
+           KeepEvidence("typed into " + control.toStdString()));
+    Pause(50ms);
+  }
 }
 
 bool Program::BoxSettled(const Seen& box) {
@@ -689,7 +774,23 @@ QString Program::AnswerBox(const QString& button, std::chrono::milliseconds with
   const QString text = box.Control("Text") ? box.Control("Text")->Text() : QString();
   if (!b) Fail("the box \"" + text.toStdString() + "\" has no button \"" + button.toStdString() + "\"");
   display_.Click(*b);
-  return text;
+  // Answered once the box has gone (or the program with it): a look taken
+  // before the program has read the click still shows it.
+  const auto gone = [&](const Screen& now) {
+    for (const Seen& other : now.Boxes())
+      if (other.XWindow() == box.XWindow() && other.Control("Text") && other.Control("Text")->Text() == text)
+        return false;
+    return true;
+  };
+  const auto deadline = Clock::now() + 60s;
+  for (;;) {
+    if (!Running()) return text;
+    if (const std::optional<Screen> now = Look(); now && gone(*now)) return text;
+    if (Clock::now() >= deadline)
+      Fail("the box \"" + text.toStdString() + "\" stayed after its \"" + button.toStdString() + "\"; " +
+           KeepEvidence("box answered"));
+    Pause(50ms);
+  }
 }
 
 bool Program::MainWindowUsable(const Screen& screen, QString* why) {

@@ -12,11 +12,14 @@
 //   ventrix.Start();                       // until its main window is up
 //   ventrix.ChooseMenu({"Сервис", "Настройки"});
 //   Screen s = ventrix.WaitFor("the settings", [](const Screen& s) { return s.Window("FSetup"); });
-//   display.Key("Escape");
+//   ventrix.KeyTo("FSetup", "Escape");     // once the settings take the keys
 //
-// Every wait has a deadline; one that passes fails the test with what was
-// on the screen (a picture and the probe's answer are kept beside the
-// test's output, named in the message).
+// A journey waits on what it means to see, never on a time: a click goes to
+// a window on the screen that takes input, a key to a window that holds the
+// keyboard's focus, typed text is read back before it is confirmed. Every
+// wait has a deadline only as the bound of a failure; one that passes fails
+// the test with what was on the screen (a picture and the probe's answer
+// are kept beside the test's output, named in the message).
 #include <sys/types.h>
 
 #include <QImage>
@@ -90,6 +93,10 @@ class Screen {
   std::vector<Seen> Boxes() const;
   // The popup menu on the screen, if any.
   std::optional<Seen> Popup() const;
+  // The widgets the keys go through: the object names (class names where
+  // none is set) of the focus widget, then of each one holding it, up to
+  // its window. Empty while no window of the program has the focus.
+  QStringList FocusPath() const;
   const QJsonObject& Json() const { return json_; }
 
  private:
@@ -122,7 +129,10 @@ class Display {
   // A key by its X name ("Escape", "Return", "Tab", "F4", "a", "Down"),
   // with modifiers before it joined by '+' ("ctrl+s", "alt+F4", "shift+Tab").
   void Key(const std::string& keys);
-  // Types text as key presses (any character, Cyrillic included).
+  // Types text as key presses (any character, Cyrillic included). A
+  // character no key of the keyboard gives is lent a free key, and keeps it
+  // while the display lasts: a program reads the keyboard's map when it
+  // reads the key, however late that is, and finds the character there.
   void Type(const QString& text);
   // The close request of a window's title bar button (WM_DELETE_WINDOW).
   void RequestClose(unsigned long xWindow);
@@ -131,9 +141,18 @@ class Display {
   bool Viewable(unsigned long xWindow) const;
   // What the screen shows.
   QImage Shot() const;
+  // Holds the window manager (SIGSTOP), or lets it go on: while it is held
+  // no window is mapped, placed or given the focus, as on a machine too
+  // busy to run it.
+  void HoldWindowManager(bool held);
 
  private:
+  struct KeyFor {
+    unsigned char code = 0;
+    bool shift = false;
+  };
   void Flush() const;
+  KeyFor KeyOf(unsigned long keysym);
   void PressKeysym(unsigned long keysym, bool press);
 
   Options options_;
@@ -176,6 +195,10 @@ class Program {
   void Kill();
   // Asks it to stop (SIGTERM) and waits for its end; its exit code.
   int Stop(std::chrono::milliseconds within = 30s);
+  // Holds the process (SIGSTOP; back once every thread of it has stopped),
+  // or lets it go on: input given meanwhile waits for it, as on a machine
+  // too busy to run it.
+  void Hold(bool held);
   bool Running() const;
   // How it ended: an exit code, or -signal for a signal (a crash).
   std::optional<int> Ended() const;
@@ -200,6 +223,10 @@ class Program {
   // The items of a menu of the main window's bar as they stand (opened and
   // closed again with Escape).
   std::vector<Seen> MenuItems(const QString& title);
+  // Clicks the items of `path` in the popup menu that opens (each item
+  // once its popup is on the screen; a submenu after its item), as a user
+  // clicks them. Fails the test if an item is missing or disabled.
+  void ChoosePopup(const std::vector<QString>& path);
   // Right-clicks the row reading `rowText` in the item view `viewName` of
   // window `windowName`, then clicks the items of `path` in the context menu.
   void ContextMenu(const QString& windowName, const QString& viewName, const QString& rowText,
@@ -207,8 +234,21 @@ class Program {
   // Clicks a control of a window (by name or text); fails the test when it
   // is not there or is disabled.
   void ClickControl(const QString& windowName, const QString& control);
+  // Whether `window` takes the keys: a top-level window (by name or title),
+  // or a window of a top-level window's area (a control, by name), holding
+  // the keyboard's focus; its top-level window on the screen and active,
+  // no popup menu open.
+  bool TakesKeys(const Screen& screen, const QString& window) const;
+  // Keys (as Display::Key gives them) to `window`, once it takes the keys.
+  void KeyTo(const QString& window, const std::string& keys);
+  // Types `text` into a control of a window as a user does: clicks it,
+  // waits until it has the focus, selects what it holds (ctrl+a) if
+  // anything, types, and waits until the control reads `text`; one that
+  // does not come to read it fails the test, saying what it reads.
+  void TypeInto(const QString& windowName, const QString& control, const QString& text);
   // Answers the message box on the screen (waiting for it, in its place) by
-  // its button's text; gives back the box's text.
+  // its button's text, and waits until it has gone; gives back the box's
+  // text.
   QString AnswerBox(const QString& button, std::chrono::milliseconds within = 60s);
   // Whether a message box is in its place, to be clicked: the active window
   // (mapped and given the focus by the window manager), its buttons laid

@@ -283,7 +283,8 @@ TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered)
                         [&](const Screen& s) { return SettledBox(s, question).has_value(); });
     display.RequestClose(main->XWindow());
     const QString notice = replace ? kClosesAfterBackup : kClosesAfterCurrentWork;
-    // Not told over the question (and the request read before the answer).
+    // Not told over the question. (The request reaches the program before
+    // the answer's click: the display server hands them on in that order.)
     EXPECT_TRUE(ventrix.Stays(
         [](const Screen& s) { return !BoxSaying(s, kClosesAfterBackup) && !BoxSaying(s, kClosesAfterCurrentWork); },
         1s))
@@ -321,8 +322,9 @@ TEST(RollbackJourney, ACloseDuringTheStartEndsTheProgramOnceTheStartIsThrough) {
   Program ventrix(display);
   WithALargeJournal(ventrix);
   ventrix.Start();
-  if (std::optional<Screen> s = ventrix.Look(); s && s->Window("FMain"))
-    display.RequestClose(s->Window("FMain")->XWindow());
+  const Screen s =
+      ventrix.WaitFor("the main window of the start", [](const Screen& s) { return s.Window("FMain").has_value(); });
+  display.RequestClose(s.Window("FMain")->XWindow());
   EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close during the start");
   EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
   EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});

@@ -66,6 +66,22 @@ class StartAfterKill : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+  // Kills the program in the moment `there` says is under way: once the
+  // files show it, the program is held and they are looked at again, so
+  // that the kill lands in a moment seen, not one the program may have left
+  // meanwhile (it goes on, and is looked at again, when it had).
+  void KillWhen(const std::string& what, const std::function<bool()>& there) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+      WaitForFiles(what, there);
+      if (HasFatalFailure()) return;
+      ventrix_->Hold(true);
+      if (there()) break;
+      ventrix_->Hold(false);
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never stood still in " << what;
+    }
+    ventrix_->Kill();
+  }
   std::string CopyPart() const { return ventrix_->Dl() + "/Reserv/Integrity.qdx.part"; }
 
   // The start after the kill: no box, the main window usable with its tree;
@@ -97,8 +113,7 @@ TEST_F(StartAfterKill, RightAfterACardIsSaved) {
   ventrix_->ContextMenu("FTree", "MainTree", QStringLiteral("Объекты"), {QStringLiteral("Добавить объект")});
   ventrix_->WaitFor("the site's card",
                     [](const Screen& s) { return s.Window("FMain") && s.Window("FMain")->Control("TBName"); });
-  ventrix_->ClickControl("FMain", "TBName");
-  display_.Type(QStringLiteral("Склад после сбоя"));
+  ventrix_->TypeInto("FMain", "TBName", QStringLiteral("Склад после сбоя"));
   ventrix_->ClickControl("FMain", "OK");
   ventrix_->WaitFor("the card saved and closed",
                     [](const Screen& s) { return s.Window("FMain") && !s.Window("FMain")->Control("CFObject"); });
@@ -115,8 +130,8 @@ TEST_F(StartAfterKill, WhileABackupIsMade) {
       {QStringLiteral("Сервис"), QStringLiteral("База  данных"), QStringLiteral("Резервное копирование")});
   ventrix_->WaitFor("the folder dialog", [](const Screen& s) { return s.Window("FolderDialog").has_value(); });
   ventrix_->ClickControl("FolderDialog", "bOK");
-  WaitForFiles("the backup's copy being written", [&] { return fs::exists(Home() + "/Integrity.qdx.part"); });
-  ventrix_->Kill();
+  ASSERT_NO_FATAL_FAILURE(
+      KillWhen("the backup's copy being written", [&] { return fs::exists(Home() + "/Integrity.qdx.part"); }));
   StartsAgainWhole();
   // The copy, whole, or nothing of it (the home folder may hold what the
   // desktop's libraries keep there).
@@ -152,12 +167,11 @@ TEST_F(StartAfterKill, WhileTheCompactionRuns) {
     SCOPED_TRACE(moment.name);
     ventrix_->StartToMainWindow();
     ventrix_->ChooseMenu({QStringLiteral("Сервис"), QStringLiteral("База  данных"), QStringLiteral("Сжать базу")});
-    WaitForFiles(moment.name, moment.there);
-    ventrix_->Kill();
+    ASSERT_NO_FATAL_FAILURE(KillWhen(moment.name, moment.there));
     // The files as the kill left them still show the moment: the kill came
     // in it (the write-back moves the log into the data file at its end,
     // and the compaction removes its passing files once both files took
-    // their pages).
+    // their pages), as the held program showed it.
     ASSERT_TRUE(moment.there()) << "the kill landed after the moment";
     StartsAgainWhole();
     if (HasFailure()) break;
@@ -166,8 +180,7 @@ TEST_F(StartAfterKill, WhileTheCompactionRuns) {
 
 TEST_F(StartAfterKill, WhileTheStartsCopyIsUnderWay) {
   ventrix_->Start();
-  WaitForFiles("the start's copy being written", [&] { return fs::exists(CopyPart()); });
-  ventrix_->Kill();
+  ASSERT_NO_FATAL_FAILURE(KillWhen("the start's copy being written", [&] { return fs::exists(CopyPart()); }));
   StartsAgainWhole();
 }
 

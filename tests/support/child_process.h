@@ -5,7 +5,10 @@
 // A child forked while another thread of the test runs may find a lock that
 // thread held (the allocator's, SQLite's, the sanitizers') held for ever, as
 // the thread is not copied into it: ForkAlone waits for this process to run
-// alone first. A child that hangs all the same is killed after a while, and
+// alone first. The threads of Qt's global pool are ended first: Qt's image
+// code (conversions, scaling, a widget's painting) spreads its work over
+// them, and they stay idle for half a minute before they end by
+// themselves. A child that hangs all the same is killed after a while, and
 // the test fails saying so, instead of holding the whole run.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QThreadPool>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,10 +42,13 @@ inline std::string OtherThreads() {
   return names;
 }
 
-// fork(), once no other thread of this process runs (waiting up to ten
-// seconds for those that are ending); a thread that stays fails the test,
-// named, and the fork goes ahead.
+// fork(), once no other thread of this process runs: the idle threads of
+// Qt's global pool ended (its work done; the pool starts threads again when
+// it gets more), then waiting up to ten seconds for the others that are
+// ending. A thread that stays fails the test, named, and the fork goes
+// ahead.
 inline pid_t ForkAlone() {
+  QThreadPool::globalInstance()->waitForDone();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::string others = OtherThreads();
   while (!others.empty() && std::chrono::steady_clock::now() < until) {
