@@ -18,6 +18,7 @@
 #include "fixtures/data_files.h"
 #include "journey/journey.h"
 #include "platform/db/database.h"
+#include "support/print_qstring.h"
 
 namespace vx::journey {
 namespace {
