@@ -72,6 +72,13 @@ class ProgramWrites : public testing::ProgramStart {
   }
 };
 
+// The boxes, for a failure's message.
+std::string Joined(const std::vector<QString>& shown) {
+  std::string text;
+  for (const QString& box : shown) text += "[" + box.toStdString() + "] ";
+  return text;
+}
+
 // What lies at the name: made from `users`, the user's file.
 struct Name {
   const char* what;
@@ -237,8 +244,8 @@ TEST_F(ProgramWrites, EveryWriteRefusesALinkOrASecondNameAtItsNameAndSaysWhy) {
           EXPECT_FALSE(box.startsWith(done)) << "it says done: " << box.toStdString();
       }
       EXPECT_FALSE(shown.empty()) << "refused without a word";
-      EXPECT_TRUE(said) << "no box says it was not done: " << ::testing::PrintToString(shown);
-      if (way.named) EXPECT_TRUE(named) << "no text names the file: " << ::testing::PrintToString(shown);
+      EXPECT_TRUE(said) << "no box says it was not done: " << Joined(shown);
+      if (way.named) EXPECT_TRUE(named) << "no text names the file: " << Joined(shown);
       std::ifstream in(U("notes.txt"), std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kNotes) << "the user's file was written";
       EXPECT_EQ(fs::symlink_status(way.name).type(), name.type);
