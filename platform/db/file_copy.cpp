@@ -180,10 +180,11 @@ std::optional<ListedPath> ListedCopyPath(const std::string& source, const std::s
   return listed;
 }
 
-// A number of a line: decimal digits, no sign, within its type.
+// A number of a line: decimal digits, no sign, no leading zero, within its
+// type.
 template <typename Number>
 std::optional<Number> ParseListedNumber(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
+  if (text.empty() || text.size() > 20 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
   unsigned long long value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -347,6 +348,14 @@ class ListedCopy {
 }  // namespace
 
 std::string CopiesListPath(const std::string& source) { return source + ".copies"; }
+
+std::optional<CopiesListEntry> ReadCopiesListLine(const std::string& source, std::string_view line) {
+  const std::optional<ListedCopyFile> file = ParseCopiesListLine(source, line);
+  if (!file) return std::nullopt;
+  std::string path;
+  for (const std::string& folder : file->path.folders) path += "/" + folder;
+  return CopiesListEntry{file->id, path + "/" + file->path.name};
+}
 
 std::string CopiesListLine(const app::FileId& id, const std::string& path) {
   return std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' + EscapeListedPath(path);

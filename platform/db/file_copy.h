@@ -2,7 +2,9 @@
 // Copies of a database file, made and put back while the file is held
 // exclusively, so that no other program writes to it meanwhile and no change
 // it committed is missed or outlives the copy put back.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/app/save_file.h"
 
@@ -39,6 +41,16 @@ std::string CopiesListPath(const std::string& source);
 // by a blank; a backslash in the path is written "\\" and a line break
 // "\n", so that every folder's name reads back.
 std::string CopiesListLine(const app::FileId& id, const std::string& path);
+// A line of the list as it is read: the identity and the path it names,
+// when it is a line CopiesListLine writes (in its one form: numbers without
+// leading zeros, the two escapes alone) for a temporary file of a copy
+// named as `source`, its path from the root with no empty, "." or ".."
+// component and no NUL; nothing for any other line.
+struct CopiesListEntry {
+  app::FileId id;
+  std::string path;
+};
+std::optional<CopiesListEntry> ReadCopiesListLine(const std::string& source, std::string_view line);
 
 // Removes the temporary files (and what the engine kept beside them) that
 // copies of `source` killed before their end left, as its list names them;
