@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QString>
@@ -18,7 +20,9 @@
 #include "core/shared_state.h"
 #include "core/startup_copies.h"
 #include "platform/app/installation.h"
+#include "platform/app/save_file.h"
 #include "platform/db/engine_check.h"
+#include "platform/db/engine_file.h"
 #include "platform/db/error.h"
 #include "platform/db/file_copy.h"
 #include "platform/ui/folder_dialog.h"
@@ -93,27 +97,44 @@ void ReopenConnections(SharedState& state) {
   state.IntegrityBase = vx::db::Database::Open(state.IntegrityPath, false, false, connect);
 }
 
-BackupResult Backup(SharedState& state, bool silent, const std::string& requested) {
-  BackupResult result;
+namespace {
+
+// The backup, its result kept in `result` as it goes: a failure to open the
+// connections again is raised with what the copy came to in it.
+void RunBackup(SharedState& state, bool silent, const std::string& requested, BackupResult& result) {
+  result = {};
   // 1. No database files: nothing to copy.
-  if (state.IntegrityPath.empty() || state.LocalBasePath.empty()) return result;
+  if (state.IntegrityPath.empty() || state.LocalBasePath.empty()) return;
   // 2. The folder.
   std::string folder = requested;
   if (folder.empty()) {
     folder = ui::BrowseForFolder(Text(kBackupFolderTitle).left(254)).toStdString();
-    if (folder.empty()) return result;
+    if (folder.empty()) return;
   }
   // 3. Not into the folder of the data file, however it is written.
   if (SameFolder(folder, state.DataFolder)) {
     ui::MsgBox(Text(kBackupSameFolderText), ui::vbCritical | ui::vbOKOnly,
                QStringLiteral("Ошибка копирования базы данных"));
     result.outcome = BackupOutcome::Refused;
-    return result;
+    return;
+  }
+  // The data file's own name, before anything is closed: a file that got a
+  // second name (or became a link) while the program ran is not copied,
+  // and the connections stay as they are.
+  try {
+    vx::db::RequireOnlyName(state.IntegrityPath);
+  } catch (const vx::db::DbError& e) {
+    result.outcome = BackupOutcome::CopyFailed;
+    result.reason = e.Description();
+    return;
   }
   // The start-up's copy is taken from the open data connection (which holds
   // the file): nothing is closed, and the connection then holds the data
   // file shared, as after every backup, without letting go of it between.
-  if (silent && CopiesFromOpenConnection(state, folder)) return CopyOpenDataFile(state, folder);
+  if (silent && CopiesFromOpenConnection(state, folder)) {
+    result = CopyOpenDataFile(state, folder);
+    return;
+  }
   // 4 and 5. The connections closed, the windows put aside.
   CloseConnections(state);
   ProgressWindow progress;
@@ -139,15 +160,21 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
       result.outcome = BackupOutcome::CopyFailed;
     }
     ReopenConnections(state);
-    return result;
+    return;
   }
   // 9. The copy, after a question when a copy is there already; a folder
-  // in its place is named.
+  // in its place is named, and so is a link, a second name of a file or
+  // anything but a plain file, which is neither asked about nor replaced.
   bool copy = true;
-  if (fs::is_directory(target, ec)) {
+  const int refusal = vx::app::NameRefusal(target.string());
+  if (refusal == EISDIR) {
     copy = false;
     result.outcome = BackupOutcome::CopyFailed;
     result.reason = FolderInPlaceText(target.string());
+  } else if (refusal == ELOOP || refusal == EMLINK || refusal == EINVAL) {
+    copy = false;
+    result.outcome = BackupOutcome::CopyFailed;
+    result.reason = vx::app::RefusalText(target.string(), refusal).toStdString();
   } else if (!silent && fs::exists(target, ec)) {
     const QString question = QStringLiteral("Файл '") + QString::fromStdString(target.string()) +
                              QStringLiteral("' уже существует! Заменить существующий файл?");
@@ -191,6 +218,13 @@ BackupResult Backup(SharedState& state, bool silent, const std::string& requeste
     busy->Step();
     PauseBesideEventLoop(g_pause);
   }
+}
+
+}  // namespace
+
+BackupResult Backup(SharedState& state, bool silent, const std::string& folder) {
+  BackupResult result;
+  RunBackup(state, silent, folder, result);
   return result;
 }
 
@@ -202,10 +236,16 @@ void BackupCommand() {
   CloseChildWindows();
   BackupResult r;
   try {
-    r = Backup(Shared(), false, std::string());
+    RunBackup(Shared(), false, std::string(), r);
   } catch (const vx::db::DbError& e) {
-    ui::MsgBox(QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(e.Description()),
-               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
+    // The files could not be opened again; a copy that was not made is
+    // said first, in the same box.
+    const QString opening = QStringLiteral("Ошибка открытия базы данных! \n") + QString::fromStdString(e.Description());
+    if (r.outcome == BackupOutcome::CopyFailed || r.outcome == BackupOutcome::Damaged)
+      ui::MsgBox(Text(kBackupNotMadeText) + QStringLiteral("\n") + opening, ui::vbCritical | ui::vbOKOnly,
+                 QStringLiteral("Ошибка копирования базы данных"));
+    else
+      ui::MsgBox(opening, ui::vbCritical | ui::vbOKOnly, QStringLiteral("Ошибка открытия"));
     return;
   }
   // A copy that failed is told, with the disk's reason when there is one,
@@ -265,8 +305,26 @@ RollbackOutcome RollbackCommand(SharedState& state, const std::function<void()>&
   // the question on: what the user did right after the Yes is read with it.
   const BusyHold hold(kRollbackWork);
   if (ui::MsgBox(warning, ui::vbYesNo | ui::vbQuestion, title) != ui::vbYes) return RollbackOutcome::Declined;
-  CloseChildWindows();
   const fs::path data = fs::path(state.DataFolder) / "Integrity.qdx";
+  // The data file's own name, before anything is closed: a link (3055) or
+  // a second name of a file (3050) in its place is not replaced, nor is the
+  // file behind it written; the program goes on as it was.
+  try {
+    vx::db::RequireOnlyName(data.string());
+  } catch (const vx::db::DbError& e) {
+    ui::MsgBox(Text(kRollbackNotDoneText) + QStringLiteral(" ") + QString::fromStdString(e.Description()),
+               ui::vbCritical | ui::vbOKOnly, title);
+    return RollbackOutcome::Failed;
+  }
+  // Nor is a kept copy that is not the program's own file (a link, a
+  // second name of a file) put in its place.
+  const std::string kept = (fs::path(state.DataFolder) / "Reserv" / "Integrity.qdx").string();
+  if (const int refusal = vx::app::NameRefusal(kept); refusal == ELOOP || refusal == EMLINK || refusal == EINVAL) {
+    ui::MsgBox(Text(kRollbackNotDoneText) + QStringLiteral(" ") + vx::app::RefusalText(kept, refusal),
+               ui::vbCritical | ui::vbOKOnly, title);
+    return RollbackOutcome::Failed;
+  }
+  CloseChildWindows();
   try {
     // Taken before the files close: bytes still being read need the data
     // file's hold.

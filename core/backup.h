@@ -28,7 +28,9 @@ struct BackupResult {
   BackupOutcome outcome = BackupOutcome::NotAsked;
   std::string target;  // the copy's path, once known
   // Why a copy failed, when the disk said it ("Недостаточно места на
-  // диске." …); empty otherwise.
+  // диске." …) or a name was refused (the data file's, the copy's, the list
+  // of copies': a link, a second name of a file, with the file's name);
+  // empty otherwise.
   std::string reason;
   bool Copied() const { return outcome == BackupOutcome::Copied; }
 };
@@ -39,7 +41,12 @@ struct BackupResult {
 // refused before anything is closed. The copy is written beside the target,
 // passes SQLite's own check and is then renamed over it, so a failed copy,
 // or one of a damaged data file (Damaged), leaves an earlier one whole; a
-// folder in the copy's place is named (CopyFailed, `reason`). Interactive,
+// folder in the copy's place is named (CopyFailed, `reason`), and so is a
+// symbolic link, a second name of a file or anything but a plain file
+// there, which is neither asked about nor replaced. A data file whose name
+// is a link or one of several names (it got one while the program ran) is
+// not copied, and nothing is closed (CopyFailed, `reason`: the 3055 or
+// 3050 text). Interactive,
 // the copy and its check run off the window's thread, the progress window
 // up and the event loop running. A failure to open the connections again is
 // raised to the caller.
@@ -94,7 +101,9 @@ void EndStartupCopy();
 // The main window's command "Резервное копирование" (under a BusyHold,
 // its report included): closes the child windows and backs up
 // interactively; when the copy failed it says so
-// (kBackupNotMadeText), with the disk's reason when there is one, or that
+// (kBackupNotMadeText), with the disk's reason or the refused name when
+// there is one (a failure to open the files again after a copy that was
+// not made says both, in one box), or that
 // the data file is damaged (the copy failed SQLite's check and replaced
 // nothing) and whether the kept copy is there to roll back to.
 void BackupCommand();
@@ -123,7 +132,11 @@ int BackupPause();
 // (a program of ours or any SQLite connection) is not replaced: the
 // start-up's 3356 message. A copy that cannot be put in place (a full disk)
 // leaves the data file as it was and says that the roll-back was not made,
-// and why (kRollbackNotDoneText and the reason).
+// and why (kRollbackNotDoneText and the reason). A data file whose name is
+// a symbolic link or one of several names is not replaced, and the file
+// behind it not written: kRollbackNotDoneText with the 3055 or 3050 text,
+// before anything is closed; nor is a kept copy that is a link or a second
+// name of a file put back (kRollbackNotDoneText, the name and why).
 //
 // It runs as the backup runs: the wait, the check and the copy put back off
 // the window's thread, its event loop running, and until the start run

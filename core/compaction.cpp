@@ -6,12 +6,14 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/backup.h"
 #include "core/busy_windows.h"
 #include "core/connect_failures.h"
 #include "core/progress_window.h"
 #include "core/shared_state.h"
+#include "platform/app/save_file.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/file_copy.h"
@@ -50,10 +52,12 @@ std::string PassingFileIsAFolderText(const std::string& passing) {
 
 namespace {
 
-// A folder where a passing file is to be written: not ours to remove.
-class PassingFileIsAFolder : public std::runtime_error {
+// What lies where a passing file is to be written and is not ours to
+// remove: a folder, a symbolic link, a second name of a file (at its name
+// or at one of the engine's names beside it). Its text names it.
+class PassingFileRefused : public std::runtime_error {
  public:
-  explicit PassingFileIsAFolder(const std::string& passing) : std::runtime_error(PassingFileIsAFolderText(passing)) {}
+  explicit PassingFileRefused(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
 // The cause of a failure in the user's words: a disk's by its system cause
@@ -64,7 +68,7 @@ std::string CauseOf(const std::exception& e) {
       return vx::text::ErrnoFailureText(db->SystemError()).toStdString();
     return db->Description();
   }
-  if (dynamic_cast<const PassingFileIsAFolder*>(&e)) return e.what();
+  if (dynamic_cast<const PassingFileRefused*>(&e)) return e.what();
   if (const auto* file = dynamic_cast<const fs::filesystem_error*>(&e))
     return vx::text::ErrnoFailureText(file->code().value()).toStdString();
   return vx::text::FailureText(vx::text::FailureCause::Other).toStdString();
@@ -81,12 +85,15 @@ struct Compacted {
 
 // A passing file left by an earlier attempt goes, with the files SQLite
 // kept beside it (a journal left beside a new passing file would be rolled
-// back into it); a folder in its place is refused by name.
+// back into it); a folder, a link or a second name of a file in the place
+// of any of them is refused by name, and stays.
 void ClearPassingFile(const std::string& passing) {
   std::error_code ec;
-  if (fs::is_directory(passing, ec)) throw PassingFileIsAFolder(passing);
-  vx::db::RemoveDatabaseFiles(passing);
-  if (fs::exists(fs::symlink_status(passing, ec))) fs::remove(passing);  // raises what stops it
+  if (fs::is_directory(fs::symlink_status(passing, ec)))
+    throw PassingFileRefused(QString::fromStdString(PassingFileIsAFolderText(passing)));
+  std::pair<std::string, int> refused;
+  if (!vx::db::RemoveDatabaseFiles(passing, &refused))
+    throw PassingFileRefused(vx::app::RefusalText(refused.first, refused.second));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -355,12 +356,16 @@ LegacyFormat RecognizeLegacyDatabase(Database& legacyBase) {
 bool OfferLegacyImport(SharedState& state, const std::string& connect) {
   if (PcndbConverted(state.LocalBase)) return false;
   const std::string path = state.DataFolder + "/Local.qdx";
-  if (!std::filesystem::exists(path)) return false;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
   std::optional<OpenedLegacyFile> legacy;
   try {
     legacy.emplace(path, connect);
     if (RecognizeLegacyDatabase(LegacyBase()) != LegacyFormat::Version102) return false;
-  } catch (const vx::db::DbError&) {
+  } catch (const vx::db::DbError& e) {
+    // A file refused for the name it is reached by (a symbolic link, one of
+    // several names) is told, as every opening tells it, and left as it is.
+    if (!vx::db::NameRefusalReason(e).empty()) ui::MsgBox(FailureText(e), ui::vbCritical);
     return false;  // not a database of ours: passed over like another version
   }
   if (ui::MsgBox(Text(kLegacyFoundQuestion), ui::vbYesNo | ui::vbInformation) != ui::vbYes) return false;

@@ -72,7 +72,10 @@ extern const char* const kAlreadyConvertedQuestion;
 // version-1.0.2 database, asks "Обнаружена база данных версии 1.0.2!
 // Выполнить импорт данных?"; on Yes imports it and sets Convert. A file that
 // cannot be opened or is not of that version is passed over without a
-// message; a failed import is reported with kImportErrorText (a failure of
+// message, except one refused for the name it is reached by (a symbolic
+// link, one of several names), which is told as the menu command tells it
+// (kImportFailedText and the refusal's text) and read no further; a failed
+// import is reported with kImportErrorText (a failure of
 // the disk with its cause) and leaves the data as it was, and the start-up
 // goes on. After an import the security loops of the old types it brought
 // (the zones above the record of zones checked) are converted at once

@@ -7,7 +7,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+#include <cerrno>
 #include <filesystem>
+
+#include "platform/app/save_file.h"
 
 namespace vx::core {
 
@@ -25,8 +28,17 @@ std::string InstanceLockPath(const std::string& programFolder) {
 
 bool InstanceLock::Acquire(const std::string& lockPath) {
   if (fd_ >= 0) return true;
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no place for the lock: the check cannot refuse a start
+  refusal_ = 0;
+  const int fd = vx::app::OpenOwnFile(lockPath, O_RDWR | O_CREAT, 0600);
+  if (fd < 0) {
+    // Not the program's own file at the name: it is neither written nor
+    // taken, and the start is refused with why.
+    if (errno == ELOOP || errno == EMLINK || errno == EINVAL || errno == EISDIR) {
+      refusal_ = errno;
+      return false;
+    }
+    return true;  // no place for the lock: the check cannot refuse a start
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;

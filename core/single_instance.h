@@ -18,14 +18,21 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock() { Release(); }
 
-  // Takes the lock; false when another process holds it. Taking it again
-  // while held is true (the roll-back runs the start-up again).
+  // Takes the lock; false when another process holds it, or when what lies
+  // at its name is not the program's own file (a symbolic link, a second
+  // name of a file, no plain file: app::OpenOwnFile), which is neither
+  // written nor taken (Refusal says why). Taking it again while held is
+  // true (the roll-back runs the start-up again).
   bool Acquire(const std::string& lockPath);
   void Release();
   bool Held() const { return fd_ >= 0; }
+  // Why the last Acquire refused the name (ELOOP, EMLINK, EINVAL, EISDIR:
+  // app::RefusalText); 0 when it did not.
+  int Refusal() const { return refusal_; }
 
  private:
   int fd_ = -1;
+  int refusal_ = 0;
 };
 
 }  // namespace vx::core

@@ -18,6 +18,7 @@
 #include "core/upgrade.h"
 #include "model/commands.h"
 #include "platform/app/installation.h"
+#include "platform/app/save_file.h"
 #include "platform/db/error.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_registry.h"
@@ -69,8 +70,9 @@ void Startup::EndProgram(int code) {
 bool Startup::Main() {
   // 1. One instance.
   if (!instance_.Acquire(lockPath_)) {
-    ui::MsgBox(QStringLiteral("Один экземпляр задачи уже запущен!"), ui::vbCritical | ui::vbOKOnly,
-               QStringLiteral("АРМ Администратора"));
+    ui::MsgBox(instance_.Refusal() != 0 ? vx::app::RefusalText(lockPath_, instance_.Refusal())
+                                        : QStringLiteral("Один экземпляр задачи уже запущен!"),
+               ui::vbCritical | ui::vbOKOnly, QStringLiteral("АРМ Администратора"));
     EndProgram(1);
     return false;
   }

@@ -239,6 +239,8 @@ bool SameFolder(const std::string& a, const std::string& b) { return Canonical(a
 void CopyFailed(BackupResult& result, const vx::db::DbError& e) {
   result.outcome = e.Number() == vx::db::err::Damaged ? BackupOutcome::Damaged : BackupOutcome::CopyFailed;
   result.reason = vx::db::DiskFailureReason(e);
+  // A data file refused for its name (a link, a second name) says so.
+  if (result.reason.empty()) result.reason = vx::db::NameRefusalReason(e);
 }
 
 bool CopiesFromOpenConnection(SharedState& state, const std::string& folder) {
@@ -275,17 +277,13 @@ void CollectSettledStartupCopy() {
   g_copies.Collect(false);
 }
 
-bool SilentStartupBackup() {
-  return g_copies.CopyNow(Shared());
-}
+bool SilentStartupBackup() { return g_copies.CopyNow(Shared()); }
 
 void BeginStartupCopyAhead() { g_copies.TakeAhead(Shared()); }
 
 void DropStartupCopyAhead() { g_copies.DropAhead(); }
 
-void BeginSilentStartupBackup() {
-  g_copies.Begin(Shared());
-}
+void BeginSilentStartupBackup() { g_copies.Begin(Shared()); }
 
 bool FinishSilentStartupBackup() { return g_copies.FinishReading(Shared()); }
 

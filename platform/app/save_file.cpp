@@ -170,6 +170,12 @@ int CreateHeld(const std::string& path, mode_t mode) {
 
 // ---- Temporary files left behind ---------------------------------------------
 
+std::optional<FileId> IdOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
 bool IsNamed(int fd, const std::string& path, int folder) {
   struct stat open {};
   struct stat named {};
@@ -194,7 +200,8 @@ bool IsTempFileName(std::string_view name, std::string_view target) {
   return number() && number() && rest.empty();
 }
 
-LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides) {
+LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides,
+                            std::optional<FileId> only) {
   // A temporary file is a plain file of one name; nothing else is opened.
   struct stat st {};
   if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -206,6 +213,8 @@ LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initialize
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
     // Another file took the name meanwhile: not ours.
+  } else if (only && !(FileId{opened.st_dev, opened.st_ino} == *only)) {
+    // Not the file that was left there.
   } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     left = LeftFile::Held;
   } else if (!IsNamed(fd, name, folder)) {
@@ -215,7 +224,7 @@ LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initialize
     for (const char* suffix : besides) {
       const std::string beside = name + suffix;
       struct stat b {};
-      if (::fstatat(folder, beside.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(b.st_mode))
+      if (::fstatat(folder, beside.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(b.st_mode) && b.st_nlink == 1)
         ::unlinkat(folder, beside.c_str(), 0);
     }
     left = ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT ? LeftFile::Gone : LeftFile::NotOurs;
@@ -311,6 +320,17 @@ bool RemoveOwnFile(const std::string& path, int folder) {
   return false;
 }
 
+bool RemoveOwnSocket(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISSOCK(st.st_mode) || st.st_nlink != 1) {
+    errno = S_ISSOCK(st.st_mode) ? EMLINK : NameRefusal(path);
+    if (errno == 0) errno = EINVAL;  // a plain file of one name is no socket either
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
 bool MoveOwnFile(const std::string& from, const std::string& to) {
   if (::faccessat(AT_FDCWD, from.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (const int refusal = NameRefusal(from)) {
@@ -343,9 +363,84 @@ bool MoveOwnFile(const std::string& from, const std::string& to) {
 
 TempFile::~TempFile() { Remove(); }
 
-bool TempFile::Create(const std::string& target, mode_t mode) {
+namespace {
+
+// The folder of `path`, as a path.
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An unnamed file in the folder `folder`, held; -1 with errno when the
+// folder's file system makes none (EOPNOTSUPP, EISDIR, EINVAL) or the
+// folder takes no file.
+int CreateUnnamed(const std::string& folder, mode_t mode) {
+  if (const int e = InjectedError(WriteStep::Open)) {
+    errno = e;
+    return -1;
+  }
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  // Nobody else can reach it yet: the hold is had at once.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Gives the unnamed file `fd` the name `path`, which must be free.
+bool NameUnnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool MakesNoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+}  // namespace
+
+bool TempFile::Create(const std::string& target, mode_t mode, const BeforeNamed& beforeNamed) {
   Remove();
   const std::string fixed = SaveFile::TempPath(target);
+  static std::atomic<unsigned> next{0};
+  const auto own = [&fixed] { return fixed + "." + std::to_string(::getpid()) + "." + std::to_string(next++); };
+  if (beforeNamed) {
+    const int fd = CreateUnnamed(FolderOf(target), mode);
+    if (fd < 0 && !MakesNoUnnamedFiles(errno)) return false;
+    if (fd >= 0) {
+      const std::optional<FileId> id = IdOf(fd);
+      bool fixedFree = RemoveLeftTempFile(AT_FDCWD, fixed) == LeftFile::Gone;
+      for (int attempt = 0; id && attempt < 100; ++attempt) {
+        std::string name = fixedFree ? fixed : own();
+        fixedFree = false;
+        if (!beforeNamed(*id, name)) {
+          const int error = errno;
+          ::close(fd);
+          errno = error;
+          return false;
+        }
+        if (NameUnnamed(fd, name)) {
+          path_ = std::move(name);
+          fd_ = fd;
+          return true;
+        }
+        if (errno != EEXIST) break;
+      }
+      const int error = id ? errno : EIO;
+      ::close(fd);
+      // No way to name an unnamed file here (/proc is not mounted): the
+      // file is made named, as below.
+      if (error != ENOENT) {
+        errno = error;
+        return false;
+      }
+    }
+    // Named at once, then told: refused, the file goes.
+    if (!Create(target, mode)) return false;
+    const std::optional<FileId> id = IdOf(fd_);
+    if (id && beforeNamed(*id, path_)) return true;
+    const int error = id ? errno : EIO;
+    Remove();
+    errno = error;
+    return false;
+  }
   // The target's own temporary name, unless another write holds it.
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (RemoveLeftTempFile(AT_FDCWD, fixed) != LeftFile::Gone) break;  // another write's, or not ours
@@ -358,12 +453,11 @@ bool TempFile::Create(const std::string& target, mode_t mode) {
     if (errno == EAGAIN) break;         // another write took it first
     if (errno != EEXIST) return false;  // the folder takes no file
   }
-  static std::atomic<unsigned> next{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string own = fixed + "." + std::to_string(::getpid()) + "." + std::to_string(next++);
-    const int fd = CreateHeld(own, mode);
+    std::string name = own();
+    const int fd = CreateHeld(name, mode);
     if (fd >= 0) {
-      path_ = std::move(own);
+      path_ = std::move(name);
       fd_ = fd;
       return true;
     }

@@ -38,6 +38,16 @@
 
 namespace vx::app {
 
+// What tells one file from every other on this machine while it exists:
+// its device and its inode.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+// The identity of the open file `fd`; nothing when it cannot be read.
+std::optional<FileId> IdOf(int fd);
+
 // The temporary file of one write of `target`, held (an exclusive flock on
 // it) from its creation until it is renamed over the target or removed. It
 // is `target` + ".part" when no other write holds that name; such a file
@@ -53,9 +63,17 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
+  // Told the identity of the new file and the name it is to take, before it
+  // takes it; false (with errno) keeps it from taking any.
+  using BeforeNamed = std::function<bool(const FileId& id, const std::string& name)>;
   // Creates the file anew with `mode` (less the umask) and holds it; false
-  // with errno when it could not be created.
-  bool Create(const std::string& target, mode_t mode = 0666);
+  // with errno when it could not be created. With `beforeNamed` (a list of
+  // the files a write may leave behind) the file is made unnamed in the
+  // target's folder and takes its name only once `beforeNamed` agreed, so
+  // that a kill at any moment leaves no file that was not told first. A
+  // file system that makes no unnamed files (O_TMPFILE) gets the file named
+  // at once and `beforeNamed` right after; when it refuses, the file goes.
+  bool Create(const std::string& target, mode_t mode = 0666, const BeforeNamed& beforeNamed = {});
   const std::string& Path() const { return path_; }
   // A descriptor of the file, open for writing; -1 when none is held.
   int Descriptor() const { return fd_; }
@@ -87,8 +105,11 @@ enum class LeftFile {
 // writer, the database engine, kept beside it) go first, while this holds
 // the file, so that no write takes the name in between; they go only beside
 // such a file. Nothing is created, and a link at any of these names is
-// neither followed nor removed.
-LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides = {});
+// neither followed nor removed, nor is a file of several names. With
+// `only`, the file (and what is beside it) is removed only when it is that
+// file: another file at the name is NotOurs.
+LeftFile RemoveLeftTempFile(int folder, const std::string& name, std::initializer_list<const char*> besides = {},
+                            std::optional<FileId> only = std::nullopt);
 // Removes, as RemoveLeftTempFile does, every temporary file of the target
 // named `target` (TempFile's names) in the folder `folder`.
 void RemoveLeftTempFiles(const std::string& folder, std::string_view target,
@@ -124,6 +145,10 @@ int OpenOwnFile(const std::string& path, int flags, mode_t mode = 0644, int fold
 // name; nothing there is no failure. Anything else there stays: false with
 // errno (NameRefusal's, or unlink's).
 bool RemoveOwnFile(const std::string& path, int folder = AT_FDCWD);
+// Removes the socket `path` an earlier run of the program left, when it is
+// a socket of one name; nothing there is no failure. Anything else there
+// stays: false with errno (ELOOP, EMLINK, EINVAL for a plain file …).
+bool RemoveOwnSocket(const std::string& path);
 // Gives the plain file of one name `from` the name `to`, which must be
 // free (no file is replaced); false with errno otherwise (EEXIST when `to`
 // is taken), and then both names are as they were.

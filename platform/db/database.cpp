@@ -127,8 +127,12 @@ Database Database::OpenUnlinked(const std::string& path, bool exclusive, bool re
 
 Database Database::Create(const std::string& path, const std::string& connect) {
   CheckPath(path, false);
+  // Whatever lies at the name is not replaced; a symbolic link (even one
+  // pointing nowhere) is not created through either.
   std::error_code ec;
-  if (fs::exists(path, ec)) Raise(err::DatabaseExists);
+  const fs::file_status there = fs::symlink_status(path, ec);
+  if (fs::is_symlink(there)) Raise(err::SymbolicLink, path);
+  if (fs::exists(there)) Raise(err::DatabaseExists);
   return Database(OpenConnection(path, false, false, true, connect));
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/app/save_file.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -67,12 +68,15 @@ void TakeEngineLockAlone(sqlite3* db, const std::string& path) {
   Fail(db, rc, "BEGIN EXCLUSIVE");
 }
 
-void RemoveDatabaseFiles(const std::string& path) {
-  std::error_code ec;
+bool RemoveDatabaseFiles(const std::string& path, std::pair<std::string, int>* refused) {
+  bool removed = true;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     const std::string file = path + suffix;
-    if (!fs::is_directory(file, ec)) fs::remove(file, ec);
+    if (app::RemoveOwnFile(file)) continue;
+    if (removed && refused) *refused = {file, errno};
+    removed = false;
   }
+  return removed;
 }
 
 struct HeldDatabaseFile::Impl {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/db/error.h"
 
@@ -76,7 +77,10 @@ class HeldDatabaseFile {
 void TakeEngineLockAlone(sqlite3* db, const std::string& path);
 
 // Removes `path` and the files SQLite keeps beside it (-journal, -wal,
-// -shm); a folder of that name is left as it is.
-void RemoveDatabaseFiles(const std::string& path);
+// -shm) that are plain files of one name (app::RemoveOwnFile). Anything
+// else at one of those names (a folder, a symbolic link, a second name of a
+// file) stays as it is: false then, with the first such name and why
+// (errno) in `refused` when given.
+bool RemoveDatabaseFiles(const std::string& path, std::pair<std::string, int>* refused = nullptr);
 
 }  // namespace vx::db

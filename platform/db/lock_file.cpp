@@ -160,24 +160,27 @@ void DatabaseLock::Acquire(const std::string& databasePath, bool exclusive) {
   const std::string path = LockFilePath(databasePath);
   for (int attempt = 0; attempt < 20; ++attempt) {
     // The text is rewritten in place: never through a link, nor in a file
-    // that has another name, which would be someone else's file.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // that has another name, which would be someone else's file (the door
+    // refuses both, and anything but a plain file).
+    const int fd = app::OpenOwnFile(path, O_RDWR | O_CREAT, 0644);
     if (fd < 0) {
-      if (errno == ELOOP)
-        throw DbError(err::SymbolicLink, "Файл блокировки базы данных '" + path +
-                                             "' является символической ссылкой и не может быть изменен. Удалите "
-                                             "ссылку и повторите попытку.");
-      // A read-only folder: the database can still be used, but not held.
-      if (errno == EACCES || errno == EROFS) Raise(err::PermissionDenied, path);
-      RaiseDiskOrNetwork(errno);
-    }
-    if (struct stat st {}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
-      const bool severalNames = S_ISREG(st.st_mode) && st.st_nlink > 1;
-      close(fd);
-      if (!severalNames) Raise(err::DiskOrNetwork, path);
-      throw DbError(err::SeveralNames, "Файл блокировки базы данных '" + path +
-                                           "' имеет несколько имен (жесткие ссылки) и не может быть изменен: он "
-                                           "принадлежит не только этой базе данных. Удалите его и повторите попытку.");
+      switch (errno) {
+        case ELOOP:
+          throw DbError(err::SymbolicLink, "Файл блокировки базы данных '" + path +
+                                               "' является символической ссылкой и не может быть изменен. Удалите "
+                                               "ссылку и повторите попытку.");
+        case EMLINK:
+          throw DbError(err::SeveralNames,
+                        "Файл блокировки базы данных '" + path +
+                            "' имеет несколько имен (жесткие ссылки) и не может быть изменен: он "
+                            "принадлежит не только этой базе данных. Удалите его и повторите попытку.");
+        case EISDIR:
+        case EINVAL: Raise(err::DiskOrNetwork, path);
+        // A read-only folder: the database can still be used, but not held.
+        case EACCES:
+        case EROFS: Raise(err::PermissionDenied, path);
+        default: RaiseDiskOrNetwork(errno);
+      }
     }
     // The hold is taken under the text's record lock, which a leaving holder
     // keeps while it tests whether it is the last one (with a brief
@@ -240,7 +243,7 @@ void DatabaseLock::Release() {
     // file. Openers wait for the record lock held here, so none of them
     // meets this brief exclusive flock; it is given up before they go on.
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      if (app::IsNamed(fd_, path_)) unlink(path_.c_str());
+      if (app::IsNamed(fd_, path_)) app::RemoveOwnFile(path_);
       flock(fd_, LOCK_UN);
     } else {
       Prune(kept, false);
@@ -254,7 +257,7 @@ void DatabaseLock::Release() {
 
 bool RemoveStaleLockFile(const std::string& databasePath) {
   const std::string path = LockFilePath(databasePath);
-  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = app::OpenOwnFile(path, O_RDWR);
   if (fd < 0) return false;
   bool removed = false;
   {
@@ -262,8 +265,7 @@ bool RemoveStaleLockFile(const std::string& databasePath) {
     // here, and an exclusive flock is had only while nobody holds the file.
     TextGuard guard(fd);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      struct stat st {};
-      removed = fstat(fd, &st) == 0 && st.st_nlink == 1 && app::IsNamed(fd, path) && unlink(path.c_str()) == 0;
+      removed = app::IsNamed(fd, path) && app::RemoveOwnFile(path);
       flock(fd, LOCK_UN);
     }
   }

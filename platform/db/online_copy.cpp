@@ -134,7 +134,8 @@ int CopyFileBytes(const std::string& source, const std::string& destination, con
 // when this lets it go instead.
 class ReplacedFile {
  public:
-  explicit ReplacedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit ReplacedFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {}
   ~ReplacedFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -151,6 +152,9 @@ bool CanCopyFileBytes(const Database& db) { return db.Exclusive() && !db.ReadOnl
 
 void Database::CopyTo(const std::string& destination, bool checked) const {
   Connection& c = Conn();
+  // What lies at the copy's name is replaced only when it is a plain file
+  // of one name: anything else is refused before anything is written.
+  if (const int refusal = app::NameRefusal(destination)) RaiseWriteFailure(refusal, destination);
   namespace fs = std::filesystem;
   if (CanCopyFileBytes(*this) && Checkpointed(c)) {
     const int copied = CopyFileBytes(Name(), destination, {}, {}, checked);
@@ -191,7 +195,7 @@ void Database::CopyTo(const std::string& destination, bool checked) const {
   }
   // Flushed to the disk before it takes the copy's name.
   int error = 0;
-  if (!app::ReplaceWithWrittenFile(part, destination, &error)) RaiseWriteFailure(error);
+  if (!app::ReplaceWithWrittenFile(part, destination, &error)) RaiseWriteFailure(error, destination);
   held.Release();
 }
 
@@ -325,7 +329,7 @@ void Database::PendingCopy::Finish() {
   // The file may have changed since its bytes were copied.
   const int placed = placed_.get();
   if (placed == kDamaged) Raise(err::Damaged);
-  if (placed != 0) RaiseWriteFailure(placed > 0 ? placed : 0);
+  if (placed != 0) RaiseWriteFailure(placed > 0 ? placed : 0, destination_);
 }
 
 void Database::PendingCopy::FinishReading() {

@@ -31,6 +31,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/app/save_file.h"
+
 namespace vx::ui {
 
 namespace {
@@ -237,13 +239,10 @@ void InstallProbe() {
   address.sun_family = AF_UNIX;
   if (static_cast<size_t>(path.size()) >= sizeof address.sun_path) return;
   std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-  // A socket an earlier run left is replaced; anything else there is not
-  // the probe's, stays as it is, and the probe is not installed.
-  struct stat there {};
-  if (::lstat(path.constData(), &there) == 0) {
-    if (!S_ISSOCK(there.st_mode)) return;
-    ::unlink(path.constData());
-  }
+  // A socket of one name an earlier run left is replaced; anything else
+  // there (a link, a second name, a file) is not the probe's, stays as it
+  // is, and the probe is not installed.
+  if (!vx::app::RemoveOwnSocket(path.toStdString())) return;
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return;
   if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||

@@ -569,7 +569,9 @@ TEST_F(Rollback, ACopyTheDiskRefusesIsNotPutBackAndTheUserIsToldWhy) {
     SCOPED_TRACE(f.what);
     const std::string before = Content(DataPath());
     ui::MessageBoxScript boxes;
-    vx::app::SetWriteFault(vx::app::WriteFault{f.step, 1, f.error});
+    // The data file's lock file is the first file the roll-back opens to
+    // write; the copy's own file comes next.
+    vx::app::SetWriteFault(vx::app::WriteFault{f.step, f.step == vx::app::WriteStep::Open ? 2 : 1, f.error});
     EXPECT_EQ(Run(ui::vbYes, boxes), RollbackOutcome::Failed);
     vx::app::SetWriteFault(std::nullopt);
     EXPECT_EQ(boxes.Texts(), (std::vector<QString>{warning, QString::fromUtf8(kRollbackNotDoneText) +

@@ -1,12 +1,15 @@
 // What the start removes of what killed writes left: only the names the
-// program gives its temporary files, in the folders it writes them to. The
-// data file's list of copies is read as a stranger's file: a line naming
-// the data file, the kept copy, the front end, a user's file (however the
-// path is written, through a link, cut at a NUL), a link or damage in the
-// list's place touch nothing; the list is written whole; nothing is made to
-// be removed.
+// program gives its temporary files, in the folders it writes them to, and
+// of those listed elsewhere only the very files the copies made. The data
+// file's list of copies is read as a stranger's file: a line naming the
+// data file, the kept copy, the front end, a user's file (however the path
+// is written, through a link, cut at a NUL, with another file's identity),
+// a line of an older list, a link, a second name or damage in the list's
+// place touch nothing; the list is written whole; nothing is made to be
+// removed.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -22,6 +25,8 @@
 #include "platform/app/save_file.h"
 #include "platform/db/file_copy.h"
 #include "program_start_fixture.h"
+#include "support/child_process.h"
+#include "support/failing_vfs.h"
 #include "support/print_qstring.h"
 
 namespace vx::core {
@@ -50,6 +55,14 @@ class CopiesList : public testing::ProgramStart {
   std::string U(const std::string& name) const { return User() + "/u/" + name; }
   // A folder where backups were written.
   std::string Copies() const { return folder_ + "/copies"; }
+  // The line a copy writes for the file at `path`, with the identity of
+  // the file there now (none: an identity no file has).
+  static std::string Listed(const std::string& path) {
+    struct stat st {};
+    const vx::app::FileId id =
+        ::lstat(path.c_str(), &st) == 0 ? vx::app::FileId{st.st_dev, st.st_ino} : vx::app::FileId{0, 0};
+    return vx::db::CopiesListLine(id, path);
+  }
 
   // The program folder as the first start left it, and the user's files.
   void Restore() {
@@ -98,12 +111,19 @@ TEST_F(CopiesList, TheStartRemovesOnlyTheTemporaryFilesOfCopiesItNames) {
   const std::vector<std::string> leftovers = {Copies() + "/Integrity.qdx.part",
                                               Copies() + "/Integrity.qdx.part-journal",
                                               Copies() + "/Integrity.qdx.part.4242.0"};
-  const std::string leftoverLines = leftovers[0] + "\n" + leftovers[2] + "\n";
+  const auto leftoverLines = [&] { return Listed(leftovers[0]) + "\n" + Listed(leftovers[2]) + "\n"; };
   vx::app::TempFile writing;
+  // Each path listed as a copy lists it, with the identity of what is there.
   const auto lines = [](const std::vector<std::string>& paths) {
     std::string text;
-    for (const std::string& path : paths) text += path + "\n";
+    for (const std::string& path : paths) text += Listed(path) + "\n";
     return text;
+  };
+  // A file the program made, moved aside (its identity stays taken).
+  const std::string aside = User() + "/aside";
+  const auto madeAndMoved = [&] {
+    std::ofstream(aside) << "made by a copy";
+    return Listed(aside).substr(0, Listed(aside).find(' ', Listed(aside).find(' ') + 1) + 1);
   };
   const std::vector<Case> cases = {
       {"the data file", [&] { return lines({DataPath()}); }},
@@ -135,7 +155,13 @@ TEST_F(CopiesList, TheStartRemovesOnlyTheTemporaryFilesOfCopiesItNames) {
        },
        [&] { fs::create_directory_symlink(User() + "/u", folder_ + "/linked"); }},
       {"a line cut at a NUL after a user's path",
-       [&] { return U("f.txt") + std::string(1, '\0') + "/Integrity.qdx.part\n"; }},
+       [&] { return Listed(U("f.txt")) + std::string(1, '\0') + "/Integrity.qdx.part\n"; }},
+      {"a user's file at a name of the program's, listed with what tells another file",
+       [&] {
+         return madeAndMoved() + U("Integrity.qdx.part") + "\n" + madeAndMoved() + U("Integrity.qdx.part.7.3") + "\n";
+       },
+       [&] { std::ofstream(U("Integrity.qdx.part.7.3")) << "the user's Integrity.qdx.part.7.3"; }},
+      {"an older list's lines, which name no file", [&] { return leftovers[0] + "\n" + leftovers[2] + "\n"; }},
       {"a user's file with the engine's names beside it", [&] { return lines({U("e")}); }},
       {"names like the program's that are not its own",
        [&] {
@@ -151,17 +177,18 @@ TEST_F(CopiesList, TheStartRemovesOnlyTheTemporaryFilesOfCopiesItNames) {
        [&] { fs::create_hard_link(U("h.txt"), User() + "/v/Integrity.qdx.part.1.2"); }},
       {"a list that is a link to a user's file", [] { return std::string(); },
        [&] {
-         std::ofstream(U("list.txt")) << writing.Path() << "\n" << U("a.txt") << "\n" << leftoverLines;
+         std::ofstream(U("list.txt")) << Listed(writing.Path()) << "\n"
+                                      << Listed(U("a.txt")) << "\n"
+                                      << leftoverLines();
          fs::remove(ListPath());
          fs::create_symlink(U("list.txt"), ListPath());
        }},
       {"a list that is a second name of a user's file", [] { return std::string(); },
        [&] {
-         std::ofstream(U("list.txt")) << writing.Path() << "\n" << leftoverLines;
+         std::ofstream(U("list.txt")) << Listed(writing.Path()) << "\n" << leftoverLines();
          fs::remove(ListPath());
          fs::create_hard_link(U("list.txt"), ListPath());
-       },
-       leftovers},
+       }},
       {"a damaged list",
        [&] {
          std::string bytes;
@@ -170,18 +197,18 @@ TEST_F(CopiesList, TheStartRemovesOnlyTheTemporaryFilesOfCopiesItNames) {
            seed = seed * 1103515245u + 12345u;
            const char c = static_cast<char>(seed >> 16);
            bytes += c;
-           if (i % 500 == 0) bytes += "\n" + U("a.txt") + (i % 1000 == 0 ? '\n' : '\0');
+           if (i % 500 == 0) bytes += "\n" + Listed(U("a.txt")) + (i % 1000 == 0 ? '\n' : '\0');
          }
          return bytes;
        }},
       {"an empty list", [] { return std::string(); }},
-      {"a list naming what killed copies left, among a user's files",
+      {"a list naming what killed copies left, among a user's files and a copy under way",
        [&] {
-         return lines({U("a.txt"), leftovers[0], DataPath(), leftovers[2], U("e")});
+         return lines({U("a.txt"), leftovers[0], DataPath(), leftovers[2], U("e"), writing.Path()});
        },
        {},
        leftovers},
-      {"a last line cut short", [&] { return leftoverLines + U("b.txt"); }, {}, leftovers},
+      {"a last line cut short", [&] { return leftoverLines() + Listed(U("b.txt")); }, {}, leftovers},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,11 +233,14 @@ TEST_F(CopiesList, TheStartRemovesOnlyTheTemporaryFilesOfCopiesItNames) {
       const bool goes = std::find(c.goes.begin(), c.goes.end(), file) != c.goes.end();
       EXPECT_EQ(fs::exists(file), !goes) << file;
     }
-    // The list, where it is the program's own, names the copy under way alone.
-    if (!fs::is_symlink(ListPath()) && fs::exists(ListPath()))
-      EXPECT_EQ(testing::FileBytes(ListPath()), writing.Path() + "\n");
+    // The list, where it is the program's own, names the copy under way
+    // alone; a list that is not (a link, a second name) stays as it was.
+    struct stat list {};
+    if (::lstat(ListPath().c_str(), &list) == 0 && S_ISREG(list.st_mode) && list.st_nlink == 1)
+      EXPECT_EQ(testing::FileBytes(ListPath()), Listed(writing.Path()) + "\n");
     writing.Remove();
     fs::remove(folder_ + "/linked");
+    fs::remove(aside);
     if (HasFailure()) break;
   }
 }
@@ -252,6 +282,32 @@ TEST_F(CopiesList, TheStartClearsItsOwnNamesInItsFoldersAndMakesNothing) {
     for (const std::string& file : others) EXPECT_EQ(testing::FileBytes(file), "not the program's") << file;
     EXPECT_TRUE(fs::exists(writing.Path()));
   }
+}
+
+// A backup into a folder whose name holds a line break, killed while it
+// writes its copy: the start after it removes what the copy left, as its
+// list names it, and nothing else in that folder.
+TEST_F(CopiesList, TheStartRemovesWhatABackupKilledInAFolderWithALineBreakLeft) {
+  const std::string folder = folder_ + "/копии\nнеделя";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/Integrity.qdx.partial") << "the user's";
+  const pid_t child = vx::testing::ForkAlone();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    vx::testing::EndProcessAtWrite(3);
+    vx::db::CopyDatabaseFile(DataPath(), folder + "/Integrity.qdx", vx::fixtures::ShippedConnect());
+    _exit(0);
+  }
+  const int status = vx::testing::WaitForChild(child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == vx::testing::kKilledAtWrite) << status;
+  ASSERT_TRUE(fs::exists(folder + "/Integrity.qdx.part"));
+  EXPECT_EQ(Start(), std::vector<QString>{});
+  Closed();
+  EXPECT_EQ(Sites(DataPath()), kSites);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"Integrity.qdx.partial"});
+  EXPECT_FALSE(fs::exists(ListPath()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "legacy_fixture.h"
 #include "model/parameter_image.h"
 #include "platform/db/error.h"
+#include "platform/db/lock_file.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -463,6 +465,7 @@ TEST_F(LegacyFiles, TheStartUpOffersAVersion102FileInTheDataFolderOnly) {
     std::string file;  // copied to DL/Local.qdx ("" for none)
     int answer;        // 0: no question expected
     bool imported;
+    int link = 0;  // DL/Local.qdx made a symbolic link (3055) or a second name (3050) of the file instead
   };
   Put(legacy_, "ОБЪЕКТ", "КОД_ОБЪЕКТА, НАИМЕНОВАНИЕ", {1, "Склад"});
   legacy_.Close();
@@ -471,21 +474,42 @@ TEST_F(LegacyFiles, TheStartUpOffersAVersion102FileInTheDataFolderOnly) {
       {"not a database", Garbage(), 0, false},
       {"no marker table", WithoutMarker(), 0, false},
       {"version 101", WithVersion("v101.qdx", 101), 0, false},
+      {"a symbolic link to a 1.0.2 file", legacyPath_, 0, false, vx::db::err::SymbolicLink},
+      {"a 1.0.2 file of two names", legacyPath_, 0, false, vx::db::err::SeveralNames},
       {"declined", legacyPath_, ui::vbNo, false},
       {"accepted", legacyPath_, ui::vbYes, true},
       {"already converted", legacyPath_, 0, false},
   };
   const std::string target = dl_ + "/Local.qdx";
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string legacyBytes = bytes(legacyPath_);
   for (const Case& c : cases) {
     LegacyBase().Close();
     fs::remove(target);
-    if (!c.file.empty()) fs::copy_file(c.file, target);
+    if (c.link == vx::db::err::SymbolicLink)
+      fs::create_symlink(c.file, target);
+    else if (c.link == vx::db::err::SeveralNames)
+      fs::create_hard_link(c.file, target);
+    else if (!c.file.empty())
+      fs::copy_file(c.file, target);
     ui::MessageBoxScript boxes;
     if (c.answer) boxes.Answer(c.answer);
     EXPECT_EQ(OfferLegacyImport(Shared(), vx::fixtures::ShippedConnect()), c.imported) << c.name;
-    EXPECT_EQ(boxes.Texts(),
-              c.answer ? std::vector<QString>{QString::fromUtf8(kLegacyFoundQuestion)} : std::vector<QString>{})
-        << c.name;
+    // A name refused is said, once, with what the user can do; the file is
+    // not read further.
+    std::vector<QString> expected;
+    if (c.answer) expected.push_back(QString::fromUtf8(kLegacyFoundQuestion));
+    if (c.link)
+      expected.push_back(QString::fromUtf8(kImportFailedText) + QStringLiteral(" ") +
+                         QString::fromStdString(vx::db::ErrorText(c.link, target)));
+    EXPECT_EQ(boxes.Texts(), expected) << c.name;
+    if (c.link) {
+      EXPECT_TRUE(bytes(legacyPath_) == legacyBytes) << c.name;
+      EXPECT_FALSE(fs::exists(vx::db::LockFilePath(target))) << c.name;
+    }
   }
   EXPECT_EQ(Count("ОБЪЕКТ"), 1);
   EXPECT_TRUE(Converted());

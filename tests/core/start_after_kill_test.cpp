@@ -8,6 +8,7 @@
 // taken in, both files pass SQLite's check, and nothing the killed write
 // left stays beside them or in the folder of the backup.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -304,13 +305,19 @@ TEST_F(StartAfterKill, WhatAKilledWriteLeftGoesAndWhatAWriteHoldsStays) {
   for (const std::string& file : left) std::ofstream(file) << "left by a killed write";
   vx::app::TempFile writing;
   ASSERT_TRUE(writing.Create(held + "/Integrity.qdx"));
-  std::ofstream(vx::db::CopiesListPath(DataPath())) << BackupFolder() << "/Integrity.qdx.part\n"
-                                                    << writing.Path() << "\n";
+  // Each listed with what tells the file the copy made.
+  const auto listed = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return vx::db::CopiesListLine(vx::app::FileId{st.st_dev, st.st_ino}, path) + "\n";
+  };
+  const std::string writingLine = listed(writing.Path());
+  std::ofstream(vx::db::CopiesListPath(DataPath())) << listed(BackupFolder() + "/Integrity.qdx.part") << writingLine;
   EXPECT_EQ(Start(), std::vector<QString>{});
   Closed();
   for (const std::string& file : left) EXPECT_FALSE(fs::exists(file)) << file;
   EXPECT_TRUE(fs::exists(writing.Path()));
-  EXPECT_EQ(testing::FileBytes(vx::db::CopiesListPath(DataPath())), writing.Path() + "\n");
+  EXPECT_EQ(testing::FileBytes(vx::db::CopiesListPath(DataPath())), writingLine);
   // The write ends (killed: its file stays, held by no one).
   writing.Release();
   EXPECT_EQ(Start(), std::vector<QString>{});

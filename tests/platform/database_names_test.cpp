@@ -14,10 +14,13 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/file_copy.h"
+#include "platform/db/held_file.h"
 #include "platform/db/lock_file.h"
 #include "platform/db/recordset.h"
 
@@ -176,8 +179,7 @@ TEST_F(DatabaseNames, ALockFileNameThatIsNotTheProgramsOwnFileIsRefusedAndKept) 
        [](const std::string& lock, const std::string& users) { fs::create_symlink(users, lock); }, err::SymbolicLink,
        "' является символической ссылкой и не может быть изменен. Удалите ссылку и повторите попытку."},
       {"a second name of a user's file",
-       [](const std::string& lock, const std::string& users) { fs::create_hard_link(users, lock); },
-       err::SeveralNames,
+       [](const std::string& lock, const std::string& users) { fs::create_hard_link(users, lock); }, err::SeveralNames,
        "' имеет несколько имен (жесткие ссылки) и не может быть изменен: он принадлежит не только этой базе "
        "данных. Удалите его и повторите попытку."},
   };
@@ -205,6 +207,118 @@ TEST_F(DatabaseNames, ALockFileNameThatIsNotTheProgramsOwnFileIsRefusedAndKept) 
     SCOPED_TRACE(o.what);
     EXPECT_NO_THROW(o.open(file_, front_));
   }
+}
+
+// Every write of the layer at a name (the copy put back, a copy made from
+// a closed or an open file, a copy begun beside the program, the list of
+// copies, the files a compaction clears) where a link or a second name of
+// a user's file lies: refused with a text that names the name, the user's
+// file keeps every byte, the name stays as it was, and no copy is made.
+TEST_F(DatabaseNames, EveryWriteOfTheLayerRefusesALinkOrASecondNameAtItsName) {
+  const std::string users = Folder("second") + "/notes.txt";
+  const std::string kept = Folder("second") + "/kept.qdx";
+  const std::string copy = Folder("second") + "/Integrity.qdx";
+  {
+    Database db = Database::Open(file_, false, false, ";pwd=Ventrix");
+    db.CopyTo(kept);
+  }
+  struct Way {
+    const char* what;
+    std::string name;                       // the name the write acts on
+    std::function<void()> write;            // raises the refusal
+    std::vector<std::string> notMade = {};  // what must not be there after it
+  };
+  const std::vector<Way> ways = {
+      {"the copy put back over the data file", file_, [&] { RestoreDatabaseFile(kept, file_); }},
+      {"the copy put back, the data file's log", file_ + "-wal", [&] { RestoreDatabaseFile(kept, file_); }},
+      {"the copy put back, the data file's journal", file_ + "-journal", [&] { RestoreDatabaseFile(kept, file_); }},
+      {"a copy of the closed file", copy, [&] { CopyDatabaseFile(file_, copy, ";pwd=Ventrix"); }, {copy + ".part"}},
+      {"a copy of the closed file, the engine's journal beside its temporary file",
+       copy + ".part-journal",
+       [&] { CopyDatabaseFile(file_, copy, ";pwd=Ventrix"); },
+       {copy + ".part"}},
+      {"the list of the copies of the file",
+       CopiesListPath(file_),
+       [&] { CopyDatabaseFile(file_, copy, ";pwd=Ventrix"); },
+       {copy, copy + ".part"}},
+      {"a copy of the open file",
+       copy,
+       [&] {
+         Database db = Database::Open(file_, false, false, ";pwd=Ventrix");
+         db.CopyTo(copy);
+       },
+       {copy + ".part"}},
+      {"a copy of the open file held alone, begun and finished",
+       copy,
+       [&] {
+         Database db = Database::Open(file_, true, false, ";pwd=Ventrix");
+         db.BeginCopyTo(copy, false).Finish();
+       },
+       {copy + ".part"}},
+      {"the passing file of a compaction", copy,
+       [&] {
+         std::pair<std::string, int> refused;
+         if (!RemoveDatabaseFiles(copy, &refused)) RaiseWriteFailure(refused.second, refused.first);
+       }},
+  };
+  struct Name {
+    const char* what;
+    std::function<void(const std::string& name)> make;
+    int error;  // the errno of the door's refusal
+  };
+  const std::vector<Name> names = {
+      {"a link to a user's file", [&](const std::string& n) { fs::create_symlink(users, n); }, ELOOP},
+      {"a link pointing nowhere", [&](const std::string& n) { fs::create_symlink(Folder("second") + "/gone", n); },
+       ELOOP},
+      {"a second name of a user's file", [&](const std::string& n) { fs::create_hard_link(users, n); }, EMLINK},
+  };
+  const std::string bytes = Bytes(file_);
+  for (const Way& way : ways) {
+    for (const Name& name : names) {
+      SCOPED_TRACE(std::string(way.what) + ", " + name.what);
+      std::ofstream(users, std::ios::trunc) << "the user's 33 bytes of own notes.";
+      // The data file moved away, and the name put in its place.
+      const std::string aside = Folder("first") + "/moved.qdx";
+      if (way.name == file_) fs::rename(file_, aside);
+      name.make(way.name);
+      try {
+        way.write();
+        ADD_FAILURE() << "written";
+      } catch (const DbError& e) {
+        // The data file's own name has the opening's texts; any other is
+        // the door's sentence, which names it.
+        if (way.name == file_)
+          EXPECT_EQ(e.Number(), name.error == ELOOP ? err::SymbolicLink : err::SeveralNames);
+        else
+          EXPECT_EQ(e.Number(), err::DiskOrNetwork);
+        EXPECT_NE(e.Description().find("'" + way.name + "'"), std::string::npos) << e.Description();
+      }
+      EXPECT_EQ(Bytes(users), "the user's 33 bytes of own notes.");
+      EXPECT_EQ(fs::symlink_status(way.name).type(),
+                name.error == ELOOP ? fs::file_type::symlink : fs::file_type::regular);
+      EXPECT_FALSE(fs::exists(Folder("second") + "/gone"));
+      for (const std::string& path : way.notMade) EXPECT_FALSE(fs::exists(path)) << path;
+      fs::remove(way.name);
+      fs::remove(users);
+      if (way.name == file_) fs::rename(aside, file_);
+      EXPECT_TRUE(Bytes(file_) == bytes) << "the data file was written";
+    }
+  }
+  // Plain names: each write is done.
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    EXPECT_NO_THROW(way.write());
+    fs::remove(copy);
+  }
+  // A new database is not made through a link either.
+  fs::create_symlink(Folder("second") + "/gone", copy);
+  try {
+    Database::Create(copy, ";pwd=Ventrix");
+    ADD_FAILURE() << "made through the link";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Number(), err::SymbolicLink);
+  }
+  EXPECT_FALSE(fs::exists(Folder("second") + "/gone"));
 }
 
 // A link of the front end to a file that has gained a second name since it

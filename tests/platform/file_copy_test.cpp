@@ -111,7 +111,7 @@ TEST_F(FileCopy, WhatAKilledCopyLeftGoesAtTheNextCopyOfTheFile) {
   // A temporary file that a copy holds stays, listed.
   app::TempFile writing;
   ASSERT_TRUE(writing.Create(first + name));
-  std::ofstream(CopiesListPath(path_)) << writing.Path() << "\n";
+  std::ofstream(CopiesListPath(path_)) << CopiesListLine(*app::IdOf(writing.Descriptor()), writing.Path()) << "\n";
   CopyDatabaseFile(path_, second + name, {});
   EXPECT_TRUE(fs::exists(writing.Path()));
   EXPECT_TRUE(fs::exists(CopiesListPath(path_)));
@@ -121,17 +121,86 @@ TEST_F(FileCopy, WhatAKilledCopyLeftGoesAtTheNextCopyOfTheFile) {
   EXPECT_EQ(Rows(second + name), 201);
 }
 
-// A list of copies the disk refuses does not stop the copy, which is made
-// unlisted; no list, nor its temporary file, is left beside the source.
-TEST_F(FileCopy, AListTheDiskRefusesLeavesTheCopyMadeAndNoListBehind) {
-  const std::string copy = Path("copies/" + fs::path(path_).filename().string());
-  fs::create_directories(Path("copies"));
-  app::SetDiskRoom(0);
+// A list of copies that cannot be written makes no copy: nothing is left
+// behind that no list names. A full disk, a link or a second name of a
+// user's file in the list's place: 3043 with the cause (the list named
+// when it is refused for what it is), no copy nor temporary file, no list
+// made, the user's file as it was.
+TEST_F(FileCopy, AListThatCannotBeWrittenMakesNoCopy) {
+  const std::string folder = Path("copies");
+  const std::string copy = folder + "/" + fs::path(path_).filename().string();
+  const std::string list = CopiesListPath(path_), users = Path("notes.txt");
+  fs::create_directories(folder);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string text;
+    bool listThere;  // what lies in the list's place stays
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", [] { app::SetDiskRoom(0); }, "Недостаточно места на диске.", false},
+      {"a link to a user's file", [&] { fs::create_symlink(users, list); }, app::RefusalText(list, ELOOP).toStdString(),
+       true},
+      {"a second name of a user's file", [&] { fs::create_hard_link(users, list); },
+       app::RefusalText(list, EMLINK).toStdString(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(users) << "the user's own lines\n";
+    c.make();
+    try {
+      CopyDatabaseFile(path_, copy, {});
+      ADD_FAILURE() << "copied unlisted";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Number(), err::DiskOrNetwork);
+      EXPECT_EQ(e.Description(), c.text);
+    }
+    app::SetDiskRoom(std::nullopt);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(fs::exists(fs::symlink_status(list)), c.listThere);
+    EXPECT_FALSE(fs::exists(app::SaveFile::TempPath(list)));
+    std::ifstream in(users);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own lines\n");
+    fs::remove(list);
+    fs::remove(users);
+  }
   CopyDatabaseFile(path_, copy, {});
-  app::SetDiskRoom(std::nullopt);
   EXPECT_EQ(Rows(copy), 1);
-  EXPECT_FALSE(fs::exists(CopiesListPath(path_)));
-  EXPECT_FALSE(fs::exists(app::SaveFile::TempPath(CopiesListPath(path_))));
+  EXPECT_FALSE(fs::exists(list));
+}
+
+// A copy into a folder whose name holds a line break (or a backslash) is
+// listed so that its line reads back: killed before one of its writes, what
+// it left goes at the next clearing, and a user's file of the same name in
+// another such folder does not.
+TEST_F(FileCopy, AKilledCopyIntoAFolderWithALineBreakInItsNameIsCleared) {
+  const std::string name = "/" + fs::path(path_).filename().string();
+  const std::string users = Path("\\n") + name + ".part";
+  fs::create_directories(Path("\\n"));
+  std::ofstream(users) << "the user's";
+  for (const std::string& folder : {Path("line\nbreak"), Path("back\\nslash"), Path("\n")}) {
+    fs::create_directories(folder);
+    for (const long at : {1L, 3L}) {
+      SCOPED_TRACE(folder + ", killed before write " + std::to_string(at));
+      const pid_t child = vx::testing::ForkAlone();
+      if (child == 0) {
+        vx::testing::EndProcessAtWrite(at);
+        CopyDatabaseFile(path_, folder + name, {});
+        _exit(0);
+      }
+      const int status = vx::testing::WaitForChild(child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == vx::testing::kKilledAtWrite) << status;
+      ASSERT_TRUE(fs::exists(folder + name + ".part"));
+      {
+        Database held = Database::Open(path_, true);
+        RemoveKilledCopies(path_);
+      }
+      EXPECT_TRUE(fs::is_empty(folder));
+      EXPECT_FALSE(fs::exists(CopiesListPath(path_)));
+    }
+    fs::remove_all(folder);
+  }
+  EXPECT_TRUE(fs::exists(users));
 }
 
 // A copy from an open connection, exclusively held or shared (with a reader
@@ -347,29 +416,37 @@ TEST_F(FileCopy, ACopyPutBackTakesNothingFromTheOldFilesLog) {
   EXPECT_EQ(ErrorOf([&] { RestoreDatabaseFile(Path("none.qdx"), path_); }), err::FileNotFound);
 }
 
-// The copy goes back in the log mode the target had (the engine's header,
-// bytes 18 and 19: 2 for the write-ahead log), every other byte the copy's,
-// so that its first opening has nothing to write; a copy in that mode
-// already goes back as it is. The kept copy stays as it was.
-TEST_F(FileCopy, ACopyGoesBackInLogModeAndOtherwiseAsItIs) {
+// The copy goes back in the log mode the target's header had (bytes 18 and
+// 19: 2 the write-ahead log, 1 a rollback journal), whatever mode the copy
+// was in, every other byte the copy's, so that its first opening has
+// nothing to write. The kept copy stays as it was.
+TEST_F(FileCopy, ACopyGoesBackInTheTargetsLogModeAndOtherwiseAsItIs) {
   const auto bytes = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string journalled = Path("copy.qdx"), logged = Path("logged.qdx");
+  const std::string journalled = Path("copy.qdx"), logged = Path("logged.qdx"), target = Path("target.qdx");
   CopyDatabaseFile(path_, journalled, {});
   fs::copy_file(path_, logged);
-  for (const std::string& copy : {journalled, logged}) {
-    SCOPED_TRACE(copy);
-    const std::string kept = bytes(copy);
-    ASSERT_GE(kept.size(), 100u);
-    ASSERT_EQ(kept[18], copy == journalled ? 1 : 2);
-    RestoreDatabaseFile(copy, path_);
-    std::string expected = kept;
-    expected[18] = expected[19] = 2;
-    EXPECT_TRUE(bytes(path_) == expected);
-    EXPECT_TRUE(bytes(copy) == kept) << "the kept copy changed";
-    EXPECT_EQ(Rows(path_), 1);
+  ASSERT_EQ(bytes(logged)[18], 2);
+  for (const char mode : {2, 1}) {
+    for (const std::string& copy : {journalled, logged}) {
+      SCOPED_TRACE(copy + (mode == 2 ? " over a target in log mode" : " over a target in rollback-journal mode"));
+      // A target in each mode: a copy of the layer's own file, or of the
+      // copy the backup made, which no connection of the layer opened since.
+      fs::remove(target);
+      fs::copy_file(mode == 2 ? path_ : journalled, target);
+      ASSERT_EQ(bytes(target)[18], mode);
+      const std::string kept = bytes(copy);
+      ASSERT_GE(kept.size(), 100u);
+      RestoreDatabaseFile(copy, target);
+      std::string expected = kept;
+      expected[18] = expected[19] = mode;
+      const std::string put = bytes(target);
+      EXPECT_TRUE(put == expected) << "bytes 18 and 19: " << int(put[18]) << ", " << int(put[19]);
+      EXPECT_TRUE(bytes(copy) == kept) << "the kept copy changed";
+      EXPECT_EQ(Rows(target), 1);
+    }
   }
 }
 

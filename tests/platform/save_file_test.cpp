@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/app/save_file.h"
 #include "platform/text/failure_text.h"
@@ -323,6 +326,87 @@ TEST_F(SaveFileTest, EveryCallOfTheDoorRefusesALinkOrASecondName) {
     fs::remove(moved);
     fs::remove(written);
   }
+}
+
+// A temporary file created for a list of what writes may leave behind is
+// told before it has a name: while it is told, nothing new is in the folder;
+// a refusal leaves nothing; the file then takes the name it was told, and
+// it is the file it was told of. A second write of the target meanwhile
+// takes a name of its own, told as well.
+TEST_F(SaveFileTest, AFileListedBeforeItIsNamedLeavesNothingUnlisted) {
+  struct Told {
+    FileId id;
+    std::string name;
+    std::vector<std::string> folder;  // what the folder held while it was told
+  };
+  std::vector<Told> told;
+  const auto tell = [&](bool agree) {
+    return [&told, agree, this](const FileId& id, const std::string& name) {
+      told.push_back({id, name, Names(folder_)});
+      if (!agree) errno = ENOSPC;
+      return agree;
+    };
+  };
+  TempFile refused;
+  EXPECT_FALSE(refused.Create(Target(), 0666, tell(false)));
+  EXPECT_EQ(errno, ENOSPC);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].folder, std::vector<std::string>{});
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{});
+
+  TempFile first, second;
+  ASSERT_TRUE(first.Create(Target(), 0666, tell(true)));
+  ASSERT_TRUE(second.Create(Target(), 0666, tell(true)));
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[1].name, first.Path());
+  EXPECT_EQ(told[1].folder, std::vector<std::string>{});
+  EXPECT_EQ(first.Path(), SaveFile::TempPath(Target()));
+  EXPECT_EQ(told[2].name, second.Path());
+  EXPECT_EQ(told[2].folder, std::vector<std::string>{"out.csv.part"});
+  EXPECT_NE(second.Path(), first.Path());
+  EXPECT_EQ(IdOf(first.Descriptor()), told[1].id);
+  EXPECT_EQ(IdOf(second.Descriptor()), told[2].id);
+  EXPECT_TRUE(IsNamed(first.Descriptor(), first.Path()));
+  // Held, as any temporary file: not a left one.
+  EXPECT_EQ(RemoveLeftTempFile(AT_FDCWD, first.Path()), LeftFile::Held);
+  first.Remove();
+  second.Remove();
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{});
+}
+
+// A left temporary file named with what identifies it goes only when it is
+// that file, with what lies beside it; the engine's names beside a file go
+// only when each is a plain file of one name.
+TEST_F(SaveFileTest, ALeftFileGoesOnlyWhenItIsTheFileNamed) {
+  const std::string left = SaveFile::TempPath(Target());
+  const auto make = [&] {
+    Put(left, "left");
+    const int fd = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::optional<FileId> id = IdOf(fd);
+    ::close(fd);
+    return *id;
+  };
+  // The file a copy made, moved aside (its inode stays taken), and a user's
+  // file of the same name in its place.
+  const FileId made = make();
+  fs::rename(left, folder_ / "aside");
+  Put(left, "the user's");
+  Put(left + "-journal", "the user's journal");
+  EXPECT_EQ(RemoveLeftTempFile(AT_FDCWD, left, {"-journal"}, made), LeftFile::NotOurs);
+  EXPECT_EQ(Read(left), "the user's");
+  EXPECT_EQ(Read(left + "-journal"), "the user's journal");
+  fs::remove(left);
+  fs::remove(left + "-journal");
+  fs::remove(folder_ / "aside");
+  // The very file: it goes, and a journal beside it, but not a second name
+  // of the user's file nor a link at the engine's names.
+  const FileId same = make();
+  Put(folder_ / "notes.txt", "the user's notes");
+  fs::create_hard_link(folder_ / "notes.txt", left + "-journal");
+  fs::create_symlink(folder_ / "notes.txt", left + "-wal");
+  EXPECT_EQ(RemoveLeftTempFile(AT_FDCWD, left, {"-journal", "-wal"}, same), LeftFile::Gone);
+  EXPECT_EQ(Names(folder_), (std::vector<std::string>{"notes.txt", "out.csv.part-journal", "out.csv.part-wal"}));
+  EXPECT_EQ(Read(folder_ / "notes.txt"), "the user's notes");
 }
 
 // A link put at the target while the file was written is not replaced.

@@ -59,6 +59,15 @@ TEST(ProbeTest, OnlyASocketAtItsPathIsReplaced) {
        true},
       {"a user's file", [&] { std::ofstream(path) << "the user's"; }, false},
       {"a link to a user's file", [&] { fs::create_symlink(mine, path); }, false},
+      {"a second name of another run's socket",
+       [&] {
+         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         const sockaddr_un address = AddressOf(folder + "/other.socket");
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+         fs::create_hard_link(folder + "/other.socket", path);
+       },
+       false},
       {"a folder", [&] { fs::create_directory(path); }, false},
   };
   for (const Case& c : cases) {
@@ -89,6 +98,7 @@ TEST(ProbeTest, OnlyASocketAtItsPathIsReplaced) {
     }
     EXPECT_EQ(Bytes(mine), "the user's own");
     fs::remove_all(path);
+    fs::remove(folder + "/other.socket");
   }
 }
 
