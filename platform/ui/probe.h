@@ -6,9 +6,10 @@
 //
 //   "look\n"  one JSON object: every visible top-level window, its controls
 //             (class, object name, text, enabled, checked, focus, the place
-//             on the screen), the items of menu bars and menus, the rows of
-//             item views in sight, and which window is modal, active or
-//             popped up. The answer is made on the window's thread, so a
+//             on the screen; for a window of the main window's area whether
+//             it is the area's active one), the items of menu bars and
+//             menus, the rows of item views in sight, and which window is
+//             modal, active or popped up. The answer is made on the window's thread, so a
 //             program that does not answer is not processing its events.
 //
 // The probe changes nothing in the program: the tests give their input as
