@@ -252,15 +252,18 @@ bool HandToCups(const QString& queue, const std::string& pdf, const PageSetup& s
   return job > 0;
 }
 
-// Copies a finished document whole into `path`: a printer that prints into
-// a file.
+// Copies a finished document whole into `path` (app::SaveFile), a piece at
+// a time: a printer that prints into a file.
 bool HandToFile(const QString& path, const std::string& pdf) {
   QFile job(QFile::decodeName(pdf.c_str()));
   if (!job.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = job.readAll();
-  if (job.error() != QFileDevice::NoError) return false;
-  return app::SaveWholeFile(QFile::encodeName(path).toStdString(),
-                            {bytes.constData(), static_cast<std::size_t>(bytes.size())});
+  app::SaveFile out(QFile::encodeName(path).toStdString());
+  if (!out.Open()) return false;
+  while (!job.atEnd()) {
+    const QByteArray piece = job.read(1 << 20);
+    if (piece.isEmpty() || !out.Write({piece.constData(), static_cast<std::size_t>(piece.size())})) return false;
+  }
+  return job.error() == QFileDevice::NoError && out.Commit();
 }
 
 PrintTarget& Current() {
