@@ -159,7 +159,14 @@ void PrintCardSection(int id) {
   if (id != section::PanelKeys) {
     PrintRecordsetTable(SectionTitle(id), records, widths);
   } else {
-    // The keys with all their partitions go through TmpR, one row a key.
+    // The keys with all their partitions go through TmpR, one row a key,
+    // in one transaction: emptied, filled, read out and emptied again, it
+    // commits once, however many keys the panel has (a commit a key waited
+    // for the disk a key). The table is read whole at its opening, so it is
+    // printed after the commit: nothing that runs while it is drawn meets
+    // the transaction.
+    db::Recordset table;
+    db.BeginTrans();
     try {
       EmptyTmpR(db);
       db::Recordset rows = db.OpenRecordset("TmpR");
@@ -177,18 +184,21 @@ void PrintCardSection(int id) {
         if (!numbers.empty()) rows.Set("Раздел", numbers);
         rows.Update();
       }
-      db::Recordset table = db.OpenRecordset("SELECT Ключ,Раздел,Владелец FROM TmpR ");
-      PrintRecordsetTable(SectionTitle(id), table, widths);
+      table = db.OpenRecordset("SELECT Ключ,Раздел,Владелец FROM TmpR ");
       EmptyTmpR(db);
+      db.CommitTrans();
     } catch (...) {
-      // The scratch rows never outlive the failure.
-      try {
-        EmptyTmpR(db);
-      } catch (...) {
-        // The failure that ended the section goes on below; TmpR is emptied again before it is next used.
+      // The scratch rows never outlive the failure: TmpR is as it was.
+      if (db.InTransaction()) {
+        try {
+          db.Rollback();
+        } catch (...) {
+          // The failure that ended the section goes on below.
+        }
       }
       throw;
     }
+    PrintRecordsetTable(SectionTitle(id), table, widths);
   }
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }

@@ -44,9 +44,11 @@ std::string SectionQuery(int id);
 // (section 3 lists their numbers).
 std::string KeyPartitionsQuery();
 
-// Prints one section on the printer surface. A failure of its queries or of
-// TmpR is passed to the card (TmpR is emptied again first); a failure while
-// the table is drawn is the table printer's own.
+// Prints one section on the printer surface. Section 3 fills TmpR, reads
+// it out and empties it again in one transaction, committed before the
+// table is drawn. A failure of its queries or of TmpR is passed to the card
+// (the transaction rolled back, TmpR as it was); a failure while the table
+// is drawn is the table printer's own.
 void PrintCardSection(int id);
 
 }  // namespace vx::reports

@@ -397,7 +397,12 @@ void PrintJournal(const library::ListTable& list, const std::vector<library::Con
   PrintDocument([&](print::PrinterSurface& p) { DrawJournal(p, list, conditions); }, true);
 }
 
-void PrintJournal(const library::ListTable& list) { PrintJournal(list, library::JournalConditionRows()); }
+void PrintJournal(const library::ListTable& list) {
+  // Reading the conditions opens the journal window when it is not open; the
+  // window that printed stays in front of it.
+  PrintingWindow printing;
+  PrintJournal(list, library::JournalConditionRows());
+}
 
 void RegisterListPrinters() {
   library::SetListPrinting(

@@ -43,7 +43,8 @@ void PrintListDocument(const library::ListTable& list, const QString& title);
 
 void PrintJournal(const library::ListTable& list, const std::vector<library::ConditionRow>& conditions);
 // The same with the journal window's condition rows (which loads that
-// window when it is not open).
+// window when it is not open: the window that printed stays in front of it,
+// PrintingWindow).
 void PrintJournal(const library::ListTable& list);
 
 // How a journal cell is cut into the lines of its column: each line of the

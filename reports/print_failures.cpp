@@ -1,6 +1,8 @@
 #include "reports/print_failures.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <optional>
 
 #include "core/progress_window.h"
@@ -9,6 +11,7 @@
 #include "platform/print/printer_surface.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
 
 namespace vx::reports {
 
@@ -19,6 +22,16 @@ void LetEventsRun() {
 }
 
 }  // namespace
+
+PrintingWindow::PrintingWindow() {
+  if (QMdiArea* area = ui::MdiArea()) window_ = area->activeSubWindow();
+}
+
+PrintingWindow::~PrintingWindow() {
+  if (!window_ || window_->isHidden() || !window_->mdiArea()) return;
+  window_->mdiArea()->setActiveSubWindow(window_);
+  window_->raise();
+}
 
 bool CheckPrinterReady() {
   core::ProgressWindow splash;
@@ -51,6 +64,7 @@ void ShowPrintFailure(const std::exception& failure) {
 }
 
 bool PrintDocument(const std::function<void(print::PrinterSurface&)>& draw, bool hourglass) {
+  PrintingWindow printing;
   if (!CheckPrinterReady()) return false;
   print::PrinterSurface& p = print::Printer();
   p.Discard();  // nothing of an earlier, failed printout joins this one

@@ -2,6 +2,7 @@
 // The readiness test of the default printer, run before every printout,
 // the two boxes every printout shows when it stops on a failure, and the
 // one way a printout runs as a document (PrintDocument).
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -9,6 +10,8 @@
 namespace vx::print {
 class PrinterSurface;
 }
+
+class QMdiSubWindow;
 
 namespace vx::reports {
 
@@ -20,6 +23,24 @@ inline const QString kPrintFailedText = QStringLiteral(
     "принтере закончилась бумага.");
 inline const QString kPrintFailedTitle = QStringLiteral("Ошибка системы");
 inline const QString kCheckingPrinterText = QStringLiteral("Пожалуйста, подождите! Проверка готовности принтера...");
+
+// The window that printed: the active window of the main window's area
+// when a printout begins. The readiness test's progress window, the boxes
+// and what the printout opens meanwhile (the journal window whose
+// conditions the event-log viewer prints) take the activation on their
+// way; when the object goes, the printout over, good or failed, the window
+// that printed is the active one again, in front of the others (unless it
+// went meanwhile).
+class PrintingWindow {
+ public:
+  PrintingWindow();
+  ~PrintingWindow();
+  PrintingWindow(const PrintingWindow&) = delete;
+  PrintingWindow& operator=(const PrintingWindow&) = delete;
+
+ private:
+  QPointer<QMdiSubWindow> window_;
+};
 
 // Shows the progress window with "Пожалуйста, подождите! Проверка
 // готовности принтера...", asks the print target's probe, and takes the
@@ -43,8 +64,9 @@ void ShowPrintFailure(const std::exception& failure);
 // the end, stops the printout there: the document is discarded, so nothing
 // of it reaches the printer and no file of it is left, and the failure is
 // shown once (ShowPrintFailure). With `hourglass` the hourglass shows while
-// the document is drawn and ended, never over a box. True when the
-// document was ended.
+// the document is drawn and ended, never over a box. When the printout is
+// over, good or failed, the window that printed is the active one again, in
+// front (PrintingWindow). True when the document was ended.
 bool PrintDocument(const std::function<void(print::PrinterSurface&)>& draw, bool hourglass = false);
 
 }  // namespace vx::reports

@@ -52,6 +52,10 @@ FMain::FMain() {
   // system keeps from being maximized) is reached by scrolling.
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A window that goes (the progress window, a dialog of the area) gives
+  // the activation back to the one used before it, not to the first one
+  // made (the background, which would cover the rest).
+  mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   setCentralWidget(mdi_);
   mdi_->viewport()->installEventFilter(this);
   ui::SetMdiArea(mdi_);

@@ -63,15 +63,34 @@ FSubstrate::FSubstrate() {
 }
 
 void FSubstrate::Form_Activate() {
-  QWidget* card = forms::CurrentForm();
-  if (!card || ui::FormName(card).isEmpty()) return;
-  QWidget* frame = ui::WindowFrame(card);
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
-    sub->mdiArea()->setActiveSubWindow(sub);
-  else {
-    frame->raise();
-    frame->activateWindow();
+  QWidget* frame = ui::WindowFrame(this);
+  auto* own = qobject_cast<QMdiSubWindow*>(frame);
+  QMdiArea* area = own ? own->mdiArea() : nullptr;
+  if (!area) {
+    // Without the main window's area only the card can come back.
+    QWidget* card = forms::CurrentForm();
+    if (!card || ui::FormName(card).isEmpty()) return;
+    ui::WindowFrame(card)->raise();
+    ui::WindowFrame(card)->activateWindow();
+    return;
   }
+  // The window used last before the picture (the open card, the journal
+  // that just printed …) is the active one again, unless another one took
+  // the activation meanwhile, and the picture lies beneath every other
+  // window of the area (put there last: the activation stacks the window it
+  // leaves anew). The tree window, beside the picture, never hides a window
+  // and does not count.
+  if (area->activeSubWindow() == own) {
+    QWidget* tree = ui::FindForm(QStringLiteral("FTree"));
+    const QList<QMdiSubWindow*> used = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = used.rbegin(); it != used.rend(); ++it) {
+      QMdiSubWindow* sub = *it;
+      if (sub == own || sub->isHidden() || (tree && sub == ui::WindowFrame(tree))) continue;
+      area->setActiveSubWindow(sub);
+      break;
+    }
+  }
+  own->lower();
 }
 
 void FSubstrate::resizeEvent(QResizeEvent* event) {

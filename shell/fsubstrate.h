@@ -1,7 +1,9 @@
 #pragma once
 // FSubstrate: the picture on the right half of the main window, behind the
-// cards. Activating it brings the open card (CurrentForm) back to the front,
-// so a click on the background never hides the card.
+// cards. It never covers a window: activated (a click on it, or a window of
+// the area that went away), it goes beneath every other window of the area
+// and gives the activation back to the window used last before it (the
+// open card, the journal that printed …; not the tree window beside it).
 #include <QWidget>
 
 #include "platform/ui/window_registry.h"
@@ -19,7 +21,7 @@ class FSubstrate : public QWidget, public ui::FormEvents {
 
   QLabel* Image1;  // the background picture, stretched; clicks fall through
 
-  // Activated or given the focus.
+  // Activated or given the focus (run once the activation has finished).
   void Form_Activate();
 
  protected:

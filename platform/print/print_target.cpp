@@ -1,7 +1,12 @@
-// The targets of the printer surface: the default printer and a PDF file
-// (both painted with QPainter in twips), and the log alone.
+// The targets of the printer surface: the default printer's queue (its
+// documents made as PDF files of the program's own and handed to CUPS once
+// whole), a PDF file (both painted with QPainter in twips), and the log
+// alone.
 #include "platform/print/print_target.h"
 
+#include <cups/cups.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,6 +18,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 
 #include "platform/app/save_file.h"
@@ -87,31 +93,6 @@ class PaintedDocument : public DocumentSink {
   int dpi_ = 600;
 };
 
-class PrinterDocument final : public PaintedDocument {
- public:
-  explicit PrinterDocument(const PageSetup& setup)
-      : printer_(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution) {
-    if (!printer_.isValid()) PrinterFailed("The default printer cannot be opened");
-    printer_.setDocName(QStringLiteral("Ventrix"));
-    printer_.setFullPage(false);
-    printer_.setPageLayout(LayoutOf(setup));
-    Start(&printer_, printer_.resolution());
-  }
-  ~PrinterDocument() override {
-    if (painter_.isActive()) Discard();
-  }
-  void End() override {
-    if (!painter_.end() || printer_.printerState() == QPrinter::Error) PrinterFailed("The printer failed");
-  }
-  void Discard() override {
-    printer_.abort();
-    if (painter_.isActive()) painter_.end();
-  }
-
- private:
-  QPrinter printer_;
-};
-
 // The bytes of a PDF document on their way into a file written whole
 // (app::SaveFile): under a temporary name, each write checked, and renamed
 // to its own name only once every byte reached the disk. A failed write
@@ -140,13 +121,16 @@ class WholeFileDevice final : public QIODevice {
   app::SaveFile file_;
 };
 
+// A PDF document written whole at `path` at `dpi` dots an inch: nothing is
+// at `path` until the document ended whole.
 class PdfDocument final : public PaintedDocument {
  public:
-  PdfDocument(const QString& path, const PageSetup& setup) : file_(path) {
+  PdfDocument(const QString& path, const PageSetup& setup, int dpi) : file_(path) {
     if (!file_.Begin()) PrinterFailed("The PDF file could not be written");
     writer_ = std::make_unique<QPdfWriter>(&file_);
-    writer_->setResolution(600);
+    writer_->setResolution(dpi);
     writer_->setCreator(QStringLiteral("Ventrix"));
+    writer_->setTitle(QStringLiteral("Ventrix"));
     writer_->setPageLayout(LayoutOf(setup));
     Start(writer_.get(), writer_->resolution());
   }
@@ -175,6 +159,67 @@ class PdfDocument final : public PaintedDocument {
   std::unique_ptr<QPdfWriter> writer_;
 };
 
+// The resolution of a printer's documents: what Qt's printing gives a
+// printer of high resolution on CUPS.
+constexpr int kPrinterDpi = 1200;
+
+// A document for a printer's queue. It is made as a PDF file of the
+// program's own, in a folder of its own that only this user reaches, and
+// handed to the queue only once it ended whole; the file goes after. A
+// document discarded, or one whose file failed, never reaches the queue:
+// nothing is sent and nothing is left. (Qt's own printing to CUPS cannot be
+// called off: ending its painter sends the pages, and a printer cannot be
+// aborted once it has begun.)
+class QueueDocument final : public DocumentSink {
+ public:
+  QueueDocument(const PageSetup& setup, JobHandOver handOver) : handOver_(std::move(handOver)), last_(setup) {
+    folder_.setAutoRemove(false);
+    if (!folder_.isValid()) PrinterFailed("No folder for the printer's document");
+    job_ = folder_.filePath(QStringLiteral("Ventrix.pdf"));
+    try {
+      pdf_ = std::make_unique<PdfDocument>(job_, setup, kPrinterDpi);
+    } catch (...) {
+      RemoveFolder();
+      throw;
+    }
+  }
+  ~QueueDocument() override { Discard(); }
+  void Text(double x, double y, const QString& text, double sizePoints, bool bold, const QString& face) override {
+    pdf_->Text(x, y, text, sizePoints, bold, face);
+  }
+  void Line(double x1, double y1, double x2, double y2, int drawWidthDots) override {
+    pdf_->Line(x1, y1, x2, y2, drawWidthDots);
+  }
+  void NewPage(const PageSetup& setup) override {
+    pdf_->NewPage(setup);
+    last_ = setup;
+  }
+  void End() override {
+    pdf_->End();  // a file that failed goes nowhere: 482
+    const bool taken = handOver_ && handOver_(QFile::encodeName(job_).toStdString(), last_);
+    Discard();
+    if (!taken) PrinterFailed("The printer did not take the document");
+  }
+  void Discard() override {
+    if (pdf_) pdf_->Discard();
+    pdf_.reset();
+    RemoveFolder();
+  }
+
+ private:
+  void RemoveFolder() {
+    if (job_.isEmpty()) return;
+    app::RemoveOwnFile(QFile::encodeName(job_).toStdString());
+    QDir().rmdir(folder_.path());
+    job_.clear();
+  }
+  JobHandOver handOver_;
+  PageSetup last_;
+  QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/vx-print-XXXXXX")};
+  QString job_;
+  std::unique_ptr<PdfDocument> pdf_;
+};
+
 class LoggedOnly final : public DocumentSink {
  public:
   void Text(double, double, const QString&, double, bool, const QString&) override {}
@@ -192,8 +237,40 @@ PrinterStatus ProbeSystemPrinter() {
   return printer.isValid() ? PrinterStatus::Ready : PrinterStatus::CannotOpen;
 }
 
+// Hands a finished document to the CUPS queue `queue` as one job, with the
+// paper and orientation Qt's printing gives a job.
+bool HandToCups(const QString& queue, const std::string& pdf, const PageSetup& setup) {
+  // CUPS takes the queue's own name; an instance ("PDF/draft") only chose
+  // the options Qt's printer information read.
+  const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+  const QByteArray media = QPageSize(PageSizeOf(setup.paper)).key().toLatin1();
+  cups_option_t* options = nullptr;
+  int count = cupsAddOption("media", media.constData(), 0, &options);
+  if (setup.orientation == kLandscape) count = cupsAddOption("landscape", "", count, &options);
+  const int job = cupsPrintFile(name.constData(), pdf.c_str(), "Ventrix", count, options);
+  cupsFreeOptions(count, options);
+  return job > 0;
+}
+
+// Copies a finished document whole into `path` (app::SaveFile), a piece at
+// a time: a printer that prints into a file.
+bool HandToFile(const QString& path, const std::string& pdf) {
+  QFile job(QFile::decodeName(pdf.c_str()));
+  if (!job.open(QIODevice::ReadOnly)) return false;
+  app::SaveFile out(QFile::encodeName(path).toStdString());
+  if (!out.Open()) return false;
+  while (!job.atEnd()) {
+    const QByteArray piece = job.read(1 << 20);
+    if (piece.isEmpty() || !out.Write({piece.constData(), static_cast<std::size_t>(piece.size())})) return false;
+  }
+  return job.error() == QFileDevice::NoError && out.Commit();
+}
+
 PrintTarget& Current() {
-  static PrintTarget target = DefaultPrinterTarget();
+  static PrintTarget target = [] {
+    const QString file = qEnvironmentVariable("VX_PRINTER_FILE");
+    return file.isEmpty() ? DefaultPrinterTarget() : PrinterFileTarget(file);
+  }();
   return target;
 }
 
@@ -201,14 +278,28 @@ PrintTarget& Current() {
 
 PrintTarget DefaultPrinterTarget() {
   return {.probe = &ProbeSystemPrinter, .open = [](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
-            return std::make_unique<PrinterDocument>(setup);
+            const QString queue = QPrinterInfo::defaultPrinter().printerName();
+            if (queue.isEmpty()) PrinterFailed("The default printer cannot be opened");
+            return std::make_unique<QueueDocument>(
+                setup, [queue](const std::string& pdf, const PageSetup& last) { return HandToCups(queue, pdf, last); });
           }};
+}
+
+PrintTarget QueueTarget(JobHandOver handOver, PrinterStatus status) {
+  return {.probe = [status] { return status; },
+          .open = [handOver](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
+            return std::make_unique<QueueDocument>(setup, handOver);
+          }};
+}
+
+PrintTarget PrinterFileTarget(const QString& path) {
+  return QueueTarget([path](const std::string& pdf, const PageSetup&) { return HandToFile(path, pdf); });
 }
 
 PrintTarget PdfTarget(const QString& path, PrinterStatus status) {
   return {.probe = [status] { return status; },
           .open = [path](const PageSetup& setup) -> std::unique_ptr<DocumentSink> {
-            return std::make_unique<PdfDocument>(path, setup);
+            return std::make_unique<PdfDocument>(path, setup, 600);
           }};
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Where the printer surface's documents go, and how ready that place is.
-// The program prints on the system's default printer (CUPS, through Qt's
-// printer support); tests print into a PDF file or into the log alone and
-// state how ready the "printer" is, so that no test ever waits on a real
-// printer.
+// The program prints on the system's default printer: found through Qt's
+// printer information, each document made as a PDF file of the program's
+// own and handed to the printer's CUPS queue only once it ended whole.
+// Tests print into a PDF file, into a queue of their own or into the log
+// alone and state how ready the "printer" is, so that no test ever waits on
+// a real printer.
 #include <QFont>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vx::print {
 
@@ -46,8 +49,26 @@ struct PrintTarget {
   std::function<std::unique_ptr<DocumentSink>(const PageSetup&)> open;
 };
 
-// The system's default printer, asked through Qt's printer information.
+// Hands a finished document, the PDF file `pdf`, to a printer's queue as
+// one job, its last page set up as `last`; false when the queue did not
+// take it (the printout then fails, 482).
+using JobHandOver = std::function<bool(const std::string& pdf, const PageSetup& last)>;
+
+// The system's default printer, asked through Qt's printer information:
+// each document is drawn into a PDF file in a folder of its own under the
+// temporary folder, handed to the printer's CUPS queue (cupsPrintFile, with
+// the paper and, for landscape pages, the orientation) once it ended whole,
+// and removed. A document discarded or failed sends nothing: no job.
 PrintTarget DefaultPrinterTarget();
+// A printer made as the default printer's documents are (1,200 dots an
+// inch), its queue `handOver`: a document reaches it only once it ended
+// whole, and never when it is discarded or failed.
+PrintTarget QueueTarget(JobHandOver handOver, PrinterStatus status = PrinterStatus::Ready);
+// A printer that prints into the file `path`: its queue writes each ended
+// document whole at `path` (app::SaveFile). With VX_PRINTER_FILE naming a
+// file in the environment, the program's printer is this one (the tests
+// that drive the built program print without a print server).
+PrintTarget PrinterFileTarget(const QString& path);
 // A PDF file at `path`, written whole (app::SaveFile: under a temporary
 // name, renamed to `path` once every byte reached the disk when the document
 // ends); a document discarded, or one whose writing failed (PrintError 482),
@@ -56,7 +77,8 @@ PrintTarget PdfTarget(const QString& path, PrinterStatus status = PrinterStatus:
 // Nothing but the surface's log.
 PrintTarget LogOnlyTarget(PrinterStatus status = PrinterStatus::Ready);
 
-// The target of the program's documents (the default printer unless set).
+// The target of the program's documents (the default printer, or the
+// printer of VX_PRINTER_FILE, unless set).
 const PrintTarget& CurrentPrintTarget();
 void SetPrintTarget(PrintTarget target);
 // The status of the current target's printer.

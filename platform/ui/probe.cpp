@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -139,6 +140,9 @@ QJsonObject ControlOf(const QWidget* w) {
                 {"focus", w->hasFocus()},
                 {"rect", RectOf(w)}};
   if (auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable()) c.insert("checked", b->isChecked());
+  // A window of the main window's area: whether it is the area's active one.
+  if (auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+    c.insert("active", sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub);
   if (qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMenu*>(w)) c.insert("actions", ActionsOf(w));
   if (auto* view = qobject_cast<const QAbstractItemView*>(w)) c.insert("rows", RowsInSight(view));
   if (auto* tabs = qobject_cast<const QTabBar*>(w)) {

@@ -6,12 +6,13 @@
 //
 //   "look\n"  one JSON object: every visible top-level window, its controls
 //             (class, object name, text, enabled, checked, focus, the place
-//             on the screen), the items of menu bars and menus, the rows of
-//             item views in sight, which window is modal, active or
-//             popped up, and the widgets the keys go through (the focus
-//             widget, then each one holding it, up to its window). The
-//             answer is made on the window's thread, so a program that
-//             does not answer is not processing its events.
+//             on the screen; for a window of the main window's area whether
+//             it is the area's active one), the items of menu bars and
+//             menus, the rows of item views in sight, which window is
+//             modal, active or popped up, and the widgets the keys go
+//             through (the focus widget, then each one holding it, up to
+//             its window). The answer is made on the window's thread, so a
+//             program that does not answer is not processing its events.
 //
 // The probe changes nothing in the program: the tests give their input as
 // a user does, through the display server. Without VX_PROBE nothing is

@@ -1,12 +1,15 @@
 // The sections of the cards: each section's query on a small configuration,
 // and the keys section's scratch table.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fixtures/other_panels.h"
 #include "reports/card_sections.h"
 #include "reports_fixture.h"
+#include "support/failing_vfs.h"
 
 namespace vx::reports {
 namespace {
@@ -262,6 +265,95 @@ TEST_F(CardSectionsTest, AFailureFillingTmpRReachesTheCallerAndTmpRIsEmptiedAnyw
   EXPECT_EQ(Rows("SELECT Count(*) FROM TmpR"), std::vector<std::string>{"0"});
   EXPECT_FALSE(Drew(" - Ключи прибора - "));
   EXPECT_THROW(PrintCardSection(42), std::invalid_argument);
+}
+
+// A panel of many keys: the keys section fills TmpR in one transaction,
+// committed once however many keys there are, and prints every key.
+class ManyKeysTest : public CardSectionsTest {
+ protected:
+  static constexpr int kKeys = 300;
+  void SetUp() override {
+    CardSectionsTest::SetUp();
+    if (HasFatalFailure()) return;
+    db().BeginTrans();
+    for (int k = 0; k < kKeys; ++k)
+      Exec("INSERT INTO КЛЮЧИ (КОД_КЛЮЧА, КОД_ОБЪЕКТА, КОД_ПРИБОРА, КОД_ТИПА_КЛЮЧА, НОМЕР_КЛЮЧА) VALUES (" +
+           std::to_string(1000 + k) + ", 1, 1, 2, " + std::to_string(100 + k) + ")");
+    db().CommitTrans();
+    Select(model::cls::Panel, 1, 8);
+  }
+  // The commits the connection makes while `work` runs.
+  int CommitsOf(const std::function<void()>& work) {
+    int commits = 0;
+    sqlite3_commit_hook(
+        db().Handle(),
+        [](void* count) {
+          ++*static_cast<int*>(count);
+          return 0;
+        },
+        &commits);
+    work();
+    sqlite3_commit_hook(db().Handle(), nullptr, nullptr);
+    return commits;
+  }
+  // SQLite's check of the front end (and the data file it attaches).
+  std::string IntegrityCheck() {
+    std::string answer;
+    sqlite3_exec(
+        db().Handle(), "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] ? values[0] : "<null>";
+          return 0;
+        },
+        &answer, nullptr);
+    return answer;
+  }
+  int KeysPrinted() {
+    int keys = 0;
+    for (const QString& t : Texts())
+      if (t.endsWith(QStringLiteral(" Охранный"))) ++keys;
+    return keys;
+  }
+};
+
+TEST_F(ManyKeysTest, TheKeysSectionCommitsOnceHoweverManyKeys) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  EXPECT_EQ(CommitsOf([] { PrintCardSection(section::PanelKeys); }), 1);
+  EXPECT_EQ(KeysPrinted(), kKeys + 2);
+  EXPECT_EQ(Rows("SELECT Count(*) FROM TmpR"), std::vector<std::string>{"0"});
+}
+
+// The disk refuses the section's writes from the Nth on, for every N until
+// it meets no refusal: each refused run reaches the caller, leaves TmpR
+// empty and the front end whole, and prints nothing of the table.
+TEST_F(ManyKeysTest, ADiskThatFillsLeavesTmpREmptyAndTheFileWhole) {
+  print::ScopedPrintTarget target(print::LogOnlyTarget());
+  int refused = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    print::Printer().Discard();
+    print::Printer().ClearLog();
+    bool failed = false;
+    vx::testing::FailWritesFrom(n);
+    try {
+      PrintCardSection(section::PanelKeys);
+    } catch (const db::DbError&) {
+      failed = true;
+    }
+    const bool met = vx::testing::WriteFailed();
+    vx::testing::StopFailingWrites();
+    EXPECT_EQ(failed, met);
+    EXPECT_EQ(Rows("SELECT Count(*) FROM TmpR"), std::vector<std::string>{"0"});
+    EXPECT_EQ(IntegrityCheck(), "ok");
+    if (!met) {
+      EXPECT_EQ(KeysPrinted(), kKeys + 2);
+      break;
+    }
+    ++refused;
+    EXPECT_FALSE(Drew(" - Ключи прибора - ")) << "a table of a section that failed";
+    ASSERT_LT(n, 5000) << "the section never ran without a refusal";
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

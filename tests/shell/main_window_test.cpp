@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -21,12 +22,14 @@
 #include <vector>
 
 #include "core/command_registry.h"
+#include "core/progress_window.h"
 #include "forms/current_form.h"
 #include "library/window_lock.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/help.h"
 #include "platform/ui/twips.h"
 #include "shell/fabout.h"
+#include "shell/fsplash.h"
 #include "shell/fsubstrate.h"
 #include "shell/program_picture.h"
 #include "shell_fixture.h"
@@ -579,24 +582,84 @@ TEST_F(MainWindowTest, TheFileDialogKeepsItsFileNameFromOneUseToTheNext) {
   EXPECT_EQ(main->CDialog->FileName(), "/tmp/Local.qdx");
 }
 
-TEST_F(MainWindowTest, ClickingTheBackgroundBringsTheOpenCardToTheFront) {
+// The windows of the main window's area as a user has used them, and what
+// the background does when it is activated (a click on it, a window gone):
+// it goes beneath every other window, and the window used last before it,
+// other than the tree window, is the active one again.
+TEST_F(MainWindowTest, TheBackgroundNeverCoversAWindow) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> used;  // shown and activated in this order ("card" is the open card)
+    const char* back;               // the window active after the background's ("" the background)
+  } cases[] = {
+      {"no window but the tree", {"FTree"}, ""},
+      {"the open card", {"card"}, "card"},
+      {"a window that is not a card", {"window"}, "window"},
+      {"a card, then a window", {"card", "window"}, "window"},
+      {"a window, then the card", {"window", "card"}, "card"},
+      {"a card, then the tree", {"card", "FTree"}, "card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::UnloadAllForms();
+    forms::SetCurrentForm(nullptr);
+    FMain* main = LoadMain();
+    QMdiArea* area = main->mdiArea();
+    std::map<std::string, QMdiSubWindow*> frames;
+    QWidget* card = ui::LoadForm("CFCard");
+    forms::SetCurrentForm(card);
+    frames["card"] = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(card));
+    frames["window"] = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(testing::MakeChildWindow()));
+    frames["FTree"] = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(ui::FindForm("FTree")));
+    QWidget* substrate = ui::FindForm("FSubstrate");
+    ui::SetWindowEnabled(substrate, true);
+    auto* background = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(substrate));
+    for (const char* name : {"card", "window"}) frames[name]->hide();
+    for (const char* name : c.used) {
+      frames[name]->show();
+      area->setActiveSubWindow(frames[name]);
+    }
+    area->setActiveSubWindow(background);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), *c.back ? frames[c.back] : background);
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_FALSE(stack.isEmpty());
+    EXPECT_EQ(stack.front(), background) << "the background lies beneath every window";
+    if (*c.back) EXPECT_EQ(stack.back(), frames[c.back]) << "the window given back is in front";
+    forms::SetCurrentForm(nullptr);
+  }
+}
+
+// The progress window goes (unloaded when its operation ends): the window
+// used before it is active again, and the background never was meanwhile
+// (it would have been drawn over the window in between).
+TEST_F(MainWindowTest, AProgressWindowThatGoesGivesTheActivationBack) {
+  ui::RegisterForm(QString::fromUtf8(FSplash::kFormName), [] { return static_cast<QWidget*>(new FSplash); });
   FMain* main = LoadMain();
-  QWidget* card = ui::LoadForm("CFCard");
-  ui::WindowFrame(card)->show();
+  QMdiArea* area = main->mdiArea();
   QWidget* substrate = ui::FindForm("FSubstrate");
-  ui::SetWindowEnabled(substrate, true);
-  auto* cardFrame = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(card));
-  auto* substrateFrame = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(substrate));
-
-  main->mdiArea()->setActiveSubWindow(substrateFrame);
+  auto* background = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(substrate));
+  auto* window = qobject_cast<QMdiSubWindow*>(ui::WindowFrame(testing::MakeChildWindow()));
+  window->show();
+  area->setActiveSubWindow(window);
   QCoreApplication::processEvents();
-  EXPECT_EQ(main->mdiArea()->activeSubWindow(), substrateFrame) << "no card open: nothing happens";
-
-  forms::SetCurrentForm(card);
-  main->mdiArea()->setActiveSubWindow(cardFrame);
-  main->mdiArea()->setActiveSubWindow(substrateFrame);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(main->mdiArea()->activeSubWindow(), cardFrame);
+  ASSERT_EQ(area->activeSubWindow(), window);
+  std::vector<QMdiSubWindow*> activated;
+  const QMetaObject::Connection watch = QObject::connect(area, &QMdiArea::subWindowActivated, main,
+                                                         [&activated](QMdiSubWindow* w) { activated.push_back(w); });
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    core::ProgressWindow progress;
+    progress.Start(1, "Пожалуйста, подождите!");
+    ASSERT_TRUE(ui::IsFormLoaded(QString::fromUtf8(FSplash::kFormName)));
+    progress.Finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), window);
+    EXPECT_EQ(std::count(activated.begin(), activated.end(), background), 0);
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).back(), window);
+  }
+  QObject::disconnect(watch);
 }
 
 }  // namespace
