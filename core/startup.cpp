@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <exception>
@@ -64,7 +65,11 @@ Startup::Startup(SharedState& state, std::string programFolder, StartupHooks hoo
 void Startup::EndProgram(int code) {
   ended_ = true;
   exitCode_ = code;
-  QCoreApplication::exit(code);  // ends a running event loop; nothing before it
+  // Ends the event loop running the start (the roll-back's). Before any
+  // loop runs, Qt's exit would leave its quit flag set instead, and every
+  // loop begun later (a box's, a progress window's) would end at once: the
+  // caller sees Ended() and does not begin one.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
 }
 
 bool Startup::Main() {

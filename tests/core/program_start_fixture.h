@@ -4,7 +4,10 @@
 // it shows, the roll-back as the user runs it from Сервис, and what a test
 // reads of a file without changing it.
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QString>
@@ -75,6 +78,12 @@ class ProgramStart : public ProgramFolder {
   void TearDown() override {
     Closed();
     startup_.reset();
+    // Whatever the starts did, an event loop begun now runs: a start that
+    // ended the program before any loop ran must not end every later one
+    // (a box's, a progress window's) at once.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7) << "an event loop begun after the start ended at once";
     ProgramFolder::TearDown();
   }
   std::string CopyPath() const { return Dl() + "/Reserv/Integrity.qdx"; }
