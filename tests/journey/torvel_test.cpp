@@ -215,11 +215,18 @@ TEST_F(TorvelJourney, TheWindowClosedWhileThePressSaysItsResultEndsTheProgramOnc
 
 // The marking's COMMIT reaches the server and its answer does not come
 // back (the relay says when it has withheld it, and no link opened later is
-// answered): while the program waits, its window answers, says that it
-// waits and keeps "Записать" disabled. Closed then, it says the outcome is
+// answered; the window's own sign of a wait shows earlier too, as the
+// address is taken out of the pool): while the program waits, its window
+// answers, says that it waits and keeps "Записать" disabled. Closed then, it says the outcome is
 // unknown and ends; started again, it asks the server, logs the address as
 // marked and says so, and the next press finds the device programmed.
 TEST_F(TorvelJourney, TheWindowClosedWhileTheServerIsSilentLeavesTheMarkingToTheNextStart) {
+  // Taking the address out of the pool is slow: the window says that it
+  // waits for the server before the marking, too.
+  pool->Exec(
+      "CREATE FUNCTION slow_take_out() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(0.5); RETURN NEW; END $$ "
+      "LANGUAGE plpgsql; CREATE TRIGGER slow_take_out BEFORE UPDATE ON TMAC FOR EACH ROW WHEN (NEW.Status = 1) "
+      "EXECUTE FUNCTION slow_take_out()");
   relay->Add(Withhold::CommitAnswer, kMarking);
   const Seen window = StartToWindow();
   // The link the start opened carries the press; one opened later is not
