@@ -1,8 +1,8 @@
 // Torvel's write log read back for a line it may hold (the settling of a
 // line that was being appended when the program ended): any bytes, split
-// into a line and a log's text at the first NUL, are looked through without
-// reading past their end, and a line is held only as a whole line of its
-// own.
+// into a line and the log's bytes from the line's offset on at the first
+// NUL, are looked at without reading past their end, and a line is held
+// only when those bytes begin with it whole, CR LF and all.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto cut = input.find('\0');
   if (cut == std::string_view::npos) return 0;
   const QString line = QString::fromUtf8(input.data(), static_cast<qsizetype>(cut));
-  const std::string_view text = input.substr(cut + 1);
-  if (!mw::TextHoldsLine(text, line)) return 0;
-  const std::string bytes = vx::text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString());
-  const std::string whole = "\r\n" + std::string(text);
-  if (whole.find("\r\n" + bytes) == std::string::npos) {
-    std::fprintf(stderr, "write log: a line held that is not a whole line of the text\n");
+  const std::string_view bytes = input.substr(cut + 1);
+  if (!mw::LineAt(bytes, line)) return 0;
+  const std::string whole = vx::text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString());
+  if (bytes.substr(0, whole.size()) != whole) {
+    std::fprintf(stderr, "write log: a line held that its bytes do not begin with\n");
     std::abort();
   }
   return 0;

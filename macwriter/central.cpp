@@ -76,13 +76,20 @@ constexpr char kMarkSent[] =
     "UPDATE TMAC SET DateTime=now(), Status=1 "
     "WHERE ID=$1::bigint and Status IN (0, 1) and UserID=$2 and WorkStation=$3";
 // An address taken out of the pool, by this workstation or by any, is
-// marked written; the transaction's number tells a commit that went
-// unanswered.
+// marked written. The transaction's number and the stamp the marking gives
+// the row (its transaction's time, in UTC to the microsecond) tell a commit
+// that went unanswered: the number says while it is under way, the row
+// alone whether it committed (after a crash the server may give a lost
+// transaction's number to another one).
+#define VX_TMAC_STAMP "to_char(DateTime AT TIME ZONE 'UTC', 'YYYYMMDDHH24MISSUS')"
 constexpr char kMarkOwn[] =
     "UPDATE TMAC SET DateTime=now(), Status=2 "
-    "WHERE ID=$1::bigint and Status=1 and UserID=$2 and WorkStation=$3 RETURNING txid_current()";
+    "WHERE ID=$1::bigint and Status=1 and UserID=$2 and WorkStation=$3 RETURNING txid_current(), " VX_TMAC_STAMP;
 constexpr char kMarkAny[] =
-    "UPDATE TMAC SET DateTime=now(), Status=2 WHERE ID=$1::bigint and Status=1 RETURNING txid_current()";
+    "UPDATE TMAC SET DateTime=now(), Status=2 WHERE ID=$1::bigint and Status=1 RETURNING "
+    "txid_current(), " VX_TMAC_STAMP;
+constexpr char kMarkedRow[] = "SELECT Status, " VX_TMAC_STAMP " FROM TMAC WHERE ID=$1::bigint";
+#undef VX_TMAC_STAMP
 
 // The server's code of an error: "26000" a prepared statement that the
 // session does not hold.
@@ -463,25 +470,46 @@ std::string CentralConnection::OutcomeOnLink(const std::string& txid, std::strin
   }
 }
 
+std::optional<bool> CentralConnection::MarkedOnLink(std::int64_t id, const std::string& txid, const std::string& stamp,
+                                                    std::string* error, bool* underWay) {
+  *underWay = false;
+  const std::string outcome = OutcomeOnLink(txid, error);
+  if (outcome.empty()) return std::nullopt;
+  // Its session still open: it may yet commit.
+  if (outcome == "in progress") {
+    *underWay = true;
+    *error = "исход отметки на сервере неизвестен (" + outcome + ")";
+    return std::nullopt;
+  }
+  // Whatever the number's transaction did, the row says whether this
+  // marking committed: its Status and the stamp it wrote.
+  Result r = Run(kMarkedRow, {std::to_string(id)});
+  if (!Ok(r.get())) {
+    *error = ErrorOf(r.get());
+    return std::nullopt;
+  }
+  return PQntuples(r.get()) == 1 && Int64(PQgetvalue(r.get(), 0, 0)) == kWritten &&
+         std::string(PQgetvalue(r.get(), 0, 1)) == stamp;
+}
+
 Marking CentralConnection::Mark(std::int64_t id, const std::string& user, const std::string& workstation, Holder holder,
-                                const std::function<void(const std::string& txid)>& beforeCommit) {
+                                const std::function<bool(const std::string&, const std::string&)>& beforeCommit) {
   Marking m;
   std::string why;
-  // The transaction of a marking whose commit went out unanswered: the
-  // server alone knows whether it committed. A marking made is not run
-  // again: it would find the address marked and read as not marked.
-  std::string unanswered;
+  // The marking whose commit went out unanswered (its transaction and
+  // stamp): the server alone knows whether it committed. A marking made is
+  // not run again: it would find the address marked and read as not marked.
+  std::string unanswered, unansweredStamp;
   m.marked = RetriedIfLost([&] {
     if (!unanswered.empty()) {
-      const std::string outcome = OutcomeOnLink(unanswered, &why);
-      if (outcome == "committed") return true;
-      if (outcome != "aborted") {
-        // Its session still open, or the server cannot say: not known to
-        // be marked, and not to be marked twice.
-        if (!outcome.empty()) why = "исход отметки на сервере неизвестен (" + outcome + ")";
-        return false;
-      }
+      bool underWay = false;
+      const std::optional<bool> committed = MarkedOnLink(id, unanswered, unansweredStamp, &why, &underWay);
+      if (committed == true) return true;
+      // Its session still open, or the server cannot say: not known to be
+      // marked, and not to be marked twice.
+      if (!committed) return false;
       unanswered.clear();
+      unansweredStamp.clear();
     }
     Result begin = Exec("BEGIN");
     if (!Ok(begin.get())) {
@@ -502,29 +530,51 @@ Marking CentralConnection::Mark(std::int64_t id, const std::string& user, const 
       return false;
     }
     const std::string txid = PQgetvalue(r.get(), 0, 0);
+    const std::string stamp = PQgetvalue(r.get(), 0, 1);
     if (!MayWait()) {
       // No time left to commit: the link is cut, and the marking ends with
       // its session.
       why = ErrorOf(nullptr);
       return false;
     }
+    // Not committed unless the caller kept what it needs to ask about it.
+    if (beforeCommit && !beforeCommit(txid, stamp)) {
+      m.unrecorded = true;
+      why.clear();
+      Result rollback = Exec("ROLLBACK");
+      return false;
+    }
     unanswered = txid;
-    if (beforeCommit) beforeCommit(txid);
+    unansweredStamp = stamp;
     Result commit = Exec("COMMIT");
     if (!Ok(commit.get())) {
       why = ErrorOf(commit.get());
       // The server answered the commit with a refusal: nothing committed.
-      if (!timedOut_ && !Broken()) unanswered.clear();
+      if (!timedOut_ && !Broken()) {
+        unanswered.clear();
+        unansweredStamp.clear();
+      }
       return false;
     }
+    m.txid = txid;
+    m.stamp = stamp;
     return true;
   });
+  if (m.unrecorded) {
+    m.marked = false;
+    return m;
+  }
+  if (m.marked && m.txid.empty()) {
+    m.txid = unanswered;
+    m.stamp = unansweredStamp;
+  }
   if (!m.marked) {
     m.lost = lost_;
     m.error = Why(why);
     if (!unanswered.empty()) {
       m.unknown = true;
       m.txid = unanswered;
+      m.stamp = unansweredStamp;
     }
   }
   return m;
@@ -537,15 +587,18 @@ bool CentralConnection::MarkWritten(std::int64_t id, const std::string& user, co
   return m.marked;
 }
 
-std::optional<bool> CentralConnection::Committed(const std::string& txid, std::string* error) {
-  std::string why, outcome;
+std::optional<bool> CentralConnection::Committed(std::int64_t id, const std::string& txid, const std::string& stamp,
+                                                 std::string* error) {
+  std::string why;
+  std::optional<bool> committed;
+  bool underWay = false;
   RetriedIfLost([&] {
-    outcome = OutcomeOnLink(txid, &why);
-    return !outcome.empty();
+    committed = MarkedOnLink(id, txid, stamp, &why, &underWay);
+    // A marking still under way is an answer too: not known yet.
+    return committed.has_value() || underWay;
   });
-  if (outcome == "committed") return true;
-  if (outcome == "aborted") return false;
-  if (error) *error = outcome.empty() ? Why(why) : "исход отметки на сервере неизвестен (" + outcome + ")";
+  if (committed) return committed;
+  if (error) *error = underWay ? why : Why(why);
   return std::nullopt;
 }
 

@@ -92,9 +92,15 @@ enum class Holder { Own, Any };
 struct Marking {
   bool marked = false;
   // The commit was sent and its answer never came: whether it committed is
-  // known only to the server, which `txid` lets one ask (Committed).
+  // known only to the server, which `txid` and `stamp` let one ask
+  // (Committed).
   bool unknown = false;
+  // The caller did not let the commit go (beforeCommit): rolled back.
+  bool unrecorded = false;
   std::string txid;
+  // The stamp the marking gives the row: its transaction's time, UTC,
+  // YYYYMMDDhhmmssuuuuuu.
+  std::string stamp;
   bool lost = false;  // the server could not be reached
   std::string error;  // why it is not marked
 };
@@ -170,20 +176,24 @@ class CentralConnection {
   // written. Not marked when the statement fails or the address is not in
   // that state (not sent, written already, or sent by another workstation);
   // unknown when the commit went out and no answer told its outcome.
-  // `beforeCommit`, when given, is told the marking's transaction before its
-  // COMMIT is sent (each time one is), so that it can be asked about later
-  // whatever becomes of the program meanwhile.
+  // `beforeCommit`, when given, is told the marking's transaction and stamp
+  // before its COMMIT is sent (each time one is), so that it can be asked
+  // about later whatever becomes of the program meanwhile; when it answers
+  // false the marking is rolled back instead (`unrecorded`).
   Marking Mark(std::int64_t id, const std::string& user, const std::string& workstation, Holder holder = Holder::Own,
-               const std::function<void(const std::string& txid)>& beforeCommit = {});
+               const std::function<bool(const std::string& txid, const std::string& stamp)>& beforeCommit = {});
   // Mark, as true when marked.
   bool MarkWritten(std::int64_t id, const std::string& user, const std::string& workstation,
                    std::string* error = nullptr, Holder holder = Holder::Own);
-  // Whether the marking of transaction `txid` committed: true, false (it was
-  // rolled back, or its session ended before its commit came), nullopt while
-  // that is not known (the server not reached, or the server cannot say).
-  // A session still inside that transaction is waited for, within the
+  // Whether the marking of address `id` in transaction `txid`, which
+  // stamped its row `stamp`, committed: true when the row is marked written
+  // with that stamp, false otherwise (it was rolled back, its session ended
+  // before its commit came, or the server lost it), nullopt while that is
+  // not known (the server not reached, or that transaction still under
+  // way). A session still inside that transaction is waited for, within the
   // time-out, as the server ends it.
-  std::optional<bool> Committed(const std::string& txid, std::string* error = nullptr);
+  std::optional<bool> Committed(std::int64_t id, const std::string& txid, const std::string& stamp,
+                                std::string* error = nullptr);
 
   pg_conn* Handle() const { return conn_; }
 
@@ -210,6 +220,11 @@ class CentralConnection {
   // A transaction in progress is asked about again until the server ends
   // its session or the time-out runs out.
   std::string OutcomeOnLink(const std::string& txid, std::string* error);
+  // Whether the marking of `id` in `txid` with `stamp` committed, asked on
+  // the open link: nullopt when the query failed (`error`) or the
+  // transaction is still under way (`underWay`, and `error` says so).
+  std::optional<bool> MarkedOnLink(std::int64_t id, const std::string& txid, const std::string& stamp,
+                                   std::string* error, bool* underWay);
   // Waits for the whole answer to the statement just sent (`sent` false: it
   // could not be sent), at most the answer time-out (and the deadline); past
   // it the link is cut. The last result of the answer; null when none came.

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "macwriter/installation.h"
+#include "platform/app/save_file.h"
 #include "platform/app/signals.h"
 #include "platform/db/error.h"
 #include "platform/ui/close_request.h"
@@ -274,6 +275,7 @@ bool FrmConf::Load() {
       if (!count || *count == 0) {
         ui::MsgBox(QStringLiteral("Вам не разрешено программирование"), ui::vbCritical + ui::vbOKOnly,
                    QString::fromUtf8(kApplicationTitle));
+        TellOwedWithoutServer(true);
         Unload();
         return false;
       }
@@ -298,9 +300,12 @@ bool FrmConf::Load() {
   if (Online()) {
     OpenWriteLog();
     // What an earlier run left owed to the write log is settled once the
-    // window is shown.
+    // window is shown, and said with what the start could not do.
     owed_ = OwedLines(folder);
-    if (!owed_.Load(&owedUnread_) || !owed_.Lines().empty()) QTimer::singleShot(0, this, [this] { SettleAtStart(); });
+    if (!owed_.Load(&owedUnread_) || !owed_.Lines().empty() || !logUnmade_.isEmpty())
+      QTimer::singleShot(0, this, [this] { SettleAtStart(); });
+  } else {
+    TellOwedWithoutServer(false);
   }
   return true;
 }
@@ -382,13 +387,36 @@ void FrmConf::SelectKind(const QString& text) {
 }
 
 void FrmConf::OpenWriteLog() {
-  const QString name = WriteLogFileName(QDateTime::currentDateTime());
+  const QString name = WriteLogFileName(options_.startTime ? *options_.startTime : QDateTime::currentDateTime());
   const std::string path = options_.programFolder + "/" + name.toStdString();
+  // Said with what the start settles, once the window is shown; every press
+  // tries to make it again.
   if (!log_.Open(path))
-    ui::MsgBox(QStringLiteral("Не удалось создать журнал записи ") + QString::fromStdString(path) +
-                   QStringLiteral(".\n") + log_.FailureText() +
-                   QStringLiteral("\nАдреса записываются, но не попадают в журнал."),
-               ui::vbExclamation);
+    logUnmade_ = QStringLiteral("Не удалось создать журнал записи ") + QString::fromStdString(path) +
+                 QStringLiteral(".\n") + log_.FailureText();
+}
+
+void FrmConf::TellOwedWithoutServer(bool refused) {
+  if (app::TerminationRequested()) return;
+  // Read only: a damaged file is put aside by a start that can settle.
+  OwedLines owed(options_.programFolder);
+  std::string why;
+  const bool read = owed.Load(&why, false);
+  if (read && owed.Lines().empty()) return;
+  QString text = read ? QStringLiteral("В файле ") + QString::fromStdString(owed.Path()) +
+                            QStringLiteral(" остались строки журнала записи, которые ещё не дописаны.")
+                      : QString::fromStdString(why);
+  if (refused)
+    text += read ? QStringLiteral(" Их допишет запуск программы пользователем, которому разрешено программирование.")
+                 : QStringLiteral(" Его прочтёт запуск программы пользователем, которому разрешено программирование.");
+  else
+    text += read ? QStringLiteral(
+                       " Программа работает без сервера адресов: их допишет следующий запуск, в котором "
+                       "сервер адресов будет доступен.")
+                 : QStringLiteral(
+                       " Программа работает без сервера адресов: этот файл прочтёт следующий запуск, в "
+                       "котором сервер адресов будет доступен.");
+  ui::MsgBox(text, ui::vbExclamation, QString::fromUtf8(kWriteTitle));
 }
 
 // ---- Window handlers -------------------------------------------------------
@@ -432,7 +460,16 @@ void FrmConf::Num_Click(int n) {
   for (int i = 1; i <= kPortCount; ++i) Num_[i]->setChecked(false);
   Num_[n]->setChecked(true);
   portNumber_ = n;
-  if (settings_ && settings_->IsOpen()) settings_->WritePort(n);
+  if (!settings_ || !settings_->IsOpen()) return;
+  try {
+    settings_->WritePort(n);
+  } catch (const db::DbError& e) {
+    // A full disk, or a file that cannot be written: the port is chosen for
+    // this run, and the user is told that it is not kept.
+    if (!app::TerminationRequested())
+      ui::MsgBox(QStringLiteral("Номер порта не сохранён в local.mdb.\n") + QString::fromUtf8(e.Description().c_str()),
+                 ui::vbExclamation, QStringLiteral("Ошибка записи в базу данных"));
+  }
 }
 
 void FrmConf::CmdNew_Click() {

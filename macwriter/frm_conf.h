@@ -16,12 +16,17 @@
 // address is taken out of the pool, so that a write left unanswered,
 // refused or cut off never leaves one address in two devices; such an
 // address is named in the write log, and a later press that reads a device
-// holding it marks it. What the write log is owed for an address sent is
-// kept beside it (owed_lines.h) until the log holds its line, so that it
-// outlives the program and is logged once; a marking whose answer was lost
-// stays owed until the server says whether it committed, which the next
-// start or press asks. A line the log cannot take is said once, with its
-// cause and without a success, and stays owed.
+// holding it marks it. What the write log is owed for an address is kept
+// beside it (owed_lines.h) before the address is sent, and before its
+// marking commits, until the log holds its line, so that it outlives the
+// program and is logged once: an address whose record cannot be kept is not
+// sent, a marking whose record cannot be kept is not committed, and the
+// press says why. A marking whose answer was lost stays owed until the
+// server says whether it committed, which the next start or press asks. A
+// line the log cannot take (also while the log cannot be made) is said
+// once, with its cause and without a success, and stays owed; lines a start
+// cannot settle (the server unreachable or silent, a log it cannot read)
+// are said once.
 //
 // The device's replies are taken from the bytes that come by their own
 // frames (frames.h: TakeReply): bytes of an answer that came too late for
@@ -31,6 +36,7 @@
 // which logs what it owes and says its one result; a close asked for while
 // the server is awaited cuts that wait short, and one asked for while a
 // message of the window is up is carried out once the message is read.
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -87,6 +93,8 @@ struct TorvelOptions {
   bool rewriteUnmarked = true;
   // The clock the presses spend their time by; the steady clock unless set.
   WaitClock* clock = nullptr;
+  // The start's date and time, which name the write log; now unless set.
+  std::optional<QDateTime> startTime;
 };
 
 class FrmConf : public QMainWindow {
@@ -151,6 +159,10 @@ class FrmConf : public QMainWindow {
   void UseOnlineLayout();
   void UseOfflineLayout();
   void OpenWriteLog();
+  // Said once at a start that is not online: lines are still owed to the
+  // write log (`refused`: the user is not permitted), which only a start
+  // online can settle.
+  void TellOwedWithoutServer(bool refused);
   bool OfficeMarker() const;
   int Kind() const;
   void SetShownAddress(const QString& caption);
@@ -220,24 +232,34 @@ class FrmConf : public QMainWindow {
   };
 
   // ---- What the write log is owed
-  // `line` is owed from now on (kept beside the log at once); a press
-  // under way logs it as it ends.
-  void Owe(const OwedLine& line);
+  // `line` is owed from now on, once it is kept beside the log; false (the
+  // failure told with the press's result, nothing owed in its place) when it
+  // cannot be. A press under way logs it as it ends.
+  bool Owe(const OwedLine& line);
   // Writes the owed lines down; a failure is told with the press's result.
   bool KeepOwed();
-  // Appends the line of `line` (Logging: its log is set to this run's) once
-  // the owed file says so, or holds nothing of its address; then it is owed
-  // nothing more, or its marking (a transaction given). False, with the
-  // reason for the user in `failure`, when the line was not appended: then
-  // it stays owed. A log that is not open takes every line (the start said
-  // that the log is not written).
+  // Keeps the first failure to write the owed lines down, for the message.
+  void OwedUnsaved(const std::string& why);
+  // Appends the line of `line` (Logging: its log is set to this run's, made
+  // again when it is not open) once the owed file says so; then it is owed
+  // nothing more, or its marking (a transaction given). False when the line
+  // was not appended: then it stays owed, and `failure` holds the log's
+  // cause for the user ("" when the owed file could not be written: that is
+  // told with the press's result).
   bool LogOwed(OwedLine line, QString* failure);
   // `line` is in the log: owed nothing more, or its marking.
   void Logged(const OwedLine& line);
+  // What settling the lines owed came to.
+  struct SettleResult {
+    std::vector<SettledAddress> settled;
+    bool linesOwed = false;  // a line was not appended: it stays owed
+    QString logUnwritten;    // the log's cause of it
+    QString unsettled;       // lines left as they were, and why
+  };
   // Settles what earlier presses or runs left owed: the outcome of each
-  // marking asked of the server, each line logged. `atStart`: told at once,
-  // else with the result of the press under way.
-  void SettleOwed(bool atStart);
+  // marking asked of the server, each line logged. `atStart`: a server that
+  // cannot be reached is among the reasons told (a press says it itself).
+  SettleResult SettleOwed(bool atStart);
   // The start's settling, once the window is shown.
   void SettleAtStart();
   // The pieces of an address as a line of the write log names them.
@@ -313,7 +335,10 @@ class FrmConf : public QMainWindow {
   std::vector<std::int64_t> pressOwed_;
   QString owedUnsaved_;     // why the owed lines could not be written down
   QString logUnwritten_;    // why a line the press settled was not appended
+  bool linesOwed_ = false;  // a line the press settled stays owed
+  QString unsettled_;       // lines the press could not settle, and why
   std::string owedUnread_;  // why the start could not read them
+  QString logUnmade_;       // why the start could not make the write log
   bool unloaded_ = false;
   bool closing_ = false;        // the window was asked to close
   bool blocked_ = false;        // a modal window (a message) blocks the window

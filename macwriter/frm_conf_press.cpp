@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "macwriter/frm_conf.h"
+#include "platform/app/save_file.h"
 #include "platform/app/signals.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
@@ -21,6 +22,8 @@ namespace vx::macwriter {
 namespace {
 
 const QString kClosed = QStringLiteral("окно программы закрыто");
+const QString kMarkingUnrecorded =
+    QStringLiteral("отметка не отправлена на сервер: сведения о ней не удалось сохранить");
 
 }  // namespace
 
@@ -31,6 +34,8 @@ void FrmConf::BeginPress(PressKind kind) {
   press_ = std::make_unique<Press>(kind, *clock_, options_.pressBudget);
   pressOwed_.clear();
   logUnwritten_.clear();
+  linesOwed_ = false;
+  unsettled_.clear();
   // What waits belongs to an earlier exchange (the port's reopening for the
   // request drops it as well).
   port_.DiscardPending();
@@ -81,27 +86,35 @@ void FrmConf::EndPress(EndingFacts f) {
   // owed as it is.
   if (Online()) {
     f.logUnwritten = std::exchange(logUnwritten_, {});
+    f.linesOwed = std::exchange(linesOwed_, false);
+    f.unsettled = std::exchange(unsettled_, {});
     std::vector<std::int64_t> logging;
     for (PressAddress& a : f.addresses) {
       if (a.fate == Fate::Duplicate) continue;
       if (a.fate == Fate::Sent && a.why.isEmpty() && f.ending == Ending::Closed) a.why = f.why;
       logging.push_back(a.id);
       QString failure;
+      const bool unknown = a.fate == Fate::Unknown;
       const OwedLine line{a.id,
                           Kind(),
                           a.mac,
                           OwedLine::State::Logging,
-                          a.fate == Fate::Unknown ? a.txid : std::string(),
+                          unknown ? a.txid : std::string(),
+                          unknown ? a.stamp : std::string(),
                           {},
+                          0,
                           LogLine(a.logAddress, a.kindText, LogNote(a)).toStdString()};
-      if (!LogOwed(line, &failure) && f.logUnwritten.isEmpty()) f.logUnwritten = failure;
+      if (!LogOwed(line, &failure)) {
+        a.unlogged = true;
+        f.linesOwed = true;
+        if (f.logUnwritten.isEmpty()) f.logUnwritten = failure;
+      }
     }
     for (std::int64_t id : pressOwed_)
       if (std::find(logging.begin(), logging.end(), id) == logging.end()) owed_.Remove(id);
     pressOwed_.clear();
     KeepOwed();
-    f.owedUnsaved = owedUnsaved_;
-    owedUnsaved_.clear();
+    f.owedUnsaved = std::exchange(owedUnsaved_, {});
   }
   const bool ownMarked = std::any_of(f.addresses.begin(), f.addresses.end(),
                                      [](const PressAddress& a) { return a.fate == Fate::Marked && !a.earlier; });
@@ -180,19 +193,27 @@ void FrmConf::EndServerWait() {
 
 // ---- What the write log is owed ---------------------------------------------
 
-void FrmConf::Owe(const OwedLine& line) {
-  owed_.Put(line);
-  if (std::find(pressOwed_.begin(), pressOwed_.end(), line.id) == pressOwed_.end()) pressOwed_.push_back(line.id);
-  KeepOwed();
+bool FrmConf::Owe(const OwedLine& line) {
+  // A record this press makes anew is dropped as the press ends, unless the
+  // press logs its address; one an earlier press left stays as it is.
+  const bool fresh = !owed_.Find(line.id);
+  std::string why;
+  if (!owed_.Record(line, &why)) {
+    OwedUnsaved(why);
+    return false;
+  }
+  if (fresh) pressOwed_.push_back(line.id);
+  return true;
+}
+
+void FrmConf::OwedUnsaved(const std::string& why) {
+  if (owedUnsaved_.isEmpty()) owedUnsaved_ = QString::fromStdString(why);
 }
 
 bool FrmConf::KeepOwed() {
   std::string why;
   if (owed_.Save(&why)) return true;
-  owedUnsaved_ = QString::fromStdString(why) +
-                 QStringLiteral(
-                     " Если программа завершится, не дописав журнал записи, строки о последних записях "
-                     "в нём не появятся.");
+  OwedUnsaved(why);
   return false;
 }
 
@@ -200,27 +221,28 @@ void FrmConf::Logged(const OwedLine& line) {
   if (line.txid.empty())
     owed_.Remove(line.id);
   else
-    owed_.Put({line.id, line.kind, line.mac, OwedLine::State::Marking, line.txid, {}, {}});
+    owed_.Put({line.id, line.kind, line.mac, OwedLine::State::Marking, line.txid, line.stamp, {}, 0, {}});
+  // Not written down: the file still says the line is being appended, and
+  // the next settling finds it in the log.
   KeepOwed();
 }
 
 bool FrmConf::LogOwed(OwedLine line, QString* failure) {
-  if (!log_.IsOpen()) {
-    Logged(line);
-    return true;
-  }
-  line.log = QString::fromStdString(log_.Path()).section(QLatin1Char('/'), -1).toStdString();
-  // Appended only while nothing else of this address is kept: a line the
-  // file holds in another state would be logged again by the next start.
-  const OwedLine* kept = owed_.Saved(line.id);
-  const bool alone = !kept || *kept == line;
-  owed_.Put(line);
+  failure->clear();
+  // A log that could not be made, or was moved away, is made again: the line
+  // goes at the end of the log at its name.
+  const bool open = log_.Ready();
+  const std::optional<std::uint64_t> end = open ? log_.End() : std::nullopt;
+  line.log = log_.FileName();
+  line.at = end.value_or(0);
+  // Appended only once the owed file says where: whatever ends the program
+  // from here on, the next settling finds the line there, or appends it.
   std::string why;
-  if (!owed_.Save(&why) && !alone) {
-    *failure = CannotAppend(QString::fromStdString(why));
+  if (!owed_.Record(line, &why)) {
+    OwedUnsaved(why);
     return false;
   }
-  if (!log_.Append(QString::fromStdString(line.line))) {
+  if (!end || !log_.Append(QString::fromStdString(line.line))) {
     *failure = CannotAppend(log_.FailureText());
     return false;
   }
@@ -228,54 +250,108 @@ bool FrmConf::LogOwed(OwedLine line, QString* failure) {
   return true;
 }
 
-void FrmConf::SettleOwed(bool atStart) {
-  std::vector<SettledAddress> settled;
-  QString unwritten;
+namespace {
+
+// "об адресе 02 A7 C3 00 00 01" or "об адресах 02 A7 C3 00 00 01, 02 A7 C3 00 00 02".
+QString AboutAddresses(const QStringList& octets) {
+  return (octets.size() == 1 ? QStringLiteral("об адресе ") : QStringLiteral("об адресах ")) +
+         octets.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+FrmConf::SettleResult FrmConf::SettleOwed(bool atStart) {
+  SettleResult r;
+  // The lines left as they are, by why.
+  QStringList noServer, notKnown;
+  QString serverWhy;
+  struct Unread {
+    QString log, why;
+    QStringList octets;
+  };
+  std::vector<Unread> unread;
+  bool serverGone = false;
   for (const OwedLine& line : std::vector<OwedLine>(owed_.Lines())) {
     SettledAddress s{AddressOf(line), Settled::NotConfirmed};
+    const QString octets = ShownAddress(line.mac).trimmed();
     if (line.state == OwedLine::State::Logging) {
-      // Its log is looked at first: a line appended there is not appended
-      // again. A log that cannot be read now is looked at again later.
-      const std::optional<bool> there =
-          LogHoldsLine(options_.programFolder + "/" + line.log, QString::fromStdString(line.line));
-      if (!there) continue;
+      // Its log is looked at first, where the append put it: a line
+      // appended there is not appended again. A log that cannot be read now
+      // is looked at again later.
+      const std::string log = options_.programFolder + "/" + line.log;
+      int error = 0;
+      const std::optional<bool> there = LogHoldsLine(log, QString::fromStdString(line.line), line.at, &error);
+      if (!there) {
+        const QString path = QString::fromStdString(log);
+        auto it = std::find_if(unread.begin(), unread.end(), [&](const Unread& u) { return u.log == path; });
+        if (it == unread.end()) it = unread.insert(unread.end(), {path, app::RefusalText(log, error), {}});
+        it->octets << octets;
+        continue;
+      }
       if (*there) {
         Logged(line);
         continue;
       }
       QString failure;
       if (!LogOwed(line, &failure)) {
-        unwritten = failure;
+        r.linesOwed = true;
+        r.logUnwritten = failure;
         break;
       }
       s.how = Settled::Logged;
-      settled.push_back(std::move(s));
+      r.settled.push_back(std::move(s));
+      continue;
+    }
+    // The server alone knows; one that cannot be asked now is asked at the
+    // next press or start.
+    if (serverGone) {
+      noServer << octets;
       continue;
     }
     if (line.state == OwedLine::State::Marking) {
-      // The server alone knows; one that cannot be asked now is asked at
-      // the next press.
-      const std::optional<bool> committed = Server()->Committed(line.txid);
+      std::string why;
+      const std::optional<bool> committed = Server()->Committed(line.id, line.txid, line.stamp, &why);
       if (!committed) {
-        if (central_->Lost() || central_->Stopped()) break;
+        if (central_->Stopped()) break;
+        if (central_->Lost()) {
+          serverGone = true;
+          serverWhy = QString::fromStdString(why);
+          noServer << octets;
+        } else {
+          notKnown << octets;
+        }
         continue;
       }
       s.how = *committed ? Settled::Marked : Settled::NotMarked;
       s.address.fate = *committed ? Fate::Marked : Fate::Unmarked;
     } else {
-      // Sent when the program ended: what became of it nobody saw, but the
-      // server, which holds it marked when its marking went out after all
-      // (the file could not be written then).
+      // Sent, and what became of it nobody logged: the server holds it
+      // marked when its marking went out after all. An address still
+      // reserved never left (it is sent only once taken out of the pool),
+      // and one the pool has no row of is not kept from other devices.
       const Lookup l = Server()->Look(line.id);
       if (!l.ok) {
-        if (central_->Lost() || central_->Stopped()) break;
+        if (central_->Stopped()) break;
+        if (central_->Lost()) {
+          serverGone = true;
+          serverWhy = QString::fromStdString(l.error);
+          noServer << octets;
+        } else {
+          notKnown << octets;
+        }
+        continue;
+      }
+      if (l.row && l.row->status == kReserved) {
+        owed_.Remove(line.id);
+        KeepOwed();
         continue;
       }
       if (l.row && l.row->status == kWritten) {
         s.how = Settled::Logged;
         s.address.fate = Fate::Marked;
-      } else {
-        s.address.why = QStringLiteral("программа завершилась до конца записи");
+      } else if (!l.row) {
+        s.how = Settled::NotInPool;
+        s.address.kept = false;
       }
     }
     QString failure;
@@ -285,25 +361,33 @@ void FrmConf::SettleOwed(bool atStart) {
                            OwedLine::State::Logging,
                            {},
                            {},
+                           {},
+                           0,
                            LogLine(s.address.logAddress, s.address.kindText, LogNote(s.address)).toStdString()};
     if (!LogOwed(logging, &failure)) {
-      unwritten = failure;
+      r.linesOwed = true;
+      r.logUnwritten = failure;
       break;
     }
-    settled.push_back(std::move(s));
+    r.settled.push_back(std::move(s));
   }
-  if (settled.empty() && unwritten.isEmpty()) return;
-  if (!atStart) {
-    for (SettledAddress& s : settled) press_->Settle(std::move(s));
-    logUnwritten_ = unwritten;
-    return;
-  }
-  EndingFacts f;
-  f.settled = std::move(settled);
-  f.logUnwritten = unwritten;
-  f.owedUnsaved = std::exchange(owedUnsaved_, {});
-  const auto m = EndingMessage(f);
-  if (m && !app::TerminationRequested()) ui::MsgBox(m->text, m->icon, m->title);
+  QStringList reasons;
+  const QString later = QStringLiteral(" Программа допишет их при следующей записи или следующем запуске.");
+  // A press that cannot reach the server says so itself.
+  if (!noServer.isEmpty() && atStart)
+    reasons << QStringLiteral("Строки журнала записи ") + AboutAddresses(noServer) +
+                   QStringLiteral(" не дописаны: сервер адресов недоступен") +
+                   (serverWhy.isEmpty() ? QString() : QStringLiteral(" (") + serverWhy + QLatin1Char(')')) +
+                   QLatin1Char('.') + later;
+  if (!notKnown.isEmpty())
+    reasons << QStringLiteral("Строки журнала записи ") + AboutAddresses(notKnown) +
+                   QStringLiteral(" не дописаны: сервер адресов пока не сообщил, отмечены ли они.") + later;
+  for (const Unread& u : unread)
+    reasons << QStringLiteral("Строки журнала записи ") + AboutAddresses(u.octets) +
+                   QStringLiteral(" не дописаны: не удалось прочитать журнал записи ") + u.log +
+                   QStringLiteral(", чтобы проверить, нет ли их в нём. ") + u.why + later;
+  r.unsettled = reasons.join(QStringLiteral("\n\n"));
+  return r;
 }
 
 void FrmConf::SettleAtStart() {
@@ -315,12 +399,36 @@ void FrmConf::SettleAtStart() {
     return;
   }
   Step step(*this);
+  // What the start could not do, then what it settled: one message.
+  QStringList texts;
+  int icon = 0;
   if (!owedUnread_.empty()) {
-    const QString why = QString::fromStdString(owedUnread_);
-    owedUnread_.clear();
-    if (!app::TerminationRequested()) ui::MsgBox(why, ui::vbExclamation, QString::fromUtf8(kWriteTitle));
+    texts << QString::fromStdString(std::exchange(owedUnread_, {}));
+    icon = ui::vbExclamation;
   }
-  SettleOwed(true);
+  SettleResult r = SettleOwed(true);
+  EndingFacts f;
+  f.settled = std::move(r.settled);
+  f.logUnwritten = r.logUnwritten;
+  f.linesOwed = r.linesOwed;
+  f.unsettled = r.unsettled;
+  f.owedUnsaved = std::exchange(owedUnsaved_, {});
+  const QString unmade = std::exchange(logUnmade_, {});
+  if (!unmade.isEmpty() && !log_.IsOpen()) {
+    // The log's own failure is said once, with what becomes of the lines.
+    texts << unmade + QStringLiteral(
+                          "\nСтроки журнала записи программа допишет, когда журнал удастся создать: при следующей "
+                          "записи или следующем запуске.");
+    icon = ui::vbExclamation;
+    f.logUnwritten.clear();
+    f.linesOwed = false;
+  }
+  if (const auto m = EndingMessage(f)) {
+    texts << m->text;
+    if (icon == 0 || m->icon == ui::vbCritical) icon = m->icon;
+  }
+  if (texts.isEmpty() || app::TerminationRequested()) return;
+  ui::MsgBox(texts.join(QStringLiteral("\n\n")), icon, QString::fromUtf8(kWriteTitle));
 }
 
 bool FrmConf::Allocate() {
@@ -366,7 +474,13 @@ void FrmConf::CmdSet_Click() {
   Step step(*this);
   if (closing_) return;
   BeginPress(PressKind::Write);
-  if (Online()) SettleOwed(false);
+  if (Online()) {
+    SettleResult r = SettleOwed(false);
+    for (SettledAddress& a : r.settled) press_->Settle(std::move(a));
+    logUnwritten_ = r.logUnwritten;
+    linesOwed_ = r.linesOwed;
+    unsettled_ = r.unsettled;
+  }
   Write();
 }
 
@@ -405,6 +519,13 @@ void FrmConf::SendWrite() {
   if (press_->Grant(options_.replyTimeout) < options_.replyTimeout)
     return EndPress(Ending::OutOfTime, QStringLiteral("время, отведённое на запись, истекло"));
   if (Online()) {
+    // Owed its line before anything of it leaves, whatever ends the program
+    // from here on; an address whose record cannot be kept is not sent.
+    if (!Owe({press_->AllocatedId(), Kind(), mac, OwedLine::State::Sent, {}, {}, {}, 0, {}}))
+      return EndPress(Ending::Unrecorded,
+                      press_->Held() ? QStringLiteral("новый адрес не отправлен в устройство: сведения о нём не "
+                                                      "удалось сохранить")
+                                     : QString());
     std::string error;
     if (!Server()->MarkSent(press_->AllocatedId(), user_, computer_, &error))
       return EndServer(ServerStep::TakingOut, central_->Lost(), error);
@@ -414,8 +535,6 @@ void FrmConf::SendWrite() {
   a.mac = mac;
   a.logAddress = LogAddress(mac);
   a.kindText = CmbTypeDevice_->currentText();
-  // Owed its line before it leaves: whatever ends the program from here on.
-  if (Online()) Owe({a.id, Kind(), mac, OwedLine::State::Sent, {}, {}, {}});
   press_->Sent(std::move(a));
   switch (static_cast<DeviceKind>(Kind())) {
     case DeviceKind::Olmin: Request(Kind0WriteRequest(mac), kKind0WriteReplyLength, Awaited::WriteAnswer); return;
@@ -602,15 +721,19 @@ void FrmConf::ConfirmReadBack(const MacAddress& read) {
 // ---- The pool --------------------------------------------------------------
 
 void FrmConf::MarkAndFinish(PressAddress& a) {
-  const Marking m = Server()->Mark(a.id, user_, computer_, Holder::Own, [&](const std::string& txid) {
-    Owe({a.id, Kind(), a.mac, OwedLine::State::Marking, txid, {}, {}});
-  });
+  const Marking m =
+      Server()->Mark(a.id, user_, computer_, Holder::Own, [&](const std::string& txid, const std::string& stamp) {
+        return Owe({a.id, Kind(), a.mac, OwedLine::State::Marking, txid, stamp, {}, 0, {}});
+      });
   if (m.marked) {
     a.fate = Fate::Marked;
     return EndPress(Ending::Done);
   }
   a.fate = m.unknown ? Fate::Unknown : Fate::Unmarked;
   a.txid = m.txid;
+  a.stamp = m.stamp;
+  // Not committed, its record not kept: a rewrite could keep none either.
+  if (m.unrecorded) return EndPress(Ending::Unrecorded, kMarkingUnrecorded);
   // Not marked for sure: the device is written once more with a fresh
   // address, and the check of that write marks this one when it can.
   if (options_.rewriteUnmarked && press_->MayRewrite() && !closing_) {
@@ -633,9 +756,11 @@ void FrmConf::CheckAndWrite(const MacAddress& read) {
     case DeviceVerdict::Write: return SendWrite();
     case DeviceVerdict::AlreadyProgrammed: return EndPress(Ending::Programmed);
     case DeviceVerdict::MarkHeld: {
-      const Marking m = Server()->Mark(id, user_, computer_, Holder::Any, [&](const std::string& txid) {
-        Owe({id, Kind(), read, OwedLine::State::Marking, txid, {}, {}});
-      });
+      const Marking m =
+          Server()->Mark(id, user_, computer_, Holder::Any, [&](const std::string& txid, const std::string& stamp) {
+            return Owe({id, Kind(), read, OwedLine::State::Marking, txid, stamp, {}, 0, {}});
+          });
+      if (m.unrecorded) return EndPress(Ending::Unrecorded, kMarkingUnrecorded);
       if (ownWrite) {
         if (m.marked) {
           held->fate = Fate::Marked;
@@ -647,6 +772,7 @@ void FrmConf::CheckAndWrite(const MacAddress& read) {
           // for later.
           held->fate = Fate::Unknown;
           held->txid = m.txid;
+          held->stamp = m.stamp;
           return EndServer(ServerStep::Marking, m.lost, m.error);
         }
         // A fresh address is written; the one the device holds stays out of
@@ -662,6 +788,7 @@ void FrmConf::CheckAndWrite(const MacAddress& read) {
         earlier.kindText = CmbTypeDevice_->currentText();
         earlier.fate = m.marked ? Fate::Marked : Fate::Unknown;
         earlier.txid = m.txid;
+        earlier.stamp = m.stamp;
         press_->FoundEarlier(std::move(earlier));
         ShowAddress(read);
         if (m.marked) return EndPress(Ending::Done);

@@ -11,7 +11,6 @@
 
 #include "macwriter/mac_address.h"
 #include "platform/app/save_file.h"
-#include "platform/text/failure_text.h"
 
 namespace vx::macwriter {
 
@@ -75,12 +74,15 @@ bool IsLogLineOf(std::string_view line, const MacAddress& mac, int kind) {
   return f.size() >= 5 && f[0] == (kind == 0 ? "" : " ") + SpacedOctets(mac);
 }
 
+// A marking's stamp: its time in UTC to the microsecond, YYYYMMDDhhmmssuuuuuu.
+bool IsStamp(std::string_view s) { return s.size() == 20 && AllDigits(s); }
+
 std::optional<OwedLine> ParseLine(std::string_view text) {
   // A logging line's last field, the log's line, holds separators of its own.
   const auto head = Split(text, ';', 5);
   const bool logging = head.size() == 5 && head[3] == kLogging;
-  const auto f = Split(text, ';', logging ? 7 : 0);
-  if (f.size() != 4 && f.size() != 5 && !(logging && f.size() == 7)) return std::nullopt;
+  const auto f = Split(text, ';', logging ? 9 : 0);
+  if (f.size() != 4 && f.size() != 6 && !(logging && f.size() == 9)) return std::nullopt;
   OwedLine l;
   const auto id = Number(f[0]);
   const auto kind = Number(f[1]);
@@ -94,19 +96,31 @@ std::optional<OwedLine> ParseLine(std::string_view text) {
   }
   if (f.size() == 4 && f[3] == kSent) {
     l.state = OwedLine::State::Sent;
-  } else if (f.size() == 5 && f[3] == kMarking && Number(f[4])) {
+  } else if (f.size() == 6 && f[3] == kMarking && Number(f[4]) && IsStamp(f[5])) {
     l.state = OwedLine::State::Marking;
     l.txid = std::string(f[4]);
-  } else if (logging && f.size() == 7 && (f[4].empty() || Number(f[4])) && IsWriteLogFileName(f[5]) &&
-             IsLogLineOf(f[6], l.mac, l.kind)) {
+    l.stamp = std::string(f[5]);
+  } else if (logging && f.size() == 9 && ((f[4].empty() && f[5].empty()) || (Number(f[4]) && IsStamp(f[5]))) &&
+             IsWriteLogFileName(f[6]) && Number(f[7]) && IsLogLineOf(f[8], l.mac, l.kind)) {
     l.state = OwedLine::State::Logging;
     l.txid = std::string(f[4]);
-    l.log = std::string(f[5]);
-    l.line = std::string(f[6]);
+    l.stamp = std::string(f[5]);
+    l.log = std::string(f[6]);
+    l.at = static_cast<std::uint64_t>(*Number(f[7]));
+    l.line = std::string(f[8]);
   } else {
     return std::nullopt;
   }
   return l;
+}
+
+// The sentence of a failure to act on the file `path`: the door's own
+// sentence where it names the file (a link, a second name, not a file),
+// else `what` naming it, then the cause.
+std::string FileFailure(const char* what, const std::string& path, int error) {
+  const std::string text = app::RefusalText(path, error).toStdString();
+  if (error == ELOOP || error == EMLINK || error == EINVAL) return text;
+  return what + path + ". " + text;
 }
 
 }  // namespace
@@ -126,9 +140,10 @@ std::string FormatOwedLines(const std::vector<OwedLine>& lines) {
     for (std::uint8_t b : l.mac) text += OctetText(b).toStdString();
     switch (l.state) {
       case OwedLine::State::Sent: text += ';' + std::string(kSent); break;
-      case OwedLine::State::Marking: text += ';' + std::string(kMarking) + ';' + l.txid; break;
+      case OwedLine::State::Marking: text += ';' + std::string(kMarking) + ';' + l.txid + ';' + l.stamp; break;
       case OwedLine::State::Logging:
-        text += ';' + std::string(kLogging) + ';' + l.txid + ';' + l.log + ';' + l.line;
+        text += ';' + std::string(kLogging) + ';' + l.txid + ';' + l.stamp + ';' + l.log + ';' + std::to_string(l.at) +
+                ';' + l.line;
         break;
     }
     text += '\n';
@@ -166,11 +181,13 @@ std::optional<std::vector<OwedLine>> ParseOwedLines(std::string_view text, std::
 
 OwedLines::OwedLines(std::string folder) : path_(folder.empty() ? std::string() : folder + "/" + kOwedLinesFile) {}
 
-bool OwedLines::Load(std::string* why) {
+bool OwedLines::Load(std::string* why, bool putAside) {
   lines_.clear();
   saved_.clear();
   if (path_.empty()) return true;
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Read through the door: a link or a second name at the name is not
+  // followed, nor taken for ours.
+  const int fd = app::OpenOwnFile(path_, O_RDONLY);
   if (fd < 0 && errno == ENOENT) return true;
   std::string text;
   int error = 0;
@@ -204,25 +221,25 @@ bool OwedLines::Load(std::string* why) {
   }
   if (error != 0) {
     // Not read: left where it is, to be read at the next start.
-    if (why) *why = "Не удалось прочитать файл " + path_ + ". " + text::ErrnoFailureText(error).toStdString();
+    if (why) *why = FileFailure("Не удалось прочитать файл ", path_, error);
     return false;
   }
-  // Put aside under a name of its own: one kept earlier stays as it is.
+  // Put aside under a name of its own: one kept earlier, or anything else
+  // at that name, stays as it is.
   std::string aside;
   bool moved = false;
-  for (int n = 1; n <= 1000 && !moved; ++n) {
+  for (int n = 1; n <= 1000 && putAside && !moved; ++n) {
     aside = path_ + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
-    moved = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0;
-    // A file system that cannot rename so: a second name made, the first let go.
-    if (!moved && errno == EINVAL && ::link(path_.c_str(), aside.c_str()) == 0) moved = ::unlink(path_.c_str()) == 0;
+    moved = app::MoveOwnFile(path_, aside);
     if (!moved && errno != EEXIST) break;
   }
   if (why) {
     *why = "Файл " + path_ + " повреждён" +
            (tooLong ? std::string(" (он слишком велик)") : " (строка " + std::to_string(badLine) + ")") +
-           " и не прочитан. " + (moved ? "Он сохранён как " + aside + ". " : std::string()) +
-           "Строки журнала записи, которые в нём ждали дописывания, не будут дописаны: адреса последних записей "
-           "проверьте по серверу адресов.";
+           " и не прочитан." + (moved ? " Он сохранён как " + aside + "." : std::string()) +
+           (putAside ? " Строки журнала записи, которые в нём ждали дописывания, не будут дописаны: адреса последних "
+                       "записей проверьте по серверу адресов."
+                     : std::string());
   }
   return false;
 }
@@ -249,19 +266,29 @@ bool OwedLines::Save(std::string* why) {
   // The file holds them already.
   if (path_.empty() || lines_ == saved_) return true;
   if (lines_.empty()) {
-    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) {
+    if (app::RemoveOwnFile(path_)) {
       saved_.clear();
       return true;
     }
-    // Not removed: written empty, so that nothing is settled twice.
+    // Not removed: written empty, so that nothing is settled twice (unless
+    // the door refuses the name as well).
   }
-  // A link at its name is replaced, never written through.
   app::SaveFile file(path_);
   if (file.Open() && file.Write(FormatOwedLines(lines_)) && file.Commit()) {
     saved_ = lines_;
     return true;
   }
-  if (why) *why = "Не удалось записать файл " + path_ + ". " + file.ErrorText().toStdString();
+  if (why) *why = FileFailure("Не удалось записать файл ", path_, file.Error());
+  return false;
+}
+
+bool OwedLines::Record(const OwedLine& line, std::string* why) {
+  Put(line);
+  if (Save(why)) return true;
+  if (const OwedLine* kept = Saved(line.id))
+    Put(*kept);
+  else
+    Remove(line.id);
   return false;
 }
 

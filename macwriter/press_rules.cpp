@@ -36,6 +36,8 @@ QString HeldWhy(const EndingFacts& f) {
   switch (f.ending) {
     case Ending::ServerFailed: return ServerWhy(f);
     case Ending::Refused: return QStringLiteral("Устройство не приняло новый адрес.");
+    case Ending::Unrecorded:
+      return Sentence(f.why.isEmpty() ? QStringLiteral("сведения о нём не удалось сохранить") : f.why);
     default: return Sentence(f.why);
   }
 }
@@ -117,7 +119,8 @@ ReplyStep StepOf(DeviceKind kind, int code, Awaited awaited, bool writePending) 
 }
 
 QString LogNote(const PressAddress& a) {
-  const QString kept = QStringLiteral(": адрес не выдаётся повторно");
+  const QString kept =
+      a.kept ? QStringLiteral(": адрес не выдаётся повторно") : QStringLiteral(": адреса нет на сервере адресов");
   const QString why = a.why.isEmpty() ? QString() : QStringLiteral(" (") + a.why + QLatin1Char(')');
   switch (a.fate) {
     case Fate::Marked: return {};
@@ -142,7 +145,7 @@ std::optional<Message> PressMessage(const EndingFacts& f) {
   };
   // A marked address is the press's result.
   if (const PressAddress* m = last([](const PressAddress& a) { return a.fate == Fate::Marked; })) {
-    if (!m->earlier && f.logUnwritten.isEmpty())
+    if (!m->earlier && !m->unlogged)
       return Message{QStringLiteral("Запись параметров выполнена успешно !"), ui::vbInformation, kWriteTitle};
     if (!m->earlier)
       return Message{QStringLiteral("Адрес ") + Octets(*m) +
@@ -200,6 +203,10 @@ std::optional<Message> PressMessage(const EndingFacts& f) {
       if (!f.writing) return std::nullopt;
       return Message{QStringLiteral("Запись не выполнена: ") + f.why + QLatin1Char('.'), ui::vbExclamation,
                      kWriteTitle};
+    case Ending::Unrecorded:
+      return Message{QStringLiteral("Запись не выполнена: сведения об адресе не удалось сохранить для журнала "
+                                    "записи, поэтому адрес не отправлен в устройство и не отмечен на сервере."),
+                     ui::vbCritical, kWriteTitle};
     default: return std::nullopt;
   }
 }
@@ -211,6 +218,11 @@ int Graver(int a, int b) {
   };
   return rank(a) >= rank(b) ? a : b;
 }
+
+// What stays owed is written at the next chance.
+const QString kOwedLater = QStringLiteral(
+    "Строки журнала записи, которые не удалось дописать, программа допишет при следующей записи или следующем "
+    "запуске.");
 
 int SettledIcon(Settled how) {
   return how == Settled::Marked || how == Settled::Logged ? ui::vbInformation : ui::vbExclamation;
@@ -233,14 +245,18 @@ std::optional<Message> EndingMessage(const EndingFacts& f) {
     icon = Graver(icon, SettledIcon(s.how));
   }
   if (own) texts << own->text;
-  if (!f.logUnwritten.isEmpty()) {
-    texts << f.logUnwritten + QStringLiteral(
-                                  "\nСтроки журнала записи, которые не удалось дописать, программа допишет при "
-                                  "следующей записи или следующем запуске.");
+  // Each cause once: the log's, then the owed file's; what stays owed is
+  // said after them.
+  QStringList causes;
+  if (!f.logUnwritten.isEmpty()) causes << f.logUnwritten;
+  if (!f.owedUnsaved.isEmpty()) causes << f.owedUnsaved;
+  if (f.linesOwed) causes << kOwedLater;
+  if (!causes.isEmpty()) {
+    texts << causes.join(QLatin1Char('\n'));
     icon = Graver(icon, ui::vbExclamation);
   }
-  if (!f.owedUnsaved.isEmpty()) {
-    texts << f.owedUnsaved;
+  if (!f.unsettled.isEmpty()) {
+    texts << f.unsettled;
     icon = Graver(icon, ui::vbExclamation);
   }
   if (texts.isEmpty()) return std::nullopt;
@@ -266,9 +282,15 @@ QString SettledText(const SettledAddress& s) {
     case Settled::NotConfirmed:
       return QStringLiteral("Запись адреса ") + octets +
              QStringLiteral(
-                 " не была завершена: программа завершилась раньше. Другим устройствам этот адрес выдан не "
-                 "будет; повторите запись того устройства: если адрес в нём, он будет отмечен на сервере. "
-                 "Журнал записи дополнен.");
+                 " не была завершена: адрес отправлен в устройство, но не отмечен на сервере как записанный. "
+                 "Другим устройствам этот адрес выдан не будет; повторите запись того устройства: если адрес в "
+                 "нём, он будет отмечен на сервере. Журнал записи дополнен.");
+    case Settled::NotInPool:
+      return QStringLiteral("Запись адреса ") + octets +
+             QStringLiteral(
+                 " не была завершена: адрес отправлен в устройство, но на сервере адресов его больше нет, и он "
+                 "может быть выдан другому устройству. Проверьте этот адрес по серверу адресов. Журнал записи "
+                 "дополнен.");
   }
   return {};
 }

@@ -58,7 +58,14 @@ struct PressAddress {
   Fate fate = Fate::Sent;
   QString why;           // Sent and Refused: what ended the write
   std::string txid;      // Unknown: the marking's transaction
+  std::string stamp;     // Unknown: the stamp it gives the row
   bool earlier = false;  // sent by an earlier press; found in the device now
+  // The pool keeps it from being handed out again (its row taken out of the
+  // pool); false for an address sent whose row the pool no longer has.
+  bool kept = true;
+  // Its line was not appended to the write log as the press ended: it
+  // stays owed.
+  bool unlogged = false;
 };
 
 // The sixth field of the write log's line of `a` ("" for a marked address,
@@ -76,6 +83,9 @@ enum class Ending {
   PortFailed,    // the port could not be opened or written to
   ServerFailed,  // the server refused or could not be reached
   Closed,        // the window was closed, the program ends
+  // What the write log would be owed could not be kept beside it: the
+  // address was not sent, or its marking not committed (`why` says which).
+  Unrecorded,
 };
 
 // What the write log was owed for an address of an earlier press, as the
@@ -83,7 +93,8 @@ enum class Ending {
 enum class Settled {
   Marked,        // its marking committed
   NotMarked,     // its marking did not commit
-  NotConfirmed,  // sent to the device when the program ended; its fate unknown
+  NotConfirmed,  // sent to the device, its fate not logged and unknown
+  NotInPool,     // the same, and the pool has no row of it
   Logged,        // its line, which could not be appended before, appended now
 };
 
@@ -108,11 +119,17 @@ struct EndingFacts {
   // Addresses of earlier presses settled as this press began: told with its
   // result, as one message.
   std::vector<SettledAddress> settled;
-  // Why what the write log is owed could not be kept beside it ("" when it was).
+  // Why what the write log is owed could not be kept beside it ("" when it
+  // was): the file and the cause.
   QString owedUnsaved;
-  // Why a line of the write log was not appended ("" when every one was):
-  // it stays owed, and no success is said.
+  // Why the write log did not take a line ("" when it took every one it
+  // was given): the log and the cause.
   QString logUnwritten;
+  // A line was not appended (for the log's cause or the owed file's): it
+  // stays owed, and no success is said.
+  bool linesOwed = false;
+  // Lines owed that could not be settled, and why ("" when none).
+  QString unsettled;
 };
 
 // The message a press ends with; nullopt when it ends without a word (the

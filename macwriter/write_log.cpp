@@ -9,7 +9,6 @@
 
 #include "platform/app/save_file.h"
 #include "platform/text/cp1251.h"
-#include "platform/text/failure_text.h"
 
 namespace vx::macwriter {
 
@@ -31,39 +30,45 @@ namespace {
 // The CP1251 bytes of `line`, as Append writes it.
 std::string LineBytes(const QString& line) { return text::Utf8ToCp1251((line + QStringLiteral("\r\n")).toStdString()); }
 
-// More than any run writes: a larger file is read no further.
-constexpr std::size_t kMostLogBytes = std::size_t{1} << 28;
-
 }  // namespace
 
-bool TextHoldsLine(std::string_view text, const QString& line) {
-  const std::string bytes = LineBytes(line);
-  for (std::size_t at = text.find(bytes); at != std::string_view::npos; at = text.find(bytes, at + 1))
-    if (at == 0 || (at >= 2 && text.substr(at - 2, 2) == "\r\n")) return true;
-  return false;
+bool LineAt(std::string_view bytes, const QString& line) {
+  const std::string expected = LineBytes(line);
+  return bytes.substr(0, expected.size()) == expected;
 }
 
-std::optional<bool> LogHoldsLine(const std::string& path, const QString& line) {
+std::optional<bool> LogHoldsLine(const std::string& path, const QString& line, std::uint64_t at, int* error) {
+  const auto fail = [error](int e) -> std::optional<bool> {
+    if (error) *error = e;
+    return std::nullopt;
+  };
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ELOOP ? std::optional(false) : std::nullopt;
+  // Nothing there, a link, or no file (a socket): no log holds the line.
+  if (fd < 0) return errno == ENOENT || errno == ELOOP || errno == ENXIO ? std::optional(false) : fail(errno);
   struct stat st {};
-  std::string text;
-  bool read = ::fstat(fd, &st) == 0;
-  if (read && S_ISREG(st.st_mode)) {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(e);
+  }
+  const std::size_t size = LineBytes(line).size();
+  std::string bytes;
+  int failure = 0;
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) >= at + size) {
+    bytes.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || text.size() > kMostLogBytes) {
-        read = n == 0;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0) failure = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
   }
   ::close(fd);
-  if (!read) return std::nullopt;
-  return TextHoldsLine(text, line);
+  if (failure != 0) return fail(failure);
+  return LineAt(bytes, line);
 }
 
 WriteLog::~WriteLog() { Close(); }
@@ -71,7 +76,10 @@ WriteLog::~WriteLog() { Close(); }
 bool WriteLog::Open(const std::string& path) {
   Close();
   error_ = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  path_ = path;
+  // A link or a second name at the name is refused, and nothing is made
+  // through it.
+  const int fd = app::OpenOwnFile(path, O_WRONLY | O_CREAT, 0644);
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -85,18 +93,40 @@ bool WriteLog::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  path_ = path;
   return true;
 }
 
+bool WriteLog::Ready() {
+  if (fd_ < 0) return !path_.empty() && Open(path_);
+  // What is at the log's name now: a link or a second name is not written
+  // to; another file, or none, means the log was moved away or removed, and
+  // it is made again at its name.
+  if (const int refusal = app::NameRefusal(path_)) {
+    error_ = refusal;
+    return false;
+  }
+  return app::IsNamed(fd_, path_) || Open(path_);
+}
+
+std::string WriteLog::FileName() const {
+  const auto slash = path_.rfind('/');
+  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+std::optional<std::uint64_t> WriteLog::End() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool WriteLog::Append(const QString& line) {
-  if (fd_ < 0) return false;
+  if (!Ready()) return false;
   const std::string bytes = LineBytes(line);
   // The line is on the disk whole, or the file is as it was before it.
   return app::AppendWhole(fd_, bytes, &error_);
 }
 
-QString WriteLog::FailureText() const { return text::ErrnoFailureText(error_); }
+QString WriteLog::FailureText() const { return app::RefusalText(path_, error_); }
 
 void WriteLog::Close() {
   if (fd_ >= 0) ::close(fd_);

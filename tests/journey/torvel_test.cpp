@@ -214,14 +214,28 @@ TEST_F(TorvelJourney, TheWindowClosedWhileThePressSaysItsResultEndsTheProgramOnc
 }
 
 // The marking's COMMIT reaches the server and its answer does not come
-// back: while the program waits, its window answers, says that it waits and
-// keeps "Записать" disabled. Closed then, it says the outcome is unknown
-// and ends; started again, it asks the server, logs the address as marked
-// and says so, and the next press finds the device programmed.
+// back (the relay says when it has withheld it, and no link opened later is
+// answered; the window's own sign of a wait shows earlier too, as the
+// address is taken out of the pool): while the program waits, its window
+// answers, says that it waits and keeps "Записать" disabled. Closed then, it says the outcome is
+// unknown and ends; started again, it asks the server, logs the address as
+// marked and says so, and the next press finds the device programmed.
 TEST_F(TorvelJourney, TheWindowClosedWhileTheServerIsSilentLeavesTheMarkingToTheNextStart) {
+  // Taking the address out of the pool is slow: the window says that it
+  // waits for the server before the marking, too.
+  pool->Exec(
+      "CREATE FUNCTION slow_take_out() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(0.5); RETURN NEW; END $$ "
+      "LANGUAGE plpgsql; CREATE TRIGGER slow_take_out BEFORE UPDATE ON TMAC FOR EACH ROW WHEN (NEW.Status = 1) "
+      "EXECUTE FUNCTION slow_take_out()");
   relay->Add(Withhold::CommitAnswer, kMarking);
   const Seen window = StartToWindow();
+  // The link the start opened carries the press; one opened later is not
+  // answered, so the marking's outcome stays unknown to this run however
+  // long the close takes to come.
+  relay->Add(Withhold::Startup);
   torvel->ClickControl("frmConf", "CmdSet");
+  ASSERT_TRUE(relay->WaitForWithheld(1, 60s)) << torvel->KeepEvidence("the marking's COMMIT withheld");
+  ASSERT_EQ(Rows(), "1:2");  // committed; its answer is what the program waits for
   const Screen waiting = torvel->WaitFor("the window waiting for the server", [](const Screen& s) {
     const auto w = s.Window("frmConf");
     return w && w->Control("LblWarning") &&
@@ -257,11 +271,13 @@ TEST_F(TorvelJourney, KilledWhileTheDeviceIsSilentTheNextStartLogsTheAddressSent
 }
 
 // The program folder stops taking files (made unwritable) as the device
-// takes the write: the press's one message says that the address is marked
-// and the write log not appended, and why, and no success; the line stays
-// owed. Started again on the folder as it was, the program appends the
-// line, and the address TMAC holds as written is logged as marked once.
-TEST_F(TorvelJourney, AFolderUnwritableAtTheWriteLeavesTheLineToTheNextStartWhichLogsItOnce) {
+// takes the write: the marking, whose record cannot be kept beside the
+// write log, is not committed, and the press's one message says so and why,
+// naming the file, and no success; the address sent stays owed. Started
+// again on the folder as it was, the program logs the address as not
+// confirmed and says so; a press on the device then marks it, and the
+// address TMAC holds as written is logged as marked once.
+TEST_F(TorvelJourney, AFolderUnwritableAtTheWriteLeavesTheAddressUnmarkedAndOwedToTheNextStart) {
   std::unique_ptr<vx::testing::UnwritableFolder> unwritable;
   std::atomic<bool> made{true};
   device.SetBeforeAnswer([&](const DeviceBytes& r) {
@@ -273,17 +289,20 @@ TEST_F(TorvelJourney, AFolderUnwritableAtTheWriteLeavesTheLineToTheNextStartWhic
   const QString said = PressAndAnswer();
   AnsweringAgain();
   if (!made) GTEST_SKIP() << "no folder can be made unwritable here";
-  EXPECT_TRUE(said.startsWith(kMarkedUnlogged)) << said.toStdString();
-  EXPECT_TRUE(said.contains(kCannotAppend) && said.contains(QStringLiteral("Нет прав доступа."))) << said.toStdString();
+  EXPECT_TRUE(said.startsWith(kUnmarkedHeld)) << said.toStdString();
+  EXPECT_TRUE(said.contains(QString::fromStdString(torvel->Folder() + "/owed_lines.txt")) &&
+              said.contains(QStringLiteral("Нет прав доступа.")))
+      << said.toStdString();
   EXPECT_FALSE(said.contains(kSuccess)) << said.toStdString();
   unwritable.reset();
   EXPECT_EQ(torvel->Stop(), 0);
   EXPECT_TRUE(Owed());
-  EXPECT_EQ(MarkedLineCounts(LogLines())[1], 0) << LogLines().join('\n').toStdString();
+  EXPECT_EQ(Rows(), "1:1");
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 
-  StartAgainSettling(kLoggedNow);
+  StartAgainSettling(kSettledNotConfirmed);
+  PressOnTheProgrammedDevice();
   EXPECT_EQ(MarkedLineCounts(LogLines())[1], 1) << LogLines().join('\n').toStdString();
-  EXPECT_EQ(torvel->Stop(), 0);
 }
 
 }  // namespace

@@ -187,6 +187,60 @@ TEST_F(CentralPool, AnAddressIsTakenOutOfThePoolThenMarked) {
   EXPECT_FALSE(conn.MarkWritten(c.id, "Petrov", "WS-09", &error, Holder::Any));  // never sent
 }
 
+// A marking asked about later (its answer lost) counts as committed only
+// when the address's row says so: marked written, with the stamp that
+// marking gave it. The number of its transaction alone proves nothing: after
+// a crash the server gives a lost transaction's number to a new one, which
+// commits something else.
+TEST_F(CentralPool, AMarkingIsConfirmedByItsRowNotByItsTransactionsNumber) {
+  const Allocation a = conn.Allocate(1, "Ivanov", "WS-07");
+  const Allocation b = conn.Allocate(1, "Ivanov", "WS-07");
+  ASSERT_TRUE(a.ok && b.ok);
+  ASSERT_TRUE(conn.MarkSent(a.id, "Ivanov", "WS-07"));
+  ASSERT_TRUE(conn.MarkSent(b.id, "Ivanov", "WS-07"));
+  std::string txid, stamp;
+  const Marking m = conn.Mark(a.id, "Ivanov", "WS-07", Holder::Own, [&](const std::string& t, const std::string& s) {
+    txid = t;
+    stamp = s;
+    return true;
+  });
+  ASSERT_TRUE(m.marked) << m.error;
+  EXPECT_EQ(m.txid, txid);
+  EXPECT_EQ(m.stamp, stamp);
+  ASSERT_EQ(stamp.size(), 20u) << stamp;
+  EXPECT_EQ(stamp, pool->Text("SELECT to_char(DateTime AT TIME ZONE 'UTC', 'YYYYMMDDHH24MISSUS') FROM TMAC WHERE "
+                              "ID=" +
+                              std::to_string(a.id)));
+  EXPECT_EQ(conn.Committed(a.id, txid, stamp, &error), true) << error;
+  // Another row's stamp, or another time on this row: not this marking.
+  EXPECT_EQ(conn.Committed(b.id, txid, stamp, &error), false) << error;
+  EXPECT_EQ(conn.Committed(a.id, txid, "20000101000000000000", &error), false) << error;
+  // A number that a transaction which committed something else holds, for
+  // the row still taken out of the pool: not marked.
+  const std::string other = pool->Text("SELECT txid_current()");
+  EXPECT_EQ(pool->Text("SELECT txid_status(" + other + ")"), "committed");
+  EXPECT_EQ(conn.Committed(b.id, other, stamp, &error), false) << error;
+  // Marked meanwhile by another marking (a device read holding it): not
+  // this one either.
+  ASSERT_TRUE(conn.MarkWritten(b.id, "Petrov", "WS-09", &error, Holder::Any)) << error;
+  EXPECT_EQ(conn.Committed(b.id, other, stamp, &error), false) << error;
+}
+
+// A marking rolled back at its caller's word (what it needs to ask about it
+// later could not be kept) leaves the address taken out of the pool, not
+// marked.
+TEST_F(CentralPool, AMarkingItsCallerCannotRecordIsNotCommitted) {
+  const Allocation a = conn.Allocate(1, "Ivanov", "WS-07");
+  ASSERT_TRUE(a.ok && conn.MarkSent(a.id, "Ivanov", "WS-07"));
+  const Marking m =
+      conn.Mark(a.id, "Ivanov", "WS-07", Holder::Own, [](const std::string&, const std::string&) { return false; });
+  EXPECT_FALSE(m.marked);
+  EXPECT_TRUE(m.unrecorded);
+  EXPECT_FALSE(m.unknown);
+  EXPECT_EQ(Row(a.id), "1;Ivanov;WS-07;1");
+  EXPECT_TRUE(conn.MarkWritten(a.id, "Ivanov", "WS-07", &error)) << error;
+}
+
 // A reservation taken over after 60 seconds cannot be sent by its first
 // holder; an address sent is never handed out again, however old.
 TEST_F(CentralPool, AnAddressSentIsNeverHandedOutAgain) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "program_disk.h"
 #include "torvel_fixture.h"
 
 namespace vx::macwriter {
@@ -258,6 +259,30 @@ TEST_F(TorvelTest, TheSettingsRowChoosesPortAndKindAndTakesThePortBack) {
   w->Unload();
   db::Database d = db::Database::Open(Folder() + "/local.mdb", false, false, ";pwd=Wxtorplanexdivuk");
   EXPECT_EQ(StartPortOf(d.OpenRecordset("SELECT COM FROM COM")[0]), 5);
+}
+
+// The port chosen while local.mdb cannot take the number (the disk full):
+// the port is chosen for the run, and one box says that the number is not
+// kept.
+TEST_F(TorvelTest, APortNumberTheSettingsFileCannotTakeIsSaidAndThePortChosen) {
+  ProgramDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  serial::PseudoTerminal p1, p5;
+  MakeLocalMdb(nullptr, "u", "p", 1, "Ольмин-100");
+  ASSERT_TRUE(QFile::copy(dir.filePath("local.mdb"), QString::fromStdString(disk.Folder() + "/local.mdb")));
+  auto o = Options(Ports({{1, p1.DevicePath()}, {5, p5.DevicePath()}}));
+  o.programFolder = disk.Folder();
+  auto w = Start(o);
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(Messages().isEmpty()) << Messages().join('|').toStdString();
+  disk.FillBytes();
+  w->Num_Click(5);
+  EXPECT_EQ(w->PortNumber(), 5);
+  EXPECT_TRUE(ui::FindControl<QAction>(w.get(), "Num", 5)->isChecked());
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Номер порта не сохранён в local.mdb.")))
+      << Messages()[0].toStdString();
+  w->Unload();
 }
 
 TEST_F(TorvelTest, StartPortAndKindOfOddSettingsValues) {

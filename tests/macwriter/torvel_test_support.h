@@ -52,8 +52,12 @@ inline const QString kNoAnswer =
 // What a start says of what an earlier run left owed to the write log.
 inline const QString kSettledMarked =
     QStringLiteral("Адрес 02 A7 C3 00 00 01, записанный в устройство ранее, отмечен на сервере как записанный");
-inline const QString kSettledNotConfirmed =
-    QStringLiteral("Запись адреса 02 A7 C3 00 00 01 не была завершена: программа завершилась раньше.");
+inline const QString kSettledNotConfirmed = QStringLiteral(
+    "Запись адреса 02 A7 C3 00 00 01 не была завершена: адрес отправлен в устройство, но не отмечен на сервере как "
+    "записанный.");
+// A press whose address the device was read back holding, and which was not
+// marked.
+inline const QString kUnmarkedHeld = QStringLiteral("Адрес, записанный в устройство, не удалось отметить на сервере.");
 
 // The address of a device that has not been written yet.
 inline constexpr DeviceAddress kFresh = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};

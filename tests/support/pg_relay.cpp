@@ -102,8 +102,17 @@ void PgRelay::PassAll() {
 }
 
 void PgRelay::Lose(Link& l) {
-  ++withheld_;
   l.lost = true;
+  {
+    std::lock_guard lock(withheldMutex_);
+    ++withheld_;
+  }
+  withheldChanged_.notify_all();
+}
+
+bool PgRelay::WaitForWithheld(int count, std::chrono::milliseconds within) const {
+  std::unique_lock lock(withheldMutex_);
+  return withheldChanged_.wait_for(lock, within, [&] { return withheld_ >= count; });
 }
 
 bool PgRelay::FromProgram(Link& l) {
@@ -141,13 +150,19 @@ bool PgRelay::FromProgram(Link& l) {
       }
       withhold = true;
     }
+    bool keep = false;
     {
       std::lock_guard lock(mutex_);
       for (const Rule& r : rules_) {
         if (r.what == Withhold::Startup || request.find(r.text) == std::string::npos) continue;
         if (r.what == Withhold::Answer) withhold = true;
+        if (r.what == Withhold::Request) keep = true;
         if (r.what == Withhold::CommitAnswer || r.what == Withhold::Commit) l.commit = r.what;
       }
+    }
+    if (keep) {
+      Lose(l);  // never reaches the server
+      continue;
     }
     l.answers.push_back(withhold);
     if (!WriteAll(l.server, request)) return false;

@@ -9,12 +9,18 @@
 //  - CommitAnswer: the server's answer to the COMMIT that follows such a
 //    request;
 //  - Commit: that COMMIT itself, which never reaches the server;
+//  - Request: the request itself (any request, for an empty text), which
+//    never reaches the server: the program's end of the network gone, as a
+//    program killed at that moment sends nothing more;
 //  - Startup: the server's answer to the start of a link.
 // A link on which something was withheld is lost, as a broken network loses
 // it: nothing more passes on it either way; when the program closes its end
 // the server's end stays open, the server hearing nothing, until the server
-// ends the session by itself.
+// ends the session by itself. The relay says when it withholds: a test waits
+// for that (WaitForWithheld) to know the program is at the point it means.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +30,7 @@ namespace vx::test {
 
 class PgRelay {
  public:
-  enum class Withhold { Answer, CommitAnswer, Commit, Startup };
+  enum class Withhold { Answer, CommitAnswer, Commit, Request, Startup };
 
   // `server` is a connection string whose host is the server's socket
   // folder ("host=/tmp/… user=… dbname=…").
@@ -44,6 +50,9 @@ class PgRelay {
   void PassAll();
   // What was withheld so far (answers, COMMITs, starts).
   int Withheld() const { return withheld_; }
+  // Waits until `count` things in all have been withheld; false when
+  // `within` passes first.
+  bool WaitForWithheld(int count, std::chrono::milliseconds within) const;
   // Links whose program end closed while the server's end is still open.
   int HeldServerEnds() const { return heldServerEnds_; }
 
@@ -64,6 +73,8 @@ class PgRelay {
   int listener_ = -1;
   mutable std::mutex mutex_;
   std::vector<Rule> rules_;
+  mutable std::mutex withheldMutex_;
+  mutable std::condition_variable withheldChanged_;
   std::atomic<int> withheld_{0}, heldServerEnds_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
