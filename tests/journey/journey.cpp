@@ -763,13 +763,31 @@ bool Program::BoxSettled(const Seen& box) {
 }
 
 QString Program::AnswerBox(const QString& button, std::chrono::milliseconds within) {
+  return AnswerBoxWhere(
+      [](const Screen& s) { return s.Boxes().empty() ? std::nullopt : std::optional(s.Boxes().back()); },
+      "a message box", button, within);
+}
+
+QString Program::AnswerBoxSaying(const QString& text, const QString& button, std::chrono::milliseconds within) {
+  return AnswerBoxWhere(
+      [&text](const Screen& s) -> std::optional<Seen> {
+        for (const Seen& box : s.Boxes())
+          if (auto t = box.Control("Text"); t && t->Text().startsWith(text)) return box;
+        return std::nullopt;
+      },
+      "the box \"" + text.toStdString() + "\"", button, within);
+}
+
+QString Program::AnswerBoxWhere(const std::function<std::optional<Seen>(const Screen&)>& which, const std::string& what,
+                                const QString& button, std::chrono::milliseconds within) {
   const Screen s = WaitFor(
-      "a message box",
+      what,
       [&](const Screen& s) {
-        return !s.Boxes().empty() && BoxSettled(s.Boxes().back()) && TakesInput(s.Boxes().back(), display_);
+        const std::optional<Seen> box = which(s);
+        return box && BoxSettled(*box) && TakesInput(*box, display_);
       },
       within);
-  const Seen box = s.Boxes().back();
+  const Seen box = *which(s);
   const std::optional<Seen> b = box.Control(button, "QPushButton");
   const QString text = box.Control("Text") ? box.Control("Text")->Text() : QString();
   if (!b) Fail("the box \"" + text.toStdString() + "\" has no button \"" + button.toStdString() + "\"");

@@ -250,6 +250,9 @@ class Program {
   // its button's text, and waits until it has gone; gives back the box's
   // text.
   QString AnswerBox(const QString& button, std::chrono::milliseconds within = 60s);
+  // The same for the box whose text starts with `text`, whatever other box
+  // is up with it.
+  QString AnswerBoxSaying(const QString& text, const QString& button, std::chrono::milliseconds within = 60s);
   // Whether a message box is in its place, to be clicked: the active window
   // (mapped and given the focus by the window manager), its buttons laid
   // out. A look taken as a box shows may give the place it had before its
@@ -265,6 +268,9 @@ class Program {
  private:
   void Launch();
   void Reap() const;
+  // Answers the box `which` finds, named `what` in a failure.
+  QString AnswerBoxWhere(const std::function<std::optional<Seen>(const Screen&)>& which, const std::string& what,
+                         const QString& button, std::chrono::milliseconds within);
 
   Display& display_;
   Options options_;

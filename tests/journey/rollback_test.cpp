@@ -83,13 +83,6 @@ bool Ends(const Program& p) {
   return !p.Running();
 }
 
-// Clicks a box's button.
-void Answer(Display& display, const Seen& box, const QString& button) {
-  const std::optional<Seen> b = box.Control(button, "QPushButton");
-  ASSERT_TRUE(b) << button.toStdString();
-  display.Click(*b);
-}
-
 // What is left beside the files that no program has open: logs, journals,
 // copies being written.
 std::vector<std::string> Strays(const Program& p) {
@@ -148,7 +141,7 @@ TEST(RollbackJourney, ACloseAtEachMomentOfTheRollBackIsCarriedOutAfterItsReport)
     ventrix.ChooseMenu(kRollbackMenu);
     s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
     if (moment == Moment::QuestionUp) display.RequestClose(main->XWindow());
-    Answer(display, *SettledBox(s, kQuestion), QStringLiteral("Да"));
+    ventrix.AnswerBoxSaying(kQuestion, QStringLiteral("Да"));
     if (moment == Moment::RightAfterYes) {
       display.Click(*row);
       display.RequestClose(main->XWindow());
@@ -159,7 +152,7 @@ TEST(RollbackJourney, ACloseAtEachMomentOfTheRollBackIsCarriedOutAfterItsReport)
     if (moment == Moment::ReportUp) display.RequestClose(main->XWindow());
     ASSERT_TRUE(ventrix.Running());
     // The report answered, the program closes.
-    Answer(display, *SettledBox(s, kDone), QStringLiteral("ОК"));
+    ventrix.AnswerBoxSaying(kDone, QStringLiteral("ОК"));
     EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close after the roll-back");
     EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
     EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
@@ -181,17 +174,17 @@ TEST(RollbackJourney, AKeptCopyThatFailsTheCheckIsRefusedAndTheDataFileStays) {
   ventrix.Start();
   const QString told = QStringLiteral("Файл базы данных поврежден! Сохраненная копия базы данных тоже повреждена.");
   Screen s = ventrix.WaitFor("the damage told", [&](const Screen& s) { return SettledBox(s, told).has_value(); });
-  Answer(display, *SettledBox(s, told), QStringLiteral("ОК"));
+  ventrix.AnswerBoxSaying(told, QStringLiteral("ОК"));
   ventrix.WaitFor("the main window", [](const Screen& s) { return Program::MainWindowUsable(s); });
   ventrix.ChooseMenu(kRollbackMenu);
   s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
-  Answer(display, *SettledBox(s, kQuestion), QStringLiteral("Да"));
+  ventrix.AnswerBoxSaying(kQuestion, QStringLiteral("Да"));
   const QString refused = QStringLiteral("Откат изменений не выполнен! Сохраненная копия базы данных от ");
   s = ventrix.WaitFor("the refusal", [&](const Screen& s) { return SettledBox(s, refused).has_value(); });
   const QString text = BoxSaying(s, refused)->Control("Text")->Text();
   EXPECT_TRUE(text.contains(QStringLiteral("повреждена. Файл базы данных оставлен без изменений.")))
       << text.toStdString();
-  Answer(display, *SettledBox(s, refused), QStringLiteral("ОК"));
+  ventrix.AnswerBoxSaying(refused, QStringLiteral("ОК"));
   QString why;
   s = ventrix.WaitFor("the main window usable", [](const Screen& s) { return Program::MainWindowUsable(s); });
   EXPECT_TRUE(Program::MainWindowUsable(s, &why)) << why.toStdString();
@@ -209,7 +202,7 @@ TEST(RollbackJourney, AKillDuringTheRollBackLeavesAFileTheNextStartOpens) {
   ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
   ventrix.ChooseMenu(kRollbackMenu);
   Screen s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
-  Answer(display, *SettledBox(s, kQuestion), QStringLiteral("Да"));
+  ventrix.AnswerBoxSaying(kQuestion, QStringLiteral("Да"));
   ventrix.Kill();
 
   ventrix.StartToMainWindow();
@@ -289,7 +282,7 @@ TEST(RollbackJourney, ACloseOverTheBackupsReplaceQuestionIsToldOnceItIsAnswered)
         [](const Screen& s) { return !BoxSaying(s, kClosesAfterBackup) && !BoxSaying(s, kClosesAfterCurrentWork); },
         1s))
         << ventrix.KeepEvidence("told over the question");
-    Answer(display, *SettledBox(s, question), replace ? QStringLiteral("ОК") : QStringLiteral("Отмена"));
+    ventrix.AnswerBoxSaying(question, replace ? QStringLiteral("ОК") : QStringLiteral("Отмена"));
     // Told once, then the program ends by itself.
     int told = 0;
     bool up = false;
