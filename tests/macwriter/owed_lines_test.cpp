@@ -296,7 +296,7 @@ TEST_F(OwedLinesInAFolder, ASaveKilledInTheMiddleLeavesTheOldFileWhole) {
     OwedLines more(Folder());
     more.Load(nullptr);
     for (int id = 100; id < 300; ++id)
-      more.Put({id, 0, {0x02, 0xA7, 0xC3, 0, 0, 0}, OwedLine::State::Sent, {}, {}, {}});
+      more.Put({id, 0, {0x02, 0xA7, 0xC3, 0, 0, 0}, OwedLine::State::Sent, {}, {}, {}, 0, {}});
     more.Save(nullptr);
     _exit(0);
   }
