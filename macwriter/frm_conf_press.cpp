@@ -349,9 +349,12 @@ FrmConf::SettleResult FrmConf::SettleOwed(bool atStart) {
       if (l.row && l.row->status == kWritten) {
         s.how = Settled::Logged;
         s.address.fate = Fate::Marked;
-      } else if (!l.row) {
-        s.how = Settled::NotInPool;
-        s.address.kept = false;
+      } else {
+        s.address.why = QStringLiteral("программа завершилась до конца записи");
+        if (!l.row) {
+          s.how = Settled::NotInPool;
+          s.address.kept = false;
+        }
       }
     }
     QString failure;

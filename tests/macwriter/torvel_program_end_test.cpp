@@ -325,10 +325,12 @@ const QString kLoggedNowPlain = kLoggedNow;
 INSTANTIATE_TEST_SUITE_P(Rows, SentAddressLeftOwed,
                          ::testing::Values(SentRow{"Reserved", "0", 0, nullptr, ""},
                                            SentRow{"TakenOut", "1", 6, &kSettledNotConfirmed,
-                                                   "запись не подтверждена: адрес не выдаётся повторно"},
+                                                   "запись не подтверждена (программа завершилась до конца записи): "
+                                                   "адрес не выдаётся повторно"},
                                            SentRow{"Marked", "2", 5, &kLoggedNowPlain, ""},
                                            SentRow{"NoRow", nullptr, 6, &kSettledNotInPool,
-                                                   "запись не подтверждена: адреса нет на сервере адресов"}),
+                                                   "запись не подтверждена (программа завершилась до конца записи): "
+                                                   "адреса нет на сервере адресов"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A start that cannot settle what is owed says so once -------------------
