@@ -296,7 +296,7 @@ class PrintingWindow : public ::testing::Test {
            // takes the keys, read back, then confirmed.
            const auto dialog = [](const Screen& s) -> std::optional<Seen> {
              for (const Seen& w : s.Windows())
-               if (w.Class() == QLatin1String("QFileDialog") && w.Active()) return w;
+               if (w.Class() == QLatin1String("QFileDialog")) return w;
              return std::nullopt;
            };
            const auto field = [&](const Screen& s) -> std::optional<Seen> {
@@ -305,15 +305,29 @@ class PrintingWindow : public ::testing::Test {
            };
            t.ventrix_->WaitFor("the file dialog", [&](const Screen& s) {
              const std::optional<Seen> f = field(s);
-             return f && f->Json().value("focus").toBool();
+             return dialog(s)->Active() && f && f->Json().value("focus").toBool();
            });
            const QString path = QString::fromStdString(t.logFile_);
            t.display_.Type(path);
-           t.ventrix_->WaitFor("the file's name in the dialog", [&](const Screen& s) {
-             const std::optional<Seen> f = field(s);
-             return f && f->Text() == path;
-           });
-           t.display_.Key("Return");
+           // The name typed may open the name field's completion list, which
+           // takes the keys: a Return closes it, the next one opens the file.
+           const auto completion = [](const Screen& s) {
+             for (const Seen& w : s.Windows())
+               if (w.Class() == QLatin1String("QListView") && w.Active()) return true;
+             return false;
+           };
+           for (;;) {
+             const Screen s = t.ventrix_->WaitFor("the file's name in the dialog", [&](const Screen& s) {
+               const std::optional<Seen> f = field(s);
+               return !f || (f->Text() == path && (dialog(s)->Active() || completion(s)));
+             });
+             if (!field(s)) break;
+             const bool listed = completion(s);
+             t.display_.Key("Return");
+             if (!listed) break;
+             t.ventrix_->WaitFor("the completion list closed",
+                                 [&](const Screen& now) { return !field(now) || !completion(now); });
+           }
            t.ventrix_->WaitFor("the viewer's rows", [](const Screen& s) {
              return HasRows(s, QStringLiteral("FMerkanLog"), QStringLiteral("LV")) && s.Boxes().empty();
            });
