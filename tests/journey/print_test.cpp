@@ -305,7 +305,7 @@ class PrintingWindow : public ::testing::Test {
            };
            t.ventrix_->WaitFor("the file dialog", [&](const Screen& s) {
              const std::optional<Seen> f = field(s);
-             return dialog(s)->Active() && f && f->Json().value("focus").toBool();
+             return f && dialog(s)->Active() && f->Json().value("focus").toBool();
            });
            const QString path = QString::fromStdString(t.logFile_);
            t.display_.Type(path);
