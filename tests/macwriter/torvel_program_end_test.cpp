@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <utility>
@@ -31,6 +33,7 @@
 #include "program_disk.h"
 #include "read_override.h"
 #include "support/pg_relay.h"
+#include "support/sanitizers.h"
 #include "support/unwritable_folder.h"
 #include "torvel_online_fixture.h"
 
@@ -635,13 +638,25 @@ std::string FileStepName(const FileStep& c) {
 
 void PrintTo(const FileStep& c, std::ostream* os) { *os << FileStepName(c); }
 
+// Every step, every way, every kind of device; under the sanitizers, which
+// run a press some ten times slower, each step and way with one kind in
+// turn (the kinds differ in what the device is asked, which the plain build
+// sweeps whole), unless VX_FULL_SWEEP=1.
 std::vector<FileStep> AllFileSteps() {
+  bool everyKind = !VX_ADDRESS_SANITIZER;
+  if (const char* full = std::getenv("VX_FULL_SWEEP")) everyKind = everyKind || std::string(full) == "1";
+  const EmulatedKind kinds[] = {EmulatedKind::Olmin, EmulatedKind::Limvar, EmulatedKind::IpModem};
   std::vector<FileStep> all;
+  std::size_t n = 0;
   for (Step step :
        {Step::PressRecord, Step::SettleRecord, Step::LogMade, Step::PressAppend, Step::SettleAppend, Step::PutAside})
-    for (Way way : {Way::Full, Way::SmallDisk, Way::NoInode, Way::Unwritable, Way::Link, Way::SecondName, Way::Kill})
-      for (EmulatedKind kind : {EmulatedKind::Olmin, EmulatedKind::Limvar, EmulatedKind::IpModem})
-        all.push_back({step, way, kind});
+    for (Way way : {Way::Full, Way::SmallDisk, Way::NoInode, Way::Unwritable, Way::Link, Way::SecondName, Way::Kill}) {
+      if (!everyKind) {
+        all.push_back({step, way, kinds[n++ % std::size(kinds)]});
+        continue;
+      }
+      for (EmulatedKind kind : kinds) all.push_back({step, way, kind});
+    }
   return all;
 }
 
