@@ -42,13 +42,9 @@ class CopiesList : public testing::ProgramStart {
   void SetUp() override {
     ProgramStart::SetUp();
     MakeFilledDataFile(kSites, 20);
-    // The first start links the front end to the data file and keeps its copy.
-    EXPECT_EQ(Start(), std::vector<QString>{});
-    Closed();
-    fs::copy(Dl(), Saved(), fs::copy_options::recursive);
+    FirstStartSaved();
   }
 
-  std::string Saved() const { return folder_ + "/saved"; }
   std::string ListPath() const { return vx::db::CopiesListPath(DataPath()); }
   // The user's files: none of them is the program's.
   std::string User() const { return folder_ + "/user"; }
@@ -66,8 +62,7 @@ class CopiesList : public testing::ProgramStart {
 
   // The program folder as the first start left it, and the user's files.
   void Restore() {
-    fs::remove_all(Dl());
-    fs::copy(Saved(), Dl(), fs::copy_options::recursive);
+    BackToFirstStart();
     fs::remove_all(User());
     fs::remove_all(Copies());
     fs::create_directories(User() + "/u");

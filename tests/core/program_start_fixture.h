@@ -87,6 +87,20 @@ class ProgramStart : public ProgramFolder {
     ProgramFolder::TearDown();
   }
   std::string CopyPath() const { return Dl() + "/Reserv/Integrity.qdx"; }
+  // The first start, which links the front end to the data file and keeps
+  // its copy; the program folder it leaves is saved for
+  // BackToFirstStart().
+  void FirstStartSaved() {
+    EXPECT_EQ(Start(), std::vector<QString>{});
+    Closed();
+    std::filesystem::copy(Dl(), Saved(), std::filesystem::copy_options::recursive);
+  }
+  std::string Saved() const { return folder_ + "/saved"; }
+  // The program folder as the first start left it.
+  void BackToFirstStart() {
+    std::filesystem::remove_all(Dl());
+    std::filesystem::copy(Saved(), Dl(), std::filesystem::copy_options::recursive);
+  }
 
   // The shipped front end and a data file of `version` whose sites,
   // journal and keys fill several pages each: `sites` sites ("Объект номер

@@ -67,22 +67,17 @@ class StartAfterKill : public testing::ProgramStart {
       Database db = Database::Open(DataPath(), true, false, vx::fixtures::ShippedConnect());
       db.Execute("DELETE FROM КЛЮЧИ WHERE НОМЕР_КЛЮЧА > ?", {kRows / 2});  // pages for the compaction to free
     }
-    // The first start links the front end to the data file and keeps its copy.
-    EXPECT_EQ(Start(), std::vector<QString>{});
-    Closed();
-    fs::copy(Dl(), Saved(), fs::copy_options::recursive);
+    FirstStartSaved();
     baseline_ = Rows();
     ASSERT_EQ(baseline_,
               std::to_string(kSites) + "|" + std::to_string(kRows / 2) + "|" + std::to_string(kRows) + "|\n");
   }
 
-  std::string Saved() const { return folder_ + "/saved"; }
   std::string BackupFolder() const { return folder_ + "/copies"; }
   // The program folder as the first start left it.
   void Restore() {
-    fs::remove_all(Dl());
+    BackToFirstStart();
     fs::remove_all(BackupFolder());
-    fs::copy(Saved(), Dl(), fs::copy_options::recursive);
   }
 
   // The rows every write path keeps, as the closed files hold them.

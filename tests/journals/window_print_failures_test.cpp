@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "fixtures/data_files.h"
 #include "journals/fjournal.h"
 #include "journals/fmerkanlog.h"
 #include "journals/journal_fixture.h"
@@ -65,18 +66,10 @@ class WindowPrintFailuresTest : public testing::JournalDbTest {
 
   // The event-log viewer showing 150 alarms of panel 2, read from its file.
   FMerkanLog* Viewer() {
-    QByteArray bytes;
-    for (int m = 0; m < 150; ++m) {
-      const int minute = m % 60, hour = 9 + m / 60;
-      bytes += QStringLiteral("7 3 7 8 0 0 21 3 21 %1 %2 0 \n")
-                   .arg(hour / 10 * 16 + hour % 10)
-                   .arg(minute / 10 * 16 + minute % 10)
-                   .toLatin1();
-    }
     const QString path = dir_.filePath(QStringLiteral("ID2_15.03.2015.txt"));
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    f.write(QByteArray::fromStdString(vx::fixtures::AlarmEventLog(150)));
     f.close();
     ui::FileDialogScript files;
     files.Choose(path);

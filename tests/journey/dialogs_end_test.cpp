@@ -76,53 +76,12 @@ class DialogsEnd : public ::testing::Test {
     ASSERT_EQ(::symlink(panel_->DevicePath().c_str(), portLink_.c_str()), 0);
   }
 
-  // The rows of the tree in sight.
-  static std::vector<Seen> TreeRows(const Screen& s) {
-    for (const Seen& w : s.Windows())
-      if (auto tree = w.Control(QStringLiteral("MainTree"))) return tree->Rows();
-    return {};
-  }
   // The tree's rows in sight, one line each: its depth and its text.
   static std::vector<std::string> TreeLines(const Screen& s) {
     std::vector<std::string> lines;
-    for (const Seen& r : TreeRows(s))
+    for (const Seen& r : Program::TreeRows(s))
       lines.push_back(std::to_string(r.Json().value("depth").toInt()) + " " + r.Text().toStdString());
     return lines;
-  }
-  // The row of `path` (each text a child of the one before), every row on
-  // the way opened by its expander as a user opens it; nullopt when a row
-  // is not there.
-  std::optional<Seen> OpenTo(const std::vector<QString>& path, bool openLast = false) {
-    std::optional<Seen> parent;
-    for (size_t n = 0; n < path.size(); ++n) {
-      const QString& text = path[n];
-      const int depth = static_cast<int>(n);
-      // The row `text` at `depth`, after its parent's row.
-      auto find = [&](const Screen& s) -> std::optional<Seen> {
-        bool after = !parent;
-        for (const Seen& r : TreeRows(s)) {
-          const int d = r.Json().value("depth").toInt();
-          if (parent && d == depth - 1) after = r.Text() == parent->Text();
-          if (after && d == depth && r.Text() == text) return r;
-        }
-        return std::nullopt;
-      };
-      const std::string what = "the tree's row \"" + text.toStdString() + "\"";
-      std::optional<Seen> row = find(ventrix_.WaitFor(
-          what, [&](const Screen& s) { return find(s).has_value(); }, 20s));
-      if ((n + 1 < path.size() || openLast) && !row->Json().value("expanded").toBool()) {
-        display_.Click(row->Place().x - 10, row->Place().CenterY());
-        row = find(ventrix_.WaitFor(
-            what + " open",
-            [&](const Screen& s) {
-              const std::optional<Seen> r = find(s);
-              return r && r->Json().value("expanded").toBool();
-            },
-            20s));
-      }
-      parent = row;
-    }
-    return parent;
   }
 
   // A window of the main window's area (one of its controls) by name.
@@ -138,7 +97,7 @@ class DialogsEnd : public ::testing::Test {
   void Context(const std::vector<QString>& row, const std::vector<QString>& items) {
     // On its label, as a user clicks it (the row runs on past the label,
     // and a click there is no click on the node).
-    const Seen node = *OpenTo(row);
+    const Seen node = ventrix_.OpenTreeTo(row);
     display_.Click(node.Place().x + std::min(node.Place().width / 2, 12), node.Place().CenterY(), 3);
     ventrix_.ChoosePopup(items);
   }
@@ -274,7 +233,7 @@ TEST_F(DialogsEnd, EveryCommandEndedEveryWayGivesTheMainWindowBack) {
     SCOPED_TRACE(c.name);
     c.open(*this);
     const std::vector<std::string> rows =
-        TreeLines(ventrix_.WaitFor("the tree's rows", [](const Screen& s) { return !TreeRows(s).empty(); }));
+        TreeLines(ventrix_.WaitFor("the tree's rows", [](const Screen& s) { return !Program::TreeRows(s).empty(); }));
     c.end(*this);
     ExpectTheMainWindowBack(c.name);
     if (HasFatalFailure()) return;

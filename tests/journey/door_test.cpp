@@ -17,6 +17,7 @@
 #include "core/write_sweep.h"
 #include "fixtures/data_files.h"
 #include "journey/journey.h"
+#include "journey/rollback_texts.h"
 #include "platform/db/database.h"
 #include "support/print_qstring.h"
 
@@ -25,12 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kQuestion = QStringLiteral(
-    "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента последнего запуска программы), "
-    "будут утеряны!\nПродолжить выполнение?");
-const QString kDone = QStringLiteral("Откат изменений в базе даннных выполнен успешно!");
 const QString kNotDone = QStringLiteral("Откат изменений не выполнен! ");
-const std::vector<QString> kRollbackMenu = {"Сервис", "База  данных", "Откат изменений"};
 const std::string kNotes = "the user's 33 bytes of own notes.";
 
 // A box on the screen whose text starts with `text`, in its place to be
@@ -86,12 +82,12 @@ TEST(DoorJourney, TheRollBackOverADataFileThatIsALinkOrASecondNameIsRefusedAndWr
       fs::create_hard_link(user + "/notes.txt", data);
 
     ventrix.ChooseMenu(kRollbackMenu);
-    ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
-    EXPECT_EQ(ventrix.AnswerBox(QStringLiteral("Да")), kQuestion);
+    ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kRollbackQuestion).has_value(); });
+    EXPECT_EQ(ventrix.AnswerBox(QStringLiteral("Да")), kRollbackQuestion);
     const QString refused = kNotDone + QStringLiteral("Файл базы данных '") + QString::fromStdString(data) + c.why;
     const Screen s =
         ventrix.WaitFor("the refusal", [](const Screen& s) { return SettledBox(s, kNotDone).has_value(); });
-    EXPECT_FALSE(AnyBoxSaying(s, kDone)) << "it says done";
+    EXPECT_FALSE(AnyBoxSaying(s, kRollbackDone)) << "it says done";
     EXPECT_EQ(ventrix.AnswerBox(QStringLiteral("ОК")), refused);
     // Nothing follows the refusal: the main window takes the user's
     // commands again, no box over it.
@@ -99,7 +95,7 @@ TEST(DoorJourney, TheRollBackOverADataFileThatIsALinkOrASecondNameIsRefusedAndWr
     const Screen after =
         ventrix.WaitFor("the main window usable", [](const Screen& s) { return Program::MainWindowUsable(s); });
     EXPECT_TRUE(Program::MainWindowUsable(after, &why)) << why.toStdString();
-    EXPECT_FALSE(AnyBoxSaying(after, kDone)) << "it says done";
+    EXPECT_FALSE(AnyBoxSaying(after, kRollbackDone)) << "it says done";
     EXPECT_EQ(ventrix.Stop(), 0) << ventrix.Errors();
 
     EXPECT_EQ(vx::core::testing::FileBytes(user + "/notes.txt"), kNotes) << "the user's file was written";

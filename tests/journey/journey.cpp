@@ -694,6 +694,41 @@ void Program::ContextMenu(const QString& windowName, const QString& viewName, co
   ChoosePopup(path);
 }
 
+std::vector<Seen> Program::TreeRows(const Screen& screen) {
+  for (const Seen& w : screen.Windows())
+    if (auto tree = w.Control(QStringLiteral("MainTree"))) return tree->Rows();
+  return {};
+}
+
+Seen Program::OpenTreeTo(const std::vector<QString>& path) {
+  std::optional<Seen> parent;
+  for (size_t n = 0; n < path.size(); ++n) {
+    const QString& text = path[n];
+    const int depth = static_cast<int>(n);
+    // The row `text` at `depth`, after its parent's row.
+    auto find = [&](const Screen& s) -> std::optional<Seen> {
+      bool after = !parent;
+      for (const Seen& r : TreeRows(s)) {
+        const int d = r.Json().value("depth").toInt();
+        if (parent && d == depth - 1) after = r.Text() == parent->Text();
+        if (after && d == depth && r.Text() == text) return r;
+      }
+      return std::nullopt;
+    };
+    const std::string what = "the tree's row \"" + text.toStdString() + "\"";
+    std::optional<Seen> row = find(WaitFor(what, [&](const Screen& s) { return find(s).has_value(); }));
+    if (n + 1 < path.size() && !row->Json().value("expanded").toBool()) {
+      display_.Click(row->Place().x - 10, row->Place().CenterY());
+      row = find(WaitFor(what + " open", [&](const Screen& s) {
+        const std::optional<Seen> r = find(s);
+        return r && r->Json().value("expanded").toBool();
+      }));
+    }
+    parent = row;
+  }
+  return *parent;
+}
+
 void Program::ClickControl(const QString& windowName, const QString& control) {
   const Screen s = WaitFor("\"" + control.toStdString() + "\" in " + windowName.toStdString(), [&](const Screen& s) {
     const std::optional<Seen> w = s.Window(windowName);

@@ -231,6 +231,12 @@ class Program {
   // window `windowName`, then clicks the items of `path` in the context menu.
   void ContextMenu(const QString& windowName, const QString& viewName, const QString& rowText,
                    const std::vector<QString>& path);
+  // The rows of the main window's tree in sight.
+  static std::vector<Seen> TreeRows(const Screen& screen);
+  // The tree's row of `path` (each text a child of the one before), every
+  // row on the way opened by its expander as a user opens it. Fails the
+  // test when a row does not come.
+  Seen OpenTreeTo(const std::vector<QString>& path);
   // Clicks a control of a window (by name or text); fails the test when it
   // is not there or is disabled.
   void ClickControl(const QString& windowName, const QString& control);

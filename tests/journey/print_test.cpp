@@ -170,17 +170,9 @@ class PrintingWindow : public ::testing::Test {
       front.Close();
     }
     {
-      QByteArray bytes;
-      for (int m = 0; m < 150; ++m) {
-        const int minute = m % 60, hour = 9 + m / 60;
-        bytes += QStringLiteral("7 3 7 8 0 0 21 3 21 %1 %2 0 \n")
-                     .arg(hour / 10 * 16 + hour % 10)
-                     .arg(minute / 10 * 16 + minute % 10)
-                     .toLatin1();
-      }
       QFile log(QString::fromStdString(logFile_ = ventrix_->Folder() + "/ID2_15.03.2015.txt"));
       ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-      log.write(bytes);
+      log.write(QByteArray::fromStdString(vx::fixtures::AlarmEventLog(150)));
     }
     ventrix_->StartToMainWindow();
   }
@@ -189,43 +181,9 @@ class PrintingWindow : public ::testing::Test {
     if (!portLink_.empty()) ::unlink(portLink_.c_str());
   }
 
-  // The rows of the tree in sight.
-  static std::vector<Seen> TreeRows(const Screen& s) {
-    for (const Seen& w : s.Windows())
-      if (auto tree = w.Control(QStringLiteral("MainTree"))) return tree->Rows();
-    return {};
-  }
-  // The row of `path` (each text a child of the one before), every row on
-  // the way opened by its expander as a user opens it.
-  Seen OpenTo(const std::vector<QString>& path) {
-    std::optional<Seen> parent;
-    for (size_t n = 0; n < path.size(); ++n) {
-      const int depth = static_cast<int>(n);
-      auto find = [&](const Screen& s) -> std::optional<Seen> {
-        bool after = !parent;
-        for (const Seen& r : TreeRows(s)) {
-          const int d = r.Json().value("depth").toInt();
-          if (parent && d == depth - 1) after = r.Text() == parent->Text();
-          if (after && d == depth && r.Text() == path[n]) return r;
-        }
-        return std::nullopt;
-      };
-      const std::string what = "the tree's row \"" + path[n].toStdString() + "\"";
-      std::optional<Seen> row = find(ventrix_->WaitFor(what, [&](const Screen& s) { return find(s).has_value(); }));
-      if (n + 1 < path.size() && !row->Json().value("expanded").toBool()) {
-        display_.Click(row->Place().x - 10, row->Place().CenterY());
-        row = find(ventrix_->WaitFor(what + " open", [&](const Screen& s) {
-          const std::optional<Seen> r = find(s);
-          return r && r->Json().value("expanded").toBool();
-        }));
-      }
-      parent = row;
-    }
-    return *parent;
-  }
   // A click on the label of the tree's row of `path` with `button`.
   void ClickRow(const std::vector<QString>& path, int button) {
-    const Seen node = OpenTo(path);
+    const Seen node = ventrix_->OpenTreeTo(path);
     display_.Click(node.Place().x + std::min(node.Place().width / 2, 12), node.Place().CenterY(), button);
   }
   // The item `text` of the popup menu on the screen, clicked.

@@ -23,6 +23,7 @@
 #include "core/write_sweep.h"
 #include "fixtures/data_files.h"
 #include "journey/journey.h"
+#include "journey/rollback_texts.h"
 #include "platform/db/database.h"
 
 namespace vx::journey {
@@ -30,17 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kQuestion = QStringLiteral(
-    "Внимание!\nВсе изменения, сделанные во время этого сеанса работы (с момента последнего запуска программы), "
-    "будут утеряны!\nПродолжить выполнение?");
-const QString kDone = QStringLiteral("Откат изменений в базе даннных выполнен успешно!");
 const QString kClosesAfter = QStringLiteral("Программа будет закрыта по окончании отката изменений.");
 const QString kClosesAfterCompaction = QStringLiteral("Программа будет закрыта по окончании сжатия базы данных.");
 const QString kClosesAfterBackup = QStringLiteral("Программа будет закрыта по окончании копирования базы данных.");
 const QString kClosesAfterCurrentWork = QStringLiteral("Программа будет закрыта по окончании текущей операции.");
-
-// Сервис → База данных (two blanks, as the menu reads) → Откат изменений.
-const std::vector<QString> kRollbackMenu = {"Сервис", "База  данных", "Откат изменений"};
 
 std::string Data(const Program& p) { return p.Dl() + "/Integrity.qdx"; }
 std::string Kept(const Program& p) { return p.Dl() + "/Reserv/Integrity.qdx"; }
@@ -139,20 +133,20 @@ TEST(RollbackJourney, ACloseAtEachMomentOfTheRollBackIsCarriedOutAfterItsReport)
     ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
 
     ventrix.ChooseMenu(kRollbackMenu);
-    s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
+    s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kRollbackQuestion).has_value(); });
     if (moment == Moment::QuestionUp) display.RequestClose(main->XWindow());
-    ventrix.AnswerBoxSaying(kQuestion, QStringLiteral("Да"));
+    ventrix.AnswerBoxSaying(kRollbackQuestion, QStringLiteral("Да"));
     if (moment == Moment::RightAfterYes) {
       display.Click(*row);
       display.RequestClose(main->XWindow());
     }
-    s = ventrix.WaitFor("the report", [](const Screen& s) { return SettledBox(s, kDone).has_value(); });
+    s = ventrix.WaitFor("the report", [](const Screen& s) { return SettledBox(s, kRollbackDone).has_value(); });
     // The notice of the held close went with the work's windows.
     EXPECT_FALSE(BoxSaying(s, kClosesAfter)) << "the notice stays over the report";
     if (moment == Moment::ReportUp) display.RequestClose(main->XWindow());
     ASSERT_TRUE(ventrix.Running());
     // The report answered, the program closes.
-    ventrix.AnswerBoxSaying(kDone, QStringLiteral("ОК"));
+    ventrix.AnswerBoxSaying(kRollbackDone, QStringLiteral("ОК"));
     EXPECT_TRUE(Ends(ventrix)) << ventrix.KeepEvidence("close after the roll-back");
     EXPECT_EQ(ventrix.Ended().value_or(-1), 0) << ventrix.Errors();
     EXPECT_EQ(Strays(ventrix), std::vector<std::string>{});
@@ -177,8 +171,8 @@ TEST(RollbackJourney, AKeptCopyThatFailsTheCheckIsRefusedAndTheDataFileStays) {
   ventrix.AnswerBoxSaying(told, QStringLiteral("ОК"));
   ventrix.WaitFor("the main window", [](const Screen& s) { return Program::MainWindowUsable(s); });
   ventrix.ChooseMenu(kRollbackMenu);
-  s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
-  ventrix.AnswerBoxSaying(kQuestion, QStringLiteral("Да"));
+  s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kRollbackQuestion).has_value(); });
+  ventrix.AnswerBoxSaying(kRollbackQuestion, QStringLiteral("Да"));
   const QString refused = QStringLiteral("Откат изменений не выполнен! Сохраненная копия базы данных от ");
   s = ventrix.WaitFor("the refusal", [&](const Screen& s) { return SettledBox(s, refused).has_value(); });
   const QString text = BoxSaying(s, refused)->Control("Text")->Text();
@@ -201,8 +195,9 @@ TEST(RollbackJourney, AKillDuringTheRollBackLeavesAFileTheNextStartOpens) {
   ventrix.StartToMainWindow();
   ventrix.WaitFor("the start's copy kept", [&](const Screen&) { return !fs::exists(Kept(ventrix) + ".part"); });
   ventrix.ChooseMenu(kRollbackMenu);
-  Screen s = ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kQuestion).has_value(); });
-  ventrix.AnswerBoxSaying(kQuestion, QStringLiteral("Да"));
+  Screen s =
+      ventrix.WaitFor("the question", [](const Screen& s) { return SettledBox(s, kRollbackQuestion).has_value(); });
+  ventrix.AnswerBoxSaying(kRollbackQuestion, QStringLiteral("Да"));
   ventrix.Kill();
 
   ventrix.StartToMainWindow();

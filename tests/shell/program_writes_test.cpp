@@ -48,21 +48,16 @@ class ProgramWrites : public testing::ProgramStart {
   void SetUp() override {
     ProgramStart::SetUp();
     MakeFilledDataFile(kSites, 20);
-    // The first start links the front end to the data file and keeps its copy.
-    EXPECT_EQ(Start(), std::vector<QString>{});
-    Closed();
-    fs::copy(Dl(), Saved(), fs::copy_options::recursive);
+    FirstStartSaved();
   }
 
-  std::string Saved() const { return folder_ + "/saved"; }
   std::string U(const std::string& name) const { return folder_ + "/u/" + name; }
   std::string Copies() const { return folder_ + "/copies"; }
   std::string InstanceLock() const { return folder_ + "/instance.lock"; }
 
   // The program folder as the first start left it, and the user's files.
   void Restore() {
-    fs::remove_all(Dl());
-    fs::copy(Saved(), Dl(), fs::copy_options::recursive);
+    BackToFirstStart();
     fs::remove_all(folder_ + "/u");
     fs::remove_all(Copies());
     fs::remove(InstanceLock());
