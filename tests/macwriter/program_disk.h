@@ -6,7 +6,6 @@
 // there still take bytes), and frees again. Unmounted when the object goes.
 // Mounting needs the superuser; where it cannot be had, Mounted() is false.
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,29 +13,20 @@
 #include <filesystem>
 #include <string>
 
+#include "support/small_disk.h"
+
 namespace vx::macwriter {
 
 class ProgramDisk {
  public:
   ProgramDisk() {
-    char pattern[] = "/tmp/vx_program_disk_XXXXXX";
-    if (!::mkdtemp(pattern)) return;
-    root_ = pattern;
-    mounted_ = ::mount("tmpfs", root_.c_str(), "tmpfs", 0, "size=4096k,nr_inodes=512") == 0;
     // The program's folder, and beside it what fills the disk, made while
     // files can still be made.
-    if (mounted_) mounted_ = ::mkdir(Folder().c_str(), 0755) == 0 && ::mkdir(Filler().c_str(), 0755) == 0;
+    mounted_ = disk_.Mounted() && ::mkdir(Folder().c_str(), 0755) == 0 && ::mkdir(Filler().c_str(), 0755) == 0;
   }
-  ~ProgramDisk() {
-    if (mounted_) ::umount2(root_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-  ProgramDisk(const ProgramDisk&) = delete;
-  ProgramDisk& operator=(const ProgramDisk&) = delete;
 
   bool Mounted() const { return mounted_; }
-  std::string Folder() const { return root_ + "/program"; }
+  std::string Folder() const { return disk_.Path("program"); }
 
   // No byte more is taken.
   void FillBytes() {
@@ -67,9 +57,9 @@ class ProgramDisk {
   }
 
  private:
-  std::string Filler() const { return root_ + "/filler"; }
+  std::string Filler() const { return disk_.Path("filler"); }
 
-  std::string root_;
+  vx::testing::SmallDisk disk_{4096, 512};
   bool mounted_ = false;
 };
 

@@ -26,10 +26,13 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The log a start on 5 March 2011 at 9:04:07 makes in `dir`.
+std::string LogIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("0503201190407.csv")).toStdString(); }
+
 TEST(WriteLogOnAFailingDisk, ALineIsWholeOrNotThereAndTheReasonIsRussian) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+  const std::string path = LogIn(dir);
   WriteLog log;
   ASSERT_TRUE(log.Open(path));
   ASSERT_TRUE(log.Append(QStringLiteral("02 A7 C3 00 01 2F;Ольмин-100")));
@@ -65,7 +68,7 @@ TEST(WriteLogOnAFailingDisk, ALineIsWholeOrNotThereAndTheReasonIsRussian) {
 TEST(WriteLogOfTheSameName, KeepsTheLinesOfTheEarlierRun) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+  const std::string path = LogIn(dir);
   {
     WriteLog first;
     ASSERT_TRUE(first.Open(path));
@@ -111,7 +114,7 @@ TEST(WriteLogNames, ALinkOrASecondNameAtItsNameIsRefused) {
     ASSERT_TRUE(dir.isValid());
     const QString user = dir.filePath("user.csv");
     if (c.userFileThere) std::ofstream(user.toStdString(), std::ios::binary) << mine;
-    const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+    const std::string path = LogIn(dir);
     ASSERT_TRUE(Lead(c.way, user, QString::fromStdString(path)));
     WriteLog log;
     EXPECT_FALSE(log.Open(path));
@@ -132,7 +135,7 @@ TEST(WriteLogNames, WhatTakesItsNameWhileItIsOpenIsNotWrittenThrough) {
     SCOPED_TRACE(WayName(way));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+    const std::string path = LogIn(dir);
     const QString user = dir.filePath("user.csv");
     std::ofstream(user.toStdString(), std::ios::binary) << "mine\r\n";
     WriteLog log;
@@ -152,7 +155,7 @@ TEST(WriteLogNames, WhatTakesItsNameWhileItIsOpenIsNotWrittenThrough) {
   }
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string path = dir.filePath(QStringLiteral("0503201190407.csv")).toStdString();
+  const std::string path = LogIn(dir);
   WriteLog log;
   ASSERT_TRUE(log.Open(path));
   ASSERT_TRUE(log.Append(QStringLiteral("02 A7 C3 00 00 01;Ольмин-100")));

@@ -15,11 +15,13 @@ namespace vx::testing {
 
 class SmallDisk {
  public:
-  explicit SmallDisk(std::size_t kilobytes) {
+  // `inodes`, when not 0, caps the files the disk holds.
+  explicit SmallDisk(std::size_t kilobytes, std::size_t inodes = 0) {
     char pattern[] = "/tmp/vx_small_disk_XXXXXX";
     if (!::mkdtemp(pattern)) return;
     folder_ = pattern;
-    const std::string options = "size=" + std::to_string(kilobytes) + "k";
+    std::string options = "size=" + std::to_string(kilobytes) + "k";
+    if (inodes) options += ",nr_inodes=" + std::to_string(inodes);
     mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~SmallDisk() {
